@@ -1,0 +1,26 @@
+# qv_library(<name> SOURCES ... DEPS ...): one static library per source folder.
+function(qv_library name)
+  cmake_parse_arguments(QL "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${QL_SOURCES})
+  target_include_directories(${name} PUBLIC ${QV_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${QL_DEPS} PRIVATE qv_warnings)
+endfunction()
+
+# qv_test(<name> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [SERIAL]):
+# a GoogleTest program whose tests are registered one by one with CTest.
+function(qv_test name)
+  cmake_parse_arguments(QT "SERIAL" "" "SOURCES;DEPS;FIXTURES;LABELS" ${ARGN})
+  add_executable(${name} ${QT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${QT_DEPS} qv_testsupport GTest::gtest qv_warnings)
+  set(props "")
+  if(QT_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${QT_FIXTURES}")
+  endif()
+  if(QT_LABELS)
+    list(APPEND props LABELS "${QT_LABELS}")
+  endif()
+  if(QT_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()

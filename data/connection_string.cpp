@@ -1,0 +1,13 @@
+#include "data/connection_string.h"
+
+QString BuildConnectionString(const ServerSettings &s, const QString &path)
+{
+    if (s.SERVER_FLG == QLatin1String("True"))
+        return path;
+    const bool byIp = s.SV_CONNECT == QLatin1String("IP");
+    const QString ip = s.SV_IP1 + u'.' + s.SV_IP2 + u'.' + s.SV_IP3 + u'.' + s.SV_IP4;
+    const QString host = byIp ? ip : s.SV_NAME;
+    if (s.SV_PROTOCOL == QLatin1String("TCP"))
+        return host + u'/' + s.FBPort + u':' + path;
+    return QStringLiteral("\\\\") + host + u'\\' + path;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The Database parameter of both connections, built from the server settings.
+
+#include <QString>
+
+struct ServerSettings {
+    QString SERVER_FLG = QStringLiteral("False");  // "True": this machine holds the files
+    QString SV_PROTOCOL = QStringLiteral("TCP");
+    QString SV_CONNECT = QStringLiteral("IP");      // "IP" by address, else by name
+    QString SV_IP1 = QStringLiteral("127");
+    QString SV_IP2 = QStringLiteral("0");
+    QString SV_IP3 = QStringLiteral("0");
+    QString SV_IP4 = QStringLiteral("1");
+    QString SV_NAME;
+    QString FBPort = QStringLiteral("53051");
+};
+
+// "True" keeps the path as it is (on this platform the embedded engine opens
+// it); otherwise the server's address or name, port and path.
+QString BuildConnectionString(const ServerSettings &s, const QString &path);

@@ -1,0 +1,5 @@
+#pragma once
+// Creation of the three data modules in their fixed order, and their release.
+
+void CreateDataModules();
+void FreeDataModules();

@@ -1,0 +1,110 @@
+#include "platform/ui/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace MessageBox {
+
+namespace {
+Answerer &answerer()
+{
+    static Answerer a;
+    return a;
+}
+}  // namespace
+
+void setAnswerer(Answerer a)
+{
+    answerer() = std::move(a);
+}
+
+Result show(const Request &req, QWidget *parent)
+{
+    if (answerer())
+        return answerer()(req);
+
+    QMessageBox box(parent);
+    box.setText(req.text);
+    box.setWindowTitle(req.caption.isEmpty() ? QApplication::applicationName() : req.caption);
+    switch (req.icon) {
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::None:
+        break;
+    }
+    struct B {
+        Result r;
+        const char16_t *text;
+        QMessageBox::ButtonRole role;
+    };
+    std::vector<B> buttons;
+    switch (req.buttons) {
+    case Buttons::Ok:
+        buttons = {{Result::Ok, u"OK", QMessageBox::AcceptRole}};
+        break;
+    case Buttons::OkCancel:
+        buttons = {{Result::Ok, u"OK", QMessageBox::AcceptRole}, {Result::Cancel, u"キャンセル", QMessageBox::RejectRole}};
+        break;
+    case Buttons::YesNo:
+        buttons = {{Result::Yes, u"はい(&Y)", QMessageBox::YesRole}, {Result::No, u"いいえ(&N)", QMessageBox::NoRole}};
+        break;
+    case Buttons::YesNoCancel:
+        buttons = {{Result::Yes, u"はい(&Y)", QMessageBox::YesRole},
+                   {Result::No, u"いいえ(&N)", QMessageBox::NoRole},
+                   {Result::Cancel, u"キャンセル", QMessageBox::RejectRole}};
+        break;
+    }
+    std::vector<std::pair<QPushButton *, Result>> made;
+    for (const B &b : buttons) {
+        QPushButton *pb = box.addButton(QString::fromUtf16(b.text), b.role);
+        made.emplace_back(pb, b.r);
+        if (b.r == req.defaultButton)
+            box.setDefaultButton(pb);
+    }
+    box.exec();
+    for (auto &[pb, r] : made)
+        if (box.clickedButton() == pb)
+            return r;
+    // Closed by the window frame or Escape: the "no" side.
+    return req.buttons == Buttons::Ok ? Result::Ok
+         : req.buttons == Buttons::YesNo ? Result::No
+                                         : Result::Cancel;
+}
+
+void error(const QString &text, QWidget *parent)
+{
+    show({Icon::Error, Buttons::Ok, Result::Ok, text, {}}, parent);
+}
+
+void warning(const QString &text, QWidget *parent)
+{
+    show({Icon::Warning, Buttons::Ok, Result::Ok, text, {}}, parent);
+}
+
+void information(const QString &text, QWidget *parent)
+{
+    show({Icon::Information, Buttons::Ok, Result::Ok, text, {}}, parent);
+}
+
+void plain(const QString &text, QWidget *parent)
+{
+    show({Icon::None, Buttons::Ok, Result::Ok, text, {}}, parent);
+}
+
+Result confirm(const QString &text, Buttons buttons, Result defaultButton, QWidget *parent)
+{
+    return show({Icon::Question, buttons, defaultButton, text, {}}, parent);
+}
+
+}  // namespace MessageBox
