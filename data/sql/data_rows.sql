@@ -1,6 +1,6 @@
 -- DATA.FDB: rows that a new database starts with.
 -- Template and picture paths start with the documents folder of the preparing machine,
--- C:\Users\design\Documents, which the first start replaces by the documents folder of the user.
+-- /home/design/Documents, which the first start replaces by the documents folder of the user.
 
 -- Own company record and document defaults (one row).
 -- Tax 10 %, amounts rounded half up, tax truncated, prices without tax, tax printed separately,
@@ -36,19 +36,19 @@ INSERT INTO T_B_KUBUN (B_KUBUN_ID, B_LINK_ID, P_B_LINK_ID, NODE_LEVEL, B_KUBUN_C
 
 -- Report formats (書式): one standard format per document kind, ids 1 to 4 (company defaults above).
 INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME, FORMAT_KUBUN, XLS_PATH1, XLS_PATH2, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, SU_DECIMAL_FORMAT, TANKA_DECIMAL_FORMAT)
-  VALUES ('0000000001', '001', '見積書（標準）', '見積書', 'C:\Users\design\Documents\QuillmarkVela3\excel\mitsumori.xlsx', 'C:\Users\design\Documents\QuillmarkVela3\excel\mitsumori_betto.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
+  VALUES ('0000000001', '001', '見積書（標準）', '見積書', '/home/design/Documents/QuillmarkVela3/excel/mitsumori.xlsx', '/home/design/Documents/QuillmarkVela3/excel/mitsumori_betto.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
 INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME, FORMAT_KUBUN, XLS_PATH1, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, SU_DECIMAL_FORMAT, TANKA_DECIMAL_FORMAT)
-  VALUES ('0000000002', '002', '請求書（標準）', '請求書', 'C:\Users\design\Documents\QuillmarkVela3\excel\seikyu.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
+  VALUES ('0000000002', '002', '請求書（標準）', '請求書', '/home/design/Documents/QuillmarkVela3/excel/seikyu.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
 INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME, FORMAT_KUBUN, XLS_PATH1, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, SU_DECIMAL_FORMAT, TANKA_DECIMAL_FORMAT)
-  VALUES ('0000000003', '003', '注文書（標準）', '注文書', 'C:\Users\design\Documents\QuillmarkVela3\excel\tyumon.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
+  VALUES ('0000000003', '003', '注文書（標準）', '注文書', '/home/design/Documents/QuillmarkVela3/excel/tyumon.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
 INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME, FORMAT_KUBUN, XLS_PATH1, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, SU_DECIMAL_FORMAT, TANKA_DECIMAL_FORMAT)
-  VALUES ('0000000004', '004', '注文請書（標準）', '注文請書', 'C:\Users\design\Documents\QuillmarkVela3\excel\tyumon_uke.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
+  VALUES ('0000000004', '004', '注文請書（標準）', '注文請書', '/home/design/Documents/QuillmarkVela3/excel/tyumon_uke.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
 -- New formats continue after the four shipped ones.
 SET GENERATOR GEN_FORMAT_ID TO 4;
 
 -- Execution-budget print settings (one row): built-in layout, level by level, own template prepared.
 INSERT INTO T_YOSAN_PRINT (PRINT_KUBUN, DF_OUT, XLS_PATH, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, SU_DECIMAL_FORMAT, TANKA_DECIMAL_FORMAT)
-  VALUES ('既定', '階層ごと', 'C:\Users\design\Documents\QuillmarkVela3\excel\yosan.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
+  VALUES ('既定', '階層ごと', '/home/design/Documents/QuillmarkVela3/excel/yosan.xlsx', '○', 30, 30, '#,###" ";[赤]-#,###" "', '#,###" ";[赤]-#,###" "', '#,##0.####" ";[赤]-#,##0.####" "', '#,##0.##" ";[赤]-#,##0.##" "');
 
 -- Address-label sheet: A4, 2 x 6 labels of 86.4 x 42.3 mm.
 INSERT INTO T_LABEL (LABEL_ID, LABEL_NAME, LABEL_MAKER, LABEL_SIZE, LABEL_COL, LABEL_ROW, LABEL_WIDTH, LABEL_HEIGHT, TOP_MARGIN, LEFT_MARGIN, MIDDLE_MARGIN, WRITE_LEFT, WRITE_TOP, FONT_SIZE)

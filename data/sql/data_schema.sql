@@ -527,7 +527,8 @@ CREATE TABLE T_KAISYA (
   TAX_RITSU DOUBLE PRECISION,
   TANKA_KUBUN VARCHAR(4),
   BIKOU VARCHAR(400),
-  L_PASSWORD VARCHAR(20),
+  -- Salted hash of the start-up password (never the password itself).
+  L_PASSWORD VARCHAR(128),
   INI_RIEKI_RITSU DOUBLE PRECISION,
   M_FORMAT_ID VARCHAR(10),
   M_TAX_PRINT VARCHAR(10),
@@ -695,7 +696,8 @@ CREATE TABLE T_KAISYA_Y (
 -- Flags: 1 = the operation is forbidden on a locked document, 0 = allowed.
 CREATE TABLE T_LOCK (
   USE_FLG SMALLINT,
-  UNLOCK_PASSWORD VARCHAR(20),
+  -- Salted hash of the unlock password.
+  UNLOCK_PASSWORD VARCHAR(128),
   COPY_FLG SMALLINT,
   LOAD_FLG SMALLINT,
   DELETE_FLG SMALLINT,

@@ -98,6 +98,8 @@ TEST_F(SchemaTest, ColumnsHaveTheirTypesAndWidths)
         {"T_KEIYAKU", "BIKOU", "VARCHAR(100)"},
         {"T_KAISYA", "KAISYA_NAME", "VARCHAR(100)"},
         {"T_TANI", "TANI", "VARCHAR(20) NOT NULL"},
+        {"T_KAISYA", "L_PASSWORD", "VARCHAR(128)"},  // room for a salted hash
+        {"T_LOCK", "UNLOCK_PASSWORD", "VARCHAR(128)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(columnType(*conn, QString::fromLatin1(c.table), QString::fromLatin1(c.column)),
