@@ -1,10 +1,12 @@
 #include "data/dm_db_m.h"
 
 #include "data/re_connect_window.h"
+#include "platform/dataset/dataset.h"
 #include "platform/text/unicode_str_utils.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 TDM_db_m *DM_db_m = nullptr;
@@ -171,4 +173,60 @@ std::optional<TDM_db_m::ZipAddress> TDM_db_m::ZIP_FIND(const QString &zipcode)
                  q.asString(QStringLiteral("TYOUIKI"))};
     q.close();
     return a;
+}
+
+void TDM_db_m::SEIKIKA(ds::ClientDataSet &DataSet)
+{
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        ds::Field &f = DataSet.FieldAt(i);
+        if (f.Kind() != ds::FieldKind::Data || f.DataType() != ds::FieldType::WideString)
+            continue;
+        const QString text = f.AsString();
+        const QString normalized = UTF8_SEIKIKA(text);
+        if (normalized != text)
+            f.SetAsString(normalized);
+    }
+}
+
+void TDM_db_m::STR_SIZE_CHK(ds::Field &Sender, const QString &Text)
+{
+    Sender.SetAsString(STR_SIZE_CUT(Text, Sender.Size()));
+}
+
+void TDM_db_m::CHK_STRTODATE(ds::Field &Sender, const QString &Text)
+{
+    if (Text.isEmpty()) {
+        Sender.Clear();
+        return;
+    }
+    const std::optional<QDate> date = STR_TO_DATE(Text);
+    if (!date) {
+        MessageBox::error(DateErrorText, WindowOwner);
+        ds::Abort();
+    }
+    Sender.SetAsTimestamp(fb::Timestamp::fromDate(*date));
+}
+
+void TDM_db_m::ZIP_SERCH(ds::Field &Sender)
+{
+    struct WaitCursor {
+        WaitCursor()
+        {
+            if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~WaitCursor()
+        {
+            if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } wait;
+    DB_CONNECT_CHK();  // its result is not needed: a failed lookup changes nothing
+    const std::optional<ZipAddress> a = ZIP_FIND(Sender.AsString());
+    if (!a)
+        return;
+    ds::ClientDataSet &d = Sender.DataSet();
+    d.FieldByName(QStringLiteral("ADDRESS1")).SetAsString(a->TODOUHUKEN);
+    d.FieldByName(QStringLiteral("ADDRESS2")).SetAsString(a->SIKUTYOUSON);
+    d.FieldByName(QStringLiteral("ADDRESS3")).SetAsString(a->TYOUIKI);
 }

@@ -3,6 +3,7 @@
 // read-committed transaction at a time), the connection check and the text
 // checks run on typed input.
 
+#include "data/rounding.h"
 #include "platform/db/fbdb.h"
 
 #include <QDate>
@@ -14,6 +15,10 @@
 #include <optional>
 
 class QWidget;
+namespace ds {
+class ClientDataSet;
+class Field;
+}
 
 class TDM_db_m : public QObject {
     Q_OBJECT
@@ -67,6 +72,23 @@ public:
     bool RunRoutine(int number, const std::function<void(fb::Connection &)> &work,
                     const std::function<void()> &afterCommit = {});
     QString LastErrorText;
+
+    // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
+    // them through the module).
+    static Money Roundoff(Money x) { return ::Roundoff(x); }
+    static Money CeilEx(Money x) { return ::CeilEx(x); }
+
+    // Handlers attached to the datasets' fields and posts.
+    // Before post: every wide-string data field whose text is not in
+    // composed form (NFC) is rewritten; composed texts are not touched.
+    void SEIKIKA(ds::ClientDataSet &DataSet);
+    // Set-text: stores the typed text cut to the field's width in characters.
+    void STR_SIZE_CHK(ds::Field &Sender, const QString &Text);
+    // Set-text of date fields: empty clears; a date is stored at 00:00; a
+    // wrong date is refused with a message and the field keeps its value.
+    void CHK_STRTODATE(ds::Field &Sender, const QString &Text);
+    // Change of a postal code: a known code fills ADDRESS1..ADDRESS3.
+    void ZIP_SERCH(ds::Field &Sender);
 
     // Text helpers of typed input.
     static QString UTF8_SEIKIKA(const QString &input);

@@ -1,0 +1,204 @@
+// Writing a dataset's pending changes to its table.
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/store_p.h"
+#include "platform/db/fbdb.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <memory>
+#include <unordered_set>
+
+namespace ds {
+
+namespace {
+
+// Table and column names come from the field list; they are checked to be
+// plain identifiers before they become part of SQL text.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!re.match(name).hasMatch())
+        throw DataSetError(QStringLiteral("'%1' は表または列の名前として使えません。").arg(name));
+    return name;
+}
+
+// Primary key columns of a table as the database reports them.
+QStringList primaryKey(fb::Connection &conn, const QString &table)
+{
+    fb::Statement st(conn, QStringLiteral(
+                               "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+                               "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+                               "WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                               "ORDER BY S.RDB$FIELD_POSITION"));
+    st.set(QStringLiteral("T"), table.toUpper());
+    st.open();
+    QStringList r;
+    while (st.fetch())
+        r << st.asString(0);
+    st.close();
+    return r;
+}
+
+}  // namespace
+
+int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
+{
+    requireActive();
+    if (!conn.inTransaction())
+        throw DataSetError(QStringLiteral("%1: トランザクションが開始されていません。").arg(objectName()));
+    CheckBrowseMode();
+    lastApplyError_.clear();
+    Store &s = *store_;
+    if (s.log.empty())
+        return 0;
+    const QString table = identifier(TableName);
+    const auto &cols = s.columns;
+    const int ncols = static_cast<int>(cols.size());
+
+    std::vector<int> dataCols;
+    for (int c = 0; c < ncols; ++c)
+        if (cols[static_cast<size_t>(c)].kind == FieldKind::Data)
+            dataCols.push_back(c);
+
+    // Columns of the condition.
+    std::vector<int> whereCols;
+    if (Mode == UpdateMode::WhereKeyOnly) {
+        for (int c : dataCols)
+            if (cols[static_cast<size_t>(c)].flags.inKey)
+                whereCols.push_back(c);
+        if (whereCols.empty()) {
+            for (const QString &k : primaryKey(conn, table))
+                for (int c : dataCols)
+                    if (cols[static_cast<size_t>(c)].name.compare(k, Qt::CaseInsensitive) == 0)
+                        whereCols.push_back(c);
+        }
+    }
+    if (whereCols.empty()) {
+        for (int c : dataCols)
+            if (cols[static_cast<size_t>(c)].flags.inWhere && cols[static_cast<size_t>(c)].type != FieldType::Blob)
+                whereCols.push_back(c);
+    }
+    if (whereCols.empty())
+        throw DataSetError(QStringLiteral("%1: 更新条件に使える列がありません。").arg(objectName()));
+
+    // Net changes: deleted original rows, modified original rows, new rows.
+    std::vector<Row *> deletes, updates, inserts;
+    std::unordered_set<Row *> seen;
+    for (const LogEntry &e : s.log) {
+        Row *r = e.row;
+        if (seen.count(r))
+            continue;
+        if (r->fromDb && !r->live)
+            deletes.push_back(r);
+        else if (r->fromDb && r->live)
+            updates.push_back(r);
+        else if (!r->fromDb && r->live)
+            inserts.push_back(r);
+        else
+            continue;
+        seen.insert(r);
+    }
+
+    QHash<QString, std::shared_ptr<fb::Statement>> prepared;
+    auto statement = [&](const QString &sql) {
+        auto it = prepared.find(sql);
+        if (it != prepared.end())
+            return it.value();
+        auto st = std::make_shared<fb::Statement>(conn, sql);
+        prepared.insert(sql, st);
+        return st;
+    };
+    auto oldOf = [](Row *r) -> const std::vector<QVariant> & { return r->orig.empty() ? r->cells : r->orig; };
+    auto param = [](char kind, int c) { return QStringLiteral("%1%2").arg(QLatin1Char(kind)).arg(c); };
+
+    // The condition text and its values for one row.
+    auto whereOf = [&](Row *r, QString &sql, std::vector<std::pair<QString, QVariant>> &binds) {
+        const std::vector<QVariant> &old = oldOf(r);
+        QStringList parts;
+        for (int c : whereCols) {
+            const QString col = identifier(cols[static_cast<size_t>(c)].name);
+            const QVariant &v = old[static_cast<size_t>(c)];
+            if (isNullValue(v)) {
+                parts << col + QStringLiteral(" IS NULL");
+            } else {
+                parts << col + QStringLiteral(" = :") + param('W', c);
+                binds.emplace_back(param('W', c), v);
+            }
+        }
+        sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    };
+
+    int errors = 0;
+    auto failed = [&](const QString &text) {
+        if (lastApplyError_.isEmpty())
+            lastApplyError_ = text;
+        ++errors;
+        return maxErrors >= 0 && errors > maxErrors;
+    };
+    auto run = [&](const QString &sql, const std::vector<std::pair<QString, QVariant>> &binds,
+                   bool mustTouch) -> bool {
+        try {
+            auto st = statement(sql);
+            st->clearParams();
+            for (const auto &b : binds)
+                st->set(b.first, b.second);
+            const int64_t n = st->execute();
+            if (mustTouch && n == 0)
+                return !failed(QStringLiteral("%1: 更新するレコードが見つからないか、他のユーザーによって変更されています。")
+                                   .arg(table));
+            return true;
+        } catch (const fb::Error &e) {
+            return !failed(e.text());
+        }
+    };
+
+    for (Row *r : deletes) {
+        QString sql = QStringLiteral("DELETE FROM ") + table;
+        std::vector<std::pair<QString, QVariant>> binds;
+        whereOf(r, sql, binds);
+        if (!run(sql, binds, true))
+            return errors;
+    }
+    for (Row *r : updates) {
+        const std::vector<QVariant> &old = oldOf(r);
+        QStringList sets;
+        std::vector<std::pair<QString, QVariant>> binds;
+        for (int c : dataCols) {
+            const auto cc = static_cast<size_t>(c);
+            if (!cols[cc].flags.inUpdate || sameValue(r->cells[cc], old[cc]))
+                continue;
+            sets << identifier(cols[cc].name) + QStringLiteral(" = :") + param('N', c);
+            binds.emplace_back(param('N', c), isNullValue(r->cells[cc]) ? QVariant() : r->cells[cc]);
+        }
+        if (sets.isEmpty())
+            continue;
+        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        whereOf(r, sql, binds);
+        if (!run(sql, binds, true))
+            return errors;
+    }
+    for (Row *r : inserts) {
+        QStringList names, values;
+        std::vector<std::pair<QString, QVariant>> binds;
+        for (int c : dataCols) {
+            const auto cc = static_cast<size_t>(c);
+            if (!cols[cc].flags.inUpdate || isNullValue(r->cells[cc]))
+                continue;
+            names << identifier(cols[cc].name);
+            values << QStringLiteral(":") + param('N', c);
+            binds.emplace_back(param('N', c), r->cells[cc]);
+        }
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
+                                : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                                      names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                      values.join(QStringLiteral(", ")) + QStringLiteral(")");
+        if (!run(sql, binds, false))
+            return errors;
+    }
+    return errors;
+}
+
+}  // namespace ds

@@ -1,0 +1,1689 @@
+#include "platform/dataset/dataset.h"
+
+#include "platform/dataset/filter.h"
+#include "platform/dataset/store_p.h"
+#include "platform/db/fbdb.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace ds {
+
+namespace {
+
+// Engine type codes of result columns (without the null bit).
+enum : int {
+    kSqlVarying = 448,
+    kSqlText = 452,
+    kSqlDouble = 480,
+    kSqlFloat = 482,
+    kSqlLong = 496,
+    kSqlShort = 500,
+    kSqlTimestamp = 510,
+    kSqlBlob = 520,
+    kSqlDFloat = 530,
+    kSqlTime = 560,
+    kSqlDate = 570,
+    kSqlInt64 = 580,
+};
+
+FieldType typeOfColumn(const fb::Column &c)
+{
+    switch (c.sqlType) {
+    case kSqlVarying:
+    case kSqlText:
+        return FieldType::WideString;
+    case kSqlDouble:
+    case kSqlFloat:
+    case kSqlDFloat:
+        return FieldType::Float;
+    case kSqlShort:
+        return c.scale < 0 ? FieldType::Float : FieldType::SmallInt;
+    case kSqlLong:
+        return c.scale < 0 ? FieldType::Float : FieldType::Integer;
+    case kSqlInt64:
+        return c.scale < 0 ? FieldType::Float : FieldType::LargeInt;
+    case kSqlTimestamp:
+    case kSqlDate:
+    case kSqlTime:
+        return FieldType::Timestamp;
+    case kSqlBlob:
+        return FieldType::Blob;
+    default:
+        return FieldType::WideString;
+    }
+}
+
+QString notEditing()
+{
+    return QStringLiteral("データセットが編集モードではありません。");
+}
+
+}  // namespace
+
+// Points the field accessors at another record (a row of the view, or the
+// calculated values being computed) for the lifetime of the object.
+class ClientDataSet::Scope {
+public:
+    Scope(const ClientDataSet *ds, Row *row, std::vector<QVariant> *calcOut, bool inCalc)
+        : ds_(ds), row_(ds->scopeRow_), out_(ds->calcOut_), calc_(ds->inCalc_)
+    {
+        ds->scopeRow_ = row;
+        ds->calcOut_ = calcOut;
+        ds->inCalc_ = inCalc;
+    }
+    ~Scope()
+    {
+        ds_->scopeRow_ = row_;
+        ds_->calcOut_ = out_;
+        ds_->inCalc_ = calc_;
+    }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    const ClientDataSet *ds_;
+    Row *row_;
+    std::vector<QVariant> *out_;
+    bool calc_;
+};
+
+// ---------------------------------------------------------------------------
+// Aggregates: SUM(field) combined with numbers, + - * / and brackets.
+
+struct ClientDataSet::Aggregate {
+    struct Node {
+        char op;  // 'n' number, 's' sum, or an operator
+        double num = 0;
+        QString field;
+        int a = -1, b = -1;
+    };
+    QString name;
+    QString expression;
+    std::vector<Node> nodes;
+    int root = -1;
+    mutable QVariant value;
+    mutable const Store *store = nullptr;
+    mutable uint64_t version = 0, filterGen = 0;
+    mutable bool valid = false;
+
+    void parse()
+    {
+        pos = 0;
+        root = parseSum();
+        skip();
+        if (pos != expression.size())
+            fail();
+    }
+
+private:
+    qsizetype pos = 0;
+    [[noreturn]] void fail() const
+    {
+        throw DataSetError(QStringLiteral("集計式 '%1' が正しくありません。").arg(expression));
+    }
+    void skip()
+    {
+        while (pos < expression.size() && expression[pos].isSpace())
+            ++pos;
+    }
+    bool take(QChar c)
+    {
+        skip();
+        if (pos < expression.size() && expression[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    int add(Node n)
+    {
+        nodes.push_back(std::move(n));
+        return static_cast<int>(nodes.size()) - 1;
+    }
+    int parseSum()
+    {
+        int l = parseProduct();
+        for (;;) {
+            if (take(QLatin1Char('+')))
+                l = add({'+', 0, {}, l, parseProduct()});
+            else if (take(QLatin1Char('-')))
+                l = add({'-', 0, {}, l, parseProduct()});
+            else
+                return l;
+        }
+    }
+    int parseProduct()
+    {
+        int l = parseFactor();
+        for (;;) {
+            if (take(QLatin1Char('*')))
+                l = add({'*', 0, {}, l, parseFactor()});
+            else if (take(QLatin1Char('/')))
+                l = add({'/', 0, {}, l, parseFactor()});
+            else
+                return l;
+        }
+    }
+    QString word()
+    {
+        skip();
+        const qsizetype start = pos;
+        while (pos < expression.size() && (expression[pos].isLetterOrNumber() || expression[pos] == QLatin1Char('_')))
+            ++pos;
+        return expression.mid(start, pos - start);
+    }
+    int parseFactor()
+    {
+        if (take(QLatin1Char('('))) {
+            const int e = parseSum();
+            if (!take(QLatin1Char(')')))
+                fail();
+            return e;
+        }
+        skip();
+        if (pos < expression.size() && (expression[pos].isDigit() || expression[pos] == QLatin1Char('.'))) {
+            const qsizetype start = pos;
+            while (pos < expression.size() && (expression[pos].isDigit() || expression[pos] == QLatin1Char('.')))
+                ++pos;
+            bool ok = false;
+            const double v = expression.mid(start, pos - start).toDouble(&ok);
+            if (!ok)
+                fail();
+            return add({'n', v, {}, -1, -1});
+        }
+        if (word().compare(QLatin1String("SUM"), Qt::CaseInsensitive) != 0 || !take(QLatin1Char('(')))
+            fail();
+        const QString f = word();
+        if (f.isEmpty() || !take(QLatin1Char(')')))
+            fail();
+        return add({'s', 0, f, -1, -1});
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Construction and fields
+
+ClientDataSet::ClientDataSet(QObject *parent) : QObject(parent) {}
+
+ClientDataSet::ClientDataSet(const QString &name, QObject *parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+ClientDataSet::~ClientDataSet()
+{
+    detach();
+}
+
+Field &ClientDataSet::AddField(const QString &name, FieldKind kind, FieldType type, int size)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("データセットが開いている間はフィールドを追加できません。"));
+    if (FindField(name))
+        throw DataSetError(QStringLiteral("フィールド '%1' は既に定義されています。").arg(name));
+    auto f = std::unique_ptr<Field>(new Field(this, name, kind, type, size));
+    f->index_ = static_cast<int>(fields_.size());
+    if (kind == FieldKind::Calculated)
+        f->calcCol_ = calcCount_++;
+    if (kind != FieldKind::Data) {
+        f->Flags.inUpdate = false;
+        f->Flags.inWhere = false;
+    }
+    fields_.push_back(std::move(f));
+    return *fields_.back();
+}
+
+Field &ClientDataSet::AddLookupField(const QString &name, FieldType type, int size, ClientDataSet &lookup,
+                                     const QString &keyFields, const QString &lookupKeyFields,
+                                     const QString &resultField)
+{
+    Field &f = AddField(name, FieldKind::Lookup, type, size);
+    f.LookupDataSet = &lookup;
+    f.KeyFields = keyFields;
+    f.LookupKeyFields = lookupKeyFields;
+    f.LookupResultField = resultField;
+    return f;
+}
+
+Field *ClientDataSet::FindField(const QString &name) const
+{
+    for (const auto &f : fields_)
+        if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field &ClientDataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw DataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません。").arg(objectName(), name));
+    return *f;
+}
+
+std::vector<Field *> ClientDataSet::Fields() const
+{
+    std::vector<Field *> r;
+    r.reserve(fields_.size());
+    for (const auto &f : fields_)
+        r.push_back(f.get());
+    return r;
+}
+
+std::vector<int> ClientDataSet::resolveFields(const QString &names) const
+{
+    std::vector<int> r;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        r.push_back(FieldByName(n.trimmed()).index_);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+
+template <class F>
+void ClientDataSet::notify(F &&f)
+{
+    if (controlsDisabled_ > 0 || (store_ && store_->batch > 0)) {
+        pendingChange_ = true;
+        return;
+    }
+    f();
+}
+
+void ClientDataSet::DisableControls()
+{
+    ++controlsDisabled_;
+}
+
+void ClientDataSet::EnableControls()
+{
+    if (controlsDisabled_ == 0)
+        return;
+    if (--controlsDisabled_ == 0 && pendingChange_) {
+        pendingChange_ = false;
+        emit dataSetChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Store attachment and lifecycle
+
+void ClientDataSet::attach(std::shared_ptr<Store> store)
+{
+    store_ = std::move(store);
+    store_->cursors.push_back(this);
+}
+
+void ClientDataSet::detach()
+{
+    if (!store_)
+        return;
+    auto &c = store_->cursors;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    store_.reset();
+}
+
+void ClientDataSet::requireActive() const
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("%1: データセットが開かれていません。").arg(objectName()));
+}
+
+void ClientDataSet::buildStoreSchema()
+{
+    for (auto &f : fields_) {
+        f->storeCol_ = -1;
+        if (f->kind_ == FieldKind::Data || f->kind_ == FieldKind::InternalCalc) {
+            f->storeCol_ = static_cast<int>(store_->columns.size());
+            store_->columns.push_back({f->name_, f->kind_, f->type_, f->size_, f->Required, f->Flags});
+        }
+    }
+}
+
+void ClientDataSet::Open(fb::Connection &conn)
+{
+    Close();
+    isClone_ = false;
+    fb::Statement st(conn);
+    st.prepare(CommandText);
+
+    QSet<QString> bound;
+    for (const QString &name : st.paramNames()) {
+        if (bound.contains(name))
+            continue;
+        bound.insert(name);
+        auto it = params_.constFind(name);
+        if (it == params_.constEnd()) {
+            for (auto j = params_.constBegin(); j != params_.constEnd(); ++j)
+                if (j.key().compare(name, Qt::CaseInsensitive) == 0) {
+                    it = j;
+                    break;
+                }
+        }
+        if (it == params_.constEnd())
+            throw DataSetError(QStringLiteral("%1: パラメータ '%2' の値が設定されていません。").arg(objectName(), name));
+        st.set(name, it.value());
+    }
+    st.open();
+    const std::vector<fb::Column> &cols = st.columns();
+
+    if (fields_.empty()) {
+        for (const fb::Column &c : cols) {
+            const FieldType t = typeOfColumn(c);
+            AddField(c.name, FieldKind::Data, t, t == FieldType::WideString ? c.charLength * 4 : 0);
+        }
+    }
+
+    auto store = std::make_shared<Store>();
+    attach(store);
+    buildStoreSchema();
+
+    // Column of the result for each stored column (-1: in-memory field).
+    const size_t ncols = store_->columns.size();
+    std::vector<int> source(ncols, -1);
+    QString relation;
+    bool oneRelation = true;
+    for (const auto &f : fields_) {
+        if (f->kind_ != FieldKind::Data)
+            continue;
+        int rc = -1;
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].name == f->name_) {
+                rc = static_cast<int>(i);
+                break;
+            }
+        if (rc < 0)
+            rc = st.columnIndex(f->name_);
+        if (rc < 0) {
+            detach();
+            throw DataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません。").arg(objectName(), f->name_));
+        }
+        source[static_cast<size_t>(f->storeCol_)] = rc;
+        const QString rel = cols[static_cast<size_t>(rc)].relation;
+        if (relation.isEmpty())
+            relation = rel;
+        else if (rel != relation)
+            oneRelation = false;
+    }
+
+    std::vector<FieldType> types(ncols);
+    for (size_t c = 0; c < ncols; ++c)
+        types[c] = store_->columns[c].type;
+
+    Store &s = *store_;
+    int n = 0;
+    try {
+    while (st.fetch()) {
+        Row *r = s.newRow();
+        r->fromDb = true;
+        r->live = true;
+        r->hint = n++;
+        QVariant *cells = r->cells.data();
+        for (size_t c = 0; c < ncols; ++c) {
+            const int rc = source[c];
+            if (rc < 0 || st.isNull(rc))
+                continue;
+            switch (types[c]) {
+            case FieldType::WideString:
+                cells[c] = st.asString(rc);
+                break;
+            case FieldType::Float:
+            case FieldType::Currency:
+                cells[c] = st.asDouble(rc);
+                break;
+            case FieldType::Integer:
+            case FieldType::SmallInt:
+                cells[c] = st.asInt(rc);
+                break;
+            case FieldType::LargeInt:
+                cells[c] = QVariant::fromValue<qlonglong>(st.asInt64(rc));
+                break;
+            case FieldType::Timestamp:
+                cells[c] = QVariant::fromValue(st.asTimestamp(rc));
+                break;
+            case FieldType::Blob:
+                cells[c] = st.asBlob(rc);
+                break;
+            }
+        }
+        s.rows.push_back(r);
+    }
+    } catch (...) {
+        detach();
+        throw;
+    }
+    st.close();
+
+    if (TableName.isEmpty() && oneRelation)
+        TableName = relation;
+    conn_ = &conn;
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    pos_ = 0;
+    cur_ = s.rows.empty() ? nullptr : s.rows.front();
+    bof_ = true;
+    eof_ = s.rows.empty();
+    try {
+        rebuildFilter();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    settle();
+    bof_ = true;
+    eof_ = RecordCount() == 0;
+
+    // In-memory values that OnCalcFields fills are kept with the rows.
+    const bool internalCalc = std::any_of(fields_.begin(), fields_.end(),
+                                          [](const auto &f) { return f->kind_ == FieldKind::InternalCalc; });
+    if (OnCalcFields && internalCalc)
+        for (Row *r : s.rows)
+            calcFor(r);
+
+    notify([this] { emit dataSetChanged(); });
+    notify([this] { emit stateChanged(); });
+    fire(AfterOpen);
+    fire(AfterScroll);
+}
+
+void ClientDataSet::CreateDataSet()
+{
+    Close();
+    isClone_ = false;
+    attach(std::make_shared<Store>());
+    buildStoreSchema();
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    pos_ = 0;
+    cur_ = nullptr;
+    bof_ = eof_ = true;
+    rebuildFilter();
+    notify([this] { emit dataSetChanged(); });
+    notify([this] { emit stateChanged(); });
+    fire(AfterOpen);
+    fire(AfterScroll);
+}
+
+void ClientDataSet::Refresh()
+{
+    requireActive();
+    if (!conn_ || isClone_)
+        throw DataSetError(QStringLiteral("%1: このデータセットは再読込できません。").arg(objectName()));
+    if (ChangeCount() > 0)
+        throw DataSetError(QStringLiteral("%1: 保存されていない変更があるため再読込できません。").arg(objectName()));
+    const int rec = RecNo();
+    Open(*conn_);
+    if (rec > 1 && RecordCount() > 0)
+        SetRecNo(std::min(rec, RecordCount()));
+}
+
+void ClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    editRow_ = nullptr;
+    phantom_.reset();
+    insBefore_ = nullptr;
+    buf_.clear();
+    mod_.clear();
+    detach();
+    state_ = DataSetState::Inactive;
+    modified_ = false;
+    cur_ = nullptr;
+    pos_ = 0;
+    view_.clear();
+    viewDirty_ = true;
+    filter_.reset();
+    bof_ = eof_ = true;
+    notify([this] { emit dataSetChanged(); });
+    notify([this] { emit stateChanged(); });
+    fire(AfterClose);
+}
+
+void ClientDataSet::CloneCursor(ClientDataSet &source, bool reset, bool keepSettings)
+{
+    source.requireActive();
+    if (&source == this)
+        return;
+    source.settle();
+    Close();
+    fields_.clear();
+    calcCount_ = 0;
+    const auto &cols = source.store_->columns;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const StoreColumn &c = cols[i];
+        auto f = std::unique_ptr<Field>(new Field(this, c.name, c.kind, c.type, c.size));
+        f->index_ = static_cast<int>(fields_.size());
+        f->storeCol_ = static_cast<int>(i);
+        f->Required = c.required;
+        f->Flags = c.flags;
+        fields_.push_back(std::move(f));
+    }
+    isClone_ = true;
+    TableName = source.TableName;
+    Mode = source.Mode;
+    conn_ = source.conn_;
+    attach(source.store_);
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    if (!keepSettings) {
+        filterText_ = reset ? QString() : source.filterText_;
+        filtered_ = reset ? false : source.filtered_;
+    }
+    rebuildFilter();
+    const std::vector<Row *> &v = view();
+    pos_ = 0;
+    cur_ = v.empty() ? nullptr : v.front();
+    Row *srcRow = source.state_ == DataSetState::Insert ? nullptr : source.cur_;
+    if (!reset && srcRow) {
+        cur_ = srcRow;
+        settle();
+    }
+    bof_ = pos_ == 0;
+    eof_ = v.empty();
+    notify([this] { emit dataSetChanged(); });
+    notify([this] { emit stateChanged(); });
+}
+
+// ---------------------------------------------------------------------------
+// Field values
+
+QVariant ClientDataSet::readField(const Field &f) const
+{
+    if (!Active())
+        return QVariant();
+    switch (f.kind_) {
+    case FieldKind::Data:
+    case FieldKind::InternalCalc: {
+        const auto c = static_cast<size_t>(f.storeCol_);
+        if (scopeRow_)
+            return scopeRow_->cells[c];
+        if (state_ == DataSetState::Edit)
+            return mod_[c] ? buf_[c] : editRow_->cells[c];
+        if (state_ == DataSetState::Insert)
+            return phantom_->cells[c];
+        settle();
+        return cur_ ? cur_->cells[c] : QVariant();
+    }
+    case FieldKind::Calculated: {
+        const auto k = static_cast<size_t>(f.calcCol_);
+        if (calcOut_)
+            return (*calcOut_)[k];
+        if (scopeRow_)
+            return calcFor(scopeRow_)[k];
+        if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+            return k < editCalc_.size() ? editCalc_[k] : QVariant();
+        settle();
+        return cur_ ? calcFor(cur_)[k] : QVariant();
+    }
+    case FieldKind::Lookup:
+        return lookupValue(f);
+    }
+    return QVariant();
+}
+
+QVariant ClientDataSet::readOld(const Field &f) const
+{
+    if (!Active() || f.storeCol_ < 0)
+        return QVariant();
+    const auto c = static_cast<size_t>(f.storeCol_);
+    Row *row = scopeRow_;
+    if (!row) {
+        if (state_ == DataSetState::Insert)
+            return QVariant();
+        row = state_ == DataSetState::Edit ? editRow_ : cur_;
+    }
+    if (!row)
+        return QVariant();
+    const QVariant &v = row->orig.empty() ? row->cells[c] : row->orig[c];
+    return isNullValue(v) ? QVariant() : v;
+}
+
+const std::vector<QVariant> &ClientDataSet::calcFor(Row *row) const
+{
+    if (!row->calcValid || row->calc.size() != static_cast<size_t>(calcCount_)) {
+        row->calcValid = true;
+        computeCalc(row, row->calc);
+    }
+    return row->calc;
+}
+
+void ClientDataSet::computeCalc(Row *row, std::vector<QVariant> &out) const
+{
+    out.assign(static_cast<size_t>(calcCount_), QVariant());
+    if (!OnCalcFields)
+        return;
+    Scope s(this, row, &out, true);
+    OnCalcFields(const_cast<ClientDataSet &>(*this));
+}
+
+void ClientDataSet::recalcEditBuffer()
+{
+    editCalc_.assign(static_cast<size_t>(calcCount_), QVariant());
+    if (!OnCalcFields)
+        return;
+    Scope s(this, nullptr, &editCalc_, true);
+    OnCalcFields(*this);
+}
+
+void ClientDataSet::InvalidateCalcFields()
+{
+    if (!Active())
+        return;
+    for (Row *r : store_->rows)
+        r->calcValid = false;
+    notify([this] { emit dataSetChanged(); });
+}
+
+QVariant ClientDataSet::lookupValue(const Field &f) const
+{
+    ClientDataSet *l = f.LookupDataSet;
+    if (!l || !l->Active())
+        return QVariant();
+    QVariantList keys;
+    for (const QString &n : f.KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QVariant v = readField(FieldByName(n.trimmed()));
+        if (isNullValue(v))
+            return QVariant();
+        keys.push_back(v);
+    }
+    if (keys.isEmpty())
+        return QVariant();
+    return l->Lookup(f.LookupKeyFields, keys.size() == 1 ? keys.front() : QVariant(keys), f.LookupResultField);
+}
+
+void ClientDataSet::writeField(Field &f, const QVariant &v)
+{
+    requireActive();
+    if (f.kind_ == FieldKind::Lookup)
+        throw DataSetError(QStringLiteral("フィールド '%1' は変更できません。").arg(f.name_));
+    if (inCalc_) {
+        if (f.kind_ == FieldKind::Calculated) {
+            (*calcOut_)[static_cast<size_t>(f.calcCol_)] = v;
+            return;
+        }
+        if (f.kind_ == FieldKind::InternalCalc) {
+            const auto c = static_cast<size_t>(f.storeCol_);
+            if (scopeRow_)
+                scopeRow_->cells[c] = v;
+            else if (state_ == DataSetState::Edit) {
+                buf_[c] = v;
+                mod_[c] = 1;
+            } else if (state_ == DataSetState::Insert)
+                phantom_->cells[c] = v;
+            return;
+        }
+        throw DataSetError(QStringLiteral("フィールド '%1' は計算中に変更できません。").arg(f.name_));
+    }
+    if (scopeRow_ || (state_ != DataSetState::Edit && state_ != DataSetState::Insert))
+        throw DataSetError(notEditing());
+
+    if (f.kind_ == FieldKind::Calculated) {
+        editCalc_.resize(static_cast<size_t>(calcCount_));
+        editCalc_[static_cast<size_t>(f.calcCol_)] = v;
+    } else {
+        const auto c = static_cast<size_t>(f.storeCol_);
+        if (state_ == DataSetState::Edit) {
+            buf_[c] = v;
+            mod_[c] = 1;
+        } else {
+            phantom_->cells[c] = v;
+        }
+        modified_ = true;
+        if (f.kind_ == FieldKind::Data)
+            recalcEditBuffer();
+    }
+    Field *fp = &f;
+    notify([this, fp] { emit fieldChanged(fp); });
+    const int row = pos_;
+    notify([this, row] { emit rowChanged(row); });
+    if (f.OnChange)
+        f.OnChange(f);
+}
+
+// ---------------------------------------------------------------------------
+// View and position
+
+bool ClientDataSet::filterActive() const
+{
+    return filtered_ && filter_ && !filter_->isEmpty();
+}
+
+void ClientDataSet::rebuildFilter()
+{
+    filter_.reset();
+    ++filterGen_;
+    viewDirty_ = true;
+    if (!Active() || filterText_.trimmed().isEmpty())
+        return;
+    filter_ = FilterExpr::parse(filterText_, [this](const QString &name) {
+        Field *f = FindField(name);
+        return f ? f->index_ : -1;
+    });
+}
+
+bool ClientDataSet::rowMatches(Row *row) const
+{
+    Scope s(this, row, nullptr, false);
+    return filter_->matches([this](int fi) { return readField(*fields_[static_cast<size_t>(fi)]); });
+}
+
+void ClientDataSet::ensureView() const
+{
+    if (!viewDirty_)
+        return;
+    view_.clear();
+    for (Row *r : store_->rows)
+        if (rowMatches(r))
+            view_.push_back(r);
+    viewDirty_ = false;
+}
+
+const std::vector<Row *> &ClientDataSet::view() const
+{
+    if (!filterActive())
+        return store_->rows;
+    ensureView();
+    return view_;
+}
+
+void ClientDataSet::settle() const
+{
+    if (!Active())
+        return;
+    const std::vector<Row *> &v = view();
+    const int n = static_cast<int>(v.size());
+    auto find = [&](Row *r) -> int {
+        if (!filterActive())
+            return store_->indexOf(r);
+        auto it = std::find(v.begin(), v.end(), r);
+        return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+    };
+    if (state_ == DataSetState::Insert) {
+        if (!insBefore_) {
+            pos_ = n;
+            return;
+        }
+        if (pos_ < n && v[static_cast<size_t>(pos_)] == insBefore_)
+            return;
+        const int i = find(insBefore_);
+        pos_ = i < 0 ? std::min(pos_, n) : i;
+        return;
+    }
+    if (cur_ && pos_ >= 0 && pos_ < n && v[static_cast<size_t>(pos_)] == cur_)
+        return;
+    if (cur_) {
+        const int i = find(cur_);
+        if (i >= 0) {
+            pos_ = i;
+            return;
+        }
+    }
+    if (n == 0) {
+        cur_ = nullptr;
+        pos_ = 0;
+    } else {
+        pos_ = std::clamp(pos_, 0, n - 1);
+        cur_ = v[static_cast<size_t>(pos_)];
+    }
+}
+
+int ClientDataSet::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    return static_cast<int>(view().size());
+}
+
+int ClientDataSet::visibleCount() const
+{
+    return RecordCount() + (state_ == DataSetState::Insert ? 1 : 0);
+}
+
+Row *ClientDataSet::visibleRow(int i) const
+{
+    settle();
+    const std::vector<Row *> &v = view();
+    if (state_ == DataSetState::Insert) {
+        if (i == pos_)
+            return phantom_.get();
+        if (i > pos_)
+            --i;
+    }
+    if (i < 0 || i >= static_cast<int>(v.size()))
+        return nullptr;
+    return v[static_cast<size_t>(i)];
+}
+
+int ClientDataSet::RecNo() const
+{
+    if (!Active())
+        return 0;
+    settle();
+    if (state_ == DataSetState::Insert)
+        return pos_ + 1;
+    return cur_ ? pos_ + 1 : 0;
+}
+
+int ClientDataSet::VisibleRowCount() const
+{
+    return Active() ? visibleCount() : 0;
+}
+
+int ClientDataSet::CurrentVisibleRow() const
+{
+    if (!Active())
+        return -1;
+    settle();
+    if (state_ == DataSetState::Insert)
+        return pos_;
+    return cur_ ? pos_ : -1;
+}
+
+QVariant ClientDataSet::VisibleValue(int row, int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    Row *r = visibleRow(row);
+    if (!r)
+        return QVariant();
+    const Field &f = *fields_[static_cast<size_t>(fieldIndex)];
+    QVariant v;
+    if (r == phantom_.get() || (state_ == DataSetState::Edit && r == editRow_)) {
+        Scope s(this, nullptr, nullptr, false);
+        v = readField(f);
+    } else {
+        Scope s(this, r, nullptr, false);
+        v = readField(f);
+    }
+    return isNullValue(v) ? QVariant() : v;
+}
+
+QString ClientDataSet::VisibleText(int row, int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QString();
+    Row *r = visibleRow(row);
+    if (!r)
+        return QString();
+    const Field &f = *fields_[static_cast<size_t>(fieldIndex)];
+    if (r == phantom_.get() || (state_ == DataSetState::Edit && r == editRow_)) {
+        Scope s(this, nullptr, nullptr, false);
+        return f.Text();
+    }
+    Scope s(this, r, nullptr, false);
+    return f.Text();
+}
+
+void ClientDataSet::afterRowChange(Row *before)
+{
+    if (cur_ == before)
+        return;
+    if (cur_)
+        cur_->calcValid = false;  // calculated values are computed afresh on each fetch
+    notify([this] { emit currentChanged(); });
+    fire(AfterScroll);
+}
+
+void ClientDataSet::moveTo(int pos)
+{
+    Row *before = cur_;
+    const std::vector<Row *> &v = view();
+    if (!v.empty()) {
+        pos_ = std::clamp(pos, 0, static_cast<int>(v.size()) - 1);
+        cur_ = v[static_cast<size_t>(pos_)];
+    }
+    afterRowChange(before);
+}
+
+void ClientDataSet::First()
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    bof_ = true;
+    eof_ = RecordCount() == 0;
+    moveTo(0);
+}
+
+void ClientDataSet::Last()
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    eof_ = true;
+    bof_ = RecordCount() == 0;
+    moveTo(RecordCount() - 1);
+}
+
+void ClientDataSet::Next()
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    const int n = RecordCount();
+    if (n == 0 || pos_ >= n - 1) {
+        eof_ = true;
+        bof_ = n == 0;
+        return;
+    }
+    bof_ = eof_ = false;
+    moveTo(pos_ + 1);
+}
+
+void ClientDataSet::Prior()
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    const int n = RecordCount();
+    if (n == 0 || pos_ <= 0) {
+        bof_ = true;
+        eof_ = n == 0;
+        return;
+    }
+    bof_ = eof_ = false;
+    moveTo(pos_ - 1);
+}
+
+void ClientDataSet::SetRecNo(int recNo)
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    const int n = RecordCount();
+    if (n == 0)
+        return;
+    bof_ = eof_ = false;
+    moveTo(std::clamp(recNo, 1, n) - 1);
+}
+
+bool ClientDataSet::rowHasKeys(Row *row, const std::vector<int> &fields, const QVariantList &values,
+                               int options) const
+{
+    Scope s(this, row, nullptr, false);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field &f = *fields_[static_cast<size_t>(fields[i])];
+        const QVariant rv = readField(f);
+        const QVariant &want = values[static_cast<qsizetype>(i)];
+        if (isNullValue(want) || isNullValue(rv)) {
+            if (isNullValue(want) != isNullValue(rv))
+                return false;
+            continue;
+        }
+        if (f.type_ == FieldType::WideString) {
+            const QString a = rv.toString(), b = want.toString();
+            const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const bool ok = (options & LocatePartialKey) ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+            if (!ok)
+                return false;
+        } else if (!sameValue(rv, want)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+QVariantList keyList(const QVariant &values, size_t count)
+{
+    if (count > 1 || values.typeId() == QMetaType::QVariantList)
+        return values.toList();
+    return QVariantList{values};
+}
+}  // namespace
+
+bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, int options)
+{
+    requireActive();
+    CheckBrowseMode();
+    settle();
+    const std::vector<int> fs = resolveFields(keyFields);
+    QVariantList vals = keyList(keyValues, fs.size());
+    if (static_cast<size_t>(vals.size()) != fs.size())
+        throw DataSetError(QStringLiteral("検索値の数がフィールドの数と一致しません。"));
+    for (size_t i = 0; i < fs.size(); ++i) {
+        const Field &f = *fields_[static_cast<size_t>(fs[i])];
+        if (f.type_ != FieldType::WideString)
+            vals[static_cast<qsizetype>(i)] = f.coerce(vals[static_cast<qsizetype>(i)]);
+    }
+    const std::vector<Row *> &v = view();
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (rowHasKeys(v[i], fs, vals, options)) {
+            bof_ = eof_ = false;
+            moveTo(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    requireActive();
+    const std::vector<int> fs = resolveFields(keyFields);
+    const std::vector<int> rs = resolveFields(resultFields);
+    QVariantList vals = keyList(keyValues, fs.size());
+    if (static_cast<size_t>(vals.size()) != fs.size())
+        throw DataSetError(QStringLiteral("検索値の数がフィールドの数と一致しません。"));
+    for (size_t i = 0; i < fs.size(); ++i) {
+        const Field &f = *fields_[static_cast<size_t>(fs[i])];
+        if (f.type_ != FieldType::WideString)
+            vals[static_cast<qsizetype>(i)] = f.coerce(vals[static_cast<qsizetype>(i)]);
+    }
+    for (Row *r : view()) {
+        if (!rowHasKeys(r, fs, vals, 0))
+            continue;
+        Scope s(this, r, nullptr, false);
+        if (rs.size() == 1) {
+            const QVariant v = readField(*fields_[static_cast<size_t>(rs.front())]);
+            return isNullValue(v) ? QVariant() : v;
+        }
+        QVariantList out;
+        for (int ri : rs) {
+            const QVariant v = readField(*fields_[static_cast<size_t>(ri)]);
+            out.push_back(isNullValue(v) ? QVariant() : v);
+        }
+        return out;
+    }
+    return QVariant();
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void ClientDataSet::setState(DataSetState s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    notify([this] { emit stateChanged(); });
+}
+
+void ClientDataSet::discardEdit()
+{
+    editRow_ = nullptr;
+    std::fill(mod_.begin(), mod_.end(), 0);
+    phantom_.reset();
+    insBefore_ = nullptr;
+    modified_ = false;
+    setState(DataSetState::Browse);
+}
+
+void ClientDataSet::CheckBrowseMode()
+{
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (modified_)
+        Post();
+    else
+        Cancel();
+}
+
+void ClientDataSet::Edit()
+{
+    requireActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    settle();
+    if (!cur_) {
+        Insert();
+        return;
+    }
+    fire(BeforeEdit);
+    if (state_ != DataSetState::Browse)
+        return;
+    settle();
+    if (!cur_)
+        return;
+    const size_t n = store_->columns.size();
+    editRow_ = cur_;
+    buf_.assign(n, QVariant());
+    mod_.assign(n, 0);
+    editCalc_ = calcCount_ ? calcFor(cur_) : std::vector<QVariant>();
+    modified_ = false;
+    setState(DataSetState::Edit);
+    fire(AfterEdit);
+}
+
+void ClientDataSet::Insert()
+{
+    beginInsert(false);
+}
+
+void ClientDataSet::Append()
+{
+    beginInsert(true);
+}
+
+void ClientDataSet::beginInsert(bool append)
+{
+    requireActive();
+    CheckBrowseMode();
+    fire(BeforeInsert);
+    if (state_ != DataSetState::Browse)
+        return;
+    settle();
+    phantom_ = std::make_unique<Row>();
+    phantom_->cells.resize(store_->columns.size());
+    const int n = RecordCount();
+    if (append || !cur_) {
+        insBefore_ = nullptr;
+        pos_ = n;
+    } else {
+        insBefore_ = cur_;
+    }
+    editCalc_.assign(static_cast<size_t>(calcCount_), QVariant());
+    modified_ = false;
+    state_ = DataSetState::Insert;
+    const int at = pos_;
+    notify([this, at] { emit rowInserted(at); });
+    notify([this] { emit stateChanged(); });
+    try {
+        recalcEditBuffer();
+        fire(OnNewRecord);
+    } catch (...) {
+        if (state_ == DataSetState::Insert) {
+            const int p = pos_;
+            discardEdit();
+            notify([this, p] { emit rowRemoved(p); });
+            settle();
+        }
+        throw;
+    }
+    modified_ = false;
+    bof_ = eof_ = false;
+    fire(AfterInsert);
+    notify([this] { emit currentChanged(); });
+    fire(AfterScroll);
+}
+
+void ClientDataSet::Post()
+{
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(BeforePost);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;  // a handler has posted already
+    for (const auto &f : fields_) {
+        if (f->Required && f->kind_ == FieldKind::Data && isNullValue(readField(*f)))
+            throw DataSetError(QStringLiteral("フィールド '%1' には値が必要です。")
+                                   .arg(f->DisplayLabel.isEmpty() ? f->name_ : f->DisplayLabel));
+    }
+    Store &s = *store_;
+    if (state_ == DataSetState::Edit) {
+        Row *row = editRow_;
+        LogEntry e{LogEntry::Modify, row, -1, {}, !row->orig.empty()};
+        for (size_t c = 0; c < mod_.size(); ++c)
+            if (mod_[c] && !sameValue(buf_[c], row->cells[c]))
+                e.before.emplace_back(static_cast<int>(c), row->cells[c]);
+        const bool changed = !e.before.empty();
+        if (changed) {
+            if (!e.hadOrig && row->fromDb)
+                row->orig = row->cells;
+            for (const auto &b : e.before)
+                row->cells[static_cast<size_t>(b.first)] = buf_[static_cast<size_t>(b.first)];
+            s.log.push_back(std::move(e));
+            ++s.version;
+        }
+        editRow_ = nullptr;
+        std::fill(mod_.begin(), mod_.end(), 0);
+        modified_ = false;
+        row->calcValid = false;
+        setState(DataSetState::Browse);
+        if (changed) {
+            const std::vector<ClientDataSet *> cursors = s.cursors;
+            for (ClientDataSet *c : cursors)
+                c->onStoreUpdated(row, this);
+        }
+        if (OnCalcFields)
+            calcFor(row);
+    } else {
+        Row *row = phantom_.get();
+        int idx = insBefore_ ? s.indexOf(insBefore_) : -1;
+        if (idx < 0)
+            idx = static_cast<int>(s.rows.size());
+        s.owned.push_back(std::move(phantom_));
+        row->live = true;
+        row->fromDb = false;
+        row->hint = idx;
+        row->calcValid = false;
+        s.rows.insert(s.rows.begin() + idx, row);
+        s.log.push_back({LogEntry::Insert, row, idx, {}, false});
+        ++s.version;
+        insBefore_ = nullptr;
+        modified_ = false;
+        cur_ = row;
+        state_ = DataSetState::Browse;
+        const std::vector<ClientDataSet *> cursors = s.cursors;
+        for (ClientDataSet *c : cursors)
+            c->onStoreInserted(idx, row, this);
+        notify([this] { emit stateChanged(); });
+        if (OnCalcFields)
+            calcFor(row);
+    }
+    fire(AfterPost);
+}
+
+void ClientDataSet::Cancel()
+{
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(BeforeCancel);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    const bool wasInsert = state_ == DataSetState::Insert;
+    const bool appended = wasInsert && !insBefore_;
+    const int p = pos_;
+    discardEdit();
+    if (wasInsert) {
+        notify([this, p] { emit rowRemoved(p); });
+        const int n = RecordCount();
+        if (appended && n > 0) {
+            pos_ = n - 1;
+            cur_ = view()[static_cast<size_t>(pos_)];
+        }
+        settle();
+    } else {
+        const int row = pos_;
+        notify([this, row] { emit rowChanged(row); });
+    }
+    fire(AfterCancel);
+    if (wasInsert) {
+        if (cur_)
+            cur_->calcValid = false;
+        notify([this] { emit currentChanged(); });
+        fire(AfterScroll);
+    }
+}
+
+void ClientDataSet::Delete()
+{
+    requireActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    settle();
+    if (!cur_)
+        throw DataSetError(QStringLiteral("空のデータセットでは実行できません。"));
+    fire(BeforeDelete);
+    if (state_ == DataSetState::Edit)
+        discardEdit();
+    settle();
+    if (!cur_)
+        return;
+    Store &s = *store_;
+    Row *row = cur_;
+    const bool wasLast = pos_ == RecordCount() - 1;
+    const int idx = s.indexOf(row);
+    s.rows.erase(s.rows.begin() + idx);
+    row->live = false;
+    s.log.push_back({LogEntry::Delete, row, idx, {}, false});
+    ++s.version;
+    const std::vector<ClientDataSet *> cursors = s.cursors;
+    for (ClientDataSet *c : cursors)
+        c->onStoreRemoved(idx, row, this);
+    settle();
+    const int n = RecordCount();
+    eof_ = n == 0 || wasLast;
+    bof_ = n == 0;
+    fire(AfterDelete);
+    if (cur_)
+        cur_->calcValid = false;
+    notify([this] { emit currentChanged(); });
+    fire(AfterScroll);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications from the shared rows
+
+void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
+{
+    if (filterActive()) {
+        viewDirty_ = true;
+        if (store_->batch == 0) {
+            settle();
+            notify([this] { emit dataSetChanged(); });
+        }
+        return;
+    }
+    if (origin == this && cur_ == row) {  // own insert posted: the new row was already shown
+        pos_ = idx;
+        notify([this, idx] { emit rowChanged(idx); });
+        return;
+    }
+    int vis = idx;
+    if (state_ == DataSetState::Insert) {
+        if (idx <= pos_)
+            ++pos_;
+        else
+            ++vis;
+    } else if (!cur_) {
+        cur_ = row;
+        pos_ = idx;
+    } else if (idx <= pos_) {
+        ++pos_;
+    }
+    notify([this, vis] { emit rowInserted(vis); });
+}
+
+void ClientDataSet::onStoreRemoved(int idx, Row *row, ClientDataSet *origin)
+{
+    (void)origin;
+    if (state_ == DataSetState::Edit && editRow_ == row) {
+        discardEdit();
+        notify([this] { emit stateChanged(); });
+    }
+    if (state_ == DataSetState::Insert && insBefore_ == row)
+        insBefore_ = idx < static_cast<int>(store_->rows.size()) ? store_->rows[static_cast<size_t>(idx)] : nullptr;
+    if (filterActive()) {
+        viewDirty_ = true;
+        if (cur_ == row)
+            cur_ = nullptr;  // settle keeps the index: the next row becomes current
+        if (store_->batch == 0) {
+            settle();
+            notify([this] { emit dataSetChanged(); });
+        }
+        return;
+    }
+    int vis = idx;
+    bool currentMoved = false;
+    if (state_ == DataSetState::Insert) {
+        if (idx < pos_)
+            --pos_;
+        else
+            ++vis;
+        if (cur_ == row)
+            cur_ = insBefore_;
+    } else if (idx < pos_) {
+        --pos_;
+    } else if (cur_ == row) {
+        const int n = static_cast<int>(store_->rows.size());
+        if (n == 0) {
+            cur_ = nullptr;
+            pos_ = 0;
+        } else {
+            pos_ = std::min(pos_, n - 1);
+            cur_ = store_->rows[static_cast<size_t>(pos_)];
+        }
+        currentMoved = true;
+    }
+    notify([this, vis] { emit rowRemoved(vis); });
+    if (currentMoved && origin != this)
+        notify([this] { emit currentChanged(); });
+}
+
+void ClientDataSet::onStoreUpdated(Row *row, ClientDataSet *origin)
+{
+    (void)origin;
+    row->calcValid = false;
+    if (filterActive()) {
+        const bool nowIn = rowMatches(row);
+        if (!viewDirty_) {
+            auto it = std::find(view_.begin(), view_.end(), row);
+            if (it != view_.end() && nowIn) {
+                int vis = static_cast<int>(it - view_.begin());
+                if (state_ == DataSetState::Insert && vis >= pos_)
+                    ++vis;
+                notify([this, vis] { emit rowChanged(vis); });
+                return;
+            }
+            if (it == view_.end() && !nowIn)
+                return;
+        }
+        viewDirty_ = true;
+        settle();
+        notify([this] { emit dataSetChanged(); });
+        return;
+    }
+    int vis = store_->indexOf(row);
+    if (vis < 0)
+        return;
+    if (state_ == DataSetState::Insert && vis >= pos_)
+        ++vis;
+    notify([this, vis] { emit rowChanged(vis); });
+}
+
+void ClientDataSet::onStoreReset()
+{
+    viewDirty_ = true;
+    settle();
+    notify([this] { emit dataSetChanged(); });
+}
+
+// ---------------------------------------------------------------------------
+// Filter
+
+void ClientDataSet::SetFilter(const QString &text)
+{
+    if (!Active()) {
+        filterText_ = text;
+        return;
+    }
+    CheckBrowseMode();
+    settle();
+    Row *before = cur_;
+    auto old = std::move(filter_);
+    const QString oldText = filterText_;
+    filterText_ = text;
+    try {
+        rebuildFilter();
+    } catch (...) {
+        filterText_ = oldText;
+        filter_ = std::move(old);
+        throw;
+    }
+    settle();
+    notify([this] { emit dataSetChanged(); });
+    afterRowChange(before);
+}
+
+void ClientDataSet::SetFiltered(bool on)
+{
+    if (filtered_ == on)
+        return;
+    if (!Active()) {
+        filtered_ = on;
+        return;
+    }
+    CheckBrowseMode();
+    settle();
+    Row *before = cur_;
+    filtered_ = on;
+    ++filterGen_;
+    viewDirty_ = true;
+    settle();
+    notify([this] { emit dataSetChanged(); });
+    afterRowChange(before);
+}
+
+// ---------------------------------------------------------------------------
+// Aggregates
+
+void ClientDataSet::AddAggregate(const QString &name, const QString &expression)
+{
+    auto a = std::make_unique<Aggregate>();
+    a->name = name;
+    a->expression = expression;
+    a->parse();
+    for (auto &x : aggregates_)
+        if (x->name.compare(name, Qt::CaseInsensitive) == 0) {
+            x = std::move(a);
+            return;
+        }
+    aggregates_.push_back(std::move(a));
+}
+
+QVariant ClientDataSet::AggregateValue(const QString &name) const
+{
+    const Aggregate *agg = nullptr;
+    for (const auto &x : aggregates_)
+        if (x->name.compare(name, Qt::CaseInsensitive) == 0)
+            agg = x.get();
+    if (!agg)
+        throw DataSetError(QStringLiteral("集計 '%1' が見つかりません。").arg(name));
+    if (!AggregatesActive || !Active())
+        return QVariant();
+    if (agg->valid && agg->store == store_.get() && agg->version == store_->version && agg->filterGen == filterGen_)
+        return agg->value;
+
+    const std::vector<Row *> &rows = view();
+    std::function<std::optional<double>(int)> eval = [&](int n) -> std::optional<double> {
+        const Aggregate::Node &node = agg->nodes[static_cast<size_t>(n)];
+        switch (node.op) {
+        case 'n':
+            return node.num;
+        case 's': {
+            const Field &f = FieldByName(node.field);
+            int64_t sum = 0;
+            bool any = false;
+            for (Row *r : rows) {
+                Scope s(this, r, nullptr, false);
+                const QVariant v = readField(f);
+                if (isNullValue(v))
+                    continue;
+                sum += Money::fromDouble(v.toDouble()).raw();
+                any = true;
+            }
+            if (!any)
+                return std::nullopt;
+            return Money::fromRaw(sum).toDouble();
+        }
+        default: {
+            const std::optional<double> a = eval(node.a), b = eval(node.b);
+            if (!a || !b)
+                return std::nullopt;
+            switch (node.op) {
+            case '+':
+                return *a + *b;
+            case '-':
+                return *a - *b;
+            case '*':
+                return *a * *b;
+            default:
+                if (*b == 0)
+                    return std::nullopt;
+                return *a / *b;
+            }
+        }
+        }
+    };
+    const std::optional<double> r = eval(agg->root);
+    agg->value = r ? QVariant(*r) : QVariant();
+    agg->store = store_.get();
+    agg->version = store_->version;
+    agg->filterGen = filterGen_;
+    agg->valid = true;
+    return agg->value;
+}
+
+// ---------------------------------------------------------------------------
+// Change log
+
+int ClientDataSet::ChangeCount() const
+{
+    return Active() ? static_cast<int>(store_->log.size()) : 0;
+}
+
+int ClientDataSet::SavePoint() const
+{
+    return ChangeCount();
+}
+
+void ClientDataSet::SetSavePoint(int savePoint)
+{
+    requireActive();
+    Store &s = *store_;
+    if (savePoint < 0 || savePoint > static_cast<int>(s.log.size()))
+        throw DataSetError(QStringLiteral("セーブポイント %1 は無効です。").arg(savePoint));
+    // Pending edits of every cursor are discarded with the changes.
+    const std::vector<ClientDataSet *> cursors = s.cursors;
+    for (ClientDataSet *c : cursors) {
+        if (c->state_ == DataSetState::Edit || c->state_ == DataSetState::Insert) {
+            c->discardEdit();
+            c->onStoreReset();
+        }
+    }
+    if (savePoint == static_cast<int>(s.log.size()))
+        return;
+    settle();
+    Row *before = cur_;
+
+    ++s.batch;
+    while (static_cast<int>(s.log.size()) > savePoint) {
+        LogEntry &e = s.log.back();
+        Row *row = e.row;
+        switch (e.kind) {
+        case LogEntry::Modify:
+            for (auto &b : e.before)
+                row->cells[static_cast<size_t>(b.first)] = std::move(b.second);
+            if (!e.hadOrig)
+                row->orig.clear();
+            row->calcValid = false;
+            break;
+        case LogEntry::Insert: {
+            int idx = e.index;
+            if (idx < 0 || idx >= static_cast<int>(s.rows.size()) || s.rows[static_cast<size_t>(idx)] != row)
+                idx = s.indexOf(row);
+            s.rows.erase(s.rows.begin() + idx);
+            row->live = false;
+            for (ClientDataSet *c : cursors)
+                c->onStoreRemoved(idx, row, nullptr);
+            break;
+        }
+        case LogEntry::Delete: {
+            const int idx = std::min(e.index, static_cast<int>(s.rows.size()));
+            s.rows.insert(s.rows.begin() + idx, row);
+            row->live = true;
+            row->hint = idx;
+            row->calcValid = false;
+            for (ClientDataSet *c : cursors)
+                c->onStoreInserted(idx, row, nullptr);
+            break;
+        }
+        }
+        s.log.pop_back();
+    }
+    --s.batch;
+    ++s.version;
+    for (ClientDataSet *c : cursors)
+        c->onStoreReset();
+    afterRowChange(before);
+}
+
+void ClientDataSet::CancelUpdates()
+{
+    requireActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
+    SetSavePoint(0);
+}
+
+void ClientDataSet::MergeChangeLog()
+{
+    requireActive();
+    Store &s = *store_;
+    for (const LogEntry &e : s.log) {
+        if (e.row->live) {
+            e.row->orig.clear();
+            e.row->fromDb = true;
+        }
+    }
+    s.log.clear();
+    const std::vector<ClientDataSet *> cursors = s.cursors;
+    for (ClientDataSet *c : cursors)
+        c->settle();
+    s.owned.erase(std::remove_if(s.owned.begin(), s.owned.end(), [](const auto &r) { return !r->live; }),
+                  s.owned.end());
+    ++s.version;
+}
+
+}  // namespace ds

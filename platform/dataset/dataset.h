@@ -1,0 +1,266 @@
+#pragma once
+// In-memory client dataset: rows read by a query, a persistent field list,
+// edit/insert states with the usual event order, text filters, aggregates, a
+// shared change log with integer save points, cloned cursors over the same
+// rows, and apply-updates inside the caller's transaction.
+//
+// Saving a document: start a transaction, ApplyUpdates on each dataset (0 =
+// success), commit, then MergeChangeLog on each. A failed save keeps every
+// pending change, so the user can retry.
+
+#include "platform/dataset/errors.h"
+#include "platform/dataset/field.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fb {
+class Connection;
+}
+
+namespace ds {
+
+class FilterExpr;
+struct Row;
+struct Store;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class UpdateMode {
+    WhereKeyOnly,  // rows are matched by their key fields
+    WhereAll,      // rows are matched by every data column's old value
+};
+
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+
+class ClientDataSet : public QObject {
+    Q_OBJECT
+
+public:
+    using Event = std::function<void(ClientDataSet &)>;
+
+    explicit ClientDataSet(QObject *parent = nullptr);
+    explicit ClientDataSet(const QString &name, QObject *parent = nullptr);
+    ~ClientDataSet() override;
+
+    // ---- Persistent fields (defined while closed) ----
+    Field &AddField(const QString &name, FieldKind kind, FieldType type, int size = 0);
+    Field &AddDataField(const QString &name, FieldType type, int size = 0)
+    {
+        return AddField(name, FieldKind::Data, type, size);
+    }
+    // A lookup field: KeyFields of this dataset → LookupKeyFields of lookup → result.
+    Field &AddLookupField(const QString &name, FieldType type, int size, ClientDataSet &lookup,
+                          const QString &keyFields, const QString &lookupKeyFields, const QString &resultField);
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    Field &FieldAt(int index) const { return *fields_[static_cast<size_t>(index)]; }
+    Field *FindField(const QString &name) const;
+    Field &FieldByName(const QString &name) const;  // throws ds::DataSetError when absent
+    std::vector<Field *> Fields() const;
+
+    // ---- Query and lifecycle ----
+    QString CommandText;
+    QVariantMap &Params() { return params_; }
+    const QVariantMap &Params() const { return params_; }
+    // Opens the query with Params and reads every row. Without persistent
+    // fields the fields are made from the result columns.
+    void Open(fb::Connection &conn);
+    // Opens empty, in memory only, with the persistent fields.
+    void CreateDataSet();
+    // Reads the rows again through the last connection, keeping the row
+    // number. Refused while changes are pending.
+    void Refresh();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    DataSetState State() const { return state_; }
+    bool Modified() const { return modified_; }
+
+    // ---- Navigation (on the filtered view) ----
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;  // rows of the filtered view (a pending insert not counted)
+    int RecNo() const;        // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    bool Locate(const QString &keyFields, const QVariant &keyValues, int options = 0);
+    // Value(s) of resultFields ("A;B" gives a QVariantList) of the first row
+    // whose keyFields match; a null QVariant when there is none. The cursor
+    // does not move.
+    QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+
+    // ---- Editing ----
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a pending edit that holds changes, cancels one that holds none.
+    void CheckBrowseMode();
+
+    // ---- Filter ----
+    QString Filter() const { return filterText_; }
+    void SetFilter(const QString &text);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+
+    // ---- Aggregates ("SUM(F)", "SUM(A) / SUM(B) * 100", ...) over the filtered rows ----
+    void AddAggregate(const QString &name, const QString &expression);
+    QVariant AggregateValue(const QString &name) const;  // null when inactive, empty or divided by zero
+    bool AggregatesActive = false;
+
+    // ---- Change log ----
+    int ChangeCount() const;
+    int SavePoint() const;
+    // Undoes every change made after `savePoint`, through any cursor of these rows.
+    void SetSavePoint(int savePoint);
+    void CancelUpdates();
+    void MergeChangeLog();
+
+    // ---- Apply ----
+    QString TableName;
+    UpdateMode Mode = UpdateMode::WhereKeyOnly;
+    // Writes the pending changes inside the connection's open transaction.
+    // Returns the number of errors (0 = success); stops when it exceeds
+    // maxErrors. Never merges the change log.
+    int ApplyUpdates(fb::Connection &conn, int maxErrors = 0);
+    QString LastApplyError() const { return lastApplyError_; }
+
+    // ---- Cloned cursors ----
+    // Makes this dataset a cursor over `source`'s rows and change log. reset:
+    // start at the first row without the source's filter; keepSettings: keep
+    // this dataset's own filter.
+    void CloneCursor(ClientDataSet &source, bool reset, bool keepSettings = false);
+    bool IsClone() const { return isClone_; }
+
+    // ---- Observers ----
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return controlsDisabled_ > 0; }
+
+    // Random access for views: rows of the filtered view (a pending insert
+    // included) without moving the cursor and without events.
+    int VisibleRowCount() const;
+    int CurrentVisibleRow() const;  // -1 when there is none
+    QVariant VisibleValue(int row, int fieldIndex) const;
+    QString VisibleText(int row, int fieldIndex) const;
+    // Forgets the cached calculated values (after outside state they read changed).
+    void InvalidateCalcFields();
+
+    // ---- Events ----
+    Event BeforeInsert, OnNewRecord, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel,
+        AfterCancel, BeforeDelete, AfterDelete, AfterScroll, OnCalcFields, AfterOpen, AfterClose;
+
+signals:
+    void dataSetChanged();
+    void rowInserted(int visibleIndex);
+    void rowRemoved(int visibleIndex);
+    void rowChanged(int visibleIndex);
+    void currentChanged();
+    void stateChanged();
+    void fieldChanged(ds::Field *field);
+
+private:
+    friend class Field;
+    friend struct Store;
+    struct Aggregate;
+    class Scope;
+
+    // Field access on the active record.
+    QVariant readField(const Field &f) const;
+    QVariant readOld(const Field &f) const;
+    void writeField(Field &f, const QVariant &coerced);
+    QVariant lookupValue(const Field &f) const;
+    const std::vector<QVariant> &calcFor(Row *row) const;
+    void computeCalc(Row *row, std::vector<QVariant> &out) const;
+    void recalcEditBuffer();
+
+    // Store and view.
+    void attach(std::shared_ptr<Store> store);
+    void detach();
+    void buildStoreSchema();
+    void requireActive() const;
+    const std::vector<Row *> &view() const;
+    void ensureView() const;
+    bool rowMatches(Row *row) const;
+    bool filterActive() const;
+    int visibleCount() const;
+    Row *visibleRow(int i) const;  // phantom included
+    void settle() const;           // after a structural change: cur_/pos_ valid
+    void moveTo(int pos);          // browse move with AfterScroll on a change of row
+    void afterRowChange(Row *before);
+    void setState(DataSetState s);
+    void beginInsert(bool append);
+    void discardEdit();
+
+    // Notifications from the shared store.
+    void onStoreInserted(int storeIndex, Row *row, ClientDataSet *origin);
+    void onStoreRemoved(int storeIndex, Row *row, ClientDataSet *origin);
+    void onStoreUpdated(Row *row, ClientDataSet *origin);
+    void onStoreReset();
+
+    // Signals honouring DisableControls.
+    template <class F>
+    void notify(F &&f);
+
+    void fire(const Event &e) { if (e) e(*this); }
+    std::vector<int> resolveFields(const QString &names) const;
+    bool rowHasKeys(Row *row, const std::vector<int> &fields, const QVariantList &values, int options) const;
+    void rebuildFilter();
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    int calcCount_ = 0;
+    QVariantMap params_;
+    fb::Connection *conn_ = nullptr;
+
+    std::shared_ptr<Store> store_;
+    bool isClone_ = false;
+    DataSetState state_ = DataSetState::Inactive;
+    bool modified_ = false;
+    bool bof_ = true, eof_ = true;
+
+    // Position: cur_ is the current row, pos_ its index in the view.
+    mutable Row *cur_ = nullptr;
+    mutable int pos_ = 0;
+
+    // Edit buffer: modified stored values over editRow_.
+    Row *editRow_ = nullptr;
+    std::vector<QVariant> buf_;
+    std::vector<char> mod_;
+    std::vector<QVariant> editCalc_;
+    // Insert: the new row, shown before insBefore_ (nullptr: at the end).
+    std::unique_ptr<Row> phantom_;
+    Row *insBefore_ = nullptr;
+
+    // Active-record override for views, filters, aggregates and calculated fields.
+    mutable Row *scopeRow_ = nullptr;
+    mutable std::vector<QVariant> *calcOut_ = nullptr;
+    mutable bool inCalc_ = false;
+
+    // Filter and the filtered view.
+    QString filterText_;
+    bool filtered_ = false;
+    std::unique_ptr<FilterExpr> filter_;
+    mutable std::vector<Row *> view_;
+    mutable bool viewDirty_ = true;
+    uint64_t filterGen_ = 0;
+
+    std::vector<std::unique_ptr<Aggregate>> aggregates_;
+
+    QString lastApplyError_;
+    int controlsDisabled_ = 0;
+    bool pendingChange_ = false;
+};
+
+}  // namespace ds
