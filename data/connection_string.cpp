@@ -11,3 +11,12 @@ QString BuildConnectionString(const ServerSettings &s, const QString &path)
         return host + u'/' + s.FBPort + u':' + path;
     return QStringLiteral("\\\\") + host + u'\\' + path;
 }
+
+fb::ConnectParams BuildConnectParams(const ServerSettings &s, const QString &path)
+{
+    fb::ConnectParams p;
+    p.database = BuildConnectionString(s, path);
+    p.user = s.DB_USER;
+    p.password = s.DB_PASSWORD;
+    return p;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The Database parameter of both connections, built from the server settings.
 
+#include "platform/db/fbdb.h"
+
 #include <QString>
 
 struct ServerSettings {
@@ -13,8 +15,15 @@ struct ServerSettings {
     QString SV_IP4 = QStringLiteral("1");
     QString SV_NAME;
     QString FBPort = QStringLiteral("53051");
+    // The database account. Settings like the rest, never compiled into a
+    // connection and never shown or logged.
+    QString DB_USER = QStringLiteral("SYSDBA");
+    QString DB_PASSWORD = QStringLiteral("masterkey");
 };
 
 // "True" keeps the path as it is (on this platform the embedded engine opens
 // it); otherwise the server's address or name, port and path.
 QString BuildConnectionString(const ServerSettings &s, const QString &path);
+
+// Parameters of a connection to `path` with the settings' account.
+fb::ConnectParams BuildConnectParams(const ServerSettings &s, const QString &path);

@@ -37,3 +37,14 @@ TEST(ConnectionString, FollowsTheServerSettings)
     EXPECT_EQ(BuildConnectionString(ServerSettings{}, QStringLiteral("/p/data/DATA.FDB")),
               QStringLiteral("127.0.0.1/53051:/p/data/DATA.FDB"));
 }
+
+TEST(ConnectionString, ParamsCarryTheAccountSettings)
+{
+    ServerSettings s;
+    s.DB_PASSWORD = QStringLiteral("secret-1");
+    const fb::ConnectParams p = BuildConnectParams(s, QStringLiteral("/d/DATA.FDB"));
+    EXPECT_EQ(p.database, QStringLiteral("127.0.0.1/53051:/d/DATA.FDB"));
+    EXPECT_EQ(p.user, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(p.password, QStringLiteral("secret-1"));
+    EXPECT_EQ(p.charset, QStringLiteral("UTF8"));
+}
