@@ -106,6 +106,34 @@ void BM_RawFetch(benchmark::State &state)
 }
 BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond);
 
+// The same through the typed accessors (no QVariant per value): the lower floor.
+void BM_RawFetchTyped(benchmark::State &state)
+{
+    fb::Connection &conn = db().conn;
+    for (auto _ : state) {
+        fb::Statement st(conn, QStringLiteral("SELECT * FROM T_LINE"));
+        st.open();
+        int rows = 0;
+        while (st.fetch()) {
+            for (int c = 0; c < kCols; ++c) {
+                if (st.isNull(c))
+                    continue;
+                if (isText(c)) {
+                    QString v = st.asString(c);
+                    benchmark::DoNotOptimize(v);
+                } else {
+                    double v = st.asDouble(c);
+                    benchmark::DoNotOptimize(v);
+                }
+            }
+            ++rows;
+        }
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+}
+BENCHMARK(BM_RawFetchTyped)->Unit(benchmark::kMillisecond);
+
 void BM_DataSetOpen(benchmark::State &state)
 {
     fb::Connection &conn = db().conn;

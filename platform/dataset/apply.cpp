@@ -110,16 +110,16 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         prepared.insert(sql, st);
         return st;
     };
-    auto oldOf = [](Row *r) -> const std::vector<QVariant> & { return r->orig.empty() ? r->cells : r->orig; };
+    auto oldOf = [](Row *r) -> const RowValues & { return r->orig.empty() ? r->cells : r->orig; };
     auto param = [](char kind, int c) { return QStringLiteral("%1%2").arg(QLatin1Char(kind)).arg(c); };
 
     // The condition text and its values for one row.
     auto whereOf = [&](Row *r, QString &sql, std::vector<std::pair<QString, QVariant>> &binds) {
-        const std::vector<QVariant> &old = oldOf(r);
+        const RowValues &old = oldOf(r);
         QStringList parts;
         for (int c : whereCols) {
             const QString col = identifier(cols[static_cast<size_t>(c)].name);
-            const QVariant &v = old[static_cast<size_t>(c)];
+            const QVariant v = old.get(static_cast<size_t>(c));
             if (isNullValue(v)) {
                 parts << col + QStringLiteral(" IS NULL");
             } else {
@@ -162,15 +162,18 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
             return errors;
     }
     for (Row *r : updates) {
-        const std::vector<QVariant> &old = oldOf(r);
+        const RowValues &old = oldOf(r);
         QStringList sets;
         std::vector<std::pair<QString, QVariant>> binds;
         for (int c : dataCols) {
             const auto cc = static_cast<size_t>(c);
-            if (!cols[cc].flags.inUpdate || sameValue(r->cells[cc], old[cc]))
+            if (!cols[cc].flags.inUpdate)
+                continue;
+            QVariant now = r->cells.get(cc);
+            if (sameValue(now, old.get(cc)))
                 continue;
             sets << identifier(cols[cc].name) + QStringLiteral(" = :") + param('N', c);
-            binds.emplace_back(param('N', c), isNullValue(r->cells[cc]) ? QVariant() : r->cells[cc]);
+            binds.emplace_back(param('N', c), std::move(now));
         }
         if (sets.isEmpty())
             continue;
@@ -184,11 +187,11 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         std::vector<std::pair<QString, QVariant>> binds;
         for (int c : dataCols) {
             const auto cc = static_cast<size_t>(c);
-            if (!cols[cc].flags.inUpdate || isNullValue(r->cells[cc]))
+            if (!cols[cc].flags.inUpdate || r->cells.isNull(cc))
                 continue;
             names << identifier(cols[cc].name);
             values << QStringLiteral(":") + param('N', c);
-            binds.emplace_back(param('N', c), r->cells[cc]);
+            binds.emplace_back(param('N', c), r->cells.get(cc));
         }
         const QString sql = names.isEmpty()
                                 ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")

@@ -5,6 +5,7 @@
 #include "platform/db/fbdb.h"
 
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -287,7 +288,11 @@ std::vector<int> ClientDataSet::resolveFields(const QString &names) const
 template <class F>
 void ClientDataSet::notify(F &&f)
 {
-    if (controlsDisabled_ > 0 || (store_ && store_->batch > 0)) {
+    // Inside an undo batch every cursor is reset once at its end, which
+    // tells the views everything; nothing needs remembering here.
+    if (store_ && store_->batch > 0)
+        return;
+    if (controlsDisabled_ > 0) {
         pendingChange_ = true;
         return;
     }
@@ -340,6 +345,7 @@ void ClientDataSet::buildStoreSchema()
         if (f->kind_ == FieldKind::Data || f->kind_ == FieldKind::InternalCalc) {
             f->storeCol_ = static_cast<int>(store_->columns.size());
             store_->columns.push_back({f->name_, f->kind_, f->type_, f->size_, f->Required, f->Flags});
+            store_->types.push_back(f->type_);
         }
     }
 }
@@ -410,11 +416,50 @@ void ClientDataSet::Open(fb::Connection &conn)
             oneRelation = false;
     }
 
-    std::vector<FieldType> types(ncols);
-    for (size_t c = 0; c < ncols; ++c)
-        types[c] = store_->columns[c].type;
+    // How each stored column is read, decided once: values go straight from
+    // the fetched row into the row's slots, texts decoded into one buffer per row.
+    enum class Read { Text, String, Double, Int, Int64, Timestamp, Blob };
+    struct Plan {
+        size_t col;
+        int rc;
+        Read read;
+    };
+    std::vector<Plan> plan;
+    bool anyString = false;
+    for (size_t c = 0; c < ncols; ++c) {
+        const int rc = source[c];
+        if (rc < 0)
+            continue;
+        Read how = Read::Text;
+        switch (store_->columns[c].type) {
+        case FieldType::WideString:
+            how = st.hasUtf8Text(rc) ? Read::Text : Read::String;
+            anyString = anyString || how == Read::String;
+            break;
+        case FieldType::Float:
+        case FieldType::Currency:
+            how = Read::Double;
+            break;
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            how = Read::Int;
+            break;
+        case FieldType::LargeInt:
+            how = Read::Int64;
+            break;
+        case FieldType::Timestamp:
+            how = Read::Timestamp;
+            break;
+        case FieldType::Blob:
+            how = Read::Blob;
+            break;
+        }
+        plan.push_back({c, rc, how});
+    }
 
     Store &s = *store_;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    std::vector<QChar> text(256);
     int n = 0;
     try {
     while (st.fetch()) {
@@ -422,33 +467,51 @@ void ClientDataSet::Open(fb::Connection &conn)
         r->fromDb = true;
         r->live = true;
         r->hint = n++;
-        QVariant *cells = r->cells.data();
-        for (size_t c = 0; c < ncols; ++c) {
-            const int rc = source[c];
-            if (rc < 0 || st.isNull(rc))
+        RowValues &v = r->cells;
+        size_t used = 0;
+        for (const Plan &p : plan) {
+            if (p.read == Read::Text) {
+                const QByteArrayView bytes = st.utf8Text(p.rc);
+                if (!bytes.data())
+                    continue;  // NULL
+                const auto need = static_cast<size_t>(utf8.requiredSpace(bytes.size()));
+                if (used + need > text.size())
+                    text.resize(std::max(text.size() * 2, used + need));
+                QChar *start = text.data() + used;
+                const auto len = static_cast<size_t>(utf8.appendToBuffer(start, bytes) - start);
+                v.setTextSlot(p.col, static_cast<uint32_t>(used), static_cast<uint32_t>(len));
+                used += len;
                 continue;
-            switch (types[c]) {
-            case FieldType::WideString:
-                cells[c] = st.asString(rc);
+            }
+            if (p.read == Read::String || st.isNull(p.rc))
+                continue;
+            switch (p.read) {
+            case Read::Text:
+            case Read::String:
                 break;
-            case FieldType::Float:
-            case FieldType::Currency:
-                cells[c] = st.asDouble(rc);
+            case Read::Double:
+                v.setDouble(p.col, st.asDouble(p.rc));
                 break;
-            case FieldType::Integer:
-            case FieldType::SmallInt:
-                cells[c] = st.asInt(rc);
+            case Read::Int:
+                v.setInt(p.col, st.asInt(p.rc));
                 break;
-            case FieldType::LargeInt:
-                cells[c] = QVariant::fromValue<qlonglong>(st.asInt64(rc));
+            case Read::Int64:
+                v.setInt(p.col, st.asInt64(p.rc));
                 break;
-            case FieldType::Timestamp:
-                cells[c] = QVariant::fromValue(st.asTimestamp(rc));
+            case Read::Timestamp:
+                v.setTimestamp(p.col, st.asTimestamp(p.rc));
                 break;
-            case FieldType::Blob:
-                cells[c] = st.asBlob(rc);
+            case Read::Blob:
+                v.setBlob(p.col, st.asBlob(p.rc));
                 break;
             }
+        }
+        if (used > 0)
+            v.adoptText(QString(text.data(), static_cast<qsizetype>(used)));
+        if (anyString) {
+            for (const Plan &p : plan)
+                if (p.read == Read::String && !st.isNull(p.rc))
+                    v.set(p.col, st.asString(p.rc));
         }
         s.rows.push_back(r);
     }
@@ -601,13 +664,13 @@ QVariant ClientDataSet::readField(const Field &f) const
     case FieldKind::InternalCalc: {
         const auto c = static_cast<size_t>(f.storeCol_);
         if (scopeRow_)
-            return scopeRow_->cells[c];
+            return scopeRow_->cells.get(c);
         if (state_ == DataSetState::Edit)
-            return mod_[c] ? buf_[c] : editRow_->cells[c];
+            return mod_[c] ? buf_[c] : editRow_->cells.get(c);
         if (state_ == DataSetState::Insert)
-            return phantom_->cells[c];
+            return phantom_->cells.get(c);
         settle();
-        return cur_ ? cur_->cells[c] : QVariant();
+        return cur_ ? cur_->cells.get(c) : QVariant();
     }
     case FieldKind::Calculated: {
         const auto k = static_cast<size_t>(f.calcCol_);
@@ -639,8 +702,7 @@ QVariant ClientDataSet::readOld(const Field &f) const
     }
     if (!row)
         return QVariant();
-    const QVariant &v = row->orig.empty() ? row->cells[c] : row->orig[c];
-    return isNullValue(v) ? QVariant() : v;
+    return row->orig.empty() ? row->cells.get(c) : row->orig.get(c);
 }
 
 const std::vector<QVariant> &ClientDataSet::calcFor(Row *row) const
@@ -709,12 +771,12 @@ void ClientDataSet::writeField(Field &f, const QVariant &v)
         if (f.kind_ == FieldKind::InternalCalc) {
             const auto c = static_cast<size_t>(f.storeCol_);
             if (scopeRow_)
-                scopeRow_->cells[c] = v;
+                scopeRow_->cells.set(c, v);
             else if (state_ == DataSetState::Edit) {
                 buf_[c] = v;
                 mod_[c] = 1;
             } else if (state_ == DataSetState::Insert)
-                phantom_->cells[c] = v;
+                phantom_->cells.set(c, v);
             return;
         }
         throw DataSetError(QStringLiteral("フィールド '%1' は計算中に変更できません。").arg(f.name_));
@@ -731,7 +793,7 @@ void ClientDataSet::writeField(Field &f, const QVariant &v)
             buf_[c] = v;
             mod_[c] = 1;
         } else {
-            phantom_->cells[c] = v;
+            phantom_->cells.set(c, v);
         }
         modified_ = true;
         if (f.kind_ == FieldKind::Data)
@@ -1170,7 +1232,7 @@ void ClientDataSet::beginInsert(bool append)
         return;
     settle();
     phantom_ = std::make_unique<Row>();
-    phantom_->cells.resize(store_->columns.size());
+    store_->initValues(phantom_->cells);
     const int n = RecordCount();
     if (append || !cur_) {
         insBefore_ = nullptr;
@@ -1220,15 +1282,19 @@ void ClientDataSet::Post()
     if (state_ == DataSetState::Edit) {
         Row *row = editRow_;
         LogEntry e{LogEntry::Modify, row, -1, {}, !row->orig.empty()};
-        for (size_t c = 0; c < mod_.size(); ++c)
-            if (mod_[c] && !sameValue(buf_[c], row->cells[c]))
-                e.before.emplace_back(static_cast<int>(c), row->cells[c]);
+        for (size_t c = 0; c < mod_.size(); ++c) {
+            if (!mod_[c])
+                continue;
+            QVariant now = row->cells.get(c);
+            if (!sameValue(buf_[c], now))
+                e.before.emplace_back(static_cast<int>(c), std::move(now));
+        }
         const bool changed = !e.before.empty();
         if (changed) {
             if (!e.hadOrig && row->fromDb)
                 row->orig = row->cells;
             for (const auto &b : e.before)
-                row->cells[static_cast<size_t>(b.first)] = buf_[static_cast<size_t>(b.first)];
+                row->cells.set(static_cast<size_t>(b.first), buf_[static_cast<size_t>(b.first)]);
             s.log.push_back(std::move(e));
             ++s.version;
         }
@@ -1383,7 +1449,7 @@ void ClientDataSet::onStoreRemoved(int idx, Row *row, ClientDataSet *origin)
         notify([this] { emit stateChanged(); });
     }
     if (state_ == DataSetState::Insert && insBefore_ == row)
-        insBefore_ = idx < static_cast<int>(store_->rows.size()) ? store_->rows[static_cast<size_t>(idx)] : nullptr;
+        insBefore_ = idx < store_->rowCount() ? store_->rowAt(idx) : nullptr;
     if (filterActive()) {
         viewDirty_ = true;
         if (cur_ == row)
@@ -1406,13 +1472,13 @@ void ClientDataSet::onStoreRemoved(int idx, Row *row, ClientDataSet *origin)
     } else if (idx < pos_) {
         --pos_;
     } else if (cur_ == row) {
-        const int n = static_cast<int>(store_->rows.size());
+        const int n = store_->rowCount();
         if (n == 0) {
             cur_ = nullptr;
             pos_ = 0;
         } else {
             pos_ = std::min(pos_, n - 1);
-            cur_ = store_->rows[static_cast<size_t>(pos_)];
+            cur_ = store_->rowAt(pos_);
         }
         currentMoved = true;
     }
@@ -1617,6 +1683,19 @@ void ClientDataSet::SetSavePoint(int savePoint)
     settle();
     Row *before = cur_;
 
+    // Many rows to take out or put back: set the rows they leave alone aside
+    // once, so that each change costs the same whatever the number of rows.
+    const auto first = s.log.begin() + savePoint;
+    std::optional<BulkRows> bulk;
+    if (std::count_if(first, s.log.end(), [](const LogEntry &e) { return e.kind != LogEntry::Modify; }) > 8) {
+        std::vector<int> moving;
+        for (auto it = first; it != s.log.end(); ++it)
+            if (it->kind == LogEntry::Insert && it->row->live)
+                moving.push_back(s.indexOf(it->row));
+        bulk.emplace(s.rows, std::move(moving));
+        s.bulk = &*bulk;
+    }
+
     ++s.batch;
     while (static_cast<int>(s.log.size()) > savePoint) {
         LogEntry &e = s.log.back();
@@ -1624,24 +1703,31 @@ void ClientDataSet::SetSavePoint(int savePoint)
         switch (e.kind) {
         case LogEntry::Modify:
             for (auto &b : e.before)
-                row->cells[static_cast<size_t>(b.first)] = std::move(b.second);
+                row->cells.set(static_cast<size_t>(b.first), b.second);
             if (!e.hadOrig)
                 row->orig.clear();
             row->calcValid = false;
             break;
         case LogEntry::Insert: {
             int idx = e.index;
-            if (idx < 0 || idx >= static_cast<int>(s.rows.size()) || s.rows[static_cast<size_t>(idx)] != row)
-                idx = s.indexOf(row);
-            s.rows.erase(s.rows.begin() + idx);
+            if (bulk) {
+                idx = bulk->remove(row);
+            } else {
+                if (idx < 0 || idx >= static_cast<int>(s.rows.size()) || s.rows[static_cast<size_t>(idx)] != row)
+                    idx = s.indexOf(row);
+                s.rows.erase(s.rows.begin() + idx);
+            }
             row->live = false;
             for (ClientDataSet *c : cursors)
                 c->onStoreRemoved(idx, row, nullptr);
             break;
         }
         case LogEntry::Delete: {
-            const int idx = std::min(e.index, static_cast<int>(s.rows.size()));
-            s.rows.insert(s.rows.begin() + idx, row);
+            const int idx = std::min(e.index, s.rowCount());
+            if (bulk)
+                bulk->insert(idx, row);
+            else
+                s.rows.insert(s.rows.begin() + idx, row);
             row->live = true;
             row->hint = idx;
             row->calcValid = false;
@@ -1651,6 +1737,10 @@ void ClientDataSet::SetSavePoint(int savePoint)
         }
         }
         s.log.pop_back();
+    }
+    if (bulk) {
+        bulk->finish();
+        s.bulk = nullptr;
     }
     --s.batch;
     ++s.version;

@@ -346,6 +346,42 @@ void Connection::executeImmediate(const QString &sql)
 
 // ---------------------------------------------------------------- SQL text
 
+int skipSqlQuoted(const QString &sql, int i)
+{
+    const int n = static_cast<int>(sql.size());
+    if (i >= n || (sql[i] != u'\'' && sql[i] != u'"'))
+        return -1;
+    const QChar q = sql[i];
+    int j = i + 1;
+    while (j < n) {
+        if (sql[j] == q) {
+            if (j + 1 < n && sql[j + 1] == q) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return n;
+}
+
+int skipSqlComment(const QString &sql, int i)
+{
+    const int n = static_cast<int>(sql.size());
+    if (i + 1 >= n)
+        return -1;
+    if (sql[i] == u'-' && sql[i + 1] == u'-') {
+        const int j = static_cast<int>(sql.indexOf(u'\n', i));
+        return j < 0 ? n : j;
+    }
+    if (sql[i] == u'/' && sql[i + 1] == u'*') {
+        const int j = static_cast<int>(sql.indexOf(QStringLiteral("*/"), i + 2));
+        return j < 0 ? n : j + 2;
+    }
+    return -1;
+}
+
 ParsedSql parseNamedParams(const QString &sql)
 {
     ParsedSql out;
@@ -355,34 +391,12 @@ ParsedSql parseNamedParams(const QString &sql)
     auto identPart = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
     for (int i = 0; i < n;) {
         QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            // Quoted string or identifier; a doubled quote stays inside.
-            int j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out.text += sql.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            int j = sql.indexOf(u'\n', i);
-            if (j < 0)
-                j = n;
-            out.text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
+        int j;
+        if ((j = skipSqlQuoted(sql, i)) >= 0 || (j = skipSqlComment(sql, i)) >= 0) {
             out.text += sql.mid(i, j - i);
             i = j;
         } else if (c == u':' && i + 1 < n && identStart(sql[i + 1])) {
-            int j = i + 1;
+            j = i + 1;
             while (j < n && identPart(sql[j]))
                 ++j;
             out.names << sql.mid(i + 1, j - i - 1).toUpper();
@@ -1244,6 +1258,36 @@ QByteArray Statement::asBlob(int col) const
     if (f.type == SQL_BLOB)
         return d->blobCache[static_cast<size_t>(col)];
     return asString(col).toUtf8();
+}
+
+bool Statement::hasUtf8Text(int col) const
+{
+    if (col < 0 || col >= static_cast<int>(d->outFields.size()))
+        return false;
+    const OutField &f = d->outFields[static_cast<size_t>(col)];
+    return f.type == SQL_VARYING || (f.type == SQL_TEXT && f.charSet != kOctetsCharSet);
+}
+
+QByteArrayView Statement::utf8Text(int col) const
+{
+    if (d->nullAt(col))
+        return {};
+    const OutField &f = d->field(col);
+    const auto *p = reinterpret_cast<const char *>(d->dataAt(col));
+    switch (f.type) {
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        return QByteArrayView(p + 2, len);
+    }
+    case SQL_TEXT:
+        if (f.charSet != kOctetsCharSet)
+            return QByteArrayView(p, f.length);
+        break;
+    default:
+        break;
+    }
+    throw Error(QStringLiteral("列 %1 は UTF-8 の文字列ではありません。").arg(d->cols[static_cast<size_t>(col)].name));
 }
 
 QVariant Statement::value(int col) const

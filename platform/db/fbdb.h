@@ -169,6 +169,12 @@ public:
     Timestamp asTimestamp(int col) const;
     QByteArray asBlob(int col) const;
     QVariant value(int col) const;  // null QVariant for NULL
+    // Bulk reading without a QString per value: for a column whose text
+    // asString decodes from UTF-8 (VARCHAR, CHAR outside OCTETS), the bytes
+    // of the current row's value without a copy, valid until the next fetch;
+    // a null view (data() == nullptr) for NULL, a non-null one otherwise.
+    bool hasUtf8Text(int col) const;
+    QByteArrayView utf8Text(int col) const;
 
     bool isNull(const QString &name) const { return isNull(checkedIndex(name)); }
     QString asString(const QString &name) const { return asString(checkedIndex(name)); }
@@ -192,6 +198,13 @@ struct ParsedSql {
     QStringList names;
 };
 ParsedSql parseNamedParams(const QString &sql);
+
+// Lexing shared by the SQL readers: the index just past the quoted string or
+// identifier that opens at `i` (a doubled quote stays inside), and just past
+// the comment ("--" to the line end, or "/* */") that opens at `i`, or -1 when
+// none opens there.
+int skipSqlQuoted(const QString &sql, int i);
+int skipSqlComment(const QString &sql, int i);
 
 // Formats an integer id as the ten-digit identifier text ("0000000123").
 QString formatId(int64_t id);

@@ -28,32 +28,17 @@ QStringList splitSqlScript(const QString &script)
         out << stmt;
     };
     for (int i = 0; i < n;) {
-        QChar c = script[i];
-        if (c == u'\'' || c == u'"') {
-            int j = i + 1;
-            while (j < n) {
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            cur += script.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == u'-' && i + 1 < n && script[i + 1] == u'-') {
-            int j = script.indexOf(u'\n', i);
-            i = j < 0 ? n : j;
-        } else if (c == u'/' && i + 1 < n && script[i + 1] == u'*') {
-            int j = script.indexOf(QStringLiteral("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
+        int j;
+        if ((j = skipSqlQuoted(script, i)) >= 0) {
+            cur += script.mid(i, j - i);
+            i = j;
+        } else if ((j = skipSqlComment(script, i)) >= 0) {
+            i = j;  // comments are dropped
         } else if (script.mid(i, term.size()) == term) {
             flush();
             i += static_cast<int>(term.size());
         } else {
-            cur += c;
+            cur += script[i];
             ++i;
         }
     }

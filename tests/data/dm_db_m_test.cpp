@@ -1,29 +1,10 @@
-#include "data/dm_db_m.h"
-#include "platform/ui/message_box.h"
-#include "tests/support/test_db.h"
-
-#include <gtest/gtest.h>
+#include "tests/data/dm_fixture.h"
 
 namespace {
 
-class DmDbMTest : public ::testing::Test {
+class DmDbMTest : public DmFixture {
 protected:
-    void SetUp() override
-    {
-        db = testdb::freshCopy();
-        dm.DB_PARAMS = testdb::embedded(db->data);
-        dm.ZIP_PARAMS = testdb::embedded(db->zip);
-        dm.ConnectDatabases();
-    }
-    int scalar(fb::Connection &c, const QString &sql)
-    {
-        fb::Statement s(c, sql);
-        s.open();
-        s.fetch();
-        return s.asInt(0);
-    }
-    std::unique_ptr<testdb::Copy> db;
-    TDM_db_m dm;
+    void SetUp() override { connect(); }
 };
 
 TEST_F(DmDbMTest, RoutineRefusesWhileATransactionIsOpen)

@@ -1,26 +1,15 @@
 // The data module's handlers on real datasets: text cut, normalisation before
 // post, typed dates and the postal-code lookup.
-#include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
-#include "platform/ui/message_box.h"
-#include "tests/support/test_db.h"
-
-#include <gtest/gtest.h>
+#include "tests/data/dm_fixture.h"
 
 namespace {
 
-class FieldHandlersTest : public ::testing::Test {
+class FieldHandlersTest : public DmFixture {
 protected:
     void SetUp() override
     {
-        db = testdb::freshCopy();
-        dm.DB_PARAMS = testdb::embedded(db->data);
-        dm.ZIP_PARAMS = testdb::embedded(db->zip);
-        dm.ConnectDatabases();
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
+        connect();
 
         // A customer record as the master editor reads it.
         cds.CommandText = QStringLiteral("SELECT * FROM T_CUSTMOR WHERE CUST_ID = :CUST_ID");
@@ -40,7 +29,6 @@ protected:
                                            "VALUES ('530-0001', '大阪府', '大阪市北区', '梅田')"));
         cds.Open(dm.SQLC_DB);
     }
-    void TearDown() override { MessageBox::setAnswerer({}); }
     int columnWidth(const QString &column)
     {
         fb::Statement s(dm.SQLC_DB, QStringLiteral(
@@ -52,10 +40,7 @@ protected:
         s.fetch();
         return s.asInt(0);
     }
-    std::unique_ptr<testdb::Copy> db;
-    TDM_db_m dm;
     ds::ClientDataSet cds;
-    QStringList shown;
 };
 
 TEST_F(FieldHandlersTest, TypedTextIsCutToTheColumnWidth)

@@ -1,30 +1,14 @@
 // Through the local Firebird server on 127.0.0.1:53051.
-#include "data/dm_db_m.h"
-#include "platform/ui/message_box.h"
-#include "tests/support/test_db.h"
-
-#include <gtest/gtest.h>
+#include "tests/data/dm_fixture.h"
 
 namespace {
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public DmFixture {
 protected:
     void SetUp() override
     {
-        db = testdb::freshServerCopy();
-        dm.DB_PARAMS = testdb::viaServer(db->data);
-        dm.ZIP_PARAMS = testdb::viaServer(db->zip);
+        connect(true);
         dm.CONNECT_CHK_FLG = QStringLiteral("True");
-        dm.ConnectDatabases();
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        MessageBox::setAnswerer({});
-        dm.DisconnectDatabases();
     }
     // Ends every other attachment to the file, as a server restart would.
     void dropAttachments(const QString &file)
@@ -33,9 +17,6 @@ protected:
         admin.connect(testdb::viaServer(file));
         admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
     }
-    std::unique_ptr<testdb::Copy> db;
-    TDM_db_m dm;
-    QStringList shown;
 };
 
 TEST_F(ServerTest, ConnectionCheckReconnectsAfterTheServerDroppedUs)

@@ -561,6 +561,17 @@ TEST(DataSetSignals, ViewsAreToldOfChangesOnceWhileControlsAreDisabled)
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(reset, before + 1);
 
+    // An undo tells the views once; it leaves nothing behind for the next
+    // disable/enable pair.
+    const int savePoint = t.cds.SavePoint();
+    t.add(QStringLiteral("6"), QStringLiteral("y"), 6);
+    const int beforeUndo = reset;
+    t.cds.SetSavePoint(savePoint);
+    EXPECT_EQ(reset, beforeUndo + 1);
+    t.cds.DisableControls();
+    t.cds.EnableControls();
+    EXPECT_EQ(reset, beforeUndo + 1);
+
     // Random access does not move the cursor.
     t.cds.First();
     int scrolls = 0;

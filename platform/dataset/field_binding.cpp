@@ -1,0 +1,437 @@
+#include "platform/dataset/field_binding.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace ds {
+
+namespace {
+
+QList<FieldBinding *> &registry()
+{
+    static QList<FieldBinding *> r;
+    return r;
+}
+
+QString messageOf(const std::exception &e)
+{
+    if (auto *d = dynamic_cast<const DataSetError *>(&e))
+        return d->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Refuses input longer than a number of characters, a surrogate pair
+// counting as one.
+class CharLimitValidator : public QValidator {
+public:
+    CharLimitValidator(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+    int limit() const { return limit_; }
+    State validate(QString &input, int &) const override
+    {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input[i].isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate())
+                ++i;
+            ++n;
+        }
+        return n <= limit_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
+QLineEdit *lineEditOf(QWidget *w)
+{
+    if (auto *le = qobject_cast<QLineEdit *>(w))
+        return le;
+    if (auto *cb = qobject_cast<QComboBox *>(w))
+        return cb->lineEdit();
+    return nullptr;
+}
+
+}  // namespace
+
+FieldBinding::FieldBinding(ClientDataSet &dataSet, const QString &fieldName, QWidget *widget, QObject *parent)
+    : QObject(parent ? parent : widget), ds_(&dataSet), fieldName_(fieldName), widget_(widget),
+      checkedValue_(QStringLiteral("1"))
+{
+    registry().push_back(this);
+
+    if (auto *le = qobject_cast<QLineEdit *>(widget)) {
+        kind_ = Kind::LineEdit;
+        connect(le, &QLineEdit::textEdited, this, &FieldBinding::userEdited);
+    } else if (auto *pt = qobject_cast<QPlainTextEdit *>(widget)) {
+        kind_ = Kind::PlainText;
+        connect(pt, &QPlainTextEdit::textChanged, this, &FieldBinding::userEdited);
+    } else if (auto *te = qobject_cast<QTextEdit *>(widget)) {
+        kind_ = Kind::RichText;
+        te->setAcceptRichText(false);
+        connect(te, &QTextEdit::textChanged, this, &FieldBinding::userEdited);
+    } else if (auto *cb = qobject_cast<QCheckBox *>(widget)) {
+        kind_ = Kind::CheckBox;
+        connect(cb, &QCheckBox::clicked, this, [this] {
+            if (isReadOnly()) {
+                refresh();
+                return;
+            }
+            pending_ = true;
+            commit();
+        });
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        kind_ = Kind::ComboBox;
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        connect(combo, &QComboBox::editTextChanged, this, &FieldBinding::userEdited);
+        connect(combo, &QComboBox::activated, this, [this] {
+            if (showing_)
+                return;
+            if (isReadOnly()) {
+                refresh();
+                return;
+            }
+            pending_ = true;
+            commit();
+        });
+    }
+    if (widget)
+        widget->installEventFilter(this);
+
+    connect(&dataSet, &ClientDataSet::dataSetChanged, this, [this] {
+        applyLimit();
+        if (!committing_)
+            refresh();
+    });
+    connect(&dataSet, &ClientDataSet::currentChanged, this, [this] {
+        if (!committing_)
+            refresh();
+    });
+    connect(&dataSet, &ClientDataSet::stateChanged, this, [this] {
+        // Back in browse state the record may have been cancelled: typed
+        // text goes with it.
+        if (ds_ && ds_->State() != DataSetState::Edit && ds_->State() != DataSetState::Insert) {
+            if (!committing_)
+                refresh();
+        } else {
+            softRefresh();
+        }
+    });
+    connect(&dataSet, &ClientDataSet::fieldChanged, this, [this](Field *f) {
+        Field *mine = field();
+        if (f == mine) {
+            if (!committing_)
+                refresh();
+        } else if (mine && (mine->Kind() == FieldKind::Calculated || mine->Kind() == FieldKind::Lookup)) {
+            softRefresh();
+        }
+    });
+    connect(&dataSet, &ClientDataSet::rowChanged, this, [this](int row) {
+        if (ds_ && row == ds_->CurrentVisibleRow())
+            softRefresh();
+    });
+
+    applyLimit();
+    refresh();
+}
+
+FieldBinding::~FieldBinding()
+{
+    registry().removeAll(this);
+}
+
+ClientDataSet *FieldBinding::dataSet() const
+{
+    return ds_;
+}
+
+QWidget *FieldBinding::widget() const
+{
+    return widget_;
+}
+
+Field *FieldBinding::field() const
+{
+    return ds_ ? ds_->FindField(fieldName_) : nullptr;
+}
+
+void FieldBinding::setCheckValues(const QVariant &checked, const QVariant &unchecked)
+{
+    checkedValue_ = checked;
+    uncheckedValue_ = unchecked;
+    refresh();
+}
+
+void FieldBinding::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    refresh();
+}
+
+bool FieldBinding::isReadOnly() const
+{
+    if (readOnly_ || !ds_ || !ds_->Active())
+        return true;
+    Field *f = field();
+    return !f || f->Kind() == FieldKind::Calculated || f->Kind() == FieldKind::Lookup;
+}
+
+void FieldBinding::setLimitLength(bool on)
+{
+    limitLength_ = on;
+    applyLimit();
+}
+
+void FieldBinding::applyLimit()
+{
+    QLineEdit *le = lineEditOf(widget_);
+    if (!le)
+        return;
+    Field *f = field();
+    const int chars = f && f->DataType() == FieldType::WideString ? f->Size() / 4 : 0;
+    auto *current = dynamic_cast<const CharLimitValidator *>(le->validator());
+    if (!limitLength_ || chars <= 0) {
+        if (current)
+            le->setValidator(nullptr);
+        return;
+    }
+    if (!current || current->limit() != chars)
+        le->setValidator(new CharLimitValidator(chars, this));
+}
+
+void FieldBinding::applyReadOnly()
+{
+    const bool ro = isReadOnly();
+    switch (kind_) {
+    case Kind::LineEdit:
+    case Kind::ComboBox:
+        if (QLineEdit *le = lineEditOf(widget_))
+            le->setReadOnly(ro);
+        break;
+    case Kind::PlainText:
+        static_cast<QPlainTextEdit *>(widget_.data())->setReadOnly(ro);
+        break;
+    case Kind::RichText:
+        static_cast<QTextEdit *>(widget_.data())->setReadOnly(ro);
+        break;
+    case Kind::CheckBox:
+    case Kind::Other:
+        break;
+    }
+}
+
+bool FieldBinding::isChecked(const Field &f) const
+{
+    const QVariant v = f.Value();
+    if (!v.isValid() || checkedValue_.isNull())
+        return !v.isValid() && checkedValue_.isNull();
+    return f.AsString() == checkedValue_.toString();
+}
+
+void FieldBinding::show(const QString &text)
+{
+    if (!widget_)
+        return;
+    showing_ = true;
+    switch (kind_) {
+    case Kind::LineEdit: {
+        auto *le = static_cast<QLineEdit *>(widget_.data());
+        if (le->text() != text)
+            le->setText(text);
+        le->setModified(false);
+        break;
+    }
+    case Kind::PlainText: {
+        auto *pt = static_cast<QPlainTextEdit *>(widget_.data());
+        if (pt->toPlainText() != text)
+            pt->setPlainText(text);
+        break;
+    }
+    case Kind::RichText: {
+        auto *te = static_cast<QTextEdit *>(widget_.data());
+        if (te->toPlainText() != text)
+            te->setPlainText(text);
+        break;
+    }
+    case Kind::ComboBox: {
+        auto *cb = static_cast<QComboBox *>(widget_.data());
+        if (cb->currentText() != text)
+            cb->setCurrentText(text);
+        break;
+    }
+    case Kind::CheckBox:
+    case Kind::Other:
+        break;
+    }
+    showing_ = false;
+}
+
+QString FieldBinding::typedText() const
+{
+    if (!widget_)
+        return QString();
+    switch (kind_) {
+    case Kind::LineEdit:
+        return static_cast<QLineEdit *>(widget_.data())->text();
+    case Kind::PlainText:
+        return static_cast<QPlainTextEdit *>(widget_.data())->toPlainText();
+    case Kind::RichText:
+        return static_cast<QTextEdit *>(widget_.data())->toPlainText();
+    case Kind::ComboBox:
+        return static_cast<QComboBox *>(widget_.data())->currentText();
+    case Kind::CheckBox:
+    case Kind::Other:
+        break;
+    }
+    return QString();
+}
+
+void FieldBinding::userEdited()
+{
+    if (!showing_)
+        pending_ = true;
+}
+
+void FieldBinding::refresh()
+{
+    pending_ = false;
+    if (!widget_)
+        return;
+    applyReadOnly();
+    Field *f = field();
+    const bool active = f && ds_ && ds_->Active();
+    showsEditText_ = widget_->hasFocus() && !isReadOnly();
+    if (kind_ == Kind::CheckBox) {
+        bool checked = false;
+        try {
+            checked = active && isChecked(*f);
+        } catch (const std::exception &) {
+        }
+        auto *cb = static_cast<QCheckBox *>(widget_.data());
+        showing_ = true;
+        cb->setChecked(checked);
+        showing_ = false;
+        return;
+    }
+    QString text;
+    if (active) {
+        try {
+            text = showsEditText_ ? f->EditText() : f->Text();
+        } catch (const std::exception &) {
+            text.clear();
+        }
+    }
+    show(text);
+    pending_ = false;
+}
+
+void FieldBinding::softRefresh()
+{
+    if (pending_ || committing_)
+        return;
+    refresh();
+}
+
+bool FieldBinding::commit()
+{
+    if (!pending_ || committing_)
+        return true;
+    if (!widget_ || !ds_)
+        return false;
+    if (isReadOnly()) {
+        refresh();
+        return true;
+    }
+    const QString fieldName = fieldName_;
+    committing_ = true;
+    try {
+        if (kind_ == Kind::CheckBox) {
+            const bool checked = static_cast<QCheckBox *>(widget_.data())->isChecked();
+            if (ds_->State() == DataSetState::Browse)
+                ds_->Edit();
+            ds_->FieldByName(fieldName).SetValue(checked ? checkedValue_ : uncheckedValue_);
+        } else {
+            const QString text = typedText();
+            Field &f = ds_->FieldByName(fieldName);
+            const QString shown = showsEditText_ ? f.EditText() : f.Text();
+            // Text typed and typed back again changes nothing.
+            if (text != shown) {
+                if (ds_->State() == DataSetState::Browse)
+                    ds_->Edit();
+                ds_->FieldByName(fieldName).SetText(text);
+            }
+        }
+    } catch (const EAbort &) {
+        committing_ = false;
+        refresh();
+        return false;
+    } catch (const std::exception &e) {
+        committing_ = false;
+        // The typed text stays for the user to correct.
+        if (kind_ == Kind::CheckBox)
+            refresh();
+        emit editError(messageOf(e));
+        return false;
+    }
+    committing_ = false;
+    refresh();
+    return true;
+}
+
+bool FieldBinding::CommitPending(ClientDataSet &dataSet)
+{
+    bool ok = true;
+    const QList<FieldBinding *> all = registry();
+    for (FieldBinding *b : all)
+        if (registry().contains(b) && b->ds_ == &dataSet && b->pending_)
+            ok = b->commit() && ok;
+    return ok;
+}
+
+bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != widget_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // The edit form of the value while the user works in the widget.
+        if (!pending_ && kind_ != Kind::CheckBox)
+            refresh();
+        break;
+    case QEvent::FocusOut: {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+        if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason)
+            break;
+        if (pending_)
+            commit();
+        else if (kind_ != Kind::CheckBox)
+            refresh();
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool oneLine = kind_ == Kind::LineEdit || kind_ == Kind::ComboBox;
+        if (oneLine && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+            if (pending_)
+                commit();
+        } else if (ke->key() == Qt::Key_Escape && pending_ && kind_ != Kind::CheckBox) {
+            refresh();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace ds

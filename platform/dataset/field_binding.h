@@ -1,0 +1,99 @@
+#pragma once
+// Binds one field of a dataset to an edit widget: QLineEdit, QPlainTextEdit
+// or QTextEdit (memo fields), QCheckBox (a flag stored as a value when checked
+// and another, possibly NULL, when not) and QComboBox (editable text).
+//
+// The widget shows the current record's display text, and the edit text
+// while it has the focus. Typed text is written when editing finishes (focus
+// leaves the widget, or Enter in a one-line widget): the dataset is put into
+// edit and the text goes through the field's typed-input handler. A silent
+// abort shows the field's value again; a dataset error is reported through
+// editError and the typed text stays for correction. A check box or a picked
+// combo item is written at once.
+//
+// Actions that post without moving the focus (tool buttons, shortcuts) call
+// CommitPending first, so that text still being typed is not lost.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+namespace ds {
+
+class ClientDataSet;
+class Field;
+
+class FieldBinding : public QObject {
+    Q_OBJECT
+
+public:
+    // The binding is a child of the widget unless another parent is given.
+    FieldBinding(ClientDataSet &dataSet, const QString &fieldName, QWidget *widget, QObject *parent = nullptr);
+    ~FieldBinding() override;
+
+    ClientDataSet *dataSet() const;
+    QString fieldName() const { return fieldName_; }
+    Field *field() const;  // nullptr when the dataset has no such field
+    QWidget *widget() const;
+
+    // Check boxes: the value written when checked and when unchecked (a null
+    // QVariant writes NULL). A record shows checked when its value equals the
+    // checked value. Defaults: "1" and NULL.
+    void setCheckValues(const QVariant &checked, const QVariant &unchecked = QVariant());
+
+    // Read-only: set here, or implied by a calculated or lookup field or a
+    // closed dataset.
+    void setReadOnly(bool on);
+    bool isReadOnly() const;
+
+    // Limits typing to the field's width in characters (a character outside
+    // the basic plane counts once). On by default for text fields.
+    void setLimitLength(bool on);
+
+    // True while the widget holds typed text not yet written.
+    bool hasPendingText() const { return pending_; }
+
+    // Shows the current record's value, dropping typed text.
+    void refresh();
+    // Writes typed text now. False when it was refused (abort or error).
+    bool commit();
+
+    // Writes the typed text of every binding on `dataSet`. False when one
+    // was refused.
+    static bool CommitPending(ClientDataSet &dataSet);
+
+signals:
+    void editError(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Kind { LineEdit, PlainText, RichText, CheckBox, ComboBox, Other };
+
+    void show(const QString &text);
+    QString typedText() const;
+    void applyReadOnly();
+    void applyLimit();
+    void softRefresh();
+    void userEdited();
+    bool isChecked(const Field &f) const;
+
+    QPointer<ClientDataSet> ds_;
+    QString fieldName_;
+    QPointer<QWidget> widget_;
+    Kind kind_ = Kind::Other;
+    QVariant checkedValue_;
+    QVariant uncheckedValue_;
+    bool readOnly_ = false;
+    bool limitLength_ = true;
+    bool pending_ = false;
+    bool showing_ = false;
+    bool committing_ = false;
+    bool showsEditText_ = false;
+};
+
+}  // namespace ds

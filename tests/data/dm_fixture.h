@@ -1,0 +1,42 @@
+#pragma once
+// A main data module connected to fresh copies of the test databases, with
+// the message boxes answered OK and recorded.
+
+#include "data/dm_db_m.h"
+#include "platform/ui/message_box.h"
+#include "tests/support/test_db.h"
+
+#include <gtest/gtest.h>
+
+class DmFixture : public ::testing::Test {
+protected:
+    // `throughServer`: the files are opened by the local server instead of
+    // the embedded engine.
+    void connect(bool throughServer = false)
+    {
+        db = throughServer ? testdb::freshServerCopy() : testdb::freshCopy();
+        dm.DB_PARAMS = throughServer ? testdb::viaServer(db->data) : testdb::embedded(db->data);
+        dm.ZIP_PARAMS = throughServer ? testdb::viaServer(db->zip) : testdb::embedded(db->zip);
+        dm.ConnectDatabases();
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        MessageBox::setAnswerer({});
+        dm.DisconnectDatabases();
+    }
+    int scalar(fb::Connection &c, const QString &sql)
+    {
+        fb::Statement s(c, sql);
+        s.open();
+        s.fetch();
+        return s.asInt(0);
+    }
+
+    std::unique_ptr<testdb::Copy> db;
+    TDM_db_m dm;
+    QStringList shown;
+};

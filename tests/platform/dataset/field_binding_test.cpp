@@ -1,0 +1,248 @@
+// Edit widgets bound to dataset fields: showing the current record, writing
+// typed text through the field's handler, check boxes with a NULL state,
+// read-only fields and typed length.
+
+#include "platform/dataset/field_binding.h"
+
+#include "tests/platform/dataset/dataset_ui_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QValidator>
+
+#include <gtest/gtest.h>
+
+using namespace ds;
+using dsui_test::S;
+using dsui_test::Sheet;
+
+namespace {
+
+void leave(QWidget *w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+}
+
+void type(QLineEdit &e, const QString &text)
+{
+    e.selectAll();
+    QTest::keyClicks(&e, text);
+}
+
+}  // namespace
+
+TEST(FieldBinding, LineEditShowsTheRecordAndWritesTypedTextOnLeaving)
+{
+    Sheet t;
+    QLineEdit name, price, total, kindName;
+    FieldBinding bName(t.cds, S("NAME"), &name);
+    FieldBinding bPrice(t.cds, S("PRICE"), &price);
+    FieldBinding bTotal(t.cds, S("TOTAL"), &total);
+    FieldBinding bKind(t.cds, S("KIND_NAME"), &kindName);
+    EXPECT_EQ(name.text(), S("りんご"));
+    EXPECT_EQ(price.text(), S("¥100"));
+    EXPECT_EQ(kindName.text(), S("材料"));
+    EXPECT_TRUE(total.isReadOnly());
+    EXPECT_TRUE(kindName.isReadOnly());
+    EXPECT_FALSE(name.isReadOnly());
+
+    // Scrolling shows the other record.
+    t.cds.Next();
+    EXPECT_EQ(name.text(), S("みかん"));
+    EXPECT_EQ(price.text(), S("¥200"));
+    EXPECT_EQ(total.text(), S("400"));
+
+    // Typing alone changes nothing; leaving writes through the handler (cut to five).
+    type(price, S("250"));
+    EXPECT_TRUE(bPrice.hasPendingText());
+    EXPECT_EQ(t.cds.State(), DataSetState::Browse);
+    leave(&price);
+    EXPECT_EQ(t.cds.State(), DataSetState::Edit);
+    EXPECT_EQ(t.f("PRICE").AsFloat(), 250);
+    EXPECT_EQ(price.text(), S("¥250"));
+    EXPECT_EQ(total.text(), S("500")) << "the calculated field follows";
+
+    type(name, S("ABCDEFGH"));
+    QTest::keyClick(&name, Qt::Key_Return);
+    EXPECT_EQ(t.f("NAME").AsString(), S("ABCDE"));
+    EXPECT_EQ(name.text(), S("ABCDE"));
+    EXPECT_FALSE(bName.hasPendingText());
+
+    // Cancel shows the stored values again.
+    t.cds.Cancel();
+    EXPECT_EQ(name.text(), S("みかん"));
+    EXPECT_EQ(price.text(), S("¥200"));
+
+    // Leaving without typing does not start an edit; Escape drops typed text.
+    leave(&name);
+    EXPECT_EQ(t.cds.State(), DataSetState::Browse);
+    type(name, S("zz"));
+    QTest::keyClick(&name, Qt::Key_Escape);
+    EXPECT_EQ(name.text(), S("みかん"));
+    leave(&name);
+    EXPECT_EQ(t.cds.State(), DataSetState::Browse);
+
+    // Values written elsewhere are shown at once.
+    t.cds.Edit();
+    t.f("NAME").SetAsString(S("かき"));
+    EXPECT_EQ(name.text(), S("かき"));
+    t.cds.Post();
+
+    // A closed dataset leaves the widgets empty and read-only.
+    t.cds.Close();
+    EXPECT_EQ(name.text(), QString());
+    EXPECT_TRUE(name.isReadOnly());
+}
+
+TEST(FieldBinding, AbortShowsTheValueAgainAndErrorsKeepTheTypedText)
+{
+    Sheet t;
+    QLineEdit name, price;
+    FieldBinding bName(t.cds, S("NAME"), &name);
+    FieldBinding bPrice(t.cds, S("PRICE"), &price);
+    QStringList errors;
+    QObject::connect(&bPrice, &FieldBinding::editError, [&](const QString &m) { errors << m; });
+    QObject::connect(&bName, &FieldBinding::editError, [&](const QString &m) { errors << m; });
+
+    type(name, S("x"));
+    EXPECT_FALSE(bName.commit());
+    EXPECT_EQ(name.text(), S("りんご"));
+    EXPECT_FALSE(bName.hasPendingText());
+    EXPECT_TRUE(errors.isEmpty());
+
+    type(price, S("abc"));
+    leave(&price);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], S("'abc' は有効な浮動小数点数ではありません。"));
+    EXPECT_EQ(price.text(), S("abc"));
+    EXPECT_TRUE(bPrice.hasPendingText());
+    EXPECT_EQ(t.f("PRICE").AsFloat(), 100);
+
+    // A toolbar save commits what is still typed before it posts.
+    type(price, S("120"));
+    EXPECT_TRUE(FieldBinding::CommitPending(t.cds));
+    t.cds.Post();
+    EXPECT_EQ(t.f("PRICE").AsFloat(), 120);
+    EXPECT_EQ(price.text(), S("¥120"));
+
+    // Moving to another record drops typed text.
+    type(price, S("999"));
+    t.cds.Next();
+    EXPECT_EQ(price.text(), S("¥200"));
+    EXPECT_FALSE(bPrice.hasPendingText());
+}
+
+TEST(FieldBinding, CheckBoxWritesItsValuesWithNullForUnchecked)
+{
+    struct Case {
+        const char *what;
+        QVariant checked, unchecked;
+    } cases[] = {
+        {"one or NULL", S("1"), QVariant()},
+        {"a mark or NULL", S("○"), QVariant()},
+        {"two texts", S("T"), S("F")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet t;
+        t.cds.Edit();
+        t.f("FLG").SetValue(c.checked);
+        t.cds.Post();
+        QCheckBox box;
+        FieldBinding b(t.cds, S("FLG"), &box);
+        b.setCheckValues(c.checked, c.unchecked);
+        EXPECT_TRUE(box.isChecked());
+
+        box.click();
+        EXPECT_EQ(t.cds.State(), DataSetState::Edit);
+        EXPECT_EQ(t.f("FLG").Value(), c.unchecked);
+        EXPECT_EQ(t.f("FLG").IsNull(), c.unchecked.isNull());
+        EXPECT_FALSE(box.isChecked());
+        box.click();
+        EXPECT_EQ(t.f("FLG").AsString(), c.checked.toString());
+        t.cds.Post();
+
+        t.cds.Next();  // a NULL flag
+        EXPECT_FALSE(box.isChecked());
+        t.cds.Prior();
+        EXPECT_TRUE(box.isChecked());
+
+        // Read-only: a click changes nothing.
+        b.setReadOnly(true);
+        box.click();
+        EXPECT_TRUE(box.isChecked());
+        EXPECT_EQ(t.cds.State(), DataSetState::Browse);
+    }
+}
+
+TEST(FieldBinding, MemoAndComboWidgetsRoundTrip)
+{
+    Sheet t;
+    QPlainTextEdit memo;
+    QTextEdit rich;
+    QComboBox kind;
+    kind.setEditable(true);
+    kind.addItems({S("A"), S("B")});
+    FieldBinding bMemo(t.cds, S("MEMO"), &memo);
+    FieldBinding bRich(t.cds, S("NAME"), &rich);
+    FieldBinding bKind(t.cds, S("KIND"), &kind);
+    EXPECT_EQ(memo.toPlainText(), QString());
+    EXPECT_EQ(rich.toPlainText(), S("りんご"));
+    EXPECT_EQ(kind.currentText(), S("A"));
+
+    memo.setPlainText(S("一行目\n二行目"));
+    EXPECT_TRUE(bMemo.hasPendingText());
+    leave(&memo);
+    EXPECT_EQ(t.f("MEMO").AsString(), S("一行目\n二行目"));
+
+    rich.setPlainText(S("ぶどうジュース"));
+    leave(&rich);
+    EXPECT_EQ(rich.toPlainText(), S("ぶどうジュ")) << "cut by the handler, shown back";
+
+    // A picked item is written at once; typed text on leaving.
+    kind.setCurrentIndex(1);
+    emit kind.activated(1);
+    EXPECT_EQ(t.f("KIND").AsString(), S("B"));
+    EXPECT_FALSE(bKind.hasPendingText());
+    kind.setEditText(S("A"));
+    leave(&kind);
+    EXPECT_EQ(t.f("KIND").AsString(), S("A"));
+    t.cds.Post();
+
+    t.cds.Next();
+    EXPECT_EQ(memo.toPlainText(), QString());
+    EXPECT_EQ(rich.toPlainText(), S("みかん"));
+    EXPECT_EQ(kind.currentText(), S("B"));
+    EXPECT_FALSE(bMemo.hasPendingText());
+}
+
+TEST(FieldBinding, TypingIsLimitedToTheFieldWidthInCharacters)
+{
+    Sheet t;
+    QLineEdit name, price;
+    FieldBinding bName(t.cds, S("NAME"), &name);
+    FieldBinding bPrice(t.cds, S("PRICE"), &price);
+    ASSERT_NE(name.validator(), nullptr);
+    EXPECT_EQ(price.validator(), nullptr);
+    auto ok = [&](const char *text) {
+        QString s = S(text);
+        int pos = 0;
+        return name.validator()->validate(s, pos) == QValidator::Acceptable;
+    };
+    EXPECT_TRUE(ok("𠮷𠮷𠮷𠮷𠮷"));
+    EXPECT_FALSE(ok("𠮷𠮷𠮷𠮷𠮷a"));
+    EXPECT_TRUE(ok("abcde"));
+    EXPECT_FALSE(ok("abcdef"));
+
+    type(name, S("123456789"));
+    EXPECT_EQ(name.text(), S("12345"));
+
+    bName.setLimitLength(false);
+    EXPECT_EQ(name.validator(), nullptr);
+}
