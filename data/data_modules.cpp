@@ -1,25 +1,9 @@
 #include "data/data_modules.h"
 
+#include "data/catalogue.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
-
-TDM_db_lookup *DM_db_lookup = nullptr;
-TDM_db_list *DM_db_list = nullptr;
-
-TDM_db_lookup::TDM_db_lookup(QObject *parent) : QObject(parent) {}
-TDM_db_lookup::~TDM_db_lookup()
-{
-    if (DM_db_lookup == this)
-        DM_db_lookup = nullptr;
-}
-
-TDM_db_list::TDM_db_list(QObject *parent) : QObject(parent) {}
-TDM_db_list::~TDM_db_list()
-{
-    if (DM_db_list == this)
-        DM_db_list = nullptr;
-}
 
 void CreateDataModules()
 {
@@ -29,6 +13,9 @@ void CreateDataModules()
         DM_db_lookup = new TDM_db_lookup;
     if (!DM_db_list)
         DM_db_list = new TDM_db_list;
+    // The datasets once all three modules exist: the main module's lookup
+    // fields read the lookup module's datasets.
+    Catalogue::BuildDataSets(*DM_db_m, *DM_db_lookup, *DM_db_list);
 }
 
 void FreeDataModules()

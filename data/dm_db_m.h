@@ -3,6 +3,7 @@
 // read-committed transaction at a time), the connection check and the text
 // checks run on typed input.
 
+#include "data/dataset_names.h"
 #include "data/rounding.h"
 #include "platform/db/fbdb.h"
 
@@ -25,6 +26,9 @@ class TDM_db_m : public QObject {
 public:
     explicit TDM_db_m(QObject *parent = nullptr);
     ~TDM_db_m() override;
+
+    // The datasets of the module (defined by the catalogue).
+    QV_DM_M_DATASETS(QV_DECLARE_DATASET_MEMBER)
 
     // Connections: business database and postal-code database.
     fb::Connection SQLC_DB;

@@ -2,46 +2,16 @@
 
 #include "data/dm_db_m.h"
 
-#include <QLabel>
+#include "platform/ui/please_wait.h"
+
 #include <QTimer>
-#include <QVBoxLayout>
 
 TF_re_connect::TF_re_connect(TDM_db_m &dm, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), dm_(dm)
 {
     setObjectName(QStringLiteral("F_re_connect"));
-    setFixedSize(276, 136);
     setModal(true);
-    QFont f(QStringLiteral("Noto Sans CJK JP"), 9);
-    setFont(f);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *upper = new QWidget(this);
-    upper->setAutoFillBackground(true);
-    upper->setStyleSheet(QStringLiteral("background: white;"));
-    auto *ul = new QVBoxLayout(upper);
-    auto *caption = new QLabel(QStringLiteral("データベース再接続中．．．"), upper);
-    caption->setObjectName(QStringLiteral("L_CAPTION"));
-    QFont bold = f;
-    bold.setBold(true);
-    caption->setFont(bold);
-    auto *label1 = new QLabel(QStringLiteral("しはらくお待ちください"), upper);
-    label1->setObjectName(QStringLiteral("Label1"));
-    ul->addWidget(caption);
-    ul->addWidget(label1);
-    layout->addWidget(upper, 3);
-
-    auto *strip = new QWidget(this);
-    strip->setFixedHeight(5);
-    strip->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 silver, stop:1 white);"));
-    layout->addWidget(strip);
-
-    auto *lower = new QWidget(this);
-    lower->setStyleSheet(QStringLiteral("background: rgb(207, 221, 235);"));
-    layout->addWidget(lower, 1);
+    BuildWaitPanel(this, QStringLiteral("データベース再接続中．．．"), QStringLiteral("L_CAPTION"));
 
     if (owner) {
         QPoint c = owner->geometry().center();
