@@ -77,6 +77,14 @@ public:
                     const std::function<void()> &afterCommit = {});
     QString LastErrorText;
 
+    // ---- Identifiers, numbers and reservations ----
+
+    // ---- Document save and delete routines, roll-ups, delete checks, lock ----
+
+    // ---- Project links, folders and status routines ----
+
+    // ---- Master delete and update routines ----
+
     // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
     // them through the module).
     static Money Roundoff(Money x) { return ::Roundoff(x); }
