@@ -43,13 +43,7 @@ bool TDM_db_lookup::Master_Open()
         for (ds::ClientDataSet *d : all)
             if (d)
                 d->Open(DM_db_m->SQLC_DB);
-    } catch (const fb::Error &e) {
-        MessageBox::error(e.text(), DM_db_m->WindowOwner);
-        return false;
-    } catch (const ds::DataSetError &e) {
-        MessageBox::error(e.text(), DM_db_m->WindowOwner);
-        return false;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) {  // database and dataset errors carry their text
         MessageBox::error(QString::fromUtf8(e.what()), DM_db_m->WindowOwner);
         return false;
     }

@@ -99,11 +99,7 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         SQLC_DB.startTransaction(number);
         work(SQLC_DB);
         SQLC_DB.commit();
-    } catch (const fb::Error &e) {
-        LastErrorText = e.text();
-        SQLC_DB.rollback();
-        return false;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) {  // database and dataset errors carry their text
         LastErrorText = QString::fromUtf8(e.what());
         SQLC_DB.rollback();
         return false;

@@ -79,11 +79,134 @@ public:
 
     // ---- Identifiers, numbers and reservations ----
 
+    // Ids are ten-digit texts; "0000000000" means none and is what a
+    // reservation returns when it fails.
+    static const QString NO_ID;
+    // Placeholder work name of a reserved document row.
+    static const QString RESERVED_KOJI_NAME;
+    // Reserve a new document: a row with the new id, the next number, the
+    // creation time and the placeholder work name is committed at once (its
+    // own transaction). Result: the new id, or NO_ID.
+    QString INSERT_T_MITSUMORI();
+    QString INSERT_T_SEIKYU();
+    // An order of estimate INS_M_ID numbered "<INS_M_NO>-<sequence, 3 digits or more>".
+    QString INSERT_T_TYUMON(const QString &INS_M_ID, const QString &INS_M_NO);
+    // The next estimate / invoice number: one above the greatest, padded to
+    // the length of the greatest number in text order; "1" when there is
+    // none; empty when a number is not an integer or the check fails.
+    QString GET_MAX_M_NO();
+    QString GET_MAX_S_NO();
+    // Project code by id and id by code; empty when there is no such project.
+    QString GET_KOJI_CD(const QString &KOJI_ID);
+    QString GET_KOJI_ID(const QString &KOJI_CD);
+
     // ---- Document save and delete routines, roll-ups, delete checks, lock ----
+
+    // Roll-ups: each recomputes the totals that one record keeps about other
+    // records (a project's estimate, contract, invoice, payment and order
+    // totals; an estimate's ordered totals; an invoice's paid total) from the
+    // rows as they stand now. They run on SQLC_DB inside the caller's open
+    // transaction and never start or end one; false when a statement failed
+    // (a caller inside RunRoutine turns false into a rollback). An empty id
+    // updates no row and succeeds; a sum over no rows writes 0.
+    bool KOJI_MITSUMORI_UPDATE(const QString &KOJI_ID);
+    bool KOJI_KEIYAKU_UPDATE(const QString &KOJI_ID);
+    bool KOJI_SEIKYU_UPDATE(const QString &KOJI_ID);
+    bool KOJI_NYUKIN_UPDATE(const QString &KOJI_ID);
+    bool KOJI_TYUMON_UPDATE(const QString &KOJI_ID);
+    bool MITSUMORI_TYUMON_UPDATE(const QString &M_ID);
+    bool SEIKYU_NYUKIN_UPDATE(const QString &S_ID);
+
+    // Saves: each applies the pending changes of its datasets (lines, then
+    // secondary record, then header) and keeps the roll-ups, all in one
+    // transaction. Only after the commit are the change logs merged: a failed
+    // save leaves the database and every pending change as they were, and
+    // puts the header's UPDATE_DATE back to the stored value.
+    bool MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
+    bool SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
+    bool NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
+                       const QString &NEW_S_ID);
+    // Stamps the order's UPDATE_DATE itself.
+    bool TYUMON_COMMIT();
+    bool KOJI_COMMIT();
+    bool KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
+    bool KAISYA_COMMIT();
+
+    // Deletes of one document with its lines, then the roll-ups it fed.
+    bool MITSUMORI_DELETE(const QString &DEL_ID);  // lines, budget cover, header
+    bool SEIKYU_DELETE(const QString &DEL_ID);     // payments stay: ask SEIKYU_DELETE_CHECK first
+    bool TYUMON_DELETE(const QString &DEL_ID);
+    bool NYUKIN_DELETE(const QString &DEL_ID);
+    bool KEIYAKU_DELETE(const QString &DEL_K_ID);
+    // A project with all its documents (no roll-up); refused for an empty id.
+    bool KOJI_DELETE(const QString &KOJI_ID);
+
+    // True when the invoice has no payment and may be deleted.
+    bool SEIKYU_DELETE_CHECK(const QString &S_ID);
+    // False when the lock settings forbid deleting locked documents and the
+    // project has a locked estimate, invoice or order; with `dlg` the reason
+    // is shown.
+    bool KOJI_DELETE_CHECK(const QString &KOJI_ID, bool dlg);
+    // Locks (LOCK_FLG not empty) or unlocks one document row. TABLE/COL must
+    // be one of the document tables with its key column; anything else is
+    // refused with false.
+    bool DATA_LOCK(const QString &TABLE, const QString &COL, const QString &ID, const QString &LOCK_FLG);
+
+    // The lock mark of a document row.
+    static const QString LOCK_MARK;
 
     // ---- Project links, folders and status routines ----
 
+    // Single attribute changes of documents, each in a transaction of its own
+    // (false and nothing changed at the first failing step). An empty
+    // KOJI_ID detaches the document; the project totals of the old and the
+    // new project are recomputed.
+    bool MITSUMORI_KOJI_ID_UPDATE(const QString &M_ID, const QString &KOJI_ID);
+    bool SEIKYU_KOJI_ID_UPDATE(const QString &S_ID, const QString &KOJI_ID);
+    // Toggles the contract mark "契約" of an estimate.
+    bool MITSUMORI_KEIYAKU_FLG_UPDATE(const QString &M_ID);
+    bool MITSUMORI_M_FOLDER_UPDATE(const QString &M_ID, const QString &M_FOLDER_ID);
+    bool SEIKYU_S_FOLDER_UPDATE(const QString &S_ID, const QString &S_FOLDER_ID);
+    bool KOJI_K_FOLDER_UPDATE(const QString &KOJI_ID, const QString &K_FOLDER_ID);
+    // New parent and depth of one folder row (its subtree is not touched).
+    bool M_FOLDER_P_LINK_UPDATE(const QString &M_FOLDER_ID, const QString &P_LINK_ID, int NODE_LEVEL);
+    bool S_FOLDER_P_LINK_UPDATE(const QString &S_FOLDER_ID, const QString &P_LINK_ID, int NODE_LEVEL);
+    bool K_FOLDER_P_LINK_UPDATE(const QString &K_FOLDER_ID, const QString &P_LINK_ID, int NODE_LEVEL);
+    // One folder with its documents. The invoice folder is refused (false)
+    // when an invoice in it has payments; the project folder takes its
+    // projects with every document of theirs.
+    bool M_FOLDER_DELETE(const QString &DEL_M_FOLDER_ID);
+    bool S_FOLDER_DELETE(const QString &DEL_S_FOLDER_ID);
+    bool K_FOLDER_DELETE(const QString &DEL_K_FOLDER_ID);
+    bool M_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &M_ID);
+    bool S_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &S_ID);
+    // With ALL_FLG also the project's estimates and invoices (locked ones
+    // keep theirs when the lock settings forbid status changes).
+    bool KOJI_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &KOJI_ID, bool ALL_FLG);
+    // Copies the order items 1..10 (from CDS_KAISYA_M or CDS_KAISYA_T as
+    // CDS_KAISYA's T_TENKI_FLG<i> says) into every supplier.
+    bool HATTYUSAKI_UPDATE();
+    // Change handlers of KOMOKU_NO, KOMOKU_NAME and SHIYO of the estimate and
+    // invoice lines: they refresh the open editor's focused tree node. The
+    // editors wire them; until then they do nothing.
+    void M_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender);
+    void S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender);
+
     // ---- Master delete and update routines ----
+
+    // One transaction each; false and nothing changed on failure. Documents
+    // keep the ids of deleted masters.
+    bool BUZAI_DELETE(const QString &DEL_ID);
+    // "0000000000" deletes every material; any other text names a category.
+    bool BUZAI_ALL_DELETE(const QString &DEL_B_KUBUN_ID);
+    bool BUZAI_B_KUBUN_UPDATE(const QString &BUZAI_ID, const QString &B_KUBUN_ID);
+    // The category row and its own materials; child categories stay.
+    bool B_KUBUN_DELETE(const QString &DEL_B_KUBUN_ID);
+    bool B_KUBUN_P_B_LINK_UPDATE(const QString &B_KUBUN_ID, const QString &P_B_LINK_ID, int NODE_LEVEL);
+    bool CUST_DELETE(const QString &CUST_ID);
+    bool HATTYUSAKI_DELETE(const QString &HATTYUSAKI_ID);
+    bool SYAIN_DELETE(const QString &SYAIN_ID);
+    bool FORMAT_DELETE(const QString &DEL_ID);
 
     // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
     // them through the module).

@@ -35,23 +35,8 @@ QString sqlTypeOf(const ds::Field &f)
     return {};
 }
 
-class CatalogueTest : public DmFixture {
+class CatalogueTest : public ModulesFixture {
 protected:
-    void SetUp() override
-    {
-        connect();
-        Catalogue::BuildDataSets(dm, lookup, list);
-        DM_db_m = &dm;
-        DM_db_lookup = &lookup;
-        DM_db_list = &list;
-    }
-    void TearDown() override
-    {
-        DM_db_m = nullptr;
-        DM_db_lookup = nullptr;
-        DM_db_list = nullptr;
-        DmFixture::TearDown();
-    }
 
     ds::ClientDataSet &dataSet(const QString &name)
     {
@@ -99,8 +84,6 @@ protected:
         d.CommandText = design;
     }
 
-    TDM_db_lookup lookup;
-    TDM_db_list list;
 };
 
 TEST_F(CatalogueTest, EveryDataSetOpensOnAFreshDatabaseWithItsTableColumns)

@@ -2,6 +2,9 @@
 // A main data module connected to fresh copies of the test databases, with
 // the message boxes answered OK and recorded.
 
+#include "data/catalogue.h"
+#include "data/dm_db_list.h"
+#include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"
@@ -39,4 +42,28 @@ protected:
     std::unique_ptr<testdb::Copy> db;
     TDM_db_m dm;
     QStringList shown;
+};
+
+// The three data modules with every catalogue dataset built, connected to
+// fresh copies of the test databases, and set as the global instances.
+class ModulesFixture : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        connect();
+        Catalogue::BuildDataSets(dm, lookup, list);
+        DM_db_m = &dm;
+        DM_db_lookup = &lookup;
+        DM_db_list = &list;
+    }
+    void TearDown() override
+    {
+        DM_db_m = nullptr;
+        DM_db_lookup = nullptr;
+        DM_db_list = nullptr;
+        DmFixture::TearDown();
+    }
+
+    TDM_db_lookup lookup;
+    TDM_db_list list;
 };
