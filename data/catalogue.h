@@ -19,7 +19,7 @@ namespace Catalogue {
 enum class Module { Main, Lookup, List };
 
 enum class Apply {
-    KeyField,    // by the key field named in the spec
+    KeyField,    // by the key field the dataset names
     KeyAlone,    // by the table's primary key as the database reports it
     AllColumns,  // by every column's old value (the key, if named, is still flagged)
 };
