@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "bench/bench_modules.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -28,24 +30,11 @@ constexpr int kSuppliers = 2000;
 constexpr int kMaterials = 20000;
 
 // One database and one set of modules for the whole run.
-struct Bench {
-    QTemporaryDir dir;
-    TDM_db_m m;
-    TDM_db_lookup lookup;
-    TDM_db_list list;
-
+struct Bench : BenchModules {
     Bench()
     {
-        fb::ConnectParams p;
-        p.database = dir.filePath(QStringLiteral("DATA.FDB"));
-        DatabaseFiles::CreateBusinessDatabase(p);
-        m.DB_PARAMS = p;
-        m.SQLC_DB.connect(p);
         fill();
-        Catalogue::BuildDataSets(m, lookup, list);
-        DM_db_m = &m;
-        DM_db_lookup = &lookup;
-        DM_db_list = &list;
+        buildDataSets();
     }
 
     void fill()
@@ -199,11 +188,5 @@ BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -24,6 +24,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "bench/bench_modules.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -69,24 +71,12 @@ std::vector<QVariant> lineValues(int i, bool mixed)
             heading ? none : QVariant(QStringLiteral("材料費"))};
 }
 
-struct Bench {
-    QTemporaryDir dir;
-    TDM_db_m m;
-    TDM_db_lookup lookup;
-    TDM_db_list list;
+struct Bench : BenchModules {
     std::vector<std::vector<QVariant>> uniform, mixed;
 
     Bench()
     {
-        fb::ConnectParams p;
-        p.database = dir.filePath(QStringLiteral("DATA.FDB"));
-        DatabaseFiles::CreateBusinessDatabase(p);
-        m.DB_PARAMS = p;
-        m.SQLC_DB.connect(p);
-        Catalogue::BuildDataSets(m, lookup, list);
-        DM_db_m = &m;
-        DM_db_lookup = &lookup;
-        DM_db_list = &list;
+        buildDataSets();
         for (int i = 0; i < kLines; ++i) {
             uniform.push_back(lineValues(i, false));
             mixed.push_back(lineValues(i, true));
@@ -187,11 +177,5 @@ BENCHMARK(BM_RawInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -4,10 +4,12 @@
 // checks run on typed input.
 
 #include "data/dataset_names.h"
+#include "data/mitsumori_editor.h"
 #include "data/rounding.h"
 #include "platform/db/fbdb.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -187,8 +189,8 @@ public:
     // CDS_KAISYA's T_TENKI_FLG<i> says) into every supplier.
     bool HATTYUSAKI_UPDATE();
     // Change handlers of KOMOKU_NO, KOMOKU_NAME and SHIYO of the estimate and
-    // invoice lines: they refresh the open editor's focused tree node. The
-    // editors wire them; until then they do nothing.
+    // invoice lines: they refresh the open editor's focused tree node (the
+    // estimate one through F_mitsumori_sub; the invoice one does nothing yet).
     void M_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender);
     void S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender);
 
@@ -207,6 +209,65 @@ public:
     bool HATTYUSAKI_DELETE(const QString &HATTYUSAKI_ID);
     bool SYAIN_DELETE(const QString &SYAIN_ID);
     bool FORMAT_DELETE(const QString &DEL_ID);
+
+    // ---- Estimate line rules and roll-up ----
+
+    // Attaches the line rules to CDS_MITSUMORI_SUB (field changes, typed
+    // marks, insert, post, scroll and profit fields).
+    void AttachMitsumoriRules();
+
+    // A parent link id that marks a top-level line: NULL, "" and "0000000000".
+    static bool IsTopLevelLinkId(const QString &P_M_LINK_ID);
+    // Builds the open editor's tree from the loaded lines: one node per line
+    // in load order, top-level lines at the root, every other line under the
+    // node whose M_LINK_ID equals its P_M_LINK_ID (a line whose parent is
+    // missing goes to the root). Each record is filled from its line.
+    static void Mitsumori_TreeBuild(TMitsumoriTree &Tree, ds::ClientDataSet &DataSet);
+    // Fills a record from the current record of DataSet.
+    static void Mitsumori_TreeData_Read(TMitsumoriTreeData &Data, ds::ClientDataSet &DataSet);
+    // Replaces the record of Node in the open editor's tree with the current
+    // record of DataSet (the lines dataset or a clone of it). Always true.
+    bool Mitsumori_TreeData_Set(PVirtualNode Node, ds::ClientDataSet &DataSet);
+    // The roll-up from Node to the top of the tree and into the header sums.
+    // False when it did nothing (no editor, the editor inserting, bulk flags,
+    // no node).
+    bool CalcMitsumoriSumKin(PVirtualNode Node);
+
+    // Amount of the current line of Sender's dataset (on a parent whose
+    // children's sum goes into the amount: the unit price from the amount).
+    void M_KEI_CALC(ds::Field &Sender, int CHILD_COUNT);
+    void Y_KEI_CALC(ds::Field &Sender, int CHILD_COUNT);
+    // Unit price from list price and rate (current line of CDS_MITSUMORI_SUB).
+    void M_TANKA_CALC(ds::Field &Sender);
+    void Y_TANKA_CALC(ds::Field &Sender);
+    // Rate from unit price and list price (current line of Sender's dataset).
+    void M_NEBIKI_RITSU_CALC(ds::Field &Sender);
+    void M_SHIKIRI_RITSU_CALC(ds::Field &Sender);
+    // Posts the line, puts it back into edit state and rolls up.
+    void M_CHANGE_POST(ds::Field &Sender);
+
+    // Handlers of CDS_MITSUMORI_SUB.
+    void CDS_MITSUMORI_SUBTEIKAChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBM_SUChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBY_SUChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBM_TANKAChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBY_TANKAChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBTANIChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBHATTYUSAKI_IDChange(ds::Field &Sender);
+    void CDS_MITSUMORI_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text);
+    void CDS_MITSUMORI_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text);
+    void CDS_MITSUMORI_SUBBeforeInsert(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_SUBAfterInsert(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_SUBBeforePost(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_SUBAfterPost(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_SUBAfterScroll(ds::ClientDataSet &DataSet);
+    // Profit fields of a line (also used on clones, which carry no events).
+    void CDS_MITSUMORI_SUBCalcFields(ds::ClientDataSet &DataSet);
+
+    // The transfer warning shown after a quantity change on a parent whose
+    // children's sum goes into the amount.
+    static const QString TenkiKingakuWarningText;
 
     // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
     // them through the module).
@@ -242,6 +303,11 @@ public:
 
     static const QString DateErrorText;
     static const QString ServerLostText;
+
+private:
+    // Row of a line id in an unfiltered clone of the lines, as last found.
+    QHash<QString, int> mitsumoriRowHint_;
+    bool locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID);
 };
 
 extern TDM_db_m *DM_db_m;

@@ -297,15 +297,6 @@ bool TDM_db_m::HATTYUSAKI_UPDATE()
 
 // ---- Tree text refresh of the open editors ----
 
-void TDM_db_m::M_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
-{
-    Q_UNUSED(Sender);
-    if (ON_CALC_FLG)
-        return;
-    // The estimate editor refreshes its focused tree node from the current
-    // line here once it exists; without an open editor there is nothing to do.
-}
-
 void TDM_db_m::S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
 {
     Q_UNUSED(Sender);

@@ -1,0 +1,167 @@
+// One quantity change on an estimate of about 10,000 lines in 4 levels: the
+// full event chain of the line (amount, copied quantity, post) and the
+// roll-up through the three levels above it into the header sums.
+//
+// Every parent has nine ordinary lines, a subtotal line and an expense line
+// ("経費(階層)"); the top level has ten ordinary lines and a total line
+// besides. Parents take their children's sum as unit price. The lines
+// dataset is filtered to the page of the changed line, as the editor shows
+// it. Each iteration types a different quantity on the last leaf, so the leaf
+// and every ancestor really change.
+//
+// Goal: under 5 ms per change.
+//
+// Run: build/bench/estimate_rollup_bench
+
+#include "data/catalogue.h"
+#include "data/database_files.h"
+#include "data/dm_db_list.h"
+#include "data/dm_db_lookup.h"
+#include "data/dm_db_m.h"
+#include "data/mitsumori_editor.h"
+#include "platform/dataset/dataset.h"
+#include "platform/db/fbdb.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "bench/bench_modules.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class BenchEditor : public IMitsumoriEditor {
+public:
+    TMitsumoriTree &VST() override { return tree; }
+    QString M_Y_INPUT_ORDER() const override { return QStringLiteral("見積→実行"); }
+    bool ON_INSERT_FLG() const override { return false; }
+    bool DataSetFilter(PVirtualNode) override { return true; }
+    void A_SV_POINT() override {}
+    void A_ACTION_CONTROL() override {}
+    void M_KAI_P_ROW_SET() override {}
+    void FocusGridsAfterInsert() override {}
+    TMitsumoriTree tree;
+};
+
+struct Bench : BenchModules {
+    BenchEditor editor;
+    int lines = 0;
+    int nextId = 1;
+    QString leafId, leafParent;
+    std::unique_ptr<fb::Statement> ins;
+
+    Bench()
+    {
+        buildDataSets();
+
+        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID) VALUES ('0000000001')"));
+        m.SQLC_DB.startTransaction(1);
+        ins = std::make_unique<fb::Statement>(
+            m.SQLC_DB,
+            QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                           "CHILD_COUNT, KUBUN_FLG, KOMOKU_NAME, M_SU, M_TANKA, M_KEI, Y_SU, Y_TANKA, Y_KEI, "
+                           "TENKI_KUBUN, KEIHI_RITSU, KEIHI_RIEKI_RITSU, KEIHI_MARUME) VALUES (:ID, '0000000001', "
+                           ":ID, :P, :LV, :CC, :KUBUN, :NAME, :SU, :MT, :MK, :SU, :YT, :YK, :TENKI, :KR, :KRR, :KM)"));
+        level(TDM_db_m::NO_ID, 0);
+        ins.reset();
+        m.SQLC_DB.commit();
+
+        for (ds::ClientDataSet *d : {m.CDS_MITSUMORI, m.CDS_MITSUMORI_SUB}) {
+            d->Params()[QStringLiteral("M_ID")] = QStringLiteral("0000000001");
+            d->Open(m.SQLC_DB);
+        }
+        TDM_db_m::Mitsumori_TreeBuild(editor.tree, *m.CDS_MITSUMORI_SUB);
+        F_mitsumori_sub = &editor;
+        m.CHANGE_POST_FLG = true;
+        // Bring every parent and summary line up to date, page by page.
+        TMitsumoriTree &t = editor.tree;
+        for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
+            if (t.Level(n) == 3 && t.PrevSibling(n) == tree::NoNode)
+                m.CalcMitsumoriSumKin(n);
+
+        ds::ClientDataSet &sub = *m.CDS_MITSUMORI_SUB;
+        sub.SetFilter(QStringLiteral("P_M_LINK_ID = '%1'").arg(leafParent));
+        sub.SetFiltered(true);
+        sub.Locate(QStringLiteral("M_SUB_ID"), leafId);
+        editor.tree.FocusedNode = editor.tree.Find(leafId);
+        sub.Edit();
+    }
+
+    // The lines of one level under `parent`, recursing to level 3.
+    void level(const QString &parent, int lv)
+    {
+        const int ordinary = lv == 0 ? 10 : 9;
+        for (int i = 0; i < ordinary + 2 + (lv == 0 ? 1 : 0); ++i) {
+            const QString id = fb::formatId(nextId++);
+            const bool leaf = lv == 3;
+            QString kubun;
+            if (i == 5)
+                kubun = QStringLiteral("小計");
+            else if (i == ordinary + 1)
+                kubun = QStringLiteral("経費(階層)");
+            else if (i == ordinary + 2)
+                kubun = QStringLiteral("合計");
+            const bool plain = kubun.isEmpty();
+            const int su = 1 + i % 3;
+            ins->set(QStringLiteral("ID"), id);
+            ins->set(QStringLiteral("P"), parent);
+            ins->set(QStringLiteral("LV"), lv);
+            ins->set(QStringLiteral("CC"), plain && !leaf ? ordinary + 2 : 0);
+            ins->set(QStringLiteral("KUBUN"), plain ? QVariant() : QVariant(kubun));
+            ins->set(QStringLiteral("NAME"), QStringLiteral("項目 %1").arg(id));
+            ins->set(QStringLiteral("SU"), plain ? QVariant(leaf ? su : 1) : QVariant());
+            ins->set(QStringLiteral("MT"), plain && leaf ? QVariant(1000.0 + i) : QVariant());
+            ins->set(QStringLiteral("MK"), plain && leaf ? QVariant(su * (1000.0 + i)) : QVariant());
+            ins->set(QStringLiteral("YT"), plain && leaf ? QVariant(700.0 + i) : QVariant());
+            ins->set(QStringLiteral("YK"), plain && leaf ? QVariant(su * (700.0 + i)) : QVariant());
+            ins->set(QStringLiteral("TENKI"), plain && !leaf ? QVariant(QStringLiteral("単価")) : QVariant());
+            const bool expense = kubun == u"経費(階層)";
+            ins->set(QStringLiteral("KR"), expense ? QVariant(5.0) : QVariant());
+            ins->set(QStringLiteral("KRR"), expense ? QVariant(60.0) : QVariant());
+            ins->set(QStringLiteral("KM"), expense ? QVariant(100.0) : QVariant());
+            ins->execute();
+            ++lines;
+            if (plain && leaf) {
+                leafId = id;
+                leafParent = parent;
+            }
+            if (plain && !leaf)
+                level(id, lv + 1);
+        }
+    }
+};
+
+Bench &bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+void BM_QuantityChangeWithRollUp(benchmark::State &state)
+{
+    Bench &b = bench();
+    ds::Field &su = b.m.CDS_MITSUMORI_SUB->FieldByName(QStringLiteral("M_SU"));
+    ds::Field &ySu = b.m.CDS_MITSUMORI_SUB->FieldByName(QStringLiteral("Y_SU"));
+    int q = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ySu.Clear();  // so that the quantity is copied again
+        state.ResumeTiming();
+        su.SetAsMoney(Money::fromInt(q));
+        q = q == 10 ? 11 : 10;
+    }
+    state.counters["lines"] = b.lines;
+    state.counters["header_sum"] =
+        b.m.CDS_MITSUMORI->FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsFloat();
+}
+BENCHMARK(BM_QuantityChangeWithRollUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int rc = RunBenchmarks(argc, argv);
+    F_mitsumori_sub = nullptr;
+    return rc;
+}
