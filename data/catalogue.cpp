@@ -705,6 +705,10 @@ void BuildDataSets(TDM_db_m &m, TDM_db_lookup &lookup, TDM_db_list &list)
             return p.first == m.CDS_MITSUMORI_SUB;
         }))
         m.AttachMitsumoriRules();
+    if (m.CDS_MITSUMORI && std::any_of(fresh.begin(), fresh.end(), [&m](const auto &p) {
+            return p.first == m.CDS_MITSUMORI;
+        }))
+        m.AttachMitsumoriHeaderRules();
     if (list.CDS_BUZAI_LIST)
         if (ds::Field *f = list.CDS_BUZAI_LIST->FindField(QStringLiteral("TENKI_M_SU")))
             f->OnChange = [&list](ds::Field &field) { list.CDS_BUZAI_LISTTENKI_M_SUChange(field); };

@@ -274,6 +274,54 @@ public:
     static Money Roundoff(Money x) { return ::Roundoff(x); }
     static Money CeilEx(Money x) { return ::CeilEx(x); }
 
+    // ---- Estimate header totals, welfare cost, tax and page rows ----
+
+    // Attaches the header rules to CDS_MITSUMORI (changes of the sums, rates,
+    // discounts and modes, typed discounts and tax printing, calculated fields).
+    void AttachMitsumoriHeaderRules();
+
+    // Construction totals: the line sum with the discount of the tax mode.
+    // Always written, so the totals follow every run.
+    void CALC_M_KOJI_KEI(ds::Field &Sender);
+    // Welfare cost of the six insurances, rounded per insurance by KEI_HASU.
+    void CALC_M_H_FUKURIHI(ds::Field &Sender);
+    // Totals and tax: MITSUMORI_TOTAL_CALC (prices without tax) or
+    // MITSUMORI_TOTAL_CALC2 (prices with tax, "税込").
+    void CALC_M_GOKEI(ds::Field &Sender);
+    void MITSUMORI_TOTAL_CALC(ds::Field &Sender);
+    void MITSUMORI_TOTAL_CALC2(ds::Field &Sender);
+    // Labour cost as the sum of the labour lines ("●"), each times the
+    // quantities of its ancestors that take their children's sum as unit
+    // price. Runs only with the labour method "積算": a typed cost or one
+    // derived from the rate is never overwritten.
+    void M_ROUMUHI_KESTREL();
+    // Non-taxable part as the sum of the non-taxable lines ("※"), same rule.
+    void M_HIKAZEI_KESTREL();
+
+    void CDS_MITSUMORIM_BE_NEBIKIChange(ds::Field &Sender);
+    void CDS_MITSUMORIM_AF_NEBIKIChange(ds::Field &Sender);
+    // Typed discounts are stored negative ("5000" → −5000); refused (a typed
+    // text clears) where the mode does not allow the discount.
+    void CDS_MITSUMORIM_BE_NEBIKISetText(ds::Field &Sender, const QString &Text);
+    void CDS_MITSUMORIM_AF_NEBIKISetText(ds::Field &Sender, const QString &Text);
+    void CDS_MITSUMORIM_KOJI_KEIChange(ds::Field &Sender);
+    void CDS_MITSUMORIROUMUHI_HOUChange(ds::Field &Sender);
+    void CDS_MITSUMORIROUMUHI_RITSUChange(ds::Field &Sender);
+    void CDS_MITSUMORITANKA_KUBUNChange(ds::Field &Sender);
+    void CDS_MITSUMORITANKA_M_FLGChange(ds::Field &Sender);
+    void CDS_MITSUMORITAX_PRINTSetText(ds::Field &Sender, const QString &Text);
+    void CDS_MITSUMORICalcFields(ds::ClientDataSet &DataSet);
+
+    static const QString ZeikomiBeNebikiWarningText;
+    static const QString ZeikomiTaxBettoWarningText;
+    static const QString TankaMitsumoriNebikiWarningText;
+    static const QString TankaMitsumoriFukurihiWarningText;
+
+    // Refills M_KAI_P_ROW_LIST for the level of lines the lines dataset
+    // shows, from the estimate's report format. The editor's own
+    // M_KAI_P_ROW_SET (run after each posted line) calls it and repaints.
+    void M_KAI_P_ROW_SET();
+
     // Handlers attached to the datasets' fields and posts.
     // Before post: every wide-string data field whose text is not in
     // composed form (NFC) is rewritten; composed texts are not touched.

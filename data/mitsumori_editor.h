@@ -70,7 +70,8 @@ public:
     virtual void A_SV_POINT() = 0;
     // Enables the editor's actions for the current line.
     virtual void A_ACTION_CONTROL() = 0;
-    // Page-break rows of the printed breakdown.
+    // Page-break rows of the printed breakdown: runs the data module's
+    // M_KAI_P_ROW_SET for the shown level and repaints the grid.
     virtual void M_KAI_P_ROW_SET() = 0;
     // After a new line was inserted: when the editor is the active window,
     // its grids select their first column and take the focus.

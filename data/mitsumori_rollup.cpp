@@ -249,8 +249,12 @@ bool TDM_db_m::CalcMitsumoriSumKin(PVirtualNode Node)
             h.Edit();
         if (text(h, "TANKA_M_FLG") == u"単価見積")
             levelM = levelY = Money{};
+        M_HIKAZEI_KESTREL();
         putMoney(F(h, "M_SUM_UCHIWAKE"), levelM);
         putMoney(F(h, "Y_SUM_UCHIWAKE"), levelY);
+        // Only with the labour method "積算"; a typed or rate-derived labour
+        // cost stays as it is.
+        M_ROUMUHI_KESTREL();
     }
     return true;
 }
