@@ -1,18 +1,9 @@
 #include "data/rounding.h"
 
+#include "tests/support/test_money.h"
+
 #include <gtest/gtest.h>
 
-namespace {
-
-Money M(const char *text)
-{
-    const std::optional<Money> m = Money::parse(QString::fromUtf8(text));
-    if (!m)
-        ADD_FAILURE() << "not a money text: " << text;
-    return m.value_or(Money());
-}
-
-}  // namespace
 
 TEST(Rounding, WholeUnitHelpers)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/dataset/errors.h"
 
+#include "tests/support/test_money.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +12,6 @@
 namespace {
 
 using R = Money::Rounding;
-
-Money M(const char *text)
-{
-    const std::optional<Money> m = Money::parse(QString::fromUtf8(text));
-    if (!m)
-        ADD_FAILURE() << "not a money text: " << text;
-    return m.value_or(Money());
-}
 
 }  // namespace
 
