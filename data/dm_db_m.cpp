@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/text/unicode_str_utils.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -205,18 +206,7 @@ void TDM_db_m::CHK_STRTODATE(ds::Field &Sender, const QString &Text)
 
 void TDM_db_m::ZIP_SERCH(ds::Field &Sender)
 {
-    struct WaitCursor {
-        WaitCursor()
-        {
-            if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-        ~WaitCursor()
-        {
-            if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                QGuiApplication::restoreOverrideCursor();
-        }
-    } wait;
+    WaitCursor wait;
     DB_CONNECT_CHK();  // its result is not needed: a failed lookup changes nothing
     const std::optional<ZipAddress> a = ZIP_FIND(Sender.AsString());
     if (!a)

@@ -269,6 +269,99 @@ public:
     // children's sum goes into the amount.
     static const QString TenkiKingakuWarningText;
 
+    // ---- Order rules and budget fields ----
+
+    // Attaches the rules of the order header (CDS_TYUMON) and its flat list
+    // of lines (CDS_TYUMON_SUB): amounts, subtotal and total lines, totals
+    // and tax, the supplier's order texts.
+    void AttachTyumonRules();
+    // Attaches the profit, rate and remaining-budget fields of CDS_YOSAN and
+    // CDS_YOSAN_SUB.
+    void AttachYosanFields();
+
+    // Amount of the current line: quantity × unit price ("%" units: ÷ 100),
+    // rounded by the order's KEI_HASU; nothing written while either is empty.
+    void T_KEI_CALC(ds::Field &Sender);
+    // Walks the lines: sums of the subtotal and total lines, then the
+    // header's non-taxable part and line sum. False when the datasets are
+    // not open.
+    bool CalcTyumonSumKin();
+    // Totals and tax of the order: prices without tax / with tax ("税込").
+    void TYUMON_TOTAL_CALC(ds::Field &Sender);
+    void TYUMON_TOTAL_CALC2(ds::Field &Sender);
+
+    void CDS_TYUMONNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_TYUMONCalcFields(ds::ClientDataSet &DataSet);
+    // Copies the supplier's order texts into the order, items 1..8 only where
+    // the company does not take them from the estimate; 9 and 10 always.
+    void CDS_TYUMONHATTYUSAKI_IDChange(ds::Field &Sender);
+    void CDS_TYUMONT_SUM_UCHIWAKEChange(ds::Field &Sender);
+    void CDS_TYUMON_SUBBeforeInsert(ds::ClientDataSet &DataSet);
+    void CDS_TYUMON_SUBAfterInsert(ds::ClientDataSet &DataSet);
+    void CDS_TYUMON_SUBNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_TYUMON_SUBAfterPost(ds::ClientDataSet &DataSet);
+    void CDS_TYUMON_SUBAfterScroll(ds::ClientDataSet &DataSet);
+    void CDS_TYUMON_SUBT_KEIChange(ds::Field &Sender);
+    void CDS_TYUMON_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text);
+
+    void CDS_YOSANCalcFields(ds::ClientDataSet &DataSet);
+    void CDS_YOSAN_SUBCalcFields(ds::ClientDataSet &DataSet);
+
+    // ---- Master dataset events ----
+
+    // Attaches the new-record, price and list rules to the master datasets
+    // and the code text handlers to every id field shown as a code.
+    void AttachMasterRules();
+
+    // Switch of the template file check of the format list ("True"/"False"),
+    // copied from the settings.
+    QString TEMPLATE_PATH_CHK_FLG = QStringLiteral("False");
+
+    // Cell formats a new report format starts with.
+    static const QString NewSuFormat;
+    static const QString NewSuDecimalFormat;
+    static const QString NewTankaFormat;
+    static const QString NewTankaDecimalFormat;
+
+    // New records: the id from the table's identifier procedure (and the
+    // code, link id or order texts that start from it).
+    void CDS_BUZAINewRecord(ds::ClientDataSet &DataSet);
+    void CDS_B_KUBUNNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_CUSTMORNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_SYAINNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_HATTYUSAKINewRecord(ds::ClientDataSet &DataSet);
+    void CDS_H_SYOZOKUNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_FORMATNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_MIDASHI_KOMOKUNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_M_FOLDERNewRecord(ds::ClientDataSet &DataSet);
+
+    // Material prices and rates (four decimals, no whole-unit rounding).
+    void CDS_BUZAITEIKAChange(ds::Field &Sender);
+    void CDS_BUZAINEBIKI_RITSUChange(ds::Field &Sender);
+    void CDS_BUZAIM_TANKAChange(ds::Field &Sender);
+    void CDS_BUZAISHIKIRI_RITSUChange(ds::Field &Sender);
+    void CDS_BUZAIY_TANKAChange(ds::Field &Sender);
+    void CDS_BUZAICalcFields(ds::ClientDataSet &DataSet);
+
+    // Id fields shown as codes. Get text: the code of the stored id (empty
+    // when none is found). Set text: the id of the typed code; an unknown
+    // code clears (lookup kind) or goes through the pick list (customers,
+    // supplier categories).
+    void CUST_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void CUST_IDSetText(ds::Field &Sender, const QString &Text);
+    void SYAIN_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void SYAIN_IDSetText(ds::Field &Sender, const QString &Text);
+    void FORMAT_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void FORMAT_IDSetText(ds::Field &Sender, const QString &Text);
+    void HATTYUSAKI_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void HATTYUSAKI_IDSetText(ds::Field &Sender, const QString &Text);
+    void CDS_HATTYUSAKISYOZOKU_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void CDS_HATTYUSAKISYOZOKU_IDSetText(ds::Field &Sender, const QString &Text);
+
+    // List rows: the one-line address, and the template-exists marks.
+    void CDS_Q_SYAINCalcFields(ds::ClientDataSet &DataSet);
+    void CDS_Q_FORMATCalcFields(ds::ClientDataSet &DataSet);
+
     // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
     // them through the module).
     static Money Roundoff(Money x) { return ::Roundoff(x); }

@@ -1,6 +1,7 @@
 // The arithmetic of an estimate's lines: field and dataset events of the
 // lines dataset and the routines they call.
 #include "data/dm_db_m.h"
+#include "data/routine_sql.h"
 #include "data/mitsumori_line_p.h"
 #include "platform/ui/message_box.h"
 
@@ -402,19 +403,12 @@ void TDM_db_m::CDS_MITSUMORI_SUBBeforeInsert(ds::ClientDataSet &DataSet)
 
 namespace {
 
-QString newLineId(fb::Connection &c, const char *procedure)
-{
-    fb::Statement sp(c, QStringLiteral("EXECUTE PROCEDURE %1").arg(QLatin1String(procedure)));
-    sp.execute();
-    return fb::formatId(sp.asInt64(QStringLiteral("NEW_ID")));
-}
-
 }  // namespace
 
 void TDM_db_m::CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet)
 {
     F(DataSet, "M_ID").SetAsString(headerText(CDS_MITSUMORI, "M_ID"));
-    F(DataSet, "M_SUB_ID").SetAsString(newLineId(SQLC_DB, "STR_GET_M_SUB_ID"));
+    F(DataSet, "M_SUB_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_M_SUB_ID"));
     F(DataSet, "CHILD_COUNT").SetAsInteger(0);
 }
 
@@ -439,7 +433,7 @@ void TDM_db_m::CDS_MITSUMORI_SUBBeforePost(ds::ClientDataSet &DataSet)
     FlagGuard g(ON_BEFORE_POST_FLG, true, false);
     ds::Field &link = F(DataSet, "M_LINK_ID");
     if (link.IsNull() || link.AsString().isEmpty())
-        link.SetAsString(newLineId(SQLC_DB, "STR_GET_M_LINK_ID"));
+        link.SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_M_LINK_ID"));
     if (!num(F(DataSet, "M_KEI")).isZero())
         clear(F(DataSet, "M_PRINT_FLG"));
 

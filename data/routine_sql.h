@@ -65,6 +65,15 @@ inline int count(fb::Connection &c, const QString &sql, const QString &param, co
     return q.asInt(0);
 }
 
+// The next value of an identifier procedure (STR_GET_<X>_ID) as a ten-digit
+// id. `procedure` is always one of the fixed procedure names of the callers.
+inline QString newId(fb::Connection &c, const char *procedure)
+{
+    fb::Statement sp(c, QStringLiteral("EXECUTE PROCEDURE %1").arg(QLatin1String(procedure)));
+    sp.execute();
+    return fb::formatId(sp.asInt64(QStringLiteral("NEW_ID")));
+}
+
 // A step that reports failure ends the routine with a rollback.
 inline void must(bool ok)
 {

@@ -1,6 +1,7 @@
 // Identifiers, document numbers and the reservation of new document rows.
 
 #include "data/dm_db_m.h"
+#include "data/routine_sql.h"
 
 #include <QDateTime>
 
@@ -8,15 +9,6 @@ const QString TDM_db_m::NO_ID = QStringLiteral("0000000000");
 const QString TDM_db_m::RESERVED_KOJI_NAME = QStringLiteral("他のクライアントが編集中...");
 
 namespace {
-
-// The next value of an identifier procedure as a ten-digit id. `procedure`
-// is always one of the fixed procedure names of this file.
-QString newId(fb::Connection &c, const char *procedure)
-{
-    fb::Statement sp(c, QStringLiteral("EXECUTE PROCEDURE %1").arg(QLatin1String(procedure)));
-    sp.execute();
-    return fb::formatId(sp.asInt64(QStringLiteral("NEW_ID")));
-}
 
 // The next number of a document kind: one above the numerically greatest,
 // with at least as many digits as the greatest number in text order. Blank
@@ -78,7 +70,7 @@ QString TDM_db_m::INSERT_T_MITSUMORI()
 {
     QString id;
     const bool ok = RunRoutine(1, [&](fb::Connection &c) {
-        id = newId(c, "STR_GET_M_ID");
+        id = routine_sql::newId(c, "STR_GET_M_ID");
         // Read inside the transaction, so every committed estimate counts.
         const QString number = GET_MAX_M_NO();
         fb::Statement ins(c, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, INSERT_DATE, KOJI_NAME) "
@@ -100,7 +92,7 @@ QString TDM_db_m::INSERT_T_SEIKYU()
     const QString number = GET_MAX_S_NO();
     QString id;
     const bool ok = RunRoutine(1, [&](fb::Connection &c) {
-        id = newId(c, "STR_GET_S_ID");
+        id = routine_sql::newId(c, "STR_GET_S_ID");
         fb::Statement ins(c, QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, INSERT_DATE, KOJI_NAME) "
                                             "VALUES (:S_ID, :S_NO, :INSERT_DATE, :KOJI_NAME)"));
         ins.set(QStringLiteral("S_ID"), id);
@@ -116,7 +108,7 @@ QString TDM_db_m::INSERT_T_TYUMON(const QString &INS_M_ID, const QString &INS_M_
 {
     QString id;
     const bool ok = RunRoutine(7, [&](fb::Connection &c) {
-        id = newId(c, "STR_GET_T_ID");
+        id = routine_sql::newId(c, "STR_GET_T_ID");
         const fb::Timestamp created = now();
 
         fb::Statement seqSp(c, QStringLiteral("EXECUTE PROCEDURE STR_GET_M_ID_NO :M_ID"));

@@ -326,6 +326,8 @@ TEST_F(DocumentRoutinesTest, FailedRollUpUndoesTheOrderSaveAndItsOwnStamp)
 
     open(dm.CDS_TYUMON, "T_ID", QStringLiteral("0000000031"), dm.SQLC_DB);
     open(dm.CDS_TYUMON_SUB, "T_ID", QStringLiteral("0000000031"), dm.SQLC_DB);
+    // Filled as the editor's bulk copy does: no immediate post, no roll-up.
+    dm.ON_TYUMON_READ_FLG = true;
     dm.CDS_TYUMON_SUB->Append();
     dm.CDS_TYUMON_SUB->FieldByName(QStringLiteral("T_SUB_ID")).SetAsString(QStringLiteral("0000000901"));
     dm.CDS_TYUMON_SUB->FieldByName(QStringLiteral("T_ID")).SetAsString(QStringLiteral("0000000031"));
