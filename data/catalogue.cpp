@@ -709,9 +709,11 @@ void BuildDataSets(TDM_db_m &m, TDM_db_lookup &lookup, TDM_db_list &list)
             return p.first == m.CDS_MITSUMORI;
         }))
         m.AttachMitsumoriHeaderRules();
+    m.AttachSeikyuRules();
     m.AttachMasterRules();
     m.AttachTyumonRules();
     m.AttachYosanFields();
+    m.AttachKojiRules();
     if (list.CDS_BUZAI_LIST)
         if (ds::Field *f = list.CDS_BUZAI_LIST->FindField(QStringLiteral("TENKI_M_SU")))
             f->OnChange = [&list](ds::Field &field) { list.CDS_BUZAI_LISTTENKI_M_SUChange(field); };

@@ -5,6 +5,7 @@
 
 #include "data/dataset_names.h"
 #include "data/mitsumori_editor.h"
+#include "data/seikyu_editor.h"
 #include "data/rounding.h"
 #include "platform/db/fbdb.h"
 
@@ -361,6 +362,108 @@ public:
     // List rows: the one-line address, and the template-exists marks.
     void CDS_Q_SYAINCalcFields(ds::ClientDataSet &DataSet);
     void CDS_Q_FORMATCalcFields(ds::ClientDataSet &DataSet);
+
+    // ---- Invoice rules, roll-up, header and page rows ----
+
+    // Attaches the invoice rules to CDS_SEIKYU (header chain) and
+    // CDS_SEIKYU_SUB (line events).
+    void AttachSeikyuRules();
+    // The line part of AttachSeikyuRules (CDS_SEIKYU_SUB).
+    void AttachSeikyuLineRules();
+
+    // Builds the open invoice editor's tree from the loaded lines (as
+    // Mitsumori_TreeBuild).
+    static void Seikyu_TreeBuild(TSeikyuTree &Tree, ds::ClientDataSet &DataSet);
+    static void Seikyu_TreeData_Read(TSeikyuTreeData &Data, ds::ClientDataSet &DataSet);
+    // Replaces the record of Node in the open invoice editor's tree with the
+    // current record of DataSet. Always true.
+    bool Seikyu_TreeData_Set(PVirtualNode Node, ds::ClientDataSet &DataSet);
+    // The roll-up from Node to the top of the tree and into S_SUM_UCHIWAKE.
+    bool CalcSeikyuSumKin(PVirtualNode Node);
+    // Refills S_KAI_P_ROW_LIST for the level of lines the lines dataset shows.
+    void S_KAI_P_ROW_SET();
+
+    // Header chain.
+    void CALC_S_KOJI_KEI(ds::Field &Sender);
+    void CALC_S_GOKEI(ds::Field &Sender);
+    void SEIKYU_TOTAL_CALC(ds::Field &Sender);
+    void SEIKYU_TOTAL_CALC2(ds::Field &Sender);
+    void CALC_S_H_FUKURIHI(ds::Field &Sender);
+    // Balance: the invoiced amount less the advance payments.
+    void CALC_SASHIHIKI(ds::Field &Sender);
+    // Typed amounts held negative: "5000" and "-5000" both store −5000.
+    void ADD_MINUS(ds::Field &Sender, const QString &Text);
+    void S_HIKAZEI_KESTREL();
+    void S_ROUMUHI_KESTREL();
+    void CDS_SEIKYUS_BE_NEBIKIChange(ds::Field &Sender);
+    void CDS_SEIKYUS_BE_NEBIKISetText(ds::Field &Sender, const QString &Text);
+    void CDS_SEIKYUS_AF_NEBIKIChange(ds::Field &Sender);
+    void CDS_SEIKYUS_KOJI_KEIChange(ds::Field &Sender);
+    void CDS_SEIKYUROUMUHI_HOUChange(ds::Field &Sender);
+    void CDS_SEIKYUROUMUHI_RITSUChange(ds::Field &Sender);
+    void CDS_SEIKYUTANKA_KUBUNChange(ds::Field &Sender);
+    void CDS_SEIKYUTAX_PRINTSetText(ds::Field &Sender, const QString &Text);
+    void CDS_SEIKYUCalcFields(ds::ClientDataSet &DataSet);
+
+    // Line events.
+    void S_KEI_CALC(ds::Field &Sender, int CHILD_COUNT);
+    void S_NEBIKI_RITSU_CALC(ds::Field &Sender);
+    void S_TANKA_CALC(ds::Field &Sender);
+    void S_CHANGE_POST(ds::Field &Sender);
+    void CDS_SEIKYU_SUBS_SUChange(ds::Field &Sender);
+    void CDS_SEIKYU_SUBS_TANKAChange(ds::Field &Sender);
+    void CDS_SEIKYU_SUBTEIKAChange(ds::Field &Sender);
+    void CDS_SEIKYU_SUBTANIChange(ds::Field &Sender);
+    void CDS_SEIKYU_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text);
+    void CDS_SEIKYU_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text);
+    void CDS_SEIKYU_SUBBeforeInsert(ds::ClientDataSet &DataSet);
+    void CDS_SEIKYU_SUBNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_SEIKYU_SUBAfterInsert(ds::ClientDataSet &DataSet);
+    void CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet);
+    void CDS_SEIKYU_SUBAfterPost(ds::ClientDataSet &DataSet);
+    void CDS_SEIKYU_SUBAfterScroll(ds::ClientDataSet &DataSet);
+
+    static const QString SeikyuTenkiKingakuWarningText;
+
+    // ---- Project, contract and payment events ----
+
+    // Attaches the rules of the project (CDS_KOJI, CDS_KOJI_KEI), contract
+    // (CDS_KEIYAKU) and payment (CDS_NYUKIN) rows, the project and invoice
+    // folders' new rows and the project link of the estimate and invoice
+    // headers.
+    void AttachKojiRules();
+
+    // The invoice pick list of a payment: shown modally for a typed number
+    // that matches no invoice or several (`locate`: placed on that number);
+    // returns the picked invoice id, empty when cancelled. Set by the
+    // invoice list window; without it such a number clears the link.
+    std::function<QString(const QString &S_NO, bool locate)> SeikyuPickList;
+
+    // New rows: ids from the identifier procedures, company defaults.
+    void CDS_KOJINewRecord(ds::ClientDataSet &DataSet);
+    void CDS_KEIYAKUNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_NYUKINNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_K_FOLDERNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_S_FOLDERNewRecord(ds::ClientDataSet &DataSet);
+    // An attached file's path, shown relative to the project's folder.
+    void CDS_KOJIFILE1GetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    // The project's balances and profit rates (empty rates without sales).
+    void CDS_KOJI_KEICalcFields(ds::ClientDataSet &DataSet);
+    // Whole yen with thousands separators; an empty amount shows "0".
+    void CDS_KOJI_KEIM_KEI_KOMIGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    // Contract: the tax contained in the amount with tax, and the amount
+    // without tax.
+    void CALC_K_TAX(ds::Field &Sender);
+    void CALC_K_KEI(ds::Field &Sender);
+    // Payment: the invoice shown and typed by its number; a new invoice
+    // brings its work name and proposes the amount still unpaid.
+    void CDS_NYUKINS_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void CDS_NYUKINS_IDSetText(ds::Field &Sender, const QString &Text);
+    void CDS_NYUKINS_IDChange(ds::Field &Sender);
+    // Project link of the estimate and invoice headers, shown and typed as
+    // the project code (an unknown code clears the link).
+    void KOJI_IDGetText(ds::Field &Sender, QString &Text, bool DisplayText);
+    void KOJI_IDSetText(ds::Field &Sender, const QString &Text);
 
     // Rounding to whole units: "四捨五入" and "切上げ" (the document rules call
     // them through the module).

@@ -29,22 +29,6 @@ const QString kSekisan = QStringLiteral("積算");
 const QString kRoumuhiRitsu = QStringLiteral("労務費率");
 const QString kTanka = QStringLiteral("単価");
 
-__extension__ typedef __int128 i128;
-
-// n ÷ d (d > 0) to the nearest integer, ties to even.
-int64_t divHalfEven(i128 n, i128 d)
-{
-    i128 q = n / d;
-    i128 r = n % d;
-    if (r < 0) {
-        r = -r;
-    }
-    const i128 twice = 2 * r;
-    if (twice > d || (twice == d && (q % 2 != 0)))
-        q += n < 0 ? -1 : 1;
-    return static_cast<int64_t>(q);
-}
-
 ds::ClientDataSet &header(TDM_db_m &dm) { return *dm.CDS_MITSUMORI; }
 bool headerOpen(const TDM_db_m &dm) { return dm.CDS_MITSUMORI && dm.CDS_MITSUMORI->Active(); }
 QString htext(TDM_db_m &dm, const char *name) { return F(header(dm), name).AsString(); }
@@ -117,23 +101,6 @@ constexpr Insurance kInsurances[] = {
     {"KOYO_K_RITSU", "KOYO_RITSU", "M_H_FUKURIHI_KOYO", "Y_H_FUKURIHI_KOYO"},
     {"ROSAI_K_RITSU", "ROSAI_RITSU", "M_H_FUKURIHI_ROSAI", "Y_H_FUKURIHI_ROSAI"},
 };
-
-// Labour × ratio ÷ 100 × rate ÷ 100, exact, rounded once to four decimals,
-// then to whole yen by the mode.
-Money welfarePart(Money labour, Money ratio, Money rate, RoundMode mode)
-{
-    const i128 n = i128(labour.raw()) * ratio.raw() * rate.raw();
-    const i128 d = i128(Money::kScale) * Money::kScale * 100 * 100;
-    return RoundByMode(Money::fromRaw(divHalfEven(n, d)), mode);
-}
-
-// The cap of the non-taxable part at a positive total.
-void capNonTaxable(ds::Field &hikazei, Money total)
-{
-    const Money v = num(hikazei);
-    if (total > Money{} && !v.isZero() && v > total)
-        putMoney(hikazei, total);
-}
 
 }  // namespace
 
@@ -319,28 +286,6 @@ void TDM_db_m::CDS_MITSUMORIM_AF_NEBIKIChange(ds::Field &Sender)
         CDS_MITSUMORIROUMUHI_HOUChange(F(header(*this), "ROUMUHI_HOU"));
     }
 }
-
-namespace {
-
-// A typed discount: refused → a typed text clears, an empty one changes
-// nothing; otherwise empty clears and an amount without a leading minus is
-// stored negated.
-void discountSetText(ds::Field &f, const QString &text, bool refused)
-{
-    if (refused) {
-        if (!text.isEmpty())
-            clear(f);
-        return;
-    }
-    if (text.isEmpty())
-        clear(f);
-    else if (text.startsWith(u'-'))
-        f.SetAsString(text);
-    else
-        f.SetAsString(u'-' + text);
-}
-
-}  // namespace
 
 void TDM_db_m::CDS_MITSUMORIM_BE_NEBIKISetText(ds::Field &Sender, const QString &Text)
 {

@@ -62,33 +62,8 @@ void keiCalc(TDM_db_m &dm, ds::Field &Sender, int CHILD_COUNT, const Side &side)
         return;
     ds::ClientDataSet &d = Sender.DataSet();
     const RoundMode mode = RoundModeOfAmountText(headerText(dm.CDS_MITSUMORI, "KEI_HASU"));
-    const bool pct = isPercentUnit(F(d, "TANI").AsString());
-    ds::Field &su = F(d, side.su);
-    ds::Field &tanka = F(d, side.tanka);
-    ds::Field &kei = F(d, side.kei);
-    if (CHILD_COUNT > 0 && F(d, "TENKI_KUBUN").AsString() == kKingaku) {
-        if (dm.CDS_MITSUMORI_SUB && &Sender == dm.CDS_MITSUMORI_SUB->FindField(QString::fromLatin1(side.tanka)))
-            return;
-        const Money neutral = Money::fromInt(pct ? 100 : 1);
-        if (!kei.IsNull() && !su.IsNull() && !su.AsMoney().isZero() && su.AsMoney() != neutral) {
-            Money u = kei.AsMoney() / su.AsMoney();
-            if (pct)
-                u = u * Money::fromInt(100);
-            const int m = F(d, "TANKA_MARUME").IsNull() ? 0 : F(d, "TANKA_MARUME").AsInteger();
-            putMoney(tanka, RoundToDecimals(u, m == 1 || m == 2 ? m : 0, mode));
-        } else {
-            clear(tanka);
-        }
-        return;
-    }
-    if (su.IsNull() || tanka.IsNull()) {
-        clear(kei);
-        return;
-    }
-    Money v = su.AsMoney() * tanka.AsMoney();
-    if (pct)
-        v = v / Money::fromInt(100);
-    putMoney(kei, RoundByMode(v, mode));
+    lineAmount(d, CHILD_COUNT, side.su, side.tanka, side.kei, mode,
+               dm.CDS_MITSUMORI_SUB && &Sender == dm.CDS_MITSUMORI_SUB->FindField(QString::fromLatin1(side.tanka)));
 }
 
 }  // namespace

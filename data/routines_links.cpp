@@ -295,12 +295,3 @@ bool TDM_db_m::HATTYUSAKI_UPDATE()
     });
 }
 
-// ---- Tree text refresh of the open editors ----
-
-void TDM_db_m::S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
-{
-    Q_UNUSED(Sender);
-    if (ON_CALC_FLG)
-        return;
-    // The invoice editor's twin of M_VST_KOMOKU_NAME_UPDATE.
-}

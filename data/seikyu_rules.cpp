@@ -1,0 +1,289 @@
+// The arithmetic of an invoice's lines: field and dataset events of the
+// lines dataset and the routines they call.
+#include "data/dm_db_m.h"
+#include "data/mitsumori_line_p.h"
+#include "data/routine_sql.h"
+#include "platform/ui/message_box.h"
+
+#include <QWidget>
+
+using namespace mline;
+
+const QString TDM_db_m::SeikyuTenkiKingakuWarningText = QStringLiteral(
+    "下層金額の転記先が 「金額」 になっています。\r\n\r\n請求数量が 1 以外の場合、請求単価が逆算される設定です。\r\n"
+    "意図した計算方法であるか確認してください。\r\n\r\n※転記先を「単価」に変更する場合は行を右クリックしてメニューから"
+    "「行の設定」を選択し「下層の設定」画面を呼び出してください。");
+
+namespace {
+
+PVirtualNode focusedNode() { return F_seikyu_sub ? F_seikyu_sub->VST().FocusedNode : tree::NoNode; }
+
+QString headerText(ds::ClientDataSet *header, const char *name)
+{
+    if (!header || !header->Active())
+        return {};
+    return F(*header, name).AsString();
+}
+
+int childCountOfFocused() { return F_seikyu_sub->VST().ChildCount(F_seikyu_sub->VST().FocusedNode); }
+
+}  // namespace
+
+// ---- Amounts, prices and rates ----
+
+void TDM_db_m::S_KEI_CALC(ds::Field &Sender, int CHILD_COUNT)
+{
+    if (ON_CALC_FLG)
+        return;
+    lineAmount(Sender.DataSet(), CHILD_COUNT, "S_SU", "S_TANKA", "S_KEI",
+               RoundModeOfAmountText(headerText(CDS_SEIKYU, "KEI_HASU")),
+               CDS_SEIKYU_SUB && &Sender == CDS_SEIKYU_SUB->FindField(QStringLiteral("S_TANKA")));
+}
+
+void TDM_db_m::S_TANKA_CALC(ds::Field &Sender)
+{
+    Q_UNUSED(Sender);
+    if (ON_CALC_FLG || TANKA_CHANGE_FLG || !CDS_SEIKYU_SUB)
+        return;
+    const PVirtualNode n = focusedNode();
+    if (n == tree::NoNode || F_seikyu_sub->VST().HasChildren(n))
+        return;
+    FlagGuard g(RITSU_CHANGE_FLG, true, false);
+    ds::ClientDataSet &d = *CDS_SEIKYU_SUB;
+    ds::Field &teika = F(d, "TEIKA");
+    if (teika.IsNull())
+        clear(F(d, "S_TANKA"));
+    else
+        putMoney(F(d, "S_TANKA"),
+                 MulDivByMode(teika.AsMoney(), num(F(d, "NEBIKI_RITSU")), Money::fromInt(100),
+                              RoundModeOfAmountText(headerText(CDS_SEIKYU, "KEI_HASU"))));
+}
+
+void TDM_db_m::S_NEBIKI_RITSU_CALC(ds::Field &Sender)
+{
+    if (RITSU_CHANGE_FLG)
+        return;
+    FlagGuard g(TANKA_CHANGE_FLG, true, false);
+    ds::ClientDataSet &d = Sender.DataSet();
+    const Money teika = num(F(d, "TEIKA"));
+    if (teika.isZero())
+        clear(F(d, "NEBIKI_RITSU"));
+    else
+        putMoney(F(d, "NEBIKI_RITSU"), num(F(d, "S_TANKA")) / teika * Money::fromInt(100));
+}
+
+void TDM_db_m::S_CHANGE_POST(ds::Field &Sender)
+{
+    if (!CHANGE_POST_FLG || ON_CALC_FLG || ON_POST_FLG)
+        return;
+    ds::ClientDataSet &d = Sender.DataSet();
+    bool posted = false;
+    {
+        FlagGuard g(ON_POST_FLG, true, false);
+        if (editing(d) && (d.State() == ds::DataSetState::Insert || d.Modified())) {
+            d.Post();
+            posted = true;
+        }
+        if (d.State() == ds::DataSetState::Browse)
+            d.Edit();
+    }
+    // A post has rolled up in its after-post event already.
+    if (!posted)
+        CalcSeikyuSumKin(focusedNode());
+}
+
+// ---- Field events ----
+
+void TDM_db_m::CDS_SEIKYU_SUBS_SUChange(ds::Field &Sender)
+{
+    if (ON_CALC_FLG || focusedNode() == tree::NoNode)
+        return;
+    ds::ClientDataSet &d = Sender.DataSet();
+    {
+        FlagGuard g(CHANGE_POST_FLG, false, true);
+        S_KEI_CALC(Sender, childCountOfFocused());
+    }
+    S_CHANGE_POST(Sender);
+    const ds::Field &cc = F(d, "CHILD_COUNT");
+    if (!Sender.IsNull() && Sender.AsMoney() != Money::fromInt(1) && !cc.IsNull() && cc.AsInteger() > 0 &&
+        F(d, "TENKI_KUBUN").AsString() == u"金額")
+        MessageBox::information(SeikyuTenkiKingakuWarningText, WindowOwner);
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBS_TANKAChange(ds::Field &Sender)
+{
+    if (ON_CALC_FLG || focusedNode() == tree::NoNode)
+        return;
+    {
+        FlagGuard g(CHANGE_POST_FLG, false, true);
+        S_NEBIKI_RITSU_CALC(Sender);
+        S_KEI_CALC(Sender, childCountOfFocused());
+    }
+    S_CHANGE_POST(Sender);
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBTANIChange(ds::Field &Sender)
+{
+    S_VST_KOMOKU_NAME_UPDATE(Sender);
+    if (ON_CALC_FLG || focusedNode() == tree::NoNode)
+        return;
+    {
+        FlagGuard g(CHANGE_POST_FLG, false, true);
+        S_KEI_CALC(Sender, childCountOfFocused());
+    }
+    S_CHANGE_POST(Sender);
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBTEIKAChange(ds::Field &Sender)
+{
+    if (ON_CALC_FLG)
+        return;
+    const PVirtualNode n = focusedNode();
+    if (n == tree::NoNode)
+        return;
+    if (F_seikyu_sub->VST().HasChildren(n))
+        S_NEBIKI_RITSU_CALC(Sender);
+    else
+        S_TANKA_CALC(Sender);
+}
+
+namespace {
+
+// A typed mark: any text stores the mark, an empty text clears; a line with
+// children never carries it.
+void markSetText(ds::Field &f, const QString &text, const QString &mark)
+{
+    const PVirtualNode n = focusedNode();
+    if (n == tree::NoNode)
+        return;
+    if (F_seikyu_sub->VST().HasChildren(n) || text.isEmpty())
+        clear(f);
+    else
+        putText(f, mark);
+}
+
+}  // namespace
+
+void TDM_db_m::CDS_SEIKYU_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text)
+{
+    markSetText(Sender, Text, QStringLiteral("※"));
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text)
+{
+    markSetText(Sender, Text, QStringLiteral("●"));
+}
+
+void TDM_db_m::S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
+{
+    if (ON_CALC_FLG)
+        return;
+    const PVirtualNode n = focusedNode();
+    if (n == tree::NoNode)
+        return;
+    Seikyu_TreeData_Set(n, Sender.DataSet());
+}
+
+// ---- Dataset events ----
+
+void TDM_db_m::CDS_SEIKYU_SUBBeforeInsert(ds::ClientDataSet &DataSet)
+{
+    Q_UNUSED(DataSet);
+    if (!DB_CONNECT_CHK())
+        ds::Abort();
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBNewRecord(ds::ClientDataSet &DataSet)
+{
+    F(DataSet, "S_ID").SetAsString(headerText(CDS_SEIKYU, "S_ID"));
+    F(DataSet, "S_SUB_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_S_SUB_ID"));
+    F(DataSet, "CHILD_COUNT").SetAsInteger(0);
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBAfterInsert(ds::ClientDataSet &DataSet)
+{
+    if (!F_seikyu_sub || F_seikyu_sub->ON_INSERT_FLG())
+        return;
+    TSeikyuTree &t = F_seikyu_sub->VST();
+    const PVirtualNode n = t.FocusedNode != tree::NoNode ? t.InsertAfter(t.FocusedNode) : t.AddChild(tree::NoNode);
+    t.FocusedNode = n;
+    if (editing(DataSet)) {
+        DataSet.Post();
+        DataSet.Edit();
+    }
+    F_seikyu_sub->FocusGridsAfterInsert();
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet)
+{
+    if (ON_BEFORE_POST_FLG)
+        return;
+    FlagGuard g(ON_BEFORE_POST_FLG, true, false);
+    ds::Field &link = F(DataSet, "S_LINK_ID");
+    if (link.IsNull() || link.AsString().isEmpty())
+        link.SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_S_LINK_ID"));
+    if (!num(F(DataSet, "S_KEI")).isZero())
+        clear(F(DataSet, "S_PRINT_FLG"));
+    const PVirtualNode n = focusedNode();
+    if (n == tree::NoNode) {
+        putInt(F(DataSet, "NODE_LEVEL"), 0);
+        putInt(F(DataSet, "CHILD_COUNT"), 0);
+        return;
+    }
+    TSeikyuTree &t = F_seikyu_sub->VST();
+    const int level = t.Level(n);
+    putInt(F(DataSet, "NODE_LEVEL"), level);
+    putInt(F(DataSet, "CHILD_COUNT"), t.ChildCount(n));
+    if (level > 0)
+        putText(F(DataSet, "P_S_LINK_ID"), t.Data(t.Parent(n)).R_S_LINK_ID);
+    if (!ON_CALC_FLG)
+        SEIKIKA(DataSet);
+    Seikyu_TreeData_Set(n, DataSet);
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBAfterPost(ds::ClientDataSet &DataSet)
+{
+    Q_UNUSED(DataSet);
+    CalcSeikyuSumKin(focusedNode());
+    S_KAI_P_ROW_SET();
+    if (F_seikyu_sub)
+        F_seikyu_sub->PageRowsChanged();
+}
+
+void TDM_db_m::CDS_SEIKYU_SUBAfterScroll(ds::ClientDataSet &DataSet)
+{
+    Q_UNUSED(DataSet);
+    if (!F_seikyu_sub)
+        return;
+    F_seikyu_sub->A_ACTION_CONTROL();
+    if (SEIKYU_SV_POINT_WRITE_FLG)
+        F_seikyu_sub->A_SV_POINT();
+}
+
+void TDM_db_m::AttachSeikyuLineRules()
+{
+    if (!CDS_SEIKYU_SUB)
+        return;
+    ds::ClientDataSet &d = *CDS_SEIKYU_SUB;
+    auto onChange = [&d, this](const char *name, void (TDM_db_m::*h)(ds::Field &)) {
+        F(d, name).OnChange = [this, h](ds::Field &f) { (this->*h)(f); };
+    };
+    for (const char *n : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO"})
+        onChange(n, &TDM_db_m::S_VST_KOMOKU_NAME_UPDATE);
+    onChange("S_SU", &TDM_db_m::CDS_SEIKYU_SUBS_SUChange);
+    onChange("S_TANKA", &TDM_db_m::CDS_SEIKYU_SUBS_TANKAChange);
+    onChange("TEIKA", &TDM_db_m::CDS_SEIKYU_SUBTEIKAChange);
+    onChange("NEBIKI_RITSU", &TDM_db_m::S_TANKA_CALC);
+    onChange("TANI", &TDM_db_m::CDS_SEIKYU_SUBTANIChange);
+    onChange("S_KEI", &TDM_db_m::S_CHANGE_POST);
+    F(d, "TAX_FLG").OnSetText = [this](ds::Field &f, const QString &t) { CDS_SEIKYU_SUBTAX_FLGSetText(f, t); };
+    F(d, "ROUMUHI_FLG").OnSetText = [this](ds::Field &f, const QString &t) {
+        CDS_SEIKYU_SUBROUMUHI_FLGSetText(f, t);
+    };
+    d.BeforeInsert = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBBeforeInsert(x); };
+    d.OnNewRecord = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBNewRecord(x); };
+    d.AfterInsert = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBAfterInsert(x); };
+    d.BeforePost = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBBeforePost(x); };
+    d.AfterPost = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBAfterPost(x); };
+    d.AfterScroll = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBAfterScroll(x); };
+}

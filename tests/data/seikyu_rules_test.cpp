@@ -1,0 +1,292 @@
+// The invoice arithmetic: header chain with previous billing and balance,
+// typed negative amounts, tax-mode corrections, the tree roll-up and line
+// events.
+#include "data/seikyu_editor.h"
+#include "platform/dataset/dataset.h"
+#include "tests/data/dm_fixture.h"
+
+#include <map>
+
+inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+
+namespace {
+
+class SeikyuEditor : public ISeikyuEditor {
+public:
+    TSeikyuTree &VST() override { return tree; }
+    bool ON_INSERT_FLG() const override { return inserting; }
+    void A_SV_POINT() override {}
+    void A_ACTION_CONTROL() override {}
+    void PageRowsChanged() override {}
+    void FocusGridsAfterInsert() override {}
+
+    TSeikyuTree tree;
+    bool inserting = false;
+};
+
+using Values = std::map<QString, QVariant>;
+QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
+Money M(int units) { return Money::fromInt(units); }
+
+class SeikyuRulesTest : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_SEIKYU (S_ID) VALUES ('0000000001')"));
+    }
+    void TearDown() override
+    {
+        F_seikyu_sub = nullptr;
+        ModulesFixture::TearDown();
+    }
+    static QString literal(const QVariant &v)
+    {
+        if (v.isNull())
+            return QStringLiteral("NULL");
+        if (v.typeId() == QMetaType::QString)
+            return QStringLiteral("'%1'").arg(v.toString());
+        return v.toString();
+    }
+    void line(int id, int parent, Values values = {})
+    {
+        values[QStringLiteral("S_SUB_ID")] = sid(id);
+        values[QStringLiteral("S_ID")] = sid(1);
+        values[QStringLiteral("S_LINK_ID")] = sid(id);
+        values[QStringLiteral("P_S_LINK_ID")] = parent ? sid(parent) : TDM_db_m::NO_ID;
+        levels_[id] = parent ? levels_[parent] + 1 : 0;
+        values[QStringLiteral("NODE_LEVEL")] = levels_[id];
+        QStringList cols, vals;
+        for (const auto &[k, v] : values) {
+            cols << k;
+            vals << literal(v);
+        }
+        dm.SQLC_DB.execute(
+            QStringLiteral("INSERT INTO T_SEIKYU_SUB (%1) VALUES (%2)").arg(cols.join(u','), vals.join(u',')));
+    }
+    void header(Values values)
+    {
+        QStringList sets;
+        for (const auto &[k, v] : values)
+            sets << k + QStringLiteral(" = ") + literal(v);
+        dm.SQLC_DB.execute(QStringLiteral("UPDATE T_SEIKYU SET %1 WHERE S_ID = '0000000001'").arg(sets.join(u',')));
+    }
+    void open()
+    {
+        dm.CDS_SEIKYU->Params()[QStringLiteral("S_ID")] = sid(1);
+        dm.CDS_SEIKYU->Open(dm.SQLC_DB);
+        sub().Params()[QStringLiteral("S_ID")] = sid(1);
+        sub().Open(dm.SQLC_DB);
+        TDM_db_m::Seikyu_TreeBuild(ed.tree, sub());
+        F_seikyu_sub = &ed;
+        dm.CHANGE_POST_FLG = true;
+    }
+    void focus(int id)
+    {
+        ASSERT_TRUE(sub().Locate(QStringLiteral("S_SUB_ID"), sid(id)));
+        ed.tree.FocusedNode = ed.tree.Find(sid(id));
+        ASSERT_NE(ed.tree.FocusedNode, tree::NoNode);
+        sub().Edit();
+    }
+    ds::ClientDataSet &sub() { return *dm.CDS_SEIKYU_SUB; }
+    Money money(int id, const char *field)
+    {
+        const QVariant v = sub().Lookup(QStringLiteral("S_SUB_ID"), sid(id), QString::fromLatin1(field));
+        return v.isNull() ? Money{} : Money::fromDouble(v.toDouble());
+    }
+    ds::Field &h(const char *name) { return dm.CDS_SEIKYU->FieldByName(QString::fromLatin1(name)); }
+    Money hm(const char *name) { return h(name).IsNull() ? Money{} : h(name).AsMoney(); }
+    void set(const char *field, const QVariant &v)
+    {
+        if (dm.CDS_SEIKYU->State() == ds::DataSetState::Browse)
+            dm.CDS_SEIKYU->Edit();
+        h(field).SetValue(v);
+    }
+    void type(const char *field, const QString &text)
+    {
+        if (dm.CDS_SEIKYU->State() == ds::DataSetState::Browse)
+            dm.CDS_SEIKYU->Edit();
+        h(field).SetText(text);
+    }
+
+    SeikyuEditor ed;
+    std::map<int, int> levels_;
+};
+
+TEST_F(SeikyuRulesTest, PricesWithoutTaxSubtractPreviousBilling)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("入力")}});
+    open();
+    set("S_SUM_UCHIWAKE", 100000);
+    type("S_BE_NEBIKI", QStringLiteral("10000"));
+    type("S_KISEIKYU", QStringLiteral("-33000"));
+    type("S_KISEIKYU_TAX", QStringLiteral("3000"));
+    EXPECT_EQ(hm("S_BE_NEBIKI"), M(-10000));
+    EXPECT_EQ(hm("S_KOJI_KEI"), M(90000));
+    EXPECT_EQ(hm("S_KEI"), M(90000));
+    EXPECT_EQ(hm("S_KEI_TAX"), M(9000));
+    EXPECT_EQ(hm("S_TAX"), M(6000));
+    EXPECT_EQ(hm("S_KEI_KOMI"), M(66000));
+    // Balance after advance payments (held negative in memory).
+    EXPECT_EQ(hm("SASHIHIKI"), M(66000));
+    set("UCHIKIN", -20000);
+    EXPECT_EQ(hm("SASHIHIKI"), M(46000));
+    dm.CDS_SEIKYUCalcFields(*dm.CDS_SEIKYU);
+    EXPECT_EQ(hm("UCHIKIN_PLUS"), M(20000));
+    EXPECT_EQ(hm("S_KEI_NUKI"), M(60000));
+    // An after-tax discount lowers the amount invoiced only.
+    type("S_AF_NEBIKI", QStringLiteral("1000"));
+    EXPECT_EQ(hm("S_KEI_KOMI"), M(65000));
+    EXPECT_EQ(hm("S_KEI_TAX"), M(9000));
+    type("S_AF_NEBIKI", QString());
+    EXPECT_TRUE(h("S_AF_NEBIKI").IsNull());
+    EXPECT_EQ(hm("S_KEI_KOMI"), M(66000));
+}
+
+TEST_F(SeikyuRulesTest, PricesWithTaxKeepOwnTaxApartFromPreviousBilling)
+{
+    struct Case {
+        const char *name;
+        int nonTaxable;  // amount of a non-taxable line
+        int ownTax, shownTax, kei;
+    } cases[] = {
+        {"all taxable", 0, 10000, 5000, 50000},
+        // The non-taxable part is capped by the own works (110,000), not by
+        // the 55,000 left after the previous billing.
+        {"non-taxable 60,000", 60000, 4545, -455, 55455},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        header({{"TANKA_KUBUN", QStringLiteral("税込")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("入力")}});
+        line(1, 0, {{"S_KEI", 110000 - c.nonTaxable}});
+        if (c.nonTaxable)
+            line(2, 0, {{"S_KEI", c.nonTaxable}, {"TAX_FLG", QStringLiteral("※")}});
+        open();
+        set("S_SUM_UCHIWAKE", 110000);
+        type("S_KISEIKYU", QStringLiteral("55000"));
+        type("S_KISEIKYU_TAX", QStringLiteral("5000"));
+        EXPECT_EQ(hm("S_HIKAZEI"), M(c.nonTaxable));
+        EXPECT_EQ(hm("S_KEI_KOMI"), M(55000));
+        EXPECT_EQ(hm("S_KEI_TAX"), M(c.ownTax));
+        EXPECT_EQ(hm("S_TAX"), M(c.shownTax));
+        EXPECT_EQ(hm("S_KEI"), M(c.kei));
+        dm.CDS_SEIKYU->Close();
+        sub().Close();
+        dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_SEIKYU_SUB"));
+    }
+}
+
+TEST_F(SeikyuRulesTest, TaxModeSwitchClearsBeforeTaxDiscountAndSeparateTax)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"S_BE_NEBIKI", -1000},
+            {"TAX_PRINT", QStringLiteral("消費税別途")}});
+    open();
+    set("TANKA_KUBUN", QStringLiteral("税込"));
+    EXPECT_TRUE(h("S_BE_NEBIKI").IsNull());
+    EXPECT_EQ(h("TAX_PRINT").AsString(), QStringLiteral("消費税出力"));
+    EXPECT_EQ(shown, (QStringList{TDM_db_m::ZeikomiBeNebikiWarningText, TDM_db_m::ZeikomiTaxBettoWarningText}));
+    type("S_BE_NEBIKI", QStringLiteral("500"));
+    EXPECT_TRUE(h("S_BE_NEBIKI").IsNull());
+    type("TAX_PRINT", QStringLiteral("消費税別途"));
+    EXPECT_EQ(h("TAX_PRINT").AsString(), QStringLiteral("消費税出力"));
+}
+
+TEST_F(SeikyuRulesTest, RollUpExpenseSubtotalAndTotalLines)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("積算")}});
+    line(1, 0, {{"S_SU", 1}, {"S_TANKA", 100}, {"S_KEI", 100}, {"ROUMUHI_FLG", QStringLiteral("●")}});
+    line(2, 0, {{"S_SU", 1}, {"S_TANKA", 200}, {"S_KEI", 200}});
+    line(3, 0, {{"KUBUN_FLG", QStringLiteral("経費(小計)")}, {"KEIHI_RITSU", 10}});
+    line(4, 0, {{"KUBUN_FLG", QStringLiteral("小計")}});
+    line(5, 0, {{"S_SU", 1}, {"S_TANKA", 50}, {"S_KEI", 50}});
+    line(6, 0, {{"KUBUN_FLG", QStringLiteral("合計")}});
+    open();
+    focus(2);
+    sub().FieldByName(QStringLiteral("S_TANKA")).SetAsMoney(M(200));
+    ASSERT_TRUE(dm.CalcSeikyuSumKin(ed.tree.FocusedNode));
+    EXPECT_EQ(money(3, "S_KEI"), M(30));
+    EXPECT_EQ(money(4, "S_SYOKEI"), M(330));
+    EXPECT_EQ(money(6, "S_SYOKEI"), M(380));
+    EXPECT_EQ(hm("S_SUM_UCHIWAKE"), M(380));
+    EXPECT_EQ(hm("S_ROUMUHI"), M(100));
+    EXPECT_EQ(hm("S_KEI_TAX"), M(38));
+    EXPECT_EQ(hm("S_KEI_KOMI"), M(418));
+}
+
+TEST_F(SeikyuRulesTest, ExpenseStepAndParentTransfer)
+{
+    struct Case {
+        const char *mode;
+        int expense;
+    } cases[] = {{"切上げ", 13000}, {"切捨て", 12000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}});
+        line(1, 0, {{"S_SU", 1}, {"S_TANKA", 123450}, {"S_KEI", 123450}});
+        line(2, 0,
+             {{"KUBUN_FLG", QStringLiteral("経費(直前)")}, {"KEIHI_RITSU", 10}, {"KEIHI_MARUME", 1000},
+              {"KEIHI_HASU_SYORI", QString::fromUtf8(c.mode)}});
+        // Parents: "単価" × 2 and "金額" with quantity 2, children 1,500.
+        line(3, 0, {{"S_SU", 2}, {"TENKI_KUBUN", QStringLiteral("単価")}});
+        line(4, 3, {{"S_SU", 1}, {"S_TANKA", 1500}, {"S_KEI", 1500}});
+        line(5, 0, {{"S_SU", 2}, {"TENKI_KUBUN", QStringLiteral("金額")}});
+        line(6, 5, {{"S_SU", 1}, {"S_TANKA", 1500}, {"S_KEI", 1500}, {"TAX_FLG", QStringLiteral("※")}});
+        open();
+        focus(4);
+        ASSERT_TRUE(dm.CalcSeikyuSumKin(ed.tree.FocusedNode));
+        focus(6);
+        ASSERT_TRUE(dm.CalcSeikyuSumKin(ed.tree.FocusedNode));
+        EXPECT_EQ(money(2, "S_KEI"), M(c.expense));
+        EXPECT_EQ(money(3, "S_TANKA"), M(1500));
+        EXPECT_EQ(money(3, "S_KEI"), M(3000));
+        EXPECT_EQ(money(5, "S_KEI"), M(1500));
+        EXPECT_EQ(money(5, "S_TANKA"), M(750));
+        EXPECT_EQ(hm("S_SUM_UCHIWAKE"), M(123450 + c.expense + 3000 + 1500));
+        // A non-taxable line under a "金額" parent counts once.
+        EXPECT_EQ(hm("S_HIKAZEI"), M(1500));
+        dm.CDS_SEIKYU->Close();
+        sub().Close();
+        dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_SEIKYU_SUB"));
+    }
+}
+
+TEST_F(SeikyuRulesTest, LineEventsComputeAmountAndRefreshTree)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"KEI_HASU", QStringLiteral("切捨て")}});
+    line(1, 0, {{"S_SU", 1}, {"S_TANKA", 100}, {"S_KEI", 100}});
+    open();
+    focus(1);
+    sub().FieldByName(QStringLiteral("S_SU")).SetAsMoney(Money::fromDouble(2.5));
+    sub().FieldByName(QStringLiteral("S_TANKA")).SetAsMoney(M(333));
+    EXPECT_EQ(money(1, "S_KEI"), M(832));
+    EXPECT_EQ(ed.tree.Data(ed.tree.Find(sid(1))).R_S_KEI, M(832));
+    EXPECT_EQ(hm("S_SUM_UCHIWAKE"), M(832));
+    sub().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("足場"));
+    EXPECT_EQ(ed.tree.Data(ed.tree.Find(sid(1))).R_KOMOKU_NAME, QStringLiteral("足場"));
+    sub().FieldByName(QStringLiteral("TAX_FLG")).SetText(QStringLiteral("x"));
+    EXPECT_EQ(sub().FieldByName(QStringLiteral("TAX_FLG")).AsString(), QStringLiteral("※"));
+}
+
+TEST_F(SeikyuRulesTest, PageEndRowsCountEveryLine)
+{
+    dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_FORMAT"));
+    dm.SQLC_DB.execute(QStringLiteral(
+        "INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, RECORD_SU1, RECORD_SU2) VALUES ('0000000001', 'F1', 2, 3)"));
+    if (lookup.CDS_T_FORMAT->Active())
+        lookup.CDS_T_FORMAT->Close();
+    lookup.CDS_T_FORMAT->Open(dm.SQLC_DB);
+    line(2, 0);
+    // Lines without quantity or amount still take a row.
+    for (int i = 10; i < 17; ++i)
+        line(i, 2);
+    open();
+    dm.S_KAI_P_ROW_SET();
+    EXPECT_TRUE(dm.S_KAI_P_ROW_LIST.isEmpty());  // no report format yet
+    set("FORMAT_ID", sid(1));
+    sub().SetFilter(QStringLiteral("P_S_LINK_ID = '%1'").arg(sid(2)));
+    sub().SetFiltered(true);
+    dm.S_KAI_P_ROW_SET();
+    EXPECT_EQ(dm.S_KAI_P_ROW_LIST, (QStringList{sid(12), sid(15)}));
+}
+
+}  // namespace
