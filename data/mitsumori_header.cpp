@@ -2,13 +2,16 @@
 // statutory welfare cost of six insurances, the non-taxable part, the tax and
 // the totals without and with tax. Every rule is a field event of the header,
 // so one change runs through the chain and leaves all totals consistent.
-#include "data/dm_db_m.h"
+#include "data/document_lines_p.h"
 #include "data/mitsumori_line_p.h"
 #include "platform/ui/message_box.h"
 
 #include <QWidget>
 
 using namespace mline;
+using dlines::always;
+using dlines::Insurance;
+using dlines::kInsurances;
 
 const QString TDM_db_m::ZeikomiBeNebikiWarningText =
     QStringLiteral("税込単価では税抜値引きは使用できません。値引き額をクリアします。");
@@ -24,83 +27,30 @@ const QString kZeikomi = QStringLiteral("税込");
 const QString kZeinuki = QStringLiteral("税抜");
 const QString kTankaMitsumori = QStringLiteral("単価見積");
 const QString kTaxBetto = QStringLiteral("消費税別途");
-const QString kTaxPrint = QStringLiteral("消費税出力");
 const QString kSekisan = QStringLiteral("積算");
 const QString kRoumuhiRitsu = QStringLiteral("労務費率");
-const QString kTanka = QStringLiteral("単価");
 
-ds::ClientDataSet &header(TDM_db_m &dm) { return *dm.CDS_MITSUMORI; }
-bool headerOpen(const TDM_db_m &dm) { return dm.CDS_MITSUMORI && dm.CDS_MITSUMORI->Active(); }
-QString htext(TDM_db_m &dm, const char *name) { return F(header(dm), name).AsString(); }
-Money hnum(TDM_db_m &dm, const char *name) { return num(F(header(dm), name)); }
-void editHeader(TDM_db_m &dm)
-{
-    if (header(dm).State() == ds::DataSetState::Browse)
-        header(dm).Edit();
-}
-// A write that fires the field's change event even when the value is equal.
-void always(ds::Field &f, Money v) { f.SetAsMoney(v); }
+using Header = dlines::HeaderOf<&TDM_db_m::CDS_MITSUMORI>;
+constexpr auto header = &Header::header;
+constexpr auto headerOpen = &Header::open;
+constexpr auto htext = &Header::text;
+constexpr auto hnum = &Header::num;
+constexpr auto editHeader = &Header::edit;
+constexpr auto keiMode = &Header::keiMode;
+constexpr auto taxMode = &Header::taxMode;
 
-RoundMode keiMode(TDM_db_m &dm) { return RoundModeOfAmountText(htext(dm, "KEI_HASU")); }
-RoundMode taxMode(TDM_db_m &dm) { return RoundModeOfAmountText(htext(dm, "TAX_HASU")); }
-
-// Sums of the leaf lines carrying `mark` in the field `flag` of their record
-// (subtotal and total lines never count), each line's amount times the
-// quantities of its ancestors whose TENKI_KUBUN is "単価". With
-// `roundFactor` the factor is kept to four decimals after each
-// multiplication; otherwise it is carried far more precisely and only each
-// product is rounded to four decimals.
+// The marked lines' sums of both sides (see dlines::markedLineSums).
 struct SideSums {
     Money m, y;
 };
 SideSums markedLineSums(QString TMitsumoriTreeData::*flag, const QString &mark, bool roundFactor)
 {
-    SideSums s;
-    if (!F_mitsumori_sub)
-        return s;
-    const TMitsumoriTree &t = F_mitsumori_sub->VST();
-    constexpr int64_t kFine = 100000000;  // extra digits of the unrounded factor
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        const TMitsumoriTreeData &d = t.Data(n);
-        if (t.HasChildren(n) || d.R_KUBUN_FLG == u"小計" || d.R_KUBUN_FLG == u"合計" || d.*flag != mark)
-            continue;
-        Money fm = Money::fromInt(1), fy = Money::fromInt(1);
-        i128 exactM = Money::kScale * kFine, exactY = Money::kScale * kFine;  // factor × 10^12
-        for (PVirtualNode p = t.Parent(n); p != tree::NoNode; p = t.Parent(p)) {
-            const TMitsumoriTreeData &pd = t.Data(p);
-            if (pd.R_TENKI_KUBUN != kTanka)
-                continue;
-            if (roundFactor) {
-                fm = fm * pd.R_M_SU;
-                fy = fy * pd.R_Y_SU;
-            } else {
-                exactM = divHalfEven(exactM * pd.R_M_SU.raw(), Money::kScale);
-                exactY = divHalfEven(exactY * pd.R_Y_SU.raw(), Money::kScale);
-            }
-        }
-        if (roundFactor) {
-            s.m += fm * d.R_M_KEI;
-            s.y += fy * d.R_Y_KEI;
-        } else {
-            const i128 scale = i128(Money::kScale) * kFine;
-            s.m += Money::fromRaw(divHalfEven(exactM * d.R_M_KEI.raw(), scale));
-            s.y += Money::fromRaw(divHalfEven(exactY * d.R_Y_KEI.raw(), scale));
-        }
-    }
-    return s;
+    const std::array<Money, 2> s = dlines::markedLineSums<2>(
+        F_mitsumori_sub ? &F_mitsumori_sub->VST() : nullptr, flag, mark, roundFactor,
+        {&TMitsumoriTreeData::R_M_SU, &TMitsumoriTreeData::R_Y_SU},
+        {&TMitsumoriTreeData::R_M_KEI, &TMitsumoriTreeData::R_Y_KEI});
+    return {s[0], s[1]};
 }
-
-struct Insurance {
-    const char *ratio, *rate, *m, *y;
-};
-constexpr Insurance kInsurances[] = {
-    {"KENPO_K_RITSU", "KENPO_RITSU", "M_H_FUKURIHI_KENPO", "Y_H_FUKURIHI_KENPO"},
-    {"KAIGO_K_RITSU", "KAIGO_RITSU", "M_H_FUKURIHI_KAIGO", "Y_H_FUKURIHI_KAIGO"},
-    {"KOSEI_K_RITSU", "KOSEI_RITSU", "M_H_FUKURIHI_KOSEI", "Y_H_FUKURIHI_KOSEI"},
-    {"JIDO_K_RITSU", "JIDO_RITSU", "M_H_FUKURIHI_JIDO", "Y_H_FUKURIHI_JIDO"},
-    {"KOYO_K_RITSU", "KOYO_RITSU", "M_H_FUKURIHI_KOYO", "Y_H_FUKURIHI_KOYO"},
-    {"ROSAI_K_RITSU", "ROSAI_RITSU", "M_H_FUKURIHI_ROSAI", "Y_H_FUKURIHI_ROSAI"},
-};
 
 }  // namespace
 
@@ -169,35 +119,8 @@ void TDM_db_m::CALC_M_H_FUKURIHI(ds::Field &Sender)
     Q_UNUSED(Sender);
     if (!headerOpen(*this))
         return;
-    ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    if (htext(*this, "H_FUKURIHI_CALC_FLG").isEmpty()) {
-        for (const Insurance &x : kInsurances) {
-            clear(F(h, x.m));
-            clear(F(h, x.y));
-        }
-        clear(F(h, "M_H_FUKURIHI"));
-        clear(F(h, "Y_H_FUKURIHI"));
-        return;
-    }
-    const RoundMode mode = keiMode(*this);
-    const Money mLabour = hnum(*this, "M_ROUMUHI");
-    const Money yLabour = hnum(*this, "Y_ROUMUHI");
-    Money mSum, ySum, rates;
-    for (const Insurance &x : kInsurances) {
-        const Money ratio = hnum(*this, x.ratio);
-        const Money rate = hnum(*this, x.rate);
-        const Money m = welfarePart(mLabour, ratio, rate, mode);
-        const Money y = welfarePart(yLabour, ratio, rate, mode);
-        putMoney(F(h, x.m), m);
-        putMoney(F(h, x.y), y);
-        mSum += m;
-        ySum += y;
-        rates += rate;
-    }
-    putMoney(F(h, "M_H_FUKURIHI"), mSum);
-    putMoney(F(h, "Y_H_FUKURIHI"), ySum);
-    putMoney(F(h, "HOKENRYO_RITSU"), rates);
+    dlines::welfareCost<2>(header(*this), {"M_", "Y_"}, keiMode(*this));
 }
 
 // ---- Totals and tax ----
@@ -316,17 +239,7 @@ PVirtualNode focusedNode() { return F_mitsumori_sub ? F_mitsumori_sub->VST().Foc
 
 void TDM_db_m::CDS_MITSUMORITANKA_KUBUNChange(ds::Field &Sender)
 {
-    ds::ClientDataSet &h = Sender.DataSet();
-    if (Sender.AsString() == kZeikomi) {
-        if (!num(F(h, "M_BE_NEBIKI")).isZero()) {
-            MessageBox::warning(ZeikomiBeNebikiWarningText, WindowOwner);
-            F(h, "M_BE_NEBIKI").Clear();
-        }
-        if (F(h, "TAX_PRINT").AsString() == kTaxBetto) {
-            MessageBox::warning(ZeikomiTaxBettoWarningText, WindowOwner);
-            F(h, "TAX_PRINT").SetAsString(kTaxPrint);
-        }
-    }
+    dlines::zeikomiChecks(*this, Sender, "M_BE_NEBIKI");
     CalcMitsumoriSumKin(focusedNode());
 }
 
@@ -349,20 +262,12 @@ void TDM_db_m::CDS_MITSUMORITANKA_M_FLGChange(ds::Field &Sender)
 
 void TDM_db_m::CDS_MITSUMORITAX_PRINTSetText(ds::Field &Sender, const QString &Text)
 {
-    if (Text == kTaxBetto && F(Sender.DataSet(), "TANKA_KUBUN").AsString() == kZeikomi) {
-        MessageBox::warning(ZeikomiTaxBettoWarningText, WindowOwner);
-        Sender.SetAsString(kTaxPrint);
-        return;
-    }
-    STR_SIZE_CHK(Sender, Text);
+    dlines::taxPrintSetText(*this, Sender, Text);
 }
 
 void TDM_db_m::CDS_MITSUMORICalcFields(ds::ClientDataSet &DataSet)
 {
-    auto s = [&DataSet](const char *n) { return F(DataSet, n).AsString(); };
-    const QString parts = s("ADDRESS1") + s("ADDRESS2") + s("ADDRESS3") + s("ADDRESS4");
-    putText(F(DataSet, "ADDRESS1234"), s("YUBIN") + u' ' + parts);
-    putText(F(DataSet, "ADDRESS"), s("YUBIN") + u' ' + parts + s("ADDRESS5"));
+    dlines::addressFields(DataSet);
     const Money hundred = Money::fromInt(100);
     auto profit = [&](const char *m, const char *y, const char *rieki, const char *ritsu) {
         const Money mv = num(F(DataSet, m));
@@ -383,33 +288,28 @@ void TDM_db_m::AttachMitsumoriHeaderRules()
     if (!CDS_MITSUMORI)
         return;
     ds::ClientDataSet &h = *CDS_MITSUMORI;
-    auto onChange = [&h, this](const char *name, void (TDM_db_m::*fn)(ds::Field &)) {
-        F(h, name).OnChange = [this, fn](ds::Field &f) { (this->*fn)(f); };
-    };
-    auto onSetText = [&h, this](const char *name, void (TDM_db_m::*fn)(ds::Field &, const QString &)) {
-        F(h, name).OnSetText = [this, fn](ds::Field &f, const QString &t) { (this->*fn)(f, t); };
-    };
+    const dlines::FieldHooks hooks{*this, h};
     for (const char *n : {"M_SUM_UCHIWAKE", "Y_SUM_UCHIWAKE", "TAX_RITSU", "TAX_HASU"})
-        onChange(n, &TDM_db_m::CALC_M_KOJI_KEI);
-    onChange("M_BE_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_BE_NEBIKIChange);
-    onChange("M_AF_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_AF_NEBIKIChange);
-    onSetText("M_BE_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_BE_NEBIKISetText);
-    onSetText("M_AF_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_AF_NEBIKISetText);
-    onChange("M_KOJI_KEI", &TDM_db_m::CDS_MITSUMORIM_KOJI_KEIChange);
-    onChange("Y_KOJI_KEI", &TDM_db_m::CDS_MITSUMORIM_KOJI_KEIChange);
-    onChange("ROUMUHI_HOU", &TDM_db_m::CDS_MITSUMORIROUMUHI_HOUChange);
-    onChange("ROUMUHI_RITSU", &TDM_db_m::CDS_MITSUMORIROUMUHI_RITSUChange);
-    onChange("M_ROUMUHI", &TDM_db_m::CALC_M_H_FUKURIHI);
-    onChange("Y_ROUMUHI", &TDM_db_m::CALC_M_H_FUKURIHI);
-    onChange("H_FUKURIHI_CALC_FLG", &TDM_db_m::CALC_M_H_FUKURIHI);
+        hooks.onChange(n, &TDM_db_m::CALC_M_KOJI_KEI);
+    hooks.onChange("M_BE_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_BE_NEBIKIChange);
+    hooks.onChange("M_AF_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_AF_NEBIKIChange);
+    hooks.onSetText("M_BE_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_BE_NEBIKISetText);
+    hooks.onSetText("M_AF_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_AF_NEBIKISetText);
+    hooks.onChange("M_KOJI_KEI", &TDM_db_m::CDS_MITSUMORIM_KOJI_KEIChange);
+    hooks.onChange("Y_KOJI_KEI", &TDM_db_m::CDS_MITSUMORIM_KOJI_KEIChange);
+    hooks.onChange("ROUMUHI_HOU", &TDM_db_m::CDS_MITSUMORIROUMUHI_HOUChange);
+    hooks.onChange("ROUMUHI_RITSU", &TDM_db_m::CDS_MITSUMORIROUMUHI_RITSUChange);
+    hooks.onChange("M_ROUMUHI", &TDM_db_m::CALC_M_H_FUKURIHI);
+    hooks.onChange("Y_ROUMUHI", &TDM_db_m::CALC_M_H_FUKURIHI);
+    hooks.onChange("H_FUKURIHI_CALC_FLG", &TDM_db_m::CALC_M_H_FUKURIHI);
     for (const Insurance &x : kInsurances) {
-        onChange(x.ratio, &TDM_db_m::CALC_M_H_FUKURIHI);
-        onChange(x.rate, &TDM_db_m::CALC_M_H_FUKURIHI);
+        hooks.onChange(x.ratio, &TDM_db_m::CALC_M_H_FUKURIHI);
+        hooks.onChange(x.rate, &TDM_db_m::CALC_M_H_FUKURIHI);
     }
     for (const char *n : {"M_H_FUKURIHI", "Y_H_FUKURIHI", "M_HIKAZEI", "Y_HIKAZEI"})
-        onChange(n, &TDM_db_m::CALC_M_GOKEI);
-    onChange("TANKA_KUBUN", &TDM_db_m::CDS_MITSUMORITANKA_KUBUNChange);
-    onChange("TANKA_M_FLG", &TDM_db_m::CDS_MITSUMORITANKA_M_FLGChange);
-    onSetText("TAX_PRINT", &TDM_db_m::CDS_MITSUMORITAX_PRINTSetText);
+        hooks.onChange(n, &TDM_db_m::CALC_M_GOKEI);
+    hooks.onChange("TANKA_KUBUN", &TDM_db_m::CDS_MITSUMORITANKA_KUBUNChange);
+    hooks.onChange("TANKA_M_FLG", &TDM_db_m::CDS_MITSUMORITANKA_M_FLGChange);
+    hooks.onSetText("TAX_PRINT", &TDM_db_m::CDS_MITSUMORITAX_PRINTSetText);
     h.OnCalcFields = [this](ds::ClientDataSet &x) { CDS_MITSUMORICalcFields(x); };
 }

@@ -1,6 +1,6 @@
 // The arithmetic of an estimate's lines: field and dataset events of the
 // lines dataset and the routines they call.
-#include "data/dm_db_m.h"
+#include "data/document_lines_p.h"
 #include "data/routine_sql.h"
 #include "data/mitsumori_line_p.h"
 #include "platform/ui/message_box.h"
@@ -22,18 +22,8 @@ const QString kKingaku = QStringLiteral("金額");
 const QString kMitsumoriFirst = QStringLiteral("見積→実行");
 const QString kJikkoFirst = QStringLiteral("実行→見積");
 
-// The focused node of the open editor, or NoNode.
-PVirtualNode focusedNode()
-{
-    return F_mitsumori_sub ? F_mitsumori_sub->VST().FocusedNode : tree::NoNode;
-}
-
-QString headerText(ds::ClientDataSet *header, const char *name)
-{
-    if (!header || !header->Active())
-        return {};
-    return F(*header, name).AsString();
-}
+PVirtualNode focusedNode() { return dlines::focusedNode(F_mitsumori_sub); }
+using dlines::headerText;
 
 }  // namespace
 
@@ -146,23 +136,7 @@ void TDM_db_m::M_CHANGE_POST(ds::Field &Sender)
 {
     if (!CHANGE_POST_FLG || ON_CALC_FLG || ON_POST_FLG)
         return;
-    ds::ClientDataSet &d = Sender.DataSet();
-    bool posted = false;
-    {
-        FlagGuard g(ON_POST_FLG, true, false);
-        if (editing(d)) {
-            // An edit without changes has nothing to post; the last post
-            // already rolled the line up.
-            if (d.State() == ds::DataSetState::Insert || d.Modified()) {
-                d.Post();
-                posted = true;
-            }
-        }
-        if (d.State() == ds::DataSetState::Browse)
-            d.Edit();
-    }
-    // The after-post event has rolled up already.
-    if (!posted)
+    if (!dlines::changePost(Sender.DataSet(), ON_POST_FLG))
         CalcMitsumoriSumKin(focusedNode());
 }
 
@@ -330,31 +304,14 @@ void TDM_db_m::CDS_MITSUMORI_SUBHATTYUSAKI_IDChange(ds::Field &Sender)
     CalcMitsumoriSumKin(focused);
 }
 
-namespace {
-
-// A typed mark: any text stores the mark, an empty text clears; a line with
-// children never carries it.
-void markSetText(ds::Field &f, const QString &text, const QString &mark)
-{
-    const PVirtualNode n = focusedNode();
-    if (n == tree::NoNode)
-        return;
-    if (F_mitsumori_sub->VST().HasChildren(n) || text.isEmpty())
-        clear(f);
-    else
-        putText(f, mark);
-}
-
-}  // namespace
-
 void TDM_db_m::CDS_MITSUMORI_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text)
 {
-    markSetText(Sender, Text, QStringLiteral("※"));
+    dlines::markSetText(F_mitsumori_sub, Sender, Text, QStringLiteral("※"));
 }
 
 void TDM_db_m::CDS_MITSUMORI_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text)
 {
-    markSetText(Sender, Text, QStringLiteral("●"));
+    dlines::markSetText(F_mitsumori_sub, Sender, Text, QStringLiteral("●"));
 }
 
 void TDM_db_m::M_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
@@ -376,10 +333,6 @@ void TDM_db_m::CDS_MITSUMORI_SUBBeforeInsert(ds::ClientDataSet &DataSet)
         ds::Abort();
 }
 
-namespace {
-
-}  // namespace
-
 void TDM_db_m::CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet)
 {
     F(DataSet, "M_ID").SetAsString(headerText(CDS_MITSUMORI, "M_ID"));
@@ -389,16 +342,7 @@ void TDM_db_m::CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_MITSUMORI_SUBAfterInsert(ds::ClientDataSet &DataSet)
 {
-    if (!F_mitsumori_sub || F_mitsumori_sub->ON_INSERT_FLG())
-        return;
-    TMitsumoriTree &t = F_mitsumori_sub->VST();
-    const PVirtualNode n = t.FocusedNode != tree::NoNode ? t.InsertAfter(t.FocusedNode) : t.AddChild(tree::NoNode);
-    t.FocusedNode = n;
-    if (editing(DataSet)) {
-        DataSet.Post();
-        DataSet.Edit();
-    }
-    F_mitsumori_sub->FocusGridsAfterInsert();
+    dlines::insertNode(F_mitsumori_sub, DataSet);
 }
 
 void TDM_db_m::CDS_MITSUMORI_SUBBeforePost(ds::ClientDataSet &DataSet)
@@ -490,26 +434,22 @@ void TDM_db_m::AttachMitsumoriRules()
     if (!CDS_MITSUMORI_SUB)
         return;
     ds::ClientDataSet &d = *CDS_MITSUMORI_SUB;
-    auto onChange = [&d](const char *name, void (TDM_db_m::*h)(ds::Field &), TDM_db_m *m) {
-        F(d, name).OnChange = [m, h](ds::Field &f) { (m->*h)(f); };
-    };
+    const dlines::FieldHooks hooks{*this, d};
     for (const char *n : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO"})
-        onChange(n, &TDM_db_m::M_VST_KOMOKU_NAME_UPDATE, this);
-    onChange("TEIKA", &TDM_db_m::CDS_MITSUMORI_SUBTEIKAChange, this);
-    onChange("NEBIKI_RITSU", &TDM_db_m::M_TANKA_CALC, this);
-    onChange("SHIKIRI_RITSU", &TDM_db_m::Y_TANKA_CALC, this);
-    onChange("M_SU", &TDM_db_m::CDS_MITSUMORI_SUBM_SUChange, this);
-    onChange("Y_SU", &TDM_db_m::CDS_MITSUMORI_SUBY_SUChange, this);
-    onChange("M_TANKA", &TDM_db_m::CDS_MITSUMORI_SUBM_TANKAChange, this);
-    onChange("Y_TANKA", &TDM_db_m::CDS_MITSUMORI_SUBY_TANKAChange, this);
-    onChange("TANI", &TDM_db_m::CDS_MITSUMORI_SUBTANIChange, this);
-    onChange("M_KEI", &TDM_db_m::M_CHANGE_POST, this);
-    onChange("Y_KEI", &TDM_db_m::M_CHANGE_POST, this);
-    onChange("HATTYUSAKI_ID", &TDM_db_m::CDS_MITSUMORI_SUBHATTYUSAKI_IDChange, this);
-    F(d, "TAX_FLG").OnSetText = [this](ds::Field &f, const QString &t) { CDS_MITSUMORI_SUBTAX_FLGSetText(f, t); };
-    F(d, "ROUMUHI_FLG").OnSetText = [this](ds::Field &f, const QString &t) {
-        CDS_MITSUMORI_SUBROUMUHI_FLGSetText(f, t);
-    };
+        hooks.onChange(n, &TDM_db_m::M_VST_KOMOKU_NAME_UPDATE);
+    hooks.onChange("TEIKA", &TDM_db_m::CDS_MITSUMORI_SUBTEIKAChange);
+    hooks.onChange("NEBIKI_RITSU", &TDM_db_m::M_TANKA_CALC);
+    hooks.onChange("SHIKIRI_RITSU", &TDM_db_m::Y_TANKA_CALC);
+    hooks.onChange("M_SU", &TDM_db_m::CDS_MITSUMORI_SUBM_SUChange);
+    hooks.onChange("Y_SU", &TDM_db_m::CDS_MITSUMORI_SUBY_SUChange);
+    hooks.onChange("M_TANKA", &TDM_db_m::CDS_MITSUMORI_SUBM_TANKAChange);
+    hooks.onChange("Y_TANKA", &TDM_db_m::CDS_MITSUMORI_SUBY_TANKAChange);
+    hooks.onChange("TANI", &TDM_db_m::CDS_MITSUMORI_SUBTANIChange);
+    hooks.onChange("M_KEI", &TDM_db_m::M_CHANGE_POST);
+    hooks.onChange("Y_KEI", &TDM_db_m::M_CHANGE_POST);
+    hooks.onChange("HATTYUSAKI_ID", &TDM_db_m::CDS_MITSUMORI_SUBHATTYUSAKI_IDChange);
+    hooks.onSetText("TAX_FLG", &TDM_db_m::CDS_MITSUMORI_SUBTAX_FLGSetText);
+    hooks.onSetText("ROUMUHI_FLG", &TDM_db_m::CDS_MITSUMORI_SUBROUMUHI_FLGSetText);
     d.BeforeInsert = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBBeforeInsert(x); };
     d.OnNewRecord = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBNewRecord(x); };
     d.AfterInsert = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBAfterInsert(x); };

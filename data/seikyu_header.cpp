@@ -2,82 +2,38 @@
 // non-taxable part, the tax of the invoice's own work, the tax shown with the
 // previous billing, the amount invoiced and the balance after the advance
 // payments. Every rule is a field event of the header.
-#include "data/dm_db_m.h"
+#include "data/document_lines_p.h"
 #include "data/mitsumori_line_p.h"
 #include "platform/ui/message_box.h"
 
 #include <QWidget>
 
 using namespace mline;
+using dlines::always;
+using dlines::Insurance;
+using dlines::kInsurances;
 
 namespace {
 
 const QString kZeikomi = QStringLiteral("税込");
 const QString kZeinuki = QStringLiteral("税抜");
-const QString kTaxBetto = QStringLiteral("消費税別途");
-const QString kTaxPrint = QStringLiteral("消費税出力");
 const QString kSekisan = QStringLiteral("積算");
 const QString kRoumuhiRitsu = QStringLiteral("労務費率");
-const QString kTanka = QStringLiteral("単価");
 
-ds::ClientDataSet &header(TDM_db_m &dm) { return *dm.CDS_SEIKYU; }
-bool headerOpen(const TDM_db_m &dm) { return dm.CDS_SEIKYU && dm.CDS_SEIKYU->Active(); }
-QString htext(TDM_db_m &dm, const char *name) { return F(header(dm), name).AsString(); }
-Money hnum(TDM_db_m &dm, const char *name) { return num(F(header(dm), name)); }
-void editHeader(TDM_db_m &dm)
-{
-    if (header(dm).State() == ds::DataSetState::Browse)
-        header(dm).Edit();
-}
-// A write that fires the field's change event even when the value is equal.
-void always(ds::Field &f, Money v) { f.SetAsMoney(v); }
+using Header = dlines::HeaderOf<&TDM_db_m::CDS_SEIKYU>;
+constexpr auto header = &Header::header;
+constexpr auto headerOpen = &Header::open;
+constexpr auto htext = &Header::text;
+constexpr auto hnum = &Header::num;
+constexpr auto editHeader = &Header::edit;
+constexpr auto keiMode = &Header::keiMode;
+constexpr auto taxMode = &Header::taxMode;
 
-RoundMode keiMode(TDM_db_m &dm) { return RoundModeOfAmountText(htext(dm, "KEI_HASU")); }
-RoundMode taxMode(TDM_db_m &dm) { return RoundModeOfAmountText(htext(dm, "TAX_HASU")); }
-
-// Sum of the leaf lines carrying `mark` in `flag` (subtotal and total lines
-// never count), each amount times the quantities of its ancestors whose
-// TENKI_KUBUN is "単価". With `roundFactor` the factor is kept to four
-// decimals after each multiplication; otherwise it is carried more precisely
-// and only each product is rounded to four decimals.
 Money markedLineSum(QString TSeikyuTreeData::*flag, const QString &mark, bool roundFactor)
 {
-    Money s;
-    if (!F_seikyu_sub)
-        return s;
-    const TSeikyuTree &t = F_seikyu_sub->VST();
-    constexpr int64_t kFine = 100000000;
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        const TSeikyuTreeData &d = t.Data(n);
-        if (t.HasChildren(n) || d.R_KUBUN_FLG == u"小計" || d.R_KUBUN_FLG == u"合計" || d.*flag != mark)
-            continue;
-        Money f = Money::fromInt(1);
-        i128 exact = Money::kScale * kFine;
-        for (PVirtualNode p = t.Parent(n); p != tree::NoNode; p = t.Parent(p)) {
-            const TSeikyuTreeData &pd = t.Data(p);
-            if (pd.R_TENKI_KUBUN != kTanka)
-                continue;
-            if (roundFactor)
-                f = f * pd.R_S_SU;
-            else
-                exact = divHalfEven(exact * pd.R_S_SU.raw(), Money::kScale);
-        }
-        if (roundFactor)
-            s += f * d.R_S_KEI;
-        else
-            s += Money::fromRaw(divHalfEven(exact * d.R_S_KEI.raw(), i128(Money::kScale) * kFine));
-    }
-    return s;
+    return dlines::markedLineSums<1>(F_seikyu_sub ? &F_seikyu_sub->VST() : nullptr, flag, mark, roundFactor,
+                                     {&TSeikyuTreeData::R_S_SU}, {&TSeikyuTreeData::R_S_KEI})[0];
 }
-
-struct Insurance {
-    const char *ratio, *rate, *amount;
-};
-constexpr Insurance kInsurances[] = {
-    {"KENPO_K_RITSU", "KENPO_RITSU", "S_H_FUKURIHI_KENPO"}, {"KAIGO_K_RITSU", "KAIGO_RITSU", "S_H_FUKURIHI_KAIGO"},
-    {"KOSEI_K_RITSU", "KOSEI_RITSU", "S_H_FUKURIHI_KOSEI"}, {"JIDO_K_RITSU", "JIDO_RITSU", "S_H_FUKURIHI_JIDO"},
-    {"KOYO_K_RITSU", "KOYO_RITSU", "S_H_FUKURIHI_KOYO"},    {"ROSAI_K_RITSU", "ROSAI_RITSU", "S_H_FUKURIHI_ROSAI"},
-};
 
 PVirtualNode focusedNode() { return F_seikyu_sub ? F_seikyu_sub->VST().FocusedNode : tree::NoNode; }
 
@@ -139,26 +95,8 @@ void TDM_db_m::CALC_S_H_FUKURIHI(ds::Field &Sender)
     Q_UNUSED(Sender);
     if (!headerOpen(*this))
         return;
-    ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    if (htext(*this, "H_FUKURIHI_CALC_FLG").isEmpty()) {
-        for (const Insurance &x : kInsurances)
-            clear(F(h, x.amount));
-        clear(F(h, "S_H_FUKURIHI"));
-        return;
-    }
-    const RoundMode mode = keiMode(*this);
-    const Money labour = hnum(*this, "S_ROUMUHI");
-    Money sum, rates;
-    for (const Insurance &x : kInsurances) {
-        const Money rate = hnum(*this, x.rate);
-        const Money v = welfarePart(labour, hnum(*this, x.ratio), rate, mode);
-        putMoney(F(h, x.amount), v);
-        sum += v;
-        rates += rate;
-    }
-    putMoney(F(h, "S_H_FUKURIHI"), sum);
-    putMoney(F(h, "HOKENRYO_RITSU"), rates);
+    dlines::welfareCost<1>(header(*this), {"S_"}, keiMode(*this));
 }
 
 // ---- Totals, tax and balance ----
@@ -268,36 +206,18 @@ void TDM_db_m::CDS_SEIKYUS_KOJI_KEIChange(ds::Field &Sender)
 
 void TDM_db_m::CDS_SEIKYUTANKA_KUBUNChange(ds::Field &Sender)
 {
-    ds::ClientDataSet &h = Sender.DataSet();
-    if (Sender.AsString() == kZeikomi) {
-        if (!num(F(h, "S_BE_NEBIKI")).isZero()) {
-            MessageBox::warning(ZeikomiBeNebikiWarningText, WindowOwner);
-            F(h, "S_BE_NEBIKI").Clear();
-        }
-        if (F(h, "TAX_PRINT").AsString() == kTaxBetto) {
-            MessageBox::warning(ZeikomiTaxBettoWarningText, WindowOwner);
-            F(h, "TAX_PRINT").SetAsString(kTaxPrint);
-        }
-    }
+    dlines::zeikomiChecks(*this, Sender, "S_BE_NEBIKI");
     CalcSeikyuSumKin(focusedNode());
 }
 
 void TDM_db_m::CDS_SEIKYUTAX_PRINTSetText(ds::Field &Sender, const QString &Text)
 {
-    if (Text == kTaxBetto && F(Sender.DataSet(), "TANKA_KUBUN").AsString() == kZeikomi) {
-        MessageBox::warning(ZeikomiTaxBettoWarningText, WindowOwner);
-        Sender.SetAsString(kTaxPrint);
-        return;
-    }
-    STR_SIZE_CHK(Sender, Text);
+    dlines::taxPrintSetText(*this, Sender, Text);
 }
 
 void TDM_db_m::CDS_SEIKYUCalcFields(ds::ClientDataSet &DataSet)
 {
-    auto s = [&DataSet](const char *n) { return F(DataSet, n).AsString(); };
-    const QString parts = s("ADDRESS1") + s("ADDRESS2") + s("ADDRESS3") + s("ADDRESS4");
-    putText(F(DataSet, "ADDRESS1234"), s("YUBIN") + u' ' + parts);
-    putText(F(DataSet, "ADDRESS"), s("YUBIN") + u' ' + parts + s("ADDRESS5"));
+    dlines::addressFields(DataSet);
     putMoney(F(DataSet, "UCHIKIN_PLUS"), -num(F(DataSet, "UCHIKIN")));
     putMoney(F(DataSet, "S_KEI_NUKI"), num(F(DataSet, "S_KEI_KOMI")) - num(F(DataSet, "S_TAX")));
 }
@@ -306,34 +226,29 @@ void TDM_db_m::AttachSeikyuRules()
 {
     if (CDS_SEIKYU) {
         ds::ClientDataSet &h = *CDS_SEIKYU;
-        auto onChange = [&h, this](const char *name, void (TDM_db_m::*fn)(ds::Field &)) {
-            F(h, name).OnChange = [this, fn](ds::Field &f) { (this->*fn)(f); };
-        };
-        auto onSetText = [&h, this](const char *name, void (TDM_db_m::*fn)(ds::Field &, const QString &)) {
-            F(h, name).OnSetText = [this, fn](ds::Field &f, const QString &t) { (this->*fn)(f, t); };
-        };
+        const dlines::FieldHooks hooks{*this, h};
         for (const char *n : {"S_SUM_UCHIWAKE", "TAX_RITSU", "TAX_HASU"})
-            onChange(n, &TDM_db_m::CALC_S_KOJI_KEI);
-        onChange("S_BE_NEBIKI", &TDM_db_m::CDS_SEIKYUS_BE_NEBIKIChange);
-        onSetText("S_BE_NEBIKI", &TDM_db_m::CDS_SEIKYUS_BE_NEBIKISetText);
-        onChange("S_AF_NEBIKI", &TDM_db_m::CDS_SEIKYUS_AF_NEBIKIChange);
+            hooks.onChange(n, &TDM_db_m::CALC_S_KOJI_KEI);
+        hooks.onChange("S_BE_NEBIKI", &TDM_db_m::CDS_SEIKYUS_BE_NEBIKIChange);
+        hooks.onSetText("S_BE_NEBIKI", &TDM_db_m::CDS_SEIKYUS_BE_NEBIKISetText);
+        hooks.onChange("S_AF_NEBIKI", &TDM_db_m::CDS_SEIKYUS_AF_NEBIKIChange);
         for (const char *n : {"S_AF_NEBIKI", "S_KISEIKYU", "S_KISEIKYU_TAX"})
-            onSetText(n, &TDM_db_m::ADD_MINUS);
+            hooks.onSetText(n, &TDM_db_m::ADD_MINUS);
         for (const char *n : {"S_KISEIKYU", "S_KISEIKYU_TAX", "S_H_FUKURIHI", "S_HIKAZEI"})
-            onChange(n, &TDM_db_m::CALC_S_GOKEI);
-        onChange("S_KOJI_KEI", &TDM_db_m::CDS_SEIKYUS_KOJI_KEIChange);
-        onChange("S_ROUMUHI", &TDM_db_m::CALC_S_H_FUKURIHI);
-        onChange("H_FUKURIHI_CALC_FLG", &TDM_db_m::CALC_S_H_FUKURIHI);
+            hooks.onChange(n, &TDM_db_m::CALC_S_GOKEI);
+        hooks.onChange("S_KOJI_KEI", &TDM_db_m::CDS_SEIKYUS_KOJI_KEIChange);
+        hooks.onChange("S_ROUMUHI", &TDM_db_m::CALC_S_H_FUKURIHI);
+        hooks.onChange("H_FUKURIHI_CALC_FLG", &TDM_db_m::CALC_S_H_FUKURIHI);
         for (const Insurance &x : kInsurances) {
-            onChange(x.ratio, &TDM_db_m::CALC_S_H_FUKURIHI);
-            onChange(x.rate, &TDM_db_m::CALC_S_H_FUKURIHI);
+            hooks.onChange(x.ratio, &TDM_db_m::CALC_S_H_FUKURIHI);
+            hooks.onChange(x.rate, &TDM_db_m::CALC_S_H_FUKURIHI);
         }
-        onChange("S_KEI_KOMI", &TDM_db_m::CALC_SASHIHIKI);
-        onChange("UCHIKIN", &TDM_db_m::CALC_SASHIHIKI);
-        onChange("ROUMUHI_HOU", &TDM_db_m::CDS_SEIKYUROUMUHI_HOUChange);
-        onChange("ROUMUHI_RITSU", &TDM_db_m::CDS_SEIKYUROUMUHI_RITSUChange);
-        onChange("TANKA_KUBUN", &TDM_db_m::CDS_SEIKYUTANKA_KUBUNChange);
-        onSetText("TAX_PRINT", &TDM_db_m::CDS_SEIKYUTAX_PRINTSetText);
+        hooks.onChange("S_KEI_KOMI", &TDM_db_m::CALC_SASHIHIKI);
+        hooks.onChange("UCHIKIN", &TDM_db_m::CALC_SASHIHIKI);
+        hooks.onChange("ROUMUHI_HOU", &TDM_db_m::CDS_SEIKYUROUMUHI_HOUChange);
+        hooks.onChange("ROUMUHI_RITSU", &TDM_db_m::CDS_SEIKYUROUMUHI_RITSUChange);
+        hooks.onChange("TANKA_KUBUN", &TDM_db_m::CDS_SEIKYUTANKA_KUBUNChange);
+        hooks.onSetText("TAX_PRINT", &TDM_db_m::CDS_SEIKYUTAX_PRINTSetText);
         h.OnCalcFields = [this](ds::ClientDataSet &x) { CDS_SEIKYUCalcFields(x); };
     }
     AttachSeikyuLineRules();

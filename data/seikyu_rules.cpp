@@ -1,6 +1,6 @@
 // The arithmetic of an invoice's lines: field and dataset events of the
 // lines dataset and the routines they call.
-#include "data/dm_db_m.h"
+#include "data/document_lines_p.h"
 #include "data/mitsumori_line_p.h"
 #include "data/routine_sql.h"
 #include "platform/ui/message_box.h"
@@ -16,14 +16,8 @@ const QString TDM_db_m::SeikyuTenkiKingakuWarningText = QStringLiteral(
 
 namespace {
 
-PVirtualNode focusedNode() { return F_seikyu_sub ? F_seikyu_sub->VST().FocusedNode : tree::NoNode; }
-
-QString headerText(ds::ClientDataSet *header, const char *name)
-{
-    if (!header || !header->Active())
-        return {};
-    return F(*header, name).AsString();
-}
+PVirtualNode focusedNode() { return dlines::focusedNode(F_seikyu_sub); }
+using dlines::headerText;
 
 int childCountOfFocused() { return F_seikyu_sub->VST().ChildCount(F_seikyu_sub->VST().FocusedNode); }
 
@@ -76,19 +70,7 @@ void TDM_db_m::S_CHANGE_POST(ds::Field &Sender)
 {
     if (!CHANGE_POST_FLG || ON_CALC_FLG || ON_POST_FLG)
         return;
-    ds::ClientDataSet &d = Sender.DataSet();
-    bool posted = false;
-    {
-        FlagGuard g(ON_POST_FLG, true, false);
-        if (editing(d) && (d.State() == ds::DataSetState::Insert || d.Modified())) {
-            d.Post();
-            posted = true;
-        }
-        if (d.State() == ds::DataSetState::Browse)
-            d.Edit();
-    }
-    // A post has rolled up in its after-post event already.
-    if (!posted)
+    if (!dlines::changePost(Sender.DataSet(), ON_POST_FLG))
         CalcSeikyuSumKin(focusedNode());
 }
 
@@ -147,31 +129,14 @@ void TDM_db_m::CDS_SEIKYU_SUBTEIKAChange(ds::Field &Sender)
         S_TANKA_CALC(Sender);
 }
 
-namespace {
-
-// A typed mark: any text stores the mark, an empty text clears; a line with
-// children never carries it.
-void markSetText(ds::Field &f, const QString &text, const QString &mark)
-{
-    const PVirtualNode n = focusedNode();
-    if (n == tree::NoNode)
-        return;
-    if (F_seikyu_sub->VST().HasChildren(n) || text.isEmpty())
-        clear(f);
-    else
-        putText(f, mark);
-}
-
-}  // namespace
-
 void TDM_db_m::CDS_SEIKYU_SUBTAX_FLGSetText(ds::Field &Sender, const QString &Text)
 {
-    markSetText(Sender, Text, QStringLiteral("※"));
+    dlines::markSetText(F_seikyu_sub, Sender, Text, QStringLiteral("※"));
 }
 
 void TDM_db_m::CDS_SEIKYU_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text)
 {
-    markSetText(Sender, Text, QStringLiteral("●"));
+    dlines::markSetText(F_seikyu_sub, Sender, Text, QStringLiteral("●"));
 }
 
 void TDM_db_m::S_VST_KOMOKU_NAME_UPDATE(ds::Field &Sender)
@@ -202,16 +167,7 @@ void TDM_db_m::CDS_SEIKYU_SUBNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_SEIKYU_SUBAfterInsert(ds::ClientDataSet &DataSet)
 {
-    if (!F_seikyu_sub || F_seikyu_sub->ON_INSERT_FLG())
-        return;
-    TSeikyuTree &t = F_seikyu_sub->VST();
-    const PVirtualNode n = t.FocusedNode != tree::NoNode ? t.InsertAfter(t.FocusedNode) : t.AddChild(tree::NoNode);
-    t.FocusedNode = n;
-    if (editing(DataSet)) {
-        DataSet.Post();
-        DataSet.Edit();
-    }
-    F_seikyu_sub->FocusGridsAfterInsert();
+    dlines::insertNode(F_seikyu_sub, DataSet);
 }
 
 void TDM_db_m::CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet)
@@ -265,21 +221,17 @@ void TDM_db_m::AttachSeikyuLineRules()
     if (!CDS_SEIKYU_SUB)
         return;
     ds::ClientDataSet &d = *CDS_SEIKYU_SUB;
-    auto onChange = [&d, this](const char *name, void (TDM_db_m::*h)(ds::Field &)) {
-        F(d, name).OnChange = [this, h](ds::Field &f) { (this->*h)(f); };
-    };
+    const dlines::FieldHooks hooks{*this, d};
     for (const char *n : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO"})
-        onChange(n, &TDM_db_m::S_VST_KOMOKU_NAME_UPDATE);
-    onChange("S_SU", &TDM_db_m::CDS_SEIKYU_SUBS_SUChange);
-    onChange("S_TANKA", &TDM_db_m::CDS_SEIKYU_SUBS_TANKAChange);
-    onChange("TEIKA", &TDM_db_m::CDS_SEIKYU_SUBTEIKAChange);
-    onChange("NEBIKI_RITSU", &TDM_db_m::S_TANKA_CALC);
-    onChange("TANI", &TDM_db_m::CDS_SEIKYU_SUBTANIChange);
-    onChange("S_KEI", &TDM_db_m::S_CHANGE_POST);
-    F(d, "TAX_FLG").OnSetText = [this](ds::Field &f, const QString &t) { CDS_SEIKYU_SUBTAX_FLGSetText(f, t); };
-    F(d, "ROUMUHI_FLG").OnSetText = [this](ds::Field &f, const QString &t) {
-        CDS_SEIKYU_SUBROUMUHI_FLGSetText(f, t);
-    };
+        hooks.onChange(n, &TDM_db_m::S_VST_KOMOKU_NAME_UPDATE);
+    hooks.onChange("S_SU", &TDM_db_m::CDS_SEIKYU_SUBS_SUChange);
+    hooks.onChange("S_TANKA", &TDM_db_m::CDS_SEIKYU_SUBS_TANKAChange);
+    hooks.onChange("TEIKA", &TDM_db_m::CDS_SEIKYU_SUBTEIKAChange);
+    hooks.onChange("NEBIKI_RITSU", &TDM_db_m::S_TANKA_CALC);
+    hooks.onChange("TANI", &TDM_db_m::CDS_SEIKYU_SUBTANIChange);
+    hooks.onChange("S_KEI", &TDM_db_m::S_CHANGE_POST);
+    hooks.onSetText("TAX_FLG", &TDM_db_m::CDS_SEIKYU_SUBTAX_FLGSetText);
+    hooks.onSetText("ROUMUHI_FLG", &TDM_db_m::CDS_SEIKYU_SUBROUMUHI_FLGSetText);
     d.BeforeInsert = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBBeforeInsert(x); };
     d.OnNewRecord = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBNewRecord(x); };
     d.AfterInsert = [this](ds::ClientDataSet &x) { CDS_SEIKYU_SUBAfterInsert(x); };

@@ -4,6 +4,7 @@
 #include "data/mitsumori_editor.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
+#include "tests/data/document_fixture.h"
 
 #include <map>
 
@@ -29,8 +30,6 @@ public:
     int pageRowRuns = 0;
 };
 
-using Values = std::map<QString, QVariant>;
-
 QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
 Money M(int units) { return Money::fromInt(units); }
 Money Mt(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
@@ -48,14 +47,7 @@ protected:
         ModulesFixture::TearDown();
     }
 
-    static QString literal(const QVariant &v)
-    {
-        if (v.isNull())
-            return QStringLiteral("NULL");
-        if (v.typeId() == QMetaType::QString)
-            return QStringLiteral("'%1'").arg(v.toString());
-        return v.toString();
-    }
+    static QString literal(const QVariant &v) { return docfix::literal(v); }
     // A stored line; parent 0 = top level. Its link id is its own id.
     void line(int id, int parent, Values values = {})
     {
@@ -66,21 +58,11 @@ protected:
             values[QStringLiteral("P_M_LINK_ID")] = parent ? sid(parent) : TDM_db_m::NO_ID;
         values[QStringLiteral("NODE_LEVEL")] = parent ? levels_[parent] + 1 : 0;
         levels_[id] = parent ? levels_[parent] + 1 : 0;
-        QStringList cols, vals;
-        for (const auto &[k, v] : values) {
-            cols << k;
-            vals << literal(v);
-        }
-        dm.SQLC_DB.execute(
-            QStringLiteral("INSERT INTO T_MITSUMORI_SUB (%1) VALUES (%2)").arg(cols.join(u','), vals.join(u',')));
+        docfix::insertRow(dm.SQLC_DB, QStringLiteral("T_MITSUMORI_SUB"), values);
     }
     void header(Values values)
     {
-        QStringList sets;
-        for (const auto &[k, v] : values)
-            sets << k + QStringLiteral(" = ") + literal(v);
-        dm.SQLC_DB.execute(
-            QStringLiteral("UPDATE T_MITSUMORI SET %1 WHERE M_ID = '0000000001'").arg(sets.join(u',')));
+        docfix::updateRows(dm.SQLC_DB, QStringLiteral("T_MITSUMORI"), values, QStringLiteral("M_ID = '0000000001'"));
     }
     void open()
     {

@@ -4,6 +4,7 @@
 #include "data/seikyu_editor.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
+#include "tests/data/document_fixture.h"
 
 #include <map>
 
@@ -24,7 +25,6 @@ public:
     bool inserting = false;
 };
 
-using Values = std::map<QString, QVariant>;
 QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
 Money M(int units) { return Money::fromInt(units); }
 
@@ -40,14 +40,6 @@ protected:
         F_seikyu_sub = nullptr;
         ModulesFixture::TearDown();
     }
-    static QString literal(const QVariant &v)
-    {
-        if (v.isNull())
-            return QStringLiteral("NULL");
-        if (v.typeId() == QMetaType::QString)
-            return QStringLiteral("'%1'").arg(v.toString());
-        return v.toString();
-    }
     void line(int id, int parent, Values values = {})
     {
         values[QStringLiteral("S_SUB_ID")] = sid(id);
@@ -56,20 +48,11 @@ protected:
         values[QStringLiteral("P_S_LINK_ID")] = parent ? sid(parent) : TDM_db_m::NO_ID;
         levels_[id] = parent ? levels_[parent] + 1 : 0;
         values[QStringLiteral("NODE_LEVEL")] = levels_[id];
-        QStringList cols, vals;
-        for (const auto &[k, v] : values) {
-            cols << k;
-            vals << literal(v);
-        }
-        dm.SQLC_DB.execute(
-            QStringLiteral("INSERT INTO T_SEIKYU_SUB (%1) VALUES (%2)").arg(cols.join(u','), vals.join(u',')));
+        docfix::insertRow(dm.SQLC_DB, QStringLiteral("T_SEIKYU_SUB"), values);
     }
     void header(Values values)
     {
-        QStringList sets;
-        for (const auto &[k, v] : values)
-            sets << k + QStringLiteral(" = ") + literal(v);
-        dm.SQLC_DB.execute(QStringLiteral("UPDATE T_SEIKYU SET %1 WHERE S_ID = '0000000001'").arg(sets.join(u',')));
+        docfix::updateRows(dm.SQLC_DB, QStringLiteral("T_SEIKYU"), values, QStringLiteral("S_ID = '0000000001'"));
     }
     void open()
     {
