@@ -334,6 +334,9 @@ public:
     void CDS_H_SYOZOKUNewRecord(ds::ClientDataSet &DataSet);
     void CDS_FORMATNewRecord(ds::ClientDataSet &DataSet);
     void CDS_MIDASHI_KOMOKUNewRecord(ds::ClientDataSet &DataSet);
+    // A new folder row of kind "M", "S" or "K": id, code and link id all take
+    // one new id of the kind's procedure.
+    void FolderNewRecord(ds::ClientDataSet &DataSet, const char *kind);
     void CDS_M_FOLDERNewRecord(ds::ClientDataSet &DataSet);
 
     // Material prices and rates (four decimals, no whole-unit rounding).

@@ -80,18 +80,12 @@ void TDM_db_m::CDS_NYUKINNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_K_FOLDERNewRecord(ds::ClientDataSet &DataSet)
 {
-    const QString id = routine_sql::newId(SQLC_DB, "STR_GET_K_FOLDER_ID");
-    F(DataSet, "K_FOLDER_ID").SetAsString(id);
-    F(DataSet, "K_FOLDER_CD").SetAsString(id);
-    F(DataSet, "LINK_ID").SetAsString(id);
+    FolderNewRecord(DataSet, "K");
 }
 
 void TDM_db_m::CDS_S_FOLDERNewRecord(ds::ClientDataSet &DataSet)
 {
-    const QString id = routine_sql::newId(SQLC_DB, "STR_GET_S_FOLDER_ID");
-    F(DataSet, "S_FOLDER_ID").SetAsString(id);
-    F(DataSet, "S_FOLDER_CD").SetAsString(id);
-    F(DataSet, "LINK_ID").SetAsString(id);
+    FolderNewRecord(DataSet, "S");
 }
 
 // ---- Project ----

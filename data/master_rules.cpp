@@ -189,12 +189,19 @@ void TDM_db_m::CDS_MIDASHI_KOMOKUNewRecord(ds::ClientDataSet &DataSet)
     F(DataSet, "MIDASHI_KOMOKU_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_MIDASHI_KOMOKU_ID"));
 }
 
+void TDM_db_m::FolderNewRecord(ds::ClientDataSet &DataSet, const char *kind)
+{
+    const QString k = QString::fromLatin1(kind);
+    const QByteArray procedure = QStringLiteral("STR_GET_%1_FOLDER_ID").arg(k).toLatin1();
+    const QString id = routine_sql::newId(SQLC_DB, procedure.constData());
+    DataSet.FieldByName(k + QStringLiteral("_FOLDER_ID")).SetAsString(id);
+    DataSet.FieldByName(k + QStringLiteral("_FOLDER_CD")).SetAsString(id);
+    DataSet.FieldByName(QStringLiteral("LINK_ID")).SetAsString(id);
+}
+
 void TDM_db_m::CDS_M_FOLDERNewRecord(ds::ClientDataSet &DataSet)
 {
-    const QString id = routine_sql::newId(SQLC_DB, "STR_GET_M_FOLDER_ID");
-    F(DataSet, "M_FOLDER_ID").SetAsString(id);
-    F(DataSet, "M_FOLDER_CD").SetAsString(id);
-    F(DataSet, "LINK_ID").SetAsString(id);
+    FolderNewRecord(DataSet, "M");
 }
 
 // ---- Material prices and rates ----
