@@ -90,3 +90,128 @@ bool NormalizeText(const QString &src, QString &dest, int form)
 }
 
 }  // namespace UnicodeStrUtils
+
+namespace UnicodeStrUtils {
+namespace {
+
+// Half-width katakana U+FF61..U+FF9F and their full-width forms.
+const char16_t kHalfKanaFull[] = {
+    u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ',
+    u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ',
+    u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ',
+    u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ',
+    u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'゛', u'゜',
+};
+constexpr char16_t kHalfKanaFirst = 0xFF61;
+constexpr char16_t kHalfKanaLast = 0xFF9F;
+constexpr char16_t kHalfVoiced = 0xFF9E;      // ﾞ
+constexpr char16_t kHalfSemiVoiced = 0xFF9F;  // ﾟ
+
+// Full-width code unit to its half-width unit, 0 when it has none.
+char16_t halfKanaOf(char16_t c)
+{
+    for (char16_t h = kHalfKanaFirst; h <= kHalfKanaLast; ++h)
+        if (kHalfKanaFull[h - kHalfKanaFirst] == c)
+            return h;
+    return 0;
+}
+
+// The voiced (ガ) or semi-voiced (パ) kana made of a plain kana and a mark.
+char16_t voicedOf(char16_t plain, bool semi)
+{
+    if (semi)
+        return (plain >= u'ハ' && plain <= u'ホ' && (plain - u'ハ') % 3 == 0) ? char16_t(plain + 2) : 0;
+    if (plain == u'ウ')
+        return u'ヴ';
+    if ((plain >= u'カ' && plain <= u'ヂ' && (plain - u'カ') % 2 == 0) ||
+        (plain >= u'ツ' && plain <= u'ド' && (plain - u'ツ') % 2 == 0) ||
+        (plain >= u'ハ' && plain <= u'ホ' && (plain - u'ハ') % 3 == 0))
+        return char16_t(plain + 1);
+    return 0;
+}
+
+QString toHalf(const QString &s)
+{
+    QString out;
+    out.reserve(s.size() * 2);
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E) {
+            out += QChar(char16_t(c - 0xFF01 + 0x21));
+        } else if (c == 0x3000) {
+            out += QChar(u' ');
+        } else if (c == 0xFFE5) {
+            out += QChar(char16_t(0x00A5));
+        } else if (c == u'ヴ') {
+            out += QChar(char16_t(0xFF73));
+            out += QChar(kHalfVoiced);
+        } else if (const char16_t h = halfKanaOf(c)) {
+            out += QChar(h);
+        } else {
+            // A voiced kana: the plain kana and the mark.
+            bool done = false;
+            const bool maybeVoiced = c >= u'ガ' && c <= u'ポ';
+            for (char16_t plain = u'ア'; maybeVoiced && plain <= u'ン' && !done; ++plain) {
+                for (const bool semi : {false, true}) {
+                    if (voicedOf(plain, semi) == c) {
+                        if (const char16_t h = halfKanaOf(plain)) {
+                            out += QChar(h);
+                            out += QChar(semi ? kHalfSemiVoiced : kHalfVoiced);
+                            done = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (!done)
+                out += qc;
+        }
+    }
+    return out;
+}
+
+QString toFull(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c >= 0x21 && c <= 0x7E) {
+            out += QChar(char16_t(c - 0x21 + 0xFF01));
+        } else if (c == u' ') {
+            out += QChar(char16_t(0x3000));
+        } else if (c == 0x00A5) {
+            out += QChar(char16_t(0xFFE5));
+        } else if (c >= kHalfKanaFirst && c <= kHalfKanaLast) {
+            const char16_t full = kHalfKanaFull[c - kHalfKanaFirst];
+            if (i + 1 < n) {
+                const char16_t next = s.at(i + 1).unicode();
+                if (next == kHalfVoiced || next == kHalfSemiVoiced) {
+                    if (const char16_t v = voicedOf(full, next == kHalfSemiVoiced)) {
+                        out += QChar(v);
+                        ++i;
+                        continue;
+                    }
+                }
+            }
+            out += QChar(full);
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString MapText(const QString &s, unsigned mapFlags, unsigned /*locale*/)
+{
+    if (mapFlags == LCMAP_HALFWIDTH)
+        return toHalf(s);
+    if (mapFlags == LCMAP_FULLWIDTH)
+        return toFull(s);
+    return s;
+}
+
+}  // namespace UnicodeStrUtils

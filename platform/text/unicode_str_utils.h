@@ -33,4 +33,16 @@ QString CutToChars(const QString &s, int width);
 // Returns false (dest unspecified) for an unknown form.
 bool NormalizeText(const QString &src, QString &dest, int form);
 
+// Width mapping flags, with the values of the system they come from.
+constexpr unsigned LCMAP_HALFWIDTH = 0x00400000;
+constexpr unsigned LCMAP_FULLWIDTH = 0x00800000;
+
+// Half-width or full-width form of `s`: ASCII and the ideographic space,
+// katakana (a voiced or semi-voiced kana becomes two half-width units and
+// back), the Japanese punctuation and the yen sign. Characters without the
+// other form stay as they are. Any other flags, or both widths at once,
+// leave `s` unchanged. `locale` is accepted for the callers' sake; the
+// mapping is the same for every locale.
+QString MapText(const QString &s, unsigned mapFlags, unsigned locale = 0);
+
 }  // namespace UnicodeStrUtils

@@ -67,3 +67,34 @@ TEST(UnicodeStrUtils, NormalizesToComposedForm)
     EXPECT_EQ(out, QString::fromUtf16(u"\u304C"));  // が
     EXPECT_FALSE(NormalizeText(decomposed, out, 9));
 }
+
+TEST(UnicodeStrUtils, MapsBetweenHalfAndFullWidth)
+{
+    using namespace UnicodeStrUtils;
+    struct Case {
+        const char16_t *full;
+        const char16_t *half;
+    };
+    const Case cases[] = {
+        {u"ガ", u"ｶﾞ"},
+        {u"パピプペポ", u"ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"},
+        {u"ヴァイオリン", u"ｳﾞｧｲｵﾘﾝ"},
+        {u"ＡＢＣ　１２３！", u"ABC 123!"},
+        {u"「ドア」、ー。・", u"｢ﾄﾞｱ｣､ｰ｡･"},
+        {u"￥", u"\u00A5"},
+        {u"見積ヂヅ", u"見積ﾁﾞﾂﾞ"},
+    };
+    for (const Case &c : cases) {
+        const QString full = QString::fromUtf16(c.full);
+        const QString half = QString::fromUtf16(c.half);
+        EXPECT_EQ(MapText(full, LCMAP_HALFWIDTH), half) << full.toStdString();
+        EXPECT_EQ(MapText(half, LCMAP_FULLWIDTH), full) << half.toStdString();
+    }
+    // A mark that cannot combine becomes the full-width mark of its own.
+    EXPECT_EQ(MapText(QStringLiteral(u"ｱﾞ"), LCMAP_FULLWIDTH), QStringLiteral(u"ア゛"));
+    // Kana without a half-width form and pairs pass through.
+    EXPECT_EQ(MapText(QStringLiteral(u"ヵひ𠮷"), LCMAP_HALFWIDTH), QStringLiteral(u"ヵひ𠮷"));
+    // Flags the mapping does not know leave the text as it is.
+    EXPECT_EQ(MapText(QStringLiteral(u"ｶﾞ"), LCMAP_HALFWIDTH | LCMAP_FULLWIDTH), QStringLiteral(u"ｶﾞ"));
+    EXPECT_EQ(MapText(QStringLiteral(u"ｶﾞ"), 0), QStringLiteral(u"ｶﾞ"));
+}

@@ -1,0 +1,84 @@
+#include "app/start/program_start.h"
+
+#include "app/main/f_main.h"
+#include "app/start/splash.h"
+#include "data/data_modules.h"
+#include "platform/os/single_instance.h"
+#include "platform/ui/message_box.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <exception>
+#include <memory>
+
+namespace start {
+
+QString SecondStartQuestion()
+{
+    return QStringLiteral("既にQuillmarkVela3が起動しています。\r\n\r\n新規にもう１つQuillmarkVela3を起動しますか?");
+}
+
+InstanceDecision DecideInstance(os::SingleInstance &instance, const QStringList &args)
+{
+    if (!args.value(0).isEmpty())
+        return InstanceDecision::StartWithoutOwning;
+    if (instance.TryOwn())
+        return InstanceDecision::StartOwning;
+    if (MessageBox::confirm(SecondStartQuestion(), MessageBox::Buttons::YesNo,
+                            MessageBox::Result::Yes) == MessageBox::Result::Yes)
+        return InstanceDecision::StartWithoutOwning;
+    instance.HandOver();
+    return InstanceDecision::HandedOver;
+}
+
+void FixDateFormat()
+{
+    // The Japanese locale's short date is "yyyy/MM/dd"; dates the program
+    // formats itself use that text directly.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
+int RunProgram(QApplication &app)
+{
+    const QStringList args = app.arguments().mid(1);
+    const bool commandLine = !args.value(0).isEmpty();
+
+    os::SingleInstance instance(QString::fromLatin1(kInstanceName));
+    const InstanceDecision decision = DecideInstance(instance, args);
+    if (decision == InstanceDecision::HandedOver)
+        return 0;
+
+    FixDateFormat();
+
+    auto splash = std::make_unique<TF_splash>();
+    if (!commandLine)
+        splash->MakeSplash();
+
+    QApplication::setApplicationDisplayName(QStringLiteral("QuillmarkVela3"));
+
+    std::unique_ptr<TF_main> mainWindow;
+    try {
+        CreateDataModules();
+        mainWindow = std::make_unique<TF_main>(args);
+    } catch (const std::exception &e) {
+        splash.reset();
+        MessageBox::error(QString::fromUtf8(e.what()));
+        FreeDataModules();
+        return 1;
+    }
+    splash.reset();
+
+    if (decision == InstanceDecision::StartOwning && instance.Listen())
+        QObject::connect(&instance, &os::SingleInstance::raiseRequested, mainWindow.get(),
+                         &TF_main::BringToFront);
+
+    if (!mainWindow->StartUp())
+        return 0;
+    const int rc = app.exec();
+    mainWindow.reset();
+    FreeDataModules();
+    return rc;
+}
+
+}  // namespace start

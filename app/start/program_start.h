@@ -1,0 +1,34 @@
+#pragma once
+// The program's main block: one ordinary instance at a time, the start-up
+// picture, the data modules and the main window in their fixed order.
+
+#include <QStringList>
+
+class QApplication;
+namespace os { class SingleInstance; }
+
+namespace start {
+
+// Name of the single-instance lock and channel.
+inline constexpr const char *kInstanceName = "KESTREL6Mutex";
+
+// The question of a second ordinary start.
+QString SecondStartQuestion();
+
+enum class InstanceDecision {
+    StartOwning,         // the first ordinary start: owns the lock
+    StartWithoutOwning,  // a command-line start, or a second start wanted
+    HandedOver,          // the running instance was asked to come forward
+};
+
+// Step 2 of the main block. A start with a non-empty first argument neither
+// asks nor takes the lock.
+InstanceDecision DecideInstance(os::SingleInstance &instance, const QStringList &args);
+
+// The whole start; returns the exit code of the run.
+int RunProgram(QApplication &app);
+
+// "yyyy/MM/dd" for the whole run, whatever the desktop's regional settings.
+void FixDateFormat();
+
+}  // namespace start

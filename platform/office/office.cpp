@@ -1,0 +1,206 @@
+#include "platform/office/office.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace office {
+namespace {
+
+// Formulas recalculated whenever a workbook is loaded (0 = always), so the
+// PDF never shows stale cached results.
+const char kRegistry[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+PdfResult fail(PdfResult::Status status, const QString &error)
+{
+    PdfResult r;
+    r.status = status;
+    r.error = error;
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString programOutput(QProcess &p)
+{
+    QString text = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (!out.isEmpty())
+        text = text.isEmpty() ? out : text + u'\n' + out;
+    return text;
+}
+
+// Copies `from` beside `to` under a temporary name and renames it into place.
+bool publish(const QString &from, const QString &to, QString *why)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *why = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            *why = in.error() != QFile::NoError ? in.errorString() : out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenWithDesktop(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+QString FindOfficeProgram(const PdfOptions &options)
+{
+    if (!options.program.isEmpty()) {
+        if (!options.program.contains(u'/') && !options.program.contains(u'\\'))
+            return QStandardPaths::findExecutable(options.program);
+        const QFileInfo info(options.program);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    for (const QString &name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const PdfOptions &options)
+{
+    using S = PdfResult::Status;
+    const QString program = FindOfficeProgram(options);
+    if (program.isEmpty())
+        return fail(S::ProgramMissing,
+                    QStringLiteral("LibreOffice が見つかりません。PDF を作成するには LibreOffice を"
+                                   "インストールしてください。"));
+
+    const QFileInfo source(workbook);
+    if (!source.isFile())
+        return fail(S::BadInput, QStringLiteral("ブック「%1」が見つかりません。").arg(workbook));
+
+    // Profile, copy of the book, output and the program's own temporary
+    // files all live in one private folder that goes away at the end.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/qv-pdf-XXXXXX"));
+    const QDir dir(work.path());
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    const QString outDir = dir.filePath(QStringLiteral("out"));
+    const QString tmpDir = dir.filePath(QStringLiteral("tmp"));
+    const QString suffix = source.suffix().isEmpty() ? QStringLiteral("xlsx") : source.suffix();
+    // A plain name: the program names its output after the input and leaves
+    // its lock file beside it, never beside the user's file.
+    const QString input = dir.filePath(QStringLiteral("book.") + suffix);
+    if (!work.isValid() || !dir.mkpath(QStringLiteral("profile/user")) || !dir.mkpath(QStringLiteral("out"))
+        || !dir.mkpath(QStringLiteral("tmp"))
+        || !writeFile(dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")), kRegistry)
+        || !QFile::copy(workbook, input))
+        return fail(S::BadInput,
+                    QStringLiteral("PDF 作成用の作業フォルダーを用意できません (%1)。").arg(work.path()));
+
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments({
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+        QStringLiteral("--headless"),
+        QStringLiteral("--invisible"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nolockcheck"),
+        QStringLiteral("--convert-to"),
+        QStringLiteral("pdf"),
+        QStringLiteral("--outdir"),
+        outDir,
+        input,
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+#ifdef Q_OS_UNIX
+    // A group of its own, so that a timeout stops the launcher's children too.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    p.start();
+    if (!p.waitForStarted(30000)) {
+        const QString why = p.errorString();
+        p.kill();
+        p.waitForFinished(5000);
+        return fail(S::StartFailed, QStringLiteral("LibreOffice を起動できません (%1)。").arg(why));
+    }
+    const qint64 pid = p.processId();
+
+    if (!p.waitForFinished(options.timeoutMs)) {
+#ifdef Q_OS_UNIX
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+#endif
+        p.kill();
+        p.waitForFinished(10000);
+        return fail(S::TimedOut,
+                    QStringLiteral("PDF の作成が %1 秒以内に終わらなかったため、LibreOffice を停止しました。")
+                        .arg(options.timeoutMs / 1000.0));
+    }
+
+    const QString pdf = QDir(outDir).filePath(QStringLiteral("book.pdf"));
+    const QString output = programOutput(p);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString code = p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
+                                                                    : QStringLiteral("異常終了");
+        return fail(S::Failed, QStringLiteral("PDF を作成できませんでした (LibreOffice の終了コード %1)。\n%2")
+                                   .arg(code, output)
+                                   .trimmed());
+    }
+    if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
+        return fail(S::Failed,
+                    QStringLiteral("PDF を作成できませんでした (LibreOffice が PDF を出力しませんでした)。\n%1")
+                        .arg(output)
+                        .trimmed());
+
+    QString why;
+    if (!publish(pdf, pdfOut, &why))
+        return fail(S::WriteFailed, QStringLiteral("PDF ファイル「%1」を書き込めません。%2").arg(pdfOut, why));
+    return {};
+}
+
+}  // namespace office

@@ -1,0 +1,40 @@
+#pragma once
+// The office program: opening a file with the desktop's program for it, and
+// turning a workbook into a PDF with LibreOffice running headless.
+
+#include <QString>
+
+namespace office {
+
+// Opens a local file with the program the desktop associates with it.
+// False when the file does not exist or nothing could open it.
+bool OpenWithDesktop(const QString &path);
+
+struct PdfOptions {
+    // The office program to run; empty: "soffice", then "libreoffice" on PATH.
+    QString program;
+    // How long the conversion may take before the program is stopped.
+    int timeoutMs = 120000;
+};
+
+struct PdfResult {
+    enum class Status { Ok, ProgramMissing, BadInput, StartFailed, Failed, TimedOut, WriteFailed };
+    Status status = Status::Ok;
+    QString error;  // the reason in the user's words; empty on success
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+};
+
+// The office program that ConvertToPdf() would run, or empty.
+QString FindOfficeProgram(const PdfOptions &options = {});
+
+// Converts `workbook` (formulas recalculated on load) to the PDF file
+// `pdfOut`. The program runs with its own profile and work folder, which are
+// removed afterwards; `pdfOut` is replaced only by a complete PDF. Blocks
+// until the program ends or the time is up: call it from a worker thread when
+// the window must stay responsive.
+PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut,
+                       const PdfOptions &options = {});
+
+}  // namespace office

@@ -1,0 +1,282 @@
+#include "platform/os/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace os {
+namespace {
+
+// Marks a key that exists without values, so an empty key survives a save.
+const QString kKeyMarker = QStringLiteral(".key");
+
+// The file holds one JSON object per key; strings stay strings and integers
+// stay numbers, which is what keeps the two types apart.
+bool readStore(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    for (auto k = root.begin(); k != root.end(); ++k) {
+        map.insert(k.key() + u'/' + kKeyMarker, true);
+        const QJsonObject values = k.value().toObject();
+        for (auto v = values.begin(); v != values.end(); ++v) {
+            const QString full = k.key() + u'/' + v.key();
+            if (v.value().isString())
+                map.insert(full, v.value().toString());
+            else if (v.value().isDouble())
+                map.insert(full, static_cast<int>(v.value().toInteger()));
+        }
+    }
+    return true;
+}
+
+bool writeStore(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject root;
+    QMap<QString, QJsonObject> keys;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        if (slash <= 0)
+            continue;  // values live in keys, never at the base
+        const QString key = it.key().left(slash);
+        const QString name = it.key().mid(slash + 1);
+        QJsonObject &obj = keys[key];
+        if (name == kKeyMarker)
+            continue;
+        if (it.value().typeId() == QMetaType::Int)
+            obj.insert(name, it.value().toInt());
+        else
+            obj.insert(name, it.value().toString());
+    }
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        root.insert(it.key(), it.value());
+    return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QSettings::Format storeFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("settings"), readStore, writeStore);
+    return format;
+}
+
+const QString kOrganisation = QStringLiteral("TARNWICKS");
+const QString kApplication = QStringLiteral("KESTREL6");
+
+QString normaliseKey(QString key)
+{
+    key.replace(u'\\', u'/');
+    while (key.startsWith(u'/'))
+        key.remove(0, 1);
+    while (key.endsWith(u'/'))
+        key.chop(1);
+    return key;
+}
+
+void makePrivate(const QString &path)
+{
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
+QString Registry::DefaultBaseKey()
+{
+    return QStringLiteral("\\Software\\TARNWICKS\\KESTREL6");
+}
+
+void Registry::SetRootFolder(const QString &folder)
+{
+    QSettings::setPath(storeFormat(), QSettings::UserScope, folder);
+}
+
+QString Registry::FilePath()
+{
+    QSettings s(storeFormat(), QSettings::UserScope, kOrganisation, kApplication);
+    return s.fileName();
+}
+
+Registry::Registry()
+    : settings_(std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation,
+                                            kApplication))
+{
+    // The folder and the file are the user's alone: the database password
+    // is among the values.
+    const QFileInfo info(settings_->fileName());
+    QDir().mkpath(info.absolutePath());
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!info.exists()) {
+        QFile f(info.absoluteFilePath());
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    makePrivate(info.absoluteFilePath());
+}
+
+Registry::~Registry()
+{
+    Flush();
+}
+
+QString Registry::group(const QString &key) const
+{
+    return normaliseKey(key);
+}
+
+QString Registry::valueKey(const QString &name) const
+{
+    return current_ + u'/' + name;
+}
+
+bool Registry::OpenKey(const QString &key, bool canCreate)
+{
+    CloseKey();
+    const QString g = group(key);
+    if (g.isEmpty() || settings_->status() == QSettings::FormatError)
+        return false;
+    if (!QFileInfo(settings_->fileName()).isReadable())
+        return false;
+    if (!KeyExists(g)) {
+        if (!canCreate || !settings_->isWritable())
+            return false;
+        // Like the registry, creating a key creates its parents.
+        QString path;
+        for (const QString &part : g.split(u'/')) {
+            path += (path.isEmpty() ? QString() : QStringLiteral("/")) + part;
+            settings_->setValue(path + u'/' + kKeyMarker, true);
+        }
+    }
+    current_ = g;
+    open_ = true;
+    return true;
+}
+
+void Registry::CloseKey()
+{
+    current_.clear();
+    open_ = false;
+}
+
+bool Registry::KeyExists(const QString &key) const
+{
+    const QString g = group(key);
+    return settings_->contains(g + u'/' + kKeyMarker);
+}
+
+bool Registry::DeleteKey(const QString &key)
+{
+    const QString g = group(key);
+    if (!KeyExists(g))
+        return false;
+    settings_->remove(g);
+    // Nested keys go with it.
+    const QString prefix = g + u'/';
+    for (const QString &k : settings_->allKeys())
+        if (k.startsWith(prefix))
+            settings_->remove(k);
+    if (current_ == g || current_.startsWith(prefix))
+        CloseKey();
+    return true;
+}
+
+bool Registry::ValueExists(const QString &name) const
+{
+    return GetDataType(name) != RegDataType::None;
+}
+
+RegDataType Registry::GetDataType(const QString &name) const
+{
+    if (!open_ || name == kKeyMarker)
+        return RegDataType::None;
+    const QVariant v = settings_->value(valueKey(name));
+    if (!v.isValid())
+        return RegDataType::None;
+    if (v.typeId() == QMetaType::Int)
+        return RegDataType::Integer;
+    if (v.typeId() == QMetaType::QString)
+        return RegDataType::String;
+    return RegDataType::None;
+}
+
+QStringList Registry::GetValueNames() const
+{
+    QStringList names;
+    if (!open_)
+        return names;
+    const QString prefix = current_ + u'/';
+    for (const QString &k : settings_->allKeys()) {
+        if (!k.startsWith(prefix))
+            continue;
+        const QString name = k.mid(prefix.size());
+        if (name.contains(u'/') || name == kKeyMarker)
+            continue;
+        names << name;
+    }
+    return names;
+}
+
+bool Registry::DeleteValue(const QString &name)
+{
+    if (!ValueExists(name))
+        return false;
+    settings_->remove(valueKey(name));
+    return true;
+}
+
+std::optional<QString> Registry::ReadString(const QString &name) const
+{
+    if (GetDataType(name) != RegDataType::String)
+        return std::nullopt;
+    return settings_->value(valueKey(name)).toString();
+}
+
+std::optional<int> Registry::ReadInteger(const QString &name) const
+{
+    if (GetDataType(name) != RegDataType::Integer)
+        return std::nullopt;
+    return settings_->value(valueKey(name)).toInt();
+}
+
+QString Registry::ReadStr(const QString &name, const QString &def) const
+{
+    const auto v = ReadString(name);
+    return v && !v->isEmpty() ? *v : def;
+}
+
+int Registry::ReadInt(const QString &name, int def) const
+{
+    return ReadInteger(name).value_or(def);
+}
+
+void Registry::WriteString(const QString &name, const QString &value)
+{
+    if (open_)
+        settings_->setValue(valueKey(name), value);
+}
+
+void Registry::WriteInteger(const QString &name, int value)
+{
+    if (open_)
+        settings_->setValue(valueKey(name), value);
+}
+
+bool Registry::Flush()
+{
+    settings_->sync();
+    makePrivate(settings_->fileName());
+    return settings_->status() == QSettings::NoError;
+}
+
+}  // namespace os

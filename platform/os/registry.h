@@ -1,0 +1,75 @@
+#pragma once
+// The user's settings: a typed store of keys and values standing in for the
+// registry branch of the current user. Each key is a group of named values;
+// a value is a string or an integer and keeps its type, so a reader asking
+// for an integer can tell that a string was stored and take its default.
+//
+// Keys are written as registry paths below the base key, "\Path" or
+// "\Kankyo"; nested keys use further backslashes. Every process of the user
+// shares one file (written atomically, readable by the user only).
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace os {
+
+enum class RegDataType { None, String, Integer };
+
+class Registry {
+public:
+    // The base key of the program's settings.
+    static QString DefaultBaseKey();  // "\Software\TARNWICKS\KESTREL6"
+
+    // Folder that holds the settings files (default: the user's config
+    // folder). Tests point it at a private folder.
+    static void SetRootFolder(const QString &folder);
+    static QString FilePath();
+
+    Registry();
+    ~Registry();
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    // Opens `key` (relative to the base key, with or without the leading
+    // backslash). Without `canCreate` a missing key fails. False also when
+    // the store cannot be read or written.
+    bool OpenKey(const QString &key, bool canCreate);
+    void CloseKey();
+    bool KeyExists(const QString &key) const;
+    bool DeleteKey(const QString &key);
+    QString CurrentKey() const { return current_; }
+
+    bool ValueExists(const QString &name) const;
+    RegDataType GetDataType(const QString &name) const;
+    QStringList GetValueNames() const;
+    bool DeleteValue(const QString &name);
+
+    // The stored value when it exists with that type.
+    std::optional<QString> ReadString(const QString &name) const;
+    std::optional<int> ReadInteger(const QString &name) const;
+
+    // The settings' reading rules: a missing value, an empty string or a
+    // value of the other type gives `def`.
+    QString ReadStr(const QString &name, const QString &def) const;
+    int ReadInt(const QString &name, int def) const;
+
+    void WriteString(const QString &name, const QString &value);
+    void WriteInteger(const QString &name, int value);
+
+    // Writes pending changes to the file now (also done on destruction).
+    bool Flush();
+
+private:
+    QString group(const QString &key) const;
+    QString valueKey(const QString &name) const;
+    std::unique_ptr<QSettings> settings_;
+    QString current_;  // group of the open key, empty when none
+    bool open_ = false;
+};
+
+}  // namespace os

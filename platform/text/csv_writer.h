@@ -1,0 +1,35 @@
+#pragma once
+// Comma-separated text files as the office programs read them: CR LF line
+// ends, UTF-8 with a byte-order mark or CP932 without one.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace text {
+
+enum class CsvEncoding { Utf8Bom, Cp932 };
+
+enum class CsvQuoting {
+    AsNeeded,  // only values holding a comma, a quote, CR, LF or edge spaces
+    Always,    // every value between double quotes
+};
+
+// One value: inner double quotes doubled, the whole between double quotes
+// when `quoting` asks for it. Line breaks stay inside the quotes.
+QString CsvField(const QString &value, CsvQuoting quoting = CsvQuoting::AsNeeded);
+
+// The values joined by commas, without the line end.
+QString CsvLine(const QStringList &fields, CsvQuoting quoting = CsvQuoting::AsNeeded);
+
+// Writes finished lines, each followed by CR LF, the last one too. The file
+// is replaced as a whole or not at all. A character CP932 lacks is written
+// as "?". On failure returns false and puts the reason in *error.
+bool WriteCsvLines(const QString &path, const QStringList &lines, CsvEncoding encoding,
+                   QString *error = nullptr);
+
+// Writes one line per row with CsvLine().
+bool WriteCsvFile(const QString &path, const QList<QStringList> &rows, CsvEncoding encoding,
+                  QString *error = nullptr, CsvQuoting quoting = CsvQuoting::AsNeeded);
+
+}  // namespace text

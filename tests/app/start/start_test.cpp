@@ -1,0 +1,130 @@
+#include "app/start/program_start.h"
+#include "platform/os/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Starts of the cut-down program, each in a private home so no real
+// settings are touched.
+class ProgramStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        static int serial = 0;
+        name = QStringLiteral("KESTREL6Mutex-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    }
+
+    std::unique_ptr<QProcess> start(QStringList args)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        args.prepend("--name=" + name);
+        p->start(QStringLiteral(QV_START_PROBE), args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+
+    // Reads lines until `line` arrives; the lines read on the way.
+    static QStringList readUntil(QProcess &p, const QString &line, int timeoutMs = 15000)
+    {
+        QStringList seen;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            while (p.canReadLine()) {
+                seen << QString::fromUtf8(p.readLine()).trimmed();
+                if (seen.last() == line)
+                    return seen;
+            }
+            if (p.state() == QProcess::NotRunning && !p.canReadLine())
+                break;
+            p.waitForReadyRead(200);
+        }
+        return seen;
+    }
+
+    static QStringList finish(QProcess &p)
+    {
+        EXPECT_TRUE(p.waitForFinished(15000));
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir home;
+    QString name;
+};
+
+}  // namespace
+
+TEST_F(ProgramStartTest, SecondStartAsksAndOnNoRaisesTheFirst)
+{
+    auto first = start({"--hold"});
+    EXPECT_EQ(readUntil(*first, "ready"), (QStringList{"owner", "ready"}));
+
+    auto second = start({"--answer=No"});
+    EXPECT_EQ(finish(*second), (QStringList{"asked", "handed-over"}));
+
+    // The first was hidden: it is restored and brought forward.
+    EXPECT_EQ(readUntil(*first, "raised-and-restored").value(0), "raised-and-restored");
+    EXPECT_TRUE(first->waitForFinished(15000));
+}
+
+TEST_F(ProgramStartTest, SecondStartAnsweredYesRunsWithoutTheLockAndAThirdAsksAgain)
+{
+    auto first = start({"--hold"});
+    readUntil(*first, "ready");
+    auto second = start({"--answer=Yes", "--hold"});
+    EXPECT_EQ(readUntil(*second, "ready"), (QStringList{"asked", "second", "ready"}));
+    auto third = start({"--answer=Yes"});
+    EXPECT_EQ(finish(*third), (QStringList{"asked", "second"}));
+
+    // Once the first has ended, the next start owns the lock without asking,
+    // although the second still runs.
+    first->kill();
+    first->waitForFinished();
+    auto fourth = start({});
+    EXPECT_EQ(finish(*fourth), QStringList{"owner"});
+    second->kill();
+    second->waitForFinished();
+}
+
+TEST_F(ProgramStartTest, CommandLineStartNeverAsksNorOwns)
+{
+    auto owner = start({"--hold"});
+    readUntil(*owner, "ready");
+    auto editor = start({"0000000001", "10", "20", "800", "600", "0000000002"});
+    EXPECT_EQ(finish(*editor), QStringList{"second"});
+    owner->kill();
+    owner->waitForFinished();
+
+    // With only a command-line start running, an ordinary start finds the
+    // lock free.
+    auto held = start({"--hold", "0000000001", "10", "20", "800", "600", "0000000002"});
+    EXPECT_EQ(readUntil(*held, "ready"), (QStringList{"second", "ready"}));
+    auto ordinary = start({});
+    EXPECT_EQ(finish(*ordinary), QStringList{"owner"});
+    held->kill();
+    held->waitForFinished();
+}
+
+TEST(ProgramStart, DateFormatIsFixed)
+{
+    start::FixDateFormat();
+    EXPECT_EQ(QLocale().toString(QDate(2026, 1, 5), QLocale::ShortFormat), "2026/01/05");
+}

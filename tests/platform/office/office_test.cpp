@@ -1,0 +1,275 @@
+#include "platform/office/office.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+// A one-sheet workbook as Excel writes it: A1 text, A2 a number and A3 a
+// formula whose cached result is deliberately stale.
+bool writeWorkbook(const QString &path)
+{
+    const std::pair<const char *, const char *> parts[] = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/></Relationships>)"},
+        {"docProps/app.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"><Application>Microsoft Excel</Application><AppVersion>16.0300</AppVersion></Properties>)"},
+        {"xl/workbook.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="表紙" sheetId="1" r:id="rId1"/></sheets><calcPr calcId="191029"/></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>見積書</t></is></c></row><row r="2"><c r="A2"><v>1234</v></c></row><row r="3"><c r="A3"><f>A2*2+1</f><v>999</v></c></row></sheetData></worksheet>)"},
+    };
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    for (const auto &[name, text] : parts) {
+        zip_source_t *src = zip_source_buffer(z, text, strlen(text), 0);
+        if (!src || zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
+// Runs with TMPDIR pointing at a folder of its own, to see what is left there.
+class OfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid() && tmp.isValid());
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    }
+    void TearDown() override { qputenv("TMPDIR", oldTmp); }
+
+    QStringList leftInTemp() const { return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    // A stand-in for the office program; FAKE_MODE picks what it does.
+    QString fakeProgram(const QByteArray &body)
+    {
+        const QString path = dir.filePath("fake soffice");
+        writeAll(path, "#!/bin/sh\n" + body, true);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir tmp;
+    QByteArray oldTmp;
+};
+
+TEST_F(OfficeTest, ConvertsWorkbookWithFormulasRecalculated)
+{
+    const QString soffice = office::FindOfficeProgram();
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (soffice.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftotext not installed";
+
+    const QString book = dir.filePath("見積 001.xlsx");
+    ASSERT_TRUE(writeWorkbook(book));
+    QDir(dir.path()).mkpath("出力 先");
+    const QString pdf = dir.filePath("出力 先/見積書.pdf");
+    writeAll(pdf, "stale");
+
+    const office::PdfResult r = office::ConvertToPdf(book, pdf);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_TRUE(readAll(pdf).startsWith("%PDF-"));
+
+    QProcess text;
+    text.start(pdftotext, {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("見積書"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("1234")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("2469")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("999")) << shown.toStdString();
+
+    EXPECT_EQ(leftInTemp(), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"見積 001.xlsx"}));  // no lock file beside the book
+}
+
+TEST_F(OfficeTest, MissingProgramIsReported)
+{
+    const QString book = dir.filePath("a.xlsx");
+    writeAll(book, "x");
+    const QString pdf = dir.filePath("a.pdf");
+
+    office::PdfOptions explicitPath;
+    explicitPath.program = dir.filePath("no/soffice");
+    const office::PdfResult r = office::ConvertToPdf(book, pdf, explicitPath);
+    EXPECT_EQ(r.status, office::PdfResult::Status::ProgramMissing);
+    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8("LibreOffice が見つかりません。"))) << r.error.toStdString();
+
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    const office::PdfResult onPath = office::ConvertToPdf(book, pdf);
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(onPath.status, office::PdfResult::Status::ProgramMissing);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(OfficeTest, ProgramGetsPrivateProfileAndPdfIsPublished)
+{
+    // Records its arguments and the profile it was given, then "converts".
+    const QString log = dir.filePath("args.txt");
+    const QString seenXcu = dir.filePath("seen.xcu");
+    office::PdfOptions o;
+    o.program = fakeProgram(QStringLiteral(R"(
+for a in "$@"; do printf '%s\n' "$a"; done > '%1'
+prof="${1#-env:UserInstallation=file://}"
+cp "$prof/user/registrymodifications.xcu" '%2'
+while [ "$1" != "--outdir" ]; do shift; done
+printf '%%PDF-1.4 fake' > "$2/book.pdf"
+printf '%s' "$TMPDIR" >> '%1'
+)").arg(log, seenXcu).toUtf8());
+    const QString book = dir.filePath("in.xlsx");
+    writeAll(book, "book");
+    const QString pdf = dir.filePath("out.pdf");
+
+    const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(readAll(pdf), QByteArray("%PDF-1.4 fake"));
+
+    const QStringList args = QString::fromUtf8(readAll(log)).split('\n');
+    ASSERT_GE(args.size(), 5);
+    EXPECT_TRUE(args[0].startsWith("-env:UserInstallation=file://" + tmp.path() + "/")) << args[0].toStdString();
+    EXPECT_TRUE(args.contains("--headless"));
+    const qsizetype conv = args.indexOf("--convert-to");
+    ASSERT_GE(conv, 0);
+    EXPECT_EQ(args[conv + 1], "pdf");
+    EXPECT_EQ(args[conv + 2], "--outdir");
+    EXPECT_TRUE(args[conv + 4].endsWith("/book.xlsx"));  // a copy, not the user's file
+    EXPECT_TRUE(args.last().startsWith(tmp.path() + "/"));  // the program's TMPDIR is private too
+
+    const QByteArray xcu = readAll(seenXcu);
+    EXPECT_TRUE(xcu.contains(R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value>)"))
+        << xcu.toStdString();
+    EXPECT_EQ(leftInTemp(), QStringList());
+}
+
+TEST_F(OfficeTest, FailuresLeaveTheOldPdfAlone)
+{
+    const QString book = dir.filePath("in.xlsx");
+    writeAll(book, "book");
+    const QString pdf = dir.filePath("out.pdf");
+    writeAll(pdf, "old");
+
+    const struct {
+        QByteArray body;
+        office::PdfResult::Status status;
+        const char *inError;
+    } cases[] = {
+        {"echo 'Error: source file could not be loaded' >&2\nexit 3\n", office::PdfResult::Status::Failed,
+         "終了コード 3)。\nError: source file could not be loaded"},
+        {"echo 'convert nothing'\nexit 0\n", office::PdfResult::Status::Failed, "convert nothing"},
+        {"kill -9 $$\n", office::PdfResult::Status::Failed, "異常終了"},
+    };
+    for (const auto &c : cases) {
+        office::PdfOptions o;
+        o.program = fakeProgram(c.body);
+        const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
+        EXPECT_EQ(r.status, c.status) << c.body.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.inError))) << r.error.toStdString();
+        EXPECT_EQ(readAll(pdf), QByteArray("old"));
+    }
+
+    office::PdfOptions o;
+    o.program = fakeProgram("exit 0\n");
+    EXPECT_EQ(office::ConvertToPdf(dir.filePath("none.xlsx"), pdf, o).status,
+              office::PdfResult::Status::BadInput);
+    EXPECT_EQ(leftInTemp(), QStringList());
+}
+
+TEST_F(OfficeTest, TimeoutStopsProgramAndItsChildren)
+{
+    const QString pidFile = dir.filePath("child.pid");
+    office::PdfOptions o;
+    o.program = fakeProgram(QStringLiteral("sleep 60 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    o.timeoutMs = 500;
+    const QString book = dir.filePath("in.xlsx");
+    writeAll(book, "book");
+    const QString pdf = dir.filePath("out.pdf");
+
+    QElapsedTimer t;
+    t.start();
+    const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(r.status, office::PdfResult::Status::TimedOut);
+    EXPECT_TRUE(r.error.contains(QString::fromUtf8("0.5 秒以内に終わらなかった"))) << r.error.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(leftInTemp(), QStringList());
+
+    // The background child went with the group (gone, or a zombie awaiting init).
+    const pid_t child = pid_t(readAll(pidFile).trimmed().toLong());
+    ASSERT_GT(child, 0);
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(child));
+    EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
+}
+
+TEST_F(OfficeTest, OpenWithDesktopHandsOverFileUrl)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    const QString file = dir.filePath("見積 1.pdf");
+    writeAll(file, "x");
+    EXPECT_TRUE(office::OpenWithDesktop(file));
+    EXPECT_FALSE(office::OpenWithDesktop(dir.filePath("none.pdf")));
+    EXPECT_FALSE(office::OpenWithDesktop(QString()));
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(file));
+}
+
+}  // namespace
+
+#include "office_test.moc"
