@@ -1,14 +1,25 @@
 #pragma once
 // The main window: the multiple-document frame of the program, alive for
 // the whole run. It holds every user setting as a public property (read
-// once at creation) and the run-time state other windows look at.
+// once at creation), carries every command of the frame as an action, and
+// opens the other windows of the program through the openers registered at
+// start.
 
 #include "app/settings/main_settings.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTabWidget;
+class QToolBar;
 
 class TF_main : public QMainWindow, public TMainSettings {
     Q_OBJECT
@@ -28,6 +39,44 @@ public:
     const QStringList &Arguments() const { return args_; }
     bool IsCommandLineStart() const { return !args_.value(0).isEmpty(); }
 
+    // ---- Windows of the rest of the program ----
+    // A child window of the frame, made on first use (by form name, such as
+    // "TF_mitsumori"); its conditions dialog, when it has one, is made by
+    // the factory too.
+    using ChildFactory = std::function<QWidget *(TF_main &)>;
+    // A modal dialog; returns its OK_FLG (or true when it has none).
+    using DialogRunner = std::function<bool(TF_main &)>;
+    // A window shown without modality, one at a time (TF_zip_update).
+    using WindowFactory = std::function<QWidget *(TF_main &)>;
+    static void RegisterChildWindow(const QString &formName, ChildFactory factory);
+    static void RegisterDialog(const QString &formName, DialogRunner runner);
+    static void RegisterWindow(const QString &formName, WindowFactory factory);
+    static bool HasOpener(const QString &formName);
+
+    // The frame's child windows, as they are open now.
+    QMdiArea *MdiArea = nullptr;
+    QWidget *ChildWindow(const QString &formName) const;
+    QWidget *OpenWindow(const QString &formName) const;
+
+    // ---- Actions ----
+    QAction *A_KOJI, *A_MITSUMORI, *A_SEIKYU, *A_NYUKIN, *A_TYUMON;
+    QAction *A_M_BUZAI, *A_M_FORMAT, *A_M_CUSTMOR, *A_M_HATTYUSAKI, *A_M_SYAIN;
+    QAction *A_M_G_SYOZOKU, *A_M_GYOSYA, *A_M_KAISYA;
+    QAction *A_KANKYO, *A_LOCK, *A_BACKUP, *A_RESTORE, *A_YUBIN_UTIL, *A_CONVERT, *A_M_REFRESH;
+    QAction *A_CLOSE, *A_MANUAL, *A_HOMEPAGE, *A_HOMEPAGE_UPDATE, *A_MENU;
+    QAction *A_CHILD_COUNT, *A_ENABLED, *A_DISABLED, *A_AUTO_BACKUP, *A_OLD_DATA_CHK;
+    QAction *A_FB_SVC_CHK, *A_RIEKI_RITSU_FORMAT_CHANGE, *A_MITSUMORI_SUB;
+    // The twenty actions switched by A_ENABLED and A_DISABLED.
+    QList<QAction *> WorkActions() const;
+    QAction *ActionByName(const QString &name) const;
+
+    QTabWidget *PageControl1 = nullptr;
+    QMenu *MMI_MENU_VELA = nullptr;
+    QMenu *MMI_MASTER_VELA = nullptr;
+
+    // Refuses with "実行する権限がありません。" when `action` is disabled.
+    bool CheckRight(QAction *action);
+
     // After creation: shows the window in an ordinary start; in a
     // command-line start the window stays hidden and only the estimate editor
     // opens. False when there is nothing to run.
@@ -37,16 +86,53 @@ public:
     // `LOCATE_M_SUB_ID` from the arguments); set by the estimate editor.
     static inline std::function<bool(TF_main &)> OpenCommandLineEditor;
 
+    // The first activation: start-up password, old version, start-up window.
+    void FormActivate();
+    // The close query; false while a modal window is open.
+    bool FormCloseQuery();
+
     // The hand-over from a second start: a hidden or minimised window is
     // restored, then brought to the front.
     void WMUser();
     void BringToFront();
 
+    // True when the server settings name this computer.
+    static bool IsLocalServer(const TMainSettings &s);
+
+signals:
+    // The environment settings were stored; open windows take them over.
+    void settingsChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate();
     void PlaceWindow();
+    void ConnectAndOpen();
+    void FirstStartRepoint();
+    void BuildActions();
+    void BuildMenusAndToolbars();
+    QAction *makeAction(QAction *&slot, const QString &name, const QString &caption,
+                        const QString &hint, bool work);
+    void OpenChild(QAction *action, const QString &formName);
+    bool RunDialog(const QString &formName);
+    void A_KANKYOExecute();
+    void A_LOCKExecute();
+    void A_M_REFRESHExecute();
+    void A_YUBIN_UTILExecute();
+    void A_HOMEPAGE_UPDATEExecute();
+    void A_RIEKI_RITSU_FORMAT_CHANGEExecute();
+    void A_OLD_DATA_CHKExecute();
+    void A_AUTO_BACKUPExecute();
+    void ShowConnectionFailure(const QString &text);
 
     QStringList args_;
+    QHash<QString, QPointer<QMdiSubWindow>> children_;
+    QHash<QString, QPointer<QWidget>> windows_;
+    QList<QAction *> work_;
+    bool closing_ = false;
 };
 
 extern TF_main *F_main;

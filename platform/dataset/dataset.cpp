@@ -1,4 +1,5 @@
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/format_float.h"
 
 #include "platform/dataset/filter.h"
 #include "platform/dataset/store_p.h"
@@ -103,6 +104,7 @@ struct ClientDataSet::Aggregate {
     };
     QString name;
     QString expression;
+    QString displayFormat;
     std::vector<Node> nodes;
     int root = -1;
     mutable QVariant value;
@@ -1586,6 +1588,27 @@ void ClientDataSet::AddAggregate(const QString &name, const QString &expression)
             return;
         }
     aggregates_.push_back(std::move(a));
+}
+
+void ClientDataSet::SetAggregateDisplayFormat(const QString &name, const QString &format)
+{
+    for (const auto &x : aggregates_)
+        if (x->name.compare(name, Qt::CaseInsensitive) == 0) {
+            x->displayFormat = format;
+            return;
+        }
+    throw DataSetError(QStringLiteral("集計 '%1' が見つかりません。").arg(name));
+}
+
+QString ClientDataSet::AggregateText(const QString &name) const
+{
+    const QVariant v = AggregateValue(name);
+    if (v.isNull())
+        return QString();
+    for (const auto &x : aggregates_)
+        if (x->name.compare(name, Qt::CaseInsensitive) == 0 && !x->displayFormat.isEmpty())
+            return FormatFloat(x->displayFormat, v.toDouble());
+    return v.toString();
 }
 
 QVariant ClientDataSet::AggregateValue(const QString &name) const

@@ -118,6 +118,9 @@ public:
     // ---- Aggregates ("SUM(F)", "SUM(A) / SUM(B) * 100", ...) over the filtered rows ----
     void AddAggregate(const QString &name, const QString &expression);
     QVariant AggregateValue(const QString &name) const;  // null when inactive, empty or divided by zero
+    // The value as shown, with the aggregate's display format.
+    QString AggregateText(const QString &name) const;
+    void SetAggregateDisplayFormat(const QString &name, const QString &format);
     bool AggregatesActive = false;
 
     // ---- Change log ----

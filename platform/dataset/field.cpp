@@ -1,4 +1,5 @@
 #include "platform/dataset/field.h"
+#include "platform/dataset/format_float.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/errors.h"
@@ -301,6 +302,22 @@ QString Field::Text() const
     if (OnGetText)
         OnGetText(const_cast<Field &>(*this), t, true);
     return t;
+}
+
+QString Field::DisplayText() const
+{
+    if (OnGetText || DisplayFormat.isEmpty() || IsNull())
+        return Text();
+    switch (type_) {
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt:
+        return FormatFloat(DisplayFormat, AsFloat());
+    default:
+        return Text();
+    }
 }
 
 QString Field::EditText() const

@@ -51,6 +51,8 @@ public:
     bool Required = false;
     ProviderFlags Flags;
     QString DisplayLabel;
+    // Number format of the shown text (see ds::FormatFloat); empty: plain.
+    QString DisplayFormat;
 
     // Lookup definition: the values of KeyFields ("A;B") of this dataset are
     // looked up in LookupKeyFields of LookupDataSet, giving LookupResultField.
@@ -80,7 +82,8 @@ public:
     QVariant OldValue() const;
     // Display text (through OnGetText) and text for editing.
     QString Text() const;
-    QString DisplayText() const { return Text(); }
+    // The text shown: OnGetText, else the display format of a number.
+    QString DisplayText() const;
     QString EditText() const;
 
     void SetValue(const QVariant &value);

@@ -210,3 +210,33 @@ TEST(Money, ComparesAndConverts)
     sum += M("0.2");
     EXPECT_EQ(sum, M("0.3"));
 }
+
+#include "platform/dataset/format_float.h"
+
+TEST(FormatFloat, DisplayFormatsOfTheSettings)
+{
+    struct Case {
+        const char *format;
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {",0.0", 12345.67, "12,345.7"},
+        {",0.0", -0.04, "0.0"},
+        {",0.0", -12.25, "-12.3"},
+        {",0", 999.5, "1,000"},
+        {",0.##", 3.1, "3.1"},
+        {",0.##", 3.0, "3"},
+        {",0.####", 2.00005, "2.0001"},
+        {"#,##0.####;-#,##0.####", -1234.5, "-1,234.5"},
+        {"#,###;-#,###", 0, ""},
+        {"#,###;-#,###", -1234567, "-1,234,567"},
+        {"#,##0.##;-#,##0.##", 2.675, "2.68"},
+        {"0.0\"%\"", 12.34, "12.3%"},
+        {"#,##0;(#,##0);\"-\"", -5, "(5)"},
+        {"#,##0;(#,##0);\"-\"", 0, "-"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ds::FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text))
+            << c.format << " " << c.value;
+}

@@ -1,0 +1,293 @@
+#include "app/main/f_main.h"
+#include "app/main/startup_choices.h"
+#include "data/data_modules.h"
+#include "data/dm_db_lookup.h"
+#include "data/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/os/registry.h"
+#include "platform/ui/message_box.h"
+#include "tests/support/test_db.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kAllActions = {
+    "A_KOJI", "A_MITSUMORI", "A_SEIKYU", "A_NYUKIN", "A_TYUMON", "A_M_BUZAI", "A_M_FORMAT",
+    "A_M_CUSTMOR", "A_M_HATTYUSAKI", "A_M_SYAIN", "A_M_G_SYOZOKU", "A_M_GYOSYA", "A_M_KAISYA",
+    "A_KANKYO", "A_LOCK", "A_BACKUP", "A_RESTORE", "A_YUBIN_UTIL", "A_CONVERT", "A_M_REFRESH",
+    "A_CLOSE", "A_MANUAL", "A_HOMEPAGE", "A_HOMEPAGE_UPDATE", "A_MENU", "A_CHILD_COUNT",
+    "A_ENABLED", "A_DISABLED", "A_AUTO_BACKUP", "A_OLD_DATA_CHK", "A_FB_SVC_CHK",
+    "A_RIEKI_RITSU_FORMAT_CHANGE", "A_MITSUMORI_SUB"};
+
+// A main window started against a private profile and fresh databases, the
+// message boxes answered and recorded.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+        os::Registry::SetRootFolder(home.path() + "/config");
+        db = testdb::freshCopy();
+        setPath("DBPath", db->data);
+        setPath("ZIPPath", db->zip);
+        setKankyo("Server", "True");
+        setKankyo("KIDO_ACTION", QStringLiteral(u"なし"));
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return r.buttons == MessageBox::Buttons::Ok ? MessageBox::Result::Ok : MessageBox::Result::No;
+        });
+        CreateDataModules();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FreeDataModules();
+        MessageBox::setAnswerer({});
+        for (const char *form : {"TF_mitsumori", "TF_password", "A_AUTO_BACKUP"}) {
+            TF_main::RegisterChildWindow(form, {});
+            TF_main::RegisterDialog(form, {});
+        }
+    }
+
+    static void write(const QString &key, const QString &name, const QString &value)
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString(name, value);
+    }
+    static void setPath(const QString &n, const QString &v) { write("\\Path", n, v); }
+    static void setKankyo(const QString &n, const QString &v) { write("\\Kankyo", n, v); }
+
+    void exec(const QString &sql)
+    {
+        fb::Connection c;
+        c.connect(testdb::embedded(db->data));
+        c.executeImmediate(sql);
+        c.disconnect();
+    }
+
+    TF_main &start()
+    {
+        window = std::make_unique<TF_main>(QStringList{});
+        return *window;
+    }
+
+    QStringList enabledWork() const
+    {
+        QStringList names;
+        for (QAction *a : window->WorkActions())
+            if (a->isEnabled())
+                names << a->objectName();
+        return names;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<testdb::Copy> db;
+    std::unique_ptr<TF_main> window;
+    QStringList shown;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, GoodDatabaseEnablesTheTwentyWorkActionsAndRepointsTemplatesOnce)
+{
+    TF_main &w = start();
+    EXPECT_FALSE(w.CONNECT_NG_FLG);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    for (const QString &name : kAllActions)
+        EXPECT_NE(w.ActionByName(name), nullptr) << name.toStdString();
+    EXPECT_EQ(w.WorkActions().size(), 20);
+    EXPECT_TRUE(enabledWork().isEmpty());  // until the first activation
+    EXPECT_EQ(w.A_MENU->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
+
+    w.FormActivate();
+    EXPECT_EQ(enabledWork().size(), 20);
+    EXPECT_FALSE(w.OPEN_FLG);
+
+    // The shipped template paths now point into this user's documents.
+    ds::ClientDataSet *formats = DM_db_lookup->CDS_T_FORMAT;
+    int repointed = 0;
+    for (formats->First(); !formats->Eof(); formats->Next()) {
+        const QString path = formats->FieldByName("XLS_PATH1").AsString();
+        EXPECT_FALSE(path.contains("/home/design/Documents")) << path.toStdString();
+        repointed += path.startsWith(settings::MyDocumentsPath()) ? 1 : 0;
+    }
+    EXPECT_GT(repointed, 0);
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
+    EXPECT_EQ(reg.ReadString("FirstTime").value_or(""), "False");
+
+    // The rate fields take the display format of the settings.
+    EXPECT_EQ(DM_db_m->CDS_MITSUMORI_SUB->FieldByName("RIEKI_RITSU").DisplayFormat, ",0.0");
+}
+
+TEST_F(MainWindowTest, MissingServerLeavesOnlyTheSettingsAction)
+{
+    struct Case {
+        const char *connect;
+        const char *name;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"IP", "", "sudo systemctl start firebird3.0"},
+        {"NAME", "nosuchhost.invalid", "③　ファイアウォールでポートの53051番が塞がれていないか。"},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        setKankyo("Server", "False");
+        setPath("SV_CONNECT", c.connect);
+        setPath("SV_NAME", c.name);
+        setPath("FBPort", "1");
+        TF_main &w = start();
+        EXPECT_TRUE(w.CONNECT_NG_FLG);
+        ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+        EXPECT_FALSE(shown[0].isEmpty());  // the connection's own error text
+        EXPECT_TRUE(shown[1].contains(QString::fromUtf8(c.expected))) << shown[1].toStdString();
+        EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
+        w.FormActivate();
+        EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, FailedUpgradeSaysSoAndLeavesOnlyTheSettingsAction)
+{
+    exec("ALTER TABLE T_KAISYA DROP M_FOLDER_ID, DROP S_FOLDER_ID, DROP K_FOLDER_ID, "
+         "DROP M_FOLDER_FLG, DROP S_FOLDER_FLG, DROP K_FOLDER_FLG");
+    exec("CREATE EXCEPTION E_KAISYA_FROZEN 'company record frozen'");
+    exec("CREATE TRIGGER T_KAISYA_FROZEN FOR T_KAISYA BEFORE UPDATE AS BEGIN EXCEPTION E_KAISYA_FROZEN; END");
+    TF_main &w = start();
+    EXPECT_TRUE(w.CONNECT_NG_FLG);
+    EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral(u"データベースのアップデートに失敗しました。"));
+    w.FormActivate();
+    EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
+    // The first start's repointing waits for a good start.
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
+    EXPECT_FALSE(reg.ReadString("FirstTime").has_value());
+}
+
+TEST_F(MainWindowTest, StartUpPasswordGatesTheWorkActionsAndTheAutomaticBackup)
+{
+    exec("UPDATE T_KAISYA SET L_PASSWORD = 'hash'");
+    int backups = 0;
+    TF_main::RegisterDialog("A_AUTO_BACKUP", [&](TF_main &) { return ++backups > 0; });
+    for (const bool right : {false, true}) {
+        TF_main::RegisterDialog("TF_password", [right](TF_main &) { return right; });
+        TF_main &w = start();
+        w.FormActivate();
+        EXPECT_EQ(enabledWork().size(), right ? 20 : 0);
+        shown.clear();
+        EXPECT_EQ(w.CheckRight(w.A_M_SYAIN), right);
+        EXPECT_EQ(shown, right ? QStringList{} : QStringList{QStringLiteral(u"実行する権限がありません。")});
+        ASSERT_TRUE(w.FormCloseQuery());
+        EXPECT_EQ(backups, right ? 1 : 0);  // no backup after a wrong password
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ChildWindowIsMadeOnceAndFreedOnClose)
+{
+    int made = 0;
+    TF_main::RegisterChildWindow("TF_mitsumori", [&](TF_main &) {
+        ++made;
+        auto *w = new QWidget;
+        w->setWindowTitle(QStringLiteral(u"見積書一覧"));
+        return w;
+    });
+    TF_main &w = start();
+    w.FormActivate();
+    w.show();
+    w.A_MITSUMORI->trigger();
+    w.A_MITSUMORI->trigger();
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(w.MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(w.MdiArea->subWindowList().first()->isMaximized());  // the first child
+    EXPECT_TRUE(w.A_MITSUMORI->isEnabled());
+
+    w.MdiArea->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.ChildWindow("TF_mitsumori"), nullptr);
+    w.A_MITSUMORI->trigger();
+    EXPECT_EQ(made, 2);
+
+    // A window not part of this build opens nothing and keeps its action.
+    w.A_KOJI->trigger();
+    EXPECT_EQ(w.MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(w.A_KOJI->isEnabled());
+}
+
+TEST_F(MainWindowTest, BoundsAreWrittenAtCloseAndRestoredAtTheNextStart)
+{
+    {
+        TF_main &w = start();
+        w.move(40, 30);
+        w.resize(900, 650);
+        ASSERT_TRUE(w.FormCloseQuery());
+        EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
+        window.reset();
+    }
+    TF_main &again = start();  // no longer the first start
+    EXPECT_EQ(again.pos(), QPoint(40, 30));
+    EXPECT_EQ(again.size(), QSize(900, 650));
+}
+
+TEST_F(MainWindowTest, ClosingWhileADialogIsOpenSendsItAltC)
+{
+    TF_main &w = start();
+    w.FormActivate();
+    w.show();
+    QDialog dlg(&w);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *closeButton = new QPushButton(QStringLiteral(u"閉じる(&C)"), &dlg);
+    layout->addWidget(closeButton);
+    QObject::connect(closeButton, &QPushButton::clicked, &dlg, &QDialog::reject);
+    bool refused = false;
+    QTimer::singleShot(0, &w, [&] { refused = !w.close(); });
+    QTimer::singleShot(5000, &dlg, &QDialog::accept);  // a safety net only
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, FirstStartAsksForTheStartUpWindowAndStoresTheChoice)
+{
+    setKankyo("KIDO_ACTION", "");
+    int made = 0;
+    TF_main::RegisterChildWindow("TF_mitsumori", [&](TF_main &) {
+        ++made;
+        return new QWidget;
+    });
+    TF_main &w = start();
+    w.show();
+    // Closed with the window's own close button: the first choice stands.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [] {
+        if (auto *dlg = qobject_cast<TF_kido_select *>(QApplication::activeModalWidget()))
+            dlg->reject();
+    });
+    poll.start(20);
+    w.FormActivate();
+    poll.stop();
+    EXPECT_EQ(w.KIDO_ACTION, QStringLiteral(u"見積書"));
+    EXPECT_EQ(made, 1);
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
+    EXPECT_EQ(reg.ReadString("KIDO_ACTION").value_or(""), QStringLiteral(u"見積書"));
+}
