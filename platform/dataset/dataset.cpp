@@ -977,10 +977,10 @@ QString ClientDataSet::VisibleText(int row, int fieldIndex) const
     const Field &f = *fields_[static_cast<size_t>(fieldIndex)];
     if (r == phantom_.get() || (state_ == DataSetState::Edit && r == editRow_)) {
         Scope s(this, nullptr, nullptr, false);
-        return f.Text();
+        return f.DisplayText();
     }
     Scope s(this, r, nullptr, false);
-    return f.Text();
+    return f.DisplayText();
 }
 
 void ClientDataSet::afterRowChange(Row *before)

@@ -115,6 +115,14 @@ void DataSetModel::resolveColumns()
     }
 }
 
+void DataSetModel::setColumnTitle(int column, const QString &title)
+{
+    if (allFields_ || column < 0 || column >= columns_.size())
+        return;
+    columns_[column].title = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 Field *DataSetModel::fieldAt(int column) const
 {
     if (!ds_ || column < 0 || column >= static_cast<int>(fieldIndex_.size()))

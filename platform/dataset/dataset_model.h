@@ -50,6 +50,8 @@ public:
     void setColumns(const QStringList &fieldNames);
     void showAllFields();
     const QList<Column> &columns() const { return columns_; }
+    // Changes one column's title (with a column list of its own).
+    void setColumnTitle(int column, const QString &title);
     Field *fieldAt(int column) const;          // nullptr when absent
     int columnOf(const QString &fieldName) const;  // first column of the field, -1 when not shown
 

@@ -1,0 +1,449 @@
+#include "app/common/main_helpers.h"
+
+#include "app/settings/main_settings.h"
+#include "platform/text/unicode_str_utils.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputMethod>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
+#include <QVersionNumber>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace MainHelpers {
+
+namespace {
+
+const char *const kImeModeProperty = "qvImeMode";
+const char *const kFieldProperty = "qvFieldColors";
+
+bool isInputField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
+        || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QComboBox *>(w)
+        || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+bool isReadOnlyField(const QWidget *w)
+{
+    const QVariant ro = w->property("readOnly");
+    return ro.isValid() && ro.toBool();
+}
+
+void setBaseColor(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    if (p.color(QPalette::Base) == c)
+        return;
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+QColor windowColor(const QWidget *w)
+{
+    return QApplication::palette(w).color(QPalette::Base);
+}
+
+}  // namespace
+
+// ---- Input method ----
+
+void SetImeMode(QWidget *field, TImeMode mode)
+{
+    field->setProperty(kImeModeProperty, static_cast<int>(mode));
+}
+
+TImeMode GetImeMode(const QWidget *Sender)
+{
+    if (!Sender)
+        return imDontCare;
+    if (const auto *source = dynamic_cast<const ImeModeSource *>(Sender))
+        return source->CurrentImeMode();
+    if (!isInputField(Sender))
+        return imDontCare;
+    const QVariant v = Sender->property(kImeModeProperty);
+    if (!v.isValid())
+        return imDontCare;
+    const int m = v.toInt();
+    return m >= imDisable && m <= imHanguel ? static_cast<TImeMode>(m) : imDontCare;
+}
+
+void Imeset(QWidget *w, TImeMode mode)
+{
+    if (!w)
+        return;
+    QWidget *target = w;
+    if (w->isWindow() && w->focusWidget())
+        target = w->focusWidget();
+
+    // imDisable and imClose lock the field to direct input; the other modes
+    // that are not "open" start in Latin input but let the user switch the
+    // input method on, as a closed input method does.
+    Qt::InputMethodHints hints = target->inputMethodHints();
+    hints &= ~(Qt::ImhLatinOnly | Qt::ImhPreferLatin);
+    bool enabled = !isReadOnlyField(target);
+    if (mode == imDisable || mode == imClose) {
+        enabled = false;
+        hints |= Qt::ImhLatinOnly;
+    } else if (mode != imOpen) {
+        hints |= Qt::ImhPreferLatin;
+    }
+    target->setInputMethodHints(hints);
+    target->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+    if (target->hasFocus()) {
+        QInputMethod *im = QGuiApplication::inputMethod();
+        im->reset();
+        im->update(Qt::ImEnabled | Qt::ImHints);
+    }
+}
+
+// ---- Field colours ----
+
+void InstallFieldBehaviour(QWidget *field)
+{
+    if (!field || field->property(kFieldProperty).toBool())
+        return;
+    field->setProperty(kFieldProperty, true);
+    field->installEventFilter(FieldColorFilter::instance());
+    RefreshFieldColor(field);
+}
+
+void InstallFieldBehaviours(QWidget *window)
+{
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (!isInputField(w))
+            continue;
+        // The line edit inside a combo or spin box follows its owner.
+        if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        InstallFieldBehaviour(w);
+    }
+}
+
+void RefreshFieldColor(QWidget *field)
+{
+    const TMainSettings &s = settings::Current();
+    if (isReadOnlyField(field))
+        setBaseColor(field, settings::ToQColor(s.ReadOnlyColor));
+    else if (field->hasFocus())
+        setBaseColor(field, settings::ToQColor(s.EnterColor));
+    else
+        setBaseColor(field, windowColor(field));
+}
+
+// ---- Text ----
+
+QString ZENKAKU_TO_HANKAKU(const QString &Str)
+{
+    return UnicodeStrUtils::MapText(Str, UnicodeStrUtils::LCMAP_HALFWIDTH);
+}
+
+QString HANKAKU_TO_ZENKAKU(const QString &Str)
+{
+    return UnicodeStrUtils::MapText(Str, UnicodeStrUtils::LCMAP_FULLWIDTH);
+}
+
+QString GetDateStr(const QString &EditStr)
+{
+    // A date as typed: year/month/day or month/day (this year), optionally
+    // followed by a time of day. A two-digit year lies within fifty years
+    // of today.
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{1,4})/(\d{1,2})(?:/(\d{1,2}))?(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const QRegularExpressionMatch m = re.match(EditStr);
+    if (!m.hasMatch())
+        return EditStr;
+    const QDate today = QDate::currentDate();
+    int y = 0, mo = 0, d = 0;
+    if (m.capturedLength(3) > 0) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+        if (m.capturedLength(1) <= 2) {
+            const int century = today.year() / 100 * 100;
+            y += century;
+            if (y > today.year() + 50)
+                y -= 100;
+            else if (y <= today.year() - 50)
+                y += 100;
+        }
+    } else {
+        if (m.capturedLength(1) > 2)
+            return EditStr;
+        y = today.year();
+        mo = m.captured(1).toInt();
+        d = m.captured(2).toInt();
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return EditStr;
+    if (m.capturedLength(4) > 0) {
+        const int h = m.captured(4).toInt();
+        const int mi = m.captured(5).toInt();
+        const int sec = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+        if (!QTime::isValid(h, mi, sec))
+            return EditStr;
+    }
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// ---- Folders ----
+
+QString GetMyDocFolderPath()
+{
+    return settings::MyDocumentsPath();
+}
+
+QString GetAppDataFolderPath()
+{
+    return settings::CommonAppDataPath();
+}
+
+QString GetProgramFolderPath()
+{
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles"));
+#else
+    // Programs lie side by side below one folder: the one holding ours.
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.cdUp();
+    return dir.absolutePath();
+#endif
+}
+
+QString GetProgramFolderX86Path()
+{
+#ifdef Q_OS_WIN
+    QString x86 = qEnvironmentVariable("ProgramFiles(x86)");
+    if (x86.isEmpty())
+        x86 = qEnvironmentVariable("ProgramFiles");
+    return QDir::fromNativeSeparators(x86);
+#else
+    return GetProgramFolderPath();
+#endif
+}
+
+namespace {
+
+bool privateFolderUsable(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isDir())
+        return false;
+#ifdef Q_OS_UNIX
+    if (fi.ownerId() != ::getuid())
+        return false;
+#endif
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString makeTmpFolder()
+{
+    const QString base = QDir::tempPath();
+    if (base.isEmpty())
+        return QString();
+    QString user = qEnvironmentVariable("USER");
+#ifdef Q_OS_UNIX
+    user = QString::number(::getuid());
+#endif
+    const QString path = base + QStringLiteral("/QuillmarkVela3-") + user;
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (privateFolderUsable(path))
+        return path + u'/';
+    // Someone else holds that name: a fresh folder of this process instead.
+    static QTemporaryDir fallback(base + QStringLiteral("/QuillmarkVela3-XXXXXX"));
+    if (fallback.isValid() && privateFolderUsable(fallback.path()))
+        return fallback.path() + u'/';
+    return QString();
+}
+
+}  // namespace
+
+QString GetTmpFolderPath()
+{
+    static const QString path = makeTmpFolder();
+    // The folder may have been cleaned away while the program runs.
+    if (!path.isEmpty() && !QFileInfo(path).isDir())
+        QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// ---- Windows and grids ----
+
+QPoint CheckedFormPosition(const QRect &frame, const QRect &desktop)
+{
+    QPoint p = frame.topLeft();
+    const int left = frame.x();
+    const int right = frame.x() + frame.width();
+    if (left > desktop.x() + desktop.width() || right < desktop.x())
+        p.setX(desktop.x());
+    if (frame.y() > desktop.y() + desktop.height() || frame.y() < desktop.y())
+        p.setY(desktop.y());
+    return p;
+}
+
+void FORM_POSITION_CHK(QWidget *Form)
+{
+    if (!Form)
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect frame = Form->frameGeometry();
+    const QPoint p = CheckedFormPosition(frame, screen->virtualGeometry());
+    if (p != frame.topLeft())
+        Form->move(p);
+}
+
+std::optional<ColumnFit> FitColumnWidth(const std::vector<GridColumnWidth> &columns,
+                                        const QString &fieldName, int gridWidth,
+                                        int scrollBarWidth, int borderWidth)
+{
+    int target = -1;
+    int sum = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const GridColumnWidth &c = columns[i];
+        if (c.fieldName == fieldName) {
+            target = static_cast<int>(i);
+            continue;
+        }
+        if (c.visible)
+            sum += c.width + borderWidth;
+    }
+    if (target < 0)
+        return std::nullopt;
+    const int available = gridWidth - scrollBarWidth - sum - borderWidth;
+    if (available > 0 && available < columns[static_cast<size_t>(target)].width)
+        return ColumnFit{target, available};
+    return std::nullopt;
+}
+
+void GRID_COLWIDTH_CONTROL(QTableView *DBGrid, const QString &FieldName, int BorderWidth,
+                           const std::function<QString(int column)> &fieldOf)
+{
+    if (!DBGrid || !DBGrid->model())
+        return;
+    QHeaderView *header = DBGrid->horizontalHeader();
+    std::vector<GridColumnWidth> cols;
+    for (int i = 0; i < header->count(); ++i)
+        cols.push_back({fieldOf(i), header->sectionSize(i), !header->isSectionHidden(i)});
+    const int scroll = DBGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid);
+    if (const auto fit = FitColumnWidth(cols, FieldName, DBGrid->width(), scroll, BorderWidth))
+        header->resizeSection(fit->column, fit->width);
+}
+
+// ---- Files ----
+
+bool XLS_OPENED_CHK(const QString &XLSFile)
+{
+    const QFileInfo fi(XLSFile);
+    if (!fi.exists())
+        return false;
+    const QString dir = fi.absolutePath() + u'/';
+    // The lock files the office programs put beside a file they have open.
+    if (QFileInfo::exists(dir + QStringLiteral(".~lock.") + fi.fileName() + u'#')
+        || QFileInfo::exists(dir + QStringLiteral("~$") + fi.fileName()))
+        return true;
+    // A file marked read-only counts as in use, also for a user whom the
+    // system would let write it anyway.
+    constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!(fi.permissions() & anyWrite))
+        return true;
+    QFile f(XLSFile);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return true;
+    f.close();
+    return false;
+}
+
+QString GetProductVersion()
+{
+    const QString v = QCoreApplication::applicationVersion();
+    if (v.isEmpty())
+        return QString();
+    const QVersionNumber n = QVersionNumber::fromString(v);
+    if (n.isNull())
+        return QString();
+    return QStringLiteral("%1.%2.%3").arg(n.majorVersion()).arg(n.minorVersion()).arg(n.microVersion());
+}
+
+bool CAN_EDIT(const QString &memberId, const QString &EDIT_ID)
+{
+    if (memberId.isEmpty())
+        return true;
+    bool okMember = false, okId = false;
+    const qint64 member = memberId.trimmed().toLongLong(&okMember);
+    const qint64 id = EDIT_ID.trimmed().toLongLong(&okId);
+    if (!okMember || !okId)
+        return false;
+    return member * 100000 < id && id <= member * 100000 + 100000;
+}
+
+// ---- Layout files ----
+
+QString GridLayoutFile(const QString &formName, const QString &suffix)
+{
+    QString dir = settings::Current().GRIDPass;
+    while (dir.endsWith(u'/') || dir.endsWith(u'\\'))
+        dir.chop(1);
+    return dir + u'/' + formName + suffix + QStringLiteral(".grd");
+}
+
+bool EnsureGridFolder()
+{
+    const QString dir = settings::Current().GRIDPass;
+    if (dir.isEmpty())
+        return false;
+    return QDir().mkpath(dir);
+}
+
+}  // namespace MainHelpers
+
+// ---- The field colour filter ----
+
+FieldColorFilter *FieldColorFilter::instance()
+{
+    static FieldColorFilter *filter = new FieldColorFilter(QCoreApplication::instance());
+    return filter;
+}
+
+bool FieldColorFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        auto *w = static_cast<QWidget *>(watched);
+        MainHelpers::RefreshFieldColor(w);
+        MainHelpers::Imeset(w, MainHelpers::GetImeMode(w));
+        break;
+    }
+    case QEvent::FocusOut:
+    case QEvent::ReadOnlyChange:
+        MainHelpers::RefreshFieldColor(static_cast<QWidget *>(watched));
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

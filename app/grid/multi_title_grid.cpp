@@ -1,0 +1,817 @@
+#include "app/grid/multi_title_grid.h"
+
+#include "app/grid/grid_layout.h"
+#include "app/settings/main_settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace grid {
+
+namespace {
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+constexpr int kButtonWidth = 17;  // the ellipsis button of a cell
+constexpr int kDefaultWidth = 64;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// A one-line editor with a "..." button at its right end.
+class EllipsisEdit : public QLineEdit {
+public:
+    explicit EllipsisEdit(QWidget *parent) : QLineEdit(parent), button_(new QToolButton(this))
+    {
+        button_->setObjectName(QStringLiteral("ellipsisButton"));
+        button_->setText(kEllipsis);
+        button_->setFocusPolicy(Qt::NoFocus);
+        button_->setCursor(Qt::ArrowCursor);
+        setTextMargins(0, 0, kButtonWidth, 0);
+    }
+    QToolButton *button() const { return button_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        button_->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
+    }
+
+private:
+    QToolButton *button_;
+};
+
+// Sets a flag for as long as a handler runs, also when it throws.
+struct FlagScope {
+    FlagScope(bool &flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = previous_; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+    bool &flag_;
+    bool previous_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Titles
+
+TitleLines SplitTitle(const QString &title)
+{
+    const qsizetype at = title.indexOf(u';');
+    if (at < 0)
+        return TitleLines{title, QString(), false};
+    return TitleLines{title.left(at), title.mid(at + 1), true};
+}
+
+QList<std::pair<int, int>> UpperLineSpans(const QStringList &titles)
+{
+    const int n = static_cast<int>(titles.size());
+    QList<std::pair<int, int>> spans;
+    spans.reserve(n);
+    for (int i = 0; i < n; ++i)
+        spans.push_back({i, i});
+    int i = 0;
+    while (i < n) {
+        const TitleLines t = SplitTitle(titles[i]);
+        int j = i + 1;
+        if (t.twoLines && !t.upper.isEmpty()) {
+            while (j < n) {
+                const TitleLines u = SplitTitle(titles[j]);
+                if (!u.twoLines || u.upper != t.upper)
+                    break;
+                ++j;
+            }
+        }
+        for (int k = i; k < j; ++k)
+            spans[k] = {i, j - 1};
+        i = j;
+    }
+    return spans;
+}
+
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(TMultiTitleJvDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override;
+
+private:
+    QLinearGradient gradient(const QRect &r, bool active) const
+    {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, active ? grid_->TitleActiveColor : grid_->TitleBackColor);
+        g.setColorAt(1, active ? grid_->TitleActiveColorTo : grid_->TitleBackColorTo);
+        return g;
+    }
+
+    TMultiTitleJvDBGrid *grid_;
+};
+
+void TitleHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
+{
+    if (!rect.isValid())
+        return;
+    const TMultiTitleJvDBGrid &g = *grid_;
+    p->save();
+    // A thin silver frame; without BorderLineFlg two pixels wide at the right and bottom.
+    p->fillRect(rect, kSilver);
+    const QRect r = g.BorderLineFlg ? rect.adjusted(1, 1, -1, -1) : rect.adjusted(1, 1, -2, -2);
+
+    const QModelIndex cur = g.currentIndex();
+    const bool highlighted = g.TitleHighlightFlg && cur.isValid() && cur.column() == logical;
+    const QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    const TitleLines lines = SplitTitle(title);
+    const GridColumn *col = g.columnOfLogical(logical);
+    const Qt::Alignment halign = (col ? col->titleAlignment : Qt::AlignLeft) & Qt::AlignHorizontal_Mask;
+    const int flags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignVCenter;
+    const QColor textColor = highlighted ? g.TitleActiveFontColor : g.TitleFontColor;
+    const auto [first, last] = g.upperSpanOf(logical);
+
+    if (first == last) {
+        p->fillRect(r, gradient(r, highlighted));
+        p->setPen(textColor);
+        const QString text = lines.twoLines ? lines.upper + u'\n' + lines.lower : title;
+        p->drawText(r.adjusted(0, 3, 0, 0), flags | static_cast<int>(halign), text);
+    } else {
+        // The upper line is one cell over the run of columns sharing it; each
+        // column paints its share. The lower line is the column's own.
+        const int split = r.top() + r.height() / 2;
+        const int vis = visualIndex(logical);
+        QRect upper(r.left(), r.top(), r.width(), split - r.top());
+        if (vis != first)
+            upper.setLeft(rect.left());
+        if (vis != last)
+            upper.setRight(rect.right());
+        const QRect lower(r.left(), split + 1, r.width(), r.bottom() - split);
+        p->fillRect(upper, gradient(r, false));
+        p->fillRect(lower, gradient(r, highlighted));
+
+        const int firstLogical = logicalIndex(first), lastLogical = logicalIndex(last);
+        const int x0 = sectionViewportPosition(firstLogical) + 1;
+        const int x1 = sectionViewportPosition(lastLogical) + sectionSize(lastLogical) - (g.BorderLineFlg ? 1 : 2);
+        const QRect runUpper(x0, upper.top(), x1 - x0, upper.height());
+        p->setClipRect(upper, Qt::IntersectClip);
+        p->setPen(g.TitleFontColor);
+        p->drawText(runUpper.adjusted(0, 3, 0, 0), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, lines.upper);
+        p->setClipping(false);
+        p->setPen(textColor);
+        p->drawText(lower, flags | static_cast<int>(halign), lines.lower);
+    }
+    p->restore();
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+QVariant CellDraw::value(const QString &fieldName) const
+{
+    if (!dataSet || row < 0)
+        return QVariant();
+    const ds::Field *f = dataSet->FindField(fieldName);
+    if (!f || row >= dataSet->VisibleRowCount())
+        return QVariant();
+    return dataSet->VisibleValue(row, f->Index());
+}
+
+void CellDraw::DrawDefault()
+{
+    if (defaultDrawn || !defaultDrawer)
+        return;
+    defaultDrawn = true;
+    defaultDrawer(*this);
+}
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(TMultiTitleJvDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+private:
+    TMultiTitleJvDBGrid *grid_;
+};
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const GridColumn *col = grid_->columnOfLogical(index.column());
+
+    CellDraw c;
+    c.painter = painter;
+    c.rect = opt.rect;
+    c.row = index.row();
+    c.column = grid_->horizontalHeader()->visualIndex(index.column());
+    c.gridColumn = col;
+    c.field = grid_->model_ ? grid_->model_->fieldAt(index.column()) : nullptr;
+    c.dataSet = grid_->ds_;
+    c.selected = opt.state.testFlag(QStyle::State_Selected);
+    c.current = grid_->currentIndex() == index;
+    c.readOnly = grid_->readOnly_ || (col && col->readOnly);
+    const QPalette::ColorGroup cg = opt.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    if (c.selected) {
+        c.background = opt.palette.color(cg, QPalette::Highlight);
+        c.textColor = opt.palette.color(cg, QPalette::HighlightedText);
+    } else {
+        c.background = col && col->readOnly ? grid_->ReadOnlyColor : opt.palette.color(cg, QPalette::Base);
+        c.textColor = opt.palette.color(cg, QPalette::Text);
+    }
+    c.font = col && col->font ? *col->font : opt.font;
+    c.text = opt.text;
+    c.alignment = opt.displayAlignment;
+    c.defaultDrawer = [](CellDraw &d) {
+        QPainter &p = *d.painter;
+        p.save();
+        p.fillRect(d.rect, d.background);
+        p.setClipRect(d.rect, Qt::IntersectClip);
+        p.setFont(d.font);
+        p.setPen(d.textColor);
+        p.drawText(d.rect.adjusted(2, 0, -2, 0), static_cast<int>(d.alignment) | Qt::TextSingleLine, d.text);
+        p.restore();
+    };
+
+    if (grid_->OnDrawColumnCell)
+        grid_->OnDrawColumnCell(c);
+    if (!c.skipDefault)
+        c.DrawDefault();
+
+    if (opt.state.testFlag(QStyle::State_HasFocus)) {
+        QStyleOptionFocusRect f;
+        f.QStyleOption::operator=(opt);
+        f.rect = opt.rect.adjusted(0, 0, -1, -1);
+        f.backgroundColor = c.background;
+        grid_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &f, painter, grid_);
+    }
+    if (c.current && col && col->buttonStyle == ButtonStyle::Ellipsis && !c.readOnly) {
+        QStyleOptionButton b;
+        b.rect = grid_->ellipsisRect(opt.rect);
+        b.text = kEllipsis;
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.palette = opt.palette;
+        grid_->style()->drawControl(QStyle::CE_PushButton, &b, painter, grid_);
+    }
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const GridColumn *col = grid_->columnOfLogical(index.column());
+    const QString fieldName = col ? col->fieldName : QString();
+    if (grid_->CanEditShow && !grid_->CanEditShow(index.row(), fieldName))
+        return nullptr;
+
+    QWidget *editor = nullptr;
+    if (col && !col->pickList.isEmpty()) {
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(col->pickList);
+        box->setMaxVisibleItems(std::max(1, col->dropDownRows));
+        editor = box;
+    } else if (col && col->buttonStyle == ButtonStyle::Ellipsis) {
+        auto *edit = new EllipsisEdit(parent);
+        edit->setFrame(false);
+        auto *self = const_cast<GridDelegate *>(this);
+        // What the user typed is written first, so that the handler sees it
+        // and its own result is not overwritten when the editor closes.
+        QObject::connect(edit->button(), &QToolButton::clicked, grid_, [self, edit, grid = grid_, fieldName] {
+            emit self->commitData(edit);
+            emit self->closeEditor(edit, QAbstractItemDelegate::NoHint);
+            emit grid->editButtonClicked(fieldName);
+        });
+        editor = edit;
+    } else {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        editor = edit;
+    }
+    QPalette pal = editor->palette();
+    pal.setColor(QPalette::Base, grid_->EnterColor);
+    pal.setColor(QPalette::Window, grid_->EnterColor);
+    editor->setPalette(pal);
+    editor->setAutoFillBackground(true);
+    editor->setFont(col && col->font ? *col->font : grid_->font());
+    return editor;
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+TMultiTitleJvDBGrid::TMultiTitleJvDBGrid(QWidget *parent) : QTableView(parent)
+{
+    header_ = new TitleHeader(this);
+    setHorizontalHeader(header_);
+    header_->setSectionsMovable(true);
+    header_->setSectionsClickable(true);
+    header_->setHighlightSections(false);
+    header_->setStretchLastSection(false);
+    header_->setMinimumSectionSize(1);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    setItemDelegate(new GridDelegate(this));
+
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (const GridColumn *c = columnOfLogical(logical))
+            emit titleClicked(c->fieldName);
+    });
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical >= 0 && logical < columns_.size())
+            columns_[logical].width = size;
+    });
+    ApplySettingsColors();
+}
+
+TMultiTitleJvDBGrid::~TMultiTitleJvDBGrid() = default;
+
+void TMultiTitleJvDBGrid::ApplySettingsColors()
+{
+    const TMainSettings &s = settings::Current();
+    TitleBackColor = settings::ToQColor(s.TitleFromColor);
+    TitleBackColorTo = settings::ToQColor(s.TitleColor);
+    TitleFontColor = settings::ToQColor(s.TitleFontColor);
+    TitleActiveColor = settings::ToQColor(s.TitleSelectFromColor);
+    TitleActiveColorTo = settings::ToQColor(s.TitleSelectColor);
+    TitleActiveFontColor = settings::ToQColor(s.TitleSelectFontColor);
+    EnterColor = settings::ToQColor(s.EnterColor);
+    ReadOnlyColor = settings::ToQColor(s.ReadOnlyColor);
+}
+
+// ---- Data ----
+
+void TMultiTitleJvDBGrid::setDataSet(ds::ClientDataSet *dataSet)
+{
+    if (model_ && ds_ == dataSet)
+        return;
+    delete link_;
+    link_ = nullptr;
+    ds::DataSetModel *oldModel = model_;
+    QItemSelectionModel *oldSelection = selectionModel();
+    ds_ = dataSet;
+    model_ = nullptr;
+    if (dataSet) {
+        model_ = new ds::DataSetModel(*dataSet, this);
+        model_->setReadOnly(readOnly_);
+        connect(model_, &ds::DataSetModel::editError, this, &TMultiTitleJvDBGrid::editError);
+    }
+    setModel(model_);
+    delete oldSelection;
+    delete oldModel;
+    if (model_) {
+        applyColumns();
+        link_ = new ds::DataSetViewLink(this, model_);
+    }
+}
+
+ds::ClientDataSet *TMultiTitleJvDBGrid::dataSet() const
+{
+    return ds_;
+}
+
+void TMultiTitleJvDBGrid::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    if (model_)
+        model_->setReadOnly(on);
+    viewport()->update();
+}
+
+// ---- Columns ----
+
+void TMultiTitleJvDBGrid::setColumns(const QList<GridColumn> &columns)
+{
+    columns_ = columns;
+    applyColumns();
+}
+
+void TMultiTitleJvDBGrid::applyColumns()
+{
+    if (!model_)
+        return;
+    if (columns_.isEmpty() && ds_) {
+        // No column list: every field, in the dataset's order.
+        for (int i = 0; i < ds_->FieldCount(); ++i) {
+            GridColumn c;
+            c.fieldName = ds_->FieldAt(i).FieldName();
+            columns_.push_back(c);
+        }
+    }
+    QList<ds::DataSetModel::Column> modelColumns;
+    for (const GridColumn &c : columns_)
+        modelColumns.push_back(ds::DataSetModel::Column{c.fieldName, c.title, c.alignment, c.readOnly});
+    model_->setColumns(modelColumns);
+
+    const int n = static_cast<int>(columns_.size());
+    for (int v = 0; v < n; ++v)
+        if (header_->logicalIndex(v) != v)
+            header_->moveSection(header_->visualIndex(v), v);
+    for (int l = 0; l < n; ++l) {
+        const GridColumn c = columns_[l];
+        setColumnHidden(l, false);
+        setColumnWidth(l, c.width > 0 ? c.width : kDefaultWidth);
+        setColumnHidden(l, !c.visible);
+        columns_[l].width = c.width;
+    }
+    LayoutChanged();
+    Invalidate();
+}
+
+int TMultiTitleJvDBGrid::logicalAt(int index) const
+{
+    if (index < 0 || index >= columns_.size())
+        return -1;
+    if (!model_)
+        return index;
+    const int l = header_->logicalIndex(index);  // -1 once the dataset is gone
+    return l < columns_.size() ? l : -1;
+}
+
+const GridColumn *TMultiTitleJvDBGrid::columnOfLogical(int logical) const
+{
+    if (logical < 0 || logical >= columns_.size())
+        return nullptr;
+    return &columns_[logical];
+}
+
+int TMultiTitleJvDBGrid::columnCount() const
+{
+    return static_cast<int>(columns_.size());
+}
+
+GridColumn TMultiTitleJvDBGrid::column(int index) const
+{
+    const int l = logicalAt(index);
+    if (l < 0)
+        return GridColumn{};
+    GridColumn c = columns_[l];
+    if (model_) {
+        c.visible = !isColumnHidden(l);
+        c.title = model_->headerData(l, Qt::Horizontal).toString();
+    }
+    return c;
+}
+
+QList<GridColumn> TMultiTitleJvDBGrid::columns() const
+{
+    QList<GridColumn> out;
+    for (int i = 0; i < columnCount(); ++i)
+        if (logicalAt(i) >= 0)
+            out.push_back(column(i));
+    return out;
+}
+
+int TMultiTitleJvDBGrid::indexOfField(const QString &fieldName) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        const int l = logicalAt(i);
+        if (l >= 0 && columns_[l].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void TMultiTitleJvDBGrid::setColumnTitle(int index, const QString &title)
+{
+    const int l = logicalAt(index);
+    if (l < 0)
+        return;
+    columns_[l].title = title;
+    if (model_)
+        model_->setColumnTitle(l, title);
+}
+
+void TMultiTitleJvDBGrid::TitlesFromFields()
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        const int l = logicalAt(i);
+        const ds::Field *f = ds_ && l >= 0 ? ds_->FindField(columns_[l].fieldName) : nullptr;
+        if (f)
+            setColumnTitle(i, f->DisplayLabel.isEmpty() ? f->FieldName() : f->DisplayLabel);
+    }
+}
+
+void TMultiTitleJvDBGrid::setColumnVisible(int index, bool visible)
+{
+    const int l = logicalAt(index);
+    if (l < 0)
+        return;
+    columns_[l].visible = visible;
+    if (!model_)
+        return;
+    if (visible && isColumnHidden(l)) {
+        setColumnHidden(l, false);
+        setColumnWidth(l, columns_[l].width > 0 ? columns_[l].width : kDefaultWidth);
+    } else if (!visible) {
+        setColumnHidden(l, true);
+    }
+}
+
+void TMultiTitleJvDBGrid::setColumnWidthAt(int index, int width)
+{
+    const int l = logicalAt(index);
+    if (l < 0 || width < 0)
+        return;
+    columns_[l].width = width;
+    if (model_ && !isColumnHidden(l))
+        setColumnWidth(l, width > 0 ? width : 1);
+}
+
+std::pair<int, int> TMultiTitleJvDBGrid::upperSpanOf(int logical) const
+{
+    const int self = header_->visualIndex(logical);
+    if (!model_ || self < 0)
+        return {self, self};
+    QStringList titles;
+    QList<int> positions;  // display positions of the shown columns
+    int at = -1;
+    for (int v = 0; v < header_->count(); ++v) {
+        const int l = header_->logicalIndex(v);
+        if (header_->isSectionHidden(l))
+            continue;
+        if (v == self)
+            at = static_cast<int>(positions.size());
+        positions.push_back(v);
+        titles.push_back(model_->headerData(l, Qt::Horizontal).toString());
+    }
+    if (at < 0)
+        return {self, self};
+    const auto span = UpperLineSpans(titles)[at];
+    return {positions[span.first], positions[span.second]};
+}
+
+// ---- Selection ----
+
+int TMultiTitleJvDBGrid::SelectedIndex() const
+{
+    const QModelIndex cur = currentIndex();
+    return cur.isValid() ? header_->visualIndex(cur.column()) : -1;
+}
+
+void TMultiTitleJvDBGrid::SetSelectedIndex(int index)
+{
+    const int l = logicalAt(index);
+    if (l < 0 || !model_)
+        return;
+    int row = currentIndex().isValid() ? currentIndex().row() : (ds_ ? ds_->CurrentVisibleRow() : -1);
+    if (row < 0)
+        row = 0;
+    if (row < model_->rowCount())
+        setCurrentIndex(model_->index(row, l));
+}
+
+QString TMultiTitleJvDBGrid::SelectedFieldName() const
+{
+    const GridColumn *c = columnOfLogical(currentIndex().isValid() ? currentIndex().column() : -1);
+    return c ? c->fieldName : QString();
+}
+
+ds::Field *TMultiTitleJvDBGrid::SelectedField() const
+{
+    const QModelIndex cur = currentIndex();
+    return model_ && cur.isValid() ? model_->fieldAt(cur.column()) : nullptr;
+}
+
+TImeMode TMultiTitleJvDBGrid::CurrentImeMode() const
+{
+    const GridColumn *c = columnOfLogical(currentIndex().isValid() ? currentIndex().column() : -1);
+    return c ? c->imeMode : imDontCare;
+}
+
+bool TMultiTitleJvDBGrid::EditorMode() const
+{
+    return state() == QAbstractItemView::EditingState;
+}
+
+void TMultiTitleJvDBGrid::setDefaultRowHeight(int pixels)
+{
+    verticalHeader()->setDefaultSectionSize(std::max(1, pixels));
+}
+
+int TMultiTitleJvDBGrid::defaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TMultiTitleJvDBGrid::followSelectedColumn()
+{
+    if (!ds_ || !ds_->Active())
+        return;
+    const ds::Field *f = SelectedField();
+    if (f && f->Index() != Old_SelectedIndex) {
+        Old_SelectedIndex = f->Index();
+        Invalidate();
+    }
+}
+
+void TMultiTitleJvDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (TitleHighlightFlg && current.column() != previous.column())
+        header_->viewport()->update();
+}
+
+// ---- Title row ----
+
+void TMultiTitleJvDBGrid::SetTitleHeight(int height)
+{
+    height = std::max(0, height);
+    if (height == titleHeight_)
+        return;
+    titleHeight_ = height;
+    LayoutChanged();
+}
+
+void TMultiTitleJvDBGrid::LayoutChanged()
+{
+    if (titleHeight_ < 0)
+        titleHeight_ = verticalHeader()->defaultSectionSize();
+    if (!header_->isHidden()) {
+        header_->setFixedHeight(titleHeight_);
+        updateGeometries();
+    }
+}
+
+void TMultiTitleJvDBGrid::Invalidate()
+{
+    viewport()->update();
+    header_->viewport()->update();
+}
+
+QRect TMultiTitleJvDBGrid::ellipsisRect(const QRect &cell) const
+{
+    const int w = std::min(kButtonWidth, cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height() - 1);
+}
+
+// ---- Events ----
+
+void TMultiTitleJvDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    QTableView::keyPressEvent(event);
+    followSelectedColumn();
+}
+
+void TMultiTitleJvDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const GridColumn *col = columnOfLogical(at.isValid() ? at.column() : -1);
+    if (event->button() == Qt::LeftButton && col && at == currentIndex() && !EditorMode() &&
+        col->buttonStyle == ButtonStyle::Ellipsis && !readOnly_ && !col->readOnly &&
+        ellipsisRect(visualRect(at)).contains(event->position().toPoint())) {
+        event->accept();
+        emit editButtonClicked(col->fieldName);
+        return;
+    }
+    QTableView::mousePressEvent(event);
+    followSelectedColumn();
+}
+
+void TMultiTitleJvDBGrid::setPopupMenu(QMenu *menu)
+{
+    if (popupMenu_)
+        disconnect(popupMenu_, &QObject::destroyed, this, nullptr);
+    popupMenu_ = menu;
+    if (menu)
+        connect(menu, &QObject::destroyed, this, [this] { popupMenu_ = nullptr; });
+}
+
+void TMultiTitleJvDBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (popupMenu_) {
+        event->accept();
+        popupMenu_->exec(event->globalPos());
+        return;
+    }
+    QTableView::contextMenuEvent(event);
+}
+
+bool TMultiTitleJvDBGrid::withPopupFlag(QEvent *event, const std::function<bool()> &handle)
+{
+    if (event->type() != QEvent::ContextMenu)
+        return handle();
+    FlagScope scope(onPopUpFlg_);
+    return handle();
+}
+
+bool TMultiTitleJvDBGrid::viewportEvent(QEvent *event)
+{
+    return withPopupFlag(event, [&] { return QTableView::viewportEvent(event); });
+}
+
+bool TMultiTitleJvDBGrid::event(QEvent *event)
+{
+    return withPopupFlag(event, [&] { return QTableView::event(event); });
+}
+
+void TMultiTitleJvDBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    LayoutChanged();
+}
+
+// ---- Layout files ----
+
+QString TMultiTitleJvDBGrid::LayoutFilePath(const QString &name)
+{
+    return QDir(settings::Current().GRIDPass).filePath(name + QStringLiteral(".grd"));
+}
+
+bool TMultiTitleJvDBGrid::SaveLayout(const QString &name) const
+{
+    if (settings::Current().GridSave != QLatin1String("True"))
+        return false;
+    return SaveLayoutToFile(LayoutFilePath(name));
+}
+
+bool TMultiTitleJvDBGrid::LoadLayout(const QString &name)
+{
+    return LoadLayoutFromFile(LayoutFilePath(name));
+}
+
+bool TMultiTitleJvDBGrid::SaveLayoutToFile(const QString &path) const
+{
+    QList<LayoutEntry> entries;
+    for (const GridColumn &c : columns())
+        entries.push_back(LayoutEntry{c.fieldName, c.width, c.visible});
+    return WriteLayoutFile(path, entries);
+}
+
+bool TMultiTitleJvDBGrid::LoadLayoutFromFile(const QString &path)
+{
+    const std::optional<QList<LayoutEntry>> entries = ReadLayoutFile(path);
+    if (!entries)
+        return false;
+    const int n = columnCount();
+    if (model_ && header_->count() != n)
+        return false;
+    // The file's columns first, in its order; columns it does not name keep
+    // their order behind them. Names it has that the grid lacks are skipped.
+    QList<int> order;
+    std::vector<bool> used(static_cast<size_t>(n), false);
+    QList<const LayoutEntry *> entryOf(n, nullptr);
+    for (const LayoutEntry &e : *entries) {
+        for (int i = 0; i < n; ++i) {
+            const int l = logicalAt(i);
+            if (!used[static_cast<size_t>(l)] && columns_[l].fieldName.compare(e.fieldName, Qt::CaseInsensitive) == 0) {
+                used[static_cast<size_t>(l)] = true;
+                order.push_back(l);
+                entryOf[l] = &e;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (!used[static_cast<size_t>(logicalAt(i))])
+            order.push_back(logicalAt(i));
+
+    if (!model_) {
+        QList<GridColumn> reordered;
+        for (int l : order) {
+            GridColumn c = columns_[l];
+            if (entryOf[l]) {
+                c.width = entryOf[l]->width;
+                c.visible = entryOf[l]->visible;
+            }
+            reordered.push_back(c);
+        }
+        columns_ = reordered;
+        return true;
+    }
+    for (int v = 0; v < n; ++v)
+        if (header_->logicalIndex(v) != order[v])
+            header_->moveSection(header_->visualIndex(order[v]), v);
+    for (int l = 0; l < n; ++l) {
+        if (!entryOf[l])
+            continue;
+        columns_[l].width = entryOf[l]->width;
+        setColumnHidden(l, false);
+        setColumnWidth(l, entryOf[l]->width > 0 ? entryOf[l]->width : 1);
+        columns_[l].visible = entryOf[l]->visible;
+        setColumnHidden(l, !entryOf[l]->visible);
+        columns_[l].width = entryOf[l]->width;
+    }
+    Invalidate();
+    return true;
+}
+
+}  // namespace grid

@@ -1,0 +1,269 @@
+#pragma once
+// TMultiTitleJvDBGrid: the one data grid of the program. A table view over a
+// client dataset (through DataSetModel) with
+//   - title cells in a thin silver frame filled with a vertical gradient; a
+//     title is split into two lines at its first ";", and adjacent columns
+//     whose upper lines are the same share one upper cell;
+//   - an optional highlight of the selected column's title;
+//   - a fixed title-row height;
+//   - the cell editor in the entry colour and the column's font, a veto on
+//     opening it, pick lists and ellipsis buttons per column;
+//   - read-only columns in the read-only colour and a per-cell drawing hook;
+//   - a flag raised while the grid's context menu is open;
+//   - column layouts (order, widths, visibility) kept in "<grid folder>/<name>.grd".
+//
+// Columns are described by a list of GridColumn in display order. Column
+// positions in this API are display positions: the user may drag columns
+// around, and a loaded layout may reorder them.
+
+#include "app/common/main_helpers.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QMenu;
+class QPainter;
+
+namespace ds {
+class ClientDataSet;
+class DataSetModel;
+class DataSetViewLink;
+class Field;
+}  // namespace ds
+
+namespace grid {
+
+class GridDelegate;
+class TitleHeader;
+
+enum class ButtonStyle {
+    Auto,      // a pick-list column gets a drop-down, any other a plain editor
+    Ellipsis,  // the cell shows a "..." button; clicking it raises editButtonClicked
+};
+
+struct GridColumn {
+    QString fieldName;
+    QString title;                      // "upper;lower"; empty: the field's display label
+    int width = 64;                     // pixels
+    bool visible = true;
+    bool readOnly = false;              // shown in the read-only colour, never edited
+    Qt::Alignment alignment = {};       // cells; empty: numbers right, everything else left
+    Qt::Alignment titleAlignment = Qt::AlignLeft;  // horizontal alignment of the title
+    ButtonStyle buttonStyle = ButtonStyle::Auto;
+    QStringList pickList;               // non-empty: the editor is a drop-down of these
+    int dropDownRows = 7;               // rows the drop-down shows at once
+    TImeMode imeMode = imDontCare;      // input-method mode while the column is selected
+    std::optional<QFont> font;          // cells and editor; none: the grid's font
+};
+
+// A title split at its first ";": the text before it on the first line, all
+// the rest (later ";" included) on the second.
+struct TitleLines {
+    QString upper;
+    QString lower;
+    bool twoLines = false;
+};
+TitleLines SplitTitle(const QString &title);
+
+// For titles in display order: per position, the first and last position of
+// the run of adjacent two-line titles sharing its (non-empty) upper line. A
+// one-line title, or one whose upper line differs from its neighbours', spans
+// only itself.
+QList<std::pair<int, int>> UpperLineSpans(const QStringList &titles);
+
+// One cell about to be painted. The drawing hook may change the style,
+// paint over the cell after DrawDefault, or paint it itself and set
+// skipDefault.
+struct CellDraw {
+    QPainter *painter = nullptr;
+    QRect rect;
+    int row = -1;         // visible row of the dataset
+    int column = -1;      // display position
+    const GridColumn *gridColumn = nullptr;
+    ds::Field *field = nullptr;  // nullptr when the dataset has no such field
+    bool selected = false;
+    bool current = false;        // the grid's current cell
+    bool readOnly = false;       // column or grid not editable
+
+    // Style used by the default drawing.
+    QColor background;
+    QColor textColor;
+    QFont font;
+    QString text;
+    Qt::Alignment alignment;
+
+    bool skipDefault = false;  // the hook painted the cell itself
+
+    // The row's stored value of a field (a null QVariant when absent).
+    QVariant value(const QString &fieldName) const;
+    // Paints background and text with the style above (at most once).
+    void DrawDefault();
+
+    std::function<void(CellDraw &)> defaultDrawer;  // set by the grid
+    bool defaultDrawn = false;
+    const ds::ClientDataSet *dataSet = nullptr;     // set by the grid
+};
+
+class TMultiTitleJvDBGrid : public QTableView, public ImeModeSource {
+    Q_OBJECT
+
+public:
+    explicit TMultiTitleJvDBGrid(QWidget *parent = nullptr);
+    ~TMultiTitleJvDBGrid() override;
+
+    // ---- Data ----
+    // Shows `dataSet` (nullptr: nothing). The grid keeps its own item model
+    // and ties its current row to the dataset's cursor.
+    void setDataSet(ds::ClientDataSet *dataSet);
+    ds::ClientDataSet *dataSet() const;
+    ds::DataSetModel *dataSetModel() const { return model_; }
+    // Read-only grid: no cell is edited.
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return readOnly_; }
+
+    // ---- Columns (display positions) ----
+    void setColumns(const QList<GridColumn> &columns);
+    QList<GridColumn> columns() const;  // display order, current widths and visibility
+    int columnCount() const;
+    GridColumn column(int index) const;
+    int indexOfField(const QString &fieldName) const;  // -1 when not shown
+    void setColumnTitle(int index, const QString &title);
+    void setColumnVisible(int index, bool visible);
+    void setColumnWidthAt(int index, int width);
+    // Sets every title to its field's display label.
+    void TitlesFromFields();
+
+    // The selected (current) column; -1 when none.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int index);
+    QString SelectedFieldName() const;
+    ds::Field *SelectedField() const;
+    TImeMode CurrentImeMode() const override;  // the selected column's mode
+
+    // True while a cell editor is open.
+    bool EditorMode() const;
+    // Typing in a cell that does not open its editor does nothing (no jump
+    // to a row starting with the typed text).
+    void keyboardSearch(const QString &) override {}
+
+    // Height of every data row.
+    void setDefaultRowHeight(int pixels);
+    int defaultRowHeight() const;
+
+    // ---- Title row ----
+    // -1 until the first layout, which replaces it by the row height. A
+    // negative value is taken as 0.
+    int TitleHeight() const { return titleHeight_; }
+    void SetTitleHeight(int height);
+    // Applies the title height (and the row height it defaults to) now.
+    void LayoutChanged();
+    // Repaints cells and titles (after a change of the colours or flags below).
+    void Invalidate();
+
+    // ---- Appearance (read when painting; call Invalidate after a change) ----
+    // The constructor takes the colours from the run's settings: the title
+    // gradient from TitleFromColor to TitleColor, the title text in
+    // TitleFontColor, the active title from TitleSelectFromColor to
+    // TitleSelectColor in TitleSelectFontColor, the editor in EnterColor,
+    // read-only columns in ReadOnlyColor.
+    bool TitleHighlightFlg = false;  // highlight the selected column's title
+    QColor TitleBackColor;
+    QColor TitleBackColorTo;
+    QColor TitleActiveColor;
+    QColor TitleActiveColorTo;
+    QColor TitleFontColor;
+    QColor TitleActiveFontColor;
+    QColor EnterColor;
+    QColor ReadOnlyColor;
+    // False: the title fill stops one pixel short at the right and bottom,
+    // leaving a two-pixel frame there.
+    bool BorderLineFlg = false;
+    // Field index (in its dataset) of the column selected when the grid last
+    // repainted for a selection change; windows reset it to -1 after they
+    // rebuild their columns.
+    int Old_SelectedIndex = -1;
+    int TitleVertMargin = 4;  // kept for the windows; not used by the painting
+    int TitleHorzMargin = 4;
+    // Re-reads the colours above from the run's settings.
+    void ApplySettingsColors();
+
+    // True only while the grid's context menu is being handled.
+    bool OnPopUpFlg() const { return onPopUpFlg_; }
+    // The menu the grid's context-menu request shows (not owned).
+    void setPopupMenu(QMenu *menu);
+    QMenu *popupMenu() const { return popupMenu_; }
+
+    // ---- Hooks ----
+    // Asked before a cell editor opens (row of the dataset's visible rows,
+    // field of the column); false keeps the editor closed.
+    std::function<bool(int row, const QString &fieldName)> CanEditShow;
+    // Consulted for every data cell painted.
+    std::function<void(CellDraw &)> OnDrawColumnCell;
+
+    // ---- Layout files ----
+    // "<GRIDPass>/<name>.grd" of the run's settings; `name` is the window's
+    // form name with the grid's suffix ("F_mitsumori_sub_GRID1").
+    static QString LayoutFilePath(const QString &name);
+    // Writes the layout when the setting GridSave is "True" (creating the
+    // folder); false when nothing was written.
+    bool SaveLayout(const QString &name) const;
+    // Reads the layout when the file exists; false (layout unchanged) when
+    // it is missing or cannot be read.
+    bool LoadLayout(const QString &name);
+    // The same on a path, regardless of settings. Writing is atomic.
+    bool SaveLayoutToFile(const QString &path) const;
+    bool LoadLayoutFromFile(const QString &path);
+
+signals:
+    void editButtonClicked(const QString &fieldName);
+    void titleClicked(const QString &fieldName);
+    // A dataset error while editing or moving rows (the user's message).
+    void editError(const QString &message);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    friend class TitleHeader;
+    friend class GridDelegate;
+
+    void applyColumns();
+    void followSelectedColumn();
+    int logicalAt(int index) const;  // -1 when out of range
+    const GridColumn *columnOfLogical(int logical) const;
+    QRect ellipsisRect(const QRect &cell) const;
+    // Display titles of the visible columns and their spans, for the header.
+    std::pair<int, int> upperSpanOf(int logical) const;
+    bool withPopupFlag(QEvent *event, const std::function<bool()> &handle);
+
+    QList<GridColumn> columns_;  // logical order (the model's columns)
+    QPointer<ds::ClientDataSet> ds_;
+    ds::DataSetModel *model_ = nullptr;
+    ds::DataSetViewLink *link_ = nullptr;
+    TitleHeader *header_ = nullptr;
+    QMenu *popupMenu_ = nullptr;
+    int titleHeight_ = -1;
+    bool readOnly_ = false;
+    bool onPopUpFlg_ = false;
+};
+
+}  // namespace grid
+
+using grid::TMultiTitleJvDBGrid;

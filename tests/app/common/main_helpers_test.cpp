@@ -1,0 +1,311 @@
+// The helpers every window uses.
+#include "app/common/main_helpers.h"
+
+#include "app/settings/main_settings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace MainHelpers;
+
+TEST(DateText, TypedDatesBecomeFullDatesAndOtherTextStays)
+{
+    const QString year = QString::number(QDate::currentDate().year());
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"2024/1/5", "2024/01/05"},
+        {"2024/01/05", "2024/01/05"},
+        {"2024/1/5 13:45", "2024/01/05"},
+        {"2024/1/5 13:45:10", "2024/01/05"},
+        {"24/1/5", "2024/01/05"},
+        {"3/7", year + "/03/07"},
+        {"abc", "abc"},
+        {"", ""},
+        {"2024/2/30", "2024/2/30"},
+        {"2024/1/5 25:00", "2024/1/5 25:00"},
+        {"2024-01-05", "2024-01-05"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetDateStr(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(WidthConversion, FullAndHalfWidthBothWays)
+{
+    EXPECT_EQ(ZENKAKU_TO_HANKAKU(QStringLiteral("ＡＢｃ１２３")), QStringLiteral("ABc123"));
+    EXPECT_EQ(ZENKAKU_TO_HANKAKU(QStringLiteral("カタカナ")), QStringLiteral("ｶﾀｶﾅ"));
+    EXPECT_EQ(HANKAKU_TO_ZENKAKU(QStringLiteral("ABc123")), QStringLiteral("ＡＢｃ１２３"));
+    EXPECT_EQ(HANKAKU_TO_ZENKAKU(QStringLiteral("ｶﾀｶﾅ")), QStringLiteral("カタカナ"));
+    EXPECT_EQ(ZENKAKU_TO_HANKAKU(QString()), QString());
+}
+
+TEST(FormPosition, WindowsOffTheDesktopComeBack)
+{
+    const QRect desk(0, 0, 1920, 1080);
+    const struct {
+        QRect frame;
+        QPoint expected;
+    } cases[] = {
+        {{-50, 10, 400, 300}, {-50, 10}},     // partly visible stays
+        {{-500, 10, 400, 300}, {0, 10}},      // right edge left of the desktop
+        {{2000, 10, 400, 300}, {0, 10}},      // left edge right of it
+        {{100, -1, 400, 300}, {100, 0}},      // top above it
+        {{100, 1100, 400, 300}, {100, 0}},    // top below it
+        {{100, 1000, 400, 300}, {100, 1000}}, // top inside: stays
+        {{-900, 5000, 400, 300}, {0, 0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CheckedFormPosition(c.frame, desk), c.expected) << c.frame.x() << "," << c.frame.y();
+}
+
+TEST(FormPosition, ARealWindowIsMovedBack)
+{
+    QWidget w;
+    w.resize(200, 100);
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    w.move(desk.right() + 500, desk.bottom() + 500);
+    w.show();
+    FORM_POSITION_CHK(&w);
+    EXPECT_EQ(w.frameGeometry().topLeft(), desk.topLeft());
+
+    w.move(desk.x() + 30, desk.y() + 40);
+    FORM_POSITION_CHK(&w);
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(desk.x() + 30, desk.y() + 40));
+}
+
+TEST(GridColumnFit, OnlyNarrowsTheLastColumnOfTheField)
+{
+    const std::vector<GridColumnWidth> cols = {
+        {"CODE", 50, true}, {"NAME", 300, true}, {"MEMO", 80, false}, {"PRICE", 60, true}};
+    // 400 - 20 - (50+1) - (60+1) - 1 = 267 < 300
+    auto fit = FitColumnWidth(cols, "NAME", 400, 20, 1);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->column, 1);
+    EXPECT_EQ(fit->width, 267);
+
+    EXPECT_FALSE(FitColumnWidth(cols, "NAME", 1000, 20, 1)) << "never widened";
+    EXPECT_FALSE(FitColumnWidth(cols, "NAME", 120, 20, 1)) << "others already fill the grid";
+    EXPECT_FALSE(FitColumnWidth(cols, "NONE", 400, 20, 1));
+
+    const std::vector<GridColumnWidth> twice = {{"NAME", 300, true}, {"CODE", 50, true}, {"NAME", 200, true}};
+    // The last NAME is the target; columns bound to the field are not summed.
+    fit = FitColumnWidth(twice, "NAME", 250, 20, 0);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->column, 2);
+    EXPECT_EQ(fit->width, 180);
+}
+
+TEST(GridColumnFit, AppliedToATableView)
+{
+    QStandardItemModel model(1, 3);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.horizontalHeader()->setStretchLastSection(false);
+    view.horizontalHeader()->resizeSection(0, 40);
+    view.horizontalHeader()->resizeSection(1, 500);
+    view.horizontalHeader()->resizeSection(2, 40);
+    const QStringList fields = {"A", "B", "C"};
+    GRID_COLWIDTH_CONTROL(&view, "B", 1, [&](int c) { return fields[c]; });
+    const int scroll = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 300 - scroll - 82 - 1);
+}
+
+namespace {
+
+struct FileInUse : ::testing::Test {
+    QTemporaryDir dir;
+    QString file;
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("見積書.xlsx"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("workbook");
+    }
+    void TearDown() override
+    {
+        // The file is never renamed, moved or changed by the check.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("workbook"));
+        EXPECT_FALSE(QFileInfo::exists(file + u'_'));
+    }
+};
+
+}  // namespace
+
+TEST_F(FileInUse, FreeFileIsNotInUseAndMissingFileNeither)
+{
+    EXPECT_FALSE(XLS_OPENED_CHK(file));
+    EXPECT_FALSE(XLS_OPENED_CHK(dir.filePath(QStringLiteral("none.xlsx"))));
+}
+
+TEST_F(FileInUse, OfficeLockFileBesideItMeansInUse)
+{
+    const QString lock = dir.filePath(QStringLiteral(".~lock.見積書.xlsx#"));
+    QFile l(lock);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.close();
+    EXPECT_TRUE(XLS_OPENED_CHK(file));
+    QFile::remove(lock);
+    EXPECT_FALSE(XLS_OPENED_CHK(file));
+
+    // Another file's lock does not count.
+    QFile other(dir.filePath(QStringLiteral(".~lock.other.xlsx#")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(XLS_OPENED_CHK(file));
+}
+
+TEST_F(FileInUse, ReadOnlyFileIsInUse)
+{
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser));
+    EXPECT_TRUE(XLS_OPENED_CHK(file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(XLS_OPENED_CHK(file));
+}
+
+TEST(Folders, TmpFolderIsPrivateAndEndsWithSeparator)
+{
+    const QString tmp = GetTmpFolderPath();
+    ASSERT_FALSE(tmp.isEmpty());
+    EXPECT_TRUE(tmp.endsWith(u'/'));
+    const QFileInfo fi(tmp);
+    EXPECT_TRUE(fi.isDir());
+    EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                  | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_FALSE(GetMyDocFolderPath().endsWith(u'/'));
+}
+
+TEST(ProductVersion, ThreeNumbersOrNothing)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.14.7"));
+    EXPECT_EQ(GetProductVersion(), QStringLiteral("3.2.14"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("4"));
+    EXPECT_EQ(GetProductVersion(), QStringLiteral("4.0.0"));
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(GetProductVersion(), QString());
+    QCoreApplication::setApplicationVersion(saved);
+}
+
+TEST(CanEdit, IdsInTheMembersRange)
+{
+    EXPECT_TRUE(CAN_EDIT("", "123"));
+    EXPECT_FALSE(CAN_EDIT("2", "200000"));
+    EXPECT_TRUE(CAN_EDIT("2", "200001"));
+    EXPECT_TRUE(CAN_EDIT("2", "300000"));
+    EXPECT_FALSE(CAN_EDIT("2", "300001"));
+    EXPECT_FALSE(CAN_EDIT("2", "abc"));
+}
+
+TEST(LayoutFiles, NamedAfterFormAndSuffixInTheGridFolder)
+{
+    TMainSettings &s = settings::Current();
+    const QString saved = s.GRIDPass;
+    s.GRIDPass = QStringLiteral("/data/grids/");
+    EXPECT_EQ(GridLayoutFile("F_mitsumori_sub", "_GRID1"), QStringLiteral("/data/grids/F_mitsumori_sub_GRID1.grd"));
+    EXPECT_EQ(GridLayoutFile("F_koji"), QStringLiteral("/data/grids/F_koji.grd"));
+    s.GRIDPass = saved;
+}
+
+namespace {
+
+class GridLike : public QWidget, public ImeModeSource {
+public:
+    TImeMode mode = imOpen;
+    TImeMode CurrentImeMode() const override { return mode; }
+};
+
+struct FieldWindow : ::testing::Test {
+    QWidget window;
+    QLineEdit *name = new QLineEdit(&window);
+    QLineEdit *code = new QLineEdit(&window);
+    QLineEdit *fixed = new QLineEdit(&window);
+    QSpinBox *count = new QSpinBox(&window);
+
+    void SetUp() override
+    {
+        auto *l = new QVBoxLayout(&window);
+        for (QWidget *w : std::initializer_list<QWidget *>{name, code, fixed, count})
+            l->addWidget(w);
+        fixed->setReadOnly(true);
+        SetImeMode(name, imOpen);
+        SetImeMode(code, imClose);
+        InstallFieldBehaviours(&window);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    static QColor base(QWidget *w) { return w->palette().color(QPalette::Base); }
+};
+
+}  // namespace
+
+TEST_F(FieldWindow, EnterColourWhileFocusedWindowColourAfter)
+{
+    const QColor enter = settings::ToQColor(settings::Current().EnterColor);
+    const QColor readOnly = settings::ToQColor(settings::Current().ReadOnlyColor);
+    const QColor plain = QApplication::palette(name).color(QPalette::Base);
+    ASSERT_NE(enter, plain);
+
+    name->setFocus();
+    EXPECT_EQ(base(name), enter);
+    EXPECT_EQ(base(code), plain);
+
+    code->setFocus();
+    EXPECT_EQ(base(name), plain);
+    EXPECT_EQ(base(code), enter);
+
+    count->setFocus();
+    EXPECT_EQ(base(count), enter);
+    EXPECT_EQ(base(code), plain);
+
+    // A read-only field keeps its own colour, focused or not, and follows
+    // changes of its state.
+    EXPECT_EQ(base(fixed), readOnly);
+    fixed->setFocus();
+    EXPECT_EQ(base(fixed), readOnly);
+    fixed->setReadOnly(false);
+    EXPECT_EQ(base(fixed), enter);
+    name->setFocus();
+    EXPECT_EQ(base(fixed), plain);
+}
+
+TEST_F(FieldWindow, EnteringAFieldSwitchesTheInputMethodToItsMode)
+{
+    code->setFocus();
+    EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(code->inputMethodHints() & Qt::ImhLatinOnly);
+
+    name->setFocus();
+    EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(name->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhPreferLatin));
+
+    EXPECT_EQ(GetImeMode(name), imOpen);
+    EXPECT_EQ(GetImeMode(count), imDontCare);
+    EXPECT_EQ(GetImeMode(nullptr), imDontCare);
+    QWidget plainWidget;
+    SetImeMode(&plainWidget, imOpen);
+    EXPECT_EQ(GetImeMode(&plainWidget), imDontCare) << "not an input field";
+    GridLike grid;
+    grid.mode = imClose;
+    EXPECT_EQ(GetImeMode(&grid), imClose);
+}

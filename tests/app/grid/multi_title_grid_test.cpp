@@ -1,0 +1,519 @@
+// The two-line-title grid: title splitting and shared upper lines, title
+// painting and height, the cell drawing hook, the editor veto and entry
+// colour, ellipsis buttons, selection following, the pop-up flag and the
+// layout files.
+
+#include "app/grid/grid_layout.h"
+#include "app/grid/multi_title_grid.h"
+#include "app/settings/main_settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using grid::GridColumn;
+using grid::TMultiTitleJvDBGrid;
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Colour distance small enough for a gradient's end rows.
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+// Lines with fields ID, NAME, QTY, NOTE; the grid shows them in another
+// order (NOTE, ID, NAME, QTY) so that display positions and field indexes differ.
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        st = settings::Defaults();
+        st.GRIDPass = dir.filePath(QStringLiteral("grids"));
+        st.GridSave = QStringLiteral("True");
+        st.TitleFromColor = 0x0000F0;  // red at the top
+        st.TitleColor = 0xF00000;      // blue at the bottom
+        st.TitleFontColor = 0xFFFFFF;
+        st.TitleSelectFromColor = 0x00F000;  // green
+        st.TitleSelectColor = 0x00F000;
+        st.EnterColor = 0xB5FDF8;
+        st.ReadOnlyColor = 0xDFDFDF;
+        settings::SetCurrent(&st);
+
+        cds.AddDataField(QStringLiteral("ID"), ds::FieldType::WideString, 40);
+        cds.AddDataField(QStringLiteral("NAME"), ds::FieldType::WideString, 80).DisplayLabel = S("品名");
+        cds.AddDataField(QStringLiteral("QTY"), ds::FieldType::Float);
+        cds.AddDataField(QStringLiteral("NOTE"), ds::FieldType::WideString, 80);
+        cds.CreateDataSet();
+        for (int i = 1; i <= 3; ++i) {
+            cds.Append();
+            cds.FieldByName(QStringLiteral("ID")).SetAsString(QString::number(i));
+            cds.FieldByName(QStringLiteral("NAME")).SetAsString(S("品") + QString::number(i));
+            cds.FieldByName(QStringLiteral("QTY")).SetAsFloat(i * 10);
+            cds.Post();
+        }
+        cds.MergeChangeLog();
+        cds.First();
+    }
+    void TearDown() override { settings::SetCurrent(nullptr); }
+
+    static QList<GridColumn> design()
+    {
+        QList<GridColumn> cols;
+        GridColumn note;
+        note.fieldName = QStringLiteral("NOTE");
+        note.title = S("備考");
+        note.width = 90;
+        note.buttonStyle = grid::ButtonStyle::Ellipsis;
+        GridColumn id;
+        id.fieldName = QStringLiteral("ID");
+        id.title = QStringLiteral("No;");
+        id.width = 50;
+        id.imeMode = imClose;
+        GridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.title = S("明細;品名");
+        name.width = 100;
+        name.imeMode = imOpen;
+        GridColumn qty;
+        qty.fieldName = QStringLiteral("QTY");
+        qty.title = S("明細;数量");
+        qty.width = 80;
+        qty.readOnly = true;
+        cols << note << id << name << qty;
+        return cols;
+    }
+
+    // A grid on the lines, laid out as designed and shown.
+    std::unique_ptr<TMultiTitleJvDBGrid> makeGrid(bool show = true)
+    {
+        auto g = std::make_unique<TMultiTitleJvDBGrid>();
+        g->setDataSet(&cds);
+        g->setColumns(design());
+        g->resize(400, 200);
+        if (show) {
+            g->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+        }
+        return g;
+    }
+
+    struct Shape {
+        QString field;
+        int width;
+        bool visible;
+        bool operator==(const Shape &) const = default;
+    };
+    static QList<Shape> shape(const TMultiTitleJvDBGrid &g)
+    {
+        QList<Shape> r;
+        for (const GridColumn &c : g.columns())
+            r.push_back(Shape{c.fieldName, c.width, c.visible});
+        return r;
+    }
+
+    QModelIndex cell(const TMultiTitleJvDBGrid &g, int row, const char *field) const
+    {
+        const int logical = g.dataSetModel()->columnOf(QString::fromLatin1(field));
+        return g.dataSetModel()->index(row, logical);
+    }
+
+    QTemporaryDir dir;
+    TMainSettings st;
+    ds::ClientDataSet cds{QStringLiteral("CDS_LINES")};
+};
+
+}  // namespace
+
+void PrintTo(const QList<std::pair<int, int>> &v, std::ostream *os)
+{
+    for (const auto &[a, b] : v)
+        *os << "(" << a << "," << b << ")";
+}
+
+TEST(GridTitles, SplitAtTheFirstSemicolon)
+{
+    struct Case {
+        const char *title, *upper, *lower;
+        bool twoLines;
+    } cases[] = {
+        {"No;", "No", "", true},
+        {"項目;", "項目", "", true},
+        {"明細;数量", "明細", "数量", true},
+        {"A;B;C", "A", "B;C", true},
+        {";下", "", "下", true},
+        {"品名", "品名", "", false},
+        {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const grid::TitleLines t = grid::SplitTitle(S(c.title));
+        EXPECT_EQ(t.upper, S(c.upper));
+        EXPECT_EQ(t.lower, S(c.lower));
+        EXPECT_EQ(t.twoLines, c.twoLines);
+    }
+}
+
+TEST(GridTitles, AdjacentTitlesWithTheSameUpperLineShareIt)
+{
+    using Spans = QList<std::pair<int, int>>;
+    struct Case {
+        QStringList titles;
+        Spans spans;
+    } cases[] = {
+        {{S("No"), S("明細;品名"), S("明細;数量"), S("単位"), S("明細;金額")}, {{0, 0}, {1, 2}, {1, 2}, {3, 3}, {4, 4}}},
+        {{S("A;x"), S("A;y"), S("A;z")}, {{0, 2}, {0, 2}, {0, 2}}},
+        {{S("A;x"), S("A"), S("A;y")}, {{0, 0}, {1, 1}, {2, 2}}},  // a one-line title breaks the run
+        {{S(";x"), S(";y")}, {{0, 0}, {1, 1}}},                    // an empty upper line is nobody's
+        {{S("A;x"), S("B;x"), S("B;y;z")}, {{0, 0}, {1, 2}, {1, 2}}},
+        {{}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.titles.join(u'|').toStdString());
+        EXPECT_EQ(grid::UpperLineSpans(c.titles), c.spans);
+    }
+}
+
+TEST_F(GridTest, TitlesArePaintedInTheirColoursInsideASilverFrame)
+{
+    auto g = makeGrid();
+    g->SetTitleHeight(40);
+    QHeaderView *h = g->horizontalHeader();
+    const QColor top = settings::ToQColor(st.TitleFromColor), bottom = settings::ToQColor(st.TitleColor);
+
+    // NOTE: one line, left aligned; sample its right part, free of text.
+    const int x0 = h->sectionViewportPosition(0), w0 = h->sectionSize(0);
+    QImage img = h->grab().toImage();
+    ASSERT_EQ(img.height(), 40);
+    EXPECT_TRUE(near(img.pixelColor(x0 + w0 - 6, 1), top)) << img.pixelColor(x0 + w0 - 6, 1).name().toStdString();
+    EXPECT_TRUE(near(img.pixelColor(x0 + w0 - 6, 37), bottom)) << img.pixelColor(x0 + w0 - 6, 37).name().toStdString();
+    // Frame: one pixel at left and top, two at right and bottom.
+    EXPECT_EQ(img.pixelColor(x0 + 10, 0), kSilver);
+    EXPECT_EQ(img.pixelColor(x0 + w0 - 1, 20), kSilver);
+    EXPECT_EQ(img.pixelColor(x0 + w0 - 2, 20), kSilver);
+    EXPECT_NE(img.pixelColor(x0 + w0 - 3, 20), kSilver);
+    EXPECT_EQ(img.pixelColor(x0 + w0 - 6, 38), kSilver);
+
+    g->BorderLineFlg = true;
+    g->Invalidate();
+    img = h->grab().toImage();
+    EXPECT_EQ(img.pixelColor(x0 + w0 - 1, 20), kSilver);
+    EXPECT_NE(img.pixelColor(x0 + w0 - 2, 20), kSilver);
+
+    // The selected column's title in the active colours, only with the flag.
+    g->SetSelectedIndex(0);
+    const QColor active = settings::ToQColor(st.TitleSelectFromColor);
+    EXPECT_FALSE(near(h->grab().toImage().pixelColor(x0 + w0 - 6, 20), active));
+    g->TitleHighlightFlg = true;
+    g->Invalidate();
+    img = h->grab().toImage();
+    EXPECT_TRUE(near(img.pixelColor(x0 + w0 - 6, 20), active));
+    const int x1 = h->sectionViewportPosition(1), w1 = h->sectionSize(1);
+    EXPECT_FALSE(near(img.pixelColor(x1 + w1 - 6, 20), active));
+
+    // A run sharing its upper line: no frame between the two upper halves,
+    // the frame between the lower halves stays.
+    const int xq = h->sectionViewportPosition(3);
+    EXPECT_NE(img.pixelColor(xq, 3), kSilver);
+    EXPECT_NE(img.pixelColor(xq - 1, 3), kSilver);
+    EXPECT_EQ(img.pixelColor(xq - 1, 30), kSilver);
+}
+
+TEST_F(GridTest, TitleHeightDefaultsToTheRowHeightAndIsNeverNegative)
+{
+    auto fresh = std::make_unique<TMultiTitleJvDBGrid>();
+    EXPECT_EQ(fresh->TitleHeight(), -1);
+    fresh->setDefaultRowHeight(22);
+    fresh->setDataSet(&cds);
+    fresh->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fresh.get()));
+    EXPECT_EQ(fresh->TitleHeight(), 22);
+    EXPECT_EQ(fresh->horizontalHeader()->height(), 22);
+
+    fresh->SetTitleHeight(-5);
+    EXPECT_EQ(fresh->TitleHeight(), 0);
+    EXPECT_EQ(fresh->horizontalHeader()->height(), 0);
+    fresh->SetTitleHeight(36);
+    EXPECT_EQ(fresh->horizontalHeader()->height(), 36);
+}
+
+TEST_F(GridTest, DrawingHookChoosesTheCellStyle)
+{
+    auto g = makeGrid();
+    QList<std::pair<int, QString>> asked;
+    const QColor marked(0x12, 0x80, 0x34), own(0x90, 0x10, 0x90);
+    g->OnDrawColumnCell = [&](grid::CellDraw &c) {
+        asked.push_back({c.row, c.gridColumn->fieldName});
+        if (c.gridColumn->fieldName == QLatin1String("NAME") && c.value(QStringLiteral("ID")).toString() == "2")
+            c.background = marked;
+        if (c.gridColumn->fieldName == QLatin1String("ID") && c.row == 2) {
+            c.painter->fillRect(c.rect, own);
+            c.skipDefault = true;
+        }
+    };
+    g->Invalidate();
+    const QImage img = g->viewport()->grab().toImage();
+
+    // Sampled away from the text: numbers are right aligned, texts left.
+    auto pixel = [&](int row, const char *field) {
+        const QRect r = g->visualRect(cell(*g, row, field));
+        return img.pixelColor(qstrcmp(field, "QTY") == 0 ? r.left() + 3 : r.right() - 4, r.center().y());
+    };
+    EXPECT_EQ(pixel(1, "NAME"), marked);
+    EXPECT_NE(pixel(2, "NAME"), marked);
+    EXPECT_EQ(pixel(2, "ID"), own);
+    EXPECT_EQ(pixel(2, "QTY"), settings::ToQColor(st.ReadOnlyColor)) << "read-only column";
+    EXPECT_NE(pixel(2, "NOTE"), settings::ToQColor(st.ReadOnlyColor));
+    for (int row = 0; row < 3; ++row)
+        for (const char *f : {"NOTE", "ID", "NAME", "QTY"})
+            EXPECT_TRUE(asked.contains(std::pair{row, QString::fromLatin1(f)})) << row << f;
+}
+
+TEST_F(GridTest, EditorOpensOnlyWhenAllowedAndTakesTheEntryColour)
+{
+    auto g = makeGrid();
+    QStringList asked;
+    g->CanEditShow = [&](int row, const QString &field) {
+        asked << QString::number(row) + u':' + field;
+        return field != QLatin1String("NAME") && !(field == QLatin1String("ID") && row == 0);
+    };
+
+    g->setCurrentIndex(cell(*g, 0, "NAME"));
+    g->edit(g->currentIndex());
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("0:NAME")});
+
+    g->setCurrentIndex(cell(*g, 0, "QTY"));  // read-only: not even asked
+    g->edit(g->currentIndex());
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(asked.size(), 1);
+
+    // A key typed into a refused cell neither edits nor moves the row.
+    g->setFocus();
+    g->setCurrentIndex(cell(*g, 0, "ID"));
+    QTest::keyClick(g.get(), Qt::Key_3);
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(asked.last(), QStringLiteral("0:ID"));
+    EXPECT_EQ(g->currentIndex().row(), 0);
+    EXPECT_EQ(cds.RecNo(), 1);
+
+    g->setCurrentIndex(cell(*g, 1, "ID"));
+    ASSERT_EQ(cds.RecNo(), 2);
+    g->edit(g->currentIndex());
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(asked.last(), QStringLiteral("1:ID"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->palette().color(QPalette::Base), settings::ToQColor(st.EnterColor));
+    editor->setText(QStringLiteral("X2"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits through a queued call
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("ID")).AsString(), QStringLiteral("X2"));
+}
+
+TEST_F(GridTest, EllipsisButtonCommitsTypedTextThenReportsItsField)
+{
+    auto g = makeGrid();
+    QSignalSpy clicked(g.get(), &TMultiTitleJvDBGrid::editButtonClicked);
+    g->setCurrentIndex(cell(*g, 0, "NOTE"));
+
+    // On the current cell, outside the editor.
+    const QRect r = g->visualRect(g->currentIndex());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.takeFirst().at(0).toString(), QStringLiteral("NOTE"));
+    EXPECT_FALSE(g->EditorMode());
+
+    // In the editor.
+    g->edit(g->currentIndex());
+    ASSERT_TRUE(g->EditorMode());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("typed"));
+    auto *button = editor->findChild<QToolButton *>(QStringLiteral("ellipsisButton"));
+    ASSERT_NE(button, nullptr);
+    QString noteSeen;
+    QObject::connect(g.get(), &TMultiTitleJvDBGrid::editButtonClicked, g.get(),
+            [&] { noteSeen = cds.FieldByName(QStringLiteral("NOTE")).AsString(); });
+    button->click();
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(noteSeen, QStringLiteral("typed"));
+    EXPECT_FALSE(g->EditorMode());
+}
+
+TEST_F(GridTest, SelectedColumnIsFollowedByKeysAndClicksWhileTheDataSetIsOpen)
+{
+    auto g = makeGrid();
+    g->setFocus();
+    g->SetSelectedIndex(0);  // NOTE: field index 3
+    EXPECT_EQ(g->Old_SelectedIndex, -1) << "set only by keys and clicks";
+
+    QTest::keyClick(g.get(), Qt::Key_Right);  // ID
+    EXPECT_EQ(g->SelectedIndex(), 1);
+    EXPECT_EQ(g->SelectedFieldName(), QStringLiteral("ID"));
+    EXPECT_EQ(g->Old_SelectedIndex, 0);
+    QTest::keyClick(g.get(), Qt::Key_Right);  // NAME
+    EXPECT_EQ(g->Old_SelectedIndex, 1);
+    EXPECT_EQ(g->CurrentImeMode(), imOpen);
+    QTest::keyClick(g.get(), Qt::Key_Down);
+    EXPECT_EQ(g->Old_SelectedIndex, 1);
+    EXPECT_EQ(cds.RecNo(), 2);
+
+    const QRect note = g->visualRect(cell(*g, 0, "NOTE"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, note.center() - QPoint(20, 0));
+    EXPECT_EQ(g->Old_SelectedIndex, 3);
+
+    cds.Close();
+    g->Old_SelectedIndex = -1;
+    QTest::keyClick(g.get(), Qt::Key_Right);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(g->Old_SelectedIndex, -1);
+}
+
+TEST_F(GridTest, PopUpFlagIsRaisedExactlyWhileTheMenuIsOpen)
+{
+    auto g = makeGrid();
+    QMenu menu;
+    menu.addAction(QStringLiteral("copy"));
+    g->setPopupMenu(&menu);
+    bool seen = false;
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] {
+        seen = g->OnPopUpFlg();
+        QTimer::singleShot(0, &menu, &QMenu::close);
+    });
+    EXPECT_FALSE(g->OnPopUpFlg());
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(10, 10), g->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(g->viewport(), &ev);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(g->OnPopUpFlg());
+}
+
+TEST_F(GridTest, TitleClicksNameTheFieldAndTitlesFollowTheFields)
+{
+    auto g = makeGrid();
+    QSignalSpy clicked(g.get(), &TMultiTitleJvDBGrid::titleClicked);
+    QHeaderView *h = g->horizontalHeader();
+    const int logical = h->logicalIndex(2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(logical) + 10, h->height() / 2));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("NAME"));
+
+    // Titles replaced by the field labels (the name where there is none).
+    g->TitlesFromFields();
+    EXPECT_EQ(g->column(2).title, S("品名"));
+    EXPECT_EQ(g->column(1).title, QStringLiteral("ID"));
+    EXPECT_EQ(h->model()->headerData(logical, Qt::Horizontal).toString(), S("品名"));
+}
+
+TEST_F(GridTest, LayoutRoundTripsThroughTheGridFolder)
+{
+    auto g = makeGrid();
+    const QList<Shape> designed = shape(*g);
+    g->setColumnWidthAt(1, 77);
+    g->setColumnVisible(2, false);
+    g->horizontalHeader()->moveSection(3, 0);  // QTY first, as a drag would
+    const QList<Shape> changed = shape(*g);
+    EXPECT_EQ(changed, (QList<Shape>{{"QTY", 80, true}, {"NOTE", 90, true}, {"ID", 77, true}, {"NAME", 100, false}}));
+
+    ASSERT_TRUE(g->SaveLayout(QStringLiteral("F_test_GRID1")));
+    EXPECT_TRUE(QFile::exists(st.GRIDPass + QStringLiteral("/F_test_GRID1.grd")));
+
+    // A grid of the same window opened later.
+    auto later = makeGrid();
+    EXPECT_EQ(shape(*later), designed);
+    ASSERT_TRUE(later->LoadLayout(QStringLiteral("F_test_GRID1")));
+    EXPECT_EQ(shape(*later), changed);
+    EXPECT_TRUE(later->isColumnHidden(later->dataSetModel()->columnOf(QStringLiteral("NAME"))));
+    EXPECT_EQ(later->columnWidth(later->dataSetModel()->columnOf(QStringLiteral("ID"))), 77);
+
+    // Shown again, a hidden column gets its width back.
+    later->setColumnVisible(3, true);
+    EXPECT_EQ(later->column(3).width, 100);
+    EXPECT_EQ(later->columnWidth(later->dataSetModel()->columnOf(QStringLiteral("NAME"))), 100);
+
+    // Rebuilding the columns brings back the designed layout.
+    later->setColumns(design());
+    EXPECT_EQ(shape(*later), designed);
+}
+
+TEST_F(GridTest, LayoutIsWrittenOnlyWhenGridSaveIsOn)
+{
+    auto g = makeGrid();
+    st.GridSave = QStringLiteral("False");
+    EXPECT_FALSE(g->SaveLayout(QStringLiteral("F_off")));
+    EXPECT_FALSE(QDir(st.GRIDPass).exists());
+    EXPECT_FALSE(g->LoadLayout(QStringLiteral("F_off")));  // no file: the design stays
+    EXPECT_EQ(shape(*g).size(), 4);
+}
+
+TEST_F(GridTest, DamagedLayoutFilesLeaveTheDesignedLayout)
+{
+    auto g = makeGrid();
+    const QList<Shape> designed = shape(*g);
+    ASSERT_TRUE(g->SaveLayoutToFile(dir.filePath(QStringLiteral("good.grd"))));
+    QFile good(dir.filePath(QStringLiteral("good.grd")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("not a layout"),
+        whole.left(whole.size() / 2),
+        QByteArray("{}"),
+        QByteArray(R"({"gridLayout": 2, "columns": []})"),
+        QByteArray(R"({"gridLayout": 1, "columns": {}})"),
+        QByteArray(R"({"gridLayout": 1, "columns": [{"field": "ID", "width": -3, "visible": true}]})"),
+        QByteArray(R"({"gridLayout": 1, "columns": [{"field": "ID", "width": "wide", "visible": true}]})"),
+        QByteArray(R"({"gridLayout": 1, "columns": [{"field": "ID", "width": 7.5, "visible": true}]})"),
+        QByteArray(R"({"gridLayout": 1, "columns": [{"field": "NAME", "width": 5, "visible": false}, 3]})"),
+        QByteArray(R"({"gridLayout": 1, "columns": [{"width": 5, "visible": true}]})"),
+    };
+    const QString path = dir.filePath(QStringLiteral("bad.grd"));
+    for (const QByteArray &content : cases) {
+        SCOPED_TRACE(content.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        EXPECT_FALSE(g->LoadLayoutFromFile(path));
+        EXPECT_EQ(shape(*g), designed);
+    }
+    EXPECT_FALSE(g->LoadLayoutFromFile(dir.filePath(QStringLiteral("missing.grd"))));
+}
+
+TEST_F(GridTest, LayoutOfOtherColumnsAppliesToTheColumnsItNames)
+{
+    auto g = makeGrid();
+    const QString path = dir.filePath(QStringLiteral("old.grd"));
+    ASSERT_TRUE(grid::WriteLayoutFile(path, {{QStringLiteral("GONE"), 30, true},
+                                             {QStringLiteral("name"), 120, true},
+                                             {QStringLiteral("ID"), 40, false}}));
+    ASSERT_TRUE(g->LoadLayoutFromFile(path));
+    EXPECT_EQ(shape(*g), (QList<Shape>{{"NAME", 120, true}, {"ID", 40, false}, {"NOTE", 90, true}, {"QTY", 80, true}}));
+}
