@@ -2,11 +2,13 @@
 
 #include "app/main/f_main.h"
 #include "app/start/splash.h"
+#include "app/start/windows.h"
 #include "data/data_modules.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 
 #include <exception>
@@ -56,6 +58,10 @@ int RunProgram(QApplication &app)
         splash->MakeSplash();
 
     QApplication::setApplicationDisplayName(QStringLiteral("QuillmarkVela3"));
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    RegisterWindows();
 
     std::unique_ptr<TF_main> mainWindow;
     try {

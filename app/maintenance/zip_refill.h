@@ -1,0 +1,60 @@
+#pragma once
+// Refilling the postal-code dictionary T_ZIP from the national postal-code
+// file (one CSV file for the whole country, in CP932).
+
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <functional>
+
+namespace fb {
+class Connection;
+}
+
+namespace zip {
+
+// Splits one line as comma text: values are separated by commas; a value in
+// double quotes may hold commas and blanks (a doubled quote stands for one);
+// outside quotes a blank or control character also ends a value, and blanks
+// around separators are skipped. A trailing comma gives a last empty value.
+// The values view `line`, or `scratch` for a quoted value with doubled
+// quotes; both must outlive them.
+using Values = QVarLengthArray<QStringView, 16>;
+void SplitCommaText(QStringView line, Values &out, QString &scratch);
+
+// Progress range of a file: the number of CR bytes (13) plus one (option 1,
+// read in blocks of 2048 bytes); option 0 counts the same byte by byte,
+// option 2 counts text lines plus one, option 3 the lines of the whole file
+// as a list; any other option, or a file that cannot be read, gives 0.
+int GetLineCount(const QString &fileName, int option);
+
+// "1000001" -> "100-0001": the first three characters, "-", the rest.
+QString FormatZipCode(QStringView digits);
+
+enum class RefillResult { Done, Aborted, Failed };
+
+// Replaces every row of T_ZIP on `zip` with the records of `text` (the
+// decoded national file) in one transaction (number 100): either all rows of
+// the file are in the table afterwards, or the old contents remain. Columns
+// 2, 6, 7 and 8 of each line give ZIPCODE, TODOUHUKEN, SIKUTYOUSON and
+// TYOUIKI; a line with fewer than nine values is an error. `onRow` is called
+// with the count of rows inserted so far, after each row; returning false
+// aborts. The connection must not be in a transaction. On failure
+// `*errorText` receives the cause.
+RefillResult RefillZipTable(fb::Connection &zip, QStringView text, const std::function<bool(int)> &onRow,
+                            QString *errorText = nullptr);
+
+// The lines of `text` one by one: LF, CR LF or CR end a line; a last line
+// end does not start another (empty) line.
+class LineReader {
+public:
+    explicit LineReader(QStringView text) : text_(text) {}
+    bool next(QStringView &line);
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace zip
