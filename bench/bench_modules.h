@@ -2,6 +2,7 @@
 // Shared by the benchmarks: the three data modules on a business database
 // made for the run in a private folder, and the benchmark main.
 
+#include "bench/bench_main.h"
 #include "data/catalogue.h"
 #include "data/database_files.h"
 #include "data/dm_db_list.h"
@@ -44,13 +45,3 @@ struct BenchModules {
     }
 };
 
-inline int RunBenchmarks(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

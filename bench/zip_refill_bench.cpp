@@ -10,6 +10,7 @@
 //
 // Run: build/bench/zip_refill_bench
 
+#include "bench/bench_main.h"
 #include "app/maintenance/zip_refill.h"
 #include "data/database_files.h"
 #include "platform/db/fbdb.h"
@@ -118,11 +119,5 @@ BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

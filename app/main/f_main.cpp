@@ -551,33 +551,23 @@ void TF_main::BuildMenusAndToolbars()
     QMenu *win = menuBar()->addMenu(QStringLiteral("ウインドウ(&W)"));
     win->setObjectName(QStringLiteral("MMI_WINDOW"));
     win->addAction(QStringLiteral("重ねて表示(&C)"), MdiArea, &QMdiArea::cascadeSubWindows);
-    win->addAction(QStringLiteral("上下に並べて表示(&H)"), this, [this] {
-        // One above the other, each the full width.
+    // The children one above the other, or side by side, filling the area.
+    auto tile = [this](bool vertical) {
         const auto subs = MdiArea->subWindowList();
         if (subs.isEmpty())
             return;
         const QRect area = MdiArea->viewport()->rect();
-        const int h = area.height() / static_cast<int>(subs.size());
-        int y = 0;
+        const int n = static_cast<int>(subs.size());
+        const int step = (vertical ? area.height() : area.width()) / n;
+        int at = 0;
         for (QMdiSubWindow *s : subs) {
             s->showNormal();
-            s->setGeometry(0, y, area.width(), h);
-            y += h;
+            s->setGeometry(vertical ? QRect(0, at, area.width(), step) : QRect(at, 0, step, area.height()));
+            at += step;
         }
-    });
-    win->addAction(QStringLiteral("左右に並べて表示(&T)"), this, [this] {
-        const auto subs = MdiArea->subWindowList();
-        if (subs.isEmpty())
-            return;
-        const QRect area = MdiArea->viewport()->rect();
-        const int w = area.width() / static_cast<int>(subs.size());
-        int x = 0;
-        for (QMdiSubWindow *s : subs) {
-            s->showNormal();
-            s->setGeometry(x, 0, w, area.height());
-            x += w;
-        }
-    });
+    };
+    win->addAction(QStringLiteral("上下に並べて表示(&H)"), this, [tile] { tile(true); });
+    win->addAction(QStringLiteral("左右に並べて表示(&T)"), this, [tile] { tile(false); });
     win->addAction(QStringLiteral("すべてを最小化(&M)"), this, [this] {
         for (QMdiSubWindow *s : MdiArea->subWindowList())
             s->showMinimized();

@@ -53,6 +53,9 @@ public:
     QString DisplayLabel;
     // Number format of the shown text (see ds::FormatFloat); empty: plain.
     QString DisplayFormat;
+    // Free mark of the field's definition; the list datasets give the fields
+    // a list export writes Tag 1.
+    int Tag = 0;
 
     // Lookup definition: the values of KeyFields ("A;B") of this dataset are
     // looked up in LookupKeyFields of LookupDataSet, giving LookupResultField.

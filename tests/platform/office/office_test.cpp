@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -235,7 +236,7 @@ TEST_F(OfficeTest, TimeoutStopsProgramAndItsChildren)
     const QString pidFile = dir.filePath("child.pid");
     office::PdfOptions o;
     o.program = fakeProgram(QStringLiteral("sleep 60 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
-    o.timeoutMs = 500;
+    o.timeoutMs = 1500;
     const QString book = dir.filePath("in.xlsx");
     writeAll(book, "book");
     const QString pdf = dir.filePath("out.pdf");
@@ -245,14 +246,23 @@ TEST_F(OfficeTest, TimeoutStopsProgramAndItsChildren)
     const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
     EXPECT_LT(t.elapsed(), 20000);
     EXPECT_EQ(r.status, office::PdfResult::Status::TimedOut);
-    EXPECT_TRUE(r.error.contains(QString::fromUtf8("0.5 秒以内に終わらなかった"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QString::fromUtf8("1.5 秒以内に終わらなかった"))) << r.error.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(leftInTemp(), QStringList());
 
     // The background child went with the group (gone, or a zombie awaiting init).
     const pid_t child = pid_t(readAll(pidFile).trimmed().toLong());
     ASSERT_GT(child, 0);
-    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(child));
+    // The kill is delivered at once; the process may take a moment to end.
+    QByteArray stat;
+    QElapsedTimer gone;
+    gone.start();
+    do {
+        stat = readAll(QStringLiteral("/proc/%1/stat").arg(child));
+        if (stat.isEmpty() || stat.contains(") Z "))
+            break;
+        QThread::msleep(20);
+    } while (gone.elapsed() < 5000);
     EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
 }
 

@@ -1,0 +1,363 @@
+#include "app/export/list_export.h"
+
+#include "app/common/main_helpers.h"
+#include "app/export/encode_dialog.h"
+#include "app/grid/multi_title_grid.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/format_float.h"
+#include "platform/office/office.h"
+#include "platform/text/csv_writer.h"
+#include "platform/ui/file_prompt.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ListExport {
+
+namespace {
+
+const QString kWriteDone = QStringLiteral("書込みが完了しました。");
+const QString kWriteFailed = QStringLiteral("書込みに失敗しました。");
+const QString kInUse = QStringLiteral("は他のアプリケーションで使用されているので書き込めません。");
+const QString kTooManyColumns = QStringLiteral("表示している列数が多すぎます。");
+const QString kCannotOpen = QStringLiteral("Excelを起動できません。");
+
+// The widest grid the spreadsheet program of old took.
+constexpr int kMaxColumns = 256;
+
+// Stops the dataset's views from following the cursor for a scope.
+class ControlsOff {
+public:
+    explicit ControlsOff(ds::ClientDataSet &d) : d_(d) { d_.DisableControls(); }
+    ~ControlsOff() { d_.EnableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    ds::ClientDataSet &d_;
+};
+
+QString labelOf(const ds::Field &f)
+{
+    return f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel;
+}
+
+bool isNumber(ds::FieldType t)
+{
+    switch (t) {
+    case ds::FieldType::Float:
+    case ds::FieldType::Currency:
+    case ds::FieldType::Integer:
+    case ds::FieldType::SmallInt:
+    case ds::FieldType::LargeInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A timestamp as a date, the record times to the second; empty when the
+// value does not convert.
+QString stampText(const ds::Field &f)
+{
+    try {
+        const fb::Timestamp ts = f.AsTimestamp();
+        const QDate d = ts.toDate();
+        if (!d.isValid())
+            return QString();
+        QString s = d.toString(QStringLiteral("yyyy/MM/dd"));
+        if (f.FieldName() == QLatin1String("INSERT_DATE") || f.FieldName() == QLatin1String("UPDATE_DATE"))
+            s += u' ' + QTime::fromMSecsSinceStartOfDay(int(ts.time / 10)).toString(QStringLiteral("HH:mm:ss"));
+        return s;
+    } catch (const ds::DataSetError &) {
+        return QString();
+    }
+}
+
+QString errorText(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const xlsx::XlsxError *>(&e))
+        return x->message();
+    if (auto *d = dynamic_cast<const ds::DataSetError *>(&e))
+        return d->text();
+    return QString::fromUtf8(e.what());
+}
+
+// Whether the file can be replaced: not open in another program and, for a
+// new file, in a folder that takes files. Nothing is created or changed.
+bool canWrite(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.isFile() && !MainHelpers::XLS_OPENED_CHK(path);
+    const QFileInfo dir(fi.absolutePath());
+    return dir.isDir() && dir.isWritable();
+}
+
+}  // namespace
+
+QStringList CsvLines(ds::ClientDataSet &DataSet)
+{
+    std::vector<ds::Field *> fields;
+    for (ds::Field *f : DataSet.Fields())
+        if (f->Tag == 1)
+            fields.push_back(f);
+
+    QStringList lines;
+    QStringList cells;
+    for (ds::Field *f : fields)
+        cells << u'"' + labelOf(*f) + u'"';
+    lines << cells.join(u',');
+
+    DataSet.First();
+    while (!DataSet.Eof()) {
+        cells.clear();
+        for (ds::Field *f : fields) {
+            QString v;
+            if (f->DataType() == ds::FieldType::Timestamp && !f->IsNull())
+                v = stampText(*f);
+            else
+                v = f->Text();
+            v.remove(QStringLiteral("\r\n"));
+            v.replace(u'"', QStringLiteral("\"\""));
+            cells << u'"' + v + u'"';
+        }
+        lines << cells.join(u',');
+        DataSet.Next();
+    }
+    return lines;
+}
+
+void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet)
+{
+    if (!DataSet || !DataSet->Active())
+        return;
+
+    QString encoding;
+    {
+        TF_encode dialog(owner);
+        dialog.exec();
+        if (owner)
+            owner->repaint();
+        if (!dialog.OK_FLG)
+            return;
+        encoding = dialog.Encoding();
+    }
+
+    FilePrompt::Request req;
+    req.kind = FilePrompt::Kind::Save;
+    req.title = QStringLiteral("ファイルの保存");
+    req.filter = QStringLiteral("テキストファイル (*.csv *.txt)");
+    req.folder = MainHelpers::GetMyDocFolderPath();
+    req.fileName = F_Name + QStringLiteral(".csv");
+    req.defaultSuffix = QStringLiteral("csv");
+    const QString path = FilePrompt::ask(req, owner);
+    if (path.isEmpty())
+        return;
+
+    std::optional<WaitCursor> wait(std::in_place);
+    // The user's file stays as it is until the new one is complete.
+    if (!canWrite(path)) {
+        wait.reset();
+        MessageBox::error(path + kInUse, owner);
+        return;
+    }
+
+    bool ok = false;
+    {
+        ControlsOff off(*DataSet);
+        try {
+            const QStringList lines = CsvLines(*DataSet);
+            ok = text::WriteCsvLines(path, lines,
+                                     encoding == QLatin1String("UTF8") ? text::CsvEncoding::Utf8Bom
+                                                                       : text::CsvEncoding::Cp932);
+        } catch (const std::exception &) {
+            ok = false;
+        }
+    }
+    wait.reset();
+    if (ok)
+        MessageBox::information(kWriteDone, owner);
+    else
+        MessageBox::error(kWriteFailed, owner);
+}
+
+QString WorkbookFileName(const QString &TITLE, const QDateTime &at)
+{
+    QString name;
+    for (const QChar c : TITLE) {
+        if (c == u'【' || c == u'】' || c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            continue;
+        name += c;
+    }
+    name = name.trimmed();
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("一覧");
+    return name + u'_' + at.toString(QStringLiteral("yyyyMMdd_HHmmsszzz")) + QStringLiteral(".xlsx");
+}
+
+namespace {
+
+// The dataset's cursor goes back to the row whose key was current, and its
+// views follow again, however the export ends.
+class RowKeeper {
+public:
+    RowKeeper(ds::ClientDataSet &d, const QString &keyField) : d_(d), key_(keyField), off_(d)
+    {
+        recNo_ = d_.RecNo();
+        if (ds::Field *f = d_.FindField(key_); f && !d_.IsEmpty())
+            value_ = f->Value();
+    }
+    ~RowKeeper()
+    {
+        try {
+            if (value_.isNull() || !d_.Locate(key_, value_))
+                if (recNo_ > 0 && recNo_ <= d_.RecordCount())
+                    d_.SetRecNo(recNo_);
+        } catch (const std::exception &) {
+            // the row cannot be found again; the cursor stays where it is
+        }
+    }
+    RowKeeper(const RowKeeper &) = delete;
+    RowKeeper &operator=(const RowKeeper &) = delete;
+
+private:
+    ds::ClientDataSet &d_;
+    QString key_;
+    ControlsOff off_;
+    QVariant value_;
+    int recNo_ = 0;
+};
+
+QString cellText(const ds::Field &f)
+{
+    if (isNumber(f.DataType())) {
+        if (f.IsNull())
+            return QString();
+        return f.DisplayFormat.isEmpty() ? f.AsString() : ds::FormatFloat(f.DisplayFormat, f.AsFloat());
+    }
+    if (f.DataType() == ds::FieldType::Timestamp)
+        return f.IsNull() ? QString() : stampText(f);
+    return f.Text();
+}
+
+void fillBook(xlsx::TXlsx &book, grid::TMultiTitleJvDBGrid &grid, ds::ClientDataSet &d, const QString &TITLE,
+              const QString &JOKEN)
+{
+    const QList<grid::GridColumn> columns = grid.columns();
+    const int n = int(columns.size());
+    std::vector<ds::Field *> fields;
+    for (const auto &c : columns)
+        fields.push_back(d.FindField(c.fieldName));
+
+    d.Last();  // the whole result is at hand
+    const int r = d.RecordCount();
+
+    if (!TITLE.isEmpty())
+        book.Pos(0, 0).PutStr(TITLE);
+    if (!JOKEN.isEmpty())
+        book.Pos(0, 1).PutStr(JOKEN);
+    if (n == 0)
+        return;
+
+    for (int c = 0; c < n; ++c) {
+        QString title = fields[size_t(c)] ? labelOf(*fields[size_t(c)]) : columns[c].title;
+        title.replace(u';', u'\n');
+        if (!title.isEmpty())
+            book.Pos(c, 2).PutStr(title);
+    }
+    book.Pos(0, 2, n - 1).Attr().PutWrap(true);
+
+    int row = 3;
+    d.First();
+    while (!d.Eof() && row < r + 3) {
+        for (int c = 0; c < n; ++c) {
+            if (const ds::Field *f = fields[size_t(c)]) {
+                const QString v = cellText(*f);
+                if (!v.isEmpty())
+                    book.Pos(c, row).PutStr(v);
+            }
+        }
+        ++row;
+        d.Next();
+    }
+
+    for (int c = 0; c < n; ++c) {
+        if (columns[c].visible)
+            book.SetColWidth(c, std::clamp(columns[c].width / 7.0, 0.0, 255.0));
+        else
+            book.SetColHidden(c, true);
+    }
+    constexpr int kHair = 7;
+    constexpr qint64 kAutomatic = 0x80000000;
+    xlsx::XlsAttr a = book.Pos(0, 2, n - 1, r + 2).Attr();
+    a.PutLineLeft(kHair, kAutomatic);
+    a.PutLineRight(kHair, kAutomatic);
+    a.PutLineTop(kHair, kAutomatic);
+    a.PutLineBottom(kHair, kAutomatic);
+}
+
+}  // namespace
+
+QString EXCEL_EXPORT(QWidget *owner, grid::TMultiTitleJvDBGrid *DBGrid, const QString &TITLE,
+                     const QString &JOKEN, const QString &COL)
+{
+    ds::ClientDataSet *d = DBGrid ? DBGrid->dataSet() : nullptr;
+    if (!d || !d->Active())
+        return QString();
+    if (DBGrid->columnCount() > kMaxColumns) {
+        MessageBox::warning(kTooManyColumns, owner);
+        return QString();
+    }
+
+    QString path;
+    QString failure;
+    {
+        WaitCursor wait;
+        try {
+            const QString folder = MainHelpers::GetTmpFolderPath();
+            if (folder.isEmpty())
+                throw xlsx::XlsxError(QStringLiteral("作業フォルダを作成できません。"));
+            const QString base = WorkbookFileName(TITLE, QDateTime::currentDateTime());
+            path = QDir(folder).filePath(base);
+            for (int i = 2; QFileInfo::exists(path); ++i)
+                path = QDir(folder).filePath(base.chopped(5) + u'_' + QString::number(i) + QStringLiteral(".xlsx"));
+
+            xlsx::TXlsx book;
+            book.NewBook(path);
+            {
+                RowKeeper keep(*d, COL);
+                fillBook(book, *DBGrid, *d, TITLE, JOKEN);
+            }
+            book.SetLandscape(true);
+            book.CloseBook();
+        } catch (const std::exception &e) {
+            failure = errorText(e);
+            if (failure.isEmpty())
+                failure = kWriteFailed;
+        }
+    }
+    // the cursor is normal again before a box shows
+    if (!failure.isEmpty()) {
+        MessageBox::error(failure, owner);
+        return QString();
+    }
+    if (!office::OpenWithDesktop(path))
+        MessageBox::error(kCannotOpen, owner);
+    return path;
+}
+
+}  // namespace ListExport

@@ -1,0 +1,175 @@
+// Workbook layer: writes .xlsx books on a copy of a template and reads
+// workbooks back. The operation names follow the spreadsheet-writer control
+// that the output code was written against (TXlsx, XlsCell, XlsAttr,
+// XlsPicture). Rows and columns are 0-based; every failure throws XlsxError.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace xlsx {
+
+class XlsxError : public std::runtime_error {
+public:
+    explicit XlsxError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+namespace detail {
+struct Book;
+struct Sheet;
+}
+
+class TXlsx;
+
+// Colours: 0x80000000 automatic, 0x800000NN entry NN of the default 56-colour
+// palette (8 black, 12 blue ...), anything else 0x00BBGGRR. Only the low 32
+// bits count, so a colour passed as a signed 32-bit integer works as well.
+//
+// Line styles: 0 none, 1 thin, 2 medium, 3 dashed, 4 dotted, 5 thick,
+// 6 double, 7 hair, 8 medium dashed, 9 dash-dot, 10 medium dash-dot,
+// 11 dash-dot-dot, 12 medium dash-dot-dot, 13 slanted dash-dot; the same codes
+// shifted into the top byte (0x1000000 = thin) are accepted too.
+//
+// Horizontal positions (PutPosHorz): 0 general, 1 left, 2 centre, 3 right,
+// 4 fill, 5 justify, 6 centre across selection, 7 distributed; 21 left
+// (plain item text), 22 centre (subtotal and total labels).
+class XlsAttr {
+public:
+    void PutFormat(const QString& format);
+    void PutFontName(const QString& name);
+    void PutFontSize(double points);
+    void PutFontColor(qint64 colour);
+    void PutFontStyle(int style);  // 0 regular, 1 bold, 2 italic, 3 both
+    void PutFontULine(int underline);  // 0 none, 1 single
+    void PutIndent(int level);
+    void PutPosHorz(int position);
+    void PutWrap(bool wrap);
+    void PutBackColor(qint64 colour);
+    void PutLineTop(int style, qint64 colour);
+    void PutLineBottom(int style, qint64 colour);
+    void PutLineLeft(int style, qint64 colour);
+    void PutLineRight(int style, qint64 colour);
+
+private:
+    friend class XlsCell;
+    XlsAttr(detail::Book* b, detail::Sheet* s, int c1, int r1, int c2, int r2);
+    detail::Book* book_;
+    detail::Sheet* sheet_;
+    int c1_, r1_, c2_, r2_;
+};
+
+class XlsPicture {
+public:
+    // Places an image anchored at the cell, shifted by the offsets; sizes and
+    // offsets in millimetres. A null width or height takes the image's own
+    // size at 96 dpi (keeping the ratio when only one is given).
+    void AddImage(const QString& file, const QVariant& xOffsetMm, const QVariant& yOffsetMm,
+                  const QVariant& widthMm, const QVariant& heightMm);
+
+private:
+    friend class XlsCell;
+    XlsPicture(detail::Book* b, detail::Sheet* s, int c, int r);
+    detail::Book* book_;
+    detail::Sheet* sheet_;
+    int col_, row_;
+};
+
+// A cell, a range of one row, or a whole row. Value writes and reads address
+// the first cell; attributes apply to every addressed cell. A handle stays
+// valid until its sheet is deleted or the book is closed.
+class XlsCell {
+public:
+    void PutValue(const QVariant& value);  // null, empty text or 0 clear the cell
+    void PutDouble(double value);
+    void PutDouble2(double value, int formatNo);
+    void PutStr(const QString& text);
+    void PutDate(double dayNumber);  // day 0 = 1899-12-30
+    void PutFunc(const QString& formula, const QVariant& cached = QVariant());
+    void PutBreak(bool pageBreak);  // on a whole-row cell: the row begins a page
+    QString GetStr() const;
+    double GetDouble() const;
+    QVariant GetValue() const;
+    int GetAttrNo() const;
+    XlsAttr Attr() const;
+    XlsPicture Picture() const;
+
+    int col() const { return c1_; }
+    int row() const { return r1_; }
+
+private:
+    friend class TXlsx;
+    XlsCell(detail::Book* b, detail::Sheet* s, int c1, int r1, int c2, int r2, bool wholeRow);
+    detail::Book* book_;
+    detail::Sheet* sheet_;
+    int c1_, r1_, c2_, r2_;
+    bool wholeRow_;
+};
+
+class TXlsx {
+public:
+    TXlsx();
+    ~TXlsx();
+    TXlsx(const TXlsx&) = delete;
+    TXlsx& operator=(const TXlsx&) = delete;
+
+    // A new book on a copy of the template; the first sheet is current.
+    void OpenBook(const QString& outPath, const QString& templatePath);
+    // A new book of one empty sheet "Sheet1" (no template), written to
+    // outPath by CloseBook.
+    void NewBook(const QString& outPath);
+    // Writes the book opened by OpenBook (temporary file, then rename) and
+    // closes it; after ReadBook it only closes. Cells still holding a "**"
+    // variable text are emptied. The book asks for a full recalculation on
+    // load; formulas keep a cached answer only when PutFunc gave one, so a
+    // program that does not recalculate still computes template formulas.
+    void CloseBook();
+    void ReadBook(const QString& path);
+    bool IsOpen() const;
+
+    int SheetCount() const;
+    int SheetNo() const;
+    void SetSheetNo(int index);
+    int SheetNo2(const QString& name) const;  // -1 when missing
+    QString SheetName() const;
+    QString SheetName2(int index) const;
+    // Copies sheet src to insertPos (SheetCount appends). A null name gives
+    // "<source> (2)" and so on. Returns the new sheet's index.
+    int CopySheet(int src, int insertPos, const QVariant& name = QVariant());
+    void DelSheet(int index, int count = 1);
+    void RenameSheet(int index, const QString& name);
+
+    // "**NAME" variable of the current sheet, a defined name (workbook scope,
+    // then the current sheet's), an A1 reference or range ("D6", "B2:F2"), or a
+    // 1-based row number as text for the whole row; shifted by the offsets.
+    XlsCell Cell(const QString& ref, int colOffset = 0, int rowOffset = 0);
+    // The cell at (col, row); with endCol, the cells col..endCol of the row.
+    XlsCell Pos(int col, int row, int endCol = -1, int endRow = -1);
+    // Position of the nth occurrence of a variable on the current sheet;
+    // sets -1, -1 and throws when it is absent.
+    void GetVarNamePos(const QString& name, int& col, int& row, int occurrence = 0);
+
+    void RowCopy(int srcRow, int dstRow);
+    void RowInsert(int row, int count = 1);
+    void RowDelete(int row, int count = 1);
+    void ColDelete(int col, int count = 1);
+    void ColumnDelete(int col, int count = 1) { ColDelete(col, count); }
+    void SetColHidden(int col, bool hidden);
+    void SetColWidth(int col, double width);  // in characters, as the program shows it
+    void SetRowHeight(int row, double points);
+    void SetAutoFilter(const QString& range);
+    // Page orientation of the current sheet when printed.
+    void SetLandscape(bool landscape);
+
+private:
+    detail::Sheet* current() const;
+    std::unique_ptr<detail::Book> book_;
+    QString outPath_;
+    bool writable_ = false;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,531 @@
+// Workbook layer: templates written by hand, filled, changed, written and read back.
+#include "platform/xlsx/xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <map>
+#include <string>
+
+using xlsx::TXlsx;
+using xlsx::XlsxError;
+
+namespace {
+
+void writeZip(const QString& path, const std::map<std::string, std::string>& entries)
+{
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+std::string readEntry(const QString& path, const std::string& name)
+{
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za)
+        return "<no zip>";
+    zip_stat_t st;
+    std::string data;
+    if (zip_stat(za, name.c_str(), 0, &st) == 0) {
+        data.resize(size_t(st.size));
+        zip_file_t* f = zip_fopen(za, name.c_str(), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+    } else {
+        data = "<missing " + name + ">";
+    }
+    zip_close(za);
+    return data;
+}
+
+const char* const kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// A template as a spreadsheet program saves it: shared strings, a shared
+// formula, a cross-sheet formula, merges, defined names, print area and titles.
+std::map<std::string, std::string> templateParts()
+{
+    std::map<std::string, std::string> p;
+    p["[Content_Types].xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>"
+        "</Types>";
+    p["_rels/.rels"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    p["xl/_rels/workbook.xml.rels"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/>"
+        "</Relationships>";
+    p["xl/calcChain.xml"] = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D7\" i=\"1\"/></calcChain>";
+    p["xl/workbook.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook ") + kMain + ">"
+        "<bookViews><workbookView activeTab=\"1\"/></bookViews>"
+        "<sheets><sheet name=\"表紙\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"内訳\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
+        "<definedNames>"
+        "<definedName name=\"TOTAL\">'表紙'!$D$6</definedName>"
+        "<definedName name=\"LOCALNAME\" localSheetId=\"0\">'表紙'!$B$5</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'内訳'!$A$1:$F$20</definedName>"
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'内訳'!$1:$2</definedName>"
+        "</definedNames><calcPr calcId=\"191029\"/></workbook>";
+    p["xl/styles.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"176\" formatCode=\"#,##0&quot;円&quot;\"/></numFmts>"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"ＭＳ Ｐゴシック\"/><family val=\"3\"/><charset val=\"128\"/><scheme val=\"minor\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf numFmtId=\"176\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+        "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+    // 0 見積書, 1 **KAISYA, 2 **KOJI, 3 **M_DATE, 4 **HINMEI, 5 rich text, 6 **SU, 7 合計
+    p["xl/sharedStrings.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"8\" uniqueCount=\"8\">"
+        "<si><t>見積書</t><phoneticPr fontId=\"1\"/></si><si><t>**KAISYA</t></si><si><t>**KOJI</t></si><si><t>**M_DATE</t></si>"
+        "<si><t>**HINMEI</t></si><si><r><rPr><b/></rPr><t>太字</t></r><r><t xml:space=\"preserve\"> と普通</t></r></si>"
+        "<si><t>**SU</t></si><si><t>合計</t></si></sst>";
+    p["xl/worksheets/sheet1.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet ") + kMain + ">"
+        "<dimension ref=\"A1:D7\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+        "<sheetFormatPr defaultRowHeight=\"13.5\"/><cols><col min=\"1\" max=\"4\" width=\"12\" customWidth=\"1\"/></cols>"
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"E1\" t=\"inlineStr\"><is><t>インライン</t></is></c></row>"
+        "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>5</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"4\"><c r=\"C4\" s=\"1\" t=\"s\"><v>3</v></c></row>"
+        "<row r=\"6\"><c r=\"D6\" s=\"1\"><v>100</v></c></row>"
+        "<row r=\"7\"><c r=\"D7\"><f>SUM(D5:D6)+'内訳'!C10</f><v>160</v></c></row>"
+        "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells>"
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+    // detail row 3 with a shared formula over two rows, total row 10
+    p["xl/worksheets/sheet2.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet ") + kMain + ">"
+        "<dimension ref=\"A1:D10\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"13.5\"/>"
+        "<sheetData>"
+        "<row r=\"3\" ht=\"20\" customHeight=\"1\"><c r=\"A3\" t=\"s\"><v>4</v></c><c r=\"B3\" t=\"s\"><v>6</v></c><c r=\"C3\" s=\"1\"><f t=\"shared\" ref=\"C3:C4\" si=\"0\">B3*2</f><v>0</v></c></row>"
+        "<row r=\"4\"><c r=\"B4\"><v>30</v></c><c r=\"C4\" s=\"1\"><f t=\"shared\" si=\"0\"/><v>60</v></c></row>"
+        "<row r=\"10\"><c r=\"A10\" t=\"s\"><v>7</v></c><c r=\"C10\"><f>SUM(C3:C9)</f><v>60</v></c><c r=\"D10\"><f>'表紙'!D6</f><v>100</v></c></row>"
+        "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"A10:B10\"/><mergeCell ref=\"D3:E3\"/></mergeCells>"
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+        "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"8\" max=\"16383\" man=\"1\"/></rowBreaks></worksheet>";
+    return p;
+}
+
+class XlsxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        tmpl = dir.filePath(QStringLiteral("template.xlsx"));
+        out = dir.filePath(QStringLiteral("out.xlsx"));
+        writeZip(tmpl, templateParts());
+    }
+    // Writes the book and opens the result for reading.
+    void closeAndRead()
+    {
+        book.CloseBook();
+        book.ReadBook(out);
+    }
+    std::string part(const std::string& name) const { return readEntry(out, name); }
+
+    QTemporaryDir dir;
+    QString tmpl, out;
+    TXlsx book;
+};
+
+TEST_F(XlsxTest, VariablesNamesAndReferencesAreFilledAndReadBack)
+{
+    book.OpenBook(out, tmpl);
+    EXPECT_EQ(book.SheetCount(), 2);
+    EXPECT_EQ(book.SheetNo(), 0);
+    EXPECT_EQ(book.SheetName(), QStringLiteral("表紙"));
+    EXPECT_EQ(book.SheetNo2(QStringLiteral("内訳")), 1);
+    EXPECT_EQ(book.SheetNo2(QStringLiteral("ない")), -1);
+
+    book.Cell(QStringLiteral("**KAISYA")).PutStr(QStringLiteral("最初"));
+    // the variable stays addressable after its cell was written; a later write replaces
+    book.Cell(QStringLiteral("**KAISYA")).PutStr(QStringLiteral("株式会社 テスト"));
+    int col = 0, row = 0;
+    book.GetVarNamePos(QStringLiteral("**KAISYA"), col, row);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_THROW(book.GetVarNamePos(QStringLiteral("**NONE"), col, row), XlsxError);
+    EXPECT_EQ(col, -1);
+    EXPECT_EQ(row, -1);
+    EXPECT_THROW(book.Cell(QStringLiteral("**NONE")), XlsxError);
+
+    book.Cell(QStringLiteral("**M_DATE")).PutDate(46000);  // keeps the template's number format
+    book.Cell(QStringLiteral("TOTAL")).PutDouble(250);       // workbook-scope name
+    book.Cell(QStringLiteral("LOCALNAME")).PutStr(QStringLiteral("局所"));  // sheet-scope name
+    book.Cell(QStringLiteral("D7")).PutFunc(QStringLiteral("=D6*2"), 500);
+    book.Pos(5, 30).PutFunc(QStringLiteral("TEXT(D6,\"0\")"), QStringLiteral("250"));
+    book.Pos(3, 40).PutDouble2(1234.5, 4);  // below the template's last row
+    book.Pos(0, 11).PutValue(QStringLiteral("x"));
+    book.Pos(0, 11).PutValue(QVariant());  // null clears
+    book.Pos(1, 11).PutValue(7.0);
+    book.Pos(1, 11).PutValue(0);  // 0 clears as well
+    book.Pos(2, 11).PutValue(QDate(2026, 4, 1));
+    EXPECT_THROW(book.Pos(-1, 0), XlsxError);
+    EXPECT_THROW(book.Cell(QStringLiteral("NO_SUCH_NAME")), XlsxError);
+    EXPECT_THROW(book.SetSheetNo(2), XlsxError);
+    closeAndRead();
+
+    EXPECT_EQ(book.Cell(QStringLiteral("B2")).GetStr(), QStringLiteral("株式会社 テスト"));
+    EXPECT_EQ(book.Cell(QStringLiteral("B3")).GetStr(), QString());  // unwritten variable cleared
+    EXPECT_EQ(book.Cell(QStringLiteral("A1")).GetStr(), QStringLiteral("見積書"));
+    EXPECT_EQ(book.Cell(QStringLiteral("C2")).GetStr(), QStringLiteral("太字 と普通"));
+    EXPECT_EQ(book.Cell(QStringLiteral("E1")).GetStr(), QStringLiteral("インライン"));
+    EXPECT_EQ(book.Cell(QStringLiteral("C4")).GetDouble(), 46000);
+    EXPECT_EQ(book.Cell(QStringLiteral("C4")).GetAttrNo(), 176);
+    EXPECT_EQ(book.Cell(QStringLiteral("TOTAL")).GetDouble(), 250);
+    EXPECT_EQ(book.Cell(QStringLiteral("B5")).GetStr(), QStringLiteral("局所"));
+    EXPECT_EQ(book.Cell(QStringLiteral("D7")).GetDouble(), 500);  // formula: its cached answer
+    EXPECT_EQ(book.Pos(5, 30).GetStr(), QStringLiteral("250"));
+    EXPECT_EQ(book.Pos(3, 40).GetDouble(), 1234.5);
+    EXPECT_EQ(book.Pos(3, 40).GetAttrNo(), 4);
+    EXPECT_EQ(book.Pos(0, 11).GetStr(), QString());
+    EXPECT_EQ(book.Pos(1, 11).GetValue(), QVariant());
+    EXPECT_EQ(book.Pos(2, 11).GetDouble(), 46113);  // 2026-04-01 as a day number
+    EXPECT_EQ(book.Pos(2, 11).GetAttrNo(), 14);
+    book.CloseBook();
+
+    const std::string sheet1 = part("xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet1.find("<f>D6*2</f><v>500</v>"), std::string::npos);  // the program's answer is kept
+    // template answers are left out, so a program that does not recalculate computes them
+    EXPECT_NE(part("xl/worksheets/sheet2.xml").find("<c r=\"C10\"><f>SUM(C3:C9)</f></c>"), std::string::npos);
+    EXPECT_NE(sheet1.find("<mergeCell ref=\"A1:C1\"/>"), std::string::npos);
+    EXPECT_NE(part("xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+    EXPECT_EQ(part("xl/calcChain.xml"), "<missing xl/calcChain.xml>");
+    EXPECT_EQ(part("[Content_Types].xml").find("calcChain"), std::string::npos);
+}
+
+TEST_F(XlsxTest, RowInsertMovesFormulasNamesMergesBreaksAndVariables)
+{
+    book.OpenBook(out, tmpl);
+    book.SetSheetNo(1);
+    book.SetAutoFilter(QStringLiteral("A2:D9"));
+    book.SetColHidden(4, true);
+    book.SetColWidth(2, 20);
+    book.SetRowHeight(9, 30);
+    book.RowInsert(4, 2);  // two rows above the total row, inside SUM(C3:C9)
+    int col = 0, row = 0;
+    book.GetVarNamePos(QStringLiteral("**HINMEI"), col, row);
+    EXPECT_EQ(row, 2);  // above the insertion: unchanged
+    EXPECT_EQ(book.Pos(0, 11).GetStr(), QStringLiteral("合計"));
+    EXPECT_EQ(book.Pos(2, 3).GetDouble(), 60);  // the shared formula's second row stayed
+    closeAndRead();
+    book.CloseBook();
+
+    const std::string s1 = part("xl/worksheets/sheet1.xml");
+    const std::string s2 = part("xl/worksheets/sheet2.xml");
+    const std::string wb = part("xl/workbook.xml");
+    EXPECT_NE(s2.find("<c r=\"C12\"><f>SUM(C3:C11)</f>"), std::string::npos) << s2;
+    EXPECT_NE(s2.find("<f>B4*2</f>"), std::string::npos);  // shared formula expanded
+    EXPECT_NE(s1.find("'内訳'!C12"), std::string::npos) << s1;  // other sheet's reference moved
+    EXPECT_NE(s2.find("<mergeCell ref=\"A12:B12\"/>"), std::string::npos);
+    EXPECT_NE(s2.find("<mergeCell ref=\"D3:E3\"/>"), std::string::npos);
+    EXPECT_NE(s2.find("<brk id=\"10\""), std::string::npos);
+    EXPECT_NE(s2.find("<row r=\"3\" ht=\"20\" customHeight=\"1\">"), std::string::npos);
+    EXPECT_NE(s2.find("<row r=\"12\" ht=\"30\" customHeight=\"1\">"), std::string::npos);
+    EXPECT_NE(s2.find("<autoFilter ref=\"A2:D11\"/>"), std::string::npos);
+    EXPECT_NE(s2.find("<col min=\"3\" max=\"3\" width=\"20\" customWidth=\"1\"/>"), std::string::npos);
+    EXPECT_NE(s2.find("<col min=\"5\" max=\"5\" width=\"8.43\" hidden=\"1\"/>"), std::string::npos) << s2;
+    EXPECT_NE(wb.find("localSheetId=\"1\" hidden=\"1\">'内訳'!$A$2:$D$11"), std::string::npos);
+    EXPECT_NE(wb.find("'内訳'!$A$1:$F$22"), std::string::npos) << wb;  // print area grows
+    EXPECT_NE(wb.find("'内訳'!$1:$2"), std::string::npos);             // titles above: unchanged
+    EXPECT_NE(wb.find("'表紙'!$D$6"), std::string::npos);
+}
+
+TEST_F(XlsxTest, RowAndColumnDeleteShrinkOrBreakReferences)
+{
+    book.OpenBook(out, tmpl);
+    book.SetSheetNo(1);
+    book.RowDelete(2, 2);  // the detail rows 3 and 4
+    EXPECT_EQ(book.Pos(0, 7).GetStr(), QStringLiteral("合計"));
+    EXPECT_THROW(book.Cell(QStringLiteral("**HINMEI")), XlsxError);  // its row went
+    book.ColDelete(0, 1);
+    EXPECT_EQ(book.Pos(1, 7).GetDouble(), 60);  // C10 moved to B8
+    book.CloseBook();
+    const std::string s2 = part("xl/worksheets/sheet2.xml");
+    EXPECT_NE(s2.find("<c r=\"B8\"><f>SUM(B3:B7)</f>"), std::string::npos) << s2;
+    EXPECT_NE(s2.find("<brk id=\"6\""), std::string::npos);
+    EXPECT_EQ(s2.find("mergeCell ref=\"A8"), std::string::npos);  // A10:B10 shrank to one cell: gone
+    EXPECT_NE(part("xl/worksheets/sheet1.xml").find("'内訳'!B8"), std::string::npos);
+    EXPECT_NE(part("xl/workbook.xml").find("'内訳'!$A$1:$E$18"), std::string::npos);
+
+    book.OpenBook(out, tmpl);
+    book.SetSheetNo(1);
+    book.RowDelete(9, 1);  // the total row itself
+    book.SetSheetNo(0);
+    book.CloseBook();
+    EXPECT_NE(part("xl/worksheets/sheet1.xml").find("SUM(D5:D6)+'内訳'!#REF!"), std::string::npos);
+}
+
+TEST_F(XlsxTest, RowCopyCarriesValuesFormatsFormulasMergesAndVariables)
+{
+    book.OpenBook(out, tmpl);
+    book.SetSheetNo(1);
+    for (int y = 1; y <= 3; ++y)
+        book.RowCopy(2, 2 + y + 10);  // rows 14..16, below the total
+    book.Pos(0, 13).PutStr(QStringLiteral("品名1"));
+    int col = 0, row = 0;
+    book.GetVarNamePos(QStringLiteral("**HINMEI"), col, row, 1);  // the copy is an occurrence too
+    EXPECT_EQ(row, 13);
+    book.GetVarNamePos(QStringLiteral("**HINMEI"), col, row);
+    EXPECT_EQ(row, 2);  // the first occurrence stays the template's
+    closeAndRead();
+    book.SetSheetNo(1);
+    EXPECT_EQ(book.Pos(0, 13).GetStr(), QStringLiteral("品名1"));
+    EXPECT_EQ(book.Pos(0, 14).GetStr(), QString());  // variable text cleared at close
+    EXPECT_EQ(book.Pos(2, 14).GetAttrNo(), 176);
+    book.CloseBook();
+    const std::string s2 = part("xl/worksheets/sheet2.xml");
+    EXPECT_NE(s2.find("<c r=\"C15\" s=\"1\"><f>B15*2</f>"), std::string::npos) << s2;
+    EXPECT_NE(s2.find("<mergeCell ref=\"D16:E16\"/>"), std::string::npos);
+    EXPECT_NE(s2.find("<row r=\"16\" ht=\"20\" customHeight=\"1\">"), std::string::npos);
+}
+
+TEST_F(XlsxTest, SheetCopyRenameDeleteAndRefusedNames)
+{
+    book.OpenBook(out, tmpl);
+    book.SetSheetNo(1);
+    EXPECT_EQ(book.CopySheet(1, book.SheetCount(), QStringLiteral("内訳一覧")), 2);
+    EXPECT_EQ(book.SheetNo(), 1);  // the selection stays on its sheet
+    book.CopySheet(1, book.SheetCount());
+    EXPECT_EQ(book.SheetName2(3), QStringLiteral("内訳 (2)"));
+    book.CopySheet(1, 0);
+    EXPECT_EQ(book.SheetName2(0), QStringLiteral("内訳 (3)"));
+    EXPECT_EQ(book.SheetNo(), 2);
+
+    const QString bad[] = {QString(""), QStringLiteral("内訳"), QStringLiteral("ＮＡＩＹＯ") + QString(30, QLatin1Char('x')),
+                           QStringLiteral("a/b"), QStringLiteral("a[1]"), QStringLiteral("a:b"), QStringLiteral("q?"),
+                           QStringLiteral("s*"), QStringLiteral("back\\"), QStringLiteral("'quoted"),
+                           QStringLiteral("quoted'"), QStringLiteral("内訳一覧"), QStringLiteral("History")};
+    for (const auto& n : bad)
+        EXPECT_THROW(book.CopySheet(1, book.SheetCount(), n), XlsxError) << n.toStdString();
+    EXPECT_EQ(book.SheetCount(), 5);
+
+    book.SetSheetNo(book.SheetNo2(QStringLiteral("内訳一覧")));
+    book.Cell(QStringLiteral("**HINMEI")).PutStr(QStringLiteral("コピー先"));
+    book.RenameSheet(book.SheetNo2(QStringLiteral("表紙")), QStringLiteral("表紙改"));
+    EXPECT_THROW(book.RenameSheet(0, QStringLiteral("表紙改")), XlsxError);
+    EXPECT_THROW(book.DelSheet(0, 5), XlsxError);
+    book.DelSheet(0);  // "内訳 (3)"
+    EXPECT_EQ(book.SheetCount(), 4);
+    closeAndRead();
+    EXPECT_EQ(book.SheetName2(0), QStringLiteral("表紙改"));
+    EXPECT_EQ(book.SheetName2(2), QStringLiteral("内訳一覧"));
+    book.SetSheetNo(2);
+    EXPECT_EQ(book.Pos(0, 2).GetStr(), QStringLiteral("コピー先"));
+    EXPECT_EQ(book.Pos(0, 9).GetStr(), QStringLiteral("合計"));
+    book.SetSheetNo(1);
+    EXPECT_EQ(book.Pos(0, 2).GetStr(), QString());  // the source kept its variable (cleared at close)
+    book.CloseBook();
+
+    const std::string wb = part("xl/workbook.xml");
+    EXPECT_NE(wb.find("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"2\">'内訳一覧'!$A$1:$F$20"),
+              std::string::npos) << wb;
+    EXPECT_NE(wb.find("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'内訳'!$A$1:$F$20"), std::string::npos);
+    EXPECT_NE(wb.find("'表紙改'!$D$6"), std::string::npos);
+    EXPECT_EQ(wb.find("activeTab"), std::string::npos);
+    const std::string copy = part("xl/worksheets/sheet3.xml");
+    EXPECT_NE(copy.find("<f>'表紙改'!D6</f>"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("<mergeCell ref=\"A10:B10\"/>"), std::string::npos);
+    EXPECT_NE(copy.find("<brk id=\"8\""), std::string::npos);
+}
+
+TEST_F(XlsxTest, AttributesReuseStyleRecords)
+{
+    book.OpenBook(out, tmpl);
+    for (int r = 20; r < 120; ++r) {
+        auto a = book.Pos(0, r, 3).Attr();
+        a.PutFontColor(0x8000000C);  // palette blue
+        a.PutFontStyle(3);
+        a.PutFontULine(1);
+        a.PutLineBottom(0x1000000, 0x80000000);
+        a.PutFormat(QStringLiteral("#,##0;[赤]-#,##0"));
+        book.Pos(1, r).PutDouble(r);
+    }
+    book.Pos(0, 200).Attr().PutFontName(QStringLiteral("ＭＳ 明朝"));
+    book.Pos(0, 201).Attr().PutFontColor(0x00FF8000);  // BBGGRR
+    book.Pos(0, 202).Attr().PutIndent(2);
+    book.Pos(0, 203).Attr().PutPosHorz(22);
+    book.Pos(0, 204).Attr().PutBackColor(0x0000FFFF);
+    EXPECT_THROW(book.Pos(0, 205).Attr().PutLineTop(99, 0), XlsxError);
+    const int fmt = book.Pos(0, 20).GetAttrNo();
+    EXPECT_GE(fmt, 177);
+    closeAndRead();
+    EXPECT_EQ(book.Pos(3, 119).GetAttrNo(), fmt);
+    book.CloseBook();
+
+    const std::string st = part("xl/styles.xml");
+    EXPECT_NE(st.find("formatCode=\"#,##0;[Red]-#,##0\""), std::string::npos) << st;
+    EXPECT_NE(st.find("<color indexed=\"12\"/>"), std::string::npos);
+    EXPECT_NE(st.find("<color rgb=\"FF0080FF\"/>"), std::string::npos);
+    EXPECT_NE(st.find("<bottom style=\"thin\"><color indexed=\"64\"/></bottom>"), std::string::npos);
+    EXPECT_NE(st.find("<name val=\"ＭＳ 明朝\"/>"), std::string::npos);
+    EXPECT_NE(st.find("indent=\"2\""), std::string::npos);
+    EXPECT_NE(st.find("horizontal=\"center\""), std::string::npos);
+    EXPECT_NE(st.find("<fgColor rgb=\"FFFFFF00\"/>"), std::string::npos);
+    // 400 formatted cells, a handful of records: 2 template + 5 steps + 5 single changes
+    const auto xfs = st.find("<cellXfs count=\"");
+    ASSERT_NE(xfs, std::string::npos);
+    EXPECT_LE(std::stoi(st.substr(xfs + 16)), 12);
+}
+
+TEST_F(XlsxTest, PicturesAndPageBreaksFollowRows)
+{
+    const QString png = dir.filePath(QStringLiteral("seal.png"));
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    book.OpenBook(out, tmpl);
+    book.Cell(QStringLiteral("**KOJI")).Picture().AddImage(png, 5.0, 2.0, 30.0, 15.0);
+    book.Cell(QStringLiteral("8")).PutBreak(true);  // row 8 begins a page
+    book.RowInsert(0, 1);
+    EXPECT_THROW(book.Pos(0, 0).Picture().AddImage(dir.filePath(QStringLiteral("none.png")), 0, 0, 1, 1), XlsxError);
+    book.CopySheet(0, 2, QStringLiteral("表紙2"));
+    book.CloseBook();
+
+    const std::string s1 = part("xl/worksheets/sheet1.xml");
+    EXPECT_NE(s1.find("<brk id=\"8\""), std::string::npos) << s1;
+    EXPECT_NE(s1.find("<drawing r:id="), std::string::npos);
+    const std::string d1 = part("xl/drawings/drawing1.xml");
+    EXPECT_NE(d1.find("<xdr:row>3</xdr:row>"), std::string::npos) << d1;  // moved down with its cell
+    EXPECT_NE(d1.find("cx=\"1080000\" cy=\"540000\""), std::string::npos);
+    EXPECT_NE(part("xl/drawings/drawing2.xml").find("oneCellAnchor"), std::string::npos);  // the copy's own
+    EXPECT_NE(part("xl/drawings/_rels/drawing1.xml.rels").find("media/image_qv1.png"), std::string::npos);
+    EXPECT_NE(part("[Content_Types].xml").find("Extension=\"png\""), std::string::npos);
+    EXPECT_NE(part("xl/media/image_qv1.png").find("PNG"), std::string::npos);
+}
+
+TEST_F(XlsxTest, FailedWriteLeavesNoFile)
+{
+    book.OpenBook(dir.filePath(QStringLiteral("missing/out.xlsx")), tmpl);
+    EXPECT_THROW(book.CloseBook(), XlsxError);
+    EXPECT_FALSE(book.IsOpen());
+    EXPECT_THROW(book.OpenBook(out, dir.filePath(QStringLiteral("nope.xlsx"))), XlsxError);
+    // a successful write leaves only the book itself
+    book.OpenBook(out, tmpl);
+    book.CloseBook();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // template + out
+}
+
+TEST_F(XlsxTest, NewBookWithoutTemplateTakesValuesLandscapeAndHairlines)
+{
+    book.NewBook(out);
+    EXPECT_EQ(book.SheetCount(), 1);
+    EXPECT_EQ(book.SheetName(), QStringLiteral("Sheet1"));
+    book.Pos(0, 0).PutStr(QStringLiteral("【一覧】"));
+    book.Pos(1, 2).PutStr(QStringLiteral("上段\n下段"));
+    auto a = book.Pos(0, 2, 1, 3).Attr();
+    for (auto put : {&xlsx::XlsAttr::PutLineLeft, &xlsx::XlsAttr::PutLineRight, &xlsx::XlsAttr::PutLineTop,
+                     &xlsx::XlsAttr::PutLineBottom})
+        (a.*put)(7, 0x80000000);
+    book.SetColWidth(0, 12);
+    book.SetColHidden(1, true);
+    book.SetLandscape(false);
+    book.SetLandscape(true);  // changes the one record, adds no second
+    closeAndRead();
+    EXPECT_EQ(book.Pos(0, 0).GetStr(), QStringLiteral("【一覧】"));
+    EXPECT_EQ(book.Pos(1, 2).GetStr(), QStringLiteral("上段\n下段"));
+    book.CloseBook();
+
+    const std::string sh = part("xl/worksheets/sheet1.xml");
+    // the empty boxed cells are written with the one boxed style
+    const auto styleOf = [&](const std::string& ref) {
+        const auto p = sh.find("<c r=\"" + ref + "\" s=\"");
+        return p == std::string::npos ? std::string("none") : sh.substr(p, sh.find('"', p + ref.size() + 10) - p).substr(ref.size() + 10);
+    };
+    EXPECT_NE(styleOf("A4"), "none") << sh;
+    for (const char* ref : {"A3", "B3", "B4"})
+        EXPECT_EQ(styleOf(ref), styleOf("A4")) << ref;
+    const auto margins = sh.find("<pageMargins");
+    const auto setup = sh.find("<pageSetup orientation=\"landscape\"/>");
+    ASSERT_NE(setup, std::string::npos) << sh;
+    EXPECT_LT(margins, setup);  // schema order
+    EXPECT_EQ(sh.find("<pageSetup", setup + 1), std::string::npos);
+    EXPECT_NE(sh.find("hidden=\"1\""), std::string::npos);
+    const std::string st = part("xl/styles.xml");
+    for (const char* edge : {"left", "right", "top", "bottom"})
+        EXPECT_NE(st.find(std::string("<") + edge + " style=\"hair\">"), std::string::npos) << edge << st;
+    EXPECT_EQ(part("[Content_Types].xml").find("<missing"), std::string::npos);
+}
+
+TEST_F(XlsxTest, SpreadsheetProgramOpensTheWrittenBook)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    book.OpenBook(out, tmpl);
+    book.Cell(QStringLiteral("**KAISYA")).PutStr(QStringLiteral("検証会社"));
+    book.Cell(QStringLiteral("D6")).PutDouble(40);
+    book.SetSheetNo(1);
+    book.RowInsert(4, 1);
+    book.Pos(1, 4).PutDouble(5);
+    book.Pos(2, 4).PutFunc(QStringLiteral("B5*2"), 10);
+    book.CopySheet(1, 2, QStringLiteral("コピー"));
+    book.CloseBook();
+
+    // a fresh private profile with the program's default settings, which do
+    // not recalculate on load: formulas taken over from the template must still show their answers
+    QProcess p;
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                      QStringLiteral("--outdir"), dir.path(), out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    QFile csv(dir.filePath(QStringLiteral("out.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("検証会社"))) << text.toStdString();
+    // SUM(D5:D6) + '内訳'!C11 (60 + 10) = 40 + 70
+    EXPECT_TRUE(text.contains(QStringLiteral("110"))) << text.toStdString();
+}
+
+TEST_F(XlsxTest, SpreadsheetProgramOpensANewBook)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    book.NewBook(out);
+    book.Pos(0, 0).PutStr(QStringLiteral("新規ブック"));
+    book.Pos(1, 1).PutStr(QStringLiteral("1,234"));
+    book.Pos(0, 1, 1).Attr().PutLineBottom(7, 0x80000000);
+    book.SetLandscape(true);
+    book.CloseBook();
+    QProcess p;
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                      QStringLiteral("--outdir"), dir.path(), out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    QFile csv(dir.filePath(QStringLiteral("out.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("新規ブック,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"1,234\""))) << text.toStdString();
+}
+
+}  // namespace
