@@ -1,5 +1,9 @@
 #include "app/start/windows.h"
 
+#include "app/dialogs/kaisya_dialog.h"
+#include "app/dialogs/kankyo_dialog.h"
+#include "app/dialogs/lock_dialog.h"
+#include "app/dialogs/password_dialogs.h"
 #include "app/main/f_main.h"
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
@@ -9,6 +13,14 @@ namespace start {
 
 void RegisterWindows()
 {
+    // Settings.
+    TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
+    TF_main::RegisterDialog(QStringLiteral("TF_kaisya"), [](TF_main &m) { return TF_kaisya::Run(m); });
+    TF_main::RegisterDialog(QStringLiteral("TF_password"), [](TF_main &m) { return TF_password::Run(m); });
+    TF_main::RegisterDialog(QStringLiteral("TF_lock_password"),
+                            [](TF_main &m) { return TF_lock_password::Run(m); });
+    TF_main::RegisterDialog(QStringLiteral("TF_lock_sub"), [](TF_main &m) { return TF_lock_sub::Run(m); });
+
     // Maintenance.
     TF_main::RegisterDialog(QStringLiteral("TF_backup"), [](TF_main &owner) {
         TF_backup dlg(&owner);

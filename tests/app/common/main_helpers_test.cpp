@@ -309,3 +309,45 @@ TEST_F(FieldWindow, EnteringAFieldSwitchesTheInputMethodToItsMode)
     grid.mode = imClose;
     EXPECT_EQ(GetImeMode(&grid), imClose);
 }
+
+#include "app/common/dialog_keys.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+TEST(DialogKeys, EnterAndArrowsMoveBetweenControls)
+{
+    QDialog dlg;
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *a = new QLineEdit(&dlg);
+    auto *b = new QComboBox(&dlg);
+    b->addItems({"1", "2", "3"});
+    auto *c = new QLineEdit(&dlg);
+    auto *memo = new QPlainTextEdit(&dlg);
+    for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(c),
+                       static_cast<QWidget *>(memo)})
+        layout->addWidget(w);
+    MainHelpers::InstallDialogKeys(&dlg);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Return);
+    EXPECT_TRUE(b->hasFocus());
+    QTest::keyClick(b, Qt::Key_Down);  // a combo keeps its arrows
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_EQ(b->currentIndex(), 1);
+    QTest::keyClick(b, Qt::Key_Return);
+    EXPECT_TRUE(c->hasFocus());
+    QTest::keyClick(c, Qt::Key_Up);
+    EXPECT_TRUE(b->hasFocus());
+    c->setFocus();
+    QTest::keyClick(c, Qt::Key_Down);
+    EXPECT_TRUE(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Return);  // a new line in a memo
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), "\n");
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The keyboard of the dialogs: the dialog sees keys first; Enter and Down
+// move to the next control, Up to the previous one; Alt+Down and keys
+// while a list is dropped down are left to the control; in a multi-line
+// text Enter makes a new line. Record dialogs add F11 ("登録") and F12
+// ("中止") through their actions.
+
+class QAction;
+class QWidget;
+
+namespace MainHelpers {
+
+enum class EnterKey {
+    NextControl,    // Enter moves on like Down (record dialogs)
+    DefaultButton,  // Enter presses the dialog's default button (prompts)
+};
+
+// Installs the rule on `dialog` and every control below it.
+void InstallDialogKeys(QWidget *dialog, EnterKey enter = EnterKey::NextControl);
+
+// The actions of a record dialog: "登録" on F11 and "中止" on F12, and, when
+// asked, "一覧" on F4 (the picker of the focused field).
+struct RecordActions {
+    QAction *A_COMMIT = nullptr;
+    QAction *A_CANCEL = nullptr;
+    QAction *A_LIST = nullptr;
+};
+RecordActions AddRecordActions(QWidget *dialog, bool withList = false);
+
+}  // namespace MainHelpers

@@ -1,0 +1,289 @@
+#include "app/dialogs/welfare_dialogs.h"
+
+#include "app/common/dialog_keys.h"
+#include "app/common/main_helpers.h"
+#include "app/settings/main_settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+ModalRunner &modalRunner()
+{
+    static ModalRunner runner;
+    return runner;
+}
+
+QString colorName(int tcolor)
+{
+    return settings::ToQColor(tcolor).name();
+}
+
+}  // namespace
+
+void PaintCaptionPanel(QWidget *panel)
+{
+    const TMainSettings &s = settings::Current();
+    panel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; padding: 2px;")
+                             .arg(colorName(s.TitleColor), colorName(s.TitleFontColor), colorName(s.BDRColor)));
+}
+
+int RunModal(QDialog &dialog)
+{
+    if (modalRunner())
+        return modalRunner()(dialog);
+    return dialog.exec();
+}
+
+void SetModalRunner(ModalRunner runner)
+{
+    modalRunner() = std::move(runner);
+}
+
+// ---------------------------------------------------------------- welfare cost
+
+namespace {
+
+QLabel *captionPanel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    PaintCaptionPanel(l);
+    return l;
+}
+
+}  // namespace
+
+const QStringList &TF_kaisya_h_fukurihi::Insurances()
+{
+    static const QStringList stems{QStringLiteral("KENPO"), QStringLiteral("KAIGO"), QStringLiteral("KOSEI"),
+                                   QStringLiteral("JIDO"),  QStringLiteral("KOYO"),  QStringLiteral("ROSAI")};
+    return stems;
+}
+
+TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *owner)
+    : QDialog(owner), company_(company)
+{
+    setObjectName(QStringLiteral("F_kaisya_h_fukurihi"));
+    setWindowTitle(QStringLiteral("法定福利費の初期設定"));
+
+    auto *top = new QGridLayout;
+    int panel = 1;
+    auto caption = [&](const QString &text) {
+        return captionPanel(text, QStringLiteral("LMDSimplePanel%1").arg(panel++), this);
+    };
+
+    CB_ROUMUHI_HOU = new QComboBox(this);
+    CB_ROUMUHI_HOU->setObjectName(QStringLiteral("CB_ROUMUHI_HOU"));
+    CB_ROUMUHI_HOU->addItems({QStringLiteral("積算"), QStringLiteral("労務費率"), QStringLiteral("入力")});
+    new ds::FieldBinding(company_, QStringLiteral("ROUMUHI_HOU"), CB_ROUMUHI_HOU);
+    MainHelpers::SetImeMode(CB_ROUMUHI_HOU, imClose);
+
+    E_ROUMUHI_RITSU = new QLineEdit(this);
+    E_ROUMUHI_RITSU->setObjectName(QStringLiteral("E_ROUMUHI_RITSU"));
+    E_ROUMUHI_RITSU->setAlignment(Qt::AlignRight);
+    new ds::FieldBinding(company_, QStringLiteral("ROUMUHI_RITSU"), E_ROUMUHI_RITSU);
+    MainHelpers::SetImeMode(E_ROUMUHI_RITSU, imClose);
+
+    CHK_H_FUKURIHI_CALC_FLG = new QCheckBox(QStringLiteral("法定福利費を計算する(&U)"), this);
+    CHK_H_FUKURIHI_CALC_FLG->setObjectName(QStringLiteral("CHK_H_FUKURIHI_CALC_FLG"));
+    connect(CHK_H_FUKURIHI_CALC_FLG, &QCheckBox::clicked, this, &TF_kaisya_h_fukurihi::calcFlagClicked);
+
+    top->addWidget(caption(QStringLiteral("労務費の算出方法")), 0, 0);
+    top->addWidget(CB_ROUMUHI_HOU, 0, 1);
+    top->addWidget(caption(QStringLiteral("労務費率")), 1, 0);
+    auto *rate = new QHBoxLayout;
+    rate->addWidget(E_ROUMUHI_RITSU);
+    rate->addWidget(new QLabel(QStringLiteral("％"), this));
+    top->addLayout(rate, 1, 1);
+    top->addWidget(CHK_H_FUKURIHI_CALC_FLG, 2, 0, 1, 2);
+
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(0);
+    rows->setVerticalSpacing(0);
+    rows->addWidget(caption(QStringLiteral("名称")), 0, 0);
+    rows->addWidget(caption(QStringLiteral("加入比率\n（％）")), 0, 1);
+    rows->addWidget(caption(QStringLiteral("料率\n（％）")), 0, 2);
+    int r = 1;
+    for (const QString &stem : Insurances()) {
+        int c = 0;
+        for (const QString &suffix : {QStringLiteral("_STR"), QStringLiteral("_K_RITSU"), QStringLiteral("_RITSU")}) {
+            const QString field = stem + suffix;
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("DBE_") + field);
+            if (suffix != QLatin1String("_STR"))
+                e->setAlignment(Qt::AlignRight);
+            new ds::FieldBinding(company_, field, e);
+            MainHelpers::SetImeMode(e, suffix == QLatin1String("_STR") ? imOpen : imClose);
+            rows->addWidget(e, r, c++);
+        }
+        ++r;
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(rows);
+
+    MainHelpers::InstallFieldBehaviours(this);
+    MainHelpers::InstallDialogKeys(this);
+}
+
+TF_kaisya_h_fukurihi::~TF_kaisya_h_fukurihi() = default;
+
+QLineEdit *TF_kaisya_h_fukurihi::Edit(const QString &fieldName) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("DBE_") + fieldName);
+}
+
+void TF_kaisya_h_fukurihi::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    setToolTipDuration(settings::Current().Show_Hint == u"True" ? -1 : 0);
+    {
+        // Showing the stored state writes nothing.
+        const QSignalBlocker block(CHK_H_FUKURIHI_CALC_FLG);
+        CHK_H_FUKURIHI_CALC_FLG->setChecked(company_.Active() &&
+                                            !company_.FieldByName(QStringLiteral("H_FUKURIHI_CALC_FLG")).IsNull());
+    }
+    // The touching edits of the first five rows draw their shared borders
+    // in a fixed order.
+    for (int i = 0; i < 5; ++i)
+        for (const QString &suffix : {QStringLiteral("_STR"), QStringLiteral("_K_RITSU"), QStringLiteral("_RITSU")})
+            if (QLineEdit *e = Edit(Insurances().at(i) + suffix))
+                e->raise();
+    CB_ROUMUHI_HOU->setFocus();
+}
+
+void TF_kaisya_h_fukurihi::calcFlagClicked(bool checked)
+{
+    if (!company_.Active() || company_.IsEmpty())
+        return;
+    if (company_.State() == ds::DataSetState::Browse)
+        company_.Edit();
+    ds::Field &f = company_.FieldByName(QStringLiteral("H_FUKURIHI_CALC_FLG"));
+    if (checked)
+        f.SetAsString(QStringLiteral("1"));
+    else
+        f.Clear();
+}
+
+// ---------------------------------------------------------------- rounding
+
+TF_m_tanka_marume::TF_m_tanka_marume(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("F_m_tanka_marume"));
+    setWindowTitle(QStringLiteral("見積単価の丸め処理"));
+
+    auto *group = new QGroupBox(QStringLiteral(" 丸め処理 "), this);
+    auto *radios = new QVBoxLayout(group);
+    auto *buttons = new QButtonGroup(this);
+    auto radio = [&](QRadioButton *&rb, const char *name, const QString &text) {
+        rb = new QRadioButton(text, group);
+        rb->setObjectName(QLatin1String(name));
+        buttons->addButton(rb);
+        radios->addWidget(rb);
+    };
+    radio(RB_1, "RB_1", QStringLiteral("1円未満"));
+    radio(RB_10, "RB_10", QStringLiteral("10円未満"));
+    radio(RB_100, "RB_100", QStringLiteral("100円未満"));
+    radio(RB_1000, "RB_1000", QStringLiteral("1,000円未満"));
+    radio(RB_10000, "RB_10000", QStringLiteral("10,000円未満"));
+    RB_1->setChecked(true);
+
+    CB_TAX_KUBUN = new QComboBox(this);
+    CB_TAX_KUBUN->setObjectName(QStringLiteral("CB_TAX_KUBUN"));
+    CB_TAX_KUBUN->addItems({QStringLiteral("切上げ"), QStringLiteral("四捨五入"), QStringLiteral("切捨て")});
+    CB_TAX_KUBUN->setCurrentIndex(0);
+    MainHelpers::SetImeMode(CB_TAX_KUBUN, imClose);
+
+    auto *mode = new QHBoxLayout;
+    auto *modeCaption = new QLabel(QStringLiteral("端数処理"), this);
+    modeCaption->setObjectName(QStringLiteral("LMDSimplePanel1"));
+    PaintCaptionPanel(modeCaption);
+    mode->addWidget(modeCaption);
+    mode->addWidget(CB_TAX_KUBUN);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("B_OK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("B_CANCEL"));
+    connect(ok, &QPushButton::clicked, this, &TF_m_tanka_marume::B_OKClick);
+    connect(cancel, &QPushButton::clicked, this, &TF_m_tanka_marume::B_CANCELClick);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(mode);
+    layout->addLayout(row);
+
+    MainHelpers::InstallFieldBehaviours(this);
+    MainHelpers::InstallDialogKeys(this);
+}
+
+TF_m_tanka_marume::~TF_m_tanka_marume() = default;
+
+void TF_m_tanka_marume::SelectKeta(int keta)
+{
+    switch (keta) {
+    case 10000: RB_10000->setChecked(true); break;
+    case 1000: RB_1000->setChecked(true); break;
+    case 100: RB_100->setChecked(true); break;
+    case 10: RB_10->setChecked(true); break;
+    default: RB_1->setChecked(true); break;
+    }
+}
+
+int TF_m_tanka_marume::SelectedKeta() const
+{
+    if (RB_10000->isChecked())
+        return 10000;
+    if (RB_1000->isChecked())
+        return 1000;
+    if (RB_100->isChecked())
+        return 100;
+    if (RB_10->isChecked())
+        return 10;
+    return 1;
+}
+
+void TF_m_tanka_marume::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        OK_FLG = false;
+}
+
+void TF_m_tanka_marume::B_OKClick()
+{
+    MARUME_KETA = SelectedKeta();
+    OK_FLG = true;
+    accept();
+}
+
+void TF_m_tanka_marume::B_CANCELClick()
+{
+    OK_FLG = false;
+    reject();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The two small dialogs of the company record: the welfare-cost defaults
+// (edited straight in the company row) and the unit-price rounding choice
+// (also used by the estimate editor).
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace ds {
+class ClientDataSet;
+}
+
+// Gives a caption panel (a label heading a group of controls) the title
+// colours of the settings: TitleColor, BDRColor and TitleFontColor.
+void PaintCaptionPanel(QWidget *panel);
+
+// Shows a dialog modally. Tests replace it to drive the dialog instead of a
+// user; the default runs exec().
+using ModalRunner = std::function<int(QDialog &)>;
+int RunModal(QDialog &dialog);
+void SetModalRunner(ModalRunner runner);
+
+// "法定福利費の初期設定": how labour cost is obtained, the labour-cost rate,
+// whether welfare cost is calculated and the six insurances, all fields of
+// the company row `company` (saved with the company record). No buttons: it
+// is closed with the window's close box.
+class TF_kaisya_h_fukurihi : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *owner = nullptr);
+    ~TF_kaisya_h_fukurihi() override;
+
+    QComboBox *CB_ROUMUHI_HOU = nullptr;
+    QLineEdit *E_ROUMUHI_RITSU = nullptr;
+    QCheckBox *CHK_H_FUKURIHI_CALC_FLG = nullptr;
+
+    // The edit of a field of the six insurance rows (e.g. "KENPO_K_RITSU").
+    QLineEdit *Edit(const QString &fieldName) const;
+
+    // Field stems of the six insurances, in their order.
+    static const QStringList &Insurances();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void calcFlagClicked(bool checked);
+
+    ds::ClientDataSet &company_;
+};
+
+// "見積単価の丸め処理": a rounding unit (1, 10, 100, 1,000, 10,000 yen) and a
+// rounding mode. The caller preselects, shows it modally and reads OK_FLG,
+// MARUME_KETA and CB_TAX_KUBUN's text.
+class TF_m_tanka_marume : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_m_tanka_marume(QWidget *owner = nullptr);
+    ~TF_m_tanka_marume() override;
+
+    QRadioButton *RB_1 = nullptr;
+    QRadioButton *RB_10 = nullptr;
+    QRadioButton *RB_100 = nullptr;
+    QRadioButton *RB_1000 = nullptr;
+    QRadioButton *RB_10000 = nullptr;
+    QComboBox *CB_TAX_KUBUN = nullptr;  // "切上げ", "四捨五入", "切捨て"
+
+    int MARUME_KETA = 1;
+    bool OK_FLG = false;
+
+    // Selects the radio button of `keta` (any value but 10, 100, 1000 and
+    // 10000 selects 1 yen).
+    void SelectKeta(int keta);
+    // The unit of the selected radio button.
+    int SelectedKeta() const;
+
+    void B_OKClick();
+    void B_CANCELClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
