@@ -79,9 +79,7 @@ int RunProgram(QApplication &app)
         QObject::connect(&instance, &os::SingleInstance::raiseRequested, mainWindow.get(),
                          &TF_main::BringToFront);
 
-    if (!mainWindow->StartUp())
-        return 0;
-    const int rc = app.exec();
+    const int rc = mainWindow->StartUp() ? app.exec() : 0;
     mainWindow.reset();
     FreeDataModules();
     return rc;
