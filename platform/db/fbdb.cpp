@@ -456,6 +456,18 @@ struct Statement::Impl {
     ITransaction *ownTra = nullptr;  // implicit transaction of a cursor/statement
     bool haveRow = false;
 
+    // Input messages already laid out, by the shape of the values (kind and
+    // text capacity of each parameter): a statement run for many rows builds
+    // its message layout once per shape instead of once per row.
+    struct InputLayout {
+        std::vector<uint32_t> shape;
+        IMessageMetadata *meta = nullptr;
+        unsigned length = 0;
+        std::vector<unsigned> offset, nullOffset, type;
+    };
+    std::vector<InputLayout> layouts;
+    static constexpr size_t kMaxLayouts = 8;
+
     explicit Impl(Connection &c) : conn(c) { conn.impl()->statements.insert(this); }
     ~Impl()
     {
@@ -482,6 +494,9 @@ struct Statement::Impl {
                 ownTra = nullptr;
             }
         }
+        for (InputLayout &l : layouts)
+            l.meta->release();
+        layouts.clear();
         if (inMeta) {
             inMeta->release();
             inMeta = nullptr;
@@ -584,6 +599,83 @@ struct Statement::Impl {
             prepareNow();
     }
 
+    // Lays out an input message for values of `shape` (see inputMessage).
+    InputLayout &buildLayout(std::vector<uint32_t> shape)
+    {
+        const auto count = static_cast<unsigned>(shape.size());
+        IMetadataBuilder *b = call([&](ThrowStatusWrapper *st) { return inMeta->getBuilder(st); });
+        IMessageMetadata *meta = nullptr;
+        try {
+            for (unsigned i = 0; i < count; ++i) {
+                const auto kind = static_cast<Kind>(shape[i] >> 24);
+                const unsigned capacity = shape[i] & 0xFFFFFFu;
+                unsigned declared = call([&](ThrowStatusWrapper *st) { return inMeta->getType(st, i); }) & ~1u;
+                auto setType = [&](unsigned t, unsigned len, int scale = 0) {
+                    call([&](ThrowStatusWrapper *st) {
+                        b->setType(st, i, t | 1u);
+                        b->setLength(st, i, len);
+                        b->setScale(st, i, scale);
+                    });
+                };
+                switch (kind) {
+                case Kind::Null:
+                    call([&](ThrowStatusWrapper *st) { b->setType(st, i, declared | 1u); });
+                    break;
+                case Kind::Text:
+                    if (declared == SQL_BLOB) {
+                        setType(SQL_BLOB, sizeof(ISC_QUAD));
+                    } else {
+                        setType(SQL_VARYING, capacity);
+                        call([&](ThrowStatusWrapper *st) { b->setCharSet(st, i, kUtf8CharSet); });
+                    }
+                    break;
+                case Kind::Blob:
+                    setType(SQL_BLOB, sizeof(ISC_QUAD));
+                    break;
+                case Kind::Double:
+                    setType(SQL_DOUBLE, sizeof(double));
+                    break;
+                case Kind::Int:
+                    setType(SQL_LONG, sizeof(int32_t));
+                    break;
+                case Kind::Int64:
+                    setType(SQL_INT64, sizeof(int64_t));
+                    break;
+                case Kind::Timestamp:
+                    setType(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+                    break;
+                default:
+                    break;
+                }
+            }
+            meta = call([&](ThrowStatusWrapper *st) { return b->getMetadata(st); });
+        } catch (...) {
+            b->release();
+            throw;
+        }
+        b->release();
+        InputLayout l;
+        l.shape = std::move(shape);
+        l.meta = meta;
+        try {
+            l.length = call([&](ThrowStatusWrapper *st) { return meta->getMessageLength(st); });
+            for (unsigned i = 0; i < count; ++i) {
+                l.offset.push_back(call([&](ThrowStatusWrapper *st) { return meta->getOffset(st, i); }));
+                l.nullOffset.push_back(call([&](ThrowStatusWrapper *st) { return meta->getNullOffset(st, i); }));
+                l.type.push_back(call([&](ThrowStatusWrapper *st) { return meta->getType(st, i); }) & ~1u);
+            }
+        } catch (...) {
+            meta->release();
+            throw;
+        }
+        if (layouts.size() >= kMaxLayouts) {
+            layouts.front().meta->release();
+            layouts.erase(layouts.begin());
+        }
+        layouts.push_back(std::move(l));
+        return layouts.back();
+    }
+
     // Builds the input message for the current values inside `tra`.
     std::pair<IMessageMetadata *, std::vector<unsigned char>> inputMessage(ITransaction *tra)
     {
@@ -594,63 +686,40 @@ struct Statement::Impl {
             inMeta->addRef();
             return {inMeta, {}};
         }
-        IMetadataBuilder *b = call([&](ThrowStatusWrapper *st) { return inMeta->getBuilder(st); });
+        // The shape of this call's values; texts get a capacity rounded up to
+        // a power of two so that rows of similar texts share one layout.
+        std::vector<uint32_t> shape(count);
         for (unsigned i = 0; i < count; ++i) {
             const ParamValue &p = params[static_cast<size_t>(paramSlot[i])];
             if (!p.bound)
                 throw Error(QStringLiteral("パラメータ %1 に値が設定されていません。").arg(distinctNames[paramSlot[i]]));
-            unsigned declared = call([&](ThrowStatusWrapper *st) { return inMeta->getType(st, i); }) & ~1u;
-            auto setType = [&](unsigned t, unsigned len, int scale = 0) {
-                call([&](ThrowStatusWrapper *st) {
-                    b->setType(st, i, t | 1u);
-                    b->setLength(st, i, len);
-                    b->setScale(st, i, scale);
-                });
-            };
-            switch (p.kind) {
-            case Kind::Null:
-                if (declared == SQL_NULL)
-                    call([&](ThrowStatusWrapper *st) { b->setType(st, i, SQL_NULL | 1u); });
-                else
-                    call([&](ThrowStatusWrapper *st) { b->setType(st, i, declared | 1u); });
-                break;
-            case Kind::Text:
-                if (declared == SQL_BLOB) {
-                    setType(SQL_BLOB, sizeof(ISC_QUAD));
-                } else {
-                    setType(SQL_VARYING, std::max<unsigned>(1, static_cast<unsigned>(p.text.size())));
-                    call([&](ThrowStatusWrapper *st) { b->setCharSet(st, i, kUtf8CharSet); });
-                }
-                break;
-            case Kind::Blob:
-                setType(SQL_BLOB, sizeof(ISC_QUAD));
-                break;
-            case Kind::Double:
-                setType(SQL_DOUBLE, sizeof(double));
-                break;
-            case Kind::Int:
-                setType(SQL_LONG, sizeof(int32_t));
-                break;
-            case Kind::Int64:
-                setType(SQL_INT64, sizeof(int64_t));
-                break;
-            case Kind::Timestamp:
-                setType(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
-                break;
-            default:
-                break;
+            uint32_t capacity = 0;
+            if (p.kind == Kind::Text) {
+                const auto size = static_cast<uint32_t>(p.text.size());
+                capacity = 16;
+                while (capacity < size)
+                    capacity <<= 1;
+                if (capacity > 32765)
+                    capacity = std::max<uint32_t>(size, 32765);
             }
+            shape[i] = (static_cast<uint32_t>(p.kind) << 24) | capacity;
         }
-        IMessageMetadata *meta = call([&](ThrowStatusWrapper *st) { return b->getMetadata(st); });
-        b->release();
-        unsigned len = call([&](ThrowStatusWrapper *st) { return meta->getMessageLength(st); });
+        const InputLayout *layout = nullptr;
+        for (const InputLayout &l : layouts)
+            if (l.shape == shape)
+                layout = &l;
+        if (!layout)
+            layout = &buildLayout(std::move(shape));
+        IMessageMetadata *meta = layout->meta;
+        meta->addRef();
+        const unsigned len = layout->length;
         std::vector<unsigned char> buf(len, 0);
         try {
             for (unsigned i = 0; i < count; ++i) {
                 const ParamValue &p = params[static_cast<size_t>(paramSlot[i])];
-                unsigned off = call([&](ThrowStatusWrapper *st) { return meta->getOffset(st, i); });
-                unsigned nullOff = call([&](ThrowStatusWrapper *st) { return meta->getNullOffset(st, i); });
-                unsigned t = call([&](ThrowStatusWrapper *st) { return meta->getType(st, i); }) & ~1u;
+                const unsigned off = layout->offset[i];
+                const unsigned nullOff = layout->nullOffset[i];
+                const unsigned t = layout->type[i];
                 auto *nullFlag = reinterpret_cast<short *>(&buf[nullOff]);
                 *nullFlag = p.kind == Kind::Null ? -1 : 0;
                 unsigned char *at = &buf[off];
