@@ -714,9 +714,14 @@ void BuildDataSets(TDM_db_m &m, TDM_db_lookup &lookup, TDM_db_list &list)
     m.AttachTyumonRules();
     m.AttachYosanFields();
     m.AttachKojiRules();
-    if (list.CDS_BUZAI_LIST)
+    if (list.CDS_BUZAI_LIST) {
         if (ds::Field *f = list.CDS_BUZAI_LIST->FindField(QStringLiteral("TENKI_M_SU")))
             f->OnChange = [&list](ds::Field &field) { list.CDS_BUZAI_LISTTENKI_M_SUChange(field); };
+        // The quantities to transfer show up to four decimals.
+        for (const char *name : {"TENKI_M_SU", "TENKI_Y_SU"})
+            if (ds::Field *f = list.CDS_BUZAI_LIST->FindField(QLatin1String(name)))
+                f->DisplayFormat = QStringLiteral(",0.####");
+    }
 }
 
 }  // namespace Catalogue

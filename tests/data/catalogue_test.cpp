@@ -400,9 +400,9 @@ TEST_F(CatalogueTest, TheCostQuantityFollowsTheSellingQuantityOnlyWhileCoupled)
     EXPECT_EQ(y.AsFloat(), 5.0);
     list.BUZAI_LIST_SU_FLG = false;
     y.SetAsFloat(2);
-    m.SetText(QStringLiteral("7"));
+    m.SetText(QStringLiteral("1234.56789"));
     EXPECT_EQ(y.AsFloat(), 2.0);
-    EXPECT_EQ(m.AsFloat(), 7.0);
+    EXPECT_EQ(m.DisplayText(), QStringLiteral("1,234.5679"));
     b.Post();
 }
 
