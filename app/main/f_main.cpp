@@ -1,5 +1,6 @@
 #include "app/main/f_main.h"
 
+#include "app/main/keyhook.h"
 #include "app/main/startup_choices.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
@@ -150,6 +151,7 @@ void TF_main::FormCreate()
         settings::LoadMainSettings(reg, *this);
     }
     PlaceWindow();
+    DM_keyhook = new TDM_keyhook(this);
 
     if (DM_db_m) {
         DM_db_m->CONNECT_CHK_FLG = CONNECT_CHK_FLG;

@@ -20,6 +20,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
 class QToolBar;
+class TDM_keyhook;
 
 class TF_main : public QMainWindow, public TMainSettings {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     QAction *ActionByName(const QString &name) const;
 
     QTabWidget *PageControl1 = nullptr;
+    // The clipboard keys of the editors' line grids (owned by the window).
+    TDM_keyhook *DM_keyhook = nullptr;
     QMenu *MMI_MENU_VELA = nullptr;
     QMenu *MMI_MASTER_VELA = nullptr;
 
