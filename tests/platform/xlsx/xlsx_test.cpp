@@ -134,6 +134,21 @@ std::map<std::string, std::string> templateParts()
 
 class XlsxTest : public ::testing::Test {
 protected:
+    // The written book as LibreOffice reads it, converted to CSV in a fresh
+    // private profile with the program's default settings.
+    QString convertToCsv(const QString &soffice)
+    {
+        QProcess p;
+        const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+        p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                          QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                          QStringLiteral("--outdir"), dir.path(), out});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        QFile csv(dir.filePath(QStringLiteral("out.csv")));
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(csv.readAll());
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -490,15 +505,7 @@ TEST_F(XlsxTest, SpreadsheetProgramOpensTheWrittenBook)
 
     // a fresh private profile with the program's default settings, which do
     // not recalculate on load: formulas taken over from the template must still show their answers
-    QProcess p;
-    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                      QStringLiteral("--outdir"), dir.path(), out});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    QFile csv(dir.filePath(QStringLiteral("out.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
-    const QString text = QString::fromUtf8(csv.readAll());
+    const QString text = convertToCsv(soffice);
     EXPECT_TRUE(text.contains(QStringLiteral("検証会社"))) << text.toStdString();
     // SUM(D5:D6) + '内訳'!C11 (60 + 10) = 40 + 70
     EXPECT_TRUE(text.contains(QStringLiteral("110"))) << text.toStdString();
@@ -515,15 +522,7 @@ TEST_F(XlsxTest, SpreadsheetProgramOpensANewBook)
     book.Pos(0, 1, 1).Attr().PutLineBottom(7, 0x80000000);
     book.SetLandscape(true);
     book.CloseBook();
-    QProcess p;
-    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                      QStringLiteral("--outdir"), dir.path(), out});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    QFile csv(dir.filePath(QStringLiteral("out.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
-    const QString text = QString::fromUtf8(csv.readAll());
+    const QString text = convertToCsv(soffice);
     EXPECT_TRUE(text.startsWith(QStringLiteral("新規ブック,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(",\"1,234\""))) << text.toStdString();
 }
