@@ -1,4 +1,5 @@
 #include "platform/office/office.h"
+#include "platform/xlsx/xlsx.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -283,3 +284,35 @@ TEST_F(OfficeTest, OpenWithDesktopHandsOverFileUrl)
 }  // namespace
 
 #include "office_test.moc"
+
+
+// A workbook written by the program's own writer comes out of LibreOffice as a
+// PDF that shows what was written, formulas with their figures.
+TEST(OfficeWithWorkbookWriter, WrittenBookConvertsToPdfWithItsValues)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (office::FindOfficeProgram().isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftotext not installed";
+    QTemporaryDir dir;
+    const QString book = dir.filePath("book.xlsx");
+    {
+        xlsx::TXlsx x;
+        x.NewBook(book);
+        x.Pos(0, 0).PutStr(QString::fromUtf8("御見積書"));
+        x.Pos(0, 1).PutStr(QString::fromUtf8("工事名：外壁塗装"));
+        x.Pos(1, 2).PutDouble(125000);
+        x.Pos(1, 3).PutDouble(0.1);
+        x.Pos(1, 4).PutFunc(QStringLiteral("B3*B4"), 12500);
+        x.Pos(1, 5).PutFunc(QStringLiteral("=B3+B5"), 137500);
+        x.CloseBook();
+    }
+    const QString pdf = dir.filePath("book.pdf");
+    const office::PdfResult r = office::ConvertToPdf(book, pdf);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    QProcess text;
+    text.start(pdftotext, {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"御見積書", "工事名：外壁塗装", "125000", "12500", "137500"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << "\n" << shown.toStdString();
+}
