@@ -143,7 +143,7 @@ void TDM_db_m::MITSUMORI_TOTAL_CALC(ds::Field &Sender)
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    const Money r = hnum(*this, "TAX_RITSU") / Money::fromInt(100);
+    const Money rate = hnum(*this, "TAX_RITSU");
     const RoundMode mode = taxMode(*this);
     const Money mKei = hnum(*this, "M_KOJI_KEI") + hnum(*this, "M_H_FUKURIHI");
     const Money yKei = hnum(*this, "Y_KOJI_KEI") + hnum(*this, "Y_H_FUKURIHI");
@@ -152,8 +152,8 @@ void TDM_db_m::MITSUMORI_TOTAL_CALC(ds::Field &Sender)
     M_HIKAZEI_KESTREL();
     capNonTaxable(F(h, "M_HIKAZEI"), mKei);
     capNonTaxable(F(h, "Y_HIKAZEI"), yKei);
-    const Money mTax = RoundByMode((mKei - hnum(*this, "M_HIKAZEI")) * r, mode);
-    const Money yTax = RoundByMode((yKei - hnum(*this, "Y_HIKAZEI")) * r, mode);
+    const Money mTax = TaxOnTop(mKei - hnum(*this, "M_HIKAZEI"), rate, mode);
+    const Money yTax = TaxOnTop(yKei - hnum(*this, "Y_HIKAZEI"), rate, mode);
     always(F(h, "M_TAX"), mTax);
     always(F(h, "Y_TAX"), yTax);
     always(F(h, "M_KEI_KOMI"), mKei + mTax + hnum(*this, "M_AF_NEBIKI"));
@@ -168,8 +168,7 @@ void TDM_db_m::MITSUMORI_TOTAL_CALC2(ds::Field &Sender)
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    const Money one = Money::fromInt(1);
-    const Money r = hnum(*this, "TAX_RITSU") / Money::fromInt(100);
+    const Money rate = hnum(*this, "TAX_RITSU");
     const RoundMode mode = taxMode(*this);
     const Money mKomi = hnum(*this, "M_KOJI_KEI") + hnum(*this, "M_H_FUKURIHI");
     const Money yKomi = hnum(*this, "Y_KOJI_KEI") + hnum(*this, "Y_H_FUKURIHI");
@@ -178,11 +177,8 @@ void TDM_db_m::MITSUMORI_TOTAL_CALC2(ds::Field &Sender)
     M_HIKAZEI_KESTREL();
     capNonTaxable(F(h, "M_HIKAZEI"), mKomi);
     capNonTaxable(F(h, "Y_HIKAZEI"), yKomi);
-    Money mTax, yTax;
-    if (r != -one) {
-        mTax = RoundByMode(Money::mulDiv(r, mKomi - hnum(*this, "M_HIKAZEI"), one + r), mode);
-        yTax = RoundByMode(Money::mulDiv(r, yKomi - hnum(*this, "Y_HIKAZEI"), one + r), mode);
-    }
+    const Money mTax = TaxWithin(mKomi - hnum(*this, "M_HIKAZEI"), rate, mode);
+    const Money yTax = TaxWithin(yKomi - hnum(*this, "Y_HIKAZEI"), rate, mode);
     always(F(h, "M_TAX"), mTax);
     always(F(h, "Y_TAX"), yTax);
     always(F(h, "M_KEI"), mKomi - mTax);

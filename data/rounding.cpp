@@ -68,3 +68,17 @@ Money MulDivByMode(Money a, Money b, Money c, RoundMode mode)
 {
     return Money::mulDiv(a, b, c, ToMoneyRounding(mode), 0);
 }
+
+Money TaxOnTop(Money taxable, Money ratePercent, RoundMode mode)
+{
+    return RoundByMode(taxable * (ratePercent / Money::fromInt(100)), mode);
+}
+
+Money TaxWithin(Money taxableWithTax, Money ratePercent, RoundMode mode)
+{
+    const Money one = Money::fromInt(1);
+    const Money r = ratePercent / Money::fromInt(100);
+    if (r == -one)
+        return Money();
+    return RoundByMode(Money::mulDiv(r, taxableWithTax, one + r), mode);
+}

@@ -46,3 +46,10 @@ Money RoundToDecimals(Money x, int decimals, RoundMode mode);
 // unit price from list price and rate: TEIKA × NEBIKI_RITSU ÷ 100). Throws
 // ds::DataSetError when c is zero.
 Money MulDivByMode(Money a, Money b, Money c, RoundMode mode);
+
+// Consumption tax of the documents, with the stored rate in percent (10 = 10 %)
+// taken as rate ÷ 100 to four decimals. On an amount before tax: taxable ×
+// rate, rounded by the mode. Contained in an amount with tax: taxable × rate
+// ÷ (1 + rate) in full precision, rounded by the mode; none at −100 %.
+Money TaxOnTop(Money taxable, Money ratePercent, RoundMode mode);
+Money TaxWithin(Money taxableWithTax, Money ratePercent, RoundMode mode);

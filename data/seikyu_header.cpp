@@ -119,12 +119,11 @@ void TDM_db_m::SEIKYU_TOTAL_CALC(ds::Field &Sender)
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    const Money r = hnum(*this, "TAX_RITSU") / Money::fromInt(100);
     const Money kei = hnum(*this, "S_KOJI_KEI") + hnum(*this, "S_H_FUKURIHI");
     always(F(h, "S_KEI"), kei);
     S_HIKAZEI_KESTREL();
     capNonTaxable(F(h, "S_HIKAZEI"), kei);
-    const Money tax = RoundByMode((kei - hnum(*this, "S_HIKAZEI")) * r, taxMode(*this));
+    const Money tax = TaxOnTop(kei - hnum(*this, "S_HIKAZEI"), hnum(*this, "TAX_RITSU"), taxMode(*this));
     always(F(h, "S_KEI_TAX"), tax);
     always(F(h, "S_TAX"), tax + hnum(*this, "S_KISEIKYU_TAX"));
     always(F(h, "S_KEI_KOMI"), kei + tax + hnum(*this, "S_AF_NEBIKI") + hnum(*this, "S_KISEIKYU"));
@@ -138,8 +137,6 @@ void TDM_db_m::SEIKYU_TOTAL_CALC2(ds::Field &Sender)
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = header(*this);
     editHeader(*this);
-    const Money one = Money::fromInt(1);
-    const Money r = hnum(*this, "TAX_RITSU") / Money::fromInt(100);
     const Money own = hnum(*this, "S_KOJI_KEI") + hnum(*this, "S_H_FUKURIHI");
     const Money komi = own + hnum(*this, "S_KISEIKYU");
     always(F(h, "S_KEI_KOMI"), komi);
@@ -148,9 +145,7 @@ void TDM_db_m::SEIKYU_TOTAL_CALC2(ds::Field &Sender)
     // the own works total, never a total already lowered by the previous
     // billing.
     capNonTaxable(F(h, "S_HIKAZEI"), own);
-    Money tax;
-    if (r != -one)
-        tax = RoundByMode(Money::mulDiv(r, own - hnum(*this, "S_HIKAZEI"), one + r), taxMode(*this));
+    const Money tax = TaxWithin(own - hnum(*this, "S_HIKAZEI"), hnum(*this, "TAX_RITSU"), taxMode(*this));
     always(F(h, "S_KEI_TAX"), tax);
     const Money shown = tax + hnum(*this, "S_KISEIKYU_TAX");
     always(F(h, "S_TAX"), shown);

@@ -168,11 +168,10 @@ void TDM_db_m::TYUMON_TOTAL_CALC(ds::Field &Sender)
         return;
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = Sender.DataSet();
-    const Money rate = num(F(h, "TAX_RITSU")) / Money::fromInt(100);
     const RoundMode mode = RoundModeOfAmountText(F(h, "TAX_HASU").AsString());
     ensureEditing(h);
     const Money kei = num(F(h, "T_SUM_UCHIWAKE"));
-    const Money tax = RoundByMode((kei - num(F(h, "T_HIKAZEI"))) * rate, mode);
+    const Money tax = TaxOnTop(kei - num(F(h, "T_HIKAZEI")), num(F(h, "TAX_RITSU")), mode);
     F(h, "T_KEI").SetAsMoney(kei);
     F(h, "T_TAX").SetAsMoney(tax);
     F(h, "T_KEI_KOMI").SetAsMoney(kei + tax);
