@@ -447,3 +447,49 @@ bool FieldColorFilter::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+namespace MainHelpers {
+namespace {
+
+// Swallows the tooltips of one window (and of everything in it) while the
+// switch is off. One per window, found again by its name.
+class HintSwitch : public QObject {
+public:
+    explicit HintSwitch(QWidget *window) : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("HintSwitch"));
+        qApp->installEventFilter(this);
+    }
+    bool hide = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!hide || event->type() != QEvent::ToolTip)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        return w && (w == window_ || window_->isAncestorOf(w));
+    }
+
+private:
+    QWidget *window_;
+};
+
+}  // namespace
+
+void ApplyHintSwitch(QWidget *window)
+{
+    auto *hs = window->findChild<HintSwitch *>(QStringLiteral("HintSwitch"), Qt::FindDirectChildrenOnly);
+    if (!hs)
+        hs = new HintSwitch(window);
+    hs->hide = settings::Current().Show_Hint != QLatin1String("True");
+}
+
+void PaintCaptionPanel(QWidget *panel)
+{
+    const TMainSettings &s = settings::Current();
+    panel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; padding: 2px;")
+                             .arg(settings::ToQColor(s.TitleColor).name(), settings::ToQColor(s.TitleFontColor).name(),
+                                  settings::ToQColor(s.BDRColor).name()));
+}
+
+}  // namespace MainHelpers

@@ -119,6 +119,16 @@ std::optional<ColumnFit> FitColumnWidth(const std::vector<GridColumnWidth> &colu
 void GRID_COLWIDTH_CONTROL(QTableView *DBGrid, const QString &FieldName, int BorderWidth,
                            const std::function<QString(int column)> &fieldOf);
 
+// ---- Hints and caption panels ----
+
+// Tooltips of `window` and everything in it follow the run's switch
+// Show_Hint ("True": shown). Call it again after the switch changed.
+void ApplyHintSwitch(QWidget *window);
+
+// A dialog's caption panel in the title colours of the settings
+// (TitleColor, TitleFontColor, BDRColor).
+void PaintCaptionPanel(QWidget *panel);
+
 // ---- Files ----
 
 // True when `XLSFile` is open in another program: the office program's lock

@@ -581,7 +581,7 @@ void TF_kaisya::showEvent(QShowEvent *event)
         return;
     CLOSE_FLG = true;
     OK_FLG = false;
-    setToolTipDuration(settings::Current().Show_Hint == u"True" ? -1 : 0);
+    MainHelpers::ApplyHintSwitch(this);
     reload();
     if (QWidget *name = FieldWidget(QStringLiteral("KAISYA_NAME")))
         name->setFocus();

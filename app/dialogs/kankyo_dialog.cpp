@@ -586,7 +586,7 @@ void TF_kankyo::showEvent(QShowEvent *event)
 void TF_kankyo::FormShow()
 {
     const TMainSettings &st = settings::Current();
-    setToolTipDuration(st.Show_Hint == kTrue ? -1 : 0);
+    MainHelpers::ApplyHintSwitch(this);
     OK_FLG = false;
     loadCustomColors(st.CustomColors);
 
@@ -833,7 +833,7 @@ bool TF_kankyo::Button1Click()
     st.CONNECT_CHK_FLG = flag(CB_CONNECT_CHK_FLG);
 
     if (F_main) {
-        F_main->setToolTipDuration(st.Show_Hint == kTrue ? -1 : 0);
+        MainHelpers::ApplyHintSwitch(F_main);
         F_main->A_RIEKI_RITSU_FORMAT_CHANGE->trigger();
     }
     if (DM_db_m)

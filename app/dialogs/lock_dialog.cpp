@@ -109,9 +109,7 @@ TF_lock_sub::TF_lock_sub(QWidget *owner)
         connect(cds_, &ds::ClientDataSet::stateChanged, this, &TF_lock_sub::updateControls);
     }
 
-    if (settings::Current().Show_Hint != QLatin1String("True"))
-        for (QWidget *w : findChildren<QWidget *>())
-            w->setToolTip(QString());
+    MainHelpers::ApplyHintSwitch(this);
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
 }

@@ -24,27 +24,6 @@ namespace {
 const QString kVisible = QStringLiteral("VISIBLE");
 const QString kWrongPassword = QStringLiteral("パスワードが違います！");
 
-// Hints are shown only while the main window's tooltip switch is on.
-void applyHintSwitch(QWidget *dialog)
-{
-    if (settings::Current().Show_Hint == QLatin1String("True"))
-        return;
-    for (QWidget *w : dialog->findChildren<QWidget *>())
-        w->setToolTip(QString());
-}
-
-// The caption panel in the main window's title colours.
-void styleCaptionPanel(QLabel *panel)
-{
-    const TMainSettings &s = settings::Current();
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setMinimumHeight(28);
-    panel->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid %3; }")
-                             .arg(settings::ToQColor(s.TitleColor).name(),
-                                  settings::ToQColor(s.TitleFontColor).name(),
-                                  settings::ToQColor(s.BDRColor).name()));
-}
-
 QLineEdit *newPasswordEdit(QWidget *parent, const QString &name)
 {
     auto *edit = new QLineEdit(parent);
@@ -104,8 +83,11 @@ TPasswordPrompt::TPasswordPrompt(QWidget *owner, const Spec &spec)
 
     caption_ = new QLabel(spec.caption, this);
     caption_->setObjectName(spec.captionName);
-    if (spec.captionPanel)
-        styleCaptionPanel(caption_);
+    if (spec.captionPanel) {
+        caption_->setAlignment(Qt::AlignCenter);
+        caption_->setMinimumHeight(28);
+        MainHelpers::PaintCaptionPanel(caption_);
+    }
     edit_ = newPasswordEdit(this, spec.editName);
     if (!spec.editHint.isEmpty())
         edit_->setToolTip(spec.editHint);
@@ -133,7 +115,7 @@ TPasswordPrompt::TPasswordPrompt(QWidget *owner, const Spec &spec)
     connect(CB_VISIBLE, &QCheckBox::toggled, this,
             [this](bool on) { edit_->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
 
-    applyHintSwitch(this);
+    MainHelpers::ApplyHintSwitch(this);
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this, MainHelpers::EnterKey::DefaultButton);
 

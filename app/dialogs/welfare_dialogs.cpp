@@ -28,19 +28,7 @@ ModalRunner &modalRunner()
     return runner;
 }
 
-QString colorName(int tcolor)
-{
-    return settings::ToQColor(tcolor).name();
-}
-
 }  // namespace
-
-void PaintCaptionPanel(QWidget *panel)
-{
-    const TMainSettings &s = settings::Current();
-    panel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; padding: 2px;")
-                             .arg(colorName(s.TitleColor), colorName(s.TitleFontColor), colorName(s.BDRColor)));
-}
 
 int RunModal(QDialog &dialog)
 {
@@ -155,7 +143,7 @@ void TF_kaisya_h_fukurihi::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    setToolTipDuration(settings::Current().Show_Hint == u"True" ? -1 : 0);
+    MainHelpers::ApplyHintSwitch(this);
     {
         // Showing the stored state writes nothing.
         const QSignalBlocker block(CHK_H_FUKURIHI_CALC_FLG);

@@ -3,6 +3,8 @@
 // (edited straight in the company row) and the unit-price rounding choice
 // (also used by the estimate editor).
 
+#include "app/common/main_helpers.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -17,9 +19,8 @@ namespace ds {
 class ClientDataSet;
 }
 
-// Gives a caption panel (a label heading a group of controls) the title
-// colours of the settings: TitleColor, BDRColor and TitleFontColor.
-void PaintCaptionPanel(QWidget *panel);
+// Caption panels take the title colours of the settings.
+using MainHelpers::PaintCaptionPanel;
 
 // Shows a dialog modally. Tests replace it to drive the dialog instead of a
 // user; the default runs exec().

@@ -1,5 +1,6 @@
 #include "app/main/f_main.h"
 
+#include "app/common/main_helpers.h"
 #include "app/main/keyhook.h"
 #include "app/main/startup_choices.h"
 #include "data/dm_db_list.h"
@@ -163,7 +164,7 @@ void TF_main::FormCreate()
     }
 
     A_RIEKI_RITSU_FORMAT_CHANGE->trigger();
-    setToolTipDuration(Show_Hint == u"True" ? -1 : 0);
+    MainHelpers::ApplyHintSwitch(this);
 }
 
 void TF_main::PlaceWindow()

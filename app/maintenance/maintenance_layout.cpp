@@ -1,23 +1,13 @@
 #include "app/maintenance/maintenance_layout.h"
 
-#include "app/settings/main_settings.h"
+#include "app/common/main_helpers.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-// Swallows tooltips while the main window's tooltip switch is off.
-class NoToolTips : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::ToolTip; }
-};
-}  // namespace
 
 void BuildMaintenanceLayout(QDialog *dialog, const QString &groupTitle, const QStringList &lines,
                             const QStringList &redLines, QAction *action)
@@ -40,9 +30,7 @@ void BuildMaintenanceLayout(QDialog *dialog, const QString &groupTitle, const QS
     inner->addSpacing(8);
     inner->addWidget(button);
     outer->addWidget(group);
-    // The main window's tooltip switch.
-    if (settings::Current().Show_Hint != QStringLiteral("True"))
-        button->installEventFilter(new NoToolTips(button));
+    MainHelpers::ApplyHintSwitch(dialog);
     dialog->setModal(true);
     dialog->setFixedSize(dialog->sizeHint());
 }

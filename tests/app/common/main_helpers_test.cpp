@@ -313,6 +313,7 @@ TEST_F(FieldWindow, EnteringAFieldSwitchesTheInputMethodToItsMode)
 #include "app/common/dialog_keys.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -350,4 +351,43 @@ TEST(DialogKeys, EnterAndArrowsMoveBetweenControls)
     QTest::keyClick(memo, Qt::Key_Return);  // a new line in a memo
     EXPECT_TRUE(memo->hasFocus());
     EXPECT_EQ(memo->toPlainText(), "\n");
+}
+
+TEST(HintSwitch, TooltipsOfTheWholeWindowFollowTheSetting)
+{
+    TMainSettings &st = settings::Current();
+    const QString before = st.Show_Hint;
+    QWidget window;
+    auto *child = new QLineEdit(&window);
+    child->setToolTip(QStringLiteral("ヒント"));
+    QWidget other;
+    // The switch filters on the application, ahead of the widgets' own
+    // filters: count what reaches them.
+    struct Counter : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::ToolTip)
+                ++seen;
+            return false;
+        }
+    } counter;
+    child->installEventFilter(&counter);
+    other.installEventFilter(&counter);
+    auto send = [](QWidget *w) {
+        QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+        QApplication::sendEvent(w, &e);
+    };
+
+    st.Show_Hint = QStringLiteral("False");
+    MainHelpers::ApplyHintSwitch(&window);
+    send(child);
+    send(&other);
+    EXPECT_EQ(counter.seen, 1);  // only the other window's
+
+    st.Show_Hint = QStringLiteral("True");
+    MainHelpers::ApplyHintSwitch(&window);  // switched back on at run time
+    send(child);
+    EXPECT_EQ(counter.seen, 2);
+    st.Show_Hint = before;
 }

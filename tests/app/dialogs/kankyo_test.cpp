@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHelpEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -240,7 +241,15 @@ TEST_F(KankyoTest, OkFromTheMainWindowUpdatesItAtOnce)
     EXPECT_EQ(formatRuns.count(), 1);
     EXPECT_EQ(main.RIEKI_RITSU_FORMAT, ",0.###");
     EXPECT_EQ(main.Show_Hint, "False");
-    EXPECT_EQ(main.toolTipDuration(), 0);
+    // The main window's hints are off at once, for everything in it.
+    struct Counter : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::ToolTip && ++seen < 0; }
+    } counter;
+    main.PageControl1->installEventFilter(&counter);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(main.PageControl1, &tip);
+    EXPECT_EQ(counter.seen, 0);
     EXPECT_EQ(readStr("\\Kankyo", "RIEKI_RITSU_FORMAT"), ",0.###");
 }
 
