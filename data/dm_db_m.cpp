@@ -89,7 +89,7 @@ bool TDM_db_m::DB_CONNECT_CHK()
 }
 
 bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)> &work,
-                          const std::function<void()> &afterCommit)
+                          const std::function<void()> &afterCommit, int lockTimeoutSeconds)
 {
     LastErrorText.clear();
     if (!DB_CONNECT_CHK())
@@ -97,7 +97,7 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
     if (SQLC_DB.inTransaction())
         return false;
     try {
-        SQLC_DB.startTransaction(number);
+        SQLC_DB.startTransaction(number, lockTimeoutSeconds);
         work(SQLC_DB);
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text

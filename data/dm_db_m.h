@@ -76,8 +76,17 @@ public:
     // error rolls everything back and returns false; the error text is kept in
     // LastErrorText for the caller's own message. `afterCommit` runs only when
     // the commit went through.
+    // `lockTimeoutSeconds` > 0 bounds the waits for rows other workstations hold.
     bool RunRoutine(int number, const std::function<void(fb::Connection &)> &work,
-                    const std::function<void()> &afterCommit = {});
+                    const std::function<void()> &afterCommit = {}, int lockTimeoutSeconds = 0);
+    // A routine that hands out a number of document kind `kind` (its table):
+    // it first takes the kind's number lock, so that reservations on several
+    // workstations run one after the other and never get the same number.
+    // Waits at most NUMBER_LOCK_TIMEOUT seconds for the lock; then it fails
+    // with NumberLockTimeoutText.
+    bool RunReservation(int number, const char *kind, const std::function<void(fb::Connection &)> &work);
+    int NUMBER_LOCK_TIMEOUT = 10;
+    static const QString NumberLockTimeoutText;
     QString LastErrorText;
 
     // ---- Identifiers, numbers and reservations ----
@@ -125,13 +134,34 @@ public:
     // transaction. Only after the commit are the change logs merged: a failed
     // save leaves the database and every pending change as they were, and
     // puts the header's UPDATE_DATE back to the stored value.
-    bool MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
-    bool SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
+    //
+    // The saves of the documents with an update time (estimate, invoice,
+    // order, project) first claim the stored row: it must still carry the
+    // update time the editor read (HELD_UPDATE_DATE; by default the header's
+    // UPDATE_DATE as read or last saved). When another workstation saved or
+    // deleted the document meanwhile, or is saving it now, the save writes
+    // nothing, returns false and sets SaveConflict; an editor whose user
+    // chose to overwrite passes the stored time it was shown. The new update
+    // time is the server's clock, written into the header as well.
+    struct SaveConflictInfo {
+        QString table;         // T_MITSUMORI, T_SEIKYU, T_TYUMON or T_KOJI
+        QString id;            // the document's key
+        QString number;        // its number (M_NO, S_NO, T_NO, KOJI_CD)
+        bool deleted = false;  // the document is gone
+        QVariant storedStamp;  // the update time stored now (a fb::Timestamp)
+        QString text;          // the message, also in LastErrorText
+    };
+    // Set by a refused save; reset by the next save.
+    std::optional<SaveConflictInfo> SaveConflict;
+    bool MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                          const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
+    bool SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                       const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     bool NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
                        const QString &NEW_S_ID);
     // Stamps the order's UPDATE_DATE itself.
-    bool TYUMON_COMMIT();
-    bool KOJI_COMMIT();
+    bool TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
+    bool KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     bool KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID);
     bool KAISYA_COMMIT();
 

@@ -16,6 +16,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 const QString TDM_db_m::LOCK_MARK = QStringLiteral("ロック");
@@ -179,6 +180,97 @@ bool TDM_db_m::SEIKYU_NYUKIN_UPDATE(const QString &S_ID)
 
 namespace {
 
+// A document whose row carries its update time: the save of one workstation
+// must not silently overwrite the save of another.
+struct StampedDocument {
+    const char *table;
+    const char *key;
+    const char *number;  // the number the user knows the document by
+    const char *kind;    // the document's name in messages
+};
+const StampedDocument kEstimate{"T_MITSUMORI", "M_ID", "M_NO", "見積書"};
+const StampedDocument kInvoice{"T_SEIKYU", "S_ID", "S_NO", "請求書"};
+const StampedDocument kOrder{"T_TYUMON", "T_ID", "T_NO", "注文書"};
+const StampedDocument kProject{"T_KOJI", "KOJI_ID", "KOJI_CD", "工事"};
+
+fb::Timestamp serverTime(fb::Connection &c)
+{
+    fb::Statement q(c, QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+    q.open();
+    q.fetch();
+    return q.asTimestamp(0);
+}
+
+// Describes why the stored row refused the save, as far as the database
+// tells: gone, or saved at another time.
+TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocument &doc, const QString &id)
+{
+    TDM_db_m::SaveConflictInfo info;
+    info.table = QString::fromLatin1(doc.table);
+    info.id = id;
+    fb::Statement q(c, QStringLiteral("SELECT %1, UPDATE_DATE FROM %2 WHERE %3 = :ID")
+                           .arg(QLatin1String(doc.number), QLatin1String(doc.table), QLatin1String(doc.key)));
+    q.set(QStringLiteral("ID"), id);
+    q.open();
+    if (!q.fetch()) {
+        info.deleted = true;
+        info.text = QStringLiteral("この%1は他のクライアントで削除されました。").arg(QString::fromUtf8(doc.kind));
+        return info;
+    }
+    info.number = q.isNull(0) ? QString() : q.asString(0);
+    if (!q.isNull(1))
+        info.storedStamp = QVariant::fromValue(q.asTimestamp(1));
+    info.text = QStringLiteral("他のクライアントでこの%1のデータが更新されました。").arg(QString::fromUtf8(doc.kind));
+    if (!info.number.isEmpty())
+        info.text += QStringLiteral("\r\n\r\nNo： ") + info.number;
+    if (!q.isNull(1))
+        info.text += QStringLiteral("\r\n他のクライアントの更新時刻： ") + q.asTimestamp(1).toSecondsText();
+    return info;
+}
+
+// The first step of a save: claims the document's stored row for this save.
+// The row must still carry the update time `held` (by default the one the
+// header had when it was read or last saved); the row is then stamped with
+// the server's time, which stays held until the commit, so a second save
+// of the same document waits and is refused. The header takes the new
+// stamp, so that what it writes and what it holds for the next save match.
+// A header row not yet in the database (a new document) has nothing to
+// claim and is only stamped.
+void claimDocument(TDM_db_m &m, fb::Connection &c, ds::ClientDataSet *header, const StampedDocument &doc,
+                   const std::optional<QVariant> &held)
+{
+    if (!header || !header->Active() || header->IsEmpty())
+        return;
+    ds::Field &stamp = header->FieldByName(QStringLiteral("UPDATE_DATE"));
+    const fb::Timestamp now = serverTime(c);
+    if (header->RecordFromDatabase()) {
+        const QString id = header->FieldByName(QString::fromLatin1(doc.key)).OldValue().toString();
+        int64_t claimed = 0;
+        try {
+            fb::Statement claim(c, QStringLiteral("UPDATE %1 SET UPDATE_DATE = :NOW WHERE %2 = :ID AND "
+                                                  "UPDATE_DATE IS NOT DISTINCT FROM CAST(:HELD AS TIMESTAMP)")
+                                       .arg(QLatin1String(doc.table), QLatin1String(doc.key)));
+            claim.set(QStringLiteral("NOW"), now);
+            claim.set(QStringLiteral("ID"), id);
+            claim.set(QStringLiteral("HELD"), held ? *held : stamp.OldValue());
+            claimed = claim.execute();
+        } catch (const fb::Error &e) {
+            if (!e.isLockConflict())  // another save of it committed while we waited
+                throw;
+        }
+        if (claimed == 0) {
+            m.SaveConflict = describeConflict(c, doc, id);
+            throw std::runtime_error(m.SaveConflict->text.toStdString());
+        }
+    }
+    const bool browsing = header->State() == ds::DataSetState::Browse;
+    if (browsing)
+        header->Edit();
+    stamp.SetAsTimestamp(now);
+    if (browsing)
+        header->Post();
+}
+
 // A roll-up that failed ends the routine with its error text.
 void need(TDM_db_m &m, bool ok)
 {
@@ -193,11 +285,14 @@ QString idOf(ds::ClientDataSet *d, const char *field)
 
 }  // namespace
 
-bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID)
+bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                                const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    SaveConflict.reset();
     const bool ok = RunRoutine(
         3,
         [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_MITSUMORI, kEstimate, HELD_UPDATE_DATE);
             apply(CDS_MITSUMORI_SUB, c);
             apply(CDS_MITSUMORI_Y, c);
             apply(CDS_MITSUMORI, c);
@@ -217,11 +312,14 @@ bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_K
     return ok;
 }
 
-bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID)
+bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                             const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    SaveConflict.reset();
     const bool ok = RunRoutine(
         3,
         [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_SEIKYU, kInvoice, HELD_UPDATE_DATE);
             apply(CDS_SEIKYU_SUB, c);
             apply(CDS_SEIKYU, c);
             // The invoice's payments follow its project.
@@ -258,16 +356,15 @@ bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI
     return ok;
 }
 
-bool TDM_db_m::TYUMON_COMMIT()
+bool TDM_db_m::TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    SaveConflict.reset();
     const bool ok = RunRoutine(
         5,
         [&](fb::Connection &c) {
+            // Stamps the header with the server's time as well.
+            claimDocument(*this, c, CDS_TYUMON, kOrder, HELD_UPDATE_DATE);
             apply(CDS_TYUMON_SUB, c);
-            CDS_TYUMON->Edit();
-            CDS_TYUMON->FieldByName(QStringLiteral("UPDATE_DATE"))
-                .SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
-            CDS_TYUMON->Post();
             apply(CDS_TYUMON, c);
             // Every line carries the order's estimate.
             const QString mId = idOf(CDS_TYUMON, "M_ID");
@@ -284,12 +381,14 @@ bool TDM_db_m::TYUMON_COMMIT()
     return ok;
 }
 
-bool TDM_db_m::KOJI_COMMIT()
+bool TDM_db_m::KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    SaveConflict.reset();
     const QString kojiId = CDS_KOJI->Active() ? idOf(CDS_KOJI, "KOJI_ID") : QString();
-    return RunRoutine(
+    const bool ok = RunRoutine(
         7,
         [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_KOJI, kProject, HELD_UPDATE_DATE);
             apply(CDS_KOJI, c);
             need(*this, KOJI_MITSUMORI_UPDATE(kojiId));
             need(*this, KOJI_KEIYAKU_UPDATE(kojiId));
@@ -298,6 +397,9 @@ bool TDM_db_m::KOJI_COMMIT()
             need(*this, KOJI_TYUMON_UPDATE(kojiId));
         },
         [&] { merge({CDS_KOJI}); });
+    if (!ok)
+        restoreUpdateDate(CDS_KOJI);
+    return ok;
 }
 
 bool TDM_db_m::KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID)

@@ -4,6 +4,9 @@
 #include "data/routine_sql.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <firebird/Interface.h>
 
 const QString TDM_db_m::NO_ID = QStringLiteral("0000000000");
 const QString TDM_db_m::RESERVED_KOJI_NAME = QStringLiteral("他のクライアントが編集中...");
@@ -42,7 +45,57 @@ fb::Timestamp now()
     return fb::Timestamp::fromDateTime(QDateTime::currentDateTime());
 }
 
+// Takes the number lock of a document kind: the kind's row of T_NO_LOCK is
+// updated (made on first use) and stays held by this transaction until it
+// ends, so a second reservation of the kind waits here and reads the
+// greatest number only after the first one committed its row.
+void takeNumberLock(fb::Connection &c, const char *kind)
+{
+    routine_sql::exec(c,
+                      QStringLiteral("UPDATE OR INSERT INTO T_NO_LOCK (NO_KIND, LOCK_COUNT) VALUES (:NO_KIND, 1) "
+                                     "MATCHING (NO_KIND)"),
+                      {{QStringLiteral("NO_KIND"), QString::fromLatin1(kind)}});
+}
+
+// A lock step that may succeed when run again: the holder committed while
+// we waited (an update conflict), or two first uses made the row at once.
+bool worthRetrying(const fb::Error &e)
+{
+    return e.isLockConflict() || e.has(isc_unique_key_violation) || e.has(isc_no_dup);
+}
+
 }  // namespace
+
+const QString TDM_db_m::NumberLockTimeoutText =
+    QStringLiteral("他のクライアントが番号を取得中のため、時間内に番号を取得できませんでした。\r\n"
+                   "しばらくしてから再度実行してください。");
+
+bool TDM_db_m::RunReservation(int number, const char *kind, const std::function<void(fb::Connection &)> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool busy = false;
+        const bool ok = RunRoutine(
+            number,
+            [&](fb::Connection &c) {
+                try {
+                    takeNumberLock(c, kind);
+                } catch (const fb::Error &e) {
+                    busy = worthRetrying(e);
+                    throw;
+                }
+                work(c);
+            },
+            {}, NUMBER_LOCK_TIMEOUT);
+        if (ok || !busy)
+            return ok;
+        if (clock.elapsed() >= qint64(NUMBER_LOCK_TIMEOUT) * 1000) {
+            LastErrorText = NumberLockTimeoutText;
+            return false;
+        }
+    }
+}
 
 QString TDM_db_m::GET_MAX_M_NO()
 {
@@ -69,9 +122,9 @@ QString TDM_db_m::GET_MAX_S_NO()
 QString TDM_db_m::INSERT_T_MITSUMORI()
 {
     QString id;
-    const bool ok = RunRoutine(1, [&](fb::Connection &c) {
+    const bool ok = RunReservation(1, "T_MITSUMORI", [&](fb::Connection &c) {
         id = routine_sql::newId(c, "STR_GET_M_ID");
-        // Read inside the transaction, so every committed estimate counts.
+        // Read under the number lock, so every committed estimate counts.
         const QString number = GET_MAX_M_NO();
         fb::Statement ins(c, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, INSERT_DATE, KOJI_NAME) "
                                             "VALUES (:M_ID, :M_NO, :INSERT_DATE, :KOJI_NAME)"));
@@ -86,13 +139,11 @@ QString TDM_db_m::INSERT_T_MITSUMORI()
 
 QString TDM_db_m::INSERT_T_SEIKYU()
 {
-    if (!DB_CONNECT_CHK() || SQLC_DB.inTransaction())
-        return NO_ID;
-    // The invoice number is taken before the reservation's transaction.
-    const QString number = GET_MAX_S_NO();
     QString id;
-    const bool ok = RunRoutine(1, [&](fb::Connection &c) {
+    const bool ok = RunReservation(1, "T_SEIKYU", [&](fb::Connection &c) {
         id = routine_sql::newId(c, "STR_GET_S_ID");
+        // Read under the number lock, so every committed invoice counts.
+        const QString number = GET_MAX_S_NO();
         fb::Statement ins(c, QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, INSERT_DATE, KOJI_NAME) "
                                             "VALUES (:S_ID, :S_NO, :INSERT_DATE, :KOJI_NAME)"));
         ins.set(QStringLiteral("S_ID"), id);
@@ -107,7 +158,7 @@ QString TDM_db_m::INSERT_T_SEIKYU()
 QString TDM_db_m::INSERT_T_TYUMON(const QString &INS_M_ID, const QString &INS_M_NO)
 {
     QString id;
-    const bool ok = RunRoutine(7, [&](fb::Connection &c) {
+    const bool ok = RunReservation(7, "T_TYUMON", [&](fb::Connection &c) {
         id = routine_sql::newId(c, "STR_GET_T_ID");
         const fb::Timestamp created = now();
 

@@ -405,6 +405,17 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         }
         ++number;
     }
+    // Number locks, which serialise the reservations of document numbers.
+    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_NO_LOCK"))) {
+        if (!change("35", QStringLiteral("CREATE TABLE T_NO_LOCK ( NO_KIND VARCHAR(31) NOT NULL, LOCK_COUNT INTEGER, "
+                                         "CONSTRAINT PK_T_NO_LOCK PRIMARY KEY (NO_KIND) );")))
+            return false;
+    }
+    // Update time of projects, for the check against overwriting a newer save.
+    if (!SQL_OPEN_CHK(QStringLiteral("SELECT UPDATE_DATE FROM T_KOJI"))) {
+        if (!change("36", QStringLiteral("ALTER TABLE T_KOJI ADD UPDATE_DATE TIMESTAMP;")))
+            return false;
+    }
     // Indexes of the document lines; a failure here does not stop the start.
     if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX T_MITSUMORI_SUB_M_ID"))) {
         if (!SQL_UPDATE_EXEC(QStringLiteral("CREATE INDEX \"T_MITSUMORI_SUB_M_ID\" ON \"T_MITSUMORI_SUB\"(\"M_ID\");")))

@@ -491,6 +491,9 @@ CREATE TABLE T_KOJI (
   G_KEI DOUBLE PRECISION,
   G_TAX DOUBLE PRECISION,
   G_KEI_KOMI DOUBLE PRECISION,
+  -- Time of the last save (the server's clock); a save of a project refuses
+  -- to overwrite a newer one.
+  UPDATE_DATE TIMESTAMP,
   CONSTRAINT PK_T_KOJI PRIMARY KEY (KOJI_ID)
 );
 
@@ -690,6 +693,15 @@ CREATE TABLE T_KAISYA_Y (
   Y_KOMOKU8 VARCHAR(800),
   Y_KOMOKU9 VARCHAR(800),
   Y_KOMOKU10 VARCHAR(800)
+);
+
+-- Number locks: a reservation of a new estimate, invoice or order first
+-- updates the row of its kind, so that reservations on several workstations
+-- take their numbers one after the other. The rows are made on first use.
+CREATE TABLE T_NO_LOCK (
+  NO_KIND VARCHAR(31) NOT NULL,
+  LOCK_COUNT INTEGER,
+  CONSTRAINT PK_T_NO_LOCK PRIMARY KEY (NO_KIND)
 );
 
 -- Lock settings (ロック設定): exactly one row, no key.

@@ -691,6 +691,14 @@ QVariant ClientDataSet::readField(const Field &f) const
     return QVariant();
 }
 
+bool ClientDataSet::RecordFromDatabase() const
+{
+    if (!Active() || state_ == DataSetState::Insert)
+        return false;
+    const Row *row = state_ == DataSetState::Edit ? editRow_ : cur_;
+    return row && row->fromDb;
+}
+
 QVariant ClientDataSet::readOld(const Field &f) const
 {
     if (!Active() || f.storeCol_ < 0)

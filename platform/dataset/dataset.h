@@ -130,6 +130,9 @@ public:
     void SetSavePoint(int savePoint);
     void CancelUpdates();
     void MergeChangeLog();
+    // Whether the current record is stored in the database (read from it or
+    // merged after a save); false for a record inserted since.
+    bool RecordFromDatabase() const;
 
     // ---- Apply ----
     QString TableName;

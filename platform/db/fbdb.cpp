@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -35,7 +36,15 @@ Error makeError(IStatus *status)
     const ISC_STATUS *v = status->getErrors();
     long gds = (v && v[0] == isc_arg_gds) ? static_cast<long>(v[1]) : 0;
     int sqlcode = v ? isc_sqlcode(v) : 0;
-    return Error(QString::fromUtf8(buf).trimmed(), sqlcode, gds);
+    // Every code of the vector; the arguments between them are skipped by kind.
+    std::vector<long> codes;
+    for (const ISC_STATUS *p = v; p && *p != isc_arg_end;) {
+        const ISC_STATUS kind = *p++;
+        if (kind == isc_arg_gds)
+            codes.push_back(static_cast<long>(*p));
+        p += kind == isc_arg_cstring ? 2 : 1;
+    }
+    return Error(QString::fromUtf8(buf).trimmed(), sqlcode, gds, std::move(codes));
 }
 
 // Runs an interface call with a throwing status and maps the engine's
@@ -90,13 +99,15 @@ struct Xpb {
     }
 };
 
-ITransaction *beginTransaction(IAttachment *att)
+ITransaction *beginTransaction(IAttachment *att, int lockTimeoutSeconds = 0)
 {
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(isc_tpb_write);
     tpb.tag(isc_tpb_read_committed);
     tpb.tag(isc_tpb_rec_version);
     tpb.tag(isc_tpb_wait);
+    if (lockTimeoutSeconds > 0)
+        tpb.num(isc_tpb_lock_timeout, lockTimeoutSeconds);
     unsigned len = tpb.length();
     const unsigned char *buf = tpb.buffer();
     return call([&](ThrowStatusWrapper *st) { return att->startTransaction(st, len, buf); });
@@ -125,8 +136,9 @@ constexpr int32_t kJulianOfEpoch = 2400001;  // QDate(1858, 11, 17).toJulianDay(
 
 }  // namespace
 
-Error::Error(const QString &text, int sqlCode, long gdsCode)
-    : std::runtime_error(text.toStdString()), text_(text), sqlCode_(sqlCode), gdsCode_(gdsCode)
+Error::Error(const QString &text, int sqlCode, long gdsCode, std::vector<long> gdsCodes)
+    : std::runtime_error(text.toStdString()), text_(text), sqlCode_(sqlCode), gdsCode_(gdsCode),
+      gdsCodes_(std::move(gdsCodes))
 {
 }
 
@@ -268,13 +280,23 @@ const ConnectParams &Connection::params() const
     return d->params;
 }
 
-void Connection::startTransaction(int number)
+bool Error::has(long code) const
+{
+    return gdsCode_ == code || std::find(gdsCodes_.begin(), gdsCodes_.end(), code) != gdsCodes_.end();
+}
+
+bool Error::isLockConflict() const
+{
+    return has(isc_update_conflict) || has(isc_deadlock) || has(isc_lock_conflict) || has(isc_lock_timeout);
+}
+
+void Connection::startTransaction(int number, int lockTimeoutSeconds)
 {
     if (!d->att)
         throw Error(QStringLiteral("データベースに接続されていません。"));
     if (d->tra)
         throw Error(QStringLiteral("トランザクションが既に開始されています。"));
-    d->tra = beginTransaction(d->att);
+    d->tra = beginTransaction(d->att, lockTimeoutSeconds);
     d->traNumber = number;
 }
 

@@ -24,15 +24,22 @@ namespace fb {
 // A database error with the server's own text.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &text, int sqlCode = 0, long gdsCode = 0);
+    explicit Error(const QString &text, int sqlCode = 0, long gdsCode = 0, std::vector<long> gdsCodes = {});
     QString text() const { return text_; }
     int sqlCode() const { return sqlCode_; }
     long gdsCode() const { return gdsCode_; }
+    // Whether `code` is anywhere in the engine's status (the first code is
+    // often a general one: an update conflict comes as "deadlock" first).
+    bool has(long code) const;
+    // Another transaction changed or holds the row: an update conflict, a
+    // deadlock, or a lock wait that ran out of time.
+    bool isLockConflict() const;
 
 private:
     QString text_;
     int sqlCode_;
     long gdsCode_;
+    std::vector<long> gdsCodes_;
 };
 
 // A Firebird timestamp at its full precision (1/10000 of a second).
@@ -81,7 +88,9 @@ public:
 
     // Explicit transactions. `number` is the caller's fixed transaction number;
     // it is informative only (one transaction at a time per connection).
-    void startTransaction(int number = 0);
+    // `lockTimeoutSeconds` > 0 bounds how long a statement waits for a row
+    // another transaction holds; otherwise it waits until that one ends.
+    void startTransaction(int number = 0, int lockTimeoutSeconds = 0);
     void commit();
     void rollback() noexcept;
     bool inTransaction() const;

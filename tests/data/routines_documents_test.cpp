@@ -305,14 +305,16 @@ TEST_F(DocumentRoutinesTest, FailedEstimateSaveChangesNothingKeepsTheEditsAndCan
     EXPECT_EQ(rows(QStringLiteral("T_MITSUMORI_Y"), QStringLiteral("M_ID = :ID"), {{"ID", id}}), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT KOJI_NAME FROM T_MITSUMORI WHERE M_ID = :ID"), {{"ID", id}}).toString(),
               QStringLiteral("本社改修工事"));
-    EXPECT_EQ(value(QStringLiteral("SELECT UPDATE_DATE FROM T_MITSUMORI WHERE M_ID = :ID"), {{"ID", id}})
-                  .value<fb::Timestamp>(),
-              stamp(45));
+    // The stamp written is the server's; the header holds it for the next save.
+    const fb::Timestamp written =
+        value(QStringLiteral("SELECT UPDATE_DATE FROM T_MITSUMORI WHERE M_ID = :ID"), {{"ID", id}})
+            .value<fb::Timestamp>();
+    EXPECT_NE(written, stamp(45));
     EXPECT_EQ(dm.CDS_MITSUMORI_SUB->ChangeCount(), 0);
     EXPECT_EQ(dm.CDS_MITSUMORI_Y->ChangeCount(), 0);
     EXPECT_EQ(dm.CDS_MITSUMORI->ChangeCount(), 0);
     EXPECT_EQ(dm.CDS_MITSUMORI->FieldByName(QStringLiteral("UPDATE_DATE")).OldValue().value<fb::Timestamp>(),
-              stamp(45));
+              written);
 }
 
 TEST_F(DocumentRoutinesTest, FailedRollUpUndoesTheOrderSaveAndItsOwnStamp)
@@ -466,22 +468,24 @@ TEST_F(DocumentRoutinesTest, SecondWorkstationSeesTheFirstSaveStamp)
     // The second workstation's save-time check reads the first one's stamp.
     const QVariant stored = value(QStringLiteral("SELECT UPDATE_DATE FROM T_MITSUMORI WHERE M_ID = '0000000001'"), {},
                                   &other.SQLC_DB);
-    EXPECT_EQ(stored.value<fb::Timestamp>(), stamp(10));
+    EXPECT_EQ(stored.value<fb::Timestamp>(), dm.CDS_MITSUMORI->FieldByName(QStringLiteral("UPDATE_DATE")).AsTimestamp());
     EXPECT_TRUE(other.CDS_MITSUMORI->FieldByName(QStringLiteral("UPDATE_DATE")).IsNull());
 
-    // Saving anyway writes only what the second one changed.
+    // Saving anyway, once the user chose to overwrite that save, writes only
+    // what the second one changed.
     other.CDS_MITSUMORI->Edit();
     other.CDS_MITSUMORI->FieldByName(QStringLiteral("M_TITLE")).SetAsString(QStringLiteral("二台目"));
     other.CDS_MITSUMORI->FieldByName(QStringLiteral("UPDATE_DATE")).SetAsTimestamp(stamp(20));
     other.CDS_MITSUMORI->Post();
-    ASSERT_TRUE(other.MITSUMORI_COMMIT(kProject1, kProject1)) << other.LastErrorText.toStdString();
+    ASSERT_TRUE(other.MITSUMORI_COMMIT(kProject1, kProject1, stored)) << other.LastErrorText.toStdString();
+    EXPECT_FALSE(other.SaveConflict);
     EXPECT_EQ(value(QStringLiteral("SELECT KOJI_NAME FROM T_MITSUMORI WHERE M_ID = '0000000001'")).toString(),
               QStringLiteral("一台目"));
     EXPECT_EQ(value(QStringLiteral("SELECT M_TITLE FROM T_MITSUMORI WHERE M_ID = '0000000001'")).toString(),
               QStringLiteral("二台目"));
     EXPECT_EQ(value(QStringLiteral("SELECT UPDATE_DATE FROM T_MITSUMORI WHERE M_ID = '0000000001'"))
                   .value<fb::Timestamp>(),
-              stamp(20));
+              other.CDS_MITSUMORI->FieldByName(QStringLiteral("UPDATE_DATE")).AsTimestamp());
     other.CDS_MITSUMORI->Close();
     other.DisconnectDatabases();
 }

@@ -1,0 +1,131 @@
+// Crash consistency of a document save: a process saving large estimates is
+// killed with SIGKILL in the middle of a save, again and again, on the
+// embedded engine and through the local server. Afterwards every estimate
+// must have all of its lines or none, and the database must validate clean.
+//
+// QV_CRASH_KILLS sets the number of kills per engine (default below); a
+// longer run by hand: QV_CRASH_KILLS=200 ctest -L crash.
+
+#include "tests/support/test_db.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+constexpr int kLines = 3000;
+
+int kills()
+{
+    const QByteArray env = qgetenv("QV_CRASH_KILLS");
+    return env.isEmpty() ? 20 : env.toInt();
+}
+
+struct Engine {
+    const char *name;
+    bool server;
+};
+
+class CrashTest : public ::testing::TestWithParam<Engine> {
+protected:
+    // Starts the saving process and kills it at a random moment of a save.
+    // Returns false when the process ended on its own (an error).
+    bool killDuringSave(const fb::ConnectParams &p, std::mt19937 &rng, QString *log)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_PASSWORD"), p.password);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(QV_CRASH_TOOL), {p.database, QString::number(kLines)});
+        if (!child.waitForStarted(10000))
+            return false;
+        // Wait for the first (or a later) save to begin, then let it run a
+        // little: from nothing written to nearly everything written.
+        const int saves = std::uniform_int_distribution<int>(1, 2)(rng);
+        int begun = 0;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (begun < saves && t.elapsed() < 60000) {
+            if (!child.waitForReadyRead(60000))
+                break;
+            out += child.readAllStandardOutput();
+            begun = int(out.count("saving "));
+        }
+        if (begun < saves) {
+            *log = QString::fromLocal8Bit(out + child.readAllStandardError());
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        QThread::msleep(std::uniform_int_distribution<int>(0, 400)(rng));
+        child.kill();  // SIGKILL
+        child.waitForFinished(30000);
+        return child.exitStatus() == QProcess::CrashExit || child.state() == QProcess::NotRunning;
+    }
+};
+
+TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
+{
+    const Engine engine = GetParam();
+    auto db = engine.server ? testdb::freshServerCopy() : testdb::freshCopy();
+    const fb::ConnectParams p = engine.server ? testdb::viaServer(db->data) : testdb::embedded(db->data);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < kills(); ++i) {
+        QString log;
+        ASSERT_TRUE(killDuringSave(p, rng, &log)) << "kill " << i << ": " << log.toStdString();
+    }
+
+    // Every estimate: all of its lines or none (a reserved row keeps none).
+    fb::Connection c;
+    c.connect(p);
+    fb::Statement q(c, QStringLiteral("SELECT m.M_ID, m.KOJI_NAME, (SELECT COUNT(*) FROM T_MITSUMORI_SUB s "
+                                      "WHERE s.M_ID = m.M_ID) FROM T_MITSUMORI m ORDER BY m.M_ID"));
+    q.open();
+    int whole = 0, empty = 0;
+    while (q.fetch()) {
+        const int n = q.asInt(2);
+        if (n == kLines)
+            ++whole;
+        else if (n == 0)
+            ++empty;
+        else
+            ADD_FAILURE() << "estimate " << q.asString(0).toStdString() << " has " << n << " of " << kLines << " lines";
+    }
+    q.close();
+    // Lines whose estimate is gone would be the same fault seen from the other
+    // side.
+    fb::Statement orphans(c, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB s WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM T_MITSUMORI m WHERE m.M_ID = s.M_ID)"));
+    orphans.open();
+    orphans.fetch();
+    EXPECT_EQ(orphans.asInt(0), 0);
+    orphans.close();
+    c.disconnect();
+    EXPECT_GT(whole + empty, 0);
+    std::fprintf(stderr, "%s: %d kills, %d whole estimates, %d without lines\n", engine.name, kills(), whole, empty);
+
+    // The engine's own full validation finds nothing.
+    if (!engine.server) {
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"),
+                                            QStringLiteral("-user"), QStringLiteral("SYSDBA"), db->data});
+        ASSERT_TRUE(gfix.waitForFinished(120000));
+        const QString report = QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError());
+        EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+        EXPECT_TRUE(report.trimmed().isEmpty()) << report.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CrashTest, testing::Values(Engine{"embedded", false}, Engine{"server", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,335 @@
+// Several workstations on one database: reservations never hand out the
+// same number, and a save never silently overwrites another workstation's.
+#include "data/catalogue.h"
+#include "data/dm_db_list.h"
+#include "data/dm_db_lookup.h"
+#include "platform/dataset/dataset.h"
+#include "tests/data/dm_fixture.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A second workstation: its own data modules and connection on the same file.
+struct Workstation {
+    TDM_db_m m;
+    TDM_db_lookup lookup;
+    TDM_db_list list;
+    explicit Workstation(const fb::ConnectParams &data, const fb::ConnectParams &zip)
+    {
+        m.DB_PARAMS = data;
+        m.ZIP_PARAMS = zip;
+        m.ConnectDatabases();
+        Catalogue::BuildDataSets(m, lookup, list);
+    }
+};
+
+void open(ds::ClientDataSet *d, const char *param, const QString &id, fb::Connection &conn)
+{
+    d->Close();
+    d->Params()[QString::fromLatin1(param)] = id;
+    d->Open(conn);
+}
+
+void setField(ds::ClientDataSet *d, const char *field, const QVariant &v)
+{
+    d->Edit();
+    d->FieldByName(QString::fromLatin1(field)).SetValue(v);
+    d->Post();
+}
+
+QVariant value(fb::Connection &c, const QString &sql, const QString &id = {})
+{
+    fb::Statement s(c, sql);
+    if (!id.isNull())
+        s.set(QStringLiteral("ID"), id);
+    s.open();
+    return s.fetch() ? s.value(0) : QVariant();
+}
+
+QList<int> integers(fb::Connection &c, const QString &sql)
+{
+    fb::Statement s(c, sql);
+    s.open();
+    QList<int> out;
+    while (s.fetch())
+        out << s.asString(0).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<int> oneTo(int n)
+{
+    QList<int> out;
+    for (int i = 1; i <= n; ++i)
+        out << i;
+    return out;
+}
+
+// ---------------------------------------------------------------- numbers
+
+class NumbersTest : public ModulesFixture {};
+
+// Three workstations through the server, all reserving at once.
+TEST(ConcurrentReservations, NeverShareANumberAndKeepTheRule)
+{
+    auto db = testdb::freshServerCopy();
+    const fb::ConnectParams data = testdb::viaServer(db->data);
+    const fb::ConnectParams zip = testdb::viaServer(db->zip);
+
+    Workstation first(data, zip);
+    const QString estimateForOrders = first.m.INSERT_T_MITSUMORI();
+    ASSERT_NE(estimateForOrders, TDM_db_m::NO_ID);
+
+    constexpr int kStations = 3, kEach = 25;
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kStations; ++s)
+        threads.emplace_back([&] {
+            TDM_db_m m;
+            m.DB_PARAMS = data;
+            m.SQLC_DB.connect(data);
+            ++ready;
+            while (ready < kStations) {
+            }
+            for (int i = 0; i < kEach; ++i) {
+                if (m.INSERT_T_MITSUMORI() == TDM_db_m::NO_ID)
+                    ++failures;
+                if (m.INSERT_T_SEIKYU() == TDM_db_m::NO_ID)
+                    ++failures;
+                if (m.INSERT_T_TYUMON(estimateForOrders, QStringLiteral("0001")) == TDM_db_m::NO_ID)
+                    ++failures;
+            }
+            m.SQLC_DB.disconnect();
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+
+    fb::Connection &c = first.m.SQLC_DB;
+    // One above the greatest each time: 1, 2, ... with none twice.
+    EXPECT_EQ(integers(c, QStringLiteral("SELECT M_NO FROM T_MITSUMORI")), oneTo(kStations * kEach + 1));
+    EXPECT_EQ(integers(c, QStringLiteral("SELECT S_NO FROM T_SEIKYU")), oneTo(kStations * kEach));
+    EXPECT_EQ(integers(c, QStringLiteral("SELECT M_ID_NO FROM T_TYUMON")), oneTo(kStations * kEach));
+    EXPECT_EQ(value(c, QStringLiteral("SELECT COUNT(DISTINCT T_NO) FROM T_TYUMON")).toInt(), kStations * kEach);
+    EXPECT_EQ(value(c, QStringLiteral("SELECT MAX(T_NO) FROM T_TYUMON")).toString(), QStringLiteral("0001-075"));
+}
+
+TEST_F(NumbersTest, ALockHeldTooLongRefusesTheReservationWithItsMessage)
+{
+    // Another workstation is in the middle of reserving an estimate.
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(1);
+    other.execute(QStringLiteral("UPDATE OR INSERT INTO T_NO_LOCK (NO_KIND, "
+                                 "LOCK_COUNT) VALUES ('T_MITSUMORI', 1) "
+                                 "MATCHING (NO_KIND)"));
+
+    dm.NUMBER_LOCK_TIMEOUT = 1;
+    EXPECT_EQ(dm.INSERT_T_MITSUMORI(), TDM_db_m::NO_ID);
+    EXPECT_EQ(dm.LastErrorText, TDM_db_m::NumberLockTimeoutText);
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+    EXPECT_EQ(value(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI")).toInt(), 0);
+    // Other kinds have locks of their own.
+    EXPECT_NE(dm.INSERT_T_SEIKYU(), TDM_db_m::NO_ID);
+
+    // Once the holder commits, the reservation goes through.
+    other.commit();
+    const QString id = dm.INSERT_T_MITSUMORI();
+    ASSERT_NE(id, TDM_db_m::NO_ID);
+    EXPECT_EQ(value(dm.SQLC_DB, QStringLiteral("SELECT M_NO FROM T_MITSUMORI WHERE M_ID = :ID"), id).toString(),
+              QStringLiteral("1"));
+    other.disconnect();
+}
+
+// ---------------------------------------------------------------- saves
+
+// What differs between the kinds of document for the save check.
+struct Kind {
+    const char *name;
+    const char *table, *key, *number;
+    const char *lineTable, *lineKey;
+    ds::ClientDataSet *TDM_db_m::*header;
+    ds::ClientDataSet *TDM_db_m::*lines;  // null: saved without lines here
+    bool (*save)(TDM_db_m &, const std::optional<QVariant> &held);
+};
+
+const Kind kKinds[] = {
+    {"estimate", "T_MITSUMORI", "M_ID", "M_NO", "T_MITSUMORI_SUB", "M_SUB_ID", &TDM_db_m::CDS_MITSUMORI,
+     &TDM_db_m::CDS_MITSUMORI_SUB,
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.MITSUMORI_COMMIT({}, {}, h); }},
+    {"invoice", "T_SEIKYU", "S_ID", "S_NO", "T_SEIKYU_SUB", "S_SUB_ID", &TDM_db_m::CDS_SEIKYU,
+     &TDM_db_m::CDS_SEIKYU_SUB,
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.SEIKYU_COMMIT({}, {}, h); }},
+    {"order", "T_TYUMON", "T_ID", "T_NO", "T_TYUMON_SUB", "T_SUB_ID", &TDM_db_m::CDS_TYUMON, &TDM_db_m::CDS_TYUMON_SUB,
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.TYUMON_COMMIT(h); }},
+    {"project", "T_KOJI", "KOJI_ID", "KOJI_CD", nullptr, nullptr, &TDM_db_m::CDS_KOJI, nullptr,
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.KOJI_COMMIT(h); }},
+};
+
+void PrintTo(const Kind &k, std::ostream *os)
+{
+    *os << k.name;
+}
+
+class SaveCheckTest : public ModulesFixture, public testing::WithParamInterface<Kind> {
+protected:
+    static constexpr const char *kId = "0000000001";
+    static constexpr const char *kLine = "0000000501";
+
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        const Kind &k = GetParam();
+        exec(dm.SQLC_DB,
+             QStringLiteral("INSERT INTO %1 (%2, %3, KOJI_NAME) VALUES "
+                            "('%4', '0012', '元の名前')")
+                 .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.number), QLatin1String(kId)));
+        if (k.lineTable)
+            exec(dm.SQLC_DB, QStringLiteral("INSERT INTO %1 (%2, %3, KOMOKU_NAME) "
+                                            "VALUES ('%4', '%5', '元の品名')")
+                                 .arg(QLatin1String(k.lineTable), QLatin1String(k.lineKey), QLatin1String(k.key),
+                                      QLatin1String(kLine), QLatin1String(kId)));
+    }
+    static void exec(fb::Connection &c, const QString &sql) { c.execute(sql); }
+
+    void openDocument(TDM_db_m &m)
+    {
+        const Kind &k = GetParam();
+        open(m.*k.header, k.key, QLatin1String(kId), m.SQLC_DB);
+        if (k.lines)
+            open(m.*k.lines, k.key, QLatin1String(kId), m.SQLC_DB);
+    }
+    // As an editor saves: the header stamped with the workstation's time.
+    bool save(TDM_db_m &m, const std::optional<QVariant> &held = std::nullopt)
+    {
+        const Kind &k = GetParam();
+        setField(m.*k.header, "UPDATE_DATE",
+                 QVariant::fromValue(fb::Timestamp::fromDateTime(QDateTime::currentDateTime())));
+        return k.save(m, held);
+    }
+    QString stored(const char *column)
+    {
+        const Kind &k = GetParam();
+        return value(dm.SQLC_DB,
+                     QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID")
+                         .arg(QLatin1String(column), QLatin1String(k.table), QLatin1String(k.key)),
+                     QLatin1String(kId))
+            .toString();
+    }
+    QVariant storedLine(const char *column)
+    {
+        const Kind &k = GetParam();
+        return value(dm.SQLC_DB,
+                     QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID")
+                         .arg(QLatin1String(column), QLatin1String(k.lineTable), QLatin1String(k.lineKey)),
+                     QLatin1String(kLine));
+    }
+};
+
+// Workstation A renames the document and changes a line; B renames it and
+// deletes that line; A saves, then B: B is refused and nothing of A's is lost.
+TEST_P(SaveCheckTest, TheSecondSaveIsRefusedAndLosesNothing)
+{
+    const Kind &k = GetParam();
+    Workstation b(testdb::embedded(db->data), testdb::embedded(db->zip));
+    openDocument(dm);
+    openDocument(b.m);
+
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+    if (k.lines) {
+        setField(dm.*k.lines, "KOMOKU_NAME", QStringLiteral("Aの品名"));
+    }
+    setField(b.m.*k.header, "KOJI_NAME", QStringLiteral("Bの名前"));
+    if (k.lines) {
+        (b.m.*k.lines)->Delete();
+    }
+    const QVariant bHeld = (b.m.*k.header)->FieldByName(QStringLiteral("UPDATE_DATE")).Value();
+
+    ASSERT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+    EXPECT_FALSE(dm.SaveConflict);
+
+    EXPECT_FALSE(save(b.m));
+    ASSERT_TRUE(b.m.SaveConflict);
+    EXPECT_FALSE(b.m.SaveConflict->deleted);
+    EXPECT_EQ(b.m.SaveConflict->table, QLatin1String(k.table));
+    EXPECT_EQ(b.m.SaveConflict->number, QStringLiteral("0012"));
+    EXPECT_EQ(b.m.SaveConflict->storedStamp.value<fb::Timestamp>(),
+              (dm.*k.header)->FieldByName(QStringLiteral("UPDATE_DATE")).AsTimestamp());
+    EXPECT_EQ(b.m.LastErrorText, b.m.SaveConflict->text);
+    EXPECT_TRUE(b.m.LastErrorText.contains(QStringLiteral("他のクライアント"))) << b.m.LastErrorText.toStdString();
+
+    // A's work is all there; B's edits wait, its stamp back to what it read.
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの名前"));
+    if (k.lines) {
+        EXPECT_EQ(storedLine("KOMOKU_NAME").toString(), QStringLiteral("Aの品名"));
+        EXPECT_GT((b.m.*k.lines)->ChangeCount(), 0);
+    }
+    EXPECT_GT((b.m.*k.header)->ChangeCount(), 0);
+    EXPECT_EQ((b.m.*k.header)->FieldByName(QStringLiteral("UPDATE_DATE")).Value(), bHeld);
+    EXPECT_FALSE(b.m.SQLC_DB.inTransaction());
+
+    // A saves again on what it holds: its own stamp still matches.
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの二度目"));
+    ASSERT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+
+    // B's user chose to overwrite what is stored now: that save goes through.
+    const QVariant now = value(
+        dm.SQLC_DB,
+        QStringLiteral("SELECT UPDATE_DATE FROM %1 WHERE %2 = :ID").arg(QLatin1String(k.table), QLatin1String(k.key)),
+        QLatin1String(kId));
+    ASSERT_TRUE(save(b.m, now)) << b.m.LastErrorText.toStdString();
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Bの名前"));
+    if (k.lines) {
+        EXPECT_TRUE(storedLine("KOMOKU_NAME").isNull());
+    }
+}
+
+TEST_P(SaveCheckTest, ADeletedDocumentIsNotWrittenBack)
+{
+    const Kind &k = GetParam();
+    openDocument(dm);
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+    exec(dm.SQLC_DB, QStringLiteral("DELETE FROM %1 WHERE %2 = '%3'")
+                         .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId)));
+
+    EXPECT_FALSE(save(dm));
+    ASSERT_TRUE(dm.SaveConflict);
+    EXPECT_TRUE(dm.SaveConflict->deleted);
+    EXPECT_TRUE(dm.LastErrorText.contains(QStringLiteral("削除されました"))) << dm.LastErrorText.toStdString();
+    EXPECT_TRUE(stored("KOJI_NAME").isEmpty());
+}
+
+// A save running on another workstation holds the row: this save waits for
+// it and is refused once it committed.
+TEST_P(SaveCheckTest, ASaveInProgressElsewhereIsWaitedForAndThenRefuses)
+{
+    const Kind &k = GetParam();
+    openDocument(dm);
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE %1 SET KOJI_NAME = 'Bの名前', UPDATE_DATE = "
+                                 "CURRENT_TIMESTAMP WHERE %2 = '%3'")
+                      .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId)));
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.commit();
+    });
+    EXPECT_FALSE(save(dm));
+    committer.join();
+    EXPECT_TRUE(dm.SaveConflict);
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Bの名前"));
+    other.disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveCheckTest, testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
