@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTime>
 #include <QWidget>
@@ -344,6 +345,8 @@ QString EXCEL_EXPORT(QWidget *owner, grid::TMultiTitleJvDBGrid *DBGrid, const QS
             }
             book.SetLandscape(true);
             book.CloseBook();
+            // A work file of the user's alone, like the folder it is in.
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } catch (const std::exception &e) {
             failure = errorText(e);
             if (failure.isEmpty())

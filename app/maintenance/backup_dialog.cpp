@@ -100,7 +100,9 @@ bool TF_backup::MANUAL_BACKUP_EXE()
         auto panel = std::make_unique<TF_close>(this);
         panel->Label1->setText(QStringLiteral("データベースバックアップ中．．．"));
         panel->ShowNow();
+        gbak::MakePrivate(file);  // a file the user chose to overwrite
         result = gbak::Run(GBAKPass, gbak::BackupArguments(DM_db_m->DB_PARAMS.database, file), DM_db_m->DB_PARAMS);
+        gbak::MakePrivate(file);
     }
     repaint();
     if (result.ok())
@@ -141,6 +143,7 @@ bool TF_backup::AUTO_BACKUP_EXE()
 
     const int slot = gbak::NextSlot(BACKUP_COUNT, st.BackUpCountMax);
     const QString file = QDir(st.BACKUPPass).filePath(QStringLiteral("auto%1.gbk").arg(slot));
+    gbak::MakePrivate(file);  // the slot's earlier backup, overwritten next
     const std::optional<qint64> pid =
         gbak::StartDetached(GBAKPass, gbak::BackupArguments(DM_db_m->DB_PARAMS.database, file), DM_db_m->DB_PARAMS,
                             gbak::ShowModeOf(st.AutoBackUpDisplay));

@@ -15,6 +15,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace gbak {
 
@@ -112,6 +115,12 @@ QStringList RestoreArguments(const QString &file, const QString &database)
     return {QStringLiteral("-REP"), QStringLiteral("-p"), QStringLiteral("8192"), file, database};
 }
 
+void MakePrivate(const QString &file)
+{
+    if (QFileInfo::exists(file))
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 QString RunResult::message() const
 {
     if (!started)
@@ -132,6 +141,9 @@ RunResult Run(const QString &program, const QStringList &arguments, const fb::Co
     p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *a) {
         a->flags |= CREATE_NO_WINDOW;
     });
+#endif
+#ifdef Q_OS_UNIX
+    p.setChildProcessModifier([] { ::umask(077); });
 #endif
 
     p.start();
@@ -183,7 +195,17 @@ std::optional<qint64> StartDetached(const QString &program, const QStringList &a
     Q_UNUSED(mode);  // the tool has no window here
 #endif
     qint64 pid = 0;
-    if (!p.startDetached(&pid))
+#ifdef Q_OS_UNIX
+    // A detached start takes no child modifier: the tool inherits this
+    // process's mask, set for the moment of the start. Another thread
+    // creating a file meanwhile gets a stricter mode, never a looser one.
+    const mode_t mask = ::umask(077);
+    const bool started = p.startDetached(&pid);
+    ::umask(mask);
+#else
+    const bool started = p.startDetached(&pid);
+#endif
+    if (!started)
         return std::nullopt;
     return pid;
 }

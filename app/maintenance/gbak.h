@@ -39,6 +39,11 @@ QString AskForTool(const QString &warning, QWidget *parent);
 QStringList BackupArguments(const QString &database, const QString &file);
 QStringList RestoreArguments(const QString &file, const QString &database);
 
+// A backup holds the whole database, so its file is the user's alone: an
+// existing file is made so before the tool writes into it, and the tool
+// runs with a file-creation mask that keeps what it creates from others.
+void MakePrivate(const QString &file);
+
 // How a finished run went.
 struct RunResult {
     bool started = false;
@@ -52,7 +57,8 @@ struct RunResult {
 };
 
 // Runs the tool with `arguments` as `account` and waits for its end while
-// the application keeps processing events. Standard input is closed, so a
+// the application keeps processing events. Files it creates are readable by
+// the user only. Standard input is closed, so a
 // tool that asks a question gets end of file and gives up.
 RunResult Run(const QString &program, const QStringList &arguments, const fb::ConnectParams &account);
 
@@ -60,7 +66,8 @@ RunResult Run(const QString &program, const QStringList &arguments, const fb::Co
 enum class ShowMode { Hidden, Shown, Minimized };
 ShowMode ShowModeOf(const QString &autoBackUpDisplay);
 
-// Starts the tool without waiting for it; it outlives this program. The id
+// Starts the tool without waiting for it; it outlives this program. Files
+// it creates are readable by the user only. The id
 // of the started process, or nullopt when it could not be started.
 std::optional<qint64> StartDetached(const QString &program, const QStringList &arguments,
                                     const fb::ConnectParams &account, ShowMode mode);

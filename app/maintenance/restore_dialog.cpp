@@ -162,8 +162,10 @@ bool TF_restore::A_RESTOREExecute()
                     // Keep the saved data where the user can find it.
                     const QString kept = QDir(st.BACKUPPass).filePath(QStringLiteral("before-restore.gbk"));
                     QFile::remove(kept);
-                    if (QFile::copy(safetyFile, kept))
+                    if (QFile::copy(safetyFile, kept)) {
+                        gbak::MakePrivate(kept);
                         toolMessage += QStringLiteral("\r\n\r\n※復元前のデータ：") + QDir::toNativeSeparators(kept);
+                    }
                 }
             }
         }

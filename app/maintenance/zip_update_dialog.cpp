@@ -6,7 +6,6 @@
 #include "app/settings/main_settings.h"
 #include "data/dm_db_m.h"
 #include "platform/os/registry.h"
-#include "platform/text/cp932.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -163,8 +162,8 @@ bool TF_zip_update::UpdateExecute()
     // 5. The whole file at once, decoded in one go.
     std::optional<WaitCursor> hourglass(std::in_place);
     const int lineCount = zip::GetLineCount(path, 1);
-    QString text;
-    bool decoded = false;
+    std::optional<QString> text;
+    zip::LineError decodeError;
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -172,7 +171,7 @@ bool TF_zip_update::UpdateExecute()
             MessageBox::error(path + QStringLiteral("を読み込めません。"), this);
             return false;
         }
-        text = text::FromCp932(f.readAll(), &decoded);
+        text = zip::DecodeZipFile(f.readAll(), &decodeError);
     }
 
     // 6. - 9.
@@ -187,15 +186,18 @@ bool TF_zip_update::UpdateExecute()
     hourglass.reset();
 
     zip::RefillResult result = zip::RefillResult::Failed;
-    if (decoded) {  // a file in another encoding would fill the dictionary with garbage
-        result = zip::RefillZipTable(zipDb, text, [&progress](int count) {
+    QString failure;
+    if (!text) {  // a file in another encoding would fill the dictionary with garbage
+        failure = decodeError.message();
+    } else {
+        result = zip::RefillZipTable(zipDb, *text, [&progress](int count) {
             if (!progress || progress->ABORT_FLG)
                 return false;
             progress->P_COUNT = count;
             progress->PB_NOW->setValue(count);
             QCoreApplication::processEvents();
             return progress && !progress->ABORT_FLG;
-        });
+        }, &failure);
     }
     if (progress) {
         progress->close();
@@ -213,7 +215,7 @@ bool TF_zip_update::UpdateExecute()
     case zip::RefillResult::Aborted:
         return false;
     case zip::RefillResult::Failed:
-        MessageBox::error(QStringLiteral("エラーが発生しました。"), this);
+        MessageBox::error(failure.isEmpty() ? QStringLiteral("エラーが発生しました。") : failure, this);
         return false;
     }
     return false;

@@ -4,10 +4,12 @@
 #include "app/start/splash.h"
 #include "app/start/windows.h"
 #include "data/data_modules.h"
+#include "platform/os/registry.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLocale>
 
@@ -34,6 +36,22 @@ InstanceDecision DecideInstance(os::SingleInstance &instance, const QStringList 
     return InstanceDecision::HandedOver;
 }
 
+QString DamagedSettingsText(const QString &keptAs)
+{
+    QString text = QStringLiteral("設定ファイルを読み込めませんでした。\r\n初期設定で起動します。");
+    if (!keptAs.isEmpty())
+        text += QStringLiteral("\r\n\r\n壊れたファイルは次の名前で保存しました：\r\n") + QDir::toNativeSeparators(keptAs);
+    return text;
+}
+
+bool CheckSettingsFile()
+{
+    const os::Registry::FileCheck check = os::Registry::CheckFile();
+    if (check.damaged)
+        MessageBox::warning(DamagedSettingsText(check.keptAs));
+    return check.damaged;
+}
+
 void FixDateFormat()
 {
     // The Japanese locale's short date is "yyyy/MM/dd"; dates the program
@@ -52,6 +70,7 @@ int RunProgram(QApplication &app)
         return 0;
 
     FixDateFormat();
+    CheckSettingsFile();
 
     auto splash = std::make_unique<TF_splash>();
     if (!commandLine)

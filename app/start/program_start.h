@@ -25,6 +25,12 @@ enum class InstanceDecision {
 // asks nor takes the lock.
 InstanceDecision DecideInstance(os::SingleInstance &instance, const QStringList &args);
 
+// The settings file is checked before anything reads it: a damaged file is
+// kept aside under a name that says so, the run starts from the defaults
+// and the user is told once. True when the file was damaged.
+bool CheckSettingsFile();
+QString DamagedSettingsText(const QString &keptAs);
+
 // The whole start; returns the exit code of the run.
 int RunProgram(QApplication &app);
 

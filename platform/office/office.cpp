@@ -60,8 +60,11 @@ bool publish(const QString &from, const QString &to, QString *why)
         *why = in.errorString();
         return false;
     }
+    // A new file is the user's alone; one replaced keeps its mode.
+    const bool isNew = !QFileInfo::exists(to);
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) ||
+        (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
         *why = out.errorString();
         return false;
     }

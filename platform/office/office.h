@@ -31,7 +31,8 @@ QString FindOfficeProgram(const PdfOptions &options = {});
 
 // Converts `workbook` (formulas recalculated on load) to the PDF file
 // `pdfOut`. The program runs with its own profile and work folder, which are
-// removed afterwards; `pdfOut` is replaced only by a complete PDF. Blocks
+// removed afterwards; `pdfOut` is replaced only by a complete PDF (a new one
+// readable by the user only, a replaced one keeping its mode). Blocks
 // until the program ends or the time is up: call it from a worker thread when
 // the window must stay responsive.
 PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut,

@@ -1,5 +1,6 @@
 #include "platform/os/registry.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,17 +9,36 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <limits>
+
 namespace os {
 namespace {
 
 // Marks a key that exists without values, so an empty key survives a save.
 const QString kKeyMarker = QStringLiteral(".key");
 
-// The file holds one JSON object per key; strings stay strings and integers
-// stay numbers, which is what keeps the two types apart.
-bool readStore(QIODevice &device, QSettings::SettingsMap &map)
+// A name the store can hold: a key path of non-empty parts, or a value name
+// without a separator. Anything else in a file came from elsewhere.
+bool usableKey(const QString &key)
 {
-    const QByteArray bytes = device.readAll();
+    if (key.isEmpty() || key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QStringLiteral("//")))
+        return false;
+    return true;
+}
+
+bool usableName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != kKeyMarker;
+}
+
+// The file holds one JSON object per key; strings stay strings and integers
+// stay numbers, which is what keeps the two types apart. False when the
+// bytes are not such a file at all; a value of another kind (a fraction, a
+// number beyond the integer range, true/false, a list) is left out, so that
+// its reader takes the default while the other values stay.
+bool parseStore(const QByteArray &bytes, QSettings::SettingsMap &map)
+{
     if (bytes.trimmed().isEmpty())
         return true;
     QJsonParseError err;
@@ -27,17 +47,30 @@ bool readStore(QIODevice &device, QSettings::SettingsMap &map)
         return false;
     const QJsonObject root = doc.object();
     for (auto k = root.begin(); k != root.end(); ++k) {
+        if (!usableKey(k.key()))
+            continue;
         map.insert(k.key() + u'/' + kKeyMarker, true);
         const QJsonObject values = k.value().toObject();
         for (auto v = values.begin(); v != values.end(); ++v) {
+            if (!usableName(v.key()))
+                continue;
             const QString full = k.key() + u'/' + v.key();
-            if (v.value().isString())
+            if (v.value().isString()) {
                 map.insert(full, v.value().toString());
-            else if (v.value().isDouble())
-                map.insert(full, static_cast<int>(v.value().toInteger()));
+            } else if (v.value().isDouble()) {
+                const double d = v.value().toDouble();
+                if (std::isfinite(d) && std::floor(d) == d && d >= std::numeric_limits<int>::min() &&
+                    d <= std::numeric_limits<int>::max())
+                    map.insert(full, static_cast<int>(d));
+            }
         }
     }
     return true;
+}
+
+bool readStore(QIODevice &device, QSettings::SettingsMap &map)
+{
+    return parseStore(device.readAll(), map);
 }
 
 bool writeStore(QIODevice &device, const QSettings::SettingsMap &map)
@@ -107,10 +140,42 @@ QString Registry::FilePath()
     return s.fileName();
 }
 
+Registry::FileCheck Registry::CheckFile()
+{
+    FileCheck result;
+    const QString path = FilePath();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return result;
+    QSettings::SettingsMap map;
+    const bool readable = parseStore(file.readAll(), map);
+    file.close();
+    if (readable)
+        return result;
+
+    // Moved, never deleted: the paths and the server's address in it may
+    // still be read by hand.
+    result.damaged = true;
+    const QString base = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = base;
+    for (int i = 2; QFileInfo::exists(aside); ++i)
+        aside = base + u'-' + QString::number(i);
+    if (QFile::rename(path, aside)) {
+        makePrivate(aside);
+        result.keptAs = aside;
+    }
+    return result;
+}
+
 Registry::Registry()
     : settings_(std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation,
                                             kApplication))
 {
+    // A file that became unreadable since the start is kept aside too, so
+    // that no write of this run replaces it.
+    if (settings_->status() == QSettings::FormatError && !CheckFile().keptAs.isEmpty())
+        settings_ = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation, kApplication);
     // The folder and the file are the user's alone: the database password
     // is among the values.
     const QFileInfo info(settings_->fileName());

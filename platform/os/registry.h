@@ -30,6 +30,18 @@ public:
     static void SetRootFolder(const QString &folder);
     static QString FilePath();
 
+    // Checks the settings file before the first use in a run. A file that
+    // cannot be read as settings (cut short, random bytes, another layout)
+    // is renamed "<file>.damaged-<yyyyMMdd-hhmmss>" so that the store starts
+    // from its defaults without overwriting it. An absent or empty file is
+    // a new store, not a damaged one. A value of the wrong kind does not
+    // make the file damaged: that value alone reads as its default.
+    struct FileCheck {
+        bool damaged = false;
+        QString keptAs;  // the new name; empty when the file could not be moved
+    };
+    static FileCheck CheckFile();
+
     Registry();
     ~Registry();
     Registry(const Registry &) = delete;

@@ -2,6 +2,7 @@
 
 #include "platform/text/cp932.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace text {
@@ -74,8 +75,13 @@ bool WriteCsvLines(const QString &path, const QStringList &lines, CsvEncoding en
         bytes = ToCp932(text);
     text.clear();
 
+    // A new file holds the firm's data: the user's alone. A file replaced
+    // keeps the mode it had (QSaveFile carries it over).
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("「%1」に書き込めません。%2").arg(path, file.errorString());
         return false;

@@ -23,7 +23,8 @@ QString CsvField(const QString &value, CsvQuoting quoting = CsvQuoting::AsNeeded
 QString CsvLine(const QStringList &fields, CsvQuoting quoting = CsvQuoting::AsNeeded);
 
 // Writes finished lines, each followed by CR LF, the last one too. The file
-// is replaced as a whole or not at all. A character CP932 lacks is written
+// is replaced as a whole or not at all; a new file is readable by the user
+// only, a replaced one keeps its mode. A character CP932 lacks is written
 // as "?". On failure returns false and puts the reason in *error.
 bool WriteCsvLines(const QString &path, const QStringList &lines, CsvEncoding encoding,
                    QString *error = nullptr);

@@ -405,6 +405,7 @@ TEST_F(WorkbookExportTest, CellsHoldTitlesAndValuesAsShownText)
     const QString path = exportBook();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(path.startsWith(MainHelpers::GetTmpFolderPath())) << path.toStdString();
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("得意先一覧_")));
     ASSERT_EQ(recorder.urls.size(), 1);
     EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(path));

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kSecret = QStringLiteral("s3cret-pw");
@@ -35,6 +37,7 @@ protected:
         f.write("#!/bin/sh\n"
                 "d=$(dirname \"$0\")\n"
                 "printf '%s\\n%s\\n' \"$ISC_USER\" \"$ISC_PASSWORD\" > \"$d/env.txt\"\n"
+                "if [ \"$1\" = -b ]; then printf 'backup' > \"$3\"; fi\n"
                 "printf '%s\\n' \"$@\" > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n"
                 "echo 'gbak: ERROR: something went wrong'\n"
                 "exit $(cat \"$d/exitcode\" 2>/dev/null || echo 0)\n");
@@ -183,6 +186,47 @@ TEST_F(BackupTest, AutomaticBackupRotatesThroughTheSlots)
     EXPECT_EQ(waitForArgs().value(2), QDir(work.path()).filePath(QStringLiteral("auto1.gbk")));
     EXPECT_EQ(store.readInt(QStringLiteral("\\Kankyo"), QStringLiteral("BackUpCount")), 1);
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(BackupTest, BackupFilesAreReadableByTheUserOnly)
+{
+    const mode_t usual = ::umask(022);
+    const auto privateBackup = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "backup" &&
+               (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                   QFileDevice::WriteOther)) == 0;
+    };
+    const auto worldReadable = [](const QString &file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    };
+
+    // The manual backup into a new file and over one the user chose.
+    const QString fresh = work.filePath(QStringLiteral("new.GBK"));
+    const QString chosen = work.filePath(QStringLiteral("old.GBK"));
+    worldReadable(chosen);
+    for (const QString &file : {fresh, chosen}) {
+        prompts.files = {file};
+        TF_backup dlg;
+        EXPECT_TRUE(dlg.MANUAL_BACKUP_EXE());
+        EXPECT_TRUE(privateBackup(file)) << file.toStdString();
+    }
+
+    // The automatic backup into a new slot and over an earlier one.
+    QFile::remove(work.filePath(QStringLiteral("args.txt")));  // of the manual runs
+    store.writeInt(QStringLiteral("\\Kankyo"), QStringLiteral("BackUpCount"), 1);
+    worldReadable(work.filePath(QStringLiteral("auto3.gbk")));
+    for (const char *slot : {"auto2.gbk", "auto3.gbk"}) {
+        RunAutoBackup(nullptr);
+        EXPECT_EQ(waitForArgs().value(2).toStdString(), work.filePath(QString::fromLatin1(slot)).toStdString());
+        EXPECT_TRUE(privateBackup(work.filePath(QString::fromLatin1(slot)))) << slot;
+    }
+    EXPECT_EQ(::umask(usual), 022u);  // the program's own mask is as it was
 }
 
 TEST_F(BackupTest, AutomaticBackupWithoutItsFolderKeepsTheSlot)

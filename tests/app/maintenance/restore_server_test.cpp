@@ -70,6 +70,12 @@ protected:
         EXPECT_TRUE(b.MANUAL_BACKUP_EXE());
         EXPECT_EQ(prompts.shown.value(0), TF_backup::DoneText);
         prompts.shown.clear();
+        // The whole database is in it: the user's alone.
+        const auto perms = QFile::permissions(file);
+        EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+        EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                           QFileDevice::WriteOther),
+                  0);
         return file;
     }
 

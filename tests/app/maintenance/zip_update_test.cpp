@@ -180,20 +180,34 @@ TEST_F(ZipUpdateTest, AbortHalfWayLeavesTheOldRows)
     EXPECT_EQ(F_progress, nullptr);
 }
 
-TEST_F(ZipUpdateTest, FaultyFilesStopWithTheErrorAndKeepTheOldRows)
+TEST_F(ZipUpdateTest, FaultyFilesAreRefusedNamingTheLineAndKeepTheOldRows)
 {
     struct Case {
         const char *what;
         QByteArray bytes;
+        QString message;
+    };
+    const auto lines = [](QStringList l) { return text::ToCp932(l.join(QStringLiteral("\r\n")) + "\r\n"); };
+    const auto lineError = [](int line, const QString &why) {
+        return QStringLiteral("郵便番号データの %1 行目が読めません：").arg(line) + why;
     };
     QStringList shortLine = fixture();
     shortLine.insert(2, QStringLiteral("13101,\"100  \",\"1000002\",\"a\",\"b\",\"c\",\"東京都\",\"千代田区\""));
     QStringList tooLong = fixture();
-    tooLong << nationalLine("1000003", "東京都", "千代田区", QString(81 * 3, u'長'));
+    tooLong << nationalLine("1000003", "東京都", "千代田区", QString(201, u'長'));
+    QStringList badCode = fixture();
+    badCode[1] = nationalLine("060004", "北海道", "札幌市中央区", "大通西");
+    QStringList blankLine = fixture();
+    blankLine << QString();
+    QByteArray notCp932 = lines(fixture());
+    notCp932 += "13101,\"100  \",\"1000001\",\"\x82\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n";
     const Case cases[] = {
-        {"a line of eight values", text::ToCp932(shortLine.join(QStringLiteral("\r\n")))},
-        {"a name longer than its column", text::ToCp932(tooLong.join(QStringLiteral("\r\n")))},
-        {"not CP932", QByteArray("13101,\"100  \",\"1000001\",\"\x82\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n")},
+        {"an empty file", QByteArray(), zip::NoRowsText()},
+        {"a line of eight values", lines(shortLine), lineError(3, QStringLiteral("列が足りません。"))},
+        {"a name longer than its column", lines(tooLong), lineError(5, QStringLiteral("町域名が200文字を超えています。"))},
+        {"a postal code of six digits", lines(badCode), lineError(2, QStringLiteral("郵便番号が7桁の数字ではありません。"))},
+        {"a blank line", lines(blankLine), lineError(5, QStringLiteral("列が足りません。"))},
+        {"not CP932", notCp932, lineError(5, QStringLiteral("Shift_JIS (CP932) の文字として読めないバイトがあります。"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,10 +220,15 @@ TEST_F(ZipUpdateTest, FaultyFilesStopWithTheErrorAndKeepTheOldRows)
         TF_zip_update w;
         w.E_CSV->setText(path);
         EXPECT_FALSE(w.UpdateExecute());
-        EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("エラーが発生しました。")});
+        EXPECT_EQ(prompts.shown, QStringList{c.message});
         EXPECT_EQ(rows(), QStringList{"999-9999|旧県|旧市|旧町"});
         EXPECT_FALSE(dm.SQLC_ZIP.inTransaction());
     }
+    // The refill on its own refuses a text without rows the same way.
+    QString why;
+    EXPECT_EQ(zip::RefillZipTable(dm.SQLC_ZIP, u"", {}, &why), zip::RefillResult::Failed);
+    EXPECT_EQ(why, zip::NoRowsText());
+    EXPECT_EQ(rows(), QStringList{"999-9999|旧県|旧市|旧町"});
 }
 
 TEST_F(ZipUpdateTest, RefusalsBeforeAnythingIsTouched)

@@ -1,9 +1,13 @@
 #include "app/start/program_start.h"
+#include "platform/os/registry.h"
 #include "platform/os/single_instance.h"
+#include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -127,4 +131,41 @@ TEST(ProgramStart, DateFormatIsFixed)
 {
     start::FixDateFormat();
     EXPECT_EQ(QLocale().toString(QDate(2026, 1, 5), QLocale::ShortFormat), "2026/01/05");
+}
+
+TEST(ProgramStart, DamagedSettingsFileIsReportedOnceAndKept)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    os::Registry::SetRootFolder(root.path());
+    QStringList shown;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        shown << r.text;
+        EXPECT_EQ(r.icon, MessageBox::Icon::Warning);
+        return MessageBox::Result::Ok;
+    });
+
+    // A first start: no file, nothing to say.
+    EXPECT_FALSE(start::CheckSettingsFile());
+    EXPECT_TRUE(shown.isEmpty());
+
+    const QString file = os::Registry::FilePath();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"Path\": {\"DBPath\": \"/srv/DA");
+    }
+    EXPECT_TRUE(start::CheckSettingsFile());
+    EXPECT_FALSE(start::CheckSettingsFile());  // once: the next start finds a new store
+    MessageBox::setAnswerer({});
+
+    const QStringList kept =
+        QFileInfo(file).dir().entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QFileInfo(file).dir().filePath(kept.first());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), start::DamagedSettingsText(keptPath));
+    EXPECT_EQ(shown.first(), QStringLiteral("設定ファイルを読み込めませんでした。\r\n初期設定で起動します。\r\n\r\n"
+                                            "壊れたファイルは次の名前で保存しました：\r\n") + keptPath);
 }

@@ -181,6 +181,9 @@ printf '%s' "$TMPDIR" >> '%1'
     const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(readAll(pdf), QByteArray("%PDF-1.4 fake"));
+    // A new PDF is the user's alone.
+    EXPECT_EQ(QFile::permissions(pdf) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_TRUE(QFile::permissions(pdf) & QFileDevice::ReadOwner);
 
     const QStringList args = QString::fromUtf8(readAll(log)).split('\n');
     ASSERT_GE(args.size(), 5);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +90,23 @@ TEST_F(CsvFileTest, EmptyTableAndPrebuiltLines)
 
     ASSERT_TRUE(text::WriteCsvLines(path(), {"\"a\"b\"", "𠮷"}, text::CsvEncoding::Cp932));
     EXPECT_EQ(readAll(path()), QByteArray("\"a\"b\"\r\n?\r\n"));
+}
+
+TEST_F(CsvFileTest, NewFileIsTheUsersAloneAndAReplacedOneKeepsItsMode)
+{
+    const mode_t usual = ::umask(022);
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther;
+    ASSERT_TRUE(text::WriteCsvFile(path(), rows, text::CsvEncoding::Utf8Bom));
+    EXPECT_EQ(QFile::permissions(path()) & others, 0);
+    EXPECT_TRUE(QFile::permissions(path()) & QFileDevice::ReadOwner);
+
+    // A file the user shares on purpose stays shared.
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path(), shared));
+    ASSERT_TRUE(text::WriteCsvFile(path(), rows, text::CsvEncoding::Cp932));
+    EXPECT_EQ(QFile::permissions(path()) & (shared | others), shared);
+    ::umask(usual);
 }
 
 TEST_F(CsvFileTest, UnwritablePathFailsWithReason)
