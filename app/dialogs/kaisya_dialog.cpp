@@ -927,8 +927,10 @@ void TF_kaisya::B_HATTYUSAKI_UPDATEClick()
     if (MessageBox::confirm(QStringLiteral("上記の注文書情報をすべての発注先に適用します。よろしいですか？"),
                             MessageBox::Buttons::YesNo, MessageBox::Result::No, this) != MessageBox::Result::Yes)
         return;
+    // A refused value has been reported in its field; nothing is applied.
+    if (!commitPending())
+        return;
     try {
-        commitPending();
         ds::ClientDataSet &k = *DM_db_m->CDS_KAISYA;
         if (k.State() == ds::DataSetState::Edit || k.State() == ds::DataSetState::Insert)
             k.Post();
