@@ -1,6 +1,9 @@
 #include "app/start/program_start.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -8,5 +11,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("QuillmarkVela3"));
     QApplication::setOrganizationName(QStringLiteral("TARNWICKS"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+
+    // Qt's own dialogs and buttons (file and folder choosers, standard
+    // buttons) speak Japanese; without the translation files they stay in
+    // English.
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+
     return start::RunProgram(app);
 }

@@ -1,9 +1,16 @@
 #include "app/common/main_helpers.h"
 
 #include "app/settings/main_settings.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/text/unicode_str_utils.h"
+#include "platform/ui/message_box.h"
 
 #include <QAbstractItemModel>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QPointer>
+#include <QSpacerItem>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethod>
@@ -21,11 +29,15 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QAbstractSpinBox>
 #include <QVersionNumber>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -129,8 +141,61 @@ void InstallFieldBehaviour(QWidget *field)
     RefreshFieldColor(field);
 }
 
+void ShowFieldRefusal(QWidget *field, const QString &message)
+{
+    if (!field)
+        return;
+    QWidget *window = field->window();
+    QWidget *parent = window->isVisible() ? window : QApplication::activeWindow();
+    MessageBox::warning(message, parent);
+    if (!window->isVisible())
+        return;
+    // The pages of tab controls up to the field come to the front.
+    for (QWidget *w = field; w && w != window; w = w->parentWidget()) {
+        QWidget *stack = w->parentWidget();
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    }
+    window->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->selectAll();
+}
+
+namespace {
+
+// Refusals of data-aware fields: one message at a time, shown once the
+// event that caused it (leaving the field, a save) is over. A refusal
+// raised while a message is up, or while the focus is being put back, is
+// not shown: its text stays in its field and is refused again when that
+// field is left or saved.
+void reportRefusal(ds::FieldBinding &binding, const QString &message)
+{
+    static bool busy = false;
+    if (busy || !binding.widget())
+        return;
+    busy = true;
+    QPointer<QWidget> field = binding.widget();
+    QTimer::singleShot(0, qApp, [field, message] {
+        if (field)
+            ShowFieldRefusal(field, message);
+        // The focus going back has settled before the next refusal counts.
+        QTimer::singleShot(0, qApp, [] { busy = false; });
+    });
+}
+
+}  // namespace
+
+void InstallRefusalReports()
+{
+    if (!ds::FieldBinding::HasRefusalHandler())
+        ds::FieldBinding::SetRefusalHandler(reportRefusal);
+}
+
 void InstallFieldBehaviours(QWidget *window)
 {
+    InstallRefusalReports();
     const auto children = window->findChildren<QWidget *>();
     for (QWidget *w : children) {
         if (!isInputField(w))
@@ -315,6 +380,115 @@ void FORM_POSITION_CHK(QWidget *Form)
     const QPoint p = CheckedFormPosition(frame, screen->virtualGeometry());
     if (p != frame.topLeft())
         Form->move(p);
+}
+
+QRect FittedFrame(const QRect &frame, const QRect &area, const QSize &minimum)
+{
+    const int w = std::max(std::min(frame.width(), area.width()), minimum.width());
+    const int h = std::max(std::min(frame.height(), area.height()), minimum.height());
+    // A frame that cannot fit even at its minimum keeps its top-left corner
+    // (with the title bar) inside.
+    const int x = std::max(area.x(), std::min(frame.x(), area.x() + area.width() - w));
+    const int y = std::max(area.y(), std::min(frame.y(), area.y() + area.height() - h));
+    return QRect(x, y, w, h);
+}
+
+int TitleBarWidth(const QString &title, const QFont &font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // Window managers draw titles in a font of their own, often larger: a
+    // sixth more room; then the icon and three buttons of about a line's
+    // height with their padding, and the frame's margins.
+    const int text = fm.horizontalAdvance(title);
+    const int button = fm.height() + 12;
+    return text + text / 6 + 4 * button + 24;
+}
+
+namespace {
+
+// Widens `window` to `need` pixels, through its layout when the layout fixes
+// the window's size.
+void widenTo(QWidget *window, int need)
+{
+    QLayout *l = window->layout();
+    if (l && l->sizeConstraint() == QLayout::SetFixedSize) {
+        const QMargins m = l->contentsMargins();
+        auto *box = qobject_cast<QBoxLayout *>(l);
+        auto *grid = qobject_cast<QGridLayout *>(l);
+        const bool across = box && (box->direction() == QBoxLayout::LeftToRight ||
+                                    box->direction() == QBoxLayout::RightToLeft);
+        // An empty item takes no spacing: it only makes the layout as wide.
+        const int width = across ? need - window->width() : need - m.left() - m.right();
+        auto *spacer = new QSpacerItem(std::max(width, 0), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (box)
+            box->addItem(spacer);
+        else if (grid)
+            grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
+        else {
+            delete spacer;
+            l->setSizeConstraint(QLayout::SetMinimumSize);
+            window->setMinimumWidth(need);
+        }
+        l->activate();
+        return;
+    }
+    if (window->maximumWidth() < need)
+        window->setMaximumWidth(need);
+    window->setMinimumWidth(std::max(window->minimumWidth(), need));
+    window->resize(std::max(window->width(), need), window->height());
+}
+
+class WindowPlacement : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+                PlaceWindowOnScreen(w);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void InstallWindowPlacement()
+{
+    static QPointer<WindowPlacement> filter;
+    if (filter || !qApp)
+        return;
+    filter = new WindowPlacement(qApp);
+    qApp->installEventFilter(filter);
+}
+
+void PlaceWindowOnScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() ||
+        (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    if (qobject_cast<QDialog *>(window)) {
+        const int need = TitleBarWidth(window->windowTitle(), window->font());
+        if (window->frameGeometry().width() < need)
+            widenTo(window, need);
+    }
+    const QRect frame = window->frameGeometry();
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QSize margins = frame.size() - window->size();
+    const QRect fitted = FittedFrame(frame, screen->availableGeometry(), window->minimumSize() + margins);
+    if (fitted.size() != frame.size())
+        window->resize(fitted.size() - margins);
+    if (fitted.topLeft() != frame.topLeft())
+        window->move(fitted.topLeft());
 }
 
 std::optional<ColumnFit> FitColumnWidth(const std::vector<GridColumnWidth> &columns,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QFont;
 class QHeaderView;
 class QTableView;
 class QTreeView;
@@ -68,6 +69,14 @@ void Imeset(QWidget *w, TImeMode mode);
 // InstallFieldBehaviour.
 void InstallFieldBehaviours(QWidget *window);
 void InstallFieldBehaviour(QWidget *field);
+// A value refused by a data-aware field (a text that is no number, a
+// value its checks refuse) is reported in a message naming the field and the
+// reason, and the focus goes back into the field (on its tab page). Done by
+// InstallFieldBehaviours for the whole program; the text stays for
+// correction.
+void InstallRefusalReports();
+// Shows `message` for `field` and puts the focus there.
+void ShowFieldRefusal(QWidget *field, const QString &message);
 // Paints `field` in the colour its state asks for now (after a change of
 // its read-only state).
 void RefreshFieldColor(QWidget *field);
@@ -98,6 +107,23 @@ QString GetTmpFolderPath();
 void FORM_POSITION_CHK(QWidget *Form);
 // The same on plain rectangles: the corner `frame` should take.
 QPoint CheckedFormPosition(const QRect &frame, const QRect &desktop);
+
+// Every top-level window and dialog of the program, each time it is shown,
+// is kept within the available area of its screen (a window larger than the
+// area is made smaller, as far as its minimum size allows, and moved
+// inside), and a dialog is made wide enough for its title bar to show its
+// whole title. Installed once for the application; windows need no code of
+// their own. A maximised, full-screen or minimised window is left alone.
+void InstallWindowPlacement();
+// Applies that to one window now.
+void PlaceWindowOnScreen(QWidget *window);
+// The frame a window should take to lie within `area`: its size capped by
+// the area's (but not below `minimum`), moved inside. A frame that already
+// lies inside comes back unchanged.
+QRect FittedFrame(const QRect &frame, const QRect &area, const QSize &minimum = QSize());
+// The width a window needs for its title bar to show `title` in full
+// (the text in `font`, set bold, plus the icon and the buttons).
+int TitleBarWidth(const QString &title, const QFont &font);
 
 // One column of a grid as the width fitting sees it.
 struct GridColumnWidth {

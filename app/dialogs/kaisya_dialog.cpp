@@ -314,6 +314,7 @@ void TF_kaisya::buildHeader(QWidget *area)
     auto *rate = new QHBoxLayout;
     QWidget *taxRate = edit("TAX_RITSU", imClose);
     static_cast<QLineEdit *>(taxRate)->setAlignment(Qt::AlignRight);
+    taxRate->findChild<ds::FieldBinding *>()->setCaption(QStringLiteral("消費税率"));
     rate->addWidget(taxRate);
     rate->addWidget(new QLabel(QStringLiteral("％"), area));
     g->addLayout(rate, r, 5);
@@ -487,6 +488,7 @@ QWidget *TF_kaisya::buildMitsumoriTab()
     auto *rieki = new QLineEdit(calc);
     rieki->setAlignment(Qt::AlignRight);
     c->addWidget(bindEdit(QStringLiteral("CDS_KAISYA"), QStringLiteral("INI_RIEKI_RITSU"), rieki, imClose));
+    rieki->findChild<ds::FieldBinding *>()->setCaption(QStringLiteral("見積単価算出方法の率"));
     c->addWidget(new QLabel(QStringLiteral("％"), calc));
     L_MARUME = new QLabel(calc);
     L_MARUME->setObjectName(QStringLiteral("L_MARUME"));
@@ -925,8 +927,10 @@ void TF_kaisya::B_HATTYUSAKI_UPDATEClick()
     if (MessageBox::confirm(QStringLiteral("上記の注文書情報をすべての発注先に適用します。よろしいですか？"),
                             MessageBox::Buttons::YesNo, MessageBox::Result::No, this) != MessageBox::Result::Yes)
         return;
+    // A refused value has been reported in its field; nothing is applied.
+    if (!commitPending())
+        return;
     try {
-        commitPending();
         ds::ClientDataSet &k = *DM_db_m->CDS_KAISYA;
         if (k.State() == ds::DataSetState::Edit || k.State() == ds::DataSetState::Insert)
             k.Post();

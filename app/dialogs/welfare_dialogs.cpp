@@ -85,7 +85,8 @@ TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *
     E_ROUMUHI_RITSU = new QLineEdit(this);
     E_ROUMUHI_RITSU->setObjectName(QStringLiteral("E_ROUMUHI_RITSU"));
     E_ROUMUHI_RITSU->setAlignment(Qt::AlignRight);
-    new ds::FieldBinding(company_, QStringLiteral("ROUMUHI_RITSU"), E_ROUMUHI_RITSU);
+    (new ds::FieldBinding(company_, QStringLiteral("ROUMUHI_RITSU"), E_ROUMUHI_RITSU))
+        ->setCaption(QStringLiteral("労務費率"));
     MainHelpers::SetImeMode(E_ROUMUHI_RITSU, imClose);
 
     CHK_H_FUKURIHI_CALC_FLG = new QCheckBox(QStringLiteral("法定福利費を計算する(&U)"), this);
@@ -127,11 +128,49 @@ TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *
     layout->addLayout(top);
     layout->addLayout(rows);
 
+    // Refusals name the rate by its insurance as the rows call it now.
+    connect(&company_, &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
+        if (f && f->FieldName().endsWith(u"_STR"))
+            updateCaptions();
+    });
+    updateCaptions();
+
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
 }
 
 TF_kaisya_h_fukurihi::~TF_kaisya_h_fukurihi() = default;
+
+void TF_kaisya_h_fukurihi::updateCaptions()
+{
+    static const QStringList shipped{QStringLiteral("健康保険"), QStringLiteral("介護保険"),
+                                     QStringLiteral("厚生年金保険"), QStringLiteral("子ども・子育て拠出金"),
+                                     QStringLiteral("雇用保険"), QStringLiteral("労災保険")};
+    for (int i = 0; i < Insurances().size(); ++i) {
+        const QString &stem = Insurances().at(i);
+        QString name;
+        if (company_.Active() && !company_.IsEmpty())
+            name = company_.FieldByName(stem + QStringLiteral("_STR")).AsString().trimmed();
+        if (name.isEmpty())
+            name = shipped.at(i);
+        for (const auto &[suffix, column] : {std::pair{QStringLiteral("_K_RITSU"), QStringLiteral("加入比率")},
+                                             std::pair{QStringLiteral("_RITSU"), QStringLiteral("料率")}})
+            if (QLineEdit *e = Edit(stem + suffix))
+                if (auto *b = e->findChild<ds::FieldBinding *>())
+                    b->setCaption(name + QStringLiteral("の") + column);
+    }
+}
+
+void TF_kaisya_h_fukurihi::reject()
+{
+    // A refused value stays here, with its message, until it is corrected
+    // (or taken back with Esc in its field): the company record could not be
+    // saved with it, and nothing would show why.
+    for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
+        if (b->hasPendingText() && !b->commit())
+            return;
+    QDialog::reject();
+}
 
 QLineEdit *TF_kaisya_h_fukurihi::Edit(const QString &fieldName) const
 {
@@ -144,6 +183,7 @@ void TF_kaisya_h_fukurihi::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     MainHelpers::ApplyHintSwitch(this);
+    updateCaptions();
     {
         // Showing the stored state writes nothing.
         const QSignalBlocker block(CHK_H_FUKURIHI_CALC_FLG);

@@ -51,9 +51,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing (close box, Esc) is refused while a typed value is refused.
+    void reject() override;
 
 private:
     void calcFlagClicked(bool checked);
+    void updateCaptions();
 
     ds::ClientDataSet &company_;
 };

@@ -9,6 +9,7 @@
 #include "data/connection_string.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/office/office.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/please_wait.h"
@@ -22,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -73,19 +75,37 @@ void pause(int ms)
 
 // ---------------------------------------------------------------- openers
 
+namespace {
+
+// An empty opener takes the form's opener away.
+template <class F>
+void setOpener(QHash<QString, F> &table, const QString &formName, F opener)
+{
+    if (opener)
+        table.insert(formName, std::move(opener));
+    else
+        table.remove(formName);
+}
+
+}  // namespace
+
 void TF_main::RegisterChildWindow(const QString &formName, ChildFactory factory)
 {
-    openers().children.insert(formName, std::move(factory));
+    setOpener(openers().children, formName, std::move(factory));
+    // The action of a window that arrives while the program runs becomes
+    // usable (as far as the rights of the run allow).
+    if (F_main)
+        F_main->UpdateWorkActions();
 }
 
 void TF_main::RegisterDialog(const QString &formName, DialogRunner runner)
 {
-    openers().dialogs.insert(formName, std::move(runner));
+    setOpener(openers().dialogs, formName, std::move(runner));
 }
 
 void TF_main::RegisterWindow(const QString &formName, WindowFactory factory)
 {
-    openers().windows.insert(formName, std::move(factory));
+    setOpener(openers().windows, formName, std::move(factory));
 }
 
 bool TF_main::HasOpener(const QString &formName)
@@ -140,6 +160,8 @@ void TF_main::FormCreate()
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     BuildActions();
     BuildMenusAndToolbars();
+    // Every window and dialog of the run opens within the screen.
+    MainHelpers::InstallWindowPlacement();
 
     // The folder of the estimate editor's opening snapshots.
     const QString work = settings::CommonAppDataPath() + QStringLiteral("/TARNWICKS/KESTREL6");
@@ -339,9 +361,23 @@ QAction *TF_main::ActionByName(const QString &name) const
     return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
 }
 
+bool TF_main::HasRight(QAction *action) const
+{
+    return action && (granted_.contains(action) || !work_.contains(action));
+}
+
+void TF_main::UpdateWorkActions()
+{
+    for (QAction *a : std::as_const(work_)) {
+        const auto form = childForms_.constFind(a);
+        const bool windowThere = form == childForms_.cend() || openers().children.contains(*form);
+        a->setEnabled(granted_.contains(a) && windowThere && !opening_.contains(a));
+    }
+}
+
 bool TF_main::CheckRight(QAction *action)
 {
-    if (action && action->isEnabled())
+    if (HasRight(action))
         return true;
     MessageBox::warning(kNoRight, this);
     return false;
@@ -419,6 +455,7 @@ void TF_main::BuildActions()
     for (const auto &[action, form] : children) {
         QAction *a = action;
         const QString name = QString::fromLatin1(form);
+        childForms_.insert(a, name);
         connect(a, &QAction::triggered, this, [this, a, name] { OpenChild(a, name); });
     }
 
@@ -444,21 +481,18 @@ void TF_main::BuildActions()
     });
     connect(A_M_REFRESH, &QAction::triggered, this, &TF_main::A_M_REFRESHExecute);
     connect(A_CLOSE, &QAction::triggered, this, &QWidget::close);
-    connect(A_MANUAL, &QAction::triggered, this, [] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(settings::ProgramFolder() + QStringLiteral("manual.pdf")));
-    });
+    connect(A_MANUAL, &QAction::triggered, this, &TF_main::A_MANUALExecute);
     connect(A_HOMEPAGE, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
     connect(A_HOMEPAGE_UPDATE, &QAction::triggered, this, &TF_main::A_HOMEPAGE_UPDATEExecute);
     connect(A_CHILD_COUNT, &QAction::triggered, this,
             [this] { FIRST_CHILD = MdiArea->subWindowList().isEmpty(); });
     connect(A_ENABLED, &QAction::triggered, this, [this] {
-        for (QAction *a : std::as_const(work_))
-            a->setEnabled(true);
+        granted_ = QSet<QAction *>(work_.cbegin(), work_.cend());
+        UpdateWorkActions();
     });
     connect(A_DISABLED, &QAction::triggered, this, [this] {
-        for (QAction *a : std::as_const(work_))
-            a->setEnabled(false);
+        granted_.clear();
+        UpdateWorkActions();
     });
     connect(A_AUTO_BACKUP, &QAction::triggered, this, &TF_main::A_AUTO_BACKUPExecute);
     connect(A_OLD_DATA_CHK, &QAction::triggered, this, &TF_main::A_OLD_DATA_CHKExecute);
@@ -602,17 +636,24 @@ void TF_main::BuildMenusAndToolbars()
 
 void TF_main::OpenChild(QAction *action, const QString &formName)
 {
-    action->setEnabled(false);
+    // The action rests while its window is being made.
+    opening_.insert(action);
+    UpdateWorkActions();
     struct Reenable {
+        TF_main *w;
         QAction *a;
-        ~Reenable() { a->setEnabled(true); }
-    } reenable{action};
+        ~Reenable()
+        {
+            w->opening_.remove(a);
+            w->UpdateWorkActions();
+        }
+    } reenable{this, action};
 
     QMdiSubWindow *sub = children_.value(formName);
     if (!sub) {
         const auto factory = openers().children.value(formName);
         if (!factory)
-            return;  // that window is not part of this build yet
+            return;  // its action is disabled until the window is registered
         A_CHILD_COUNT->trigger();
         QWidget *w = factory(*this);
         if (!w)
@@ -697,6 +738,25 @@ void TF_main::A_YUBIN_UTILExecute()
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+QString TF_main::ManualFile()
+{
+    return settings::ProgramFolder() + QStringLiteral("manual.pdf");
+}
+
+void TF_main::A_MANUALExecute()
+{
+    const QString manual = ManualFile();
+    if (!QFileInfo(manual).isFile()) {
+        MessageBox::warning(QStringLiteral("マニュアルのファイルが見つかりません。\r\n\r\n") + manual, this);
+        return;
+    }
+    if (!office::OpenWithDesktop(manual))
+        MessageBox::warning(QStringLiteral("マニュアルを開くプログラムが見つかりません。\r\n"
+                                           "PDFを表示するプログラムをインストールしてください。\r\n\r\n") +
+                                manual,
+                            this);
 }
 
 void TF_main::A_HOMEPAGE_UPDATEExecute()
@@ -792,7 +852,8 @@ void TF_main::FormActivate()
     OPEN_FLG = false;
     repaint();
     if (CONNECT_NG_FLG) {
-        A_KANKYO->setEnabled(true);
+        granted_ = {A_KANKYO};
+        UpdateWorkActions();
         return;
     }
     pause(200);
@@ -832,6 +893,8 @@ void TF_main::FormActivate()
         dlg.exec();
         repaint();
     }
+    // A list whose window is not there yet has its action disabled: the
+    // choice then opens nothing, and says nothing.
     if (KIDO_ACTION == u"工事")
         A_KOJI->trigger();
     else if (KIDO_ACTION == u"見積書")
@@ -869,7 +932,7 @@ bool TF_main::FormCloseQuery()
     setEnabled(false);
     try {
         panel.ShowNow();
-        if (AutoBackUp == u"True" && A_BACKUP->isEnabled() && DM_db_m &&
+        if (AutoBackUp == u"True" && HasRight(A_BACKUP) && DM_db_m &&
             DM_db_m->SQLC_DB.connected() && !CONNECT_NG_FLG) {
             panel.Label1->setText(QStringLiteral("データベースバックアップ中．．．"));
             panel.repaint();

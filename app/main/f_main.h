@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -77,8 +78,15 @@ public:
     QMenu *MMI_MENU_VELA = nullptr;
     QMenu *MMI_MASTER_VELA = nullptr;
 
-    // Refuses with "実行する権限がありません。" when `action` is disabled.
+    // The rights of the run: a work action is granted by A_ENABLED, taken by
+    // A_DISABLED, and after a failed start only "環境設定" is granted. An
+    // action is enabled when it is granted and, for the child windows, when
+    // its window is registered.
+    bool HasRight(QAction *action) const;
+    // Refuses with "実行する権限がありません。" when `action` is not granted.
     bool CheckRight(QAction *action);
+    // Enables the work actions that are granted and whose windows exist.
+    void UpdateWorkActions();
 
     // After creation: shows the window in an ordinary start; in a
     // command-line start the window stays hidden and only the estimate editor
@@ -98,6 +106,9 @@ public:
     // restored, then brought to the front.
     void WMUser();
     void BringToFront();
+
+    // The manual that "マニュアル" opens (a PDF in the program folder).
+    static QString ManualFile();
 
     // True when the server settings name this computer.
     static bool IsLocalServer(const TMainSettings &s);
@@ -125,6 +136,7 @@ private:
     void A_LOCKExecute();
     void A_M_REFRESHExecute();
     void A_YUBIN_UTILExecute();
+    void A_MANUALExecute();
     void A_HOMEPAGE_UPDATEExecute();
     void A_RIEKI_RITSU_FORMAT_CHANGEExecute();
     void A_OLD_DATA_CHKExecute();
@@ -135,6 +147,9 @@ private:
     QHash<QString, QPointer<QMdiSubWindow>> children_;
     QHash<QString, QPointer<QWidget>> windows_;
     QList<QAction *> work_;
+    QSet<QAction *> granted_;
+    QSet<QAction *> opening_;
+    QHash<QAction *, QString> childForms_;
     bool closing_ = false;
 };
 

@@ -17,6 +17,13 @@ private:
     QString text_;
 };
 
+// Text that does not read as a value of the field's type ("8x.5" for a
+// number, "abc" for a date).
+class ConvertError : public DataSetError {
+public:
+    using DataSetError::DataSetError;
+};
+
 // A silent abort: an event handler stops the operation that fired it. The
 // operation's caller sees it; the user interface swallows it without a message.
 class EAbort : public std::exception {

@@ -79,7 +79,7 @@ double toDoubleChecked(const QVariant &v, const QString &fieldName)
             d = plain.toDouble(&ok);
         }
         if (!ok || !std::isfinite(d))
-            throw DataSetError(QStringLiteral("'%1' は有効な浮動小数点数ではありません。").arg(v.toString()));
+            throw ConvertError(QStringLiteral("'%1' は有効な浮動小数点数ではありません。").arg(v.toString()));
         return d;
     }
     bool ok = false;
@@ -103,7 +103,7 @@ int64_t toIntegerChecked(const QVariant &v, const QString &fieldName)
         bool ok = false;
         const int64_t i = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' は有効な整数値ではありません。").arg(v.toString()));
+            throw ConvertError(QStringLiteral("'%1' は有効な整数値ではありません。").arg(v.toString()));
         return i;
     }
     default: {
@@ -181,7 +181,7 @@ QVariant Field::coerce(const QVariant &v) const
             return QVariant();
         fb::Timestamp ts;
         if (!parseTimestamp(t, ts))
-            throw DataSetError(QStringLiteral("'%1' は有効な日付および時刻ではありません。").arg(t));
+            throw ConvertError(QStringLiteral("'%1' は有効な日付および時刻ではありません。").arg(t));
         return QVariant::fromValue(ts);
     }
     case FieldType::Blob:
@@ -277,7 +277,7 @@ fb::Timestamp Field::AsTimestamp() const
         return v.value<fb::Timestamp>();
     fb::Timestamp ts;
     if (!parseTimestamp(v.toString(), ts))
-        throw DataSetError(QStringLiteral("'%1' は有効な日付および時刻ではありません。").arg(v.toString()));
+        throw ConvertError(QStringLiteral("'%1' は有効な日付および時刻ではありません。").arg(v.toString()));
     return ts;
 }
 

@@ -30,13 +30,23 @@ QString messageOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// Refuses input longer than a number of characters, a surrogate pair
-// counting as one.
+FieldBinding::RefusalHandler &refusalHandler()
+{
+    static FieldBinding::RefusalHandler handler;
+    return handler;
+}
+
+// Keeps input within a number of characters, a surrogate pair counting as
+// one. Text that would go beyond it (typed, pasted, dropped or committed by
+// the input method) is cut: the characters just before the caret, the ones
+// that were inserted last, are dropped until the text fits, so a paste keeps
+// its beginning as far as there is room and a key typed into a full field
+// changes nothing.
 class CharLimitValidator : public QValidator {
 public:
     CharLimitValidator(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
     int limit() const { return limit_; }
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &pos) const override
     {
         qsizetype n = 0;
         for (qsizetype i = 0; i < input.size(); ++i) {
@@ -44,7 +54,29 @@ public:
                 ++i;
             ++n;
         }
-        return n <= limit_ ? Acceptable : Invalid;
+        if (n <= limit_)
+            return Acceptable;
+        qsizetype excess = n - limit_;
+        qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
+        qsizetype start = end;
+        while (excess > 0 && start > 0) {
+            --start;
+            if (start > 0 && input[start].isLowSurrogate() && input[start - 1].isHighSurrogate())
+                --start;
+            --excess;
+        }
+        input.remove(start, end - start);
+        pos = static_cast<int>(start);
+        // More than there was before the caret: the rest goes from the end.
+        qsizetype cut = input.size();
+        while (excess > 0 && cut > pos) {
+            --cut;
+            if (cut > pos && input[cut].isLowSurrogate() && input[cut - 1].isHighSurrogate())
+                --cut;
+            --excess;
+        }
+        input.truncate(cut);
+        return Acceptable;
     }
 
 private:
@@ -146,6 +178,32 @@ FieldBinding::FieldBinding(ClientDataSet &dataSet, const QString &fieldName, QWi
 FieldBinding::~FieldBinding()
 {
     registry().removeAll(this);
+}
+
+void FieldBinding::SetRefusalHandler(RefusalHandler handler)
+{
+    refusalHandler() = std::move(handler);
+}
+
+bool FieldBinding::HasRefusalHandler()
+{
+    return static_cast<bool>(refusalHandler());
+}
+
+QString FieldBinding::RefusalText(const std::exception &error) const
+{
+    const QString reason = messageOf(error);
+    if (caption_.isEmpty())
+        return reason;
+    if (dynamic_cast<const ConvertError *>(&error)) {
+        const Field *f = field();
+        const FieldType type = f ? f->DataType() : FieldType::WideString;
+        if (type == FieldType::Timestamp)
+            return caption_ + QStringLiteral("に日付を入力してください。");
+        if (type != FieldType::WideString && type != FieldType::Blob)
+            return caption_ + QStringLiteral("に数値を入力してください。");
+    }
+    return caption_ + QStringLiteral("：") + reason;
 }
 
 ClientDataSet *FieldBinding::dataSet() const
@@ -378,7 +436,10 @@ bool FieldBinding::commit()
         // The typed text stays for the user to correct.
         if (kind_ == Kind::CheckBox)
             refresh();
-        emit editError(messageOf(e));
+        const QString message = RefusalText(e);
+        emit editError(message);
+        if (refusalHandler())
+            refusalHandler()(*this, message);
         return false;
     }
     committing_ = false;

@@ -8,8 +8,8 @@
 // leaves the widget, or Enter in a one-line widget): the dataset is put into
 // edit and the text goes through the field's typed-input handler. A silent
 // abort shows the field's value again; a dataset error is reported through
-// editError and the typed text stays for correction. A check box or a picked
-// combo item is written at once.
+// editError and the refusal handler, and the typed text stays for
+// correction. A check box or a picked combo item is written at once.
 //
 // Actions that post without moving the focus (tool buttons, shortcuts) call
 // CommitPending first, so that text still being typed is not lost.
@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+
+#include <exception>
+#include <functional>
 
 class QWidget;
 
@@ -49,9 +52,26 @@ public:
     void setReadOnly(bool on);
     bool isReadOnly() const;
 
-    // Limits typing to the field's width in characters (a character outside
-    // the basic plane counts once). On by default for text fields.
+    // Keeps the text of a line edit within the field's width in characters
+    // (a character outside the basic plane counts once): typing stops at the
+    // limit and pasted text is cut to it. On by default for text fields.
     void setLimitLength(bool on);
+
+    // The field's name as the user knows it ("消費税率"). A refused value of
+    // a binding with a caption is reported naming it: "<caption>に数値を入力
+    // してください。" for text that is no number, "<caption>に日付を入力して
+    // ください。" for text that is no date, "<caption>：<reason>" otherwise.
+    void setCaption(const QString &caption) { caption_ = caption; }
+    QString caption() const { return caption_; }
+
+    // The message for `error`, refused by this binding's field.
+    QString RefusalText(const std::exception &error) const;
+
+    // Called with every refusal of every binding (the application shows it
+    // and puts the focus back into the field). None by default.
+    using RefusalHandler = std::function<void(FieldBinding &binding, const QString &message)>;
+    static void SetRefusalHandler(RefusalHandler handler);
+    static bool HasRefusalHandler();
 
     // True while the widget holds typed text not yet written.
     bool hasPendingText() const { return pending_; }
@@ -88,6 +108,7 @@ private:
     Kind kind_ = Kind::Other;
     QVariant checkedValue_;
     QVariant uncheckedValue_;
+    QString caption_;
     bool readOnly_ = false;
     bool limitLength_ = true;
     bool pending_ = false;

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
@@ -86,6 +88,67 @@ TEST(FormPosition, ARealWindowIsMovedBack)
     w.move(desk.x() + 30, desk.y() + 40);
     FORM_POSITION_CHK(&w);
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(desk.x() + 30, desk.y() + 40));
+}
+
+TEST(WindowPlacement, FramesAreCappedToTheAreaAndMovedInside)
+{
+    const QRect area(0, 0, 800, 600);
+    const struct {
+        QRect frame;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {{100, 100, 300, 200}, {}, {100, 100, 300, 200}},        // inside: unchanged
+        {{100, 500, 300, 200}, {}, {100, 400, 300, 200}},        // partly below
+        {{700, -30, 300, 200}, {}, {500, 0, 300, 200}},          // right and above
+        {{-50, 200, 300, 200}, {}, {0, 200, 300, 200}},          // left of it
+        {{20, 50, 417, 900}, {417, 416}, {20, 0, 417, 600}},     // taller than the area
+        {{20, 50, 900, 700}, {850, 650}, {0, 0, 850, 650}},      // even its minimum is too big
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FittedFrame(c.frame, area, c.minimum), c.expected) << c.frame.x() << "," << c.frame.y();
+}
+
+TEST(WindowPlacement, EveryShownWindowLiesOnTheScreenAndDialogsShowTheirTitles)
+{
+    InstallWindowPlacement();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto inside = [&](const QWidget &w) { return area.contains(w.frameGeometry()); };
+
+    // A window placed partly below the screen, and one taller than it.
+    QWidget low(nullptr, Qt::Window);
+    low.resize(300, 200);
+    low.move(area.x() + 40, area.bottom() - 50);
+    low.show();
+    EXPECT_TRUE(inside(low)) << low.frameGeometry().y();
+    EXPECT_EQ(low.size(), QSize(300, 200));
+    QWidget tall(nullptr, Qt::Window);
+    tall.setMinimumSize(200, 150);
+    tall.resize(300, area.height() + 300);
+    tall.show();
+    EXPECT_TRUE(inside(tall)) << tall.frameGeometry().height();
+
+    // Small dialogs, however their layouts size them, are wide enough for
+    // their titles.
+    const QString title = QStringLiteral("旧バージョンデータのインポート");
+    QDialog fixedColumn, fixedRow, plain;
+    (new QVBoxLayout(&fixedColumn))->addWidget(new QLineEdit(&fixedColumn));
+    fixedColumn.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    (new QHBoxLayout(&fixedRow))->addWidget(new QLineEdit(&fixedRow));
+    fixedRow.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    (new QVBoxLayout(&plain))->addWidget(new QLineEdit(&plain));
+    for (QDialog *d : {&fixedColumn, &fixedRow, &plain}) {
+        d->setWindowTitle(title);
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(d->frameGeometry().width(), TitleBarWidth(title, d->font()));
+        EXPECT_TRUE(inside(*d));
+        const int width = d->width();
+        d->hide();
+        d->show();  // once widened, it stays as it is
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d->width(), width);
+    }
 }
 
 TEST(GridColumnFit, OnlyNarrowsTheLastColumnOfTheField)

@@ -604,3 +604,72 @@ TEST(TankaMarumeTest, DefaultsAndEscape)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- refused values
+
+TEST_F(KaisyaTest, RefusedValuesAreNamedAndFocusedAndTheCorrectedRecordSaves)
+{
+    // Messages of refusals come once the event that caused them is over.
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    TF_kaisya &d = open();
+    TF_kaisya_h_fukurihi &w = *d.F_kaisya_h_fukurihi;
+    auto typeIn = [&](const QString &field, const QString &text) {
+        QLineEdit *e = w.Edit(field);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        commitText(e, text);
+    };
+
+    // A rate that is no number, in the welfare dialog: named by its row,
+    // the focus back on it, and the dialog does not close with it.
+    SetModalRunner([&](QDialog &) {
+        w.show();
+        typeIn(QStringLiteral("KOYO_RITSU"), QStringLiteral("abc"));
+        w.E_ROUMUHI_RITSU->setFocus();
+        w.close();
+        EXPECT_TRUE(w.isVisible());
+        settle();
+        EXPECT_EQ(shown.value(0), QStringLiteral("雇用保険の料率に数値を入力してください。"));
+        EXPECT_EQ(requests.at(0).icon, MessageBox::Icon::Warning);
+        EXPECT_EQ(w.focusWidget(), w.Edit(QStringLiteral("KOYO_RITSU")));
+        shown.clear();
+        typeIn(QStringLiteral("KOYO_RITSU"), QStringLiteral("1.5"));
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+        return 0;
+    });
+    d.B_H_FUKURIHIClick();
+    settle();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+
+    // A tax rate that is no number stops the save with its message, on the
+    // tab page and in the field.
+    d.PageControl->setCurrentIndex(3);
+    type("TAX_RITSU", QStringLiteral("8x.5"));
+    type("KAISYA_NAME", QStringLiteral("鷺沼工務店"));
+    d.A_COMMITExecute();
+    settle();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("消費税率に数値を入力してください。")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.OK_FLG);
+    EXPECT_EQ(d.focusWidget(), d.FieldWidget(QStringLiteral("TAX_RITSU")));
+    EXPECT_TRUE(stored("T_KAISYA", "KAISYA_NAME").isNull());
+
+    // Corrected, the record saves with everything typed before.
+    shown.clear();
+    type("TAX_RITSU", QStringLiteral("8.5"));
+    answers = {Result::Yes};  // the changed tax rate is confirmed
+    d.A_COMMITExecute();
+    settle();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("消費税率が変更されました。")));
+    EXPECT_TRUE(d.OK_FLG);
+    EXPECT_DOUBLE_EQ(stored("T_KAISYA", "TAX_RITSU").toDouble(), 8.5);
+    EXPECT_DOUBLE_EQ(stored("T_KAISYA", "KOYO_RITSU").toDouble(), 1.5);
+    EXPECT_EQ(storedText("T_KAISYA", "KAISYA_NAME"), QStringLiteral("鷺沼工務店"));
+}

@@ -12,10 +12,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,7 +61,7 @@ protected:
         window.reset();
         FreeDataModules();
         MessageBox::setAnswerer({});
-        for (const char *form : {"TF_mitsumori", "TF_password", "A_AUTO_BACKUP"}) {
+        for (const char *form : {"TF_mitsumori", "TF_koji", "TF_syain", "TF_password", "A_AUTO_BACKUP"}) {
             TF_main::RegisterChildWindow(form, {});
             TF_main::RegisterDialog(form, {});
         }
@@ -117,7 +119,8 @@ TEST_F(MainWindowTest, GoodDatabaseEnablesTheTwentyWorkActionsAndRepointsTemplat
     EXPECT_EQ(w.A_MENU->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
 
     w.FormActivate();
-    EXPECT_EQ(enabledWork().size(), 20);
+    // All but the ten list and master windows, which this test does not have.
+    EXPECT_EQ(enabledWork().size(), 10);
     EXPECT_FALSE(w.OPEN_FLG);
 
     // The shipped template paths now point into this user's documents.
@@ -192,7 +195,7 @@ TEST_F(MainWindowTest, StartUpPasswordGatesTheWorkActionsAndTheAutomaticBackup)
         TF_main::RegisterDialog("TF_password", [right](TF_main &) { return right; });
         TF_main &w = start();
         w.FormActivate();
-        EXPECT_EQ(enabledWork().size(), right ? 20 : 0);
+        EXPECT_EQ(enabledWork().size(), right ? 10 : 0);
         shown.clear();
         EXPECT_EQ(w.CheckRight(w.A_M_SYAIN), right);
         EXPECT_EQ(shown, right ? QStringList{} : QStringList{QStringLiteral(u"実行する権限がありません。")});
@@ -226,11 +229,61 @@ TEST_F(MainWindowTest, ChildWindowIsMadeOnceAndFreedOnClose)
     EXPECT_EQ(w.ChildWindow("TF_mitsumori"), nullptr);
     w.A_MITSUMORI->trigger();
     EXPECT_EQ(made, 2);
+}
 
-    // A window not part of this build opens nothing and keeps its action.
+TEST_F(MainWindowTest, AWorkActionWaitsForItsWindowAndForTheRightsOfTheRun)
+{
+    // The start-up choice names a list whose window is not there: nothing
+    // opens and nothing is said.
+    setKankyo("KIDO_ACTION", QStringLiteral(u"工事"));
+    TF_main &w = start();
+    w.show();
+    w.FormActivate();
+    EXPECT_TRUE(w.MdiArea->subWindowList().isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    for (QAction *a : {w.A_KOJI, w.A_MITSUMORI, w.A_SEIKYU, w.A_NYUKIN, w.A_TYUMON, w.A_M_BUZAI,
+                       w.A_M_FORMAT, w.A_M_CUSTMOR, w.A_M_HATTYUSAKI, w.A_M_SYAIN})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // The right itself is there: a pick list may still change employees.
+    EXPECT_TRUE(w.CheckRight(w.A_M_SYAIN));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A window registered while the program runs makes its action usable.
+    TF_main::RegisterChildWindow("TF_koji", [](TF_main &) { return new QWidget; });
+    EXPECT_TRUE(w.A_KOJI->isEnabled());
     w.A_KOJI->trigger();
     EXPECT_EQ(w.MdiArea->subWindowList().size(), 1);
     EXPECT_TRUE(w.A_KOJI->isEnabled());
+
+    // Without the rights of the run, a registered window does not enable it.
+    w.A_DISABLED->trigger();
+    TF_main::RegisterChildWindow("TF_syain", [](TF_main &) { return new QWidget; });
+    EXPECT_FALSE(w.A_M_SYAIN->isEnabled());
+    EXPECT_FALSE(w.A_KOJI->isEnabled());
+    w.A_ENABLED->trigger();
+    EXPECT_TRUE(w.A_M_SYAIN->isEnabled());
+}
+
+TEST_F(MainWindowTest, ManualSaysWhyItCannotBeShown)
+{
+    TF_main &w = start();
+    const QString manual = TF_main::ManualFile();
+    ASSERT_FALSE(QFile::exists(manual));
+    w.A_MANUAL->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral(u"マニュアルのファイルが見つかりません。"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(manual));
+
+    // The test platform has no desktop to open files with.
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    const auto removeManual = qScopeGuard([&] { QFile::remove(manual); });
+    shown.clear();
+    w.A_MANUAL->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral(u"マニュアルを開くプログラムが見つかりません。"))) << shown[0].toStdString();
 }
 
 TEST_F(MainWindowTest, BoundsAreWrittenAtCloseAndRestoredAtTheNextStart)

@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -222,26 +224,48 @@ TEST(FieldBinding, MemoAndComboWidgetsRoundTrip)
     EXPECT_FALSE(bMemo.hasPendingText());
 }
 
-TEST(FieldBinding, TypingIsLimitedToTheFieldWidthInCharacters)
+TEST(FieldBinding, TypedAndPastedTextIsCutToTheFieldWidthInCharacters)
 {
     Sheet t;
     QLineEdit name, price;
-    FieldBinding bName(t.cds, S("NAME"), &name);
+    FieldBinding bName(t.cds, S("NAME"), &name);  // five characters
     FieldBinding bPrice(t.cds, S("PRICE"), &price);
     ASSERT_NE(name.validator(), nullptr);
     EXPECT_EQ(price.validator(), nullptr);
-    auto ok = [&](const char *text) {
-        QString s = S(text);
-        int pos = 0;
-        return name.validator()->validate(s, pos) == QValidator::Acceptable;
-    };
-    EXPECT_TRUE(ok("𠮷𠮷𠮷𠮷𠮷"));
-    EXPECT_FALSE(ok("𠮷𠮷𠮷𠮷𠮷a"));
-    EXPECT_TRUE(ok("abcde"));
-    EXPECT_FALSE(ok("abcdef"));
 
     type(name, S("123456789"));
     EXPECT_EQ(name.text(), S("12345"));
+
+    // Pasted text keeps its beginning as far as there is room, wherever the
+    // caret is, and characters outside the basic plane count once.
+    struct Case {
+        const char *before;
+        int caret;
+        const char *pasted;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"", 0, "abcdefgh", "abcde"},
+        {"ab", 1, "XYZW", "aXYZb"},
+        {"abc", 3, "𠮷𠮷𠮷", "abc𠮷𠮷"},
+        {"𠮷", 0, "xyzuvw", "xyzu𠮷"},
+        {"abcde", 2, "Z", "abcde"},
+    };
+    for (const Case &c : cases) {
+        name.setText(S(c.before));
+        name.setCursorPosition(c.caret);  // in UTF-16 units
+        QGuiApplication::clipboard()->setText(S(c.pasted));
+        name.paste();
+        EXPECT_EQ(name.text(), S(c.after)) << c.before << " + " << c.pasted;
+    }
+    // The cut text is written like typed text.
+    name.setFocus();
+    name.clear();
+    QGuiApplication::clipboard()->setText(S("かきくけこさしす"));
+    name.paste();
+    EXPECT_TRUE(bName.hasPendingText());
+    EXPECT_TRUE(bName.commit());
+    EXPECT_EQ(t.f("NAME").AsString(), S("かきくけこ"));
 
     bName.setLimitLength(false);
     EXPECT_EQ(name.validator(), nullptr);
