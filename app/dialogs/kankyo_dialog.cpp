@@ -1017,13 +1017,13 @@ void TF_kankyo::Button5Click()
     if (MessageBox::confirm(QStringLiteral("サーバの設定を初期化してよろしいですか？"), MessageBox::Buttons::YesNo,
                             MessageBox::Result::Yes, this) != MessageBox::Result::Yes)
         return;
-    const QString program = settings::ProgramFolder();
-    const QString dbPath = program + QStringLiteral("data/DATA.FDB");
+    const QString serverFlg = CB_SERVER->currentIndex() == 0 ? kTrue : kFalse;
+    const QString dbPath = settings::DefaultDBPath(serverFlg);
     {
         os::Registry reg;
         if (reg.OpenKey(QStringLiteral("\\Path"), true)) {
             reg.WriteString(QStringLiteral("DBPath"), dbPath);
-            reg.WriteString(QStringLiteral("ZIPPath"), program + QStringLiteral("data/ZIP/ZIP.FDB"));
+            reg.WriteString(QStringLiteral("ZIPPath"), settings::DefaultZIPPath(serverFlg));
             reg.CloseKey();
         }
         reg.Flush();

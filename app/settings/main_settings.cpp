@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 ServerSettings TMainSettings::Server() const
@@ -64,6 +65,53 @@ QString CommonAppDataPath()
     while (dir.size() > 1 && dir.endsWith(u'/'))
         dir.chop(1);
     return dir;
+}
+
+QString DefaultDatabaseFolder(const QString &serverFlg)
+{
+    if (serverFlg == u"True")
+        return CommonAppDataPath() + QStringLiteral("/quillmarkvela3");
+    return QStringLiteral("/var/lib/quillmarkvela3");
+}
+
+QString DefaultDBPath(const QString &serverFlg)
+{
+    return DefaultDatabaseFolder(serverFlg) + QStringLiteral("/DATA.FDB");
+}
+
+QString DefaultZIPPath(const QString &serverFlg)
+{
+    return DefaultDatabaseFolder(serverFlg) + QStringLiteral("/ZIP/ZIP.FDB");
+}
+
+QString DefaultBackupFolder()
+{
+    return MyDocumentsPath() + QStringLiteral("/QuillmarkVela3/backup");
+}
+
+QString DefaultGridFolder()
+{
+    return MyDocumentsPath() + QStringLiteral("/QuillmarkVela3/grids");
+}
+
+void CreateDefaultFolders(const TMainSettings &s)
+{
+    QStringList folders;
+    if (s.BACKUPPass == DefaultBackupFolder())
+        folders << s.BACKUPPass;
+    if (s.GRIDPass == DefaultGridFolder())
+        folders << s.GRIDPass;
+    // The server's folder is its account's, made by the setup.
+    if (s.SERVER_FLG == u"True" && s.DBPath == DefaultDBPath(s.SERVER_FLG))
+        folders << DefaultDatabaseFolder(s.SERVER_FLG);
+    if (s.SERVER_FLG == u"True" && s.ZIPPath == DefaultZIPPath(s.SERVER_FLG))
+        folders << QFileInfo(s.ZIPPath).path();
+    for (const QString &folder : folders) {
+        if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+            continue;
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    }
 }
 
 namespace {
@@ -189,23 +237,28 @@ struct Reader {
 
 void readPath(os::Registry *reg, TMainSettings &st)
 {
+    // The default database folder depends on whether the server or the
+    // embedded engine opens the files.
+    QString serverFlg = QStringLiteral("False");
+    if (reg && reg->OpenKey(QStringLiteral("\\Kankyo"), false)) {
+        serverFlg = reg->ReadStr(QStringLiteral("Server"), serverFlg);
+        reg->CloseKey();
+    }
     if (reg && !reg->OpenKey(QStringLiteral("\\Path"), true))
         return;
     const Reader r{reg};
-    const QString program = ProgramFolder();
-    const QString docs = MyDocumentsPath();
     st.DBPath = r.str(QStringLiteral("DBPath"), QString());
     st.ZIPPath = r.str(QStringLiteral("ZIPPath"), QString());
     if (st.DBPath.isEmpty()) {
-        st.DBPath = program + QStringLiteral("data/DATA.FDB");
+        st.DBPath = DefaultDBPath(serverFlg);
         r.writeStr(QStringLiteral("DBPath"), st.DBPath);
     }
     if (st.ZIPPath.isEmpty()) {
-        st.ZIPPath = program + QStringLiteral("data/ZIP/ZIP.FDB");
+        st.ZIPPath = DefaultZIPPath(serverFlg);
         r.writeStr(QStringLiteral("ZIPPath"), st.ZIPPath);
     }
-    st.BACKUPPass = r.str(QStringLiteral("BACKUPPath"), docs + QStringLiteral("/QuillmarkVela3/backup"));
-    st.GRIDPass = r.str(QStringLiteral("GRIDPass"), docs + QStringLiteral("/QuillmarkVela3/grids"));
+    st.BACKUPPass = r.str(QStringLiteral("BACKUPPath"), DefaultBackupFolder());
+    st.GRIDPass = r.str(QStringLiteral("GRIDPass"), DefaultGridFolder());
     st.SV_IP1 = r.str(QStringLiteral("SV_IP1"), QStringLiteral("127"));
     st.SV_IP2 = r.str(QStringLiteral("SV_IP2"), QStringLiteral("0"));
     st.SV_IP3 = r.str(QStringLiteral("SV_IP3"), QStringLiteral("0"));

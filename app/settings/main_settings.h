@@ -143,6 +143,24 @@ QString ProgramFolder();    // ends with "/"
 QString MyDocumentsPath();  // no trailing "/"
 QString CommonAppDataPath();  // per-user data folder, mode 0700, no trailing "/"
 
+// Where the databases live unless the user chose otherwise: never beside the
+// program, so that rebuilding or reinstalling it keeps the firm's data. Through
+// the server (`SERVER_FLG` not "True") the folder belongs to the server's
+// account, "/var/lib/quillmarkvela3"; the embedded engine opens the files as
+// the user, in "<user data folder>/quillmarkvela3". No trailing "/".
+QString DefaultDatabaseFolder(const QString &serverFlg);
+QString DefaultDBPath(const QString &serverFlg);   // <folder>/DATA.FDB
+QString DefaultZIPPath(const QString &serverFlg);  // <folder>/ZIP/ZIP.FDB
+
+// The default backup and grid-layout folders ("<My Documents>/QuillmarkVela3/...").
+QString DefaultBackupFolder();
+QString DefaultGridFolder();
+
+// Creates the backup and grid-layout folders, and for the embedded engine
+// the database folder, when the settings still name their defaults and they
+// are missing (mode 0700). A folder the user chose is never created.
+void CreateDefaultFolders(const TMainSettings &s);
+
 // Reads "\Path", "\Kankyo", "\PColor" and "\Fmain" with their defaults,
 // writing back `DBPath` and `ZIPPath` when empty and "ScrollSize" when it is
 // missing or not an integer.

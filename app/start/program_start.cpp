@@ -1,6 +1,7 @@
 #include "app/start/program_start.h"
 
 #include "app/main/f_main.h"
+#include "app/settings/main_settings.h"
 #include "app/start/splash.h"
 #include "app/start/windows.h"
 #include "data/data_modules.h"
@@ -93,6 +94,9 @@ int RunProgram(QApplication &app)
         return 1;
     }
     splash.reset();
+    // A fresh profile's backup and grid folders, so that the first settings
+    // dialog is not refused for folders the user never chose.
+    settings::CreateDefaultFolders(*mainWindow);
 
     if (decision == InstanceDecision::StartOwning && instance.Listen())
         QObject::connect(&instance, &os::SingleInstance::raiseRequested, mainWindow.get(),

@@ -442,6 +442,7 @@ TEST_F(KankyoTest, ServerResetIsStoredAtOnceEvenWhenCancelled)
 {
     write("\\Path", "DBPath", "/srv/old/DATA.FDB");
     write("\\Path", "SV_NAME", "oldname");
+    settings::Current().SERVER_FLG = QStringLiteral("False");
     settings::Current().SV_CONNECT = QStringLiteral("IP");
     settings::Current().SV_IP1 = QStringLiteral("10");
     settings::Current().FBPort = QStringLiteral("3050");
@@ -455,11 +456,19 @@ TEST_F(KankyoTest, ServerResetIsStoredAtOnceEvenWhenCancelled)
     EXPECT_EQ(dlg->CB_OS->currentText(), "32bit");
     EXPECT_EQ(dlg->CB_PORT->currentText(), "53051");
     dlg->reject();
-    EXPECT_EQ(readStr("\\Path", "DBPath"), settings::ProgramFolder() + "data/DATA.FDB");
-    EXPECT_EQ(readStr("\\Path", "ZIPPath"), settings::ProgramFolder() + "data/ZIP/ZIP.FDB");
+    // The server's data folder, outside the program's own.
+    EXPECT_EQ(readStr("\\Path", "DBPath"), "/var/lib/quillmarkvela3/DATA.FDB");
+    EXPECT_EQ(readStr("\\Path", "ZIPPath"), "/var/lib/quillmarkvela3/ZIP/ZIP.FDB");
     EXPECT_EQ(readStr("\\Path", "SV_NAME"), "oldname");
     EXPECT_FALSE(readStr("\\Path", "FBPort").has_value());
     EXPECT_EQ(settings::Current().FBPort, "3050");
+
+    // With the embedded engine chosen, the user's own data folder.
+    settings::Current().SERVER_FLG = QStringLiteral("True");
+    auto local = open();
+    local->Button5->click();
+    EXPECT_EQ(readStr("\\Path", "DBPath"), settings::CommonAppDataPath() + "/quillmarkvela3/DATA.FDB");
+    EXPECT_EQ(readStr("\\Path", "ZIPPath"), settings::CommonAppDataPath() + "/quillmarkvela3/ZIP/ZIP.FDB");
 }
 
 TEST_F(KankyoTest, PositionResetDeletesTopAndLeftOnly)

@@ -1,10 +1,15 @@
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,9 +32,8 @@ TEST_F(SettingsTest, FreshProfileGivesDefaultsAndWritesBackOnlyWhatItShould)
         os::Registry reg;
         settings::LoadMainSettings(reg, st);
     }
-    const QString program = settings::ProgramFolder();
-    EXPECT_EQ(st.DBPath, program + "data/DATA.FDB");
-    EXPECT_EQ(st.ZIPPath, program + "data/ZIP/ZIP.FDB");
+    EXPECT_EQ(st.DBPath, "/var/lib/quillmarkvela3/DATA.FDB");
+    EXPECT_EQ(st.ZIPPath, "/var/lib/quillmarkvela3/ZIP/ZIP.FDB");
     EXPECT_EQ(st.BACKUPPass, settings::MyDocumentsPath() + "/QuillmarkVela3/backup");
     EXPECT_EQ(st.SV_IP1 + "." + st.SV_IP2 + "." + st.SV_IP3 + "." + st.SV_IP4, "127.0.0.1");
     EXPECT_EQ(st.SV_NAME, "localhost");
@@ -143,6 +147,112 @@ TEST_F(SettingsTest, ValuesSurviveAnotherProcessStyleReopen)
     EXPECT_EQ(reg.ReadString("Name").value_or(""), QStringLiteral(u"見積書 \"A\""));
     EXPECT_TRUE(reg.DeleteKey("\\F_calendar"));
     EXPECT_FALSE(reg.KeyExists("\\F_calendar\\Sub"));
+}
+
+// The databases never default to a place a rebuild or a reinstall of the
+// program wipes: the build tree, or the folder of the program file.
+TEST_F(SettingsTest, DatabasesDefaultOutsideTheBuildTreeByEngine)
+{
+    const QString userData = settings::CommonAppDataPath() + "/quillmarkvela3";
+    struct Case {
+        const char *server;  // "\Kankyo\Server" as stored; null: not stored
+        QString folder;
+    };
+    const Case cases[] = {
+        {nullptr, "/var/lib/quillmarkvela3"},
+        {"False", "/var/lib/quillmarkvela3"},
+        {"True", userData},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server ? c.server : "(none)");
+        QTemporaryDir profile;
+        os::Registry::SetRootFolder(profile.path());
+        if (c.server) {
+            os::Registry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Kankyo", true));
+            reg.WriteString("Server", c.server);
+            reg.Flush();
+        }
+        TMainSettings st;
+        {
+            os::Registry reg;
+            settings::LoadMainSettings(reg, st);
+        }
+        EXPECT_EQ(st.DBPath, c.folder + "/DATA.FDB");
+        EXPECT_EQ(st.ZIPPath, c.folder + "/ZIP/ZIP.FDB");
+        for (const QString &path : {st.DBPath, st.ZIPPath}) {
+            EXPECT_FALSE(path.startsWith(QStringLiteral(QV_BUILD_DIR) + '/')) << path.toStdString();
+            EXPECT_FALSE(path.startsWith(settings::ProgramFolder())) << path.toStdString();
+        }
+        // Written back at once, so a later change of engine keeps the files.
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Path", false));
+        EXPECT_EQ(reg.ReadString("DBPath").value_or(""), st.DBPath);
+        EXPECT_EQ(reg.ReadString("ZIPPath").value_or(""), st.ZIPPath);
+    }
+}
+
+// A profile whose home, documents and data folders are a temporary folder.
+class DefaultFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            saved.emplace_back(name, qgetenv(name));
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        ASSERT_TRUE(settings::DefaultBackupFolder().startsWith(home.path() + '/'));
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value] : saved)
+            qputenv(name, value);
+    }
+    static bool privateFolder(const QString &path)
+    {
+        const QFileInfo fi(path);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        return fi.isDir() && fi.isWritable() && !(fi.permissions() & others);
+    }
+    QTemporaryDir home;
+    std::vector<std::pair<const char *, QByteArray>> saved;
+};
+
+TEST_F(DefaultFoldersTest, FirstStartMakesTheDefaultFoldersOnly)
+{
+    // A fresh profile: the defaults are made, readable by the user only.
+    TMainSettings st = settings::Defaults();
+    settings::CreateDefaultFolders(st);
+    EXPECT_TRUE(privateFolder(settings::DefaultBackupFolder()));
+    EXPECT_TRUE(privateFolder(settings::DefaultGridFolder()));
+
+    // Folders the user typed are never made, and an existing default is
+    // left as it is.
+    QFile::setPermissions(settings::DefaultGridFolder(), QFile::permissions(settings::DefaultGridFolder()) |
+                                                             QFileDevice::ReadGroup);
+    st.BACKUPPass = home.filePath("typed/backup");
+    settings::CreateDefaultFolders(st);
+    EXPECT_FALSE(QFileInfo::exists(st.BACKUPPass));
+    EXPECT_TRUE(QFile::permissions(st.GRIDPass) & QFileDevice::ReadGroup);
+
+    // The embedded engine's database folder is the user's to make; the
+    // server's is not touched.
+    st.SERVER_FLG = "True";
+    st.DBPath = settings::DefaultDBPath(st.SERVER_FLG);
+    st.ZIPPath = settings::DefaultZIPPath(st.SERVER_FLG);
+    ASSERT_TRUE(st.DBPath.startsWith(home.filePath("data") + '/'));
+    settings::CreateDefaultFolders(st);
+    EXPECT_TRUE(privateFolder(QFileInfo(st.DBPath).path()));
+    EXPECT_TRUE(privateFolder(QFileInfo(st.ZIPPath).path()));
+    EXPECT_FALSE(QFileInfo::exists(st.DBPath));
+
+    st.DBPath = home.filePath("elsewhere/DATA.FDB");
+    st.ZIPPath = home.filePath("elsewhere/ZIP/ZIP.FDB");
+    settings::CreateDefaultFolders(st);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("elsewhere")));
 }
 
 TEST(SettingsBounds, FirstStartPlacement)
