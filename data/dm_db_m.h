@@ -289,6 +289,7 @@ public:
     void CDS_MITSUMORI_SUBROUMUHI_FLGSetText(ds::Field &Sender, const QString &Text);
     void CDS_MITSUMORI_SUBBeforeInsert(ds::ClientDataSet &DataSet);
     void CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet);
+    void CDS_MITSUMORI_YNewRecord(ds::ClientDataSet &DataSet);
     void CDS_MITSUMORI_SUBAfterInsert(ds::ClientDataSet &DataSet);
     void CDS_MITSUMORI_SUBBeforePost(ds::ClientDataSet &DataSet);
     void CDS_MITSUMORI_SUBAfterPost(ds::ClientDataSet &DataSet);

@@ -340,6 +340,12 @@ void TDM_db_m::CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet)
     F(DataSet, "CHILD_COUNT").SetAsInteger(0);
 }
 
+// The budget cover belongs to the estimate open in the header.
+void TDM_db_m::CDS_MITSUMORI_YNewRecord(ds::ClientDataSet &DataSet)
+{
+    F(DataSet, "M_ID").SetAsString(headerText(CDS_MITSUMORI, "M_ID"));
+}
+
 void TDM_db_m::CDS_MITSUMORI_SUBAfterInsert(ds::ClientDataSet &DataSet)
 {
     dlines::insertNode(F_mitsumori_sub, DataSet);
@@ -457,6 +463,8 @@ void TDM_db_m::AttachMitsumoriRules()
     d.AfterPost = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBAfterPost(x); };
     d.AfterScroll = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBAfterScroll(x); };
     d.OnCalcFields = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBCalcFields(x); };
+    if (CDS_MITSUMORI_Y)
+        CDS_MITSUMORI_Y->OnNewRecord = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_YNewRecord(x); };
     if (CDS_MITSUMORI_READ)
         CDS_MITSUMORI_READ->OnCalcFields = [this](ds::ClientDataSet &x) { CDS_MITSUMORI_SUBCalcFields(x); };
 }

@@ -80,5 +80,7 @@ Money TaxWithin(Money taxableWithTax, Money ratePercent, RoundMode mode)
     const Money r = ratePercent / Money::fromInt(100);
     if (r == -one)
         return Money();
-    return RoundByMode(Money::mulDiv(r, taxableWithTax, one + r), mode);
+    // rate × amount to four decimals first, then ÷ (1 + rate) to four
+    // decimals, then the mode: the documents' money rule, step by step.
+    return RoundByMode(r * taxableWithTax / (one + r), mode);
 }

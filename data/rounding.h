@@ -49,7 +49,8 @@ Money MulDivByMode(Money a, Money b, Money c, RoundMode mode);
 
 // Consumption tax of the documents, with the stored rate in percent (10 = 10 %)
 // taken as rate ÷ 100 to four decimals. On an amount before tax: taxable ×
-// rate, rounded by the mode. Contained in an amount with tax: taxable × rate
-// ÷ (1 + rate) in full precision, rounded by the mode; none at −100 %.
+// rate, rounded by the mode. Contained in an amount with tax: rate × taxable
+// rounded to four decimals, ÷ (1 + rate) rounded to four decimals, then
+// rounded by the mode (10.5 % within 5.2614 is 0, not 1); none at −100 %.
 Money TaxOnTop(Money taxable, Money ratePercent, RoundMode mode);
 Money TaxWithin(Money taxableWithTax, Money ratePercent, RoundMode mode);

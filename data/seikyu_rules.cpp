@@ -184,14 +184,16 @@ void TDM_db_m::CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet)
     if (n == tree::NoNode) {
         putInt(F(DataSet, "NODE_LEVEL"), 0);
         putInt(F(DataSet, "CHILD_COUNT"), 0);
+        if (IsTopLevelLinkId(F(DataSet, "P_S_LINK_ID").AsString()))
+            putText(F(DataSet, "P_S_LINK_ID"), NO_ID);
         return;
     }
     TSeikyuTree &t = F_seikyu_sub->VST();
     const int level = t.Level(n);
     putInt(F(DataSet, "NODE_LEVEL"), level);
     putInt(F(DataSet, "CHILD_COUNT"), t.ChildCount(n));
-    if (level > 0)
-        putText(F(DataSet, "P_S_LINK_ID"), t.Data(t.Parent(n)).R_S_LINK_ID);
+    // A top-level line has the "none" parent, as on the estimate.
+    putText(F(DataSet, "P_S_LINK_ID"), level > 0 ? t.Data(t.Parent(n)).R_S_LINK_ID : NO_ID);
     if (!ON_CALC_FLG)
         SEIKIKA(DataSet);
     Seikyu_TreeData_Set(n, DataSet);

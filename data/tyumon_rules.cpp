@@ -183,14 +183,10 @@ void TDM_db_m::TYUMON_TOTAL_CALC2(ds::Field &Sender)
         return;
     FlagGuard g(ON_CALC_FLG, true, false);
     ds::ClientDataSet &h = Sender.DataSet();
-    const Money rate = num(F(h, "TAX_RITSU")) / Money::fromInt(100);
     const RoundMode mode = RoundModeOfAmountText(F(h, "TAX_HASU").AsString());
     ensureEditing(h);
     const Money komi = num(F(h, "T_SUM_UCHIWAKE"));
-    const Money one = Money::fromInt(1);
-    const Money contained =
-        rate + one == Money{} ? Money{} : rate * (komi - num(F(h, "T_HIKAZEI"))) / (rate + one);
-    const Money tax = RoundByMode(contained, mode);
+    const Money tax = TaxWithin(komi - num(F(h, "T_HIKAZEI")), num(F(h, "TAX_RITSU")), mode);
     F(h, "T_KEI_KOMI").SetAsMoney(komi);
     F(h, "T_TAX").SetAsMoney(tax);
     F(h, "T_KEI").SetAsMoney(komi - tax);

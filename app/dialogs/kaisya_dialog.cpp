@@ -232,6 +232,12 @@ TF_kaisya::TF_kaisya(QWidget *owner)
 
 TF_kaisya::~TF_kaisya()
 {
+    // The folder lists are hidden and destroyed after this part of the dialog
+    // is gone; hiding a list closes its pop-up, which must no longer write
+    // the drop-down flag of this dialog.
+    for (QComboBox *c : findChildren<QComboBox *>())
+        if (auto *folders = dynamic_cast<FolderCombo *>(c))
+            folders->onDropDown = nullptr;
     // The datasets outlive the dialog: no binding may write into them after.
     if (DM_db_m && DM_db_m->CDS_KAISYA)
         disconnect(DM_db_m->CDS_KAISYA, nullptr, this, nullptr);

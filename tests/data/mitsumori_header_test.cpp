@@ -69,6 +69,19 @@ TEST_F(MitsumoriHeaderTest, PricesWithTaxTakeTheTaxOutOfTheTotal)
     EXPECT_TRUE(h("M_BE_NEBIKI").IsNull());
 }
 
+// The contained tax is rate × amount to four decimals, then ÷ (1 + rate):
+// 0.105 × 5.2614 = 0.5524 (not 0.552447), ÷ 1.105 = 0.4999 → 0, where the
+// one-step quotient 0.49995 would round to 0.5000 → 1.
+TEST_F(MitsumoriHeaderTest, ContainedTaxRoundsRateTimesAmountFirst)
+{
+    header({{"TANKA_KUBUN", kZeikomi}, {"TAX_RITSU", 10.5}, {"TAX_PRINT", QStringLiteral("消費税出力")}});
+    open();
+    setHeader("M_SUM_UCHIWAKE", 5.2614);
+    EXPECT_EQ(headerMoney("M_KEI_KOMI"), Mt("5.2614"));
+    EXPECT_EQ(headerMoney("M_TAX"), M(0));
+    EXPECT_EQ(headerMoney("M_KEI"), Mt("5.2614"));
+}
+
 TEST_F(MitsumoriHeaderTest, WelfareCostRoundedPerInsurance)
 {
     header({{"ROUMUHI_HOU", QStringLiteral("入力")}, {"KENPO_K_RITSU", 83.33}, {"KENPO_RITSU", 1.55},

@@ -273,7 +273,8 @@ TEST_F(DocumentRoutinesTest, FailedEstimateSaveChangesNothingKeepsTheEditsAndCan
         dm.CDS_MITSUMORI_SUB->Post();
     }
     dm.CDS_MITSUMORI_Y->Append();
-    dm.CDS_MITSUMORI_Y->FieldByName(QStringLiteral("M_ID")).SetAsString(id);
+    // A new budget cover takes the estimate's id from the header.
+    EXPECT_EQ(dm.CDS_MITSUMORI_Y->FieldByName(QStringLiteral("M_ID")).AsString(), id);
     dm.CDS_MITSUMORI_Y->Post();
     // As the editor does: post the header with a fresh update stamp, then save.
     dm.CDS_MITSUMORI->Edit();

@@ -159,6 +159,78 @@ TEST_F(SeikyuRulesTest, PricesWithTaxKeepOwnTaxApartFromPreviousBilling)
     }
 }
 
+// As on the estimate: 0.105 × 5.2614 is taken to four decimals before the
+// division, so the contained tax is 0, not 1.
+TEST_F(SeikyuRulesTest, ContainedTaxRoundsRateTimesAmountFirst)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税込")}, {"TAX_RITSU", 10.5}, {"ROUMUHI_HOU", QStringLiteral("入力")}});
+    open();
+    set("S_SUM_UCHIWAKE", 5.2614);
+    const Money amount = *Money::parse(QStringLiteral("5.2614"));
+    EXPECT_EQ(hm("S_KEI_KOMI"), amount);
+    EXPECT_EQ(hm("S_KEI_TAX"), M(0));
+    EXPECT_EQ(hm("S_TAX"), M(0));
+    EXPECT_EQ(hm("S_KEI"), amount);
+}
+
+// Non-taxable lines above the total left after a large discount: the
+// non-taxable part stops at the total and the tax at zero.
+TEST_F(SeikyuRulesTest, PricesWithoutTaxCapNonTaxableLinesAtTheTotal)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("入力")}});
+    line(1, 0, {{"S_KEI", 30000}});
+    line(2, 0, {{"S_KEI", 70000}, {"TAX_FLG", QStringLiteral("※")}});
+    open();
+    set("S_SUM_UCHIWAKE", 100000);
+    EXPECT_EQ(hm("S_HIKAZEI"), M(70000));
+    EXPECT_EQ(hm("S_KEI_TAX"), M(3000));
+    type("S_BE_NEBIKI", QStringLiteral("50000"));
+    EXPECT_EQ(hm("S_KEI"), M(50000));
+    EXPECT_EQ(hm("S_HIKAZEI"), M(50000));
+    EXPECT_EQ(hm("S_KEI_TAX"), M(0));
+    EXPECT_EQ(hm("S_TAX"), M(0));
+    EXPECT_EQ(hm("S_KEI_KOMI"), M(50000));
+}
+
+// The six insurance amounts follow the amount mode (KEI_HASU), never the tax
+// mode: labour 1,234,567 at 100 % of each rate leaves a fraction on all six.
+TEST_F(SeikyuRulesTest, WelfareCostRoundedByTheAmountModeNotTheTaxMode)
+{
+    const char *amounts[] = {"S_H_FUKURIHI_KENPO", "S_H_FUKURIHI_KAIGO", "S_H_FUKURIHI_KOSEI",
+                             "S_H_FUKURIHI_JIDO",  "S_H_FUKURIHI_KOYO",  "S_H_FUKURIHI_ROSAI"};
+    // 19,135.7885  3,086.4175  16,419.7411  864.1969  13,580.237  3,703.701
+    struct Case {
+        const char *keiHasu, *taxHasu;
+        int parts[6];
+    } cases[] = {
+        {"切捨て", "切上げ", {19135, 3086, 16419, 864, 13580, 3703}},
+        {"切上げ", "切捨て", {19136, 3087, 16420, 865, 13581, 3704}},
+        {"四捨五入", "切上げ", {19136, 3086, 16420, 864, 13580, 3704}},
+        {"", "切捨て", {19136, 3086, 16420, 864, 13580, 3704}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.keiHasu) + " / " + c.taxHasu);
+        header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("入力")},
+                {"KEI_HASU", *c.keiHasu ? QVariant(QString::fromUtf8(c.keiHasu)) : QVariant()},
+                {"TAX_HASU", QString::fromUtf8(c.taxHasu)}, {"H_FUKURIHI_CALC_FLG", QStringLiteral("1")},
+                {"KENPO_K_RITSU", 100}, {"KENPO_RITSU", 1.55}, {"KAIGO_K_RITSU", 100}, {"KAIGO_RITSU", 0.25},
+                {"KOSEI_K_RITSU", 100}, {"KOSEI_RITSU", 1.33}, {"JIDO_K_RITSU", 100}, {"JIDO_RITSU", 0.07},
+                {"KOYO_K_RITSU", 100}, {"KOYO_RITSU", 1.1}, {"ROSAI_K_RITSU", 100}, {"ROSAI_RITSU", 0.3}});
+        open();
+        set("S_ROUMUHI", 1234567);
+        int sum = 0;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(hm(amounts[i]), M(c.parts[i])) << amounts[i];
+            sum += c.parts[i];
+        }
+        EXPECT_EQ(hm("S_H_FUKURIHI"), M(sum));
+        EXPECT_EQ(hm("S_KEI"), M(sum));
+        dm.CDS_SEIKYU->Cancel();
+        dm.CDS_SEIKYU->Close();
+        sub().Close();
+    }
+}
+
 TEST_F(SeikyuRulesTest, TaxModeSwitchClearsBeforeTaxDiscountAndSeparateTax)
 {
     header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"S_BE_NEBIKI", -1000},
@@ -248,6 +320,38 @@ TEST_F(SeikyuRulesTest, LineEventsComputeAmountAndRefreshTree)
     EXPECT_EQ(ed.tree.Data(ed.tree.Find(sid(1))).R_KOMOKU_NAME, QStringLiteral("足場"));
     sub().FieldByName(QStringLiteral("TAX_FLG")).SetText(QStringLiteral("x"));
     EXPECT_EQ(sub().FieldByName(QStringLiteral("TAX_FLG")).AsString(), QStringLiteral("※"));
+}
+
+TEST_F(SeikyuRulesTest, PostedTopLevelLinesTakeTheNoneParent)
+{
+    line(2, 0);
+    line(3, 0);
+    line(4, 3);
+    // Rows from an older program: an empty and a NULL parent at the top.
+    docfix::updateRows(dm.SQLC_DB, QStringLiteral("T_SEIKYU_SUB"), {{"P_S_LINK_ID", QVariant()}},
+                       QStringLiteral("S_SUB_ID = '%1'").arg(sid(2)));
+    docfix::updateRows(dm.SQLC_DB, QStringLiteral("T_SEIKYU_SUB"), {{"P_S_LINK_ID", QString()}},
+                       QStringLiteral("S_SUB_ID = '%1'").arg(sid(3)));
+    open();
+    auto parentOf = [this](int id) {
+        return sub().Lookup(QStringLiteral("S_SUB_ID"), sid(id), QStringLiteral("P_S_LINK_ID")).toString();
+    };
+    for (int id : {2, 3}) {
+        focus(id);
+        sub().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("名前%1").arg(id));
+        sub().Post();
+        EXPECT_EQ(parentOf(id), TDM_db_m::NO_ID) << id;
+    }
+    focus(4);
+    sub().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("子"));
+    sub().Post();
+    EXPECT_EQ(parentOf(4), sid(3));
+    // No focused node: the new line is a top-level one.
+    ed.tree.FocusedNode = tree::NoNode;
+    sub().Append();
+    sub().Post();
+    EXPECT_EQ(sub().FieldByName(QStringLiteral("P_S_LINK_ID")).AsString(), TDM_db_m::NO_ID);
+    EXPECT_EQ(sub().FieldByName(QStringLiteral("NODE_LEVEL")).AsInteger(), 0);
 }
 
 TEST_F(SeikyuRulesTest, PageEndRowsCountEveryLine)

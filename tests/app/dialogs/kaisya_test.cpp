@@ -474,6 +474,41 @@ TEST_F(KaisyaTest, APlainPasswordOfAnEarlierReleaseBecomesAHashOnSave)
     EXPECT_TRUE(os::IsPasswordHash(field(lookup.CDS_T_KAISYA, "L_PASSWORD").AsString()));
 }
 
+// Another workstation saves the company row while this dialog is open: the
+// row is matched by all its columns, so the save is refused as a whole, with
+// the error shown, nothing written and the edits kept for a retry.
+TEST_F(KaisyaTest, PasswordSaveOverARowChangedByAnotherWorkstationFailsCleanly)
+{
+    TF_kaisya &d = open();
+    fb::Connection other;
+    other.connect(dm.DB_PARAMS);
+    other.startTransaction(1);
+    other.execute(QStringLiteral("UPDATE T_KAISYA SET TEL = '06-1111-2222'"));
+    other.commit();
+
+    d.E_L_PASSWORD->setFocus();
+    QTest::keyClicks(d.E_L_PASSWORD, QStringLiteral("Kagi-456"));
+    d.A_COMMITExecute();
+    EXPECT_EQ(shown, QStringList{TF_kaisya::SaveErrorText});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+    EXPECT_TRUE(stored("T_KAISYA", "L_PASSWORD").isNull());
+    EXPECT_EQ(storedText("T_KAISYA", "TEL"), QStringLiteral("06-1111-2222"));
+    EXPECT_GT(dm.CDS_KAISYA->ChangeCount(), 0);
+
+    // The failed dialog goes away still open; opened again, the row as
+    // stored is shown and saved.
+    TF_kaisya &e = open();
+    e.E_L_PASSWORD->setFocus();
+    QTest::keyClicks(e.E_L_PASSWORD, QStringLiteral("Kagi-456"));
+    shown.clear();
+    e.A_COMMITExecute();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(os::VerifyPassword(QStringLiteral("Kagi-456"), storedText("T_KAISYA", "L_PASSWORD")));
+    EXPECT_EQ(storedText("T_KAISYA", "TEL"), QStringLiteral("06-1111-2222"));
+    other.disconnect();
+}
+
 // ---------------------------------------------------------------- welfare cost and rounding
 
 TEST_F(KaisyaTest, WelfareDefaultsAreEditedInTheCompanyRow)

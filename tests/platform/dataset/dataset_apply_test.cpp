@@ -208,4 +208,48 @@ TEST_F(DataSetDb, AllColumnsConditionMeetsRowsChangedByOthers)
     EXPECT_FALSE(save(cds));
 }
 
+// Two workstations on one database: a change committed by the other one
+// after this dataset was read, before and inside this save's transaction.
+TEST_F(DataSetDb, AllColumnsApplyOverAnotherConnectionsChangeFailsCleanly)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    auto otherSets = [&other](const QString &sql) {
+        other.startTransaction(1);
+        other.execute(sql);
+        other.commit();
+    };
+    ClientDataSet cds;
+    define(cds);
+    cds.Mode = UpdateMode::WhereAll;
+    cds.Open(conn);
+
+    cds.Locate(QStringLiteral("LINE_ID"), QStringLiteral("0000000001"));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("mine"));
+    cds.Post();
+    otherSets(QStringLiteral("UPDATE T_DS_LINE SET QTY = 11 WHERE LINE_ID = '0000000001'"));
+    EXPECT_FALSE(save(cds));
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_TRUE(cds.LastApplyError().contains(QStringLiteral("他のユーザーによって変更されています")))
+        << cds.LastApplyError().toStdString();
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    EXPECT_EQ(table()[0], QStringLiteral("0000000001:a:11"));
+
+    // The other workstation commits while this save's transaction is open.
+    cds.CancelUpdates();
+    cds.Locate(QStringLiteral("LINE_ID"), QStringLiteral("0000000003"));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("QTY")).SetAsFloat(30);
+    cds.Post();
+    conn.startTransaction(3);
+    otherSets(QStringLiteral("UPDATE T_DS_LINE SET NAME = 'z' WHERE LINE_ID = '0000000003'"));
+    EXPECT_NE(cds.ApplyUpdates(conn, 0), 0);
+    EXPECT_FALSE(cds.LastApplyError().isEmpty());
+    conn.rollback();
+    EXPECT_EQ(table()[2], QStringLiteral("0000000003:z:3"));
+    EXPECT_EQ(cds.ChangeCount(), 1);
+    other.disconnect();
+}
+
 }  // namespace

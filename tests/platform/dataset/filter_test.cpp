@@ -109,6 +109,8 @@ TEST(Filter, NullSemantics)
         {"KUBUN_FLG IS NULL", QVariant(QString()), true},
         {"KUBUN_FLG IS NULL", QVariant(QStringLiteral("")), true},  // an empty text is NULL
         {"KUBUN_FLG = ''", QVariant(QStringLiteral("")), false},
+        {"KUBUN_FLG <> ''", QVariant(QStringLiteral("x")), false},  // '' is NULL: unknown, not "unequal"
+        {"KUBUN_FLG <> ''", QVariant(), false},
         {"KUBUN_FLG IS NOT NULL", QVariant(QStringLiteral("x")), true},
         {"KUBUN_FLG IS NULL", QVariant(0), false},
         {"KUBUN_FLG = NULL", QVariant(), false},

@@ -143,6 +143,18 @@ TEST(Money, ErrorsThrow)
     EXPECT_THROW(max * M("2"), ds::DataSetError);
     EXPECT_THROW(max.rounded(R::Ceiling), ds::DataSetError);
     EXPECT_THROW(Money::fromInt(std::numeric_limits<int64_t>::max() / 1000), ds::DataSetError);
+    // Below the smallest value as well as above the largest, and the bounds
+    // themselves still reachable.
+    EXPECT_THROW(min * M("2"), ds::DataSetError);
+    EXPECT_THROW(max * M("-2"), ds::DataSetError);
+    EXPECT_THROW(min / M("0.5"), ds::DataSetError);
+    EXPECT_THROW(max / M("-0.5"), ds::DataSetError);
+    EXPECT_THROW(Money::mulDiv(min, M("3"), M("2")), ds::DataSetError);
+    EXPECT_THROW(Money::fromInt(std::numeric_limits<int64_t>::min() / 1000), ds::DataSetError);
+    EXPECT_THROW(Money::fromInt(-922337203685478), ds::DataSetError);
+    EXPECT_EQ(min * M("1"), min);
+    EXPECT_EQ(min / M("1"), min);
+    EXPECT_EQ(Money::fromInt(-922337203685477), M("-922337203685477"));
     try {
         (void)(M("1") / Money());
     } catch (const ds::DataSetError &e) {
