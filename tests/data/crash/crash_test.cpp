@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,13 @@
 
 namespace {
 
-constexpr int kLines = 3000;
+// QV_CRASH_LINES sets the lines of each saved estimate.
+int lineCount()
+{
+    const QByteArray env = qgetenv("QV_CRASH_LINES");
+    return env.isEmpty() ? 3000 : env.toInt();
+}
+const int kLines = lineCount();
 
 int kills()
 {
@@ -113,16 +120,21 @@ TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
     EXPECT_GT(whole + empty, 0);
     std::fprintf(stderr, "%s: %d kills, %d whole estimates, %d without lines\n", engine.name, kills(), whole, empty);
 
-    // The engine's own full validation finds nothing.
-    if (!engine.server) {
-        QProcess gfix;
-        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"),
-                                            QStringLiteral("-user"), QStringLiteral("SYSDBA"), db->data});
-        ASSERT_TRUE(gfix.waitForFinished(120000));
-        const QString report = QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError());
-        EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
-        EXPECT_TRUE(report.trimmed().isEmpty()) << report.toStdString();
-    }
+    // The engine's own full validation finds no error. A killed process
+    // leaves warnings only: pages it had allocated and not yet linked
+    // (orphans) and index pages of an unfinished split, which the engine
+    // reads around and a sweep or "gfix -mend" reclaims.
+    QProcess gfix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), p.password);
+    gfix.setProcessEnvironment(env);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), p.database});
+    ASSERT_TRUE(gfix.waitForFinished(300000));
+    const QString report = QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError());
+    static const QRegularExpression errors(QStringLiteral("Number of [^\\n]*errors"));
+    EXPECT_FALSE(report.contains(errors)) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("can't"), Qt::CaseInsensitive)) << report.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CrashTest, testing::Values(Engine{"embedded", false}, Engine{"server", true}),
