@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-class QString;
+#include <QString>
 
 namespace xlsx::detail {
 
@@ -147,7 +147,7 @@ struct XNode {
     std::vector<XNode> children;
     std::string text;
 
-    static XNode from(const pugi::xml_node& n);
+    static XNode from(const pugi::xml_node& n, int depth = 0);
     void write(std::string& out) const;
     std::string xml() const
     {
@@ -204,8 +204,10 @@ struct Book {
     StringPool strings;
     int current = 0;
     int mediaCounter = 0;
+    QString source;  // "テンプレート <path>" or "ブック <path>": names the file in errors
 
-    void load(const QString& path);
+    // Reads a package; asTemplate only changes how errors name the file.
+    void load(const QString& path, bool asTemplate);
     // A book of one empty sheet "Sheet1", made without a template.
     void loadNew();
     // Interprets `parts` as read from a package; `path` names it in errors.
@@ -234,11 +236,15 @@ std::string writeRels(const std::vector<Rel>& rels, const std::string& baseDir);
 // Inserts `node` into the worksheet at its place in the schema order.
 pugi::xml_node insertOrdered(pugi::xml_node parent, const char* name);
 std::string localName(const char* qname);
+// First child element whose name without prefix is `local`.
+pugi::xml_node childLocal(pugi::xml_node n, const char* local);
 extern const std::vector<std::string_view> kSheetOrder;
-// Swaps an element (or the place it belongs) for a "{{qv:name}}" marker text.
+// Swaps an element (or the place it belongs) for a marker of that name.
 void placeMarker(pugi::xml_node parent, const char* name, const std::vector<std::string_view>& order);
-// Copies s to out, letting fill write the content of each marker.
-void expandMarkers(const std::string& s, std::string& out,
+bool isMarker(const pugi::xml_node& node, std::string_view name);
+// Writes the document's root element to out, letting fill write the content
+// of each marker.
+void expandMarkers(const pugi::xml_document& d, std::string& out,
                    const std::function<void(std::string_view, std::string&)>& fill);
 std::string saveDom(const pugi::xml_document& d);
 
