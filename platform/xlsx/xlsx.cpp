@@ -391,11 +391,15 @@ int TXlsx::CopySheet(int src, int insertPos, const QVariant& name)
     QString newName;
     if (name.isNull() || !name.isValid()) {
         const QString base = toQ(s.name);
+        // a name the template should never have held ("a:b") gives no usable copy name
         for (int n = 2;; ++n) {
             const QString suffix = QStringLiteral(" (%1)").arg(n);
             newName = base.left(31 - suffix.size()) + suffix;
-            if (sheetNameProblem(newName, b, nullptr).isEmpty())
+            const QString why = sheetNameProblem(newName, b, nullptr);
+            if (why.isEmpty())
                 break;
+            if (n > int(b.sheets.size()) + 1)
+                fail(why);
         }
     } else {
         newName = name.toString();

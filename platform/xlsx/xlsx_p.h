@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,7 +87,7 @@ struct Sheet {
     std::unordered_map<std::string, std::vector<VarPos>> vars;  // "**NAME" -> occurrences
     std::vector<RefArea> merges;  // kept in (first row, first column) order
     std::map<int, std::string> rowBreaks, colBreaks;  // id -> extra attributes
-    std::vector<ColRange> cols;
+    std::vector<ColRange> cols;  // in column order, never overlapping
     std::vector<Rel> rels;
     std::unique_ptr<pugi::xml_document> drawing;  // the sheet's own drawing part
     std::vector<Rel> drawingRels;
@@ -107,12 +108,15 @@ struct Sheet {
             return nullptr;
         return &cells[size_t(c)];
     }
+    // cols is kept in order and without overlaps
     uint32_t colStyle(int c) const
     {
-        for (const auto& cr : cols)
-            if (c >= cr.min && c <= cr.max)
-                return cr.style;
-        return 0;
+        auto it = std::upper_bound(cols.begin(), cols.end(), c,
+                                   [](int v, const ColRange& cr) { return v < cr.min; });
+        if (it == cols.begin())
+            return 0;
+        --it;
+        return c <= it->max ? it->style : 0;
     }
     Cell& cell(int c, int r)
     {

@@ -219,6 +219,17 @@ TEST_F(XlsxDamagedTest, DamagedStyleRecordsAndPartsGiveTheLayersError)
     EXPECT_NE(readEntry(out, "xl/styles.xml").find("<b/>"), std::string::npos);
     QFile::remove(out);
 
+    // a sheet name a spreadsheet program refuses gives no name for a copy
+    // (the search for one never ended)
+    parts = templateParts();
+    replaceIn(parts, "xl/workbook.xml", "name=\"内訳\"", "name=\"内:訳\"");
+    ASSERT_TRUE(writeZip(tmpl, parts));
+    book.OpenBook(out, tmpl);
+    EXPECT_THROW(book.CopySheet(1, 2), XlsxError);
+    EXPECT_EQ(book.CopySheet(1, 2, QStringLiteral("内訳2")), 2);
+    book.CloseBook();
+    QFile::remove(out);
+
     struct Case {
         const char* part;
         std::string from, to;

@@ -9,7 +9,7 @@ namespace xlsx_books {
 const char* const kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 
-bool writeZip(const QString& path, const Parts& parts)
+bool writeZip(const QString& path, const Parts& parts, bool store)
 {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -17,12 +17,15 @@ bool writeZip(const QString& path, const Parts& parts)
         return false;
     for (const auto& [name, data] : parts) {
         zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
-        if (!s || zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t idx = s ? zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (idx < 0) {
             if (s)
                 zip_source_free(s);
             zip_discard(za);
             return false;
         }
+        if (store)
+            zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0);
     }
     if (zip_close(za) != 0) {
         zip_discard(za);

@@ -15,8 +15,9 @@ using Parts = std::map<std::string, std::string>;
 // Namespace declarations of a worksheet or workbook root element.
 extern const char* const kMain;
 
-// Writes the parts as a zip package; false when that fails.
-bool writeZip(const QString& path, const Parts& parts);
+// Writes the parts as a zip package (stored rather than deflated with
+// store); false when that fails.
+bool writeZip(const QString& path, const Parts& parts, bool store = false);
 // One entry of a package, or "<missing NAME>" / "<no zip>".
 std::string readEntry(const QString& path, const std::string& name);
 // Every entry of a package; empty when it cannot be read.
