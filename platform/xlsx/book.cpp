@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 namespace xlsx::detail {
 
@@ -38,16 +39,6 @@ const std::vector<std::string_view> kWorkbookOrder = {
 bool endsWith(const std::string& s, std::string_view tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Prefix bound to the relationships namespace on the root element ("r").
-std::string relPrefix(pugi::xml_node root)
-{
-    for (auto a : root.attributes())
-        if (std::strcmp(a.value(), kRelNs) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0)
-            return a.name() + 6;
-    root.append_attribute("xmlns:r").set_value(kRelNs);
-    return "r";
 }
 
 std::string richText(const pugi::xml_node& si)
@@ -337,8 +328,8 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path, size_t& used)
                 if (dp == book.parts.end())
                     break;
                 sh.drawing = std::make_unique<pugi::xml_document>();
-                if (!sh.drawing->load_buffer(dp->second.data(), dp->second.size(),
-                                             pugi::parse_default | pugi::parse_declaration))
+                // without its declaration: the layer writes its own
+                if (!sh.drawing->load_buffer(dp->second.data(), dp->second.size(), pugi::parse_default))
                     damaged(book, sh, QStringLiteral("図 %1").arg(toQ(rel.target)));
                 // the anchor cells of pictures move with rows and columns
                 for (auto anchor : sh.drawing->document_element().children()) {
@@ -361,6 +352,7 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path, size_t& used)
                     book.parts.erase(r);
                 }
                 sh.drawingRelId = id;
+                break;
             }
     }
 
@@ -1001,6 +993,10 @@ void Book::save(const QString& path)
         add(workbookPath, std::move(out));
         add(relsPathOf(workbookPath), writeRels(wbRels, wbDir));
     }
+    // a part the book did not use never takes the place of one written above
+    std::set<std::string> written;
+    for (const auto& e : entries)
+        written.insert(e.first);
     for (const auto& [name, data] : parts) {
         if (name.empty())
             continue;
@@ -1008,7 +1004,8 @@ void Book::save(const QString& path)
             add(name, styles.save());
             continue;
         }
-        entries.emplace_back(name, &data);
+        if (!written.count(name))
+            entries.emplace_back(name, &data);
     }
     // content types of the parts actually written
     {

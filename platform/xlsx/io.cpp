@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cctype>
 #include <cstring>
 
 namespace xlsx {
@@ -190,6 +191,28 @@ std::string localName(const char* qname)
 {
     const char* colon = std::strchr(qname, ':');
     return colon ? std::string(colon + 1) : std::string(qname);
+}
+
+std::string relPrefix(pugi::xml_node root)
+{
+    static const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    // only a prefix that is an XML name: "xmlns:4" in a damaged file is none
+    auto isName = [](const char* p) {
+        if (!*p || !(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_'))
+            return false;
+        for (; *p; ++p)
+            if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-' || *p == '.'))
+                return false;
+        return true;
+    };
+    for (auto a : root.attributes())
+        if (std::strcmp(a.value(), kRelNs) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0 && isName(a.name() + 6))
+            return a.name() + 6;
+    std::string p = "r";
+    while (root.attribute(("xmlns:" + p).c_str()))
+        p += 'r';  // "r" bound to something else
+    root.append_attribute(("xmlns:" + p).c_str()).set_value(kRelNs);
+    return p;
 }
 
 pugi::xml_node childLocal(pugi::xml_node n, const char* local)

@@ -1279,17 +1279,13 @@ void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const 
         sh.rels.push_back({id, kTypeDrawing, std::string(), false});
         sh.drawingRelId = id;
         auto sroot = sh.dom.document_element();
-        std::string rp = "r";
-        bool declared = false;
-        for (auto a : sroot.attributes())
-            if (std::strcmp(a.value(), kNsR) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0) {
-                rp = a.name() + 6;
-                declared = true;
-            }
-        if (!declared)
-            sroot.append_attribute("xmlns:r").set_value(kNsR);
+        const std::string rp = relPrefix(sroot);
+        // a <drawing> of the template whose part was not found is taken over
         auto d = insertOrdered(sroot, "drawing");
-        d.append_attribute((rp + ":id").c_str()).set_value(id.c_str());
+        const std::string attr = rp + ":id";
+        if (!d.attribute(attr.c_str()))
+            d.append_attribute(attr.c_str());
+        d.attribute(attr.c_str()).set_value(id.c_str());
     }
     const std::string imgId = "rIdQvImg" + std::to_string(sh.drawingRels.size() + 1);
     sh.drawingRels.push_back({imgId, kTypeImage, media, false});

@@ -240,6 +240,9 @@ std::string writeRels(const std::vector<Rel>& rels, const std::string& baseDir);
 // Inserts `node` into the worksheet at its place in the schema order.
 pugi::xml_node insertOrdered(pugi::xml_node parent, const char* name);
 std::string localName(const char* qname);
+// Prefix bound to the relationships namespace on the root element ("r"),
+// declared there when it is not.
+std::string relPrefix(pugi::xml_node root);
 // First child element whose name without prefix is `local`.
 pugi::xml_node childLocal(pugi::xml_node n, const char* local);
 extern const std::vector<std::string_view> kSheetOrder;

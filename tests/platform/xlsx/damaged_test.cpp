@@ -5,6 +5,7 @@
 #include "tests/platform/xlsx/xlsx_books.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,42 @@ TEST_F(XlsxDamagedTest, DamagedStyleRecordsAndPartsGiveTheLayersError)
         EXPECT_TRUE(read.endsWith(c.message)) << read.toStdString();
         EXPECT_TRUE(open.endsWith(c.message)) << open.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XlsxDamagedTest, OddPrefixesAndLeftOverPartsDoNotSpoilTheWrittenBook)
+{
+    Parts parts = withDrawing(templateParts());
+    // the relationships prefix declared under a name that is no XML name
+    replaceIn(parts, "xl/worksheets/sheet1.xml", "xmlns:r=", "xmlns:4=");
+    // the shared strings under another name, a part of no use where ours go
+    parts["xl/strings2.xml"] = parts["xl/sharedStrings.xml"];
+    parts["xl/sharedStrings.xml"] = "<sst>left over";
+    replaceIn(parts, "xl/_rels/workbook.xml.rels", "Target=\"sharedStrings.xml\"", "Target=\"strings2.xml\"");
+    ASSERT_TRUE(writeZip(tmpl, parts));
+    const QString png = dir.filePath(QStringLiteral("seal.png"));
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+
+    TXlsx book;
+    book.OpenBook(out, tmpl);
+    book.Pos(1, 1).Picture().AddImage(png, 0, 0, 10, 5);
+    book.CloseBook();
+    const std::string s1 = readEntry(out, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(s1.find("<drawing r:id=\"rIdPic\"/>"), std::string::npos) << s1;  // the template's own, taken on
+    for (const char* name : {"xl/drawings/drawing1.xml", "xl/worksheets/sheet1.xml"}) {
+        const std::string d = readEntry(out, name);
+        EXPECT_EQ(d.find("<?xml"), d.rfind("<?xml")) << name;  // one declaration
+    }
+    book.ReadBook(out);
+    EXPECT_EQ(book.Pos(0, 0).GetStr(), QStringLiteral("見積書"));
+    const std::string d1 = readEntry(out, "xl/drawings/drawing1.xml");
+    EXPECT_NE(d1.find("twoCellAnchor"), std::string::npos);
+    EXPECT_NE(d1.find("oneCellAnchor"), std::string::npos) << d1;
 }
 
 }  // namespace

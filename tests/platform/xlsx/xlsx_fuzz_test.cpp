@@ -157,7 +157,7 @@ TEST(XlsxFuzz, DamagedBooksAreRefusedOrWrittenNeverCrash)
     for (size_t i = 0; i < partNames.size(); ++i)
         seeds << QByteArray(1, char(i)) + QByteArray::fromStdString(partNames[i].first->at(partNames[i].second));
 
-    uint64_t refused = 0, rewritten = 0;
+    uint64_t refused = 0, rewritten = 0, unreadable = 0;
     qint64 slowest = 0;
     auto target = [&](const QByteArray& input) {
         QElapsedTimer clock;
@@ -199,11 +199,19 @@ TEST(XlsxFuzz, DamagedBooksAreRefusedOrWrittenNeverCrash)
             (void)again.SheetCount();
             ++rewritten;
         } catch (const XlsxError& e) {
-            ADD_FAILURE() << "a written book does not read back: " << e.what();
-            QFile::copy(in, dir.filePath(QStringLiteral("unreadable-output-from.xlsx")));
+            const QString kept = dir.filePath(QStringLiteral("unreadable-%1.xlsx").arg(++unreadable));
+            ADD_FAILURE() << "a written book does not read back: " << e.what() << "\n(from " << qPrintable(kept) << ")";
+            QFile::copy(in, kept);
+            QFile::copy(out, kept + QStringLiteral(".out.xlsx"));
             dir.setAutoRemove(false);
         }
     };
+
+    // one book by hand: QV_XLSX_REPLAY=<file> runs it alone
+    if (const QByteArray replay = qgetenv("QV_XLSX_REPLAY"); !replay.isEmpty()) {
+        target(fileBytes(QFile::decodeName(replay)));
+        return;
+    }
 
     fuzz::Options options;
     options.seconds = 10;
