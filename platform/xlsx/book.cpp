@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 namespace xlsx::detail {
 
@@ -38,32 +39,6 @@ const std::vector<std::string_view> kWorkbookOrder = {
 bool endsWith(const std::string& s, std::string_view tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Prefix bound to the relationships namespace on the root element ("r").
-std::string relPrefix(pugi::xml_node root)
-{
-    for (auto a : root.attributes())
-        if (std::strcmp(a.value(), kRelNs) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0)
-            return a.name() + 6;
-    root.append_attribute("xmlns:r").set_value(kRelNs);
-    return "r";
-}
-
-bool parseCellRef(const char* s, int& col, int& row)
-{
-    int c = 0;
-    const char* p = s;
-    while (*p >= 'A' && *p <= 'Z')
-        c = c * 26 + (*p++ - 'A' + 1);
-    int r = 0;
-    while (*p >= '0' && *p <= '9')
-        r = r * 10 + (*p++ - '0');
-    if (c == 0 || r == 0 || *p)
-        return false;
-    col = c - 1;
-    row = r - 1;
-    return true;
 }
 
 std::string richText(const pugi::xml_node& si)
@@ -117,7 +92,34 @@ Sheet* Book::findSheet(std::string_view name) const
 
 namespace {
 
-void loadSheet(Book& book, Sheet& sh, const std::string& path)
+// Memory a book may take while it is read (cells, rows, formula texts). A
+// damaged or hostile file could otherwise ask for far more than any real one.
+constexpr size_t kLoadBudget = size_t(1) << 30;
+// Largest part read from a package, and all parts together.
+constexpr zip_uint64_t kMaxPartSize = zip_uint64_t(512) << 20;
+constexpr zip_uint64_t kMaxPackageSize = zip_uint64_t(1) << 30;
+
+// A text from the file as an error message shows it: short, never empty.
+QString shown(std::string_view text)
+{
+    if (text.empty())
+        return QStringLiteral("（空）");
+    if (text.size() > 40)
+        return toQ(text.substr(0, 40)) + QStringLiteral("…");
+    return toQ(text);
+}
+
+[[noreturn]] void damaged(const Book& book, const Sheet& sh, const QString& what)
+{
+    fail(QStringLiteral("%1 が壊れています（シート「%2」の%3）").arg(book.source, toQ(sh.name), what));
+}
+
+[[noreturn]] void tooLarge(const Book& book, const Sheet& sh)
+{
+    fail(QStringLiteral("%1 は大きすぎて読めません（シート「%2」）").arg(book.source, toQ(sh.name)));
+}
+
+void loadSheet(Book& book, Sheet& sh, const std::string& path, size_t& used)
 {
     auto it = book.parts.find(path);
     if (it == book.parts.end())
@@ -131,7 +133,7 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
     }
     book.overrides.erase(path);
     if (!sh.dom.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
-        fail(QStringLiteral("ワークシート %1 を読めません").arg(toQ(path)));
+        damaged(book, sh, QStringLiteral("内容 %1").arg(toQ(path)));
     auto root = sh.dom.document_element();
 
     struct Shared {
@@ -139,12 +141,25 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
         int col, row;
     };
     std::unordered_map<int, Shared> shared;
+    auto charge = [&](size_t bytes) {
+        used += bytes;
+        if (used > kLoadBudget)
+            tooLarge(book, sh);
+    };
     int nextRow = 0;
     for (auto rn : root.child("sheetData").children("row")) {
-        const int r = rn.attribute("r") ? rn.attribute("r").as_int() - 1 : nextRow;
-        if (r < 0 || r >= kMaxRows)
-            continue;
+        int r = nextRow;
+        if (auto a = rn.attribute("r")) {
+            int no = 0;
+            if (!parseCount(a.value(), kMaxRows, no) || no == 0)
+                damaged(book, sh, QStringLiteral("行 %1").arg(shown(a.value())));
+            r = no - 1;
+        } else if (nextRow >= kMaxRows) {
+            damaged(book, sh, QStringLiteral("%1 行目より下の行").arg(kMaxRows));
+        }
         nextRow = r + 1;
+        if (size_t(r) >= sh.rows.size())
+            charge((size_t(r) + 1 - sh.rows.size()) * sizeof(Row));
         Row& row = sh.row(r);
         if (auto a = rn.attribute("ht"))
             row.height = a.as_float();
@@ -156,11 +171,18 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
         row.collapsed = rn.attribute("collapsed").as_bool();
         int nextCol = 0;
         for (auto cn : rn.children("c")) {
-            int c = nextCol, rr = r;
-            if (auto ra = cn.attribute("r"))
-                if (!parseCellRef(ra.value(), c, rr))
-                    continue;
+            int c = nextCol;
+            if (auto ra = cn.attribute("r")) {
+                int rr = -1;
+                // a cell names its own row: anything else is no cell of this row
+                if (!parseCellName(ra.value(), c, rr) || rr != r)
+                    damaged(book, sh, QStringLiteral("セル %1").arg(shown(ra.value())));
+            } else if (nextCol >= kMaxCols) {
+                damaged(book, sh, QStringLiteral("%1 行目の XFD 列より右のセル").arg(r + 1));
+            }
             nextCol = c + 1;
+            if (size_t(c) >= row.cells.size())
+                charge((size_t(c) + 1 - row.cells.size()) * sizeof(Cell));
             Cell& cell = sh.cell(c, r);
             cell.style = cn.attribute("s").as_uint();
             const char* t = cn.attribute("t").value();
@@ -183,7 +205,12 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
                     }
                 } else if (ft == "array") {
                     f.arrayRef = fn.attribute("ref").value();
+                    RefArea a;
+                    if (!parseArea(f.arrayRef, a) || a.a.col < 0 || a.a.row < 0)
+                        damaged(book, sh, QStringLiteral("セル %1 の配列数式の範囲 %2")
+                                              .arg(toQ(cellName(c, r)), shown(f.arrayRef)));
                 }
+                charge(f.text.size() + f.arrayRef.size() + sizeof(Formula));
                 if (!vn) {
                     f.cached = Kind::Absent;
                 } else if (std::strcmp(t, "str") == 0 || std::strcmp(t, "s") == 0) {
@@ -191,7 +218,7 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
                     f.str = decodeEscapes(v);
                 } else if (std::strcmp(t, "b") == 0) {
                     f.cached = Kind::Bool;
-                    f.num = std::atoi(v);
+                    f.num = std::strtol(v, nullptr, 10) != 0;
                 } else if (std::strcmp(t, "e") == 0) {
                     f.cached = Kind::Error;
                     f.str = v;
@@ -217,7 +244,7 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
             } else if (std::strcmp(t, "b") == 0) {
                 if (vn) {
                     cell.kind = Kind::Bool;
-                    cell.num = std::atoi(v);
+                    cell.num = std::strtol(v, nullptr, 10) != 0;
                 }
             } else if (std::strcmp(t, "e") == 0) {
                 cell.kind = Kind::Error;
@@ -230,10 +257,13 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
     }
     for (auto cn : root.child("cols").children("col")) {
         ColRange cr;
-        cr.min = cn.attribute("min").as_int() - 1;
-        cr.max = cn.attribute("max").as_int() - 1;
-        if (cr.min < 0 || cr.max < cr.min)
-            continue;
+        const char* minText = cn.attribute("min").value();
+        const char* maxText = cn.attribute("max").value();
+        int lo = 0, hi = 0;
+        if (!parseCount(minText, kMaxCols, lo) || lo == 0 || !parseCount(maxText, kMaxCols, hi) || hi < lo)
+            damaged(book, sh, QStringLiteral("列の範囲 %1〜%2").arg(shown(minText), shown(maxText)));
+        cr.min = lo - 1;
+        cr.max = hi - 1;
         cr.width = cn.attribute("width").as_double();
         cr.style = cn.attribute("style").as_uint();
         cr.hidden = cn.attribute("hidden").as_bool();
@@ -243,14 +273,34 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
         cr.outline = cn.attribute("outlineLevel").as_int();
         sh.cols.push_back(cr);
     }
+    // column ranges never overlap, so there are at most as many as columns
+    std::sort(sh.cols.begin(), sh.cols.end(), [](const ColRange& x, const ColRange& y) { return x.min < y.min; });
+    for (size_t i = 1; i < sh.cols.size(); ++i)
+        if (sh.cols[i].min <= sh.cols[i - 1].max)
+            damaged(book, sh, QStringLiteral("列の範囲 %1〜%2（重なっています）")
+                                  .arg(sh.cols[i].min + 1)
+                                  .arg(sh.cols[i].max + 1));
     for (auto m : root.child("mergeCells").children("mergeCell")) {
         RefArea a;
-        if (parseArea(m.attribute("ref").value(), a) && a.a.col >= 0 && a.a.row >= 0)
-            sh.merges.push_back(a);
+        const char* ref = m.attribute("ref").value();
+        if (!parseArea(ref, a) || a.a.col < 0 || a.a.row < 0)
+            damaged(book, sh, QStringLiteral("結合セル %1").arg(shown(ref)));
+        // kept as top left to bottom right, without '$'
+        RefArea n;
+        n.a.col = std::min(a.a.col, a.b.col);
+        n.a.row = std::min(a.a.row, a.b.row);
+        n.b.col = std::max(a.a.col, a.b.col);
+        n.b.row = std::max(a.a.row, a.b.row);
+        n.range = a.range;
+        sh.merges.push_back(n);
     }
     std::sort(sh.merges.begin(), sh.merges.end(), mergeBefore);
-    auto breaks = [](pugi::xml_node list, std::map<int, std::string>& out) {
+    auto breaks = [&](pugi::xml_node list, std::map<int, std::string>& out, int limit) {
         for (auto b : list.children("brk")) {
+            const char* idText = b.attribute("id").value();
+            int id = 0;
+            if (!parseCount(idText, limit - 1, id))
+                damaged(book, sh, QStringLiteral("改ページの位置 %1").arg(shown(idText)));
             std::string extra;
             for (auto a : b.attributes())
                 if (std::strcmp(a.name(), "id") != 0) {
@@ -260,11 +310,11 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
                     appendEscaped(extra, a.value(), true);
                     extra += '"';
                 }
-            out[b.attribute("id").as_int()] = extra;
+            out[id] = extra;
         }
     };
-    breaks(root.child("rowBreaks"), sh.rowBreaks);
-    breaks(root.child("colBreaks"), sh.colBreaks);
+    breaks(root.child("rowBreaks"), sh.rowBreaks, kMaxRows);
+    breaks(root.child("colBreaks"), sh.colBreaks, kMaxCols);
     for (const char* n : {"dimension", "cols", "sheetData", "mergeCells", "rowBreaks", "colBreaks"})
         placeMarker(root, n, kSheetOrder);
 
@@ -278,7 +328,22 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
                 if (dp == book.parts.end())
                     break;
                 sh.drawing = std::make_unique<pugi::xml_document>();
-                sh.drawing->load_buffer(dp->second.data(), dp->second.size(), pugi::parse_default | pugi::parse_declaration);
+                // without its declaration: the layer writes its own
+                if (!sh.drawing->load_buffer(dp->second.data(), dp->second.size(), pugi::parse_default))
+                    damaged(book, sh, QStringLiteral("図 %1").arg(toQ(rel.target)));
+                // the anchor cells of pictures move with rows and columns
+                for (auto anchor : sh.drawing->document_element().children()) {
+                    const std::string ln = localName(anchor.name());
+                    if (ln != "twoCellAnchor" && ln != "oneCellAnchor")
+                        continue;
+                    for (const char* end : {"from", "to"})
+                        for (const char* axis : {"col", "row"}) {
+                            auto v = childLocal(childLocal(anchor, end), axis);
+                            int x = 0;
+                            if (v && !parseCount(v.child_value(), (axis[0] == 'c' ? kMaxCols : kMaxRows) - 1, x))
+                                damaged(book, sh, QStringLiteral("図の位置 %1").arg(shown(v.child_value())));
+                        }
+                }
                 book.parts.erase(dp);
                 book.overrides.erase(rel.target);
                 const std::string drp = relsPathOf(rel.target);
@@ -287,6 +352,7 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
                     book.parts.erase(r);
                 }
                 sh.drawingRelId = id;
+                break;
             }
     }
 
@@ -303,29 +369,47 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path)
 
 }  // namespace
 
-void Book::load(const QString& path)
+void Book::load(const QString& path, bool asTemplate)
 {
+    source = (asTemplate ? QStringLiteral("テンプレート %1") : QStringLiteral("ブック %1")).arg(path);
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!za)
         fail(QStringLiteral("ブック %1 を開けません").arg(path));
+    auto broken = [&](const QString& why) {
+        zip_close(za);
+        fail(QStringLiteral("%1 が壊れています（%2）").arg(source, why));
+    };
     const zip_int64_t n = zip_get_num_entries(za, 0);
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             continue;
         std::string name = st.name;
         if (!name.empty() && name.back() == '/')
             continue;
-        std::string data(size_t(st.size), '\0');
+        // the sizes in the directory are the file's word only: what is read counts
+        std::string data;
+        if (st.valid & ZIP_STAT_SIZE)
+            data.reserve(size_t(std::min(st.size, zip_uint64_t(16) << 20)));
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!f || zip_fread(f, data.data(), st.size) != zip_int64_t(st.size)) {
-            if (f)
+        if (!f)
+            broken(toQ(name));
+        char buf[65536];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
+            total += zip_uint64_t(got);
+            if (data.size() + size_t(got) > kMaxPartSize || total > kMaxPackageSize) {
                 zip_fclose(f);
-            zip_close(za);
-            fail(QStringLiteral("ブック %1 が壊れています").arg(path));
+                zip_close(za);
+                fail(QStringLiteral("%1 は大きすぎて読めません（%2）").arg(source, toQ(name)));
+            }
+            data.append(buf, size_t(got));
         }
         zip_fclose(f);
+        if (got < 0)
+            broken(toQ(name));
         parts[name] = std::move(data);
     }
     zip_close(za);
@@ -374,6 +458,7 @@ void Book::loadNew()
     parts["xl/_rels/workbook.xml.rels"] = workbookRels;
     parts["xl/worksheets/sheet1.xml"] = sheetXml;
     // styles.xml is left out: loadParts gives the book the minimal style sheet
+    source = QStringLiteral("新しいブック");
     loadParts(QStringLiteral("(new)"));
 }
 
@@ -448,7 +533,8 @@ void Book::loadParts(const QString& path)
     if (!sstPath.empty() && parts.count(sstPath)) {
         const std::string sx = take(sstPath);
         pugi::xml_document d;
-        d.load_buffer(sx.data(), sx.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+        if (!d.load_buffer(sx.data(), sx.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+            fail(QStringLiteral("%1 が壊れています（共有文字列 %2）").arg(source, toQ(sstPath)));
         for (auto si : d.document_element().children("si")) {
             const std::string text = richText(si);
             const auto id = uint32_t(strings.texts.size());
@@ -477,6 +563,7 @@ void Book::loadParts(const QString& path)
         fail(QStringLiteral("ブック %1 の構成 (workbook.xml) を読めません").arg(path));
     auto root = workbook.document_element();
     const std::string rp = relPrefix(root);
+    size_t used = 0;
     for (auto s : root.child("sheets").children("sheet")) {
         const std::string id = s.attribute((rp + ":id").c_str()).value();
         const Rel* rel = nullptr;
@@ -488,7 +575,7 @@ void Book::loadParts(const QString& path)
         auto sh = std::make_unique<Sheet>();
         sh->name = s.attribute("name").value();
         sh->state = s.attribute("state").value();
-        loadSheet(*this, *sh, rel->target);
+        loadSheet(*this, *sh, rel->target, used);
         sheets.push_back(std::move(sh));
     }
     if (sheets.empty())
@@ -498,9 +585,10 @@ void Book::loadParts(const QString& path)
         dn.name = d.attribute("name").value();
         dn.formula = d.child_value();
         if (auto ls = d.attribute("localSheetId")) {
-            const int i = ls.as_int();
-            if (i < 0 || i >= int(sheets.size()))
-                continue;
+            int i = 0;
+            if (!parseCount(ls.value(), int(sheets.size()) - 1, i))
+                fail(QStringLiteral("%1 が壊れています（名前「%2」のシート番号 %3）")
+                         .arg(source, shown(dn.name), shown(ls.value())));
             dn.local = sheets[size_t(i)].get();
         }
         for (auto a : d.attributes())
@@ -657,14 +745,13 @@ void writeSheetData(const Sheet& sh, const StringPool& pool, std::string& out,
 
 std::string sheetXml(const Sheet& sh, const StringPool& pool, const std::vector<std::string>& colNames)
 {
-    const std::string dom = saveDom(sh.dom);
     std::string out;
     size_t cells = 0;
     for (const auto& r : sh.rows)
         cells += r.cells.size();
-    out.reserve(dom.size() + cells * 28 + 256);
+    out.reserve(cells * 28 + 4096);
     out += kXmlDecl;
-    expandMarkers(dom, out, [&](std::string_view name, std::string& o) {
+    expandMarkers(sh.dom, out, [&](std::string_view name, std::string& o) {
         if (name == "sheetData") {
             writeSheetData(sh, pool, o, colNames);
         } else if (name == "dimension") {
@@ -855,7 +942,7 @@ void Book::save(const QString& path)
             pugi::xml_node before;
             bool afterNames = false;
             for (auto c : root.children()) {
-                const bool marker = c.type() == pugi::node_pcdata && std::strcmp(c.value(), "{{qv:definedNames}}") == 0;
+                const bool marker = isMarker(c, "definedNames");
                 if (afterNames && c.type() == pugi::node_element) {
                     before = c;
                     break;
@@ -868,9 +955,8 @@ void Book::save(const QString& path)
         if (!calc.attribute("fullCalcOnLoad"))
             calc.append_attribute("fullCalcOnLoad");
         calc.attribute("fullCalcOnLoad").set_value("1");
-        const std::string dom = saveDom(workbook);
         std::string out = kXmlDecl;
-        expandMarkers(dom, out, [&](std::string_view name, std::string& o) {
+        expandMarkers(workbook, out, [&](std::string_view name, std::string& o) {
             if (name == "sheets") {
                 o += "<sheets>";
                 for (size_t i = 0; i < sheets.size(); ++i) {
@@ -907,6 +993,10 @@ void Book::save(const QString& path)
         add(workbookPath, std::move(out));
         add(relsPathOf(workbookPath), writeRels(wbRels, wbDir));
     }
+    // a part the book did not use never takes the place of one written above
+    std::set<std::string> written;
+    for (const auto& e : entries)
+        written.insert(e.first);
     for (const auto& [name, data] : parts) {
         if (name.empty())
             continue;
@@ -914,7 +1004,8 @@ void Book::save(const QString& path)
             add(name, styles.save());
             continue;
         }
-        entries.emplace_back(name, &data);
+        if (!written.count(name))
+            entries.emplace_back(name, &data);
     }
     // content types of the parts actually written
     {

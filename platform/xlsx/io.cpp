@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cctype>
 #include <cstring>
 
 namespace xlsx {
@@ -192,6 +193,36 @@ std::string localName(const char* qname)
     return colon ? std::string(colon + 1) : std::string(qname);
 }
 
+std::string relPrefix(pugi::xml_node root)
+{
+    static const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    // only a prefix that is an XML name: "xmlns:4" in a damaged file is none
+    auto isName = [](const char* p) {
+        if (!*p || !(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_'))
+            return false;
+        for (; *p; ++p)
+            if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-' || *p == '.'))
+                return false;
+        return true;
+    };
+    for (auto a : root.attributes())
+        if (std::strcmp(a.value(), kRelNs) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0 && isName(a.name() + 6))
+            return a.name() + 6;
+    std::string p = "r";
+    while (root.attribute(("xmlns:" + p).c_str()))
+        p += 'r';  // "r" bound to something else
+    root.append_attribute(("xmlns:" + p).c_str()).set_value(kRelNs);
+    return p;
+}
+
+pugi::xml_node childLocal(pugi::xml_node n, const char* local)
+{
+    for (auto c : n.children())
+        if (c.type() == pugi::node_element && localName(c.name()) == local)
+            return c;
+    return {};
+}
+
 const std::vector<std::string_view> kSheetOrder = {
     "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
     "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState",
@@ -201,16 +232,21 @@ const std::vector<std::string_view> kSheetOrder = {
     "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
     "controls", "webPublishItems", "tableParts", "extLst"};
 
+// Markers are comment nodes: the layer reads every part without comments, so
+// no text of a template can pose as one.
 namespace {
+const char* markerOf(const pugi::xml_node& c)
+{
+    if (c.type() == pugi::node_comment && std::strncmp(c.value(), "qv:", 3) == 0)
+        return c.value() + 3;
+    return nullptr;
+}
 std::string markerName(const pugi::xml_node& c)
 {
     if (c.type() == pugi::node_element)
         return localName(c.name());
-    if (c.type() == pugi::node_pcdata && std::strncmp(c.value(), "{{qv:", 5) == 0) {
-        std::string n = c.value() + 5;
-        n.resize(n.size() - 2);
-        return n;
-    }
+    if (const char* m = markerOf(c))
+        return m;
     return std::string();
 }
 int rankIn(const std::vector<std::string_view>& order, std::string_view n)
@@ -220,51 +256,72 @@ int rankIn(const std::vector<std::string_view>& order, std::string_view n)
             return int(i);
     return -1;
 }
+struct StringWriter : pugi::xml_writer {
+    std::string* s = nullptr;
+    void write(const void* data, size_t size) override { s->append(static_cast<const char*>(data), size); }
+};
 }  // namespace
+
+bool isMarker(const pugi::xml_node& c, std::string_view name)
+{
+    const char* m = markerOf(c);
+    return m && name == m;
+}
 
 void placeMarker(pugi::xml_node parent, const char* name, const std::vector<std::string_view>& order)
 {
-    const std::string marker = std::string("{{qv:") + name + "}}";
+    const std::string marker = std::string("qv:") + name;
     for (auto c : parent.children())
         if (c.type() == pugi::node_element && localName(c.name()) == name) {
-            parent.insert_child_before(pugi::node_pcdata, c).set_value(marker.c_str());
+            parent.insert_child_before(pugi::node_comment, c).set_value(marker.c_str());
             parent.remove_child(c);
             return;
         }
     const int r = rankIn(order, name);
     for (auto c : parent.children())
         if (rankIn(order, markerName(c)) > r) {
-            parent.insert_child_before(pugi::node_pcdata, c).set_value(marker.c_str());
+            parent.insert_child_before(pugi::node_comment, c).set_value(marker.c_str());
             return;
         }
-    parent.append_child(pugi::node_pcdata).set_value(marker.c_str());
+    parent.append_child(pugi::node_comment).set_value(marker.c_str());
 }
 
-void expandMarkers(const std::string& s, std::string& out,
+void expandMarkers(const pugi::xml_document& d, std::string& out,
                    const std::function<void(std::string_view, std::string&)>& fill)
 {
-    size_t pos = 0;
-    while (true) {
-        const size_t p = s.find("{{qv:", pos);
-        if (p == std::string::npos) {
-            out.append(s, pos, std::string::npos);
-            return;
-        }
-        const size_t e = s.find("}}", p);
-        out.append(s, pos, p - pos);
-        fill(std::string_view(s).substr(p + 5, e - p - 5), out);
-        pos = e + 2;
+    const auto root = d.document_element();
+    if (!root)
+        return;
+    out += '<';
+    out += root.name();
+    for (auto a : root.attributes()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        appendEscaped(out, a.value(), true);
+        out += '"';
     }
+    out += '>';
+    StringWriter w;
+    w.s = &out;
+    for (auto c : root.children()) {
+        if (const char* m = markerOf(c))
+            fill(m, out);
+        else
+            c.print(w, "", pugi::format_raw | pugi::format_no_declaration);
+    }
+    out += "</";
+    out += root.name();
+    out += '>';
 }
 
 std::string saveDom(const pugi::xml_document& d)
 {
-    struct Writer : pugi::xml_writer {
-        std::string s;
-        void write(const void* data, size_t size) override { s.append(static_cast<const char*>(data), size); }
-    } w;
+    std::string s;
+    StringWriter w;
+    w.s = &s;
     d.save(w, "", pugi::format_raw | pugi::format_no_declaration);
-    return std::move(w.s);
+    return s;
 }
 
 pugi::xml_node insertOrdered(pugi::xml_node parent, const char* name)

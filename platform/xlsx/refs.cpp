@@ -163,6 +163,40 @@ bool parseArea(std::string_view text, RefArea& out)
     return parseRefAt(text, 0, out, end) && end == text.size();
 }
 
+bool parseCount(std::string_view text, int max, int& out)
+{
+    if (text.empty())
+        return false;
+    long long v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return false;
+        v = v * 10 + (ch - '0');
+        if (v > max)
+            return false;
+    }
+    out = int(v);
+    return true;
+}
+
+bool parseCellName(std::string_view text, int& col, int& row)
+{
+    size_t i = 0;
+    int c = 0;
+    while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') {
+        c = c * 26 + (text[i] - 'A' + 1);
+        if (c > kMaxCols)
+            return false;
+        ++i;
+    }
+    int r = 0;
+    if (c == 0 || i >= text.size() || text[i] == '0' || !parseCount(text.substr(i), kMaxRows, r))
+        return false;
+    col = c - 1;
+    row = r - 1;
+    return true;
+}
+
 std::string sheetPrefix(const std::string& sheet)
 {
     std::string s = "'";

@@ -35,6 +35,14 @@ std::string areaText(const RefArea& a);
 // Parses "A1", "$A$1", "A1:C3", "A:C", "3:5". Returns false when the text is no reference.
 bool parseArea(std::string_view text, RefArea& out);
 
+// A cell as a worksheet names it ("B7": capital letters then digits without
+// leading zeros, no '$'),
+// within A1..XFD1048576; 0-based results. False for anything else.
+bool parseCellName(std::string_view text, int& col, int& row);
+// A plain decimal number (digits only, no sign) not above max. The work is
+// bounded by the length of the text; nothing overflows.
+bool parseCount(std::string_view text, int max, int& out);
+
 // Called for each reference found in a formula. sheet/hasSheet carry the sheet
 // prefix (unquoted) and may be changed; area may be changed. Return false to
 // turn the reference into #REF!.

@@ -76,15 +76,18 @@ const char* borderStyleName(int style)
 
 }  // namespace
 
-XNode XNode::from(const pugi::xml_node& n)
+XNode XNode::from(const pugi::xml_node& n, int depth)
 {
+    // a style record is a few levels deep; a deeper one is no record
+    if (depth > 16)
+        fail(QStringLiteral("書式情報 (styles.xml) が壊れています（入れ子が深すぎます）"));
     XNode x;
     x.name = n.name();
     for (auto a : n.attributes())
         x.attrs.emplace_back(a.name(), a.value());
     for (auto c : n.children()) {
         if (c.type() == pugi::node_element)
-            x.children.push_back(from(c));
+            x.children.push_back(from(c, depth + 1));
         else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
             x.text += c.value();
     }
@@ -228,8 +231,13 @@ void Styles::load(const std::string& xml)
     if (!dom.load_buffer(xml.data(), xml.size(), pugi::parse_default))
         fail(QStringLiteral("書式情報 (styles.xml) を読めません"));
     auto root = dom.document_element();
-    for (auto n : root.child("numFmts").children("numFmt"))
-        numFmts[n.attribute("numFmtId").as_int()] = n.attribute("formatCode").value();
+    for (auto n : root.child("numFmts").children("numFmt")) {
+        const char* idText = n.attribute("numFmtId").value();
+        int id = 0;
+        if (!parseCount(idText, 0xFFFF, id))
+            fail(QStringLiteral("書式情報 (styles.xml) が壊れています（表示形式番号 %1）").arg(QString::fromUtf8(idText).left(40)));
+        numFmts[id] = n.attribute("formatCode").value();
+    }
     auto fillTable = [](pugi::xml_node list, StyleTable& t) {
         for (auto c : list.children()) {
             if (c.type() != pugi::node_element)
@@ -261,7 +269,6 @@ void Styles::load(const std::string& xml)
 
 std::string Styles::save()
 {
-    const std::string dom = saveDom(this->dom);
     auto block = [](const char* name, const StyleTable& t) {
         std::string s = std::string("<") + name + " count=\"" + std::to_string(t.items.size()) + "\">";
         for (const auto& x : t.items)
@@ -306,9 +313,13 @@ uint32_t Book::changeStyle(uint32_t xfNo, const std::string& op, const std::stri
     if (xfNo >= styles.xfs.items.size())
         xfNo = 0;
     XNode xf = styles.xfs.items[xfNo];
+    // an index the template spoils reads as none: a new record is made
     auto intAttr = [&](const char* n) {
         const std::string* v = xf.attr(n);
-        return v ? std::stoi(*v) : 0;
+        int i = 0;
+        if (!v)
+            return 0;
+        return parseCount(*v, INT32_MAX, i) ? i : -1;
     };
     auto editFont = [&](auto&& fn) {
         uint32_t fid = uint32_t(intAttr("fontId"));

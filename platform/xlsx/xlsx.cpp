@@ -94,14 +94,6 @@ std::string adjustSqref(const std::string& list, bool rows, int at, int count)
     return out;
 }
 
-pugi::xml_node childLocal(pugi::xml_node n, const char* local)
-{
-    for (auto c : n.children())
-        if (c.type() == pugi::node_element && localName(c.name()) == local)
-            return c;
-    return {};
-}
-
 void adjustDrawing(pugi::xml_document& d, bool rows, int at, int count)
 {
     for (auto anchor : d.document_element().children()) {
@@ -113,10 +105,13 @@ void adjustDrawing(pugi::xml_document& d, bool rows, int at, int count)
             auto v = childLocal(e, rows ? "row" : "col");
             if (!v)
                 continue;
-            int x = std::atoi(v.child_value());
+            const int limit = rows ? kMaxRows : kMaxCols;
+            int x = 0;
+            if (!parseCount(v.child_value(), limit - 1, x))
+                continue;  // checked when the book was read; left as it is
             if (count > 0) {
                 if (x >= at)
-                    x += count;
+                    x = std::min(x + count, limit - 1);
             } else if (x >= at - count) {
                 x += count;
             } else if (x >= at) {
@@ -170,12 +165,16 @@ void Book::shiftRefs(Sheet* target, bool rowsAxis, int at, int count)
             merges.push_back(m);
     std::sort(merges.begin(), merges.end(), mergeBefore);
     sh.merges = std::move(merges);
+    const int limit = rowsAxis ? kMaxRows : kMaxCols;
     auto shiftBreaks = [&](std::map<int, std::string>& br) {
         std::map<int, std::string> out;
         for (auto& [id, extra] : br) {
-            if (count > 0)
-                out[id >= at ? id + count : id] = extra;
-            else if (id < at)
+            if (count > 0) {
+                if (id < at)
+                    out[id] = extra;
+                else if (id + count < limit)  // breaks pushed off the sheet go
+                    out[id + count] = extra;
+            } else if (id < at)
                 out[id] = extra;
             else if (id >= at - count)
                 out[id + count] = extra;
@@ -192,6 +191,8 @@ void Book::shiftRefs(Sheet* target, bool rowsAxis, int at, int count)
             if (count > 0) {
                 if (v >= at)
                     v += count;
+                if (v >= limit)
+                    continue;
             } else if (v >= at && v < at - count) {
                 continue;
             } else if (v >= at - count) {
@@ -282,7 +283,7 @@ void TXlsx::OpenBook(const QString& outPath, const QString& templatePath)
 {
     book_.reset();
     auto b = std::make_unique<Book>();
-    b->load(templatePath);
+    b->load(templatePath, true);
     book_ = std::move(b);
     outPath_ = outPath;
     writable_ = true;
@@ -302,7 +303,7 @@ void TXlsx::ReadBook(const QString& path)
 {
     book_.reset();
     auto b = std::make_unique<Book>();
-    b->load(path);
+    b->load(path, false);
     book_ = std::move(b);
     outPath_.clear();
     writable_ = false;
@@ -390,11 +391,15 @@ int TXlsx::CopySheet(int src, int insertPos, const QVariant& name)
     QString newName;
     if (name.isNull() || !name.isValid()) {
         const QString base = toQ(s.name);
+        // a name the template should never have held ("a:b") gives no usable copy name
         for (int n = 2;; ++n) {
             const QString suffix = QStringLiteral(" (%1)").arg(n);
             newName = base.left(31 - suffix.size()) + suffix;
-            if (sheetNameProblem(newName, b, nullptr).isEmpty())
+            const QString why = sheetNameProblem(newName, b, nullptr);
+            if (why.isEmpty())
                 break;
+            if (n > int(b.sheets.size()) + 1)
+                fail(why);
         }
     } else {
         newName = name.toString();
@@ -692,7 +697,7 @@ void TXlsx::RowInsert(int row, int count)
 {
     Sheet* sh = current();
     checkRow(row);
-    if (count < 1)
+    if (count < 1 || count > kMaxRows)
         fail(QStringLiteral("挿入する行数 %1 が正しくありません").arg(count));
     if (row < int(sh->rows.size()))
         sh->rows.insert(sh->rows.begin() + row, size_t(count), Row());
@@ -705,7 +710,7 @@ void TXlsx::RowDelete(int row, int count)
 {
     Sheet* sh = current();
     checkRow(row);
-    if (count < 1)
+    if (count < 1 || count > kMaxRows)
         fail(QStringLiteral("削除する行数 %1 が正しくありません").arg(count));
     if (row < int(sh->rows.size()))
         sh->rows.erase(sh->rows.begin() + row, sh->rows.begin() + std::min<int>(row + count, int(sh->rows.size())));
@@ -716,7 +721,7 @@ void TXlsx::ColDelete(int col, int count)
 {
     Sheet* sh = current();
     checkCol(col);
-    if (count < 1)
+    if (count < 1 || count > kMaxCols)
         fail(QStringLiteral("削除する列数 %1 が正しくありません").arg(count));
     for (auto& r : sh->rows)
         if (col < int(r.cells.size()))
@@ -1077,7 +1082,8 @@ int XlsCell::GetAttrNo() const
     if (style >= xfs.size())
         return 0;
     const std::string* nf = xfs[style].attr("numFmtId");
-    return nf ? std::atoi(nf->c_str()) : 0;
+    int id = 0;
+    return nf && parseCount(*nf, INT32_MAX, id) ? id : 0;
 }
 
 XlsAttr XlsCell::Attr() const
@@ -1273,17 +1279,13 @@ void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const 
         sh.rels.push_back({id, kTypeDrawing, std::string(), false});
         sh.drawingRelId = id;
         auto sroot = sh.dom.document_element();
-        std::string rp = "r";
-        bool declared = false;
-        for (auto a : sroot.attributes())
-            if (std::strcmp(a.value(), kNsR) == 0 && std::strncmp(a.name(), "xmlns:", 6) == 0) {
-                rp = a.name() + 6;
-                declared = true;
-            }
-        if (!declared)
-            sroot.append_attribute("xmlns:r").set_value(kNsR);
+        const std::string rp = relPrefix(sroot);
+        // a <drawing> of the template whose part was not found is taken over
         auto d = insertOrdered(sroot, "drawing");
-        d.append_attribute((rp + ":id").c_str()).set_value(id.c_str());
+        const std::string attr = rp + ":id";
+        if (!d.attribute(attr.c_str()))
+            d.append_attribute(attr.c_str());
+        d.attribute(attr.c_str()).set_value(id.c_str());
     }
     const std::string imgId = "rIdQvImg" + std::to_string(sh.drawingRels.size() + 1);
     sh.drawingRels.push_back({imgId, kTypeImage, media, false});

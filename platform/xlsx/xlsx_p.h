@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-class QString;
+#include <QString>
 
 namespace xlsx::detail {
 
@@ -86,7 +87,7 @@ struct Sheet {
     std::unordered_map<std::string, std::vector<VarPos>> vars;  // "**NAME" -> occurrences
     std::vector<RefArea> merges;  // kept in (first row, first column) order
     std::map<int, std::string> rowBreaks, colBreaks;  // id -> extra attributes
-    std::vector<ColRange> cols;
+    std::vector<ColRange> cols;  // in column order, never overlapping
     std::vector<Rel> rels;
     std::unique_ptr<pugi::xml_document> drawing;  // the sheet's own drawing part
     std::vector<Rel> drawingRels;
@@ -107,12 +108,15 @@ struct Sheet {
             return nullptr;
         return &cells[size_t(c)];
     }
+    // cols is kept in order and without overlaps
     uint32_t colStyle(int c) const
     {
-        for (const auto& cr : cols)
-            if (c >= cr.min && c <= cr.max)
-                return cr.style;
-        return 0;
+        auto it = std::upper_bound(cols.begin(), cols.end(), c,
+                                   [](int v, const ColRange& cr) { return v < cr.min; });
+        if (it == cols.begin())
+            return 0;
+        --it;
+        return c <= it->max ? it->style : 0;
     }
     Cell& cell(int c, int r)
     {
@@ -147,7 +151,7 @@ struct XNode {
     std::vector<XNode> children;
     std::string text;
 
-    static XNode from(const pugi::xml_node& n);
+    static XNode from(const pugi::xml_node& n, int depth = 0);
     void write(std::string& out) const;
     std::string xml() const
     {
@@ -204,8 +208,10 @@ struct Book {
     StringPool strings;
     int current = 0;
     int mediaCounter = 0;
+    QString source;  // "テンプレート <path>" or "ブック <path>": names the file in errors
 
-    void load(const QString& path);
+    // Reads a package; asTemplate only changes how errors name the file.
+    void load(const QString& path, bool asTemplate);
     // A book of one empty sheet "Sheet1", made without a template.
     void loadNew();
     // Interprets `parts` as read from a package; `path` names it in errors.
@@ -234,11 +240,18 @@ std::string writeRels(const std::vector<Rel>& rels, const std::string& baseDir);
 // Inserts `node` into the worksheet at its place in the schema order.
 pugi::xml_node insertOrdered(pugi::xml_node parent, const char* name);
 std::string localName(const char* qname);
+// Prefix bound to the relationships namespace on the root element ("r"),
+// declared there when it is not.
+std::string relPrefix(pugi::xml_node root);
+// First child element whose name without prefix is `local`.
+pugi::xml_node childLocal(pugi::xml_node n, const char* local);
 extern const std::vector<std::string_view> kSheetOrder;
-// Swaps an element (or the place it belongs) for a "{{qv:name}}" marker text.
+// Swaps an element (or the place it belongs) for a marker of that name.
 void placeMarker(pugi::xml_node parent, const char* name, const std::vector<std::string_view>& order);
-// Copies s to out, letting fill write the content of each marker.
-void expandMarkers(const std::string& s, std::string& out,
+bool isMarker(const pugi::xml_node& node, std::string_view name);
+// Writes the document's root element to out, letting fill write the content
+// of each marker.
+void expandMarkers(const pugi::xml_document& d, std::string& out,
                    const std::function<void(std::string_view, std::string&)>& fill);
 std::string saveDom(const pugi::xml_document& d);
 

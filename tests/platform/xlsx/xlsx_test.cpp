@@ -1,5 +1,6 @@
 // Workbook layer: templates written by hand, filled, changed, written and read back.
 #include "platform/xlsx/xlsx.h"
+#include "tests/platform/xlsx/xlsx_books.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,127 +11,15 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <map>
 #include <string>
 
 using xlsx::TXlsx;
 using xlsx::XlsxError;
+using namespace xlsx_books;
 
 namespace {
-
-void writeZip(const QString& path, const std::map<std::string, std::string>& entries)
-{
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
-        ASSERT_GE(zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
-
-std::string readEntry(const QString& path, const std::string& name)
-{
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za)
-        return "<no zip>";
-    zip_stat_t st;
-    std::string data;
-    if (zip_stat(za, name.c_str(), 0, &st) == 0) {
-        data.resize(size_t(st.size));
-        zip_file_t* f = zip_fopen(za, name.c_str(), 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-    } else {
-        data = "<missing " + name + ">";
-    }
-    zip_close(za);
-    return data;
-}
-
-const char* const kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-
-// A template as a spreadsheet program saves it: shared strings, a shared
-// formula, a cross-sheet formula, merges, defined names, print area and titles.
-std::map<std::string, std::string> templateParts()
-{
-    std::map<std::string, std::string> p;
-    p["[Content_Types].xml"] =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-        "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>"
-        "</Types>";
-    p["_rels/.rels"] =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-        "</Relationships>";
-    p["xl/_rels/workbook.xml.rels"] =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-        "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-        "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/>"
-        "</Relationships>";
-    p["xl/calcChain.xml"] = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D7\" i=\"1\"/></calcChain>";
-    p["xl/workbook.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook ") + kMain + ">"
-        "<bookViews><workbookView activeTab=\"1\"/></bookViews>"
-        "<sheets><sheet name=\"表紙\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"内訳\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
-        "<definedNames>"
-        "<definedName name=\"TOTAL\">'表紙'!$D$6</definedName>"
-        "<definedName name=\"LOCALNAME\" localSheetId=\"0\">'表紙'!$B$5</definedName>"
-        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'内訳'!$A$1:$F$20</definedName>"
-        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'内訳'!$1:$2</definedName>"
-        "</definedNames><calcPr calcId=\"191029\"/></workbook>";
-    p["xl/styles.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts count=\"1\"><numFmt numFmtId=\"176\" formatCode=\"#,##0&quot;円&quot;\"/></numFmts>"
-        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"ＭＳ Ｐゴシック\"/><family val=\"3\"/><charset val=\"128\"/><scheme val=\"minor\"/></font></fonts>"
-        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-        "<xf numFmtId=\"176\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
-        "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
-    // 0 見積書, 1 **KAISYA, 2 **KOJI, 3 **M_DATE, 4 **HINMEI, 5 rich text, 6 **SU, 7 合計
-    p["xl/sharedStrings.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"8\" uniqueCount=\"8\">"
-        "<si><t>見積書</t><phoneticPr fontId=\"1\"/></si><si><t>**KAISYA</t></si><si><t>**KOJI</t></si><si><t>**M_DATE</t></si>"
-        "<si><t>**HINMEI</t></si><si><r><rPr><b/></rPr><t>太字</t></r><r><t xml:space=\"preserve\"> と普通</t></r></si>"
-        "<si><t>**SU</t></si><si><t>合計</t></si></sst>";
-    p["xl/worksheets/sheet1.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet ") + kMain + ">"
-        "<dimension ref=\"A1:D7\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-        "<sheetFormatPr defaultRowHeight=\"13.5\"/><cols><col min=\"1\" max=\"4\" width=\"12\" customWidth=\"1\"/></cols>"
-        "<sheetData>"
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"E1\" t=\"inlineStr\"><is><t>インライン</t></is></c></row>"
-        "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>5</v></c></row>"
-        "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>2</v></c></row>"
-        "<row r=\"4\"><c r=\"C4\" s=\"1\" t=\"s\"><v>3</v></c></row>"
-        "<row r=\"6\"><c r=\"D6\" s=\"1\"><v>100</v></c></row>"
-        "<row r=\"7\"><c r=\"D7\"><f>SUM(D5:D6)+'内訳'!C10</f><v>160</v></c></row>"
-        "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells>"
-        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
-    // detail row 3 with a shared formula over two rows, total row 10
-    p["xl/worksheets/sheet2.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet ") + kMain + ">"
-        "<dimension ref=\"A1:D10\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"13.5\"/>"
-        "<sheetData>"
-        "<row r=\"3\" ht=\"20\" customHeight=\"1\"><c r=\"A3\" t=\"s\"><v>4</v></c><c r=\"B3\" t=\"s\"><v>6</v></c><c r=\"C3\" s=\"1\"><f t=\"shared\" ref=\"C3:C4\" si=\"0\">B3*2</f><v>0</v></c></row>"
-        "<row r=\"4\"><c r=\"B4\"><v>30</v></c><c r=\"C4\" s=\"1\"><f t=\"shared\" si=\"0\"/><v>60</v></c></row>"
-        "<row r=\"10\"><c r=\"A10\" t=\"s\"><v>7</v></c><c r=\"C10\"><f>SUM(C3:C9)</f><v>60</v></c><c r=\"D10\"><f>'表紙'!D6</f><v>100</v></c></row>"
-        "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"A10:B10\"/><mergeCell ref=\"D3:E3\"/></mergeCells>"
-        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
-        "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"8\" max=\"16383\" man=\"1\"/></rowBreaks></worksheet>";
-    return p;
-}
 
 class XlsxTest : public ::testing::Test {
 protected:
@@ -154,7 +43,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         tmpl = dir.filePath(QStringLiteral("template.xlsx"));
         out = dir.filePath(QStringLiteral("out.xlsx"));
-        writeZip(tmpl, templateParts());
+        ASSERT_TRUE(writeZip(tmpl, templateParts()));
     }
     // Writes the book and opens the result for reading.
     void closeAndRead()
