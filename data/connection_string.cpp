@@ -16,6 +16,12 @@ fb::ConnectParams BuildConnectParams(const ServerSettings &s, const QString &pat
 {
     fb::ConnectParams p;
     p.database = BuildConnectionString(s, path);
+    // A local connection keeps the path as its connection string but is
+    // served by this machine's server (the client's loopback provider), not
+    // by an engine inside the program: a program killed in the middle of a
+    // save could otherwise leave part of that save visible to the next one.
+    if (s.SERVER_FLG == QLatin1String("True"))
+        p.config = QStringLiteral("Providers = Loopback\nRemoteServicePort = %1").arg(s.FBPort);
     p.user = s.DB_USER;
     p.password = s.DB_PASSWORD;
     return p;

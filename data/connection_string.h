@@ -21,9 +21,10 @@ struct ServerSettings {
     QString DB_PASSWORD = QStringLiteral("masterkey");
 };
 
-// "True" keeps the path as it is (on this platform the embedded engine opens
-// it); otherwise the server's address or name, port and path.
+// "True" keeps the path as it is (a local connection); otherwise the
+// server's address or name, port and path.
 QString BuildConnectionString(const ServerSettings &s, const QString &path);
 
-// Parameters of a connection to `path` with the settings' account.
+// Parameters of a connection to `path` with the settings' account. A local
+// connection is made through this machine's server on the settings' port.
 fb::ConnectParams BuildConnectParams(const ServerSettings &s, const QString &path);

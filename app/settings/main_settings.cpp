@@ -69,8 +69,9 @@ QString CommonAppDataPath()
 
 QString DefaultDatabaseFolder(const QString &serverFlg)
 {
-    if (serverFlg == u"True")
-        return CommonAppDataPath() + QStringLiteral("/quillmarkvela3");
+    // A local connection ("True") also goes through this machine's server
+    // (see BuildConnectParams), so both find the files in the server's folder.
+    Q_UNUSED(serverFlg);
     return QStringLiteral("/var/lib/quillmarkvela3");
 }
 
@@ -101,11 +102,7 @@ void CreateDefaultFolders(const TMainSettings &s)
         folders << s.BACKUPPass;
     if (s.GRIDPass == DefaultGridFolder())
         folders << s.GRIDPass;
-    // The server's folder is its account's, made by the setup.
-    if (s.SERVER_FLG == u"True" && s.DBPath == DefaultDBPath(s.SERVER_FLG))
-        folders << DefaultDatabaseFolder(s.SERVER_FLG);
-    if (s.SERVER_FLG == u"True" && s.ZIPPath == DefaultZIPPath(s.SERVER_FLG))
-        folders << QFileInfo(s.ZIPPath).path();
+    // The databases' folder is the server's account's, made by the setup.
     for (const QString &folder : folders) {
         if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
             continue;

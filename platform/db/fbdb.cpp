@@ -216,6 +216,8 @@ IAttachment *attach(const ConnectParams &p, bool create, int pageSize)
     if (!p.role.isEmpty())
         dpb.str(isc_dpb_sql_role_name, p.role);
     dpb.str(isc_dpb_lc_ctype, p.charset);
+    if (!p.config.isEmpty())
+        dpb.str(isc_dpb_config, p.config);
     if (create) {
         dpb.num(isc_dpb_page_size, pageSize);
         dpb.str(isc_dpb_set_db_charset, QStringLiteral("UTF8"));

@@ -66,6 +66,9 @@ struct ConnectParams {
     QString password;
     QString role;
     QString charset = QStringLiteral("UTF8");
+    // Client settings for this attachment only, in the configuration file's
+    // form ("Providers = Loopback"); empty: the machine's configuration.
+    QString config;
 };
 
 class Statement;

@@ -47,4 +47,12 @@ TEST(ConnectionString, ParamsCarryTheAccountSettings)
     EXPECT_EQ(p.user, QStringLiteral("SYSDBA"));
     EXPECT_EQ(p.password, QStringLiteral("secret-1"));
     EXPECT_EQ(p.charset, QStringLiteral("UTF8"));
+    EXPECT_TRUE(p.config.isEmpty());
+
+    // A local connection keeps its path and is served by the local server.
+    s.SERVER_FLG = QStringLiteral("True");
+    s.FBPort = QStringLiteral("3051");
+    const fb::ConnectParams local = BuildConnectParams(s, QStringLiteral("/d/DATA.FDB"));
+    EXPECT_EQ(local.database, QStringLiteral("/d/DATA.FDB"));
+    EXPECT_EQ(local.config, QStringLiteral("Providers = Loopback\nRemoteServicePort = 3051"));
 }

@@ -1,6 +1,7 @@
 // Several workstations on one database: reservations never hand out the
 // same number, and a save never silently overwrites another workstation's.
 #include "data/catalogue.h"
+#include "data/connection_string.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
@@ -67,6 +68,27 @@ QList<int> oneTo(int n)
     for (int i = 1; i <= n; ++i)
         out << i;
     return out;
+}
+
+// ---------------------------------------------------------------- connections
+
+// The program never opens its databases with an engine of its own: a local
+// connection (a plain path) is served by this machine's server as well.
+TEST(LocalConnection, IsServedByThisMachinesServer)
+{
+    auto db = testdb::freshServerCopy();
+    ServerSettings s;
+    s.SERVER_FLG = QStringLiteral("True");
+    s.DB_PASSWORD = testdb::serverPassword();
+    const fb::ConnectParams p = BuildConnectParams(s, db->data);
+    ASSERT_EQ(p.database, db->data);
+    fb::Connection c;
+    c.connect(p);
+    EXPECT_EQ(value(c, QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("TCPv4"));
 }
 
 // ---------------------------------------------------------------- numbers

@@ -463,12 +463,12 @@ TEST_F(KankyoTest, ServerResetIsStoredAtOnceEvenWhenCancelled)
     EXPECT_FALSE(readStr("\\Path", "FBPort").has_value());
     EXPECT_EQ(settings::Current().FBPort, "3050");
 
-    // With the embedded engine chosen, the user's own data folder.
+    // A local connection goes through this machine's server: the same folder.
     settings::Current().SERVER_FLG = QStringLiteral("True");
     auto local = open();
     local->Button5->click();
-    EXPECT_EQ(readStr("\\Path", "DBPath"), settings::CommonAppDataPath() + "/quillmarkvela3/DATA.FDB");
-    EXPECT_EQ(readStr("\\Path", "ZIPPath"), settings::CommonAppDataPath() + "/quillmarkvela3/ZIP/ZIP.FDB");
+    EXPECT_EQ(readStr("\\Path", "DBPath"), "/var/lib/quillmarkvela3/DATA.FDB");
+    EXPECT_EQ(readStr("\\Path", "ZIPPath"), "/var/lib/quillmarkvela3/ZIP/ZIP.FDB");
 }
 
 TEST_F(KankyoTest, PositionResetDeletesTopAndLeftOnly)

@@ -45,8 +45,10 @@ protected:
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
         qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
         os::Registry::SetRootFolder(home.path() + "/config");
-        db = testdb::freshCopy();
+        // A local connection is served by this machine's server.
+        db = testdb::freshServerCopy();
         setPath("DBPath", db->data);
+        setPath("DB_PASSWORD", testdb::serverPassword());
         setPath("ZIPPath", db->zip);
         setKankyo("Server", "True");
         setKankyo("KIDO_ACTION", QStringLiteral(u"なし"));
@@ -79,7 +81,7 @@ protected:
     void exec(const QString &sql)
     {
         fb::Connection c;
-        c.connect(testdb::embedded(db->data));
+        c.connect(testdb::viaServer(db->data));
         c.executeImmediate(sql);
         c.disconnect();
     }

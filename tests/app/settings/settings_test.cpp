@@ -153,7 +153,6 @@ TEST_F(SettingsTest, ValuesSurviveAnotherProcessStyleReopen)
 // program wipes: the build tree, or the folder of the program file.
 TEST_F(SettingsTest, DatabasesDefaultOutsideTheBuildTreeByEngine)
 {
-    const QString userData = settings::CommonAppDataPath() + "/quillmarkvela3";
     struct Case {
         const char *server;  // "\Kankyo\Server" as stored; null: not stored
         QString folder;
@@ -161,7 +160,7 @@ TEST_F(SettingsTest, DatabasesDefaultOutsideTheBuildTreeByEngine)
     const Case cases[] = {
         {nullptr, "/var/lib/quillmarkvela3"},
         {"False", "/var/lib/quillmarkvela3"},
-        {"True", userData},
+        {"True", "/var/lib/quillmarkvela3"},  // a local connection goes through the server too
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.server ? c.server : "(none)");
@@ -238,17 +237,8 @@ TEST_F(DefaultFoldersTest, FirstStartMakesTheDefaultFoldersOnly)
     EXPECT_FALSE(QFileInfo::exists(st.BACKUPPass));
     EXPECT_TRUE(QFile::permissions(st.GRIDPass) & QFileDevice::ReadGroup);
 
-    // The embedded engine's database folder is the user's to make; the
-    // server's is not touched.
+    // The databases' folders are the setup's to make, never the program's.
     st.SERVER_FLG = "True";
-    st.DBPath = settings::DefaultDBPath(st.SERVER_FLG);
-    st.ZIPPath = settings::DefaultZIPPath(st.SERVER_FLG);
-    ASSERT_TRUE(st.DBPath.startsWith(home.filePath("data") + '/'));
-    settings::CreateDefaultFolders(st);
-    EXPECT_TRUE(privateFolder(QFileInfo(st.DBPath).path()));
-    EXPECT_TRUE(privateFolder(QFileInfo(st.ZIPPath).path()));
-    EXPECT_FALSE(QFileInfo::exists(st.DBPath));
-
     st.DBPath = home.filePath("elsewhere/DATA.FDB");
     st.ZIPPath = home.filePath("elsewhere/ZIP/ZIP.FDB");
     settings::CreateDefaultFolders(st);

@@ -2,7 +2,7 @@
 // test starts it, kills it with SIGKILL in the middle of a save, and then
 // checks that every estimate in the database has all of its lines or none.
 //
-// Usage: qv-crash-save <database> <lines>
+// Usage: qv-crash-save <database> <lines> [<client config>]
 //   <database>  a file path (embedded engine) or host/port:path (server);
 //               the password comes from ISC_PASSWORD.
 // Prints "saving <M_ID>" before each commit and "saved <M_ID>" after it.
@@ -28,6 +28,8 @@ int main(int argc, char **argv)
     fb::ConnectParams p;
     p.database = QString::fromLocal8Bit(argv[1]);
     p.password = qEnvironmentVariable("ISC_PASSWORD");
+    if (argc > 3)
+        p.config = QString::fromLocal8Bit(argv[3]);
     const int lineCount = std::atoi(argv[2]);
 
     TDM_db_m m;

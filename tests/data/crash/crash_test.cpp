@@ -3,9 +3,10 @@
 // embedded engine and through the local server. Afterwards every estimate
 // must have all of its lines or none, and the database must validate clean.
 //
-// QV_CRASH_KILLS sets the number of kills per engine (default below); a
-// longer run by hand: QV_CRASH_KILLS=200 ctest -L crash.
+// QV_CRASH_KILLS sets the number of kills per connection path (default
+// below); a longer run by hand: QV_CRASH_KILLS=200 ctest -L crash.
 
+#include "data/connection_string.h"
 #include "tests/support/test_db.h"
 
 #include <QElapsedTimer>
@@ -33,10 +34,17 @@ int kills()
     return env.isEmpty() ? 20 : env.toInt();
 }
 
+// How the saving process reaches the database.
+enum class Path { Embedded, Local, Server };
 struct Engine {
     const char *name;
-    bool server;
+    Path path;
 };
+
+void PrintTo(const Engine &e, std::ostream *os)
+{
+    *os << e.name;
+}
 
 class CrashTest : public ::testing::TestWithParam<Engine> {
 protected:
@@ -48,7 +56,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ISC_PASSWORD"), p.password);
         child.setProcessEnvironment(env);
-        child.start(QStringLiteral(QV_CRASH_TOOL), {p.database, QString::number(kLines)});
+        child.start(QStringLiteral(QV_CRASH_TOOL), {p.database, QString::number(kLines), p.config});
         if (!child.waitForStarted(10000))
             return false;
         // Wait for the first (or a later) save to begin, then let it run a
@@ -80,8 +88,23 @@ protected:
 TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
 {
     const Engine engine = GetParam();
-    auto db = engine.server ? testdb::freshServerCopy() : testdb::freshCopy();
-    const fb::ConnectParams p = engine.server ? testdb::viaServer(db->data) : testdb::embedded(db->data);
+    // The embedded engine of Firebird 3 does not hold: a process killed in
+    // the middle of a save can leave part of it visible to the next process
+    // (seen once in about a hundred kills). The program therefore never uses
+    // it; QV_CRASH_EMBEDDED=1 runs this case to see whether that still holds.
+    if (engine.path == Path::Embedded && qgetenv("QV_CRASH_EMBEDDED") != "1")
+        GTEST_SKIP() << "the program does not use the embedded engine";
+    auto db = engine.path == Path::Embedded ? testdb::freshCopy() : testdb::freshServerCopy();
+    fb::ConnectParams p;
+    if (engine.path == Path::Embedded) {
+        p = testdb::embedded(db->data);
+    } else {
+        // As the program connects: a plain path for a local connection.
+        ServerSettings s;
+        s.SERVER_FLG = engine.path == Path::Local ? QStringLiteral("True") : QStringLiteral("False");
+        s.DB_PASSWORD = testdb::serverPassword();
+        p = BuildConnectParams(s, db->data);
+    }
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -129,7 +152,8 @@ TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     env.insert(QStringLiteral("ISC_PASSWORD"), p.password);
     gfix.setProcessEnvironment(env);
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), p.database});
+    gfix.start(QStringLiteral("gfix"),
+               {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), p.database});
     ASSERT_TRUE(gfix.waitForFinished(300000));
     const QString report = QString::fromLocal8Bit(gfix.readAllStandardOutput() + gfix.readAllStandardError());
     static const QRegularExpression errors(QStringLiteral("Number of [^\\n]*errors"));
@@ -137,7 +161,9 @@ TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
     EXPECT_FALSE(report.contains(QStringLiteral("can't"), Qt::CaseInsensitive)) << report.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CrashTest, testing::Values(Engine{"embedded", false}, Engine{"server", true}),
+INSTANTIATE_TEST_SUITE_P(Engines, CrashTest,
+                         testing::Values(Engine{"local", Path::Local}, Engine{"server", Path::Server},
+                                         Engine{"embedded", Path::Embedded}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
