@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 struct BenchModules {
@@ -45,3 +47,75 @@ struct BenchModules {
     }
 };
 
+// A filled estimate of 10,023 lines in 4 levels, stored under `mId`: every
+// parent has nine ordinary lines, a subtotal line and an expense line
+// ("経費(階層)"); the top level has ten ordinary lines and a total line
+// besides. Parents take their children's sum as unit price.
+struct BenchEstimate {
+    int lines = 0;
+    int nextId = 1;
+    QString mId;
+    QString leafId, leafParent;  // the last ordinary leaf and its parent link
+    std::unique_ptr<fb::Statement> ins;
+
+    BenchEstimate(fb::Connection &c, const QString &id) : mId(id)
+    {
+        fb::Statement head(c, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID) VALUES (:ID)"));
+        head.set(QStringLiteral("ID"), mId);
+        head.execute();
+        c.startTransaction(1);
+        ins = std::make_unique<fb::Statement>(
+            c,
+            QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                           "CHILD_COUNT, KUBUN_FLG, KOMOKU_NAME, M_SU, M_TANKA, M_KEI, Y_SU, Y_TANKA, Y_KEI, "
+                           "TENKI_KUBUN, KEIHI_RITSU, KEIHI_RIEKI_RITSU, KEIHI_MARUME) VALUES (:ID, :M_ID, "
+                           ":ID, :P, :LV, :CC, :KUBUN, :NAME, :SU, :MT, :MK, :SU, :YT, :YK, :TENKI, :KR, :KRR, :KM)"));
+        level(TDM_db_m::NO_ID, 0);
+        ins.reset();
+        c.commit();
+    }
+
+    // The lines of one level under `parent`, recursing to level 3.
+    void level(const QString &parent, int lv)
+    {
+        const int ordinary = lv == 0 ? 10 : 9;
+        for (int i = 0; i < ordinary + 2 + (lv == 0 ? 1 : 0); ++i) {
+            const QString id = fb::formatId(nextId++);
+            const bool leaf = lv == 3;
+            QString kubun;
+            if (i == 5)
+                kubun = QStringLiteral("小計");
+            else if (i == ordinary + 1)
+                kubun = QStringLiteral("経費(階層)");
+            else if (i == ordinary + 2)
+                kubun = QStringLiteral("合計");
+            const bool plain = kubun.isEmpty();
+            const int su = 1 + i % 3;
+            ins->set(QStringLiteral("ID"), id);
+            ins->set(QStringLiteral("M_ID"), mId);
+            ins->set(QStringLiteral("P"), parent);
+            ins->set(QStringLiteral("LV"), lv);
+            ins->set(QStringLiteral("CC"), plain && !leaf ? ordinary + 2 : 0);
+            ins->set(QStringLiteral("KUBUN"), plain ? QVariant() : QVariant(kubun));
+            ins->set(QStringLiteral("NAME"), QStringLiteral("項目 %1").arg(id));
+            ins->set(QStringLiteral("SU"), plain ? QVariant(leaf ? su : 1) : QVariant());
+            ins->set(QStringLiteral("MT"), plain && leaf ? QVariant(1000.0 + i) : QVariant());
+            ins->set(QStringLiteral("MK"), plain && leaf ? QVariant(su * (1000.0 + i)) : QVariant());
+            ins->set(QStringLiteral("YT"), plain && leaf ? QVariant(700.0 + i) : QVariant());
+            ins->set(QStringLiteral("YK"), plain && leaf ? QVariant(su * (700.0 + i)) : QVariant());
+            ins->set(QStringLiteral("TENKI"), plain && !leaf ? QVariant(QStringLiteral("単価")) : QVariant());
+            const bool expense = kubun == u"経費(階層)";
+            ins->set(QStringLiteral("KR"), expense ? QVariant(5.0) : QVariant());
+            ins->set(QStringLiteral("KRR"), expense ? QVariant(60.0) : QVariant());
+            ins->set(QStringLiteral("KM"), expense ? QVariant(100.0) : QVariant());
+            ins->execute();
+            ++lines;
+            if (plain && leaf) {
+                leafId = id;
+                leafParent = parent;
+            }
+            if (plain && !leaf)
+                level(id, lv + 1);
+        }
+    }
+};

@@ -47,25 +47,16 @@ public:
 struct Bench : BenchModules {
     BenchEditor editor;
     int lines = 0;
-    int nextId = 1;
     QString leafId, leafParent;
-    std::unique_ptr<fb::Statement> ins;
 
     Bench()
     {
         buildDataSets();
 
-        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID) VALUES ('0000000001')"));
-        m.SQLC_DB.startTransaction(1);
-        ins = std::make_unique<fb::Statement>(
-            m.SQLC_DB,
-            QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
-                           "CHILD_COUNT, KUBUN_FLG, KOMOKU_NAME, M_SU, M_TANKA, M_KEI, Y_SU, Y_TANKA, Y_KEI, "
-                           "TENKI_KUBUN, KEIHI_RITSU, KEIHI_RIEKI_RITSU, KEIHI_MARUME) VALUES (:ID, '0000000001', "
-                           ":ID, :P, :LV, :CC, :KUBUN, :NAME, :SU, :MT, :MK, :SU, :YT, :YK, :TENKI, :KR, :KRR, :KM)"));
-        level(TDM_db_m::NO_ID, 0);
-        ins.reset();
-        m.SQLC_DB.commit();
+        BenchEstimate estimate(m.SQLC_DB, QStringLiteral("0000000001"));
+        lines = estimate.lines;
+        leafId = estimate.leafId;
+        leafParent = estimate.leafParent;
 
         for (ds::ClientDataSet *d : {m.CDS_MITSUMORI, m.CDS_MITSUMORI_SUB}) {
             d->Params()[QStringLiteral("M_ID")] = QStringLiteral("0000000001");
@@ -88,48 +79,6 @@ struct Bench : BenchModules {
         sub.Edit();
     }
 
-    // The lines of one level under `parent`, recursing to level 3.
-    void level(const QString &parent, int lv)
-    {
-        const int ordinary = lv == 0 ? 10 : 9;
-        for (int i = 0; i < ordinary + 2 + (lv == 0 ? 1 : 0); ++i) {
-            const QString id = fb::formatId(nextId++);
-            const bool leaf = lv == 3;
-            QString kubun;
-            if (i == 5)
-                kubun = QStringLiteral("小計");
-            else if (i == ordinary + 1)
-                kubun = QStringLiteral("経費(階層)");
-            else if (i == ordinary + 2)
-                kubun = QStringLiteral("合計");
-            const bool plain = kubun.isEmpty();
-            const int su = 1 + i % 3;
-            ins->set(QStringLiteral("ID"), id);
-            ins->set(QStringLiteral("P"), parent);
-            ins->set(QStringLiteral("LV"), lv);
-            ins->set(QStringLiteral("CC"), plain && !leaf ? ordinary + 2 : 0);
-            ins->set(QStringLiteral("KUBUN"), plain ? QVariant() : QVariant(kubun));
-            ins->set(QStringLiteral("NAME"), QStringLiteral("項目 %1").arg(id));
-            ins->set(QStringLiteral("SU"), plain ? QVariant(leaf ? su : 1) : QVariant());
-            ins->set(QStringLiteral("MT"), plain && leaf ? QVariant(1000.0 + i) : QVariant());
-            ins->set(QStringLiteral("MK"), plain && leaf ? QVariant(su * (1000.0 + i)) : QVariant());
-            ins->set(QStringLiteral("YT"), plain && leaf ? QVariant(700.0 + i) : QVariant());
-            ins->set(QStringLiteral("YK"), plain && leaf ? QVariant(su * (700.0 + i)) : QVariant());
-            ins->set(QStringLiteral("TENKI"), plain && !leaf ? QVariant(QStringLiteral("単価")) : QVariant());
-            const bool expense = kubun == u"経費(階層)";
-            ins->set(QStringLiteral("KR"), expense ? QVariant(5.0) : QVariant());
-            ins->set(QStringLiteral("KRR"), expense ? QVariant(60.0) : QVariant());
-            ins->set(QStringLiteral("KM"), expense ? QVariant(100.0) : QVariant());
-            ins->execute();
-            ++lines;
-            if (plain && leaf) {
-                leafId = id;
-                leafParent = parent;
-            }
-            if (plain && !leaf)
-                level(id, lv + 1);
-        }
-    }
 };
 
 Bench &bench()

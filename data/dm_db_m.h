@@ -249,10 +249,11 @@ public:
 
     // A parent link id that marks a top-level line: NULL, "" and "0000000000".
     static bool IsTopLevelLinkId(const QString &P_M_LINK_ID);
-    // Builds the open editor's tree from the loaded lines: one node per line
-    // in load order, top-level lines at the root, every other line under the
-    // node whose M_LINK_ID equals its P_M_LINK_ID (a line whose parent is
-    // missing goes to the root). Each record is filled from its line.
+    // Builds the open editor's tree from the loaded lines: one node per line,
+    // top-level lines at the root, every other line under the line whose
+    // M_LINK_ID equals its P_M_LINK_ID wherever that line stands in the
+    // dataset; siblings keep the order of their rows. A line whose parent is
+    // missing goes to the root. Each record is filled from its line.
     static void Mitsumori_TreeBuild(TMitsumoriTree &Tree, ds::ClientDataSet &DataSet);
     // Fills a record from the current record of DataSet.
     static void Mitsumori_TreeData_Read(TMitsumoriTreeData &Data, ds::ClientDataSet &DataSet);

@@ -14,8 +14,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace dlines {
 
@@ -69,30 +71,89 @@ void setNode(Editor *editor, PVirtualNode node, ds::ClientDataSet &lines, const 
 }
 
 // Rebuilds `tree` from every row of `lines`, each row under the row whose
-// link id it names; `read` fills a node's record from the current row.
+// link id it names, whatever their order in the dataset: a parent that
+// comes after its children (an appended row that took over a line's
+// content) still gets them. The children of a node keep the order of their
+// rows. A row whose parent is in no row, or that lies on a cycle of links,
+// goes to the top level, so every row has a node. `read` fills a node's
+// record from the current row. Linear in the rows.
 template <class Data, class Read>
 void buildTree(tree::Tree<Data> &tree, ds::ClientDataSet &lines, const LineKind<Data> &k, Read read)
 {
     using mline::F;
     tree.Clear();
-    QHash<QString, PVirtualNode> byLink;
     lines.DisableControls();
     const int recNo = lines.RecNo();
+    std::vector<Data> rows;
+    std::vector<QString> parentLinks;  // empty: a top-level row
+    rows.reserve(static_cast<size_t>(lines.RecordCount()));
+    parentLinks.reserve(rows.capacity());
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString parentLink = F(lines, k.parentLinkField).AsString();
         const ds::Field &level = F(lines, "NODE_LEVEL");
-        PVirtualNode parent = tree::NoNode;
-        if (!(level.IsNull() || level.AsInteger() == 0) && !TDM_db_m::IsTopLevelLinkId(parentLink))
-            parent = byLink.value(parentLink, tree::NoNode);
-        const PVirtualNode n = tree.AddChild(parent);
-        Data &r = tree.Data(n);
-        read(r, lines);
-        tree.SetKey(n, r.*k.subId);
-        if (!(r.*k.link).isEmpty())
-            byLink.insert(r.*k.link, n);
+        const bool top = level.IsNull() || level.AsInteger() == 0 || TDM_db_m::IsTopLevelLinkId(parentLink);
+        rows.emplace_back();
+        read(rows.back(), lines);
+        parentLinks.push_back(top ? QString() : parentLink);
     }
     if (recNo > 0)
         lines.SetRecNo(recNo);
+
+    const int n = static_cast<int>(rows.size());
+    QHash<QString, int> byLink;
+    byLink.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString &link = rows[static_cast<size_t>(i)].*k.link;
+        if (!link.isEmpty() && !byLink.contains(link))
+            byLink.insert(link, i);
+    }
+    // Children in row order as linked lists (first child, next sibling).
+    std::vector<int> parentOf(static_cast<size_t>(n), -1), first(static_cast<size_t>(n), -1),
+        last(static_cast<size_t>(n), -1), next(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const QString &pl = parentLinks[static_cast<size_t>(i)];
+        if (pl.isEmpty())
+            continue;
+        const int p = byLink.value(pl, -1);
+        if (p < 0 || p == i)
+            continue;
+        parentOf[static_cast<size_t>(i)] = p;
+        if (last[static_cast<size_t>(p)] < 0)
+            first[static_cast<size_t>(p)] = i;
+        else
+            next[static_cast<size_t>(last[static_cast<size_t>(p)])] = i;
+        last[static_cast<size_t>(p)] = i;
+    }
+    std::vector<bool> placed(static_cast<size_t>(n), false);
+    // Places row `root` at the top level with its subtree (depth first, so
+    // that parents come before their children, as the tree walks them).
+    std::vector<std::pair<int, PVirtualNode>> stack;
+    auto place = [&](int root) {
+        stack.clear();
+        stack.emplace_back(root, tree::NoNode);
+        while (!stack.empty()) {
+            const auto [row, parentNode] = stack.back();
+            stack.pop_back();
+            const PVirtualNode node = tree.AddChild(parentNode);
+            placed[static_cast<size_t>(row)] = true;
+            Data &r = tree.Data(node);
+            r = std::move(rows[static_cast<size_t>(row)]);
+            tree.SetKey(node, r.*k.subId);
+            // Pushed in reverse so that the first child is placed first.
+            const size_t mark = stack.size();
+            for (int c = first[static_cast<size_t>(row)]; c >= 0; c = next[static_cast<size_t>(c)])
+                if (!placed[static_cast<size_t>(c)])
+                    stack.emplace_back(c, node);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        if (parentOf[static_cast<size_t>(i)] < 0)
+            place(i);
+    // Rows on a cycle of links reach no top-level row.
+    for (int i = 0; i < n; ++i)
+        if (!placed[static_cast<size_t>(i)])
+            place(i);
     lines.EnableControls();
 }
 

@@ -1,0 +1,197 @@
+#pragma once
+// The open document of a document editor, without any widget: its header,
+// cover and lines datasets, the line tree with its focused line and the
+// page the grids show, undo points, the change and lock tests, the save
+// with the save-time check, the cancel, and the opening snapshot. A window
+// shows it and maps its keys and dialogs onto these calls; tests and imports
+// drive it directly.
+//
+// What differs between the kinds of document (datasets, key and link
+// fields, save and delete routines) is described by a DocumentKind; the
+// estimate is TMitsumoriDocument, which also is the IMitsumoriEditor the
+// estimate line rules reach.
+
+#include "data/mitsumori_editor.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class TDM_db_m;
+class TDM_db_lookup;
+namespace ds {
+class ClientDataSet;
+}
+
+namespace doc {
+
+struct DocumentKind {
+    const char *name;              // the document's name in messages
+    const char *headerTable;       // table of the header row
+    const char *idField;           // the document's key
+    const char *lineIdField;       // the line's key
+    const char *linkField;         // the line's link id (parent of its children)
+    const char *parentLinkField;   // the parent's link id
+    const char *linesTable;
+    const char *coverTable;        // null: no cover record
+    ds::ClientDataSet *TDM_db_m::*header;
+    ds::ClientDataSet *TDM_db_m::*cover;  // null: no cover record
+    ds::ClientDataSet *TDM_db_m::*lines;
+    bool TDM_db_m::*svPointWriteFlag;     // undo points recorded by the lines' scroll
+    bool (TDM_db_m::*commit)(const QString &, const QString &, const std::optional<QVariant> &);
+    bool (TDM_db_m::*remove)(const QString &);
+};
+
+extern const DocumentKind EstimateKind;
+
+// Answers of the save-time check, as dialog results.
+enum class Answer { Yes = 6, No = 7, Cancel = 2 };
+
+}  // namespace doc
+
+class TMitsumoriDocument : public IMitsumoriEditor {
+public:
+    TMitsumoriDocument(TDM_db_m &m, TDM_db_lookup &lookup);
+    ~TMitsumoriDocument() override;
+    TMitsumoriDocument(const TMitsumoriDocument &) = delete;
+    TMitsumoriDocument &operator=(const TMitsumoriDocument &) = delete;
+
+    const doc::DocumentKind &Kind() const { return kind_; }
+    TDM_db_m &Module() const { return m_; }
+    ds::ClientDataSet &Header() const;
+    ds::ClientDataSet &Cover() const;
+    ds::ClientDataSet &Lines() const;
+
+    // ---- Opening ----
+    // Set by the opener before Open().
+    QString OPEN_M_ID;
+    bool IS_NEW = false;          // the row was reserved for this editor ("新規")
+    bool INS_COPY_MODE = false;   // fill the new estimate from INS_COPY_M_ID
+    QString INS_COPY_M_ID;
+    QString INS_M_FOLDER_ID;
+    bool KOJI_INS_MODE = false;   // take the values of the project open in CDS_KOJI
+    QString LOCATE_M_SUB_ID;
+
+    // Loads OPEN_M_ID with undo recording off, prepares a new or copied
+    // estimate, builds the tree, shows the top page and records the first
+    // undo point. False with ErrorText when the estimate cannot be read or
+    // is gone.
+    bool Open();
+    // Makes this document the one the line rules reach (F_mitsumori_sub).
+    void MakeCurrent();
+    bool IsOpen() const { return open_; }
+    void Close();
+
+    QString ErrorText;
+    static const QString MissingText;
+
+    // Pieces of Open, public for the window and the tests.
+    void ApplyNewDefaults();
+    void ApplyProjectValues();
+    void A_INS_COPY();
+    QString CHECK_M_FOLDER_ID();
+
+    // ---- State ----
+    QString OLD_KOJI_ID;
+    bool LOCK_FLG = false;
+    bool COMMIT_FLG = false;
+    bool ON_SAVE_FLG = false;
+    QString SV_P_M_LINK_ID;
+
+    // ---- Line tree, focus and page ----
+    TMitsumoriTree &VST() override { return tree_; }
+    // Builds the tree from the lines and shows the top page, first node focused.
+    void A_MAKE_VST();
+    // Rebuilds the tree keeping expansions, focus, the shown page and the
+    // current row.
+    void A_RE_MAKE_VST();
+    // Selects and focuses the node of a line; NoNode when none.
+    PVirtualNode LocateNode(const QString &M_SUB_ID);
+    // Shows the page of `node` (refilters, never reloads).
+    bool DataSetFilter(PVirtualNode node) override;
+    // Moves the lines' current row to the node's row.
+    bool DataSetLocate(PVirtualNode node);
+    // Focuses `node`, shows its page and moves to its row: what the tree
+    // and grids keep in step.
+    void FocusLine(PVirtualNode node);
+    // The page filter of a node: "P_M_LINK_ID = '<id>'" or "NODE_LEVEL = 0".
+    QString PageFilter(PVirtualNode node) const;
+    // Breadcrumb of a line: its ancestors' names joined by " - ".
+    QString KomokuLabelWrite(PVirtualNode node) const;
+    static QString GetKomokuName(const TMitsumoriTreeData &d);
+    // The breadcrumb of the page shown (L_KOMOKU_NAME).
+    QString L_KOMOKU_NAME;
+
+    // ---- IMitsumoriEditor ----
+    QString M_Y_INPUT_ORDER() const override { return inputOrder_; }
+    void SetInputOrder(const QString &order) { inputOrder_ = order; }
+    bool ON_INSERT_FLG() const override { return inserting_; }
+    void SetInserting(bool on) { inserting_ = on; }
+    void A_SV_POINT() override;
+    void A_ACTION_CONTROL() override;
+    void M_KAI_P_ROW_SET() override;
+    void FocusGridsAfterInsert() override;
+
+    // Hooks of a window over the document (each may be empty).
+    std::function<void()> OnActionControl;
+    std::function<void()> OnPageRowsChanged;
+    std::function<void()> OnFocusGridsAfterInsert;
+    std::function<void()> OnPageChanged;
+
+    // ---- Undo points ----
+    // 30-character entries: lines save point, header save point (10 digits
+    // each), current line id.
+    const QStringList &SL_SV_LIST() const { return svList_; }
+
+    // ---- Changes, lock, save, cancel ----
+    bool DATA_CHANGE_CHECK() const;
+    bool LockCheck(bool dlg) const;
+    // Posts lines, cover and header when they are being edited.
+    void PostAll();
+    // Compares the stored update time with the held one, to the second; asks
+    // when another workstation saved. Yes: go on; No: do not save; Cancel
+    // (only with CANCEL_FLG): stay. After a Yes to the question the next
+    // save overwrites the stored time it showed.
+    doc::Answer SAVE_TIME_CHECK(bool CANCEL_FLG);
+    static QString SaveTimeText(const QString &storedText);
+    // Stamps and commits. On success: COMMIT_FLG, OLD_KOJI_ID follows, the
+    // document counts as saved ("修正"), a new first undo point. On failure
+    // false with ErrorText; every pending edit stays.
+    bool Commit();
+    // The editor's save ("保存"): lock check, save-time check, Commit.
+    // `refusedByUser`: the user answered No.
+    bool A_SAVE(bool *refusedByUser = nullptr);
+    // Drops pending changes (existing document) or deletes the reserved row
+    // (new document). False with ErrorText when the delete failed.
+    bool CancelDocument();
+    static const QString SaveErrorText;
+    static const QString DeleteErrorText;
+
+    // ---- Opening snapshot ----
+    // Writes the document as loaded to a new file in `folder`; the path is
+    // kept in TMP_F_NAME and the file is deleted by DeleteSnapshot / Close.
+    bool WriteSnapshot(const QString &folder);
+    void DeleteSnapshot();
+    QString TMP_F_NAME;
+    // The document text file: "【表紙】", header names and values,
+    // "【内訳】", line names and one row per line; UTF-8 with BOM, CR LF.
+    bool WriteDocumentText(const QString &path, QString *error = nullptr);
+
+private:
+    void openDatasets();
+    void closeDatasets();
+    void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);
+
+    const doc::DocumentKind &kind_;
+    TDM_db_m &m_;
+    TDM_db_lookup &lookup_;
+    TMitsumoriTree tree_;
+    QString inputOrder_ = QStringLiteral("見積→実行");
+    bool inserting_ = false;
+    bool open_ = false;
+    QStringList svList_;
+    std::optional<QVariant> overwriteStamp_;
+};
