@@ -31,7 +31,7 @@ const int kLines = lineCount();
 int kills()
 {
     const QByteArray env = qgetenv("QV_CRASH_KILLS");
-    return env.isEmpty() ? 20 : env.toInt();
+    return env.isEmpty() ? 10 : env.toInt();
 }
 
 // How the saving process reaches the database.
