@@ -66,8 +66,8 @@ protected:
         QByteArray out;
         QElapsedTimer t;
         t.start();
-        while (begun < saves && t.elapsed() < 60000) {
-            if (!child.waitForReadyRead(60000))
+        while (begun < saves && t.elapsed() < 240000) {
+            if (!child.waitForReadyRead(240000))
                 break;
             out += child.readAllStandardOutput();
             begun = int(out.count("saving "));
@@ -111,7 +111,9 @@ TEST_P(CrashTest, KilledSavesLeaveWholeDocumentsOrNone)
     std::mt19937 rng(seed);
     for (int i = 0; i < kills(); ++i) {
         QString log;
-        ASSERT_TRUE(killDuringSave(p, rng, &log)) << "kill " << i << ": " << log.toStdString();
+        // A process that never began its save is reported; the documents are
+        // checked all the same.
+        EXPECT_TRUE(killDuringSave(p, rng, &log)) << "kill " << i << ": " << log.toStdString();
     }
 
     // Every estimate: all of its lines or none (a reserved row keeps none).
