@@ -67,3 +67,18 @@ protected:
     TDM_db_lookup lookup;
     TDM_db_list list;
 };
+
+// Another workstation on the same files: its own data modules, datasets and
+// connection (not the global instances).
+struct SecondWorkstation {
+    TDM_db_m m;
+    TDM_db_lookup lookup;
+    TDM_db_list list;
+    SecondWorkstation(const fb::ConnectParams &data, const fb::ConnectParams &zip)
+    {
+        m.DB_PARAMS = data;
+        m.ZIP_PARAMS = zip;
+        m.ConnectDatabases();
+        Catalogue::BuildDataSets(m, lookup, list);
+    }
+};

@@ -449,13 +449,8 @@ TEST_F(DocumentRoutinesTest, SecondWorkstationSeesTheFirstSaveStamp)
 {
     koji(kProject1);
     estimate(QStringLiteral("0000000001"), kProject1);
-    TDM_db_m other;
-    TDM_db_lookup otherLookup;
-    TDM_db_list otherList;
-    other.DB_PARAMS = testdb::embedded(db->data);
-    other.ZIP_PARAMS = testdb::embedded(db->zip);
-    other.ConnectDatabases();
-    Catalogue::BuildDataSets(other, otherLookup, otherList);
+    SecondWorkstation second(testdb::embedded(db->data), testdb::embedded(db->zip));
+    TDM_db_m &other = second.m;
 
     open(dm.CDS_MITSUMORI, "M_ID", QStringLiteral("0000000001"), dm.SQLC_DB);
     open(other.CDS_MITSUMORI, "M_ID", QStringLiteral("0000000001"), other.SQLC_DB);

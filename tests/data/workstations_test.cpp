@@ -14,20 +14,6 @@
 
 namespace {
 
-// A second workstation: its own data modules and connection on the same file.
-struct Workstation {
-    TDM_db_m m;
-    TDM_db_lookup lookup;
-    TDM_db_list list;
-    explicit Workstation(const fb::ConnectParams &data, const fb::ConnectParams &zip)
-    {
-        m.DB_PARAMS = data;
-        m.ZIP_PARAMS = zip;
-        m.ConnectDatabases();
-        Catalogue::BuildDataSets(m, lookup, list);
-    }
-};
-
 void open(ds::ClientDataSet *d, const char *param, const QString &id, fb::Connection &conn)
 {
     d->Close();
@@ -102,7 +88,7 @@ TEST(ConcurrentReservations, NeverShareANumberAndKeepTheRule)
     const fb::ConnectParams data = testdb::viaServer(db->data);
     const fb::ConnectParams zip = testdb::viaServer(db->zip);
 
-    Workstation first(data, zip);
+    SecondWorkstation first(data, zip);
     const QString estimateForOrders = first.m.INSERT_T_MITSUMORI();
     ASSERT_NE(estimateForOrders, TDM_db_m::NO_ID);
 
@@ -258,7 +244,7 @@ protected:
 TEST_P(SaveCheckTest, TheSecondSaveIsRefusedAndLosesNothing)
 {
     const Kind &k = GetParam();
-    Workstation b(testdb::embedded(db->data), testdb::embedded(db->zip));
+    SecondWorkstation b(testdb::embedded(db->data), testdb::embedded(db->zip));
     openDocument(dm);
     openDocument(b.m);
 

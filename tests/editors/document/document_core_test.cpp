@@ -390,13 +390,9 @@ TEST_F(DocumentCoreTest, ALockedEstimateIsLockedOnlyWhileLockingIsOn)
 TEST_F(DocumentCoreTest, TwoEditorsOnOneEstimateNeverOverwriteEachOtherSilently)
 {
     storedEstimate();
-    TDM_db_m otherModule;
-    TDM_db_lookup otherLookup;
-    TDM_db_list otherList;
-    otherModule.DB_PARAMS = testdb::embedded(db->data);
-    otherModule.ZIP_PARAMS = testdb::embedded(db->zip);
-    otherModule.ConnectDatabases();
-    Catalogue::BuildDataSets(otherModule, otherLookup, otherList);
+    SecondWorkstation second(testdb::embedded(db->data), testdb::embedded(db->zip));
+    TDM_db_m &otherModule = second.m;
+    TDM_db_lookup &otherLookup = second.lookup;
 
     TMitsumoriDocument a(dm, lookup);
     a.OPEN_M_ID = sid(1);
