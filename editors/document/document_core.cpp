@@ -4,6 +4,7 @@
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/format_float.h"
 #include "platform/text/csv_writer.h"
 #include "platform/ui/message_box.h"
 
@@ -423,6 +424,89 @@ void TMitsumoriDocument::FocusLine(PVirtualNode node)
         DataSetFilter(node);
     }
     DataSetLocate(node);
+}
+
+// ---------------------------------------------------------------- level and page navigation
+
+void TMitsumoriDocument::postLines()
+{
+    if (Lines().Active() && editing(Lines()))
+        Lines().Post();
+}
+
+doc::Navigation TMitsumoriDocument::A_VST_UP()
+{
+    const PVirtualNode n = tree_.FocusedNode;
+    if (n == tree::NoNode || !tree_.IsValid(n) || tree_.Parent(n) == tree::NoNode)
+        return {doc::Nav::ShowCover, tree::NoNode};
+    postLines();
+    FocusLine(tree_.Parent(n));
+    return {doc::Nav::Focused, tree_.FocusedNode};
+}
+
+doc::Navigation TMitsumoriDocument::A_VST_DOWN()
+{
+    const PVirtualNode n = tree_.FocusedNode;
+    if (n == tree::NoNode || !tree_.IsValid(n))
+        return {};
+    postLines();
+    if (!tree_.HasChildren(n))
+        return {doc::Nav::NeedsChild, n};
+    FocusLine(tree_.FirstChild(n));
+    return {doc::Nav::Focused, tree_.FocusedNode};
+}
+
+PVirtualNode TMitsumoriDocument::uchiwakeStep(bool forward)
+{
+    const PVirtualNode n = tree_.FocusedNode;
+    if (n == tree::NoNode || !tree_.IsValid(n))
+        return tree::NoNode;
+    postLines();
+    const PVirtualNode parent = tree_.Parent(n);
+    if (parent == tree::NoNode)
+        return tree::NoNode;
+    PVirtualNode s = parent;
+    do
+        s = forward ? tree_.NextSibling(s) : tree_.PrevSibling(s);
+    while (s != tree::NoNode && !tree_.HasChildren(s));
+    if (s == tree::NoNode)
+        return tree::NoNode;
+    FocusLine(tree_.FirstChild(s));
+    return tree_.FocusedNode;
+}
+
+PVirtualNode TMitsumoriDocument::A_UCHIWAKE_PRIOR() { return uchiwakeStep(false); }
+
+PVirtualNode TMitsumoriDocument::A_UCHIWAKE_NEXT() { return uchiwakeStep(true); }
+
+PVirtualNode TMitsumoriDocument::A_LOCATE()
+{
+    const PVirtualNode n = LOCATE_M_SUB_ID.isEmpty() ? tree::NoNode : tree_.Find(LOCATE_M_SUB_ID);
+    if (n == tree::NoNode)
+        return tree::NoNode;
+    FocusLine(n);
+    return n;
+}
+
+doc::RecordCountTexts TMitsumoriDocument::Record_Count() const
+{
+    const PVirtualNode n = tree_.FocusedNode;
+    if (n == tree::NoNode || !tree_.IsValid(n))
+        return {};
+    int place = 1;
+    for (PVirtualNode s = tree_.PrevSibling(n); s != tree::NoNode; s = tree_.PrevSibling(s))
+        ++place;
+    const auto number = [](int v) { return ds::FormatFloat(QStringLiteral(",0"), v); };
+    return {QStringLiteral("階層レベル:  ") + number(tree_.Level(n) + 1),
+            QStringLiteral("行:  ") + number(place) + QStringLiteral(" / ") +
+                number(tree_.ChildCount(tree_.Parent(n)))};
+}
+
+void TMitsumoriDocument::SetFullExpanded(bool expanded)
+{
+    postLines();
+    for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n))
+        tree_.SetExpanded(n, expanded);
 }
 
 QString TMitsumoriDocument::GetKomokuName(const TMitsumoriTreeData &d)

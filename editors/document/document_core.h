@@ -50,6 +50,24 @@ extern const DocumentKind EstimateKind;
 // Answers of the save-time check, as dialog results.
 enum class Answer { Yes = 6, No = 7, Cancel = 2 };
 
+// What a level move did.
+enum class Nav {
+    Nothing,     // nothing moved
+    Focused,     // `node` is now the focused line, its page shown
+    ShowCover,   // no line or a top line: the window shows the cover view
+    NeedsChild,  // `node` has no child line yet: the caller creates its first one
+};
+struct Navigation {
+    Nav what = Nav::Nothing;
+    tree::NodeId node = tree::NoNode;  // set for Focused and NeedsChild
+};
+
+// The two status-bar texts of the focused line ("階層レベル:  2", "行:  3 / 12").
+struct RecordCountTexts {
+    QString level;
+    QString row;
+};
+
 }  // namespace doc
 
 class TMitsumoriDocument : public IMitsumoriEditor {
@@ -119,6 +137,30 @@ public:
     void FocusLine(PVirtualNode node);
     // The page filter of a node: "P_M_LINK_ID = '<id>'" or "NODE_LEVEL = 0".
     QString PageFilter(PVirtualNode node) const;
+    // ---- Level and page navigation ----
+    // Each posts a pending line edit first (an error of that post is thrown
+    // before anything moves) and moves through FocusLine, so the focused
+    // line, its page and the current row stay together.
+    // Up to the parent line; ShowCover with no focused line or a top line.
+    doc::Navigation A_VST_UP();
+    // Down to the first child line; NeedsChild (node = the focused line)
+    // when it has none: creating that line is the line operations' insert
+    // of a child, which the window runs on this answer. Nothing without a
+    // focused line.
+    doc::Navigation A_VST_DOWN();
+    // The first child of the nearest sibling before / after the focused
+    // line's parent that has children; NoNode (nothing moved) for a top
+    // line, no focused line or no such sibling.
+    PVirtualNode A_UCHIWAKE_PRIOR();
+    PVirtualNode A_UCHIWAKE_NEXT();
+    // Focuses the line LOCATE_M_SUB_ID; NoNode and nothing moved when no
+    // line has that id.
+    PVirtualNode A_LOCATE();
+    // Level and place of the focused line; both empty with no focused line.
+    doc::RecordCountTexts Record_Count() const;
+    // Expands or collapses every node in the store (the views follow it).
+    void SetFullExpanded(bool expanded);
+
     // Breadcrumb of a line: its ancestors' names joined by " - ".
     QString KomokuLabelWrite(PVirtualNode node) const;
     static QString GetKomokuName(const TMitsumoriTreeData &d);
@@ -181,6 +223,8 @@ public:
     bool WriteDocumentText(const QString &path, QString *error = nullptr);
 
 private:
+    void postLines();
+    PVirtualNode uchiwakeStep(bool forward);
     void openDatasets();
     void closeDatasets();
     void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);

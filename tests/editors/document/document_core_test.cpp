@@ -331,6 +331,168 @@ TEST_F(DocumentCoreTest, FocusingALineRefiltersItsPageWithoutReloading)
     EXPECT_EQ(d.VST().FocusedNode, tree::NoNode);
 }
 
+// ---------------------------------------------------------------- level and page navigation
+
+// The stored estimate and two more top lines: 106 without children, 107
+// with 108 under it. Top page: 101 (102 (105), 103), 104, 106, 107 (108).
+class NavigationTest : public DocumentCoreTest {
+protected:
+    void openWide(TMitsumoriDocument &d)
+    {
+        storedEstimate();
+        line(sid(1), 106, 0, 0, QStringLiteral("外構"), 10);
+        line(sid(1), 107, 0, 0, QStringLiteral("設備"), 20);
+        line(sid(1), 108, 107, 1, QStringLiteral("配管"), 20);
+        d.OPEN_M_ID = sid(1);
+        ASSERT_TRUE(d.Open()) << d.ErrorText.toStdString();
+    }
+    QString focusedId(TMitsumoriDocument &d)
+    {
+        const PVirtualNode n = d.VST().FocusedNode;
+        return n == tree::NoNode ? QString() : d.VST().Data(n).R_M_SUB_ID;
+    }
+    QString currentId() { return dm.CDS_MITSUMORI_SUB->FieldByName(QStringLiteral("M_SUB_ID")).AsString(); }
+};
+
+TEST_F(NavigationTest, LevelAndPageMovesKeepFocusPageAndRowTogether)
+{
+    TMitsumoriDocument d(dm, lookup);
+    openWide(d);
+    const QString top = QStringLiteral("NODE_LEVEL = 0");
+    auto page = [](int parent) { return QStringLiteral("P_M_LINK_ID = '%1'").arg(sid(parent + 1000)); };
+    enum Cmd { Up, Down, Next, Prior };
+    struct Case {
+        const char *what;
+        int from;
+        Cmd cmd;
+        doc::Nav result;
+        int to;  // the focused line afterwards
+        QString filter;
+        QString label;
+    } cases[] = {
+        {"up from a top line asks for the cover", 101, Up, doc::Nav::ShowCover, 101, top, {}},
+        {"up from level 2 focuses the parent on its page", 102, Up, doc::Nav::Focused, 101, top, {}},
+        {"up from level 3", 105, Up, doc::Nav::Focused, 102, page(101), QStringLiteral("基礎")},
+        {"down to the first child", 101, Down, doc::Nav::Focused, 102, page(101), QStringLiteral("基礎")},
+        {"down from a line without children", 103, Down, doc::Nav::NeedsChild, 103, page(101), QStringLiteral("基礎")},
+        {"next skips the parent's siblings without children", 102, Next, doc::Nav::Focused, 108, page(107),
+         QStringLiteral("設備")},
+        {"prior skips them backwards", 108, Prior, doc::Nav::Focused, 102, page(101), QStringLiteral("基礎")},
+        {"next with no later sibling having children", 105, Next, doc::Nav::Nothing, 105, page(102),
+         QStringLiteral("基礎 - 掘削")},
+        {"prior from the parent's first sibling", 103, Prior, doc::Nav::Nothing, 103, page(101), QStringLiteral("基礎")},
+        {"next from a top line", 104, Next, doc::Nav::Nothing, 104, top, {}},
+        {"prior from a top line", 107, Prior, doc::Nav::Nothing, 107, top, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.FocusLine(d.VST().Find(sid(c.from)));
+        doc::Navigation r;
+        switch (c.cmd) {
+        case Up: r = d.A_VST_UP(); break;
+        case Down: r = d.A_VST_DOWN(); break;
+        case Next: r.node = d.A_UCHIWAKE_NEXT(); break;
+        case Prior: r.node = d.A_UCHIWAKE_PRIOR(); break;
+        }
+        if (c.cmd == Next || c.cmd == Prior)
+            r.what = r.node == tree::NoNode ? doc::Nav::Nothing : doc::Nav::Focused;
+        EXPECT_EQ(r.what, c.result);
+        if (c.result == doc::Nav::Focused || c.result == doc::Nav::NeedsChild) {
+            EXPECT_EQ(r.node, d.VST().Find(sid(c.to)));
+        }
+        EXPECT_EQ(focusedId(d), sid(c.to));
+        EXPECT_EQ(currentId(), sid(c.to));
+        EXPECT_EQ(dm.CDS_MITSUMORI_SUB->Filter(), c.filter);
+        EXPECT_EQ(d.L_KOMOKU_NAME, c.label);
+    }
+
+    // Without a focused line: up asks for the cover, the others do nothing.
+    d.VST().FocusedNode = tree::NoNode;
+    EXPECT_EQ(d.A_VST_UP().what, doc::Nav::ShowCover);
+    EXPECT_EQ(d.A_VST_DOWN().what, doc::Nav::Nothing);
+    EXPECT_EQ(d.A_UCHIWAKE_NEXT(), tree::NoNode);
+    EXPECT_EQ(d.VST().FocusedNode, tree::NoNode);
+}
+
+TEST_F(NavigationTest, AMoveFirstPostsThePendingLineEdit)
+{
+    TMitsumoriDocument d(dm, lookup);
+    openWide(d);
+    ds::ClientDataSet &lines = *dm.CDS_MITSUMORI_SUB;
+    for (auto move : {+[](TMitsumoriDocument &x) { x.A_VST_UP(); }, +[](TMitsumoriDocument &x) { x.A_UCHIWAKE_NEXT(); },
+                      +[](TMitsumoriDocument &x) { x.SetFullExpanded(true); }}) {
+        d.FocusLine(d.VST().Find(sid(105)));
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("TEKIYO")).SetAsString(QStringLiteral("入力中"));
+        move(d);
+        EXPECT_EQ(lines.State(), ds::DataSetState::Browse);
+        ds::ClientDataSet all;
+        all.CloneCursor(lines, true);
+        ASSERT_TRUE(all.Locate(QStringLiteral("M_SUB_ID"), sid(105)));
+        EXPECT_EQ(all.FieldByName(QStringLiteral("TEKIYO")).AsString(), QStringLiteral("入力中"));
+    }
+    // Expanding and collapsing set every node.
+    auto all = [&](bool on) {
+        for (PVirtualNode n = d.VST().First(); n != tree::NoNode; n = d.VST().Next(n))
+            if (d.VST().Expanded(n) != on)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(all(true));
+    d.SetFullExpanded(false);
+    EXPECT_TRUE(all(false));
+}
+
+TEST_F(NavigationTest, TheStatusTextsNameLevelAndPlace)
+{
+    TMitsumoriDocument d(dm, lookup);
+    openWide(d);
+    struct Case {
+        int line;
+        const char *level;
+        const char *row;
+    } cases[] = {
+        {101, "階層レベル:  1", "行:  1 / 4"},
+        {107, "階層レベル:  1", "行:  4 / 4"},
+        {103, "階層レベル:  2", "行:  2 / 2"},
+        {105, "階層レベル:  3", "行:  1 / 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        d.FocusLine(d.VST().Find(sid(c.line)));
+        const doc::RecordCountTexts t = d.Record_Count();
+        EXPECT_EQ(t.level, QString::fromUtf8(c.level));
+        EXPECT_EQ(t.row, QString::fromUtf8(c.row));
+    }
+    // Thousands are grouped (nodes alone are enough for the count).
+    PVirtualNode last = tree::NoNode;
+    for (int i = 0; i < 1000; ++i)
+        last = d.VST().AddChild(tree::NoNode);
+    d.VST().FocusedNode = last;
+    EXPECT_EQ(d.Record_Count().row, QStringLiteral("行:  1,004 / 1,004"));
+
+    d.VST().FocusedNode = tree::NoNode;
+    EXPECT_TRUE(d.Record_Count().level.isEmpty());
+    EXPECT_TRUE(d.Record_Count().row.isEmpty());
+}
+
+TEST_F(NavigationTest, LocateShowsTheLineOrLeavesEverythingWhereItWas)
+{
+    TMitsumoriDocument d(dm, lookup);
+    openWide(d);
+    d.LOCATE_M_SUB_ID = sid(99999);
+    EXPECT_EQ(d.A_LOCATE(), tree::NoNode);
+    EXPECT_EQ(focusedId(d), sid(101));
+    EXPECT_EQ(dm.CDS_MITSUMORI_SUB->Filter(), QStringLiteral("NODE_LEVEL = 0"));
+
+    d.LOCATE_M_SUB_ID = sid(105);
+    EXPECT_EQ(d.A_LOCATE(), d.VST().Find(sid(105)));
+    EXPECT_EQ(focusedId(d), sid(105));
+    EXPECT_EQ(currentId(), sid(105));
+    EXPECT_EQ(dm.CDS_MITSUMORI_SUB->Filter(), QStringLiteral("P_M_LINK_ID = '%1'").arg(sid(1102)));
+    EXPECT_EQ(d.L_KOMOKU_NAME, QStringLiteral("基礎 - 掘削"));
+}
+
 // ---------------------------------------------------------------- cancel, lock
 
 TEST_F(DocumentCoreTest, CancellingANewEstimateLeavesNoRow)
