@@ -1,4 +1,5 @@
 #include "app/start/program_start.h"
+#include "editors/estimate/f_mitsumori_sub.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,5 +21,7 @@ int main(int argc, char **argv)
                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);
 
+    // The windows a command-line start can open.
+    TF_mitsumori_sub::RegisterCommandLineStart();
     return start::RunProgram(app);
 }

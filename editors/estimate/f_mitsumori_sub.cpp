@@ -7,30 +7,73 @@
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field_binding.h"
+#include "platform/os/registry.h"
+#include "platform/tree/tree_model.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 const QString TF_mitsumori_sub::ChangeQuestionText = QStringLiteral("変更を保存しますか？");
 const QString TF_mitsumori_sub::CancelQuestionText =
     QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString TF_mitsumori_sub::ExportQuestionText =
+    QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
+const QString TF_mitsumori_sub::TaxRateWarningText =
+    QStringLiteral("消費税率が現在の税率と異なります。\r\n確認してください。");
+const QString TF_mitsumori_sub::ConnectedText = QStringLiteral("サーバと正常に接続しています。");
+
+QString TF_mitsumori_sub::AutoSaveQuestionText(int seconds)
+{
+    return QStringLiteral("自動保存を行いますか？\r\n\r\n自動保存の間隔　") + QLocale(QLocale::Japanese).toString(seconds) +
+           QStringLiteral(" 秒");
+}
+
+namespace {
+
+bool modalFlag() { return F_main && F_main->F_MITSUMORI_SUB_MODAL_FLG; }
+
+// "AUTO_SAVE_INI" of "\Kankyo": empty until the auto-save question was answered.
+QString autoSaveIni()
+{
+    os::Registry reg;
+    if (!reg.OpenKey(QStringLiteral("\\Kankyo"), false))
+        return {};
+    return reg.ReadStr(QStringLiteral("AUTO_SAVE_INI"), QString());
+}
+
+}  // namespace
 
 TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
-    : QDialog(owner), doc_(m, lookup), m_(m)
+    : QDialog(owner), doc_(m, lookup), m_(m), lookup_(lookup)
 {
     setObjectName(QStringLiteral("F_mitsumori_sub"));
     setWindowTitle(QStringLiteral("見積書"));
+    // A window of its own with the usual buttons, not a dialog frame.
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    m_.ON_CALC_FLG = false;
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     P_KUBUN = new QLabel(this);
@@ -47,6 +90,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     Pages->addWidget(cover);
     Pages->addWidget(breakdown);
     layout->addWidget(Pages);
+    buildCover(cover);
 
     auto *bl = new QVBoxLayout(breakdown);
     L_KOMOKU_NAME = new QLabel(breakdown);
@@ -56,15 +100,54 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     L_KOMOKU_NAME->setFont(bold);
     bl->addWidget(L_KOMOKU_NAME);
     auto *split = new QSplitter(breakdown);
-    VST = new QTreeWidget(split);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    P_VST = new QWidget(split);
+    P_VST->setObjectName(QStringLiteral("P_VST"));
+    auto *vl = new QVBoxLayout(P_VST);
+    vl->setContentsMargins(0, 0, 0, 0);
+    VST = new QTreeView(P_VST);
     VST->setObjectName(QStringLiteral("VST"));
     VST->setHeaderHidden(true);
-    DBGrid1 = new TMultiTitleJvDBGrid(split);
+    VST->setIndentation(15);
+    VST->setUniformRowHeights(true);
+    VST->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    VST_MODEL = new tree::NodeTreeModel(
+        doc_.VST(), [this](tree::NodeId n) { return TMitsumoriDocument::GetKomokuName(doc_.VST().Data(n)); }, VST);
+    VST->setModel(VST_MODEL);
+    vl->addWidget(VST);
+    auto *grids = new QWidget(split);
+    auto *gl = new QVBoxLayout(grids);
+    gl->setContentsMargins(0, 0, 0, 0);
+    auto *gridSplit = new QSplitter(grids);
+    DBGrid1 = new TMultiTitleJvDBGrid(gridSplit);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid2 = new TMultiTitleJvDBGrid(split);
+    DBGrid2 = new TMultiTitleJvDBGrid(gridSplit);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    gl->addWidget(gridSplit);
+    P_TOTAL = new QWidget(grids);
+    P_TOTAL->setObjectName(QStringLiteral("P_TOTAL"));
+    gl->addWidget(P_TOTAL);
     bl->addWidget(split);
-    connect(VST, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { onTreeFocus(item); });
+    connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onTreeFocus(current); });
+    // The expanded flags live in the document's tree, so a rebuild keeps them.
+    connect(VST, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+        if (const tree::NodeId n = VST_MODEL->NodeOf(i); n != tree::NoNode)
+            doc_.VST().SetExpanded(n, true);
+    });
+    connect(VST, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        if (const tree::NodeId n = VST_MODEL->NodeOf(i); n != tree::NoNode)
+            doc_.VST().SetExpanded(n, false);
+    });
+
+    SB_SHITA = new QStatusBar(this);
+    SB_SHITA->setObjectName(QStringLiteral("SB_SHITA"));
+    SB_SHITA->setSizeGripEnabled(false);
+    for (QLabel *&panel : SB_PANELS) {
+        panel = new QLabel(SB_SHITA);
+        SB_SHITA->addWidget(panel, 1);
+    }
+    layout->addWidget(SB_SHITA);
 
     auto action = [this](QAction *&slot, const char *name, const QString &caption) {
         slot = new QAction(caption, this);
@@ -80,20 +163,62 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     A_SAVE_ACTION->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     connect(action(A_PAGE_CHANGE, "A_PAGE_CHANGE", QStringLiteral("頁切替(&P)")), &QAction::triggered, this,
             [this] { A_PAGE_CHANGEExecute(); });
+    connect(action(A_HYOSHI, "A_HYOSHI", QStringLiteral("表紙(&H)")), &QAction::triggered, this, [this] {
+        if (!IsCoverShown())
+            A_PAGE_CHANGEExecute();
+    });
+    connect(action(A_UCHIWAKE, "A_UCHIWAKE", QStringLiteral("内訳(&U)")), &QAction::triggered, this, [this] {
+        if (IsCoverShown())
+            A_PAGE_CHANGEExecute();
+    });
+    action(A_TREE_VISIBLE, "A_TREE_VISIBLE", QStringLiteral("ツリー"))->setCheckable(true);
+    A_TREE_VISIBLE->setChecked(true);
+    connect(A_TREE_VISIBLE, &QAction::toggled, P_VST, &QWidget::setVisible);
+    action(A_TOTAL_VISIBLE, "A_TOTAL_VISIBLE", QStringLiteral("値引・合計"))->setCheckable(true);
+    A_TOTAL_VISIBLE->setChecked(true);
+    connect(A_TOTAL_VISIBLE, &QAction::toggled, P_TOTAL, &QWidget::setVisible);
+    auto keyed = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
+        action(slot, name, caption)->setShortcut(key);
+        slot->setShortcutContext(Qt::WindowShortcut);
+        return slot;
+    };
+    connect(keyed(A_VST_UP, "A_VST_UP", QStringLiteral("上位の階層"), QKeySequence(Qt::SHIFT | Qt::Key_Left)),
+            &QAction::triggered, this, [this] { A_VST_UPExecute(); });
+    connect(keyed(A_VST_DOWN, "A_VST_DOWN", QStringLiteral("下位の階層"), QKeySequence(Qt::SHIFT | Qt::Key_Right)),
+            &QAction::triggered, this, [this] { A_VST_DOWNExecute(); });
+    connect(keyed(A_UCHIWAKE_PRIOR, "A_UCHIWAKE_PRIOR", QStringLiteral("前の内訳"), QKeySequence(Qt::SHIFT | Qt::Key_Up)),
+            &QAction::triggered, this, [this] { A_UCHIWAKE_MOVE(false); });
+    connect(keyed(A_UCHIWAKE_NEXT, "A_UCHIWAKE_NEXT", QStringLiteral("次の内訳"), QKeySequence(Qt::SHIFT | Qt::Key_Down)),
+            &QAction::triggered, this, [this] { A_UCHIWAKE_MOVE(true); });
+    connect(action(A_FULLEXPAND, "A_FULLEXPAND", QStringLiteral("ツリーをすべて展開")), &QAction::triggered, this,
+            [this] { A_FULL_EXPAND(true); });
+    connect(action(A_FULLCOLLAPSE, "A_FULLCOLLAPSE", QStringLiteral("ツリーを折りたたむ")), &QAction::triggered, this,
+            [this] { A_FULL_EXPAND(false); });
+    connect(keyed(A_MAKE_VST_ACTION, "A_MAKE_VST", QString(), QKeySequence(Qt::CTRL | Qt::Key_F1)), &QAction::triggered,
+            this, [this] { A_MAKE_VST(); });
+    connect(action(A_DB_CON_CHK, "A_DB_CON_CHK", QStringLiteral("サーバ接続確認")), &QAction::triggered, this,
+            [this] { A_DB_CON_CHKExecute(); });
     action(A_AUTO_SAVE, "A_AUTO_SAVE", QStringLiteral("自動保存"));
     A_AUTO_SAVE->setToolTip(QStringLiteral("自動保存機能を有効にします。"));
     A_AUTO_SAVE->setCheckable(true);
     T_AUTO_SAVE = new QTimer(this);
+    T_AUTO_SAVE->setInterval(10000);
     connect(A_AUTO_SAVE, &QAction::toggled, this, [this](bool on) {
+        SB_PANELS[4]->setText(on ? QStringLiteral("自動保存モード") : QString());
         if (on)
             T_AUTO_SAVE->start();
         else
             T_AUTO_SAVE->stop();
     });
     connect(T_AUTO_SAVE, &QTimer::timeout, this, [this] { T_AUTO_SAVETimer(); });
+    T_ON_SHOW = new QTimer(this);
+    T_ON_SHOW->setSingleShot(true);
+    T_ON_SHOW->setInterval(1000);
+    connect(T_ON_SHOW, &QTimer::timeout, this, [this] { T_ON_SHOWTimer(); });
 
     doc_.OnPageChanged = [this] { L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME); };
     SetKubun(false);
+    ReadViewSettings();
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -101,8 +226,213 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     DBGrid1->setDataSet(nullptr);
     DBGrid2->setDataSet(nullptr);
     doc_.Close();  // deletes the opening snapshot
-    if (F_main && !STAND_ALONE && parentWidget())
+    if (STAND_ALONE)
+        return;
+    // A non-modal editor hid its owner at its first activation.
+    if (parentWidget() && !parentWidget()->isVisible() && !modal_)
         parentWidget()->setVisible(true);
+    WriteViewSettings();
+}
+
+// ---------------------------------------------------------------- view settings
+
+QString TF_mitsumori_sub::RegistryKey() { return QStringLiteral("\\F_mitsumori_sub"); }
+
+void TF_mitsumori_sub::ReadViewSettings()
+{
+    os::Registry reg;
+    const bool open = reg.OpenKey(RegistryKey(), false);
+    auto text = [&](const char *name) { return open ? reg.ReadStr(QString::fromLatin1(name), QString()) : QString(); };
+    auto onlyTrue = [&](const char *name) { return text(name) == QLatin1String("True"); };
+    auto unlessFalse = [&](const char *name) { return text(name) != QLatin1String("False"); };
+
+    std::optional<int> top, left, width, height;
+    if (open) {
+        top = reg.ReadInteger(QStringLiteral("Top"));
+        left = reg.ReadInteger(QStringLiteral("Left"));
+        width = reg.ReadInteger(QStringLiteral("Width"));
+        height = reg.ReadInteger(QStringLiteral("Height"));
+    }
+    if (width && height && *width > 0 && *height > 0)
+        resize(*width, *height);
+    else if (F_main)
+        resize(F_main->width(), F_main->height());
+    if (top && left)
+        move(*left, *top);
+
+    if (text("Tree") == QLatin1String("False"))
+        A_TREE_VISIBLE->setChecked(false);
+    if (text("Total") == QLatin1String("False"))
+        A_TOTAL_VISIBLE->setChecked(false);
+    const std::optional<int> vstWidth = open ? reg.ReadInteger(QStringLiteral("P_VST_WIDTH")) : std::nullopt;
+    P_VST_WIDTH = vstWidth && *vstWidth > 0 ? *vstWidth : 196;
+    P_VST->resize(P_VST_WIDTH, P_VST->height());
+    if (auto *split = qobject_cast<QSplitter *>(P_VST->parentWidget()))
+        split->setSizes({P_VST_WIDTH, std::max(width.value_or(800) - P_VST_WIDTH, 100)});
+    const QString color = text("COLOR_MODE");
+    COLOR_MODE = color.isEmpty() ? QStringLiteral("標準") : color;
+    TEIKA_VISIBLE_FLG = onlyTrue("TEIKA_VISIBLE_FLG");
+    Y_VISIBLE_FLG = unlessFalse("Y_VISIBLE_FLG");
+    HATTYUSAKI_VISIBLE_FLG = unlessFalse("HATTYUSAKI_VISIBLE_FLG");
+    SYUKEI_NAME_VISIBLE_FLG = onlyTrue("SYUKEI_NAME_VISIBLE_FLG");
+    V_KOMOKU_NAME_FLG = unlessFalse("V_KOMOKU_NAME_FLG");
+    V_SHIYO_FLG = onlyTrue("V_SHIYO_FLG");
+    V_M_SU_FLG = onlyTrue("V_M_SU_FLG");
+    V_M_KEI_FLG = onlyTrue("V_M_KEI_FLG");
+    const QString order = text("M_Y_INPUT_ORDER");
+    doc_.SetInputOrder(order == QStringLiteral("実行→見積") ? order : QStringLiteral("見積→実行"));
+}
+
+void TF_mitsumori_sub::WriteViewSettings()
+{
+    os::Registry reg;
+    if (!reg.OpenKey(RegistryKey(), true))
+        return;
+    auto flag = [&](const char *name, bool on) {
+        reg.WriteString(QString::fromLatin1(name), on ? QStringLiteral("True") : QStringLiteral("False"));
+    };
+    const QRect bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    reg.WriteInteger(QStringLiteral("Top"), bounds.top());
+    reg.WriteInteger(QStringLiteral("Left"), bounds.left());
+    reg.WriteInteger(QStringLiteral("Width"), bounds.width());
+    reg.WriteInteger(QStringLiteral("Height"), bounds.height());
+    flag("Tree", A_TREE_VISIBLE->isChecked());
+    flag("Total", A_TOTAL_VISIBLE->isChecked());
+    if (P_VST->isVisible())
+        P_VST_WIDTH = P_VST->width();
+    reg.WriteInteger(QStringLiteral("P_VST_WIDTH"), P_VST_WIDTH);
+    flag("TEIKA_VISIBLE_FLG", TEIKA_VISIBLE_FLG);
+    flag("Y_VISIBLE_FLG", Y_VISIBLE_FLG);
+    flag("HATTYUSAKI_VISIBLE_FLG", HATTYUSAKI_VISIBLE_FLG);
+    flag("SYUKEI_NAME_VISIBLE_FLG", SYUKEI_NAME_VISIBLE_FLG);
+    reg.WriteString(QStringLiteral("M_Y_INPUT_ORDER"), doc_.M_Y_INPUT_ORDER());
+    flag("V_KOMOKU_NAME_FLG", V_KOMOKU_NAME_FLG);
+    flag("V_SHIYO_FLG", V_SHIYO_FLG);
+    flag("V_M_SU_FLG", V_M_SU_FLG);
+    flag("V_M_KEI_FLG", V_M_KEI_FLG);
+    reg.WriteString(QStringLiteral("COLOR_MODE"), COLOR_MODE);
+    reg.CloseKey();
+    reg.Flush();
+}
+
+// ---------------------------------------------------------------- cover
+
+void TF_mitsumori_sub::buildCover(QWidget *cover)
+{
+    auto *outer = new QVBoxLayout(cover);
+    auto *scroll = new QScrollArea(cover);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setWidgetResizable(true);
+    auto *sheet = new QWidget(scroll);
+    sheet->setObjectName(QStringLiteral("P_OMOTE"));
+    auto *form = new QFormLayout(sheet);
+    scroll->setWidget(sheet);
+    outer->addWidget(scroll);
+    auto *toBreakdown = new QLabel(QStringLiteral("<a href=\"#\">内訳</a>"), cover);
+    toBreakdown->setObjectName(QStringLiteral("Label12"));
+    toBreakdown->setToolTip(QStringLiteral("見積書の内訳を表示します。"));
+    connect(toBreakdown, &QLabel::linkActivated, this, [this] { A_PAGE_CHANGEExecute(); });
+    outer->addWidget(toBreakdown);
+
+    // The header's edits; the cover's full layout and its helpers come with
+    // the header commands.
+    struct Item {
+        const char *object;
+        const char *field;
+        const char *caption;
+        bool readOnly;
+    };
+    static const Item items[] = {
+        {"DBE_M_NO", "M_NO", "見積番号", false},
+        {"DBE_M_DATE", "M_DATE", "見積日", false},
+        {"DBE_CUST_NAME", "CUST_NAME", "顧客名", false},
+        {"DBE_KEISYO", "KEISYO", "敬称", false},
+        {"DBE_KOJI_NAME", "KOJI_NAME", "工事名", false},
+        {"DBE_KOJI_BASYO", "KOJI_BASYO", "工事場所", false},
+        {"DBE_M_TITLE", "M_TITLE", "表題", false},
+        {"DBE_TAX_RITSU", "TAX_RITSU", "消費税率", false},
+        {"DBE_M_KEI", "M_KEI", "見積金額", true},
+        {"DBE_M_TAX", "M_TAX", "消費税", true},
+        {"DBE_M_KEI_KOMI", "M_KEI_KOMI", "税込金額", true},
+    };
+    for (const Item &item : items) {
+        auto *edit = new QLineEdit(sheet);
+        edit->setObjectName(QString::fromLatin1(item.object));
+        edit->setReadOnly(item.readOnly);
+        form->addRow(QString::fromUtf8(item.caption), edit);
+        auto *binding = new ds::FieldBinding(doc_.Header(), QString::fromLatin1(item.field), edit);
+        binding->setCaption(QString::fromUtf8(item.caption));
+        if (item.readOnly)
+            binding->setReadOnly(true);
+        if (qstrcmp(item.field, "CUST_NAME") == 0)
+            DBE_CUST_NAME = edit;
+        else if (qstrcmp(item.field, "TAX_RITSU") == 0)
+            DBE_TAX_RITSU = edit;
+    }
+    connect(&doc_.Header(), &ds::ClientDataSet::fieldChanged, this,
+            [this](ds::Field *f) { onHeaderChanged(f ? f->FieldName() : QString()); });
+}
+
+void TF_mitsumori_sub::onHeaderChanged(const QString &field)
+{
+    if (field == QLatin1String("KOJI_NAME") || field == QLatin1String("M_NO"))
+        A_TITLE_WRITE();
+}
+
+void TF_mitsumori_sub::A_TITLE_WRITE()
+{
+    QString title = QStringLiteral("見積書");
+    if (doc_.Header().Active() && !doc_.Header().IsEmpty()) {
+        const QString no = doc_.Header().FieldByName(QStringLiteral("M_NO")).AsString();
+        const QString name = doc_.Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString();
+        if (!no.isEmpty())
+            title += QStringLiteral("  [No. ") + no + QStringLiteral("]");
+        if (!name.isEmpty())
+            title += QStringLiteral("  ") + name;
+    }
+    setWindowTitle(title);
+}
+
+// ---------------------------------------------------------------- opening
+
+std::optional<bool> TF_mitsumori_sub::RunModal(QWidget *owner, TDM_db_m &m, TDM_db_lookup &lookup,
+                                               const OpenRequest &request)
+{
+    QString id = request.OPEN_M_ID;
+    if (request.isNew) {
+        id = m.INSERT_T_MITSUMORI();
+        if (id == TDM_db_m::NO_ID) {
+            MessageBox::error(m.LastErrorText.isEmpty() ? QStringLiteral("見積書を作成できませんでした。")
+                                                        : m.LastErrorText,
+                              owner);
+            return std::nullopt;
+        }
+    }
+    if (F_main)
+        F_main->F_MITSUMORI_SUB_MODAL_FLG = true;
+    bool committed = false;
+    {
+        TF_mitsumori_sub w(m, lookup, owner);
+        w.modal_ = true;
+        w.SetOpenId(id);
+        TMitsumoriDocument &d = w.Document();
+        if (request.isNew) {
+            d.KOJI_INS_MODE = request.KOJI_INS_MODE;
+            d.INS_COPY_MODE = request.INS_COPY_MODE;
+            d.INS_COPY_M_ID = request.INS_COPY_M_ID;
+            d.INS_M_FOLDER_ID = request.INS_M_FOLDER_ID;
+        }
+        d.LOCATE_M_SUB_ID = request.LOCATE_M_SUB_ID;
+        w.SetKubun(request.isNew);
+        if (OnCreated)
+            OnCreated(w);
+        w.exec();
+        committed = w.COMMIT_FLG;
+    }
+    F_mitsumori_sub = nullptr;
+    if (F_main)
+        F_main->F_MITSUMORI_SUB_MODAL_FLG = false;
+    return committed;
 }
 
 void TF_mitsumori_sub::SetKubun(bool isNew)
@@ -122,8 +452,28 @@ void TF_mitsumori_sub::showEvent(QShowEvent *event)
         if (!FormShow()) {
             CLOSE_FLG = false;
             QTimer::singleShot(0, this, [this] { close(); });
+            return;
         }
+        // Activation is not reported on every platform; the first one is
+        // run once the window is up.
+        QTimer::singleShot(0, this, [this] { FormActivate(); });
     }
+}
+
+// A stand-alone editor hands its bounds to the hidden main window, which
+// passes them on when it starts the program again.
+void TF_mitsumori_sub::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (STAND_ALONE && isActiveWindow() && parentWidget())
+        parentWidget()->setGeometry(geometry());
+}
+
+void TF_mitsumori_sub::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && opened_ && OPEN_FLG)
+        FormActivate();
 }
 
 bool TF_mitsumori_sub::FormShow()
@@ -131,8 +481,10 @@ bool TF_mitsumori_sub::FormShow()
     const TMainSettings &s = settings::Current();
     const int interval = s.AUTO_SAVE_INTERVAL * 1000;
     T_AUTO_SAVE->setInterval(interval > 0 ? interval : 10000);
+    MainHelpers::ApplyHintSwitch(this);
     CLOSE_FLG = true;
     COMMIT_FLG = false;
+    DBGrid1->LoadLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
     if (!doc_.Open()) {
         MessageBox::error(doc_.ErrorText, this);
         return false;
@@ -141,56 +493,173 @@ bool TF_mitsumori_sub::FormShow()
     DBGrid1->setDataSet(&doc_.Lines());
     DBGrid2->setDataSet(&doc_.Lines());
     A_MAKE_VST();
+    A_TITLE_WRITE();
     Pages->setCurrentIndex(0);
     if (!doc_.LOCATE_M_SUB_ID.isEmpty()) {
         A_PAGE_CHANGEExecute();
-        const PVirtualNode n = doc_.VST().Find(doc_.LOCATE_M_SUB_ID);
-        if (n != tree::NoNode && n < static_cast<int>(items_.size()))
-            VST->setCurrentItem(items_[static_cast<size_t>(n)]);
+        if (doc_.A_LOCATE() != tree::NoNode) {
+            showFocus();
+            DBGrid1->setFocus();
+        }
+    } else {
+        DBE_CUST_NAME->setFocus();
+        DBE_CUST_NAME->end(false);
     }
     if (!doc_.WriteSnapshot(MainHelpers::GetAppDataFolderPath()))
         MessageBox::error(doc_.ErrorText, this);
-    if (s.AUTO_SAVE_FLG == QStringLiteral("する"))
-        A_AUTO_SAVE->setChecked(true);
     return true;
+}
+
+void TF_mitsumori_sub::setAutoSave(bool on)
+{
+    if (A_AUTO_SAVE->isChecked() != on)
+        A_AUTO_SAVE->setChecked(on);
+}
+
+void TF_mitsumori_sub::FormActivate()
+{
+    if (!OPEN_FLG || !opened_)
+        return;
+    OPEN_FLG = false;
+    if (F_main)
+        F_main->update();
+    if (!modalFlag() && !STAND_ALONE && parentWidget())
+        parentWidget()->hide();
+    const TMainSettings &s = settings::Current();
+    bool due = autoSaveIni().isEmpty();
+    if (s.AUTO_SAVE_FLG == QStringLiteral("する"))
+        setAutoSave(true);
+    else if (s.AUTO_SAVE_FLG == QStringLiteral("毎回確認"))
+        due = true;
+    if (doc_.IS_NEW && taxRateDiffers())
+        due = true;
+    if (due) {
+        setEnabled(false);
+        T_ON_SHOW->start();
+    }
 }
 
 void TF_mitsumori_sub::A_MAKE_VST()
 {
-    VST->clear();
-    items_.clear();
-    TMitsumoriTree &t = doc_.VST();
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        if (static_cast<size_t>(n) >= items_.size())
-            items_.resize(static_cast<size_t>(n) + 1, nullptr);
-        const PVirtualNode p = t.Parent(n);
-        auto *item = p == tree::NoNode ? new QTreeWidgetItem(VST) : new QTreeWidgetItem(items_[static_cast<size_t>(p)]);
-        item->setText(0, TMitsumoriDocument::GetKomokuName(t.Data(n)));
-        item->setData(0, Qt::UserRole, n);
-        items_[static_cast<size_t>(n)] = item;
-    }
+    doc_.A_MAKE_VST();
+    VST_MODEL->Reset();
+    showFocus();
     L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME);
 }
 
-void TF_mitsumori_sub::onTreeFocus(QTreeWidgetItem *item)
+void TF_mitsumori_sub::showFocus()
 {
-    if (!item || !opened_)
-        return;
-    doc_.FocusLine(item->data(0, Qt::UserRole).toInt());
+    const QScopedValueRollback<bool> guard(syncingView_, true);
+    TMitsumoriTree &t = doc_.VST();
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
+        if (t.HasChildren(n) && t.Expanded(n) != VST->isExpanded(VST_MODEL->IndexOf(n)))
+            VST->setExpanded(VST_MODEL->IndexOf(n), t.Expanded(n));
+    const QModelIndex focused = VST_MODEL->IndexOf(t.FocusedNode);
+    if (focused.isValid()) {
+        VST->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::ClearAndSelect);
+        VST->scrollTo(focused);
+    } else {
+        VST->selectionModel()->clear();
+    }
     L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME);
+    Record_Count();
 }
+
+void TF_mitsumori_sub::onTreeFocus(const QModelIndex &index)
+{
+    if (syncingView_ || !opened_)
+        return;
+    const PVirtualNode n = VST_MODEL->NodeOf(index);
+    if (n == tree::NoNode)
+        return;
+    doc_.FocusLine(n);
+    L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME);
+    Record_Count();
+}
+
+void TF_mitsumori_sub::Record_Count()
+{
+    if (IsCoverShown() || doc_.VST().FocusedNode == tree::NoNode) {
+        SB_PANELS[1]->clear();
+        SB_PANELS[2]->clear();
+        return;
+    }
+    const auto texts = doc_.Record_Count();
+    SB_PANELS[1]->setText(texts.level);
+    SB_PANELS[2]->setText(texts.row);
+}
+
+// Keys act only on the window the user works in (a test drives it offscreen).
+static bool workingIn(const QWidget *w)
+{
+    return w->isActiveWindow() || QGuiApplication::platformName().contains(QLatin1String("offscreen"));
+}
+
+void TF_mitsumori_sub::A_VST_UPExecute()
+{
+    if (!workingIn(this) || !opened_)
+        return;
+    const doc::Navigation r = doc_.A_VST_UP();
+    if (r.what == doc::Nav::ShowCover) {
+        A_PAGE_CHANGEExecute();
+        return;
+    }
+    if (!VST->hasFocus() && !DBGrid1->hasFocus() && !DBGrid2->hasFocus())
+        VST->setFocus();
+    showFocus();
+}
+
+void TF_mitsumori_sub::A_VST_DOWNExecute()
+{
+    if (!workingIn(this) || !opened_ || T_ON_SHOW->isActive())
+        return;
+    if (IsCoverShown()) {
+        A_PAGE_CHANGEExecute();
+        return;
+    }
+    if (!VST->hasFocus() && !DBGrid1->hasFocus() && !DBGrid2->hasFocus())
+        VST->setFocus();
+    const doc::Navigation r = doc_.A_VST_DOWN();
+    if (r.what == doc::Nav::NeedsChild && CreateFirstChild)
+        CreateFirstChild(*this, r.node);
+    showFocus();
+}
+
+void TF_mitsumori_sub::A_UCHIWAKE_MOVE(bool next)
+{
+    if (!workingIn(this) || !opened_)
+        return;
+    if ((next ? doc_.A_UCHIWAKE_NEXT() : doc_.A_UCHIWAKE_PRIOR()) != tree::NoNode)
+        showFocus();
+}
+
+void TF_mitsumori_sub::A_FULL_EXPAND(bool expand)
+{
+    if (!opened_)
+        return;
+    doc_.SetFullExpanded(expand);
+    showFocus();
+}
+
+bool TF_mitsumori_sub::IsCoverShown() const { return Pages->currentIndex() == 0; }
 
 void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
 {
-    if (Pages->currentIndex() == 0) {
+    if (IsCoverShown()) {
         if (doc_.Header().Active() && (doc_.Header().State() != ds::DataSetState::Browse))
             doc_.Header().Post();
         Pages->setCurrentIndex(1);
         doc_.M_KAI_P_ROW_SET();
         DBGrid1->setFocus();
+        Record_Count();
     } else {
         Pages->setCurrentIndex(0);
+        DBE_CUST_NAME->setFocus();
+        DBE_CUST_NAME->end(false);
+        for (int i = 1; i <= 3; ++i)
+            SB_PANELS[i]->clear();
     }
+    doc_.A_ACTION_CONTROL();
 }
 
 // A save that is running may show dialogs; the wait keeps the events going.
@@ -202,16 +671,50 @@ void TF_mitsumori_sub::waitForSave()
     }
 }
 
+void TF_mitsumori_sub::reportSaveFailure()
+{
+    QString text = TMitsumoriDocument::SaveErrorText;
+    if (!doc_.ErrorText.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + doc_.ErrorText;
+    MessageBox::error(text, this);
+    if (MessageBox::confirm(ExportQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, this) ==
+        MessageBox::Result::Yes)
+        A_EXPORT();
+}
+
+bool TF_mitsumori_sub::A_EXPORT()
+{
+    FilePrompt::Request r;
+    r.kind = FilePrompt::Kind::Save;
+    r.title = QStringLiteral("エクスポート");
+    r.filter = QStringLiteral("テキストファイル (*.txt)");
+    r.defaultSuffix = QStringLiteral("txt");
+    r.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    r.fileName = doc_.Header().Active() && !doc_.Header().IsEmpty()
+                     ? doc_.Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString()
+                     : QString();
+    r.fileName.remove(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")));
+    if (r.fileName.isEmpty())
+        r.fileName = QStringLiteral("見積書");
+    r.fileName += QStringLiteral(".txt");
+    const QString path = FilePrompt::ask(r, this);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!doc_.WriteDocumentText(path, &error)) {
+        MessageBox::error(error, this);
+        return false;
+    }
+    return true;
+}
+
 bool TF_mitsumori_sub::A_COMMIT()
 {
     waitForSave();
     if (!Error_Chk())
         return false;
     if (!doc_.Commit()) {
-        QString text = TMitsumoriDocument::SaveErrorText;
-        if (!doc_.ErrorText.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + doc_.ErrorText;
-        MessageBox::error(text, this);
+        reportSaveFailure();
         return false;
     }
     COMMIT_FLG = true;
@@ -222,7 +725,7 @@ bool TF_mitsumori_sub::A_COMMIT()
 
 bool TF_mitsumori_sub::A_SAVE()
 {
-    if (!isActiveWindow() && !QGuiApplication::platformName().contains(QLatin1String("offscreen")))
+    if (!workingIn(this))
         return false;
     waitForSave();
     bool refused = false;
@@ -231,12 +734,8 @@ bool TF_mitsumori_sub::A_SAVE()
         SetKubun(false);
         return true;
     }
-    if (!refused && !doc_.LockCheck(false)) {
-        QString text = TMitsumoriDocument::SaveErrorText;
-        if (!doc_.ErrorText.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + doc_.ErrorText;
-        MessageBox::error(text, this);
-    }
+    if (!refused && !doc_.LockCheck(false))
+        reportSaveFailure();
     return false;
 }
 
@@ -245,6 +744,55 @@ void TF_mitsumori_sub::T_AUTO_SAVETimer()
     if (!isActiveWindow() || doc_.LockCheck(false) || !doc_.DATA_CHANGE_CHECK() || doc_.ON_SAVE_FLG)
         return;
     A_SAVE();
+}
+
+bool TF_mitsumori_sub::taxRateDiffers() const
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty() || !doc_.Header().Active())
+        return false;
+    const ds::Field &mine = doc_.Header().FieldByName(QStringLiteral("TAX_RITSU"));
+    const ds::Field &company = kaisya->FieldByName(QStringLiteral("TAX_RITSU"));
+    return mine.AsString() != company.AsString();
+}
+
+void TF_mitsumori_sub::T_ON_SHOWTimer()
+{
+    T_ON_SHOW->stop();
+    setEnabled(true);
+    if (autoSaveIni().isEmpty() && AutoSaveSelect && AutoSaveSelect(this)) {
+        os::Registry reg;
+        if (reg.OpenKey(QStringLiteral("\\Kankyo"), true)) {
+            reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
+            reg.CloseKey();
+            reg.Flush();
+        }
+        update();
+    }
+    const TMainSettings &s = settings::Current();
+    if (s.AUTO_SAVE_FLG == QStringLiteral("する")) {
+        setAutoSave(true);
+    } else if (s.AUTO_SAVE_FLG == QStringLiteral("毎回確認")) {
+        if (MessageBox::confirm(AutoSaveQuestionText(s.AUTO_SAVE_INTERVAL), MessageBox::Buttons::YesNo,
+                                MessageBox::Result::Yes, this) == MessageBox::Result::Yes)
+            setAutoSave(true);
+        update();
+    }
+    if (doc_.IS_NEW && taxRateDiffers()) {
+        MessageBox::warning(TaxRateWarningText, this);
+        if (!IsCoverShown())
+            A_PAGE_CHANGEExecute();
+        DBE_TAX_RITSU->setFocus();
+    }
+}
+
+void TF_mitsumori_sub::A_DB_CON_CHKExecute()
+{
+    const QString kept = m_.CONNECT_CHK_FLG;
+    m_.CONNECT_CHK_FLG = QStringLiteral("True");
+    const auto restore = qScopeGuard([&] { m_.CONNECT_CHK_FLG = kept; });
+    if (m_.DB_CONNECT_CHK())
+        MessageBox::information(ConnectedText, this);
 }
 
 bool TF_mitsumori_sub::Cancel_Chk()
@@ -258,10 +806,17 @@ bool TF_mitsumori_sub::Cancel_Chk()
 void TF_mitsumori_sub::CANCEL_SUB()
 {
     const bool wasNew = doc_.IS_NEW;
-    if (!doc_.CancelDocument() && wasNew)
-        MessageBox::error(TMitsumoriDocument::DeleteErrorText, this);
+    {
+        WaitCursor wait;
+        DBGrid1->setEnabled(false);
+        DBGrid2->setEnabled(false);
+        if (!doc_.CancelDocument() && wasNew)
+            MessageBox::error(TMitsumoriDocument::DeleteErrorText, this);
+        DBGrid1->setEnabled(true);
+        DBGrid2->setEnabled(true);
+    }
     CLOSE_FLG = false;
-    COMMIT_FLG = COMMIT_FLG && !wasNew ? COMMIT_FLG : false;
+    COMMIT_FLG = false;
     close();
 }
 
@@ -283,6 +838,7 @@ bool TF_mitsumori_sub::FormCloseQuery()
                 return false;
             if (r == MessageBox::Result::No) {
                 CANCEL_SUB();
+                DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
                 return true;
             }
         }
@@ -292,12 +848,15 @@ bool TF_mitsumori_sub::FormCloseQuery()
         case doc::Answer::Cancel:
             return false;
         case doc::Answer::No:
-            return true;
+            break;
         case doc::Answer::Yes:
             // A save that fails keeps the window open with the edits.
-            return A_COMMIT();
+            if (!A_COMMIT())
+                return false;
+            break;
         }
     }
+    DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
     return true;
 }
 
@@ -308,6 +867,7 @@ void TF_mitsumori_sub::closeEvent(QCloseEvent *event)
         return;
     }
     T_AUTO_SAVE->stop();
+    T_ON_SHOW->stop();
     event->accept();
     QDialog::closeEvent(event);
     if (STAND_ALONE)
@@ -317,9 +877,9 @@ void TF_mitsumori_sub::closeEvent(QCloseEvent *event)
 void TF_mitsumori_sub::RegisterCommandLineStart()
 {
     TF_main::OpenCommandLineEditor = [](TF_main &main) {
-        if (!DM_db_m || !DM_db_lookup)
+        if (!DM_db_m || !DM_db_lookup || !DM_db_m->SQLC_DB.connected())
             return false;
-        auto *w = new TF_mitsumori_sub(*DM_db_m, *DM_db_lookup);
+        auto *w = new TF_mitsumori_sub(*DM_db_m, *DM_db_lookup, &main);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->STAND_ALONE = true;
         w->SetOpenId(main.Arguments().value(0));

@@ -1,18 +1,27 @@
 #pragma once
 // The estimate editor window: the cover and the breakdown (line tree and
 // the two line grids) over the headless estimate document, the register,
-// cancel and close requests with their questions, and auto-save.
+// cancel and close requests with their questions, auto-save, the window's
+// view settings, and the opening protocol every caller goes through.
 
 #include "editors/document/document_core.h"
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
 class QAction;
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
+class QStatusBar;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
+namespace tree {
+class NodeTreeModel;
+}
 namespace grid {
 class TMultiTitleJvDBGrid;
 }
@@ -26,7 +35,30 @@ public:
 
     TMitsumoriDocument &Document() { return doc_; }
 
-    // ---- Set by the opener ----
+    // ---- Opening ----
+    // What a caller asks for. For a new estimate (isNew) the row is reserved
+    // by RunModal; OPEN_M_ID is then ignored.
+    struct OpenRequest {
+        QString OPEN_M_ID;
+        bool isNew = false;
+        bool INS_COPY_MODE = false;
+        QString INS_COPY_M_ID;
+        QString INS_M_FOLDER_ID;
+        bool KOJI_INS_MODE = false;
+        QString LOCATE_M_SUB_ID;
+    };
+    // Reserves the row of a new estimate, shows the editor modally over
+    // `owner` with the main window's modal flag set, and frees it. The
+    // editor's COMMIT_FLG (whether the opener must refresh), or nothing when
+    // the row could not be reserved (the message has been shown).
+    static std::optional<bool> RunModal(QWidget *owner, TDM_db_m &m, TDM_db_lookup &lookup,
+                                        const OpenRequest &request);
+    // Called with every editor RunModal has created, once it is set up and
+    // before it is shown (tests drive the modal window through it).
+    static inline std::function<void(TF_mitsumori_sub &)> OnCreated;
+    // The first-use auto-save settings dialog; true when the user chose.
+    static inline std::function<bool(QWidget *)> AutoSaveSelect;
+
     void SetOpenId(const QString &id) { doc_.OPEN_M_ID = id; }
     // "新規" (green) for a new or copied estimate, "修正" (red) otherwise.
     void SetKubun(bool isNew);
@@ -35,8 +67,24 @@ public:
     // ---- Results and state ----
     bool COMMIT_FLG = false;
     bool CLOSE_FLG = true;
+    bool OPEN_FLG = true;  // until the end of the first activation
     // The program ends when a stand-alone editor (command-line start) closes.
     bool STAND_ALONE = false;
+
+    // ---- View settings (kept under the window's settings key) ----
+    int P_VST_WIDTH = 196;
+    QString COLOR_MODE = QStringLiteral("標準");
+    bool TEIKA_VISIBLE_FLG = false;
+    bool Y_VISIBLE_FLG = true;
+    bool HATTYUSAKI_VISIBLE_FLG = true;
+    bool SYUKEI_NAME_VISIBLE_FLG = false;
+    bool V_KOMOKU_NAME_FLG = true;
+    bool V_SHIYO_FLG = false;
+    bool V_M_SU_FLG = false;
+    bool V_M_KEI_FLG = false;
+    static QString RegistryKey();
+    void ReadViewSettings();
+    void WriteViewSettings();
 
     QAction *A_COMMIT_ACTION = nullptr;
     QAction *A_CANCEL_ACTION = nullptr;
@@ -44,17 +92,41 @@ public:
     QAction *A_SAVE_ACTION = nullptr;
     QAction *A_AUTO_SAVE = nullptr;
     QAction *A_PAGE_CHANGE = nullptr;
+    QAction *A_HYOSHI = nullptr;
+    QAction *A_UCHIWAKE = nullptr;
+    QAction *A_TREE_VISIBLE = nullptr;
+    QAction *A_TOTAL_VISIBLE = nullptr;
+    QAction *A_DB_CON_CHK = nullptr;
+    QAction *A_VST_UP = nullptr;
+    QAction *A_VST_DOWN = nullptr;
+    QAction *A_UCHIWAKE_PRIOR = nullptr;
+    QAction *A_UCHIWAKE_NEXT = nullptr;
+    QAction *A_FULLEXPAND = nullptr;
+    QAction *A_FULLCOLLAPSE = nullptr;
+    QAction *A_MAKE_VST_ACTION = nullptr;
     QLabel *P_KUBUN = nullptr;
     QLabel *L_KOMOKU_NAME = nullptr;
-    QTreeWidget *VST = nullptr;
+    QLineEdit *DBE_CUST_NAME = nullptr;
+    QLineEdit *DBE_TAX_RITSU = nullptr;
+    QTreeView *VST = nullptr;
+    tree::NodeTreeModel *VST_MODEL = nullptr;
+    QWidget *P_VST = nullptr;
+    QWidget *P_TOTAL = nullptr;
     TMultiTitleJvDBGrid *DBGrid1 = nullptr;
     TMultiTitleJvDBGrid *DBGrid2 = nullptr;
     QStackedWidget *Pages = nullptr;  // 0: cover (P_HYOSHI), 1: breakdown (P_UCHIWAKE)
+    QStatusBar *SB_SHITA = nullptr;
+    QLabel *SB_PANELS[7] = {};
     QTimer *T_AUTO_SAVE = nullptr;
+    QTimer *T_ON_SHOW = nullptr;
 
     // Loads the document (run once by the first showing). False when it
     // could not be opened; the message has been shown.
     bool FormShow();
+    // The first activation: hides a non-modal editor's owner, switches
+    // auto-save on when set so, and starts the start-up questions.
+    void FormActivate();
+    void T_ON_SHOWTimer();
     bool Error_Chk() { return true; }
     bool Cancel_Chk();
     void CANCEL_SUB();
@@ -63,10 +135,24 @@ public:
     void A_CANCEL();
     // The editor's save ("保存").
     bool A_SAVE();
+    // Writes the document text file to a place the user chooses.
+    bool A_EXPORT();
+    void A_DB_CON_CHKExecute();
     // The close request; true when the window may close.
     bool FormCloseQuery();
     void A_PAGE_CHANGEExecute();
+    bool IsCoverShown() const;
     void A_MAKE_VST();
+    // Level and page moves of the tree and grids.
+    void A_VST_UPExecute();
+    void A_VST_DOWNExecute();
+    void A_UCHIWAKE_MOVE(bool next);
+    void A_FULL_EXPAND(bool expand);
+    // Creates the first child of a line without children (the line
+    // operations provide it).
+    static inline std::function<void(TF_mitsumori_sub &, PVirtualNode)> CreateFirstChild;
+    void A_TITLE_WRITE();
+    void Record_Count();
 
     // Opens the editor of a command-line start (the hidden main window's
     // arguments) and ends the program when it closes.
@@ -74,19 +160,34 @@ public:
 
     static const QString ChangeQuestionText;
     static const QString CancelQuestionText;
+    static const QString ExportQuestionText;
+    static const QString TaxRateWarningText;
+    static const QString ConnectedText;
+    static QString AutoSaveQuestionText(int seconds);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    void buildCover(QWidget *cover);
     void waitForSave();
-    void onTreeFocus(QTreeWidgetItem *item);
+    void onTreeFocus(const QModelIndex &index);
+    // Shows the document's focused line in the tree view.
+    void showFocus();
+    void onHeaderChanged(const QString &field);
+    void setAutoSave(bool on);
+    bool taxRateDiffers() const;
     void T_AUTO_SAVETimer();
+    void reportSaveFailure();
 
     TMitsumoriDocument doc_;
     TDM_db_m &m_;
+    TDM_db_lookup &lookup_;
     bool shown_ = false;
     bool opened_ = false;
-    std::vector<QTreeWidgetItem *> items_;  // by tree node
+    bool modal_ = false;  // shown modally by an opener
+    bool syncingView_ = false;  // the view follows the document, not the reverse
 };

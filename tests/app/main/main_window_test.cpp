@@ -1,6 +1,7 @@
 #include "app/main/f_main.h"
 #include "app/main/startup_choices.h"
 #include "data/data_modules.h"
+#include "editors/estimate/f_mitsumori_sub.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -345,4 +347,35 @@ TEST_F(MainWindowTest, FirstStartAsksForTheStartUpWindowAndStoresTheChoice)
     os::Registry reg;
     ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
     EXPECT_EQ(reg.ReadString("KIDO_ACTION").value_or(""), QStringLiteral(u"見積書"));
+}
+
+// A start with an estimate on the command line shows only that estimate's
+// editor, on the given line, and the program ends when the editor closes.
+TEST_F(MainWindowTest, CommandLineStartOpensOnlyTheEstimateEditorAndEndsWithIt)
+{
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME) VALUES ('0000000001', '別窓の見積')"));
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                        "KOMOKU_NAME) VALUES ('0000000101', '0000000001', '0000001101', '0000000000', 0, '行')"));
+    TF_mitsumori_sub::RegisterCommandLineStart();
+    const auto unregister = qScopeGuard([] { TF_main::OpenCommandLineEditor = {}; });
+    window = std::make_unique<TF_main>(
+        QStringList{"0000000001", "100", "50", "1200", "800", "0000000101"});
+    ASSERT_TRUE(window->StartUp());
+
+    TF_mitsumori_sub *editor = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *e = qobject_cast<TF_mitsumori_sub *>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(editor->STAND_ALONE);
+    EXPECT_FALSE(editor->IsCoverShown());  // on the line it was started for
+    EXPECT_EQ(editor->Document().VST().Data(editor->Document().VST().FocusedNode).R_M_SUB_ID,
+              QStringLiteral("0000000101"));
+
+    QPointer<TF_mitsumori_sub> alive(editor);
+    QTimer::singleShot(0, editor, [editor] { editor->close(); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(alive.isNull());  // freed on close
 }
