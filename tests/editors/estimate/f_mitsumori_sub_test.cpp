@@ -66,6 +66,12 @@ protected:
         s.fetch();
         return s.asInt(0);
     }
+    // Shows the editor on the fixture's estimate.
+    static void open(TF_mitsumori_sub &w)
+    {
+        w.SetOpenId(QStringLiteral("0000090001"));
+        w.show();
+    }
     void rename(TF_mitsumori_sub &w, const QString &name)
     {
         w.Document().Header().Edit();
@@ -85,8 +91,7 @@ protected:
 TEST_F(MitsumoriSubTest, CloseRequestWithChangesAsksAndSavesOnYes)
 {
     TF_mitsumori_sub w(dm, lookup);
-    w.SetOpenId(QStringLiteral("0000090001"));
-    w.show();
+    open(w);
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(F_mitsumori_sub, &w.Document());
     EXPECT_EQ(w.KubunCaption(), QStringLiteral("修正"));
@@ -106,8 +111,7 @@ TEST_F(MitsumoriSubTest, CloseRequestWithChangesAsksAndSavesOnYes)
 TEST_F(MitsumoriSubTest, AFailingSaveOnCloseKeepsTheWindowAndTheEdits)
 {
     TF_mitsumori_sub w(dm, lookup);
-    w.SetOpenId(QStringLiteral("0000090001"));
-    w.show();
+    open(w);
     rename(w, QStringLiteral("消えない名前"));
     dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI"));
     answers = {MessageBox::Result::Yes};
@@ -152,8 +156,7 @@ TEST_F(MitsumoriSubTest, CancellingANewEstimateDeletesItsReservedRow)
 TEST_F(MitsumoriSubTest, AFailedRegisterWritesTheTextFileOnYes)
 {
     TF_mitsumori_sub w(dm, lookup);
-    w.SetOpenId(QStringLiteral("0000090001"));
-    w.show();
+    open(w);
     rename(w, QStringLiteral("控えの名前"));
     dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI"));
     const QString path = home.filePath(QStringLiteral("控え.txt"));
@@ -174,8 +177,7 @@ TEST_F(MitsumoriSubTest, AFailedRegisterWritesTheTextFileOnYes)
 TEST_F(MitsumoriSubTest, SaveTimeQuestionWhileClosingDefaultsToCancel)
 {
     TF_mitsumori_sub w(dm, lookup);
-    w.SetOpenId(QStringLiteral("0000090001"));
-    w.show();
+    open(w);
     rename(w, QStringLiteral("こちらの名前"));
     dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET KOJI_NAME = '他所の名前', "
                                       "UPDATE_DATE = TIMESTAMP '2026-12-01 10:00:00'"));

@@ -2,6 +2,7 @@
 // through typed input, structural changes kept in step with a real table
 // view, and the view's current row tied to the dataset cursor.
 
+#include "tests/support/model_tester.h"
 #include "platform/dataset/dataset_model.h"
 
 #include "tests/platform/dataset/dataset_ui_fixture.h"
@@ -21,24 +22,6 @@ using dsui_test::Sheet;
 
 namespace {
 
-// Collects the failures QAbstractItemModelTester reports as warnings.
-struct TesterFailures {
-    static QStringList &list()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous;
-    TesterFailures()
-    {
-        list().clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-            if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("FAIL")))
-                list() << msg;
-        });
-    }
-    ~TesterFailures() { qInstallMessageHandler(previous); }
-};
 
 QStringList column(const QAbstractItemModel &m, int col, int role = Qt::DisplayRole)
 {

@@ -1,6 +1,7 @@
 // The item model over a node store: rows, parents and node round trips on a
 // three-level tree, under Qt's model tester and a real tree view, a reset
 // after the owner rebuilt the store, and a page of thousands of siblings.
+#include "tests/support/model_tester.h"
 #include "platform/tree/tree_model.h"
 
 #include <QAbstractItemModelTester>
@@ -20,24 +21,6 @@ struct Rec {
 };
 using RecTree = tree::Tree<Rec>;
 
-// Collects the failures QAbstractItemModelTester reports as warnings.
-struct TesterFailures {
-    static QStringList &list()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler previous;
-    TesterFailures()
-    {
-        list().clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-            if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String("FAIL")))
-                list() << msg;
-        });
-    }
-    ~TesterFailures() { qInstallMessageHandler(previous); }
-};
 
 NodeId add(RecTree &t, NodeId parent, const char *name)
 {
