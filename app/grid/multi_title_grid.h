@@ -131,6 +131,8 @@ public:
     // Read-only grid: no cell is edited.
     void setReadOnly(bool on);
     bool isReadOnly() const { return readOnly_; }
+    // A cell's editor is open.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // ---- Columns (display positions) ----
     void setColumns(const QList<GridColumn> &columns);

@@ -67,6 +67,20 @@ const QString TMitsumoriDocument::MissingText =
     QStringLiteral("この見積書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
 const QString TMitsumoriDocument::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
 const QString TMitsumoriDocument::DeleteErrorText = QStringLiteral("削除エラーが発生しました。");
+const QString TMitsumoriDocument::UndoQuestionText =
+    QStringLiteral("直前の操作を行単位で元に戻しますか？\r\n\r\n※やり直し（リドゥ）はできません。");
+const QString TMitsumoriDocument::LockedText = QStringLiteral("この見積書はロックされています。");
+const QString TMitsumoriDocument::LockDisabledText =
+    QStringLiteral("ロック機能は無効です。\r\n\r\nロック機能を使用する場合は「保守・環境」タブの「ロック設定」で有効にしてください。");
+const QString TMitsumoriDocument::UnlockQuestionText = QStringLiteral("ロックを解除します。よろしいですか？");
+
+QString TMitsumoriDocument::LockQuestionText(bool withPassword)
+{
+    QString text = QStringLiteral("この見積書をロックして保存します。よろしいですか？");
+    if (withPassword)
+        text += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
+    return text;
+}
 
 TMitsumoriDocument::TMitsumoriDocument(TDM_db_m &m, TDM_db_lookup &lookup)
     : kind_(doc::EstimateKind), m_(m), lookup_(lookup)
@@ -151,8 +165,23 @@ bool TMitsumoriDocument::Open()
     }
     record = true;
     open_ = true;
-    svList_.clear();
-    A_SV_POINT();
+    opening_.Capture(Header(), Cover(), Lines(), QLatin1String(kind_.lineIdField));
+    RestartUndo();
+    return true;
+}
+
+bool TMitsumoriDocument::RestoreOpeningState()
+{
+    ErrorText.clear();
+    if (!open_)
+        return false;
+    RecordingOff off(*this);
+    if (!opening_.Restore(Header(), Cover(), Lines(), QLatin1String(kind_.lineIdField), m_.ON_CALC_FLG)) {
+        ErrorText = opening_.ErrorText;
+        return false;
+    }
+    A_MAKE_VST();
+    RestartUndo();
     return true;
 }
 
@@ -535,8 +564,49 @@ void TMitsumoriDocument::A_SV_POINT()
 {
     ds::ClientDataSet &lines = Lines();
     const QString current = lines.Active() && !lines.IsEmpty() ? F(lines, "M_SUB_ID").AsString() : QString();
-    svList_ << tenDigits(lines.Active() ? lines.SavePoint() : 0) +
-                   tenDigits(Header().Active() ? Header().SavePoint() : 0) + current;
+    const QString linesPoint = tenDigits(lines.Active() ? lines.SavePoint() : 0);
+    // Nothing changed in the lines since the top point: it takes the
+    // present line and header point instead of a second entry.
+    if (!svList_.isEmpty() && svList_.last().left(10) == linesPoint)
+        svList_.removeLast();
+    svList_ << linesPoint + tenDigits(Header().Active() ? Header().SavePoint() : 0) + current;
+}
+
+void TMitsumoriDocument::RestartUndo()
+{
+    svList_.clear();
+    A_SV_POINT();
+}
+
+bool TMitsumoriDocument::A_UNDO()
+{
+    if (svList_.isEmpty() || !open_)
+        return false;
+    RecordingOff off(*this);
+    ds::ClientDataSet &lines = Lines();
+    // A line being typed is part of the present state.
+    if (editing(lines))
+        lines.Cancel();
+    if (svList_.last().left(10) == tenDigits(lines.SavePoint()))
+        svList_.removeLast();
+    if (svList_.isEmpty())
+        return false;
+    if (MessageBox::confirm(UndoQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
+        MessageBox::Result::Yes)
+        return false;
+    const QString top = svList_.last();
+    if (editing(Header()))
+        Header().Cancel();
+    lines.SetSavePoint(top.left(10).toInt());
+    Header().SetSavePoint(top.mid(10, 10).toInt());
+    A_MAKE_VST();
+    const QString id = top.mid(20);
+    if (const PVirtualNode n = id.isEmpty() ? tree::NoNode : tree_.Find(id); n != tree::NoNode)
+        FocusLine(n);
+    svList_.removeLast();
+    if (svList_.isEmpty())
+        A_SV_POINT();
+    return true;
 }
 
 void TMitsumoriDocument::A_ACTION_CONTROL()
@@ -568,13 +638,78 @@ bool TMitsumoriDocument::DATA_CHANGE_CHECK() const
     return false;
 }
 
-bool TMitsumoriDocument::LockCheck(bool dlg) const
+bool TMitsumoriDocument::HasLoggedChanges() const
+{
+    for (ds::ClientDataSet *d : {&Lines(), &Cover(), &Header()})
+        if (d->Active() && d->ChangeCount() > 0)
+            return true;
+    return false;
+}
+
+bool TMitsumoriDocument::LockFeatureOn() const
 {
     ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
-    const bool on = lock && lock->Active() && !lock->IsEmpty() && F(*lock, "USE_FLG").AsInteger() == 1 && LOCK_FLG;
+    return lock && lock->Active() && !lock->IsEmpty() && F(*lock, "USE_FLG").AsInteger() == 1;
+}
+
+bool TMitsumoriDocument::HasUnlockPassword() const
+{
+    ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
+    return lock && lock->Active() && !lock->IsEmpty() && !F(*lock, "UNLOCK_PASSWORD").AsString().isEmpty();
+}
+
+bool TMitsumoriDocument::LockCheck(bool dlg) const
+{
+    const bool on = LOCK_FLG && LockFeatureOn();
     if (on && dlg)
-        MessageBox::warning(QStringLiteral("この見積書はロックされています。"));
+        MessageBox::warning(LockedText);
     return on;
+}
+
+bool TMitsumoriDocument::A_LOCK()
+{
+    if (!LockFeatureOn()) {
+        MessageBox::information(LockDisabledText);
+        return false;
+    }
+    if (LOCK_FLG)
+        return false;
+    if (MessageBox::confirm(LockQuestionText(HasUnlockPassword()), MessageBox::Buttons::YesNo,
+                            MessageBox::Result::Yes) != MessageBox::Result::Yes)
+        return false;
+    if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
+                      F(Header(), kind_.idField).AsString(), TDM_db_m::LOCK_MARK)) {
+        MessageBox::error(SaveErrorText);
+        return false;
+    }
+    LOCK_FLG = true;
+    COMMIT_FLG = true;
+    if (OnLockChanged)
+        OnLockChanged();
+    return true;
+}
+
+bool TMitsumoriDocument::A_UNLOCK(const std::function<bool()> &askPassword)
+{
+    if (!LockFeatureOn() || !LOCK_FLG)
+        return false;
+    if (HasUnlockPassword()) {
+        if (!askPassword || !askPassword())
+            return false;
+    } else if (MessageBox::confirm(UnlockQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
+               MessageBox::Result::Yes) {
+        return false;
+    }
+    if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
+                      F(Header(), kind_.idField).AsString(), QString())) {
+        MessageBox::error(SaveErrorText);
+        return false;
+    }
+    LOCK_FLG = false;
+    COMMIT_FLG = true;
+    if (OnLockChanged)
+        OnLockChanged();
+    return true;
 }
 
 void TMitsumoriDocument::PostAll()
@@ -650,8 +785,7 @@ bool TMitsumoriDocument::Commit()
     OLD_KOJI_ID = newKoji;
     IS_NEW = false;
     COMMIT_FLG = true;
-    svList_.clear();
-    A_SV_POINT();
+    RestartUndo();
     return true;
 }
 

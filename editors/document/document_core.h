@@ -12,6 +12,7 @@
 // estimate line rules reach.
 
 #include "data/mitsumori_editor.h"
+#include "editors/document/opening_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -187,9 +188,53 @@ public:
     // 30-character entries: lines save point, header save point (10 digits
     // each), current line id.
     const QStringList &SL_SV_LIST() const { return svList_; }
+    // Whether moving between lines records undo points.
+    bool Recording() const { return m_.*kind_.svPointWriteFlag; }
+    // Recording off for as long as it lives (a command that changes many
+    // rows records one point itself); back as it was also when the command
+    // throws. Guards nest.
+    class RecordingOff {
+    public:
+        explicit RecordingOff(TMitsumoriDocument &d) : flag_(d.m_.*d.kind_.svPointWriteFlag), kept_(flag_) { flag_ = false; }
+        ~RecordingOff() { flag_ = kept_; }
+        RecordingOff(const RecordingOff &) = delete;
+        RecordingOff &operator=(const RecordingOff &) = delete;
+
+    private:
+        bool &flag_;
+        bool kept_;
+    };
+    // Undoes the line changes back to the last point, after the question
+    // (none when there is nothing to undo). True when something was undone;
+    // the tree is rebuilt and the recorded line focused.
+    bool A_UNDO();
+    static const QString UndoQuestionText;
+    // Empties the stack and records the present state as its first point.
+    void RestartUndo();
+
+    // ---- Lock ----
+    // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
+    bool LockFeatureOn() const;
+    bool HasUnlockPassword() const;
+    // Marks the estimate locked in the database after the question. True
+    // when it was locked now.
+    bool A_LOCK();
+    // Removes the mark: with an unlock password only after `askPassword`
+    // returned true, otherwise after the question. True when unlocked now.
+    bool A_UNLOCK(const std::function<bool()> &askPassword);
+    // Called after the lock state changed (read-only controls and label).
+    std::function<void()> OnLockChanged;
+    static const QString LockedText;
+    static const QString LockDisabledText;
+    static QString LockQuestionText(bool withPassword);
+    static const QString UnlockQuestionText;
 
     // ---- Changes, lock, save, cancel ----
     bool DATA_CHANGE_CHECK() const;
+    // Changes that reached a dataset's change log (a row still being typed
+    // does not count).
+    bool HasLoggedChanges() const;
+    bool ON_IMPORT_FLG = false;  // an import is running
     bool LockCheck(bool dlg) const;
     // Posts lines, cover and header when they are being edited.
     void PostAll();
@@ -211,6 +256,13 @@ public:
     bool CancelDocument();
     static const QString SaveErrorText;
     static const QString DeleteErrorText;
+
+    // ---- Back to the opening state ----
+    // The document as it was opened (after the new-document defaults) is
+    // kept in memory; this puts it back as pending changes, rebuilds the tree
+    // and restarts the undo stack. False with ErrorText (nothing changed).
+    bool RestoreOpeningState();
+    const doc::OpeningState &OpeningState() const { return opening_; }
 
     // ---- Opening snapshot ----
     // Writes the document as loaded to a new file in `folder`; the path is
@@ -238,4 +290,5 @@ private:
     bool open_ = false;
     QStringList svList_;
     std::optional<QVariant> overwriteStamp_;
+    doc::OpeningState opening_;
 };

@@ -1,6 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
 #include "app/common/main_helpers.h"
+#include "app/dialogs/password_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
@@ -30,6 +31,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -44,6 +46,9 @@ const QString TF_mitsumori_sub::ExportQuestionText =
 const QString TF_mitsumori_sub::TaxRateWarningText =
     QStringLiteral("消費税率が現在の税率と異なります。\r\n確認してください。");
 const QString TF_mitsumori_sub::ConnectedText = QStringLiteral("サーバと正常に接続しています。");
+const QString TF_mitsumori_sub::ReOpenQuestionText = QStringLiteral(
+    "変更を保存する前の見積書データを復元します。\r\n※見積書を開いたときの状態に戻します。\r\n\r\nよろしいですか？");
+const QString TF_mitsumori_sub::ReOpenDoneText = QStringLiteral("データを復元しました。");
 
 QString TF_mitsumori_sub::AutoSaveQuestionText(int seconds)
 {
@@ -79,6 +84,11 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     P_KUBUN = new QLabel(this);
     P_KUBUN->setObjectName(QStringLiteral("P_KUBUN"));
     top->addWidget(P_KUBUN);
+    L_LOCK = new QLabel(QStringLiteral("【ロック】"), this);
+    L_LOCK->setObjectName(QStringLiteral("L_LOCK"));
+    L_LOCK->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    L_LOCK->hide();
+    top->addWidget(L_LOCK);
     top->addStretch();
     layout->addLayout(top);
 
@@ -196,6 +206,21 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
             [this] { A_FULL_EXPAND(false); });
     connect(keyed(A_MAKE_VST_ACTION, "A_MAKE_VST", QString(), QKeySequence(Qt::CTRL | Qt::Key_F1)), &QAction::triggered,
             this, [this] { A_MAKE_VST(); });
+    connect(keyed(A_UNDO, "A_UNDO", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z)),
+            &QAction::triggered, this, [this] { A_UNDOExecute(); });
+    A_UNDO->setToolTip(QStringLiteral("直前の操作を行単位で元に戻します。"));
+    connect(action(A_LOCK, "A_LOCK", QStringLiteral("ロック")), &QAction::triggered, this, [this] {
+        doc_.PostAll();
+        doc_.A_LOCK();
+    });
+    connect(action(A_UNLOCK, "A_UNLOCK", QStringLiteral("解除")), &QAction::triggered, this, [this] {
+        doc_.A_UNLOCK([this] { return UnlockPassword ? UnlockPassword(this) : TF_lock_password::Run(this); });
+    });
+    connect(action(A_RE_OPEN, "A_RE_OPEN", QStringLiteral("起動時のデータに戻す")), &QAction::triggered, this,
+            [this] { A_RE_OPENExecute(); });
+    A_RE_OPEN->setToolTip(QStringLiteral("起動時のデータに戻します。"));
+    A_RE_OPEN->setEnabled(false);
+    A_SAVE_ACTION->setToolTip(QStringLiteral("保存します。"));
     connect(action(A_DB_CON_CHK, "A_DB_CON_CHK", QStringLiteral("サーバ接続確認")), &QAction::triggered, this,
             [this] { A_DB_CON_CHKExecute(); });
     action(A_AUTO_SAVE, "A_AUTO_SAVE", QStringLiteral("自動保存"));
@@ -217,6 +242,10 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     connect(T_ON_SHOW, &QTimer::timeout, this, [this] { T_ON_SHOWTimer(); });
 
     doc_.OnPageChanged = [this] { L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME); };
+    doc_.OnLockChanged = [this] {
+        COMMIT_FLG = COMMIT_FLG || doc_.COMMIT_FLG;
+        OBJECT_LOCK();
+    };
     SetKubun(false);
     ReadViewSettings();
 }
@@ -364,6 +393,8 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
         binding->setCaption(QString::fromUtf8(item.caption));
         if (item.readOnly)
             binding->setReadOnly(true);
+        else
+            coverBindings_ << binding;
         if (qstrcmp(item.field, "CUST_NAME") == 0)
             DBE_CUST_NAME = edit;
         else if (qstrcmp(item.field, "TAX_RITSU") == 0)
@@ -505,6 +536,7 @@ bool TF_mitsumori_sub::FormShow()
         DBE_CUST_NAME->setFocus();
         DBE_CUST_NAME->end(false);
     }
+    OBJECT_LOCK();
     if (!doc_.WriteSnapshot(MainHelpers::GetAppDataFolderPath()))
         MessageBox::error(doc_.ErrorText, this);
     return true;
@@ -646,6 +678,8 @@ bool TF_mitsumori_sub::IsCoverShown() const { return Pages->currentIndex() == 0;
 void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
 {
     if (IsCoverShown()) {
+        if (!ds::FieldBinding::CommitPending(doc_.Header()))
+            return;
         if (doc_.Header().Active() && (doc_.Header().State() != ds::DataSetState::Browse))
             doc_.Header().Post();
         Pages->setCurrentIndex(1);
@@ -711,7 +745,7 @@ bool TF_mitsumori_sub::A_EXPORT()
 bool TF_mitsumori_sub::A_COMMIT()
 {
     waitForSave();
-    if (!Error_Chk())
+    if (!ds::FieldBinding::CommitPending(doc_.Header()) || !Error_Chk())
         return false;
     if (!doc_.Commit()) {
         reportSaveFailure();
@@ -728,22 +762,88 @@ bool TF_mitsumori_sub::A_SAVE()
     if (!workingIn(this))
         return false;
     waitForSave();
+    // Text still being typed in the cover belongs to the save; the timer's
+    // save leaves it alone.
+    if (!autoSaving_ && !ds::FieldBinding::CommitPending(doc_.Header()))
+        return false;
     bool refused = false;
     if (doc_.A_SAVE(&refused)) {
         COMMIT_FLG = true;
         SetKubun(false);
+        SB_PANELS[6]->setText(QStringLiteral("保存時刻：　") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        A_RE_OPEN->setEnabled(true);
+        autoSaveFailureShown_ = false;
         return true;
     }
-    if (!refused && !doc_.LockCheck(false))
-        reportSaveFailure();
+    if (!refused && !doc_.LockCheck(false)) {
+        // A failing auto-save says so once, not on every tick.
+        if (!(autoSaving_ && autoSaveFailureShown_))
+            reportSaveFailure();
+        autoSaveFailureShown_ = autoSaveFailureShown_ || autoSaving_;
+    }
     return false;
 }
 
 void TF_mitsumori_sub::T_AUTO_SAVETimer()
 {
-    if (!isActiveWindow() || doc_.LockCheck(false) || !doc_.DATA_CHANGE_CHECK() || doc_.ON_SAVE_FLG)
+    // Only in the window the user works in, with no dialog over it, no cell
+    // being edited, no command or import under way, and changes logged.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!workingIn(this) || (modal && modal != this) || doc_.ON_SAVE_FLG)
         return;
+    if (DBGrid1->IsEditing() || DBGrid2->IsEditing())
+        return;
+    if (!doc_.Recording() || doc_.ON_IMPORT_FLG || doc_.LockCheck(false) || !doc_.HasLoggedChanges())
+        return;
+    SB_PANELS[5]->setText(QStringLiteral("保存中"));
+    repaint();
+    const QScopedValueRollback<bool> autoSave(autoSaving_, true);
+    const auto clear = qScopeGuard([this] { SB_PANELS[5]->clear(); });
     A_SAVE();
+}
+
+void TF_mitsumori_sub::A_UNDOExecute()
+{
+    if (!workingIn(this) || !opened_)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    WaitCursor wait;
+    if (doc_.A_UNDO()) {
+        VST_MODEL->Reset();
+        showFocus();
+        if (focused && isAncestorOf(focused))
+            focused->setFocus();
+    }
+}
+
+void TF_mitsumori_sub::OBJECT_LOCK()
+{
+    const bool locked = doc_.LockCheck(false);
+    L_LOCK->setVisible(locked);
+    DBGrid1->setReadOnly(locked);
+    DBGrid2->setReadOnly(locked);
+    for (QObject *o : coverBindings_)
+        static_cast<ds::FieldBinding *>(o)->setReadOnly(locked);
+}
+
+void TF_mitsumori_sub::A_RE_OPENExecute()
+{
+    if (!opened_ || !A_RE_OPEN->isEnabled() || doc_.LockCheck(false))
+        return;
+    if (MessageBox::confirm(ReOpenQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::No, this) !=
+        MessageBox::Result::Yes)
+        return;
+    update();
+    WaitCursor wait;
+    if (!doc_.RestoreOpeningState()) {
+        MessageBox::error(doc_.ErrorText, this);
+        return;
+    }
+    VST_MODEL->Reset();
+    showFocus();
+    A_TITLE_WRITE();
+    MessageBox::information(ReOpenDoneText, this);
+    update();
 }
 
 bool TF_mitsumori_sub::taxRateDiffers() const
@@ -830,6 +930,8 @@ bool TF_mitsumori_sub::FormCloseQuery()
 {
     if (!opened_ || doc_.LockCheck(false))
         return true;
+    if (CLOSE_FLG && !ds::FieldBinding::CommitPending(doc_.Header()))
+        return false;
     if (CLOSE_FLG && doc_.DATA_CHANGE_CHECK()) {
         if (!A_AUTO_SAVE->isChecked()) {
             const auto r = MessageBox::confirm(ChangeQuestionText, MessageBox::Buttons::YesNoCancel,

@@ -104,6 +104,11 @@ public:
     QAction *A_FULLEXPAND = nullptr;
     QAction *A_FULLCOLLAPSE = nullptr;
     QAction *A_MAKE_VST_ACTION = nullptr;
+    QAction *A_UNDO = nullptr;
+    QAction *A_LOCK = nullptr;
+    QAction *A_UNLOCK = nullptr;
+    QAction *A_RE_OPEN = nullptr;
+    QLabel *L_LOCK = nullptr;
     QLabel *P_KUBUN = nullptr;
     QLabel *L_KOMOKU_NAME = nullptr;
     QLineEdit *DBE_CUST_NAME = nullptr;
@@ -138,6 +143,16 @@ public:
     // Writes the document text file to a place the user chooses.
     bool A_EXPORT();
     void A_DB_CON_CHKExecute();
+    void A_UNDOExecute();
+    // Shows the lock state: the red "【ロック】" and read-only editing.
+    void OBJECT_LOCK();
+    // Back to the estimate as it was opened (after the first save).
+    void A_RE_OPENExecute();
+    void T_AUTO_SAVETimer();
+    // The unlock password dialog (tests answer it).
+    static inline std::function<bool(QWidget *)> UnlockPassword;
+    static const QString ReOpenQuestionText;
+    static const QString ReOpenDoneText;
     // The close request; true when the window may close.
     bool FormCloseQuery();
     void A_PAGE_CHANGEExecute();
@@ -180,7 +195,6 @@ private:
     void onHeaderChanged(const QString &field);
     void setAutoSave(bool on);
     bool taxRateDiffers() const;
-    void T_AUTO_SAVETimer();
     void reportSaveFailure();
 
     TMitsumoriDocument doc_;
@@ -189,5 +203,8 @@ private:
     bool shown_ = false;
     bool opened_ = false;
     bool modal_ = false;  // shown modally by an opener
-    bool syncingView_ = false;  // the view follows the document, not the reverse
+    bool syncingView_ = false;
+    bool autoSaving_ = false;          // the running save is an auto-save
+    bool autoSaveFailureShown_ = false;  // a failed auto-save said so already
+    QList<QObject *> coverBindings_;  // the view follows the document, not the reverse
 };

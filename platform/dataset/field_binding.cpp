@@ -99,6 +99,7 @@ FieldBinding::FieldBinding(ClientDataSet &dataSet, const QString &fieldName, QWi
       checkedValue_(QStringLiteral("1"))
 {
     registry().push_back(this);
+    widgetClass_ = widget ? widget->metaObject() : nullptr;
 
     if (auto *le = qobject_cast<QLineEdit *>(widget)) {
         kind_ = Kind::LineEdit;
@@ -461,6 +462,10 @@ bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != widget_)
         return QObject::eventFilter(watched, event);
+    // A widget being destroyed gives up its focus after its own class is
+    // gone: there is nothing left to show the value in.
+    if (watched->metaObject() != widgetClass_)
+        return false;
     switch (event->type()) {
     case QEvent::FocusIn:
         // The edit form of the value while the user works in the widget.

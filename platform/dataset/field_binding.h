@@ -105,6 +105,7 @@ private:
     QPointer<ClientDataSet> ds_;
     QString fieldName_;
     QPointer<QWidget> widget_;
+    const QMetaObject *widgetClass_ = nullptr;  // the widget's own class while it is whole
     Kind kind_ = Kind::Other;
     QVariant checkedValue_;
     QVariant uncheckedValue_;

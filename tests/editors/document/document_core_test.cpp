@@ -655,4 +655,208 @@ TEST_F(DocumentCoreTest, TheOpeningSnapshotIsPrivateUniqueAndDeletedAfterUse)
     EXPECT_TRUE(d.TMP_F_NAME.isEmpty());
 }
 
+// ---------------------------------------------------------------- undo
+
+class UndoTest : public DocumentCoreTest {
+protected:
+    void SetUp() override
+    {
+        DocumentCoreTest::SetUp();
+        storedEstimate();
+        d = std::make_unique<TMitsumoriDocument>(dm, lookup);
+        d->OPEN_M_ID = sid(1);
+        ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
+        answer = MessageBox::Result::Yes;
+    }
+    void TearDown() override
+    {
+        d.reset();
+        DocumentCoreTest::TearDown();
+    }
+    ds::ClientDataSet &lines() { return *dm.CDS_MITSUMORI_SUB; }
+    // Goes to a line as the tree would, and types a name into it.
+    void type(int id, const QString &name)
+    {
+        go(id);
+        lines().Edit();
+        lines().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(name);
+        lines().Post();
+    }
+    void go(int id) { d->FocusLine(d->VST().Find(sid(id))); }
+    QString name(int id)
+    {
+        const bool filtered = lines().Filtered();
+        lines().SetFiltered(false);
+        const QString n = lines().Locate(QStringLiteral("M_SUB_ID"), sid(id))
+                              ? lines().FieldByName(QStringLiteral("KOMOKU_NAME")).AsString()
+                              : QStringLiteral("<none>");
+        lines().SetFiltered(filtered);
+        return n;
+    }
+    QString focused() { return d->VST().Data(d->VST().FocusedNode).R_M_SUB_ID; }
+    // A command over several rows: recording off, one point before it.
+    void renameAll(const QString &suffix)
+    {
+        TMitsumoriDocument::RecordingOff off(*d);
+        d->A_SV_POINT();
+        lines().SetFiltered(false);
+        for (lines().First(); !lines().Eof(); lines().Next()) {
+            lines().Edit();
+            auto &f = lines().FieldByName(QStringLiteral("KOMOKU_NAME"));
+            f.SetAsString(f.AsString() + suffix);
+            lines().Post();
+        }
+        lines().SetFiltered(true);
+    }
+
+    std::unique_ptr<TMitsumoriDocument> d;
+};
+
+TEST_F(UndoTest, TypingOnTwoLinesIsUndoneLineByLine)
+{
+    type(101, QStringLiteral("基礎工事"));
+    type(104, QStringLiteral("屋根工事"));
+    go(101);  // leaving the line records it
+    shown.clear();
+
+    ASSERT_TRUE(d->A_UNDO());
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::UndoQuestionText);
+    EXPECT_EQ(name(104), QStringLiteral("屋根"));
+    EXPECT_EQ(name(101), QStringLiteral("基礎工事"));
+    EXPECT_EQ(focused(), sid(104));
+    EXPECT_EQ(d->VST().Count(), 5);
+
+    ASSERT_TRUE(d->A_UNDO());
+    EXPECT_EQ(name(101), QStringLiteral("基礎"));
+    EXPECT_EQ(focused(), sid(101));
+    EXPECT_TRUE(dm.MITSUMORI_SV_POINT_WRITE_FLG);
+
+    // Nothing left: no question.
+    shown.clear();
+    EXPECT_FALSE(d->A_UNDO());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(d->DATA_CHANGE_CHECK());
+}
+
+TEST_F(UndoTest, ACommandOverManyRowsIsOneStepAndNoAnswerKeepsIt)
+{
+    type(104, QStringLiteral("屋根工事"));
+    renameAll(QStringLiteral("*"));
+    go(101);
+    EXPECT_EQ(name(105), QStringLiteral("機械*"));
+
+    answer = MessageBox::Result::No;
+    EXPECT_FALSE(d->A_UNDO());
+    EXPECT_EQ(name(105), QStringLiteral("機械*"));
+
+    answer = MessageBox::Result::Yes;
+    ASSERT_TRUE(d->A_UNDO());
+    for (int id : {101, 102, 103, 105})
+        EXPECT_FALSE(name(id).endsWith(QLatin1Char('*'))) << id;
+    EXPECT_EQ(name(104), QStringLiteral("屋根工事"));
+}
+
+TEST_F(UndoTest, AppendedAndDeletedRowsComeBackWithTheirTree)
+{
+    {
+        go(104);
+        TMitsumoriDocument::RecordingOff off(*d);
+        d->A_SV_POINT();
+        lines().Delete();
+        d->A_MAKE_VST();
+    }
+    EXPECT_EQ(d->VST().Count(), 4);
+    ASSERT_TRUE(d->A_UNDO());
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(name(104), QStringLiteral("屋根"));
+    EXPECT_EQ(focused(), sid(104));
+
+    {
+        TMitsumoriDocument::RecordingOff off(*d);
+        d->A_SV_POINT();
+        lines().Append();
+        lines().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("追加"));
+        lines().Post();
+        d->A_MAKE_VST();
+    }
+    EXPECT_EQ(d->VST().Count(), 6);
+    ASSERT_TRUE(d->A_UNDO());
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_FALSE(d->DATA_CHANGE_CHECK());
+}
+
+TEST_F(UndoTest, HeaderChangesRideOnTheLineStepAndSavingEmptiesTheStack)
+{
+    type(101, QStringLiteral("基礎工事"));
+    go(104);
+    const int steps = d->SL_SV_LIST().size();
+    hf("KOJI_NAME");
+    dm.CDS_MITSUMORI->Edit();
+    hf("KOJI_NAME").SetAsString(QStringLiteral("新しい工事"));
+    dm.CDS_MITSUMORI->Post();
+    go(101);  // the lines did not change: the top point is replaced
+    EXPECT_EQ(d->SL_SV_LIST().size(), steps);
+
+    ASSERT_TRUE(d->Commit()) << d->ErrorText.toStdString();
+    ASSERT_EQ(d->SL_SV_LIST().size(), 1);
+    shown.clear();
+    EXPECT_FALSE(d->A_UNDO());
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(UndoTest, RecordingComesBackWhenACommandThrows)
+{
+    EXPECT_THROW(
+        {
+            TMitsumoriDocument::RecordingOff off(*d);
+            EXPECT_FALSE(d->Recording());
+            throw std::runtime_error("stop");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(d->Recording());
+}
+
+// ---------------------------------------------------------------- lock
+
+TEST_F(UndoTest, LockAndUnlockFollowTheLockSettings)
+{
+    // Feature off: lock explains, unlock and the check do nothing.
+    exec(QStringLiteral("UPDATE T_LOCK SET USE_FLG = 0, UNLOCK_PASSWORD = NULL"));
+    lookup.CDS_T_LOCK->Refresh();
+    EXPECT_FALSE(d->A_LOCK());
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::LockDisabledText);
+    EXPECT_FALSE(d->LockCheck(true));
+
+    exec(QStringLiteral("UPDATE T_LOCK SET USE_FLG = 1"));
+    lookup.CDS_T_LOCK->Refresh();
+    shown.clear();
+    type(101, QStringLiteral("未保存"));
+    ASSERT_TRUE(d->A_LOCK());
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::LockQuestionText(false));
+    EXPECT_EQ(stored(QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI")).toString(), TDM_db_m::LOCK_MARK);
+    EXPECT_TRUE(d->COMMIT_FLG);
+    // Only the mark was written; saving is refused from now on.
+    shown.clear();
+    EXPECT_FALSE(d->A_SAVE());
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::LockedText);
+    EXPECT_EQ(stored(QStringLiteral("SELECT KOMOKU_NAME FROM T_MITSUMORI_SUB WHERE M_SUB_ID = '0000000101'")).toString(),
+              QStringLiteral("基礎"));
+
+    // With an unlock password the dialog decides; without one, the question.
+    exec(QStringLiteral("UPDATE T_LOCK SET UNLOCK_PASSWORD = 'hash'"));
+    lookup.CDS_T_LOCK->Refresh();
+    EXPECT_FALSE(d->A_UNLOCK([] { return false; }));
+    EXPECT_TRUE(d->LOCK_FLG);
+    ASSERT_TRUE(d->A_UNLOCK([] { return true; }));
+    EXPECT_TRUE(stored(QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI")).isNull());
+
+    exec(QStringLiteral("UPDATE T_LOCK SET UNLOCK_PASSWORD = NULL"));
+    lookup.CDS_T_LOCK->Refresh();
+    ASSERT_TRUE(d->A_LOCK());
+    shown.clear();
+    ASSERT_TRUE(d->A_UNLOCK({}));
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::UnlockQuestionText);
+    EXPECT_TRUE(d->A_SAVE());
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -327,6 +328,116 @@ TEST_F(MitsumoriSubTest, AStandAloneEditorWritesNoViewSettings)
     }
     os::Registry reg;
     EXPECT_FALSE(reg.OpenKey(TF_mitsumori_sub::RegistryKey(), false));
+}
+
+// Auto-save saves on its tick only when nothing else is under way and a
+// change reached the change log.
+TEST_F(MitsumoriSubTest, AutoSaveTickSavesOnlyUnderItsConditions)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TF_mitsumori_sub &)> arrange;
+        bool saves;
+    };
+    const std::vector<Case> cases = {
+        {"logged header change", [](TF_mitsumori_sub &w) { w.Document().Header().Post(); }, true},
+        {"field still being typed", [](TF_mitsumori_sub &) {}, false},
+        {"import running",
+         [](TF_mitsumori_sub &w) {
+             w.Document().Header().Post();
+             w.Document().ON_IMPORT_FLG = true;
+         },
+         false},
+        {"recording off (a command runs)",
+         [](TF_mitsumori_sub &w) {
+             w.Document().Header().Post();
+             w.Document().Module().MITSUMORI_SV_POINT_WRITE_FLG = false;
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET KOJI_NAME = '元'"));
+        TF_mitsumori_sub w(dm, lookup);
+        open(w);
+        rename(w, QStringLiteral("自動"));
+        c.arrange(w);
+        w.T_AUTO_SAVETimer();
+        EXPECT_EQ(storedName(), c.saves ? QStringLiteral("自動") : QStringLiteral("元"));
+        EXPECT_EQ(w.SB_PANELS[6]->text().startsWith(QStringLiteral("保存時刻：　")), c.saves);
+        EXPECT_EQ(w.A_RE_OPEN->isEnabled(), c.saves);
+        EXPECT_TRUE(w.SB_PANELS[5]->text().isEmpty());
+        dm.MITSUMORI_SV_POINT_WRITE_FLG = true;
+        w.Document().ON_IMPORT_FLG = false;
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+TEST_F(MitsumoriSubTest, AFailingAutoSaveSaysSoOnce)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    rename(w, QStringLiteral("保存できない"));
+    w.Document().Header().Post();
+    dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI"));
+    w.T_AUTO_SAVETimer();
+    const int afterFirst = shown.size();
+    EXPECT_EQ(afterFirst, 2);  // the error and the text-file offer
+    w.T_AUTO_SAVETimer();
+    EXPECT_EQ(shown.size(), afterFirst);
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("保存できない"));
+    // A save the user asks for still reports.
+    w.A_SAVE();
+    EXPECT_GT(shown.size(), afterFirst);
+    answers = {MessageBox::Result::No, MessageBox::Result::No};
+    w.close();
+}
+
+TEST_F(MitsumoriSubTest, LockShowsTheMarkAndMakesTheCoverReadOnly)
+{
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL"));
+    ASSERT_TRUE(lookup.Master_Open());
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    EXPECT_FALSE(w.L_LOCK->isVisibleTo(&w));
+    answers = {MessageBox::Result::Yes};
+    w.A_LOCK->trigger();
+    EXPECT_TRUE(w.L_LOCK->isVisibleTo(&w));
+    EXPECT_TRUE(w.DBE_CUST_NAME->isReadOnly());
+    EXPECT_TRUE(w.COMMIT_FLG);
+    answers = {MessageBox::Result::Yes};
+    w.A_UNLOCK->trigger();
+    EXPECT_FALSE(w.L_LOCK->isVisibleTo(&w));
+    EXPECT_FALSE(w.DBE_CUST_NAME->isReadOnly());
+}
+
+// "起動時のデータに戻す" comes after the first save and brings back the
+// estimate as it was opened, for the next save to store.
+TEST_F(MitsumoriSubTest, BackToTheOpeningStateAfterASave)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    EXPECT_FALSE(w.A_RE_OPEN->isEnabled());
+    rename(w, QStringLiteral("一度目"));
+    ASSERT_TRUE(w.A_SAVE());
+    EXPECT_TRUE(w.A_RE_OPEN->isEnabled());
+    rename(w, QStringLiteral("二度目"));
+
+    answers = {MessageBox::Result::No};
+    w.A_RE_OPEN->trigger();
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("二度目"));
+    EXPECT_EQ(requests.last().defaultButton, MessageBox::Result::No);
+
+    shown.clear();
+    answers = {MessageBox::Result::Yes};
+    w.A_RE_OPEN->trigger();
+    EXPECT_EQ(shown.value(0), TF_mitsumori_sub::ReOpenQuestionText);
+    EXPECT_EQ(shown.value(1), TF_mitsumori_sub::ReOpenDoneText);
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("元"));
+    EXPECT_EQ(w.Document().SL_SV_LIST().size(), 1);
+    ASSERT_TRUE(w.A_SAVE());
+    EXPECT_EQ(storedName(), QStringLiteral("元"));
 }
 
 }  // namespace
