@@ -398,13 +398,13 @@ void TMitsumoriActions::makeActions()
         if (!a) {
             a = new QAction(QString::fromUtf8(spec.caption), &w_);
             a->setObjectName(name);
+            if (*spec.hint)
+                a->setToolTip(QString::fromUtf8(spec.hint));
             w_.addAction(a);
             actions_.insert(name, a);
         } else if (a->text().isEmpty()) {
             a->setText(QString::fromUtf8(spec.caption));
         }
-        if (*spec.hint && a->toolTip() == a->text())
-            a->setToolTip(QString::fromUtf8(spec.hint));
         if (*spec.key) {
             a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
             a->setShortcutContext(Qt::WindowShortcut);

@@ -281,6 +281,10 @@ TEST_F(MitsumoriActionsTest, PagesOfferTheirCommandsAndTheEditKeysComeBack)
     open(w);
     ASSERT_TRUE(w.IsCoverShown());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("見積書 - [ 000123　 ]"));
+    // The window's own actions are part of the set and take its keys.
+    EXPECT_EQ(w.ACTIONS->Action(QStringLiteral("A_TREE_VISIBLE")), w.A_TREE_VISIBLE);
+    EXPECT_EQ(w.A_TREE_VISIBLE->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    EXPECT_EQ(w.ACTIONS->Action(QStringLiteral("A_ADDRESS"))->toolTip(), QStringLiteral("顧客の住所を入力します。"));
     w.A_PAGE_CHANGEExecute();  // to the breakdown
     w.A_PAGE_CHANGEExecute();  // and back: the rules run on each change
     EXPECT_FALSE(enabled(w, "A_INSERT"));
