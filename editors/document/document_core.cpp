@@ -540,11 +540,12 @@ void TMitsumoriDocument::SetFullExpanded(bool expanded)
 
 QString TMitsumoriDocument::GetKomokuName(const TMitsumoriTreeData &d)
 {
+    // Each part joins with its separator only when there is something before it.
     QString s = d.R_KOMOKU_NAME;
     if (!d.R_KOMOKU_NO.isEmpty())
-        s = d.R_KOMOKU_NO + QStringLiteral(". ") + s;
+        s = s.isEmpty() ? d.R_KOMOKU_NO : d.R_KOMOKU_NO + QStringLiteral(". ") + s;
     if (!d.R_SHIYO.isEmpty())
-        s += QStringLiteral("　") + d.R_SHIYO;
+        s = s.isEmpty() ? d.R_SHIYO : s + QStringLiteral("　") + d.R_SHIYO;
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
+#include "editors/estimate/mitsumori_actions.h"
+
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
 #include "app/grid/multi_title_grid.h"
@@ -248,6 +250,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     };
     SetKubun(false);
     ReadViewSettings();
+    ACTIONS = new mitsumori::TMitsumoriActions(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -412,16 +415,12 @@ void TF_mitsumori_sub::onHeaderChanged(const QString &field)
 
 void TF_mitsumori_sub::A_TITLE_WRITE()
 {
-    QString title = QStringLiteral("見積書");
+    QString no, name;
     if (doc_.Header().Active() && !doc_.Header().IsEmpty()) {
-        const QString no = doc_.Header().FieldByName(QStringLiteral("M_NO")).AsString();
-        const QString name = doc_.Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString();
-        if (!no.isEmpty())
-            title += QStringLiteral("  [No. ") + no + QStringLiteral("]");
-        if (!name.isEmpty())
-            title += QStringLiteral("  ") + name;
+        no = doc_.Header().FieldByName(QStringLiteral("M_NO")).AsString();
+        name = doc_.Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString();
     }
-    setWindowTitle(title);
+    setWindowTitle(mitsumori::CaptionText(no, name));
 }
 
 // ---------------------------------------------------------------- opening
@@ -525,6 +524,7 @@ bool TF_mitsumori_sub::FormShow()
     DBGrid2->setDataSet(&doc_.Lines());
     A_MAKE_VST();
     A_TITLE_WRITE();
+    ACTIONS->Loaded();
     Pages->setCurrentIndex(0);
     if (!doc_.LOCATE_M_SUB_ID.isEmpty()) {
         A_PAGE_CHANGEExecute();
@@ -822,6 +822,7 @@ void TF_mitsumori_sub::OBJECT_LOCK()
     L_LOCK->setVisible(locked);
     DBGrid1->setReadOnly(locked);
     DBGrid2->setReadOnly(locked);
+    ACTIONS->LockCover(locked);
     for (QObject *o : coverBindings_)
         static_cast<ds::FieldBinding *>(o)->setReadOnly(locked);
 }
@@ -842,6 +843,7 @@ void TF_mitsumori_sub::A_RE_OPENExecute()
     VST_MODEL->Reset();
     showFocus();
     A_TITLE_WRITE();
+    ACTIONS->Loaded();
     MessageBox::information(ReOpenDoneText, this);
     update();
 }

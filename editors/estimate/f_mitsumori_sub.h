@@ -25,6 +25,9 @@ class NodeTreeModel;
 namespace grid {
 class TMultiTitleJvDBGrid;
 }
+namespace mitsumori {
+class TMitsumoriActions;
+}
 using grid::TMultiTitleJvDBGrid;
 
 class TF_mitsumori_sub : public QDialog {
@@ -34,6 +37,9 @@ public:
     ~TF_mitsumori_sub() override;
 
     TMitsumoriDocument &Document() { return doc_; }
+    TDM_db_lookup &Lookup() const { return lookup_; }
+    // The action set, its enabling rules and the cover's small commands.
+    mitsumori::TMitsumoriActions *ACTIONS = nullptr;
 
     // ---- Opening ----
     // What a caller asks for. For a new estimate (isNew) the row is reserved

@@ -1,0 +1,734 @@
+#include "editors/estimate/mitsumori_actions.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "app/main/f_main.h"
+#include "app/settings/main_settings.h"
+#include "data/dm_db_lookup.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "platform/dataset/dataset.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QTreeView>
+
+namespace mitsumori {
+
+const QString CopyInsertCaption = QStringLiteral("コピーした行の挿入");
+const QString CutInsertCaption = QStringLiteral("切り取った行の挿入");
+const QString TMitsumoriActions::ImageErrorText = QStringLiteral("画像を読み込めませんでした。");
+
+// ---------------------------------------------------------------- action set
+
+const std::vector<ActionSpec> &ActionSet()
+{
+    // Commands with keys first (the eight marked true lose theirs while a
+    // cell is edited), then the others; a caption equal to the name is a
+    // command no menu shows.
+    static const std::vector<ActionSpec> set = {
+        {"A_INSERT", "行の挿入", "F1", "", true},
+        {"A_APPEND", "行の追加", "Shift+F1", "", false},
+        {"A_DELETE", "行の削除", "F3", "", true},
+        {"A_LIST", "マスタリスト・電卓", "F4", "", false},
+        {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true},
+        {"A_BUZAI_LIST", "部材リスト", "F6", "", true},
+        {"A_IKKATSU", "一括設定", "F7", "一括設定します。", true},
+        {"A_COPY", "複写", "F8", "", true},
+        {"A_EXCEL", "Excelファイル", "F9", "", true},
+        {"A_EXCEL_TO_PDF", "PDFファイル", "Shift+F9", "", false},
+        {"A_PRINT", "印刷", "F11", "", true},
+        {"A_MAKE_VST", "A_MAKE_VST", "Ctrl+F1", "", false},
+        {"A_SAVE", "保存", "Ctrl+S", "保存します。", false},
+        {"A_EXPORT", "エクスポート", "Ctrl+E", "", false},
+        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false},
+        {"A_RIREKI_LIST", "履歴の検索", "Ctrl+H", "", false},
+        {"A_KOMOKU_NO", "No", "Ctrl+N", "", false},
+        {"A_SU_CHANGE", "数量", "Ctrl+Q", "", false},
+        {"A_M_TANKA_RECALC_NEW", "見積単価の再計算", "Ctrl+R", "", false},
+        {"A_TANKA_CHANGE", "単価", "Ctrl+T", "", false},
+        {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false},
+        {"A_VST_UP", "上位の階層", "Shift+Left", "", false},
+        {"A_VST_DOWN", "下位の階層", "Shift+Right", "", false},
+        {"A_UCHIWAKE_PRIOR", "前の内訳", "Shift+Up", "", false},
+        {"A_UCHIWAKE_NEXT", "次の内訳", "Shift+Down", "", false},
+        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "", false},
+        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "", false},
+        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "", false},
+        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "", false},
+        {"A_CLEAR", "行のクリア", "Ctrl+Shift+D", "", false},
+        {"A_TEIKA_VISIBLE", "定価", "Ctrl+Shift+H", "", false},
+        {"A_INPUT_ORDER_Y_M", "入力順 - 実行/見積", "Ctrl+Shift+I", "", false},
+        {"A_Y_VISIBLE", "実行金額", "Ctrl+Shift+J", "", false},
+        {"A_HATTYUSAKI_VISIBLE", "予定発注先", "Ctrl+Shift+K", "", false},
+        {"A_SYUKEI_NAME_VISIBLE", "集計分類", "Ctrl+Shift+L", "", false},
+        {"A_TOTAL_VISIBLE", "値引・合計", "Ctrl+Shift+M", "", false},
+        {"A_TREE_VISIBLE", "ツリー", "Ctrl+Shift+N", "", false},
+        {"A_INPUT_ORDER_M_Y", "入力順 - 見積/実行", "Ctrl+Shift+U", "", false},
+        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "", false},
+        {"A_REC_CUT", "行の切り取り", "Ctrl+Shift+X", "", false},
+        {"A_ADDRESS", "住所(&A)", "Alt+A", "顧客の住所を入力します。", false},
+        {"A_IMEMODE", "A_IMEMODE", "Alt+F12", "", false},
+        {"A_DUMMY", "Ctrl+Tabキャンセラー", "Ctrl+Tab", "", false},
+        {"A_DUMMY2", "Shift+Ctrl+Tabキャンセラー", "Ctrl+Shift+Tab", "", false},
+
+        {"A_COMMIT", "登録", "", "", false},
+        {"A_CANCEL", "中止", "", "", false},
+        {"A_PAGE_CHANGE", "頁切替(&P)", "", "", false},
+        {"A_HYOSHI", "表紙(&H)", "", "", false},
+        {"A_UCHIWAKE", "内訳(&U)", "", "", false},
+        {"A_DATA_OPEN", "A_DATA_OPEN", "", "", false},
+        {"A_SYOKEI", "小計", "", "", false},
+        {"A_M_DATE", "A_M_DATE", "", "", false},
+        {"A_TANI_LIST", "A_TANI_LIST", "", "", false},
+        {"A_BUF_R_INI", "A_BUF_R_INI", "", "", false},
+        {"A_COPY_SUB", "A_COPY_SUB", "", "", false},
+        {"A_INS_COPY", "A_INS_COPY", "", "", false},
+        {"A_FULLEXPAND", "ツリーをすべて展開", "", "", false},
+        {"A_FULLCOLLAPSE", "ツリーを折りたたむ", "", "", false},
+        {"A_INS_MEISAI", "A_INS_MEISAI", "", "", false},
+        {"A_CUST_LIST", "A_CUST_LIST", "", "", false},
+        {"A_GRID_WIDTH_CONTROL", "A_GRID_WIDTH_CONTROL", "", "", false},
+        {"A_KOMOKU_LIST", "A_KOMOKU_LIST", "", "", false},
+        {"A_SHIYO_LIST", "A_SHIYO_LIST", "", "", false},
+        {"A_GOKEI", "合計", "", "", false},
+        {"A_SETTEI", "A_SETTEI", "", "", false},
+        {"A_IMPORT", "A_IMPORT", "", "", false},
+        {"A_MEMO", "プロパティ", "", "プロパティを表示します。", false},
+        {"A_BUTTONSTYLE_CONTROL", "A_BUTTONSTYLE_CONTROL", "", "", false},
+        {"A_SV_POINT", "A_SV_POINT", "", "", false},
+        {"A_BUZAI_APPEND", "A_BUZAI_APPEND", "", "", false},
+        {"A_SYOKEIHI", "諸経費", "", "", false},
+        {"A_TEKIYO_LIST", "A_TEKIYO_LIST", "", "", false},
+        {"A_GRID_MODE", "A_GRID_MODE", "", "", false},
+        {"A_GRID_SAVE", "A_GRID_SAVE", "", "", false},
+        {"A_CLOSE", "閉じる", "", "見積書の編集を終了します。", false},
+        {"A_GRID_IME_MODE", "A_GRID_IME_MODE", "", "", false},
+        {"A_SYOKEIHI_LOAD", "諸経費行の修正", "", "", false},
+        {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", "", false},
+        {"A_DEFAULT_COLOR", "色 - 標準", "", "", false},
+        {"A_PRINT_COLOR", "色 - 印刷", "", "", false},
+        {"A_MITSUMORI_READ", "見積書から内訳を読込み", "", "", false},
+        {"A_REC_COPY_FROM_LIST", "A_REC_COPY_FROM_LIST", "", "", false},
+        {"A_REC_COPY_INSERT_FROM_LIST", "A_REC_COPY_INSERT_FROM_LIST", "", "", false},
+        {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false},
+        {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false},
+        {"A_ACTION_CONTROL", "A_ACTION_CONTROL", "", "", false},
+        {"A_CALCULATOR", "A_CALCULATOR", "", "", false},
+        {"A_EDIT", "A_EDIT", "", "", false},
+        {"A_SYAIN_LIST", "A_SYAIN_LIST", "", "", false},
+        {"A_TITLE_WRITE", "A_TITLE_WRITE", "", "", false},
+        {"A_HATTYUSAKI_LIST", "A_HATTYUSAKI_LIST", "", "", false},
+        {"A_YOSAN", "A_YOSAN", "", "", false},
+        {"A_LOCATE", "A_LOCATE", "", "", false},
+        {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", "", false},
+        {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。", false},
+        {"A_CLIPBRD_COPY", "A_CLIPBRD_COPY", "", "", false},
+        {"A_CLIPBRD_PASTE", "A_CLIPBRD_PASTE", "", "", false},
+        {"A_VIEW_COLUMN", "表示項目の設定", "", "", false},
+        {"A_FORMAT_LIST", "A_FORMAT_LIST", "", "", false},
+        {"A_HASU_SYORI", "計算方法の設定", "", "", false},
+        {"A_KOJI_LIST", "A_KOJI_LIST", "", "", false},
+        {"A_M_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false},
+        {"A_UCHIWAKE_SUMMARY_CHANGE", "A_UCHIWAKE_SUMMARY_CHANGE", "", "", false},
+        {"A_HIKAZEI_EDIT", "A_HIKAZEI_EDIT", "", "", false},
+        {"A_HYOSHI_POSTION", "A_HYOSHI_POSTION", "", "", false},
+        {"A_IMAGE_LOAD", "A_IMAGE_LOAD", "", "", false},
+        {"A_SV_TOPROW", "A_SV_TOPROW", "", "", false},
+        {"A_LOCATE_TOPROW", "A_LOCATE_TOPROW", "", "", false},
+        {"A_EDIT_FONT_COLOR_CHANGE", "A_EDIT_FONT_COLOR_CHANGE", "", "", false},
+        {"A_EXCEL_IMPORT2", "A_EXCEL_IMPORT2", "", "", false},
+        {"A_EXCEL_EXPORT2", "A_EXCEL_EXPORT2", "", "", false},
+        {"A_M_TANKA_MARUME", "A_M_TANKA_MARUME", "", "", false},
+        {"A_MARUME_CAPTION", "A_MARUME_CAPTION", "", "", false},
+        {"A_M_TANKA_RECALC", "A_M_TANKA_RECALC", "", "", false},
+        {"A_H_FUKURIHI", "法定福利費の設定", "", "", false},
+        {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", "", false},
+        {"A_NO_CHECK", "A_NO_CHECK", "", "", false},
+        {"A_ADDRESS_VIEW", "A_ADDRESS_VIEW", "", "", false},
+        {"A_OUTPUT_DROPDOWN", "書出し", "", "帳票をファイルに書き出します。", false},
+        {"A_DB_CON_CHK", "サーバ接続確認", "", "", false},
+        {"A_BE_NEBIKI_CALC", "A_BE_NEBIKI_CALC", "", "", false},
+        {"A_MIDASHI_KOMOKU_LIST", "A_MIDASHI_KOMOKU_LIST", "", "", false},
+        {"A_DB_TO_CB", "A_DB_TO_CB", "", "", false},
+        {"A_MAKE_KINOU", "A_MAKE_KINOU", "", "", false},
+        {"A_LOCK", "ロック", "", "", false},
+        {"A_UNLOCK", "解除", "", "", false},
+        {"A_BE_NEBIKI_CALC_NUKI", "A_BE_NEBIKI_CALC_NUKI", "", "", false},
+        {"A_ALL_RECALC", "A_ALL_RECALC", "", "", false},
+        {"A_JYOKYO_FLG_FONT_COLOR", "A_JYOKYO_FLG_FONT_COLOR", "", "", false},
+        {"A_KINGAKU_RECALC", "A_KINGAKU_RECALC", "", "", false},
+        {"A_RE_OPEN", "起動時のデータに戻す", "", "起動時のデータに戻します。", false},
+        {"A_MATH", "A_MATH", "", "", false},
+        {"A_SYUKEI_NAME_LIST", "A_SYUKEI_NAME_LIST", "", "", false},
+        {"A_RE_MAKE_VST", "A_RE_MAKE_VST", "", "", false},
+        {"A_BRING_TO_FRONT", "A_BRING_TO_FRONT", "", "", false},
+        {"A_IMEMODE_TRIGGER", "A_IMEMODE_TRIGGER", "", "", false},
+    };
+    return set;
+}
+
+const std::vector<const ActionSpec *> &EditKeyActions()
+{
+    static const std::vector<const ActionSpec *> keys = [] {
+        std::vector<const ActionSpec *> v;
+        for (const ActionSpec &a : ActionSet())
+            if (a.editKey)
+                v.push_back(&a);
+        return v;
+    }();
+    return keys;
+}
+
+// ---------------------------------------------------------------- enabling rules
+
+namespace {
+
+void setAll(ActionDecision &d, std::initializer_list<const char *> names, bool on)
+{
+    for (const char *n : names)
+        d.enabled.insert(QString::fromLatin1(n), on);
+}
+
+const QString kSyokei = QStringLiteral("小計");
+const QString kGokei = QStringLiteral("合計");
+
+}  // namespace
+
+ActionDecision DecideActions(const ActionContext &c)
+{
+    ActionDecision d;
+    setAll(d, {"A_FULLEXPAND", "A_FULLCOLLAPSE"}, c.treeShown);
+    if (c.coverShown) {
+        setAll(d,
+               {"A_VST_UP",        "A_INSERT",         "A_APPEND",         "A_DELETE",         "A_KEI_POPUP",
+                "A_SYOKEI",        "A_GOKEI",          "A_SYOKEIHI",       "A_COPY",           "A_IKKATSU",
+                "A_UNDO",          "A_BUZAI_LIST",     "A_MITSUMORI_READ", "A_CLEAR",          "A_REC_CUT",
+                "A_REC_COPY",      "A_REC_PASTE",      "A_REC_COPY_INSERT", "A_CLIPBRD_COPY",  "A_CLIPBRD_PASTE",
+                "A_TENKI_KUBUN_EDIT", "A_SYOKEIHI_LOAD", "A_CALCULATOR",    "A_HYOSHI",         "A_MOVE_UP",
+                "A_MOVE_DOWN",     "A_SERCH",          "A_BUZAI_APPEND",   "A_UCHIWAKE_PRIOR", "A_UCHIWAKE_NEXT",
+                "A_EDIT",          "A_KOMOKU_NO",      "A_TANKA_CHANGE",   "A_SU_CHANGE",      "A_RIREKI_LIST",
+                "A_M_TANKA_MARUME", "A_M_TANKA_RECALC", "A_M_TANKA_RECALC_NEW"},
+               false);
+        setAll(d, {"A_UCHIWAKE", "A_VST_DOWN"}, true);
+        return d;
+    }
+    d.restoreEditKeys = !c.gridEditing && c.editKeysOff;
+    setAll(d, {"A_HYOSHI"}, true);
+    setAll(d, {"A_UCHIWAKE"}, false);
+    setAll(d,
+           {"A_VST_UP", "A_VST_DOWN", "A_INSERT", "A_APPEND", "A_DELETE", "A_KEI_POPUP", "A_SYOKEI", "A_GOKEI",
+            "A_SYOKEIHI", "A_IKKATSU", "A_UNDO", "A_MITSUMORI_READ", "A_CLEAR"},
+           true);
+    if (!c.hasFocusedNode) {
+        setAll(d,
+               {"A_LIST", "A_REC_CUT", "A_REC_COPY", "A_REC_PASTE", "A_REC_COPY_INSERT", "A_TENKI_KUBUN_EDIT",
+                "A_SYOKEIHI_LOAD", "A_MOVE_UP", "A_MOVE_DOWN", "A_BUZAI_APPEND", "A_UCHIWAKE_PRIOR",
+                "A_UCHIWAKE_NEXT", "A_EDIT", "A_KOMOKU_NO", "A_TANKA_CHANGE", "A_SU_CHANGE", "A_RIREKI_LIST",
+                "A_CLEAR"},
+               false);
+        return d;
+    }
+    const bool ordinary = c.kubun.isEmpty();
+    if (ordinary) {
+        setAll(d, {"A_LIST", "A_COPY", "A_BUZAI_LIST", "A_BUZAI_APPEND", "A_RIREKI_LIST"}, true);
+    } else {
+        setAll(d, {"A_BUZAI_LIST", "A_BUZAI_APPEND", "A_RIREKI_LIST"}, false);
+        if (c.expense && c.grid2Field == QLatin1String("HATTYUSAKI_ID")) {
+            setAll(d, {"A_LIST", "A_COPY"}, true);
+        } else if ((c.kubun == kSyokei || c.kubun == kGokei) && c.grid2Field == QLatin1String("TEKIYO")) {
+            setAll(d, {"A_LIST"}, true);
+            setAll(d, {"A_COPY"}, false);
+        } else {
+            setAll(d, {"A_LIST", "A_COPY"}, false);
+        }
+    }
+    setAll(d, {"A_REC_CUT", "A_REC_COPY", "A_MOVE_UP", "A_MOVE_DOWN"}, c.kubun != kGokei);
+    setAll(d, {"A_REC_PASTE"}, !c.cutPending && c.copyCount == 1 && ordinary && !c.hasChildren);
+    d.copyInsertCaption = c.cutPending ? CutInsertCaption : CopyInsertCaption;
+    setAll(d, {"A_REC_COPY_INSERT"}, c.copyCount > 0);
+    setAll(d, {"A_TENKI_KUBUN_EDIT"}, c.hasChildren);
+    setAll(d, {"A_SYOKEIHI_LOAD"}, c.expense);
+    setAll(d, {"A_EDIT"}, c.hasChildren || c.expense);
+    setAll(d, {"A_UCHIWAKE_PRIOR", "A_UCHIWAKE_NEXT"}, c.belowTop);
+    setAll(d,
+           {"A_CALCULATOR", "A_SERCH", "A_KOMOKU_NO", "A_TANKA_CHANGE", "A_SU_CHANGE", "A_M_TANKA_MARUME",
+            "A_M_TANKA_RECALC", "A_M_TANKA_RECALC_NEW"},
+           true);
+    setAll(d, {"A_CLIPBRD_COPY", "A_CLIPBRD_PASTE"}, c.focusInLines);
+    return d;
+}
+
+// ---------------------------------------------------------------- appearance rules
+
+QString CaptionText(const QString &M_NO, const QString &KOJI_NAME)
+{
+    const QString t = M_NO + QStringLiteral("　") + KOJI_NAME;
+    if (t == QStringLiteral("　"))
+        return QStringLiteral("見積書");
+    return QStringLiteral("見積書 - [ ") + t + QStringLiteral(" ]");
+}
+
+QColor AmountColor(double value)
+{
+    return value < 0 ? settings::ToQColor(settings::clRed) : QApplication::palette().color(QPalette::WindowText);
+}
+
+QColor ProfitRateColor(double rate, double target, const QColor &down, const QColor &up)
+{
+    return rate < target ? down : up;
+}
+
+const QStringList &AmountColorFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("M_BE_NEBIKI"),  QStringLiteral("M_KOJI_KEI"),     QStringLiteral("Y_KOJI_KEI"),
+        QStringLiteral("M_ROUMUHI"),    QStringLiteral("Y_ROUMUHI"),      QStringLiteral("M_H_FUKURIHI"),
+        QStringLiteral("Y_H_FUKURIHI"), QStringLiteral("M_KEI"),          QStringLiteral("Y_KEI"),
+        QStringLiteral("M_HIKAZEI"),    QStringLiteral("Y_HIKAZEI"),      QStringLiteral("M_TAX"),
+        QStringLiteral("Y_TAX"),        QStringLiteral("M_AF_NEBIKI"),    QStringLiteral("M_KEI_KOMI"),
+        QStringLiteral("Y_KEI_KOMI"),   QStringLiteral("KOJI_KEI_RIEKI"), QStringLiteral("KEI_RIEKI"),
+        QStringLiteral("KEI_KOMI_RIEKI")};
+    return fields;
+}
+
+const QStringList &ProfitRateFields()
+{
+    static const QStringList fields = {QStringLiteral("KOJI_KEI_RIEKI_RITSU"), QStringLiteral("KEI_RIEKI_RITSU"),
+                                       QStringLiteral("KEI_KOMI_RIEKI_RITSU")};
+    return fields;
+}
+
+QColor StatusFontColor(ds::ClientDataSet *statusTable, const QString &JYOKYO_FLG)
+{
+    const QColor plain = QApplication::palette().color(QPalette::WindowText);
+    if (!statusTable || !statusTable->Active() || JYOKYO_FLG.isEmpty())
+        return plain;
+    try {
+        const QVariant v =
+            statusTable->Lookup(QStringLiteral("JYOKYO_FLG"), JYOKYO_FLG, QStringLiteral("FONT_COLOR"));
+        bool ok = false;
+        const int color = v.toInt(&ok);
+        return v.isNull() || !ok ? plain : settings::ToQColor(color);
+    } catch (...) {
+        return plain;
+    }
+}
+
+bool SealImageTransparent(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("PNG") || suffix == QLatin1String("Png");
+}
+
+// ---------------------------------------------------------------- the window's side
+
+TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
+{
+    setObjectName(QStringLiteral("MitsumoriActions"));
+    makeActions();
+    buildCoverMarks();
+
+    auto on = [this](const char *name, void (TMitsumoriActions::*handler)()) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("A_DEFAULT_COLOR", &TMitsumoriActions::A_DEFAULT_COLORExecute);
+    on("A_PRINT_COLOR", &TMitsumoriActions::A_PRINT_COLORExecute);
+    on("A_EDIT_FONT_COLOR_CHANGE", &TMitsumoriActions::A_EDIT_FONT_COLOR_CHANGEExecute);
+    on("A_JYOKYO_FLG_FONT_COLOR", &TMitsumoriActions::A_JYOKYO_FLG_FONT_COLORExecute);
+    on("A_IMAGE_LOAD", &TMitsumoriActions::A_IMAGE_LOADExecute);
+    on("A_BRING_TO_FRONT", &TMitsumoriActions::A_BRING_TO_FRONTExecute);
+    on("A_OUTPUT_DROPDOWN", &TMitsumoriActions::A_OUTPUT_DROPDOWNExecute);
+    on("A_IKKATSU", &TMitsumoriActions::A_IKKATSUExecute);
+    on("A_KEI_POPUP", &TMitsumoriActions::A_KEI_POPUPExecute);
+    on("A_MANUAL", &TMitsumoriActions::A_MANUALExecute);
+    on("A_HOMEPAGE", &TMitsumoriActions::A_HOMEPAGEExecute);
+    on("A_DB_TO_CB", &TMitsumoriActions::A_DB_TO_CB);
+    on("A_ACTION_CONTROL", &TMitsumoriActions::A_ACTION_CONTROL);
+    // A_DUMMY and A_DUMMY2 only hold their keys.
+    for (const char *name : {"A_DEFAULT_COLOR", "A_PRINT_COLOR"})
+        Action(QString::fromLatin1(name))->setCheckable(true);
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(w_.COLOR_MODE == QStringLiteral("標準"));
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(w_.COLOR_MODE != QStringLiteral("標準"));
+
+    auto menu = [this](QMenu *&slot, const char *name, std::initializer_list<const char *> items) {
+        slot = new QMenu(&w_);
+        slot->setObjectName(QString::fromLatin1(name));
+        for (const char *item : items)
+            slot->addAction(Action(QString::fromLatin1(item)));
+    };
+    menu(PM_EXCEL, "PM_EXCEL", {"A_EXCEL_TO_PDF", "A_EXCEL"});
+    menu(PM_IKKATSU, "PM_IKKATSU", {"A_KOMOKU_NO", "A_SU_CHANGE", "A_TANKA_CHANGE"});
+    menu(PM_KEI, "PM_KEI", {"A_SYOKEIHI", "A_SYOKEI", "A_GOKEI"});
+
+    w_.Document().OnActionControl = [this] { A_ACTION_CONTROL(); };
+    connect(w_.A_TREE_VISIBLE, &QAction::toggled, this, [this] { A_ACTION_CONTROL(); });
+    connect(&w_.Document().Header(), &ds::ClientDataSet::fieldChanged, this,
+            [this](ds::Field *f) { onHeaderField(f ? f->FieldName() : QString()); });
+    for (const char *name : {"Label12", "Label20", "L_MARUME"})
+        if (auto *label = w_.findChild<QLabel *>(QString::fromLatin1(name)))
+            label->installEventFilter(this);
+}
+
+QAction *TMitsumoriActions::Action(const QString &name) const { return actions_.value(name); }
+
+void TMitsumoriActions::makeActions()
+{
+    // The window's own actions keep their captions and handlers; the rest
+    // of the set is made here, each with its key on the whole window.
+    for (QAction *a : w_.actions())
+        if (!a->objectName().isEmpty())
+            actions_.insert(a->objectName(), a);
+    for (const ActionSpec &spec : ActionSet()) {
+        const QString name = QString::fromLatin1(spec.name);
+        QAction *a = actions_.value(name);
+        if (!a) {
+            a = new QAction(QString::fromUtf8(spec.caption), &w_);
+            a->setObjectName(name);
+            if (*spec.hint)
+                a->setToolTip(QString::fromUtf8(spec.hint));
+            w_.addAction(a);
+            actions_.insert(name, a);
+        } else if (a->text().isEmpty()) {
+            a->setText(QString::fromUtf8(spec.caption));
+        }
+        if (*spec.key) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+    }
+}
+
+void TMitsumoriActions::SetEditKeys(bool on)
+{
+    for (const ActionSpec *spec : EditKeyActions())
+        if (QAction *a = Action(QString::fromLatin1(spec->name)))
+            a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec->key)) : QKeySequence());
+}
+
+ActionContext TMitsumoriActions::Context() const
+{
+    ActionContext c;
+    c.treeShown = w_.A_TREE_VISIBLE->isChecked();
+    c.coverShown = w_.IsCoverShown();
+    c.gridEditing = w_.DBGrid1->IsEditing() || w_.DBGrid2->IsEditing();
+    c.editKeysOff = Action(QStringLiteral("A_INSERT"))->shortcut().isEmpty();
+    TMitsumoriDocument &doc = w_.Document();
+    TMitsumoriTree &t = doc.VST();
+    const PVirtualNode n = t.FocusedNode;
+    c.hasFocusedNode = n != tree::NoNode && t.IsValid(n);
+    if (c.hasFocusedNode) {
+        const TMitsumoriTreeData &data = t.Data(n);
+        c.kubun = data.R_KUBUN_FLG;
+        c.expense = !data.R_KEIHI_RITSU.isZero();
+        c.hasChildren = t.HasChildren(n);
+        c.belowTop = t.Level(n) > 0;
+    }
+    // The current row speaks for the line being edited.
+    ds::ClientDataSet &lines = doc.Lines();
+    if (lines.Active() && !lines.IsEmpty()) {
+        c.kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
+        c.expense = lines.FieldByName(QStringLiteral("KEIHI_RITSU")).AsFloat() != 0;
+    }
+    c.grid2Field = w_.DBGrid2->SelectedFieldName();
+    c.cutPending = CUT_FLG;
+    c.copyCount = static_cast<int>(SL_COPY_LIST.size());
+    const QWidget *focus = QApplication::focusWidget();
+    auto within = [focus](const QWidget *v) { return focus && v && (focus == v || v->isAncestorOf(focus)); };
+    c.focusInLines = within(w_.DBGrid1) || within(w_.DBGrid2) || within(w_.VST);
+    return c;
+}
+
+void TMitsumoriActions::A_ACTION_CONTROL()
+{
+    const ActionDecision d = DecideActions(Context());
+    if (d.restoreEditKeys)
+        SetEditKeys(true);
+    for (auto it = d.enabled.cbegin(); it != d.enabled.cend(); ++it)
+        if (QAction *a = Action(it.key()))
+            a->setEnabled(it.value());
+    if (!d.copyInsertCaption.isEmpty())
+        Action(QStringLiteral("A_REC_COPY_INSERT"))->setText(d.copyInsertCaption);
+}
+
+// ---------------------------------------------------------------- cover marks and lock
+
+void TMitsumoriActions::buildCoverMarks()
+{
+    QWidget *sheet = w_.findChild<QWidget *>(QStringLiteral("P_OMOTE"));
+    auto *form = sheet ? qobject_cast<QFormLayout *>(sheet->layout()) : nullptr;
+    QWidget *parent = sheet ? sheet : &w_;
+    CB_KEIYAKU_FLG = new QCheckBox(QStringLiteral("契約"), parent);
+    CB_KEIYAKU_FLG->setObjectName(QStringLiteral("CB_KEIYAKU_FLG"));
+    CB_TANKA_M_FLG = new QCheckBox(QStringLiteral("単価見積"), parent);
+    CB_TANKA_M_FLG->setObjectName(QStringLiteral("CB_TANKA_M_FLG"));
+    Image1 = new QLabel(parent);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setToolTip(QStringLiteral("担当者の印鑑画像"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setFixedSize(64, 64);
+    if (form) {
+        form->addRow(QString(), CB_KEIYAKU_FLG);
+        form->addRow(QString(), CB_TANKA_M_FLG);
+        form->addRow(QString(), Image1);
+    }
+    connect(CB_KEIYAKU_FLG, &QCheckBox::clicked, this, &TMitsumoriActions::CB_KEIYAKU_FLGClick);
+    connect(CB_TANKA_M_FLG, &QCheckBox::clicked, this, &TMitsumoriActions::CB_TANKA_M_FLGClick);
+}
+
+void TMitsumoriActions::LockCover(bool locked)
+{
+    CB_TANKA_M_FLG->setEnabled(!locked);
+    CB_KEIYAKU_FLG->setEnabled(!locked);
+    if (auto *overlay = w_.findChild<QWidget *>(QStringLiteral("CB_BOOL_C")))
+        overlay->setEnabled(!locked);
+}
+
+void TMitsumoriActions::onGridCell(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (current.column() != previous.column())
+        A_ACTION_CONTROL();
+}
+
+void TMitsumoriActions::Loaded()
+{
+    // Entering another column of a grid changes what is offered.
+    for (auto *g : {w_.DBGrid1, w_.DBGrid2})
+        if (g->selectionModel())
+            connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMitsumoriActions::onGridCell,
+                    Qt::UniqueConnection);
+    A_DB_TO_CB();
+    A_EDIT_FONT_COLOR_CHANGEExecute();
+    A_JYOKYO_FLG_FONT_COLORExecute();
+    A_IMAGE_LOADExecute();
+}
+
+void TMitsumoriActions::onHeaderField(const QString &field)
+{
+    if (field == QLatin1String("KEIYAKU_FLG") || field == QLatin1String("TANKA_M_FLG"))
+        A_DB_TO_CB();
+    else if (field == QLatin1String("JYOKYO_FLG"))
+        A_JYOKYO_FLG_FONT_COLORExecute();
+    else if (field == QLatin1String("SYAIN_ID"))
+        A_IMAGE_LOADExecute();
+    else if (field == QLatin1String("M_KEI_KOMI") || field == QLatin1String("Y_KEI_KOMI"))
+        A_EDIT_FONT_COLOR_CHANGEExecute();
+}
+
+void TMitsumoriActions::A_DB_TO_CB()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    marking_ = true;
+    CB_KEIYAKU_FLG->setChecked(h.FieldByName(QStringLiteral("KEIYAKU_FLG")).AsString() == QStringLiteral("契約"));
+    CB_TANKA_M_FLG->setChecked(h.FieldByName(QStringLiteral("TANKA_M_FLG")).AsString() ==
+                               QStringLiteral("単価見積"));
+    marking_ = false;
+}
+
+namespace {
+
+// Writes the mark of a check box into the header and posts it; the header's
+// own refusal (its error) puts the box back.
+void writeMark(TF_mitsumori_sub &w, QCheckBox *box, const char *field, const QString &mark,
+               TMitsumoriActions &owner)
+{
+    ds::ClientDataSet &h = w.Document().Header();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    try {
+        if (h.State() == ds::DataSetState::Browse)
+            h.Edit();
+        ds::Field &f = h.FieldByName(QString::fromLatin1(field));
+        if (box->isChecked())
+            f.SetAsString(mark);
+        else
+            f.Clear();
+        h.Post();
+    } catch (const std::exception &e) {
+        MessageBox::error(QString::fromUtf8(e.what()), &w);
+        owner.A_DB_TO_CB();
+    }
+}
+
+}  // namespace
+
+void TMitsumoriActions::CB_KEIYAKU_FLGClick()
+{
+    if (!marking_)
+        writeMark(w_, CB_KEIYAKU_FLG, "KEIYAKU_FLG", QStringLiteral("契約"), *this);
+}
+
+void TMitsumoriActions::CB_TANKA_M_FLGClick()
+{
+    if (!marking_)
+        writeMark(w_, CB_TANKA_M_FLG, "TANKA_M_FLG", QStringLiteral("単価見積"), *this);
+}
+
+// ---------------------------------------------------------------- colours and caption
+
+void TMitsumoriActions::A_DEFAULT_COLORExecute()
+{
+    w_.COLOR_MODE = QStringLiteral("標準");
+    for (auto *g : {w_.DBGrid1, w_.DBGrid2})
+        if (g->isVisible())
+            g->viewport()->update();
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(true);
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(false);
+}
+
+void TMitsumoriActions::A_PRINT_COLORExecute()
+{
+    w_.COLOR_MODE = QStringLiteral("印刷");
+    for (auto *g : {w_.DBGrid1, w_.DBGrid2})
+        if (g->isVisible())
+            g->viewport()->update();
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(true);
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(false);
+}
+
+void TMitsumoriActions::setFieldColor(const QString &field, const QColor &color)
+{
+    // The edits that show a header field are named after it (DBE_<field>),
+    // a second showing of the same value with a digit after the name.
+    const QString name = QStringLiteral("DBE_") + field;
+    for (QWidget *e : w_.findChildren<QWidget *>()) {
+        const QString n = e->objectName();
+        if (n != name && !(n.startsWith(name) && n.size() == name.size() + 1 && n.back().isDigit()))
+            continue;
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, color);
+        p.setColor(QPalette::WindowText, color);
+        e->setPalette(p);
+    }
+}
+
+void TMitsumoriActions::A_EDIT_FONT_COLOR_CHANGEExecute()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    for (const QString &field : AmountColorFields())
+        if (ds::Field *f = h.FindField(field))
+            setFieldColor(field, AmountColor(f->AsFloat()));
+    const TMainSettings &s = settings::Current();
+    for (const QString &field : ProfitRateFields())
+        if (ds::Field *f = h.FindField(field))
+            setFieldColor(field, ProfitRateColor(f->AsFloat(), s.MOKUHYO_RIEKI_RITSU, settings::ToQColor(s.RiekiDownColor),
+                                                 settings::ToQColor(s.RiekiUpColor)));
+}
+
+void TMitsumoriActions::A_JYOKYO_FLG_FONT_COLORExecute()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    QString flag;
+    if (h.Active() && !h.IsEmpty())
+        if (ds::Field *f = h.FindField(QStringLiteral("JYOKYO_FLG")))
+            flag = f->AsString();
+    setFieldColor(QStringLiteral("JYOKYO_FLG"), StatusFontColor(w_.Lookup().CDS_T_JYOKYO_FLG, flag));
+}
+
+void TMitsumoriActions::A_IMAGE_LOADExecute()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    QString path;
+    if (h.Active() && !h.IsEmpty())
+        if (ds::Field *f = h.FindField(QStringLiteral("IMAGE1")))
+            path = f->AsString();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        Image1->clear();
+        return;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        Image1->clear();
+        MessageBox::error(ImageErrorText + QStringLiteral("\r\n\r\n") + path, &w_);
+        return;
+    }
+    if (!SealImageTransparent(path) && image.hasAlphaChannel()) {
+        // An opaque picture: what is see-through in the file shows the
+        // window's background.
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(Image1->palette().color(QPalette::Window));
+        QPainter p(&opaque);
+        p.drawImage(0, 0, image);
+        p.end();
+        image = opaque;
+    }
+    Image1->setPixmap(QPixmap::fromImage(image).scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TMitsumoriActions::A_BRING_TO_FRONTExecute()
+{
+    for (const char *name : {"DBE_JYOKYO_FLG", "DBE_CUST_NAME", "DBE_KEISYO", "DBE_KOJI_NAME", "DBM_M_KOMOKU7",
+                             "DBE_M_KOMOKU5", "DBE_M_KOMOKU4", "DBE_M_KOMOKU3", "DBE_M_KOMOKU2", "DBE_M_KOMOKU1"})
+        if (auto *c = w_.findChild<QWidget *>(QString::fromLatin1(name)))
+            c->raise();
+}
+
+bool TMitsumoriActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        auto *label = qobject_cast<QLabel *>(watched);
+        const QColor c = event->type() == QEvent::Enter ? QColor(Qt::red) : QColor(Qt::blue);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Link, c);
+        label->setPalette(p);
+        label->update();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- drop-downs and help
+
+void TMitsumoriActions::dropDown(QMenu *menu, const char *buttonName)
+{
+    QWidget *button = w_.findChild<QWidget *>(QString::fromLatin1(buttonName));
+    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    menu->popup(at);
+}
+
+void TMitsumoriActions::A_OUTPUT_DROPDOWNExecute() { dropDown(PM_EXCEL, "TB_OUTPUT"); }
+
+void TMitsumoriActions::A_IKKATSUExecute()
+{
+    if (w_.isActiveWindow())
+        dropDown(PM_IKKATSU, "TB_IKKATSU");
+}
+
+void TMitsumoriActions::A_KEI_POPUPExecute()
+{
+    if (w_.isActiveWindow())
+        dropDown(PM_KEI, "TB_KEI");
+}
+
+void TMitsumoriActions::A_MANUALExecute()
+{
+    if (F_main && F_main->A_MANUAL)
+        F_main->A_MANUAL->trigger();
+}
+
+void TMitsumoriActions::A_HOMEPAGEExecute()
+{
+    if (F_main && F_main->A_HOMEPAGE)
+        F_main->A_HOMEPAGE->trigger();
+}
+
+}  // namespace mitsumori
