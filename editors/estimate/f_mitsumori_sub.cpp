@@ -1,4 +1,5 @@
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/estimate/mitsumori_grid_modes.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -248,6 +249,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     };
     SetKubun(false);
     ReadViewSettings();
+    GridModes = new TMitsumoriGridModes(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -523,6 +525,8 @@ bool TF_mitsumori_sub::FormShow()
     opened_ = true;
     DBGrid1->setDataSet(&doc_.Lines());
     DBGrid2->setDataSet(&doc_.Lines());
+    GridModes->Attach();
+    GridModes->A_GRID_MODE();
     A_MAKE_VST();
     A_TITLE_WRITE();
     Pages->setCurrentIndex(0);
@@ -940,7 +944,7 @@ bool TF_mitsumori_sub::FormCloseQuery()
                 return false;
             if (r == MessageBox::Result::No) {
                 CANCEL_SUB();
-                DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
+                GridModes->A_GRID_SAVE();
                 return true;
             }
         }
@@ -958,7 +962,7 @@ bool TF_mitsumori_sub::FormCloseQuery()
             break;
         }
     }
-    DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
+    GridModes->A_GRID_SAVE();
     return true;
 }
 
