@@ -451,16 +451,17 @@ void TMitsumoriGridModes::A_GRID_WIDTH_CONTROL()
     const int s = g2->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g2);
     const GridPlacement p = PlaceGrids(w1, w2, panel->width(), s);
     if (auto *split = qobject_cast<QSplitter *>(panel)) {
-        split->setSizes({p.left, p.width});
+        // The splitter's handle takes its share of the panel.
+        const QList<int> sizes = split->sizes();
+        const int room = std::accumulate(sizes.begin(), sizes.end(), 0);
+        split->setSizes({p.left, std::max(room - p.left, 0)});
     } else {
         g1->setGeometry(0, 0, p.left, panel->height());
         g2->setGeometry(p.left, 0, p.width, panel->height());
     }
-    QMargins m = g1->contentsMargins();
-    if (m.bottom() != p.grid1Bottom) {
-        m.setBottom(p.grid1Bottom);
-        g1->setContentsMargins(m);
-    }
+    // A scroll bar of the same height under the left grid keeps the rows of
+    // both grids level when the right grid scrolls sideways.
+    g1->setHorizontalScrollBarPolicy(p.grid1Bottom > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TMitsumoriGridModes::A_GRID_IME_MODE()

@@ -68,7 +68,7 @@ inline int TreeWidthOnShow(int stored) { return stored == 0 ? 174 : stored; }
 struct GridPlacement {
     int left = 0;          // DBGrid2's left edge (and DBGrid1's width)
     int width = 0;         // DBGrid2's width
-    int grid1Bottom = 0;   // DBGrid1's bottom margin (level rows)
+    int grid1Bottom = 0;   // room under DBGrid1 that keeps the rows level (0: none)
 };
 // `grid1Widths`: widths of the first FIX_COLCOUNT columns of DBGrid1;
 // `grid2Widths`: widths of DBGrid2's shown columns; `scrollBar`: the
