@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -350,6 +351,10 @@ TMitsumoriGridModes::TMitsumoriGridModes(TF_mitsumori_sub &w) : QObject(&w), w_(
     w_.P_VST->installEventFilter(this);
     if (QWidget *panel = w_.DBGrid2->parentWidget())
         panel->installEventFilter(this);
+    connect(w_.Pages, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            A_UCHIWAKE_SUMMARY_CHANGE();
+    });
 }
 
 ViewFlags TMitsumoriGridModes::Flags() const
@@ -374,7 +379,7 @@ void TMitsumoriGridModes::Attach()
             continue;
         connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, g](const QModelIndex &now, const QModelIndex &before) {
-                    if (!g->hasFocus())
+                    if (w_.focusWidget() != g)
                         return;
                     A_BUTTONSTYLE_CONTROL();
                     if (now.column() != before.column())
@@ -476,7 +481,9 @@ void TMitsumoriGridModes::A_GRID_IME_MODE()
 
 void TMitsumoriGridModes::A_BUTTONSTYLE_CONTROL()
 {
-    TMultiTitleJvDBGrid *g = w_.DBGrid1->hasFocus() ? w_.DBGrid1 : w_.DBGrid2->hasFocus() ? w_.DBGrid2 : nullptr;
+    // The window's focus widget, also while another window is active.
+    QWidget *focused = w_.focusWidget();
+    TMultiTitleJvDBGrid *g = focused == w_.DBGrid1 ? w_.DBGrid1 : focused == w_.DBGrid2 ? w_.DBGrid2 : nullptr;
     if (!g)
         return;
     const int index = g->SelectedIndex();
@@ -585,6 +592,38 @@ void TMitsumoriGridModes::A_TOTAL_VISIBLEExecute()
 {
     if (!w_.A_TOTAL_VISIBLE->isChecked())
         focusGrid1();
+}
+
+void TMitsumoriGridModes::A_UCHIWAKE_SUMMARY_CHANGE()
+{
+    QWidget *footer = w_.findChild<QWidget *>(QStringLiteral("P_FOOTER"));
+    if (!footer)
+        footer = w_.P_TOTAL;
+    auto panel = [this](const char *name) { return w_.findChild<QWidget *>(QString::fromLatin1(name)); };
+    QWidget *beNuki = panel("P_BE_NEBIKI_NUKI"), *welfareNuki = panel("P_H_FUKURIHI_NUKI"),
+            *afNuki = panel("P_AF_NEBIKI_NUKI");
+    QWidget *beKomi = panel("P_BE_NEBIKI_KOMI"), *welfareKomi = panel("P_H_FUKURIHI_KOMI"),
+            *afKomi = panel("P_AF_NEBIKI_KOMI");
+    if (!footer || !beNuki || !afNuki || !beKomi || !afKomi)
+        return;
+    const ds::ClientDataSet &h = w_.Document().Header();
+    auto text = [&h](const char *field) {
+        const ds::Field *f = h.Active() && !h.IsEmpty() ? h.FindField(QString::fromLatin1(field)) : nullptr;
+        return f ? f->AsString() : QString();
+    };
+    const bool welfare = !text("H_FUKURIHI_CALC_FLG").isEmpty();
+    for (QWidget *p : {welfareNuki, welfareKomi})
+        if (p)
+            p->setVisible(welfare);
+    const FooterLayout nuki = ComputeFooter(welfare && welfareNuki, text("TANKA_KUBUN"), beNuki->height(),
+                                            welfareNuki ? welfareNuki->height() : 0, afNuki->height());
+    const FooterLayout komi = ComputeFooter(welfare && welfareKomi, text("TANKA_KUBUN"), beKomi->height(),
+                                            welfareKomi ? welfareKomi->height() : 0, afKomi->height());
+    const FooterLayout &f = nuki.taxIncluded ? komi : nuki;
+    footer->setFixedHeight(f.height);
+    if (auto *tabs = w_.findChild<QTabWidget *>(QStringLiteral("PC_TOTAL")))
+        if (QWidget *tab = w_.findChild<QWidget *>(f.taxIncluded ? QStringLiteral("TabSheet2") : QStringLiteral("TabSheet1")))
+            tabs->setCurrentWidget(tab);
 }
 
 bool TMitsumoriGridModes::eventFilter(QObject *watched, QEvent *event)

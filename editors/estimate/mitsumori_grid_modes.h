@@ -151,6 +151,11 @@ public:
     // After the tree or footer switch changed its check mark.
     void A_TREE_VISIBLEExecute();
     void A_TOTAL_VISIBLEExecute();
+    // Shows the totals footer's panels for the welfare-cost setting and its
+    // tab for the price kind, and fits the footer's height. Works on the
+    // footer's panels by name (P_BE_NEBIKI_NUKI ... P_AF_NEBIKI_KOMI, the
+    // page control PC_TOTAL with TabSheet1 and TabSheet2).
+    void A_UCHIWAKE_SUMMARY_CHANGE();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QSet>
 #include <QSplitter>
+#include <QTabWidget>
+#include "platform/dataset/dataset.h"
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -393,5 +395,95 @@ TEST_F(MitsumoriGridModesWindowTest, InputMethodModesFollowTheSetting)
     w.GridModes->A_GRID_IME_MODE();
     EXPECT_EQ(modeOf(w.DBGrid1, "KOMOKU_NO"), imDontCare);
     EXPECT_EQ(modeOf(w.DBGrid2, "M_SU"), imDontCare);
+    EXPECT_TRUE(w.close());
+}
+
+// The footer shows the welfare panels only for a welfare-cost estimate and
+// the tab of the price kind, and fits its height to the shown panels.
+TEST_F(MitsumoriGridModesWindowTest, FooterFollowsWelfareAndPriceKind)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    auto *tabs = new QTabWidget(w.P_TOTAL);
+    tabs->setObjectName(QStringLiteral("PC_TOTAL"));
+    QWidget *panels[6] = {};
+    const char *names[6] = {"P_BE_NEBIKI_NUKI", "P_H_FUKURIHI_NUKI", "P_AF_NEBIKI_NUKI",
+                            "P_BE_NEBIKI_KOMI", "P_H_FUKURIHI_KOMI", "P_AF_NEBIKI_KOMI"};
+    const int heights[6] = {40, 60, 100, 30, 61, 70};
+    for (int tab = 0; tab < 2; ++tab) {
+        auto *sheet = new QWidget(tabs);
+        sheet->setObjectName(tab == 0 ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
+        tabs->addTab(sheet, tab == 0 ? QStringLiteral("税抜") : QStringLiteral("税込"));
+        for (int i = tab * 3; i < tab * 3 + 3; ++i) {
+            panels[i] = new QWidget(sheet);
+            panels[i]->setObjectName(QString::fromLatin1(names[i]));
+            panels[i]->setFixedHeight(heights[i]);
+        }
+    }
+    auto setHeader = [&](const char *field, const QString &value) {
+        ds::ClientDataSet &h = w.Document().Header();
+        if (h.State() == ds::DataSetState::Browse)
+            h.Edit();
+        h.FieldByName(QString::fromLatin1(field)).SetAsString(value);
+    };
+    struct Case {
+        const char *welfare;
+        const char *kubun;
+        int height;
+        int tab;
+    } cases[] = {
+        {"1", "税抜", 40 + 60 + 100 + 8, 0},
+        {"", "税抜", 40 + 100 + 8, 0},
+        {"1", "税込", 30 + 61 + 70 + 8, 1},
+        {"", "税込", 30 + 70 + 8, 1},
+    };
+    for (const Case &c : cases) {
+        setHeader("H_FUKURIHI_CALC_FLG", QString::fromUtf8(c.welfare));
+        setHeader("TANKA_KUBUN", QString::fromUtf8(c.kubun));
+        w.GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
+        EXPECT_EQ(w.P_TOTAL->height(), c.height) << c.welfare << c.kubun;
+        EXPECT_EQ(tabs->currentIndex(), c.tab);
+        EXPECT_EQ(panels[1]->isHidden(), *c.welfare == 0);
+        EXPECT_EQ(panels[4]->isHidden(), *c.welfare == 0);
+    }
+    w.Document().Header().Cancel();
+    EXPECT_TRUE(w.close());
+}
+
+// The selected column's ellipsis button follows the current line's kind.
+TEST_F(MitsumoriGridModesWindowTest, ButtonOfTheSelectedColumnFollowsTheLineKind)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    w.A_UCHIWAKE->trigger();
+    ds::ClientDataSet &lines = w.Document().Lines();
+    ASSERT_FALSE(lines.IsEmpty());
+    auto setKubun = [&](const QString &kubun) {
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("KUBUN_FLG")).SetAsString(kubun);
+        lines.Post();
+    };
+    w.DBGrid1->setFocus();
+    ASSERT_EQ(w.focusWidget(), w.DBGrid1);
+    const int shiyo = w.DBGrid1->indexOfField(QStringLiteral("SHIYO"));
+    const int name = w.DBGrid1->indexOfField(QStringLiteral("KOMOKU_NAME"));
+    struct Case {
+        const char *kubun;
+        int column;
+        grid::ButtonStyle style;
+    } cases[] = {
+        {"小計", shiyo, grid::ButtonStyle::Auto},
+        {"", shiyo, grid::ButtonStyle::Ellipsis},
+        {"諸経費", name, grid::ButtonStyle::Auto},
+        {"諸経費", shiyo, grid::ButtonStyle::Ellipsis},
+        {"", name, grid::ButtonStyle::Ellipsis},
+    };
+    for (const Case &c : cases) {
+        setKubun(QString::fromUtf8(c.kubun));
+        w.DBGrid1->SetSelectedIndex(c.column);
+        w.GridModes->A_BUTTONSTYLE_CONTROL();
+        EXPECT_EQ(w.DBGrid1->column(c.column).buttonStyle, c.style) << c.kubun << " " << c.column;
+    }
+    w.Document().Lines().Cancel();
     EXPECT_TRUE(w.close());
 }
