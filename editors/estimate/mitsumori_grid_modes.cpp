@@ -4,6 +4,8 @@
 #include "app/settings/main_settings.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/errors.h"
+#include "platform/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -404,8 +406,15 @@ void TMitsumoriGridModes::GRID_MODE_Y_M() { buildGrid2(OrderYM); }
 void TMitsumoriGridModes::A_GRID_MODE()
 {
     TMitsumoriDocument &doc = w_.Document();
-    if (doc.Lines().Active())
-        doc.PostAll();
+    ds::ClientDataSet &lines = doc.Lines();
+    if (lines.Active() && lines.State() != ds::DataSetState::Browse) {
+        // A refused value keeps the line in edit for correction.
+        try {
+            lines.Post();
+        } catch (const ds::DataSetError &e) {
+            MessageBox::error(e.text(), &w_);
+        }
+    }
     TMultiTitleJvDBGrid *g = w_.DBGrid2;
     const bool wasVisible = !g->isHidden();
     g->setVisible(false);
