@@ -35,7 +35,7 @@ using grid::GridColumn;
 
 enum class Shown { Always, ListPrice, CostSide, ListPriceAndCost, Supplier, Summary };
 
-struct ColumnSpec {
+struct ColumnDef {
     const char *field;
     const char *title;
     int width;
@@ -47,7 +47,7 @@ struct ColumnSpec {
 };
 
 // The twelve leading columns per order, then the common tail.
-const ColumnSpec kLeadMY[] = {
+const ColumnDef kLeadMY[] = {
     {"M_SU", "見積;数量", 45, Shown::Always},
     {"Y_SU", "実行;数量", 45, Shown::CostSide},
     {"TANI", "単位;", 40, Shown::Always, true},
@@ -63,7 +63,7 @@ const ColumnSpec kLeadMY[] = {
 };
 const char *const kLeadYMOrder[] = {"Y_SU",    "M_SU",  "TANI",  "TEIKA",       "SHIKIRI_RITSU", "NEBIKI_RITSU",
                                     "Y_TANKA", "M_TANKA", "Y_KEI", "M_KEI", "RIEKI_RITSU",   "RIEKI"};
-const ColumnSpec kTail[] = {
+const ColumnDef kTail[] = {
     {"TEKIYO", "備考;", 150, Shown::Always, true, false, true},
     {"HATTYUSAKI_ID", "コード;No", 50, Shown::Supplier, true, false, true},
     {"HATTYUSAKI_NAME", "予定発注先;", 120, Shown::Supplier, false, true},
@@ -93,7 +93,7 @@ bool isShown(Shown s, const ViewFlags &f)
     return false;
 }
 
-GridColumn makeColumn(const ColumnSpec &s, int pointSize)
+GridColumn makeColumn(const ColumnDef &s, int pointSize)
 {
     GridColumn c;
     c.fieldName = QString::fromLatin1(s.field);
@@ -127,33 +127,33 @@ QFont GothicFont(int pointSize)
 
 QList<grid::GridColumn> Grid1Columns(int pointSize)
 {
-    const ColumnSpec specs[] = {
+    const ColumnDef defs[] = {
         {"KOMOKU_NO", "No;", 35, Shown::Always, true},
         {"KOMOKU_NAME", "項目;", 170, Shown::Always, true, false, true},
         {"SHIYO", "規格・摘要;", 150, Shown::Always, true, false, true},
     };
     QList<GridColumn> out;
-    for (const ColumnSpec &s : specs)
+    for (const ColumnDef &s : defs)
         out.push_back(makeColumn(s, pointSize));
     return out;
 }
 
 QList<grid::GridColumn> Grid2Columns(const ViewFlags &flags, const QString &order, int pointSize)
 {
-    QList<const ColumnSpec *> specs;
+    QList<const ColumnDef *> defs;
     if (isYM(order)) {
         for (const char *name : kLeadYMOrder)
-            for (const ColumnSpec &s : kLeadMY)
+            for (const ColumnDef &s : kLeadMY)
                 if (qstrcmp(s.field, name) == 0)
-                    specs.push_back(&s);
+                    defs.push_back(&s);
     } else {
-        for (const ColumnSpec &s : kLeadMY)
-            specs.push_back(&s);
+        for (const ColumnDef &s : kLeadMY)
+            defs.push_back(&s);
     }
-    for (const ColumnSpec &s : kTail)
-        specs.push_back(&s);
+    for (const ColumnDef &s : kTail)
+        defs.push_back(&s);
     QList<GridColumn> out;
-    for (const ColumnSpec *s : specs)
+    for (const ColumnDef *s : defs)
         if (isShown(s->shown, flags))
             out.push_back(makeColumn(*s, pointSize));
     return out;

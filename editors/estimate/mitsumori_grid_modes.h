@@ -41,7 +41,7 @@ struct ViewFlags {
 // The fixed-pitch font of the text columns, in `pointSize` (<= 0: default).
 QFont GothicFont(int pointSize);
 
-// Columns of the frozen left grid (number, item, specification).
+// Columns of the frozen left grid: number, item and "規格・摘要".
 QList<grid::GridColumn> Grid1Columns(int pointSize);
 // Columns of the scrolling grid for the views and the order, in display
 // order; the columns of hidden views are left out.
