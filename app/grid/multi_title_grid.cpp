@@ -500,6 +500,22 @@ void TMultiTitleJvDBGrid::setColumnTitle(int index, const QString &title)
         model_->setColumnTitle(l, title);
 }
 
+void TMultiTitleJvDBGrid::setColumnButtonStyle(int index, ButtonStyle style)
+{
+    const int l = logicalAt(index);
+    if (l < 0 || columns_[l].buttonStyle == style)
+        return;
+    columns_[l].buttonStyle = style;
+    viewport()->update();
+}
+
+void TMultiTitleJvDBGrid::setColumnImeMode(int index, TImeMode mode)
+{
+    const int l = logicalAt(index);
+    if (l >= 0)
+        columns_[l].imeMode = mode;
+}
+
 void TMultiTitleJvDBGrid::TitlesFromFields()
 {
     for (int i = 0; i < columnCount(); ++i) {

@@ -143,6 +143,8 @@ public:
     void setColumnTitle(int index, const QString &title);
     void setColumnVisible(int index, bool visible);
     void setColumnWidthAt(int index, int width);
+    void setColumnButtonStyle(int index, ButtonStyle style);
+    void setColumnImeMode(int index, TImeMode mode);
     // Sets every title to its field's display label.
     void TitlesFromFields();
 

@@ -1,6 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
 #include "editors/estimate/mitsumori_actions.h"
+#include "editors/estimate/mitsumori_grid_modes.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -250,6 +251,9 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     };
     SetKubun(false);
     ReadViewSettings();
+    // The view actions first: the action set takes over every action the
+    // window already has, by name.
+    GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
 }
 
@@ -522,6 +526,8 @@ bool TF_mitsumori_sub::FormShow()
     opened_ = true;
     DBGrid1->setDataSet(&doc_.Lines());
     DBGrid2->setDataSet(&doc_.Lines());
+    GridModes->Attach();
+    GridModes->A_GRID_MODE();
     A_MAKE_VST();
     A_TITLE_WRITE();
     ACTIONS->Loaded();
@@ -942,7 +948,7 @@ bool TF_mitsumori_sub::FormCloseQuery()
                 return false;
             if (r == MessageBox::Result::No) {
                 CANCEL_SUB();
-                DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
+                GridModes->A_GRID_SAVE();
                 return true;
             }
         }
@@ -960,7 +966,7 @@ bool TF_mitsumori_sub::FormCloseQuery()
             break;
         }
     }
-    DBGrid1->SaveLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
+    GridModes->A_GRID_SAVE();
     return true;
 }
 

@@ -19,6 +19,7 @@ class QStatusBar;
 class QTimer;
 class QModelIndex;
 class QTreeView;
+class TMitsumoriGridModes;
 namespace tree {
 class NodeTreeModel;
 }
@@ -130,6 +131,8 @@ public:
     QLabel *SB_PANELS[7] = {};
     QTimer *T_AUTO_SAVE = nullptr;
     QTimer *T_ON_SHOW = nullptr;
+    // Grid modes, column layouts and view switches.
+    TMitsumoriGridModes *GridModes = nullptr;
 
     // Loads the document (run once by the first showing). False when it
     // could not be opened; the message has been shown.
