@@ -1,5 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
+#include "editors/estimate/mitsumori_grids.h"
+
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
 #include "app/grid/multi_title_grid.h"
@@ -248,6 +250,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     };
     SetKubun(false);
     ReadViewSettings();
+    Grids = new TMitsumoriGrids(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
