@@ -526,6 +526,7 @@ bool TF_mitsumori_sub::FormShow()
     opened_ = true;
     DBGrid1->setDataSet(&doc_.Lines());
     DBGrid2->setDataSet(&doc_.Lines());
+    Grids->Attach();
     A_MAKE_VST();
     A_TITLE_WRITE();
     Pages->setCurrentIndex(0);

@@ -19,7 +19,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include "platform/tree/tree_model.h"
 
 namespace mitsumori_grid {
 
@@ -263,6 +270,68 @@ std::optional<SumCell> SubtotalCell(const Colors &c, const RowValue &row, const 
     return std::nullopt;
 }
 
+QString NodeCaption(const TMitsumoriTreeData &d, const CaptionFlags &flags)
+{
+    QStringList parts;
+    if (flags.komokuName)
+        parts << (d.R_KOMOKU_NO.isEmpty() ? d.R_KOMOKU_NAME : d.R_KOMOKU_NO + QLatin1Char('.') + d.R_KOMOKU_NAME);
+    if (flags.shiyo && !d.R_SHIYO.trimmed().isEmpty())
+        parts << d.R_SHIYO;
+    if (flags.mSu && !d.R_M_SU.isZero())
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0.####"), d.R_M_SU.toDouble()) + d.R_TANI +
+                     QLatin1Char(']');
+    if (flags.mKei && !d.R_M_KEI.isZero())
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0"), d.R_M_KEI.toDouble()) +
+                     QStringLiteral("円]");
+    return parts.join(QStringLiteral("　"));
+}
+
+QColor NodeFontColor(const TMitsumoriTreeData &d, const QColor &windowText)
+{
+    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+        return Qt::blue;
+    return d.R_KEIHI_RITSU.isZero() ? windowText : QColor(Qt::blue);
+}
+
+int NodeImageIndex(const TMitsumoriTree &tree, PVirtualNode n, bool selected)
+{
+    const TMitsumoriTreeData &d = tree.Data(n);
+    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+        return 27;
+    if (d.R_HIDE_CHILD_FLG == QStringLiteral("○") || !tree.HasChildren(n))
+        return 25;
+    if (tree.Parent(n) == tree::NoNode)
+        return selected ? 1 : 0;
+    for (PVirtualNode a = tree.Parent(n); a != tree::NoNode; a = tree.Parent(a))
+        if (tree.Data(a).R_HIDE_CHILD_FLG == QStringLiteral("○"))
+            return 25;
+    return 0;
+}
+
+QString EditButtonAction(bool leftGrid, const QString &field, bool formulaTool)
+{
+    if (leftGrid) {
+        if (field == QLatin1String("KOMOKU_NO"))
+            return QStringLiteral("A_BUZAI_LIST");
+        if (field == QLatin1String("KOMOKU_NAME"))
+            return QStringLiteral("A_KOMOKU_LIST");
+        if (field == QLatin1String("SHIYO"))
+            return QStringLiteral("A_SHIYO_LIST");
+        return {};
+    }
+    if (field == QLatin1String("TANI"))
+        return QStringLiteral("A_TANI_LIST");
+    if (field == kTEKIYO)
+        return QStringLiteral("A_TEKIYO_LIST");
+    if (field == QLatin1String("SYUKEI_NAME"))
+        return QStringLiteral("A_SYUKEI_NAME_LIST");
+    if (field == kHATTYUSAKI_ID)
+        return QStringLiteral("A_HATTYUSAKI_LIST");
+    if (isOneOf(field, {"M_SU", "Y_SU", "M_TANKA", "Y_TANKA"}))
+        return formulaTool ? QStringLiteral("A_MATH") : QStringLiteral("A_CALCULATOR");
+    return {};
+}
+
 }  // namespace mitsumori_grid
 
 // ---------------------------------------------------------------- the grids at work
@@ -289,6 +358,29 @@ bool isNavigation(int key)
 {
     return isArrow(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Alt;
 }
+
+// The line tree's captions and colours follow the window's switches.
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    TreeDelegate(TF_mitsumori_sub &w) : QStyledItemDelegate(w.VST), w_(w) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const PVirtualNode n = w_.VST_MODEL->NodeOf(index);
+        TMitsumoriTree &t = w_.Document().VST();
+        if (n == tree::NoNode || !t.IsValid(n))
+            return;
+        const TMitsumoriTreeData &d = t.Data(n);
+        option->text = NodeCaption(d, {w_.V_KOMOKU_NAME_FLG, w_.V_SHIYO_FLG, w_.V_M_SU_FLG, w_.V_M_KEI_FLG});
+        const QColor color = NodeFontColor(d, option->palette.color(QPalette::Text));
+        option->palette.setColor(QPalette::Text, color);
+    }
+
+private:
+    TF_mitsumori_sub &w_;
+};
 
 }  // namespace
 
@@ -340,8 +432,90 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
     CB_BOOL_C->installEventFilter(this);
     connect(CB_BOOL_C, &QCheckBox::clicked, this, [this] { onCheckBoxClicked(); });
 
+    connect(g1, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
+        trigger(EditButtonAction(true, field, false));
+    });
+    connect(g2, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
+        trigger(EditButtonAction(false, field, settings::Current().TANKA_TOOL == QStringLiteral("計算式")));
+    });
+    connect(g2, &QAbstractItemView::doubleClicked, this, [this] {
+        ds::ClientDataSet *d = w_.DBGrid2->dataSet();
+        if (!d || !d->Active() || d->IsEmpty())
+            return;
+        const RowValue row = [d](const QString &name) {
+            const ds::Field *f = d->FindField(name);
+            return f ? f->Value() : QVariant();
+        };
+        const LineKind kind = KindOf(row);
+        if (kind.expense)
+            trigger(QStringLiteral("A_SYOKEIHI_LOAD"));
+        else if (kind.parent && w_.DBGrid2->SelectedFieldName() != QLatin1String("HIDE_CHILD_FLG"))
+            trigger(QStringLiteral("A_TENKI_KUBUN_EDIT"));
+    });
+    w_.VST->setItemDelegate(new TreeDelegate(w_));
+
     qApp->installEventFilter(this);
     TDM_keyhook::WatchEditor(&w_, {g1, g2});
+}
+
+void TMitsumoriGrids::trigger(const QString &actionName)
+{
+    if (actionName.isEmpty())
+        return;
+    if (QAction *a = w_.findChild<QAction *>(actionName))
+        a->trigger();
+}
+
+void TMitsumoriGrids::Attach()
+{
+    for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2})
+        if (QItemSelectionModel *sel = g->selectionModel()) {
+            connect(sel, &QItemSelectionModel::currentColumnChanged, this, &TMitsumoriGrids::columnEntered,
+                    Qt::UniqueConnection);
+            // Another line may not take the check box.
+            connect(sel, &QItemSelectionModel::currentRowChanged, this, &TMitsumoriGrids::CHECK_BOX_CONTROL,
+                    Qt::UniqueConnection);
+        }
+}
+
+void TMitsumoriGrids::clearCopy()
+{
+    const bool shown = COPY_LINE > 0;
+    COPY_LINE = 0;
+    COPY_RECNO = 0;
+    if (shown)
+        Invalidate();
+}
+
+void TMitsumoriGrids::columnEntered()
+{
+    CHECK_BOX_CONTROL();
+    clearCopy();
+    trigger(QStringLiteral("A_ACTION_CONTROL"));
+    trigger(QStringLiteral("A_BUTTONSTYLE_CONTROL"));
+    trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
+}
+
+void TMitsumoriGrids::gridEntered(TMultiTitleJvDBGrid *g)
+{
+    TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    if (g == g2 && MOVE_MODE && g2->SelectedIndex() >= 0 && g2->column(g2->SelectedIndex()).readOnly) {
+        // Moving through the columns skips a read-only one.
+        for (int c = g2->SelectedIndex() + 1; c < g2->columnCount(); ++c)
+            if (!g2->column(c).readOnly && g2->column(c).visible) {
+                g2->SetSelectedIndex(c);
+                break;
+            }
+    }
+    if (g == g2)
+        columnEntered();
+    g1->TitleHighlightFlg = g == g1;
+    g2->TitleHighlightFlg = g == g2;
+    g1->Invalidate();
+    g2->Invalidate();
+    CHECK_BOX_CONTROL();
+    trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
 }
 
 TMitsumoriGrids::~TMitsumoriGrids()
@@ -626,10 +800,33 @@ bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
         CB_CLICK_FLG = true;
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut &&
+        type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return false;
     TMultiTitleJvDBGrid *g = gridOf(watched);
     if (!g)
+        return false;
+    if (type == QEvent::FocusIn && watched == g) {
+        gridEntered(g);
+        return false;
+    }
+    if (type == QEvent::FocusOut && watched == g) {
+        if (!g->IsEditing()) {
+            g->Old_SelectedIndex = -1;
+            clearCopy();
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease && watched == g->viewport()) {
+        trigger(QStringLiteral("A_GRID_WIDTH_CONTROL"));
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress && watched == g->viewport()) {
+        mousePressed(g, static_cast<QMouseEvent *>(event));
+        return false;
+    }
+    if (type != QEvent::KeyPress)
         return false;
     // The key event reaches the focused widget once; parents see it only
     // when the child ignores it.
@@ -637,6 +834,25 @@ bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     return gridKey(g, key);
+}
+
+void TMitsumoriGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
+{
+    COPY_LINE = 0;
+    COPY_RECNO = 0;
+    MOVE_MODE = false;
+    ds::ClientDataSet *d = g->dataSet();
+    const QModelIndex at = g->indexAt(mouse->position().toPoint());
+    if (!d || !at.isValid() || !g->IsEditing())
+        return;
+    const RowValue row = [d, r = at.row()](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? d->VisibleValue(r, f->Index()) : QVariant();
+    };
+    const LineKind kind = KindOf(row);
+    const QString field = g->column(g->horizontalHeader()->visualIndex(at.column())).fieldName;
+    if ((kind.sum() && field != kTEKIYO) || (kind.expense && field != kHATTYUSAKI_ID))
+        g->setFocus();  // closes the cell editor
 }
 
 bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)

@@ -13,6 +13,8 @@
 //     overlay edits the mark columns, and the grids are watched by the
 //     keyboard hook.
 
+#include "data/mitsumori_editor.h"
+
 #include <QColor>
 #include <QKeySequence>
 #include <QList>
@@ -28,6 +30,7 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QKeyEvent;
+class QMouseEvent;
 class TF_mitsumori_sub;
 namespace grid {
 class TMultiTitleJvDBGrid;
@@ -106,6 +109,25 @@ struct SumCell {
 std::optional<SumCell> SubtotalCell(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field,
                                     const QString &displayFormat);
 
+// ---- The line tree ----
+// The caption switches of the tree (V_KOMOKU_NAME_FLG, V_SHIYO_FLG,
+// V_M_SU_FLG, V_M_KEI_FLG).
+struct CaptionFlags {
+    bool komokuName = true;
+    bool shiyo = false;
+    bool mSu = false;
+    bool mKei = false;
+};
+QString NodeCaption(const TMitsumoriTreeData &d, const CaptionFlags &flags);
+// Subtotal, total and expense lines are blue.
+QColor NodeFontColor(const TMitsumoriTreeData &d, const QColor &windowText);
+// The picture of a node in the data module's image list.
+int NodeImageIndex(const TMitsumoriTree &tree, PVirtualNode n, bool selected);
+
+// The ellipsis button of a column: the action it runs, empty when none.
+// `formulaTool`: TANKA_TOOL is "計算式".
+QString EditButtonAction(bool leftGrid, const QString &field, bool formulaTool);
+
 }  // namespace mitsumori_grid
 
 // The window's line grids at work. Made by the window once its grids exist.
@@ -136,6 +158,10 @@ public:
     // neither grid edits.
     void RestoreShortcuts();
 
+    // Ties the column changes of both grids to the overlay and the copy
+    // counters; run after the grids got their dataset.
+    void Attach();
+
     // Called for every cell drawn (after the editor's own drawing); tests
     // record the colours through it.
     std::function<void(const grid::CellDraw &)> OnCellDrawn;
@@ -156,6 +182,11 @@ private:
     std::optional<QColor> categoryColor(const QString &name) const;
     grid::TMultiTitleJvDBGrid *gridOf(QObject *watched) const;
     void moveTo(grid::TMultiTitleJvDBGrid *g, int column);
+    void columnEntered();
+    void gridEntered(grid::TMultiTitleJvDBGrid *g);
+    void clearCopy();
+    void mousePressed(grid::TMultiTitleJvDBGrid *g, QMouseEvent *mouse);
+    void trigger(const QString &actionName);
 
     TF_mitsumori_sub &w_;
     mitsumori_grid::Colors colors_;

@@ -14,6 +14,8 @@
 #include "tests/data/dm_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
@@ -204,6 +206,48 @@ TEST(MitsumoriGridRules, StandardBackgrounds)
     EXPECT_EQ(StandardBackground(c, rowOf(taxFree), kindOf(taxFree), "TEKIYO", mFirst, copy), c.selectGrid);
 }
 
+TEST(MitsumoriGridRules, TreeCaptions)
+{
+    TMitsumoriTreeData d;
+    d.R_KOMOKU_NO = QStringLiteral("A1");
+    d.R_KOMOKU_NAME = QStringLiteral("足場");
+    d.R_SHIYO = QStringLiteral("枠組");
+    d.R_M_SU = Money::fromDouble(1234.5);
+    d.R_TANI = QStringLiteral("㎡");
+    d.R_M_KEI = Money::fromInt(1500000);
+    struct Case {
+        CaptionFlags flags;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{true, false, false, false}, "A1.足場"},
+        {{true, true, false, false}, "A1.足場　枠組"},
+        {{true, true, true, true}, "A1.足場　枠組　[1,234.5㎡]　[1,500,000円]"},
+        {{false, false, true, false}, "[1,234.5㎡]"},
+        {{false, true, false, true}, "枠組　[1,500,000円]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NodeCaption(d, c.flags), QString::fromUtf8(c.expected)) << c.expected;
+    TMitsumoriTreeData bare;
+    bare.R_KOMOKU_NAME = QStringLiteral("仮設");
+    bare.R_SHIYO = QStringLiteral("　");
+    EXPECT_EQ(NodeCaption(bare, {true, true, true, true}), QStringLiteral("仮設")) << "blank and zero parts are left out";
+
+    TMitsumoriTreeData sum;
+    sum.R_KUBUN_FLG = QStringLiteral("小計");
+    EXPECT_EQ(NodeFontColor(sum, Qt::black), QColor(Qt::blue));
+    EXPECT_EQ(NodeFontColor(bare, Qt::black), QColor(Qt::black));
+}
+
+TEST(MitsumoriGridRules, EllipsisButtonsOpenTheirPickers)
+{
+    EXPECT_EQ(EditButtonAction(true, QStringLiteral("KOMOKU_NO"), false), QStringLiteral("A_BUZAI_LIST"));
+    EXPECT_EQ(EditButtonAction(true, QStringLiteral("TANI"), false), QString());
+    EXPECT_EQ(EditButtonAction(false, QStringLiteral("HATTYUSAKI_ID"), false), QStringLiteral("A_HATTYUSAKI_LIST"));
+    EXPECT_EQ(EditButtonAction(false, QStringLiteral("M_TANKA"), true), QStringLiteral("A_MATH"));
+    EXPECT_EQ(EditButtonAction(false, QStringLiteral("Y_SU"), false), QStringLiteral("A_CALCULATOR"));
+}
+
 // ---------------------------------------------------------------- the real editor
 
 class MitsumoriGridsTest : public ModulesFixture {
@@ -391,6 +435,27 @@ TEST_F(MitsumoriGridsTest, DeleteClearsToNullAndTypingIsFilteredByLineKind)
     QTest::keyClick(g, Qt::Key_Delete);
     EXPECT_TRUE(lines.FieldByName(QStringLiteral("M_SU")).IsNull());
     EXPECT_EQ(lines.State(), ds::DataSetState::Browse) << "nothing to clear, nothing changed";
+}
+
+TEST_F(MitsumoriGridsTest, SpaceTogglesTheMarkOnlyThroughTheOverlay)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    grid::TMultiTitleJvDBGrid *g = w.DBGrid2;
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(1, 4));  // 養生.TAX_FLG, an ordinary leaf
+    ASSERT_TRUE(w.Grids->P_BOOL_C->isVisible());
+    EXPECT_FALSE(w.Grids->CB_BOOL_C->isChecked());
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("TAX_FLG")).AsString(), QStringLiteral("※"));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("TAX_FLG")).IsNull());
+
+    g->setCurrentIndex(g->model()->index(2, 4));  // 小計: no overlay, the key does nothing
+    EXPECT_FALSE(w.Grids->P_BOOL_C->isVisible());
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("TAX_FLG")).IsNull());
 }
 
 TEST_F(MitsumoriGridsTest, KeyboardHookOpensTheRealEditorsCellEditor)
