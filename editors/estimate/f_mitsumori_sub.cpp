@@ -255,6 +255,8 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
 {
+    delete Grids;  // stops watching the widgets before they go
+    Grids = nullptr;
     DBGrid1->setDataSet(nullptr);
     DBGrid2->setDataSet(nullptr);
     doc_.Close();  // deletes the opening snapshot

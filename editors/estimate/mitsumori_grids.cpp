@@ -19,7 +19,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -641,21 +646,17 @@ void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
     const QRect textRect = c.rect.adjusted(3, 2, -3, -2);
     const std::optional<SumCell> sum =
         SubtotalCell(colors_, row, kind, field, c.field ? c.field->DisplayFormat : QString());
-    const ds::Field *formatField =
-        d && field == QLatin1String("RIEKI_RITSU") ? d->FindField(QStringLiteral("RIEKI_RITSU")) : nullptr;
     if (sum) {
-        const QString fmt = formatField ? formatField->DisplayFormat : (c.field ? c.field->DisplayFormat : QString());
-        const std::optional<SumCell> shown = SubtotalCell(colors_, row, kind, field, fmt);
         p.save();
         p.fillRect(c.rect, c.background);
         p.setFont(c.font);
-        p.setPen(shown->color);
+        p.setPen(sum->color);
         const bool centred = field == QLatin1String("KOMOKU_NAME");
         p.drawText(textRect, centred ? int(Qt::AlignCenter | Qt::TextWordWrap) : int(Qt::AlignRight | Qt::AlignVCenter),
-                   shown->text);
+                   sum->text);
         p.restore();
-        c.text = shown->text;
-        c.textColor = shown->color;
+        c.text = sum->text;
+        c.textColor = sum->color;
         c.skipDefault = true;
     } else {
         c.DrawDefault();
@@ -763,13 +764,14 @@ void TMitsumoriGrids::onCheckBoxClicked()
 
 QString TMitsumoriGrids::GetDBGridColumnText() const
 {
+    QWidget *focused = QApplication::focusWidget();
     for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2}) {
-        if (!g->IsEditing())
+        if (!g->IsEditing() || !focused || !g->isAncestorOf(focused))
             continue;
-        if (auto *e = qobject_cast<QLineEdit *>(g->indexWidget(g->currentIndex())))
+        if (auto *e = qobject_cast<QLineEdit *>(focused))
             return e->text();
-        if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()); e && g->isAncestorOf(e))
-            return e->text();
+        if (auto *box = qobject_cast<QComboBox *>(focused))
+            return box->currentText();
     }
     return {};
 }
@@ -806,7 +808,7 @@ bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
         return false;
     TMultiTitleJvDBGrid *g = gridOf(watched);
     if (!g)
-        return false;
+        return coverEvent(watched, event);
     if (type == QEvent::FocusIn && watched == g) {
         gridEntered(g);
         return false;
@@ -834,6 +836,66 @@ bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     return gridKey(g, key);
+}
+
+// The cover page's fields: the entry colour while focused, and the Up,
+// Down and Enter keys move between them.
+bool TMitsumoriGrids::coverEvent(QObject *watched, QEvent *event)
+{
+    auto *field = qobject_cast<QWidget *>(watched);
+    QWidget *cover = w_.Pages ? w_.Pages->widget(0) : nullptr;
+    if (!field || !cover || !cover->isAncestorOf(field))
+        return false;
+    const bool memo = qobject_cast<QPlainTextEdit *>(field) || qobject_cast<QTextEdit *>(field) ||
+                      qobject_cast<QPlainTextEdit *>(field->parentWidget()) ||
+                      qobject_cast<QTextEdit *>(field->parentWidget());
+    const bool entry = qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field) || memo;
+    if (!entry)
+        return false;
+    QWidget *colored = memo && !qobject_cast<QPlainTextEdit *>(field) && !qobject_cast<QTextEdit *>(field)
+                           ? field->parentWidget()
+                           : field;
+    const QColor readOnly = settings::ToQColor(settings::Current().ReadOnlyColor);
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        P_BOOL_C->hide();
+        QPalette pal = colored->palette();
+        if (pal.color(QPalette::Base) != readOnly) {
+            pal.setColor(QPalette::Base, colors_.enter);
+            colored->setPalette(pal);
+        }
+        trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
+        return false;
+    }
+    case QEvent::FocusOut: {
+        QPalette pal = colored->palette();
+        if (pal.color(QPalette::Base) != readOnly) {
+            pal.setColor(QPalette::Base, colors_.window);
+            colored->setPalette(pal);
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        if (memo || watched != QApplication::focusWidget())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+            return false;
+        if (auto *box = qobject_cast<QComboBox *>(field); box && box->view() && box->view()->isVisible())
+            return false;
+        const int k = key->key();
+        const bool forward = k == Qt::Key_Down || k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (!forward && k != Qt::Key_Up)
+            return false;
+        // As Tab and Shift+Tab.
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::sendEvent(field, &tab);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TMitsumoriGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
@@ -919,8 +981,7 @@ bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
     if (kind.total()) {
         if (k == Qt::Key_Down)
             return true;
-        if (field != kTEKIYO && !(k == Qt::Key_Up || k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Tab ||
-                                  k == Qt::Key_Backtab))
+        if (field != kTEKIYO && !(k == Qt::Key_Up || k == Qt::Key_Left || k == Qt::Key_Right))
             return true;
     } else if (kind.subtotal() && field != kTEKIYO && !isNavigation(k) && k != Qt::Key_Return && k != Qt::Key_Enter) {
         return true;

@@ -185,6 +185,7 @@ private:
     void columnEntered();
     void gridEntered(grid::TMultiTitleJvDBGrid *g);
     void clearCopy();
+    bool coverEvent(QObject *watched, QEvent *event);
     void mousePressed(grid::TMultiTitleJvDBGrid *g, QMouseEvent *mouse);
     void trigger(const QString &actionName);
 

@@ -458,6 +458,60 @@ TEST_F(MitsumoriGridsTest, SpaceTogglesTheMarkOnlyThroughTheOverlay)
     EXPECT_TRUE(lines.FieldByName(QStringLiteral("TAX_FLG")).IsNull());
 }
 
+TEST_F(MitsumoriGridsTest, CoverFieldsTakeTheEntryColourAndMoveOnUpDownAndEnter)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    w.A_PAGE_CHANGEExecute();
+    ASSERT_TRUE(w.IsCoverShown());
+    QLineEdit *name = w.DBE_CUST_NAME;
+    name->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->palette().color(QPalette::Base), settings::ToQColor(0x000001));
+    QTest::keyClick(name, Qt::Key_Down);
+    QWidget *next = QApplication::focusWidget();
+    EXPECT_NE(next, name);
+    EXPECT_EQ(name->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QTest::keyClick(next, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+}
+
+TEST_F(MitsumoriGridsTest, KeysMoveAcrossTheTwoGridsAndTabAppendsAfterTheLastLine)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    auto *append = new QAction(&w);
+    append->setObjectName(QStringLiteral("A_APPEND"));
+    int appended = 0;
+    QObject::connect(append, &QAction::triggered, [&] { ++appended; });
+    open(w);
+    grid::TMultiTitleJvDBGrid *g1 = w.DBGrid1;
+    grid::TMultiTitleJvDBGrid *g2 = w.DBGrid2;
+    g1->setFocus();
+    g1->setCurrentIndex(g1->model()->index(0, 2));
+    QTest::keyClick(g1, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), g2);
+    EXPECT_EQ(g2->SelectedIndex(), 0);
+    QTest::keyClick(g2, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), g1);
+    EXPECT_EQ(g1->SelectedIndex(), 2);
+
+    // Tab from the mark column goes to the next line's first cell.
+    g2->setFocus();
+    g2->setCurrentIndex(g2->model()->index(0, 4));
+    QTest::keyClick(g2, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), g1);
+    EXPECT_EQ(g1->currentIndex().row(), 1);
+    EXPECT_EQ(g1->SelectedIndex(), 0);
+    EXPECT_EQ(appended, 0);
+    // On the last line it appends one.
+    g2->setFocus();
+    g2->setCurrentIndex(g2->model()->index(2, 4));
+    QTest::keyClick(g2, Qt::Key_Tab);
+    EXPECT_EQ(appended, 1);
+}
+
 TEST_F(MitsumoriGridsTest, KeyboardHookOpensTheRealEditorsCellEditor)
 {
     TDM_keyhook hook;
@@ -473,6 +527,7 @@ TEST_F(MitsumoriGridsTest, KeyboardHookOpensTheRealEditorsCellEditor)
     ASSERT_TRUE(g->EditorMode());
     QWidget *editor = QApplication::focusWidget();
     ASSERT_NE(editor, g);
+    EXPECT_EQ(w.Grids->GetDBGridColumnText(), QStringLiteral("足場"));
     // Already editing: the hook leaves the key to the cell editor.
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), editor);
