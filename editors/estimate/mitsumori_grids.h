@@ -1,6 +1,6 @@
 #pragma once
 // The estimate editor's two line grids: DBGrid1 (item number, name and
-// specification) and DBGrid2 (every other column) over the one lines
+// SHIYO text) and DBGrid2 (every other column) over the one lines
 // dataset. This file holds
 //   - the rules that need no widget: the kind of a line, which cell may be
 //     edited, which characters a cell takes, the font and background colour
