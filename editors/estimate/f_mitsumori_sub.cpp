@@ -2,6 +2,7 @@
 
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
+#include "editors/estimate/mitsumori_grids.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -255,10 +256,13 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     // window already has, by name.
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
+    Grids = new TMitsumoriGrids(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
 {
+    delete Grids;  // stops watching the widgets before they go
+    Grids = nullptr;
     DBGrid1->setDataSet(nullptr);
     DBGrid2->setDataSet(nullptr);
     doc_.Close();  // deletes the opening snapshot
@@ -528,6 +532,7 @@ bool TF_mitsumori_sub::FormShow()
     DBGrid2->setDataSet(&doc_.Lines());
     GridModes->Attach();
     GridModes->A_GRID_MODE();
+    Grids->Attach();
     A_MAKE_VST();
     A_TITLE_WRITE();
     ACTIONS->Loaded();

@@ -30,6 +30,7 @@ namespace mitsumori {
 class TMitsumoriActions;
 }
 using grid::TMultiTitleJvDBGrid;
+class TMitsumoriGrids;
 
 class TF_mitsumori_sub : public QDialog {
     Q_OBJECT
@@ -126,6 +127,7 @@ public:
     QWidget *P_TOTAL = nullptr;
     TMultiTitleJvDBGrid *DBGrid1 = nullptr;
     TMultiTitleJvDBGrid *DBGrid2 = nullptr;
+    TMitsumoriGrids *Grids = nullptr;  // the line grids at work
     QStackedWidget *Pages = nullptr;  // 0: cover (P_HYOSHI), 1: breakdown (P_UCHIWAKE)
     QStatusBar *SB_SHITA = nullptr;
     QLabel *SB_PANELS[7] = {};

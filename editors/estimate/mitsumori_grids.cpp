@@ -1,0 +1,1076 @@
+#include "editors/estimate/mitsumori_grids.h"
+
+#include "editors/estimate/mitsumori_actions.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "app/main/keyhook.h"
+#include "app/settings/main_settings.h"
+#include "data/dm_db_lookup.h"
+#include "data/dm_db_m.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
+#include "platform/dataset/format_float.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include "platform/tree/tree_model.h"
+
+namespace mitsumori_grid {
+
+namespace {
+
+const QString kTEKIYO = QStringLiteral("TEKIYO");
+const QString kHATTYUSAKI_ID = QStringLiteral("HATTYUSAKI_ID");
+const QString kTAX_FLG = QStringLiteral("TAX_FLG");
+const QString kROUMUHI_FLG = QStringLiteral("ROUMUHI_FLG");
+const QString kM_SU = QStringLiteral("M_SU");
+const QString kY_SU = QStringLiteral("Y_SU");
+
+bool isOneOf(const QString &field, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        if (field == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// Parent lines take their unit prices and rates from their children.
+bool parentPriceColumn(const QString &field)
+{
+    return isOneOf(field, {"M_TANKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "Y_TANKA"});
+}
+
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+bool empty(const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); }
+
+}  // namespace
+
+LineKind KindOf(const RowValue &row)
+{
+    LineKind k;
+    k.kubun = row(QStringLiteral("KUBUN_FLG")).toString();
+    k.expense = num(row(QStringLiteral("KEIHI_RITSU"))) != 0;
+    k.parent = row(QStringLiteral("CHILD_COUNT")).toInt() > 0;
+    return k;
+}
+
+bool MayEditCell(const LineKind &kind, const QString &field, bool columnReadOnly, bool locked)
+{
+    if (locked)
+        return false;
+    if (kind.expense && field == kHATTYUSAKI_ID)
+        return true;
+    if (kind.parent && field == QLatin1String("SYUKEI_NAME"))
+        return false;
+    if (kind.sum() && field != kTEKIYO)
+        return false;
+    if (field == kTAX_FLG || field == kROUMUHI_FLG)
+        return false;  // edited through the check box
+    if (kind.expense)
+        return false;
+    if (columnReadOnly)
+        return false;
+    if (kind.parent && parentPriceColumn(field))
+        return false;
+    return true;
+}
+
+bool TakesTyping(const LineKind &kind, const QString &field)
+{
+    if (kind.expense)
+        return field == kHATTYUSAKI_ID;
+    if (kind.sum())
+        return field == kTEKIYO;
+    if (!kind.ordinary() && (field == QLatin1String("KOMOKU_NAME") || field == kM_SU))
+        return false;
+    if (kind.parent && (parentPriceColumn(field) || field == kTAX_FLG || field == kROUMUHI_FLG))
+        return false;
+    return true;
+}
+
+bool MayClearCell(const LineKind &kind, const QString &field, bool columnReadOnly, bool lookup)
+{
+    if (columnReadOnly || lookup)
+        return false;
+    if (!kind.ordinary())
+        return kind.sum() && field == kTEKIYO;
+    if (kind.parent && (parentPriceColumn(field) || field == QLatin1String("M_KEI") || field == QLatin1String("Y_KEI")))
+        return false;
+    return true;
+}
+
+Colors Colors::FromSettings()
+{
+    const TMainSettings &s = settings::Current();
+    Colors c;
+    const QPalette pal = QApplication::palette();
+    c.window = pal.color(QPalette::Base);
+    c.windowText = pal.color(QPalette::Text);
+    c.enter = settings::ToQColor(s.EnterColor);
+    c.grid = settings::ToQColor(s.GridColor);
+    c.insRec = settings::ToQColor(s.InsRecColor);
+    c.recSum = settings::ToQColor(s.RecSumColor);
+    c.checkRec = settings::ToQColor(s.CheckRecColor);
+    c.su = settings::ToQColor(s.SuColor);
+    c.selectGrid = settings::ToQColor(s.SelectGridColor);
+    c.selectGridBorder = settings::ToQColor(s.SelectGridBorderColor);
+    c.riekiUp = settings::ToQColor(s.RiekiUpColor);
+    c.riekiDown = settings::ToQColor(s.RiekiDownColor);
+    c.targetProfitRate = s.MOKUHYO_RIEKI_RITSU;
+    return c;
+}
+
+QColor FontColor(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field, bool numeric,
+                 bool columnReadOnly, const std::optional<QColor> &categoryColor)
+{
+    const QColor blue = Qt::blue;
+    if (numeric) {
+        const QVariant v = row(field);
+        if (!v.isNull() && v.toDouble() < 0)
+            return Qt::red;
+        if (field == QLatin1String("RIEKI_RITSU"))
+            return num(v) < c.targetProfitRate ? c.riekiDown : c.riekiUp;
+        if (!kind.ordinary() && (field == kM_SU || field == QLatin1String("SHIKIRI_RITSU")))
+            return blue;
+        if (kind.parent && parentPriceColumn(field))
+            return blue;
+        if (kind.expense || columnReadOnly)
+            return blue;
+        return c.windowText;
+    }
+    if (field == QLatin1String("SYUKEI_NAME"))
+        return categoryColor.value_or(c.windowText);
+    if (!kind.ordinary() && field == QLatin1String("KOMOKU_NAME"))
+        return blue;
+    if (kind.sum() && field != kTEKIYO)
+        return blue;
+    if (kind.expense && field != kHATTYUSAKI_ID)
+        return blue;
+    if (columnReadOnly)
+        return blue;
+    return c.windowText;
+}
+
+namespace {
+
+// Rules shared by both views: the copy source and the focused cell.
+std::optional<QColor> placeColor(const Colors &c, const CellPlace &place)
+{
+    if (place.copySource)
+        return c.selectGrid;
+    if (place.focusedCell)
+        return c.enter;
+    return std::nullopt;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.toDouble() == b.toDouble();
+}
+
+}  // namespace
+
+QColor StandardBackground(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field,
+                          const QString &inputOrder, const CellPlace &place)
+{
+    if (auto p = placeColor(c, place))
+        return *p;
+    const bool costFirst = inputOrder == QStringLiteral("実行→見積");
+    if ((!costFirst && field == kY_SU) || (costFirst && field == kM_SU)) {
+        if (!sameValue(row(kM_SU), row(kY_SU)))
+            return c.su;
+    }
+    if (kind.parent && row(QStringLiteral("TENKI_KUBUN")).toString() == QStringLiteral("単価") &&
+        (field == kM_SU || field == kY_SU) && row(field).isNull())
+        return c.su;
+    if (!kind.parent) {
+        if (kind.sum())
+            return c.recSum;
+        if (row(kTAX_FLG).toString() == QStringLiteral("※"))
+            return c.checkRec;
+        return c.window;
+    }
+    return c.insRec;
+}
+
+QColor PrintBackground(const Colors &c, const RowValue &row, const LineKind &kind, const CellPlace &place,
+                       const PrintContext &print)
+{
+    if (auto p = placeColor(c, place))
+        return *p;
+    QColor color = c.window;
+    if (print.Y_FLG != QStringLiteral("○")) {
+        if (print.hasParent && print.parentRMSu == 0 && print.parentRMKei == 0) {
+            color = c.grid;
+        } else if (!empty(row(kM_SU))) {
+            color = c.window;
+        } else if (!kind.parent && empty(row(kY_SU)) && empty(row(QStringLiteral("M_SYOKEI")))) {
+            color = c.window;
+        } else if (num(row(QStringLiteral("M_KEI"))) != 0) {
+            color = c.window;
+        } else if (!kind.sum()) {
+            color = c.grid;
+        } else if (num(row(QStringLiteral("M_SYOKEI"))) != 0) {
+            color = c.window;
+        } else if (num(row(QStringLiteral("Y_SYOKEI"))) != 0) {
+            color = c.grid;
+        } else {
+            color = c.window;
+        }
+    }
+    if (print.HIDE_CHILD_PRINT_FLG.isNull()) {
+        if (print.ancestorHidesChildren)
+            color = c.grid;
+    } else if (print.HIDE_CHILD_PRINT_FLG.toString() == QStringLiteral("●")) {
+        if (!print.ancestorHidesChildren)
+            color = c.grid;
+    }
+    return color;
+}
+
+std::optional<SumCell> SubtotalCell(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field,
+                                    const QString &displayFormat)
+{
+    if (!kind.sum())
+        return std::nullopt;
+    auto formatted = [&](const char *source) {
+        const QVariant v = row(QString::fromLatin1(source));
+        return v.isNull() ? QString() : ds::FormatFloat(displayFormat, v.toDouble());
+    };
+    if (field == QLatin1String("KOMOKU_NAME"))
+        return SumCell{row(field).toString(), Qt::blue};
+    if (field == QLatin1String("M_KEI"))
+        return SumCell{formatted("M_SYOKEI"), Qt::blue};
+    if (field == QLatin1String("Y_KEI"))
+        return SumCell{formatted("Y_SYOKEI"), Qt::blue};
+    if (field == QLatin1String("RIEKI"))
+        return SumCell{formatted("SYOKEI_RIEKI"), Qt::blue};
+    if (field == QLatin1String("RIEKI_RITSU")) {
+        const QVariant v = row(QStringLiteral("SYOKEI_RIEKI_RITSU"));
+        if (v.isNull())
+            return SumCell{QString(), c.riekiUp};
+        return SumCell{ds::FormatFloat(displayFormat, v.toDouble()),
+                       v.toDouble() < c.targetProfitRate ? c.riekiDown : c.riekiUp};
+    }
+    return std::nullopt;
+}
+
+QString NodeCaption(const TMitsumoriTreeData &d, const CaptionFlags &flags)
+{
+    QStringList parts;
+    if (flags.komokuName)
+        parts << (d.R_KOMOKU_NO.isEmpty() ? d.R_KOMOKU_NAME : d.R_KOMOKU_NO + QLatin1Char('.') + d.R_KOMOKU_NAME);
+    if (flags.shiyo && !d.R_SHIYO.trimmed().isEmpty())
+        parts << d.R_SHIYO;
+    if (flags.mSu && !d.R_M_SU.isZero())
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0.####"), d.R_M_SU.toDouble()) + d.R_TANI +
+                     QLatin1Char(']');
+    if (flags.mKei && !d.R_M_KEI.isZero())
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0"), d.R_M_KEI.toDouble()) +
+                     QStringLiteral("円]");
+    return parts.join(QStringLiteral("　"));
+}
+
+QColor NodeFontColor(const TMitsumoriTreeData &d, const QColor &windowText)
+{
+    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+        return Qt::blue;
+    return d.R_KEIHI_RITSU.isZero() ? windowText : QColor(Qt::blue);
+}
+
+int NodeImageIndex(const TMitsumoriTree &tree, PVirtualNode n, bool selected)
+{
+    const TMitsumoriTreeData &d = tree.Data(n);
+    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+        return 27;
+    if (d.R_HIDE_CHILD_FLG == QStringLiteral("○") || !tree.HasChildren(n))
+        return 25;
+    if (tree.Parent(n) == tree::NoNode)
+        return selected ? 1 : 0;
+    for (PVirtualNode a = tree.Parent(n); a != tree::NoNode; a = tree.Parent(a))
+        if (tree.Data(a).R_HIDE_CHILD_FLG == QStringLiteral("○"))
+            return 25;
+    return 0;
+}
+
+QString EditButtonAction(bool leftGrid, const QString &field, bool formulaTool)
+{
+    if (leftGrid) {
+        if (field == QLatin1String("KOMOKU_NO"))
+            return QStringLiteral("A_BUZAI_LIST");
+        if (field == QLatin1String("KOMOKU_NAME"))
+            return QStringLiteral("A_KOMOKU_LIST");
+        if (field == QLatin1String("SHIYO"))
+            return QStringLiteral("A_SHIYO_LIST");
+        return {};
+    }
+    if (field == QLatin1String("TANI"))
+        return QStringLiteral("A_TANI_LIST");
+    if (field == kTEKIYO)
+        return QStringLiteral("A_TEKIYO_LIST");
+    if (field == QLatin1String("SYUKEI_NAME"))
+        return QStringLiteral("A_SYUKEI_NAME_LIST");
+    if (field == kHATTYUSAKI_ID)
+        return QStringLiteral("A_HATTYUSAKI_LIST");
+    if (isOneOf(field, {"M_SU", "Y_SU", "M_TANKA", "Y_TANKA"}))
+        return formulaTool ? QStringLiteral("A_MATH") : QStringLiteral("A_CALCULATOR");
+    return {};
+}
+
+}  // namespace mitsumori_grid
+
+// ---------------------------------------------------------------- the grids at work
+
+using namespace mitsumori_grid;
+using grid::CellDraw;
+using grid::TMultiTitleJvDBGrid;
+
+const QString TMitsumoriGrids::CheckBoxHint = QStringLiteral("スペースキーでオン・オフの切り替え");
+
+namespace {
+
+bool isNumeric(const ds::Field *f)
+{
+    return f && (f->DataType() == ds::FieldType::Float || f->DataType() == ds::FieldType::Currency);
+}
+
+bool isArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
+bool isNavigation(int key)
+{
+    return isArrow(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Alt;
+}
+
+// The line tree's captions and colours follow the window's switches.
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    TreeDelegate(TF_mitsumori_sub &w) : QStyledItemDelegate(w.VST), w_(w) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const PVirtualNode n = w_.VST_MODEL->NodeOf(index);
+        TMitsumoriTree &t = w_.Document().VST();
+        if (n == tree::NoNode || !t.IsValid(n))
+            return;
+        const TMitsumoriTreeData &d = t.Data(n);
+        option->text = NodeCaption(d, {w_.V_KOMOKU_NAME_FLG, w_.V_SHIYO_FLG, w_.V_M_SU_FLG, w_.V_M_KEI_FLG});
+        const QColor color = NodeFontColor(d, option->palette.color(QPalette::Text));
+        option->palette.setColor(QPalette::Text, color);
+    }
+
+private:
+    TF_mitsumori_sub &w_;
+};
+
+}  // namespace
+
+TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w_(window)
+{
+    setObjectName(QStringLiteral("MitsumoriGrids"));
+    colors_ = Colors::FromSettings();
+    TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    for (TMultiTitleJvDBGrid *g : {g1, g2}) {
+        g->CanEditShow = [this, g](int row, const QString &field) { return canEdit(g, row, field); };
+        g->OnDrawColumnCell = [this, g](CellDraw &c) { drawCell(g, c); };
+        connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { RestoreShortcuts(); });
+    }
+    // One vertical position: the left grid follows the right one, which
+    // alone shows the scroll bars; while the right grid shows its
+    // horizontal bar, the left one keeps an (empty) bar of the same height
+    // so that the rows stay level.
+    g1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto follow = [this](QScrollBar *from, QScrollBar *to) {
+        connect(from, &QScrollBar::valueChanged, this, [this, to](int v) {
+            if (syncing_)
+                return;
+            syncing_ = true;
+            to->setValue(v);
+            syncing_ = false;
+        });
+    };
+    follow(g1->verticalScrollBar(), g2->verticalScrollBar());
+    follow(g2->verticalScrollBar(), g1->verticalScrollBar());
+    connect(g2->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [g1](int min, int max) {
+        g1->setHorizontalScrollBarPolicy(max > min ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    });
+
+    P_BOOL_C = new QFrame(g2->parentWidget());
+    P_BOOL_C->setObjectName(QStringLiteral("P_BOOL_C"));
+    P_BOOL_C->setAutoFillBackground(true);
+    QPalette pal = P_BOOL_C->palette();
+    pal.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));  // sky blue
+    P_BOOL_C->setPalette(pal);
+    auto *lay = new QHBoxLayout(P_BOOL_C);
+    lay->setContentsMargins(0, 0, 0, 0);
+    CB_BOOL_C = new QCheckBox(P_BOOL_C);
+    CB_BOOL_C->setObjectName(QStringLiteral("CB_BOOL_C"));
+    CB_BOOL_C->setToolTip(CheckBoxHint);
+    CB_BOOL_C->setFocusPolicy(Qt::NoFocus);
+    lay->addWidget(CB_BOOL_C, 0, Qt::AlignHCenter);
+    P_BOOL_C->hide();
+    CB_BOOL_C->installEventFilter(this);
+    connect(CB_BOOL_C, &QCheckBox::clicked, this, [this] { onCheckBoxClicked(); });
+
+    connect(g1, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
+        trigger(EditButtonAction(true, field, false));
+    });
+    connect(g2, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
+        trigger(EditButtonAction(false, field, settings::Current().TANKA_TOOL == QStringLiteral("計算式")));
+    });
+    connect(g2, &QAbstractItemView::doubleClicked, this, [this] {
+        ds::ClientDataSet *d = w_.DBGrid2->dataSet();
+        if (!d || !d->Active() || d->IsEmpty())
+            return;
+        const RowValue row = [d](const QString &name) {
+            const ds::Field *f = d->FindField(name);
+            return f ? f->Value() : QVariant();
+        };
+        const LineKind kind = KindOf(row);
+        if (kind.expense)
+            trigger(QStringLiteral("A_SYOKEIHI_LOAD"));
+        else if (kind.parent && w_.DBGrid2->SelectedFieldName() != QLatin1String("HIDE_CHILD_FLG"))
+            trigger(QStringLiteral("A_TENKI_KUBUN_EDIT"));
+    });
+    w_.VST->setItemDelegate(new TreeDelegate(w_));
+
+    qApp->installEventFilter(this);
+    TDM_keyhook::WatchEditor(&w_, {g1, g2});
+}
+
+void TMitsumoriGrids::trigger(const QString &actionName)
+{
+    if (actionName.isEmpty())
+        return;
+    if (QAction *a = w_.findChild<QAction *>(actionName))
+        a->trigger();
+}
+
+void TMitsumoriGrids::Attach()
+{
+    for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2})
+        if (QItemSelectionModel *sel = g->selectionModel()) {
+            connect(sel, &QItemSelectionModel::currentColumnChanged, this, &TMitsumoriGrids::columnEntered,
+                    Qt::UniqueConnection);
+            // Another line may not take the check box.
+            connect(sel, &QItemSelectionModel::currentRowChanged, this, &TMitsumoriGrids::CHECK_BOX_CONTROL,
+                    Qt::UniqueConnection);
+        }
+}
+
+void TMitsumoriGrids::clearCopy()
+{
+    const bool shown = COPY_LINE > 0;
+    COPY_LINE = 0;
+    COPY_RECNO = 0;
+    if (shown)
+        Invalidate();
+}
+
+void TMitsumoriGrids::columnEntered()
+{
+    CHECK_BOX_CONTROL();
+    clearCopy();
+    trigger(QStringLiteral("A_ACTION_CONTROL"));
+    trigger(QStringLiteral("A_BUTTONSTYLE_CONTROL"));
+    trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
+}
+
+void TMitsumoriGrids::gridEntered(TMultiTitleJvDBGrid *g)
+{
+    TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    if (g == g2 && MOVE_MODE && g2->SelectedIndex() >= 0 && g2->column(g2->SelectedIndex()).readOnly) {
+        // Moving through the columns skips a read-only one.
+        for (int c = g2->SelectedIndex() + 1; c < g2->columnCount(); ++c)
+            if (!g2->column(c).readOnly && g2->column(c).visible) {
+                g2->SetSelectedIndex(c);
+                break;
+            }
+    }
+    if (g == g2)
+        columnEntered();
+    g1->TitleHighlightFlg = g == g1;
+    g2->TitleHighlightFlg = g == g2;
+    g1->Invalidate();
+    g2->Invalidate();
+    CHECK_BOX_CONTROL();
+    trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
+}
+
+TMitsumoriGrids::~TMitsumoriGrids()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void TMitsumoriGrids::Invalidate()
+{
+    w_.DBGrid1->viewport()->update();
+    w_.DBGrid2->viewport()->update();
+}
+
+bool TMitsumoriGrids::canEdit(TMultiTitleJvDBGrid *g, int row, const QString &field)
+{
+    ds::ClientDataSet *d = g->dataSet();
+    if (!d || row < 0 || row >= d->VisibleRowCount())
+        return false;
+    const RowValue value = [d, row](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? d->VisibleValue(row, f->Index()) : QVariant();
+    };
+    const int col = g->indexOfField(field);
+    const bool readOnly = col >= 0 && g->column(col).readOnly;
+    const ds::Field *f = d->FindField(field);
+    const bool calculated = f && f->Kind() != ds::FieldKind::Data;
+    if (!MayEditCell(KindOf(value), field, readOnly || calculated, w_.Document().LockCheck(false)))
+        return false;
+    liftShortcuts();
+    return true;
+}
+
+// The eight function-key actions would take their keys from a cell editor.
+void TMitsumoriGrids::liftShortcuts()
+{
+    if (w_.ACTIONS)
+        w_.ACTIONS->SetEditKeys(false);
+}
+
+void TMitsumoriGrids::RestoreShortcuts()
+{
+    if (w_.DBGrid1->IsEditing() || w_.DBGrid2->IsEditing())
+        return;
+    if (w_.ACTIONS)
+        w_.ACTIONS->SetEditKeys(true);
+}
+
+std::optional<QColor> TMitsumoriGrids::categoryColor(const QString &name) const
+{
+    ds::ClientDataSet *cat = DM_db_lookup ? DM_db_lookup->CDS_T_SYUKEI_NAME : nullptr;
+    if (name.isEmpty() || !cat || !cat->Active())
+        return std::nullopt;
+    const QVariant v = cat->Lookup(QStringLiteral("SYUKEI_NAME"), name, QStringLiteral("FONT_COLOR"));
+    if (v.isNull())
+        return std::nullopt;
+    return settings::ToQColor(v.toInt());
+}
+
+PrintContext TMitsumoriGrids::printContext(const RowValue &row) const
+{
+    PrintContext p;
+    TMitsumoriDocument &doc = w_.Document();
+    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
+    const QString formatId =
+        doc.Header().Active() ? doc.Header().FieldByName(QStringLiteral("FORMAT_ID")).AsString() : QString();
+    if (format && format->Active() && !formatId.isEmpty()) {
+        const QString key = QStringLiteral("FORMAT_ID");
+        p.Y_FLG = format->Lookup(key, formatId, QStringLiteral("Y_FLG")).toString();
+        p.HIDE_CHILD_PRINT_FLG = format->Lookup(key, formatId, QStringLiteral("HIDE_CHILD_PRINT_FLG"));
+    }
+    TMitsumoriTree &t = doc.VST();
+    const PVirtualNode n = t.Find(row(QStringLiteral("M_SUB_ID")).toString());
+    if (n == tree::NoNode)
+        return p;
+    const PVirtualNode parent = t.Parent(n);
+    if (parent != tree::NoNode) {
+        p.hasParent = true;
+        p.parentRMSu = t.Data(parent).R_M_SU.toDouble();
+        p.parentRMKei = t.Data(parent).R_M_KEI.toDouble();
+    }
+    for (PVirtualNode a = parent; a != tree::NoNode; a = t.Parent(a))
+        if (t.Data(a).R_HIDE_CHILD_FLG == QStringLiteral("○"))
+            p.ancestorHidesChildren = true;
+    return p;
+}
+
+void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
+{
+    if (!c.gridColumn || c.row < 0) {
+        if (OnCellDrawn)
+            OnCellDrawn(c);
+        return;
+    }
+    const QString field = c.gridColumn->fieldName;
+    const RowValue row = [&c](const QString &name) { return c.value(name); };
+    const LineKind kind = KindOf(row);
+    const bool columnReadOnly = c.gridColumn->readOnly || (c.field && c.field->Kind() != ds::FieldKind::Data);
+    const int recNo = c.row + 1;
+
+    CellPlace place;
+    const bool copyShown = settings::Current().UPKEY_COPY == QStringLiteral("True") && g->hasFocus() &&
+                           COPY_LINE > 0 && recNo == COPY_RECNO && c.current;
+    place.copySource = copyShown;
+    place.focusedCell = c.current && g->hasFocus();
+
+    c.textColor = FontColor(colors_, row, kind, field, isNumeric(c.field), columnReadOnly,
+                            field == QLatin1String("SYUKEI_NAME") ? categoryColor(row(field).toString()) : std::nullopt);
+    if (w_.COLOR_MODE == QStringLiteral("標準"))
+        c.background =
+            StandardBackground(colors_, row, kind, field, w_.Document().M_Y_INPUT_ORDER(), place);
+    else
+        c.background = PrintBackground(colors_, row, kind, place, printContext(row));
+
+    QPainter &p = *c.painter;
+    const QRect textRect = c.rect.adjusted(3, 2, -3, -2);
+    const std::optional<SumCell> sum =
+        SubtotalCell(colors_, row, kind, field, c.field ? c.field->DisplayFormat : QString());
+    if (sum) {
+        p.save();
+        p.fillRect(c.rect, c.background);
+        p.setFont(c.font);
+        p.setPen(sum->color);
+        const bool centred = field == QLatin1String("KOMOKU_NAME");
+        p.drawText(textRect, centred ? int(Qt::AlignCenter | Qt::TextWordWrap) : int(Qt::AlignRight | Qt::AlignVCenter),
+                   sum->text);
+        p.restore();
+        c.text = sum->text;
+        c.textColor = sum->color;
+        c.skipDefault = true;
+    } else {
+        c.DrawDefault();
+    }
+
+    // Lines over the cell.
+    p.save();
+    const QColor border = colors_.selectGridBorder;
+    const QString subId = row(QStringLiteral("M_SUB_ID")).toString();
+    const bool hasFormat = w_.Document().Header().Active() &&
+                           !w_.Document().Header().FieldByName(QStringLiteral("FORMAT_ID")).AsString().isEmpty();
+    if (hasFormat && w_.Document().Module().M_KAI_P_ROW_LIST.contains(subId)) {
+        p.setPen(QPen(border, 1, Qt::DotLine));
+        p.drawLine(c.rect.bottomLeft(), c.rect.bottomRight());
+    }
+    if (copyShown) {
+        p.setPen(QPen(border, 1));
+        p.drawRect(c.rect.adjusted(0, 0, -1, -1));
+    }
+    const QModelIndex current = g->currentIndex();
+    if (current.isValid() && current.row() == c.row) {
+        p.setPen(QPen(border, 1));
+        QRect r = c.rect;
+        const int last = g->columnCount() - 1;
+        if (g == w_.DBGrid1 && c.column == last)
+            r.adjust(-1, 0, 1, 0);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        if (g == w_.DBGrid1 && c.column == 0)
+            p.drawLine(c.rect.topLeft(), c.rect.bottomLeft());
+        if (g == w_.DBGrid2 && c.column == last)
+            p.drawLine(c.rect.topRight(), c.rect.bottomRight());
+    }
+    p.restore();
+
+    // The overlay follows the focused cell.
+    if (g == w_.DBGrid2 && c.current && g->hasFocus()) {
+        if (!kind.ordinary()) {
+            P_BOOL_C->hide();
+        } else if (field == kTAX_FLG || field == kROUMUHI_FLG) {
+            const QPoint at = g->viewport()->mapTo(P_BOOL_C->parentWidget(), c.rect.topLeft());
+            P_BOOL_C->setGeometry(at.x() + 2, at.y() + 1, c.rect.width() - 3, c.rect.height() - 2);
+        } else {
+            P_BOOL_C->hide();
+        }
+    }
+    if (OnCellDrawn)
+        OnCellDrawn(c);
+}
+
+void TMitsumoriGrids::CHECK_BOX_CONTROL()
+{
+    P_BOOL_C->hide();
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    ds::ClientDataSet *d = g2->dataSet();
+    if (!g2->isVisible() || w_.DBGrid1->hasFocus() || !d || !d->Active() || d->IsEmpty())
+        return;
+    const RowValue row = [d](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? f->Value() : QVariant();
+    };
+    const LineKind kind = KindOf(row);
+    if (!kind.ordinary() || kind.parent)
+        return;
+    const QString field = g2->SelectedFieldName();
+    if (field == kTAX_FLG)
+        CB_BOOL_C->setChecked(row(field).toString() == QStringLiteral("※"));
+    else if (field == kROUMUHI_FLG)
+        CB_BOOL_C->setChecked(row(field).toString() == QStringLiteral("●"));
+    else
+        return;
+    const QRect cell = g2->visualRect(g2->currentIndex());
+    const QPoint at = g2->viewport()->mapTo(P_BOOL_C->parentWidget(), cell.topLeft());
+    P_BOOL_C->setGeometry(at.x() + 2, at.y() + 1, cell.width() - 3, cell.height() - 2);
+    P_BOOL_C->show();
+    P_BOOL_C->raise();
+}
+
+void TMitsumoriGrids::onCheckBoxClicked()
+{
+    if (!CB_CLICK_FLG)
+        return;
+    CB_CLICK_FLG = false;
+    ds::ClientDataSet *d = w_.DBGrid2->dataSet();
+    const QString field = w_.DBGrid2->SelectedFieldName();
+    if (!d || (field != kTAX_FLG && field != kROUMUHI_FLG))
+        return;
+    const QVariant wanted = CB_BOOL_C->isChecked()
+                                ? QVariant(field == kTAX_FLG ? QStringLiteral("※") : QStringLiteral("●"))
+                                : QVariant();
+    ds::Field &f = d->FieldByName(field);
+    if (f.Value() != wanted) {
+        d->Edit();
+        if (wanted.isNull())
+            f.Clear();
+        else
+            f.SetAsString(wanted.toString());
+    }
+    if (d->State() != ds::DataSetState::Browse)
+        d->Post();
+    d->Edit();
+    Invalidate();
+    w_.DBGrid2->setFocus();
+}
+
+QString TMitsumoriGrids::GetDBGridColumnText() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2}) {
+        if (!g->IsEditing() || !focused || !g->isAncestorOf(focused))
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(focused))
+            return e->text();
+        if (auto *box = qobject_cast<QComboBox *>(focused))
+            return box->currentText();
+    }
+    return {};
+}
+
+TMultiTitleJvDBGrid *TMitsumoriGrids::gridOf(QObject *watched) const
+{
+    for (auto *o = qobject_cast<QWidget *>(watched); o; o = o->parentWidget()) {
+        if (o == w_.DBGrid1)
+            return w_.DBGrid1;
+        if (o == w_.DBGrid2)
+            return w_.DBGrid2;
+        if (o == &w_)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void TMitsumoriGrids::moveTo(TMultiTitleJvDBGrid *g, int column)
+{
+    g->setFocus();
+    g->SetSelectedIndex(column);
+    CHECK_BOX_CONTROL();
+}
+
+bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == CB_BOOL_C && event->type() == QEvent::MouseButtonPress) {
+        CB_CLICK_FLG = true;
+        return false;
+    }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut &&
+        type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return false;
+    TMultiTitleJvDBGrid *g = gridOf(watched);
+    if (!g)
+        return coverEvent(watched, event);
+    if (type == QEvent::FocusIn && watched == g) {
+        gridEntered(g);
+        return false;
+    }
+    if (type == QEvent::FocusOut && watched == g) {
+        if (!g->IsEditing()) {
+            g->Old_SelectedIndex = -1;
+            clearCopy();
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease && watched == g->viewport()) {
+        trigger(QStringLiteral("A_GRID_WIDTH_CONTROL"));
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress && watched == g->viewport()) {
+        mousePressed(g, static_cast<QMouseEvent *>(event));
+        return false;
+    }
+    if (type != QEvent::KeyPress)
+        return false;
+    // The key event reaches the focused widget once; parents see it only
+    // when the child ignores it.
+    if (watched != QApplication::focusWidget())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return gridKey(g, key);
+}
+
+// The cover page's fields: the entry colour while focused, and the Up,
+// Down and Enter keys move between them.
+bool TMitsumoriGrids::coverEvent(QObject *watched, QEvent *event)
+{
+    auto *field = qobject_cast<QWidget *>(watched);
+    QWidget *cover = w_.Pages ? w_.Pages->widget(0) : nullptr;
+    if (!field || !cover || !cover->isAncestorOf(field))
+        return false;
+    const bool memo = qobject_cast<QPlainTextEdit *>(field) || qobject_cast<QTextEdit *>(field) ||
+                      qobject_cast<QPlainTextEdit *>(field->parentWidget()) ||
+                      qobject_cast<QTextEdit *>(field->parentWidget());
+    const bool entry = qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field) || memo;
+    if (!entry)
+        return false;
+    QWidget *colored = memo && !qobject_cast<QPlainTextEdit *>(field) && !qobject_cast<QTextEdit *>(field)
+                           ? field->parentWidget()
+                           : field;
+    const QColor readOnly = settings::ToQColor(settings::Current().ReadOnlyColor);
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        P_BOOL_C->hide();
+        QPalette pal = colored->palette();
+        if (pal.color(QPalette::Base) != readOnly) {
+            pal.setColor(QPalette::Base, colors_.enter);
+            colored->setPalette(pal);
+        }
+        trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
+        return false;
+    }
+    case QEvent::FocusOut: {
+        QPalette pal = colored->palette();
+        if (pal.color(QPalette::Base) != readOnly) {
+            pal.setColor(QPalette::Base, colors_.window);
+            colored->setPalette(pal);
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        if (memo || watched != QApplication::focusWidget())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+            return false;
+        if (auto *box = qobject_cast<QComboBox *>(field); box && box->view() && box->view()->isVisible())
+            return false;
+        const int k = key->key();
+        const bool forward = k == Qt::Key_Down || k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (!forward && k != Qt::Key_Up)
+            return false;
+        // As Tab and Shift+Tab.
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::sendEvent(field, &tab);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TMitsumoriGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
+{
+    COPY_LINE = 0;
+    COPY_RECNO = 0;
+    MOVE_MODE = false;
+    ds::ClientDataSet *d = g->dataSet();
+    const QModelIndex at = g->indexAt(mouse->position().toPoint());
+    if (!d || !at.isValid() || !g->IsEditing())
+        return;
+    const RowValue row = [d, r = at.row()](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? d->VisibleValue(r, f->Index()) : QVariant();
+    };
+    const LineKind kind = KindOf(row);
+    const QString field = g->column(g->horizontalHeader()->visualIndex(at.column())).fieldName;
+    if ((kind.sum() && field != kTEKIYO) || (kind.expense && field != kHATTYUSAKI_ID))
+        g->setFocus();  // closes the cell editor
+}
+
+bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
+{
+    const int k = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    TMitsumoriDocument &doc = w_.Document();
+    ds::ClientDataSet *d = g->dataSet();
+    if (doc.LockCheck(false)) {
+        if (k == Qt::Key_Down && d && g->currentIndex().row() == d->VisibleRowCount() - 1) {
+            doc.LockCheck(true);
+            return true;
+        }
+        return !isNavigation(k);
+    }
+    if (!d || !d->Active() || d->IsEmpty())
+        return false;
+    const RowValue row = [d](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? f->Value() : QVariant();
+    };
+    const LineKind kind = KindOf(row);
+    const QString field = g->SelectedFieldName();
+    const int col = g->SelectedIndex();
+    const bool editing = g->IsEditing();
+    const bool shift = mods & Qt::ShiftModifier;
+    TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    auto nextLine = [&] {
+        if (g->currentIndex().row() >= d->VisibleRowCount() - 1) {
+            if (QAction *append = w_.findChild<QAction *>(QStringLiteral("A_APPEND")))
+                append->trigger();
+            return;
+        }
+        d->Next();
+        moveTo(g1, 0);
+    };
+
+    if ((k == Qt::Key_Delete && (mods & Qt::ControlModifier)) || k == Qt::Key_Insert)
+        return true;
+    if (k == Qt::Key_Tab && !shift && g == g2 && (field == kTAX_FLG || field == QLatin1String("HIDE_CHILD_FLG")) &&
+        !kind.total()) {
+        nextLine();
+        return true;
+    }
+    if (k == Qt::Key_Backtab && g == g1 && col == 0) {
+        if (g->currentIndex().row() > 0) {
+            d->Prior();
+            moveTo(g2, std::max(0, g2->columnCount() - 2));
+        }
+        return true;
+    }
+    if (k == Qt::Key_Delete && !editing) {
+        const ds::Field *f = d->FindField(field);
+        const bool readOnly = col >= 0 && g->column(col).readOnly;
+        const bool lookup = f && f->Kind() == ds::FieldKind::Lookup;
+        if (f && f->Kind() == ds::FieldKind::Data && MayClearCell(kind, field, readOnly, lookup) && !f->IsNull()) {
+            d->Edit();
+            d->FieldByName(field).Clear();
+        }
+        return true;
+    }
+    // Typing by line kind.
+    if (kind.total()) {
+        if (k == Qt::Key_Down)
+            return true;
+        if (field != kTEKIYO && !(k == Qt::Key_Up || k == Qt::Key_Left || k == Qt::Key_Right))
+            return true;
+    } else if (kind.subtotal() && field != kTEKIYO && !isNavigation(k) && k != Qt::Key_Return && k != Qt::Key_Enter) {
+        return true;
+    }
+    MOVE_MODE = !isArrow(k);
+    // Between the two grids.
+    const bool lastFixed = g == g1 && col == g1->columnCount() - 1;
+    if (lastFixed && ((k == Qt::Key_Right && !editing) || (k == Qt::Key_Tab && !shift))) {
+        moveTo(g2, 0);
+        return true;
+    }
+    if (g == g2 && col == 0 && ((k == Qt::Key_Left && !editing) || k == Qt::Key_Backtab)) {
+        moveTo(g1, g1->columnCount() - 1);
+        return true;
+    }
+    // The check box takes the Space key.
+    if (k == Qt::Key_Space && P_BOOL_C->isVisible()) {
+        CB_CLICK_FLG = true;
+        CB_BOOL_C->setChecked(!CB_BOOL_C->isChecked());
+        onCheckBoxClicked();
+        return true;
+    }
+    if (k == Qt::Key_Return || k == Qt::Key_Enter)
+        return gridChar(g, key);
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & Qt::ControlModifier) && !TakesTyping(kind, field))
+        return true;
+    return false;
+}
+
+bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
+{
+    ds::ClientDataSet *d = g->dataSet();
+    const RowValue row = [d](const QString &name) {
+        const ds::Field *f = d->FindField(name);
+        return f ? f->Value() : QVariant();
+    };
+    const LineKind kind = KindOf(row);
+    const QString field = g->SelectedFieldName();
+    const bool editing = g->IsEditing();
+    TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
+    TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
+    auto commitEdit = [&] {
+        if (editing)
+            g->setFocus();  // closes the editor and writes its text
+    };
+    auto move = [&] {
+        commitEdit();
+        const int col = g->SelectedIndex();
+        if (g == g1 && col >= g1->columnCount() - 1)
+            moveTo(g2, 0);
+        else if (g == g2 && col >= g2->columnCount() - 1)
+            moveTo(g2, col);
+        else
+            moveTo(g, col + 1);
+    };
+    auto nextLine = [&] {
+        commitEdit();
+        if (g->currentIndex().row() >= d->VisibleRowCount() - 1) {
+            if (QAction *append = w_.findChild<QAction *>(QStringLiteral("A_APPEND")))
+                append->trigger();
+            return;
+        }
+        d->Next();
+        moveTo(g1, 0);
+    };
+    if (P_BOOL_C->isVisible()) {
+        move();
+        return true;
+    }
+    if (kind.parent && (field == kTAX_FLG || field == kROUMUHI_FLG || field == QLatin1String("SYUKEI_NAME") ||
+                        field == QLatin1String("M_TANKA") || field == QLatin1String("Y_TANKA") ||
+                        field == QLatin1String("NEBIKI_RITSU") || field == QLatin1String("SHIKIRI_RITSU"))) {
+        move();
+        return true;
+    }
+    MOVE_MODE = true;
+    if (kind.total())
+        return field != kTEKIYO;
+    if (kind.subtotal()) {
+        if (field == kTEKIYO && !editing)
+            return false;
+        nextLine();
+        return true;
+    }
+    if (!kind.ordinary() && !(kind.expense && field == kHATTYUSAKI_ID)) {
+        nextLine();
+        return true;
+    }
+    if (!editing)
+        return false;  // the grid opens the cell editor
+    if (g == g1 && g->SelectedIndex() == g1->columnCount() - 1) {
+        commitEdit();
+        moveTo(g2, 0);
+    } else if (g == g2 && (field == kTAX_FLG || field == QLatin1String("HIDE_CHILD_FLG"))) {
+        nextLine();
+    } else {
+        move();
+    }
+    return true;
+}
