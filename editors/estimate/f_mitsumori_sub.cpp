@@ -1,6 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
 #include "editors/estimate/mitsumori_actions.h"
+#include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
 
@@ -138,9 +139,9 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     DBGrid2 = new TMultiTitleJvDBGrid(gridSplit);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     gl->addWidget(gridSplit);
-    P_TOTAL = new QWidget(grids);
-    P_TOTAL->setObjectName(QStringLiteral("P_TOTAL"));
-    gl->addWidget(P_TOTAL);
+    P_FOOTER = new QWidget(grids);
+    P_FOOTER->setObjectName(QStringLiteral("P_FOOTER"));
+    gl->addWidget(P_FOOTER);
     bl->addWidget(split);
     connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onTreeFocus(current); });
@@ -190,7 +191,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     connect(A_TREE_VISIBLE, &QAction::toggled, P_VST, &QWidget::setVisible);
     action(A_TOTAL_VISIBLE, "A_TOTAL_VISIBLE", QStringLiteral("値引・合計"))->setCheckable(true);
     A_TOTAL_VISIBLE->setChecked(true);
-    connect(A_TOTAL_VISIBLE, &QAction::toggled, P_TOTAL, &QWidget::setVisible);
+    connect(A_TOTAL_VISIBLE, &QAction::toggled, P_FOOTER, &QWidget::setVisible);
     auto keyed = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
         action(slot, name, caption)->setShortcut(key);
         slot->setShortcutContext(Qt::WindowShortcut);
@@ -252,6 +253,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     };
     SetKubun(false);
     ReadViewSettings();
+    mitsumori_footer::Build(P_FOOTER, doc_.Header(), doc_.M_Y_INPUT_ORDER() == QStringLiteral("実行→見積"));
     // The view actions first: the action set takes over every action the
     // window already has, by name.
     GridModes = new TMitsumoriGridModes(*this);

@@ -124,7 +124,7 @@ public:
     QTreeView *VST = nullptr;
     tree::NodeTreeModel *VST_MODEL = nullptr;
     QWidget *P_VST = nullptr;
-    QWidget *P_TOTAL = nullptr;
+    QWidget *P_FOOTER = nullptr;
     TMultiTitleJvDBGrid *DBGrid1 = nullptr;
     TMultiTitleJvDBGrid *DBGrid2 = nullptr;
     TMitsumoriGrids *Grids = nullptr;  // the line grids at work

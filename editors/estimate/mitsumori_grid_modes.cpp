@@ -1,5 +1,7 @@
 #include "editors/estimate/mitsumori_grid_modes.h"
 
+#include "editors/estimate/mitsumori_footer.h"
+
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "editors/estimate/f_mitsumori_sub.h"
@@ -406,6 +408,8 @@ void TMitsumoriGridModes::GRID_MODE_Y_M() { buildGrid2(OrderYM); }
 void TMitsumoriGridModes::A_GRID_MODE()
 {
     TMitsumoriDocument &doc = w_.Document();
+    // The footer's amount columns follow the input order as the grid's do.
+    mitsumori_footer::ArrangeColumns(w_.P_FOOTER, doc.M_Y_INPUT_ORDER() == OrderYM);
     ds::ClientDataSet &lines = doc.Lines();
     if (lines.Active() && lines.State() != ds::DataSetState::Browse) {
         // A refused value keeps the line in edit for correction.
@@ -605,9 +609,7 @@ void TMitsumoriGridModes::A_TOTAL_VISIBLEExecute()
 
 void TMitsumoriGridModes::A_UCHIWAKE_SUMMARY_CHANGE()
 {
-    QWidget *footer = w_.findChild<QWidget *>(QStringLiteral("P_FOOTER"));
-    if (!footer)
-        footer = w_.P_TOTAL;
+    QWidget *footer = w_.P_FOOTER;
     auto panel = [this](const char *name) { return w_.findChild<QWidget *>(QString::fromLatin1(name)); };
     QWidget *beNuki = panel("P_BE_NEBIKI_NUKI"), *welfareNuki = panel("P_H_FUKURIHI_NUKI"),
             *afNuki = panel("P_AF_NEBIKI_NUKI");

@@ -46,6 +46,15 @@ const QString kROUMUHI_FLG = QStringLiteral("ROUMUHI_FLG");
 const QString kM_SU = QStringLiteral("M_SU");
 const QString kY_SU = QStringLiteral("Y_SU");
 
+// The current row of a lines dataset, field by field.
+RowValue CurrentRow(const ds::ClientDataSet &d)
+{
+    return [&d](const QString &name) {
+        const ds::Field *f = d.FindField(name);
+        return f ? f->Value() : QVariant();
+    };
+}
+
 bool isOneOf(const QString &field, std::initializer_list<const char *> names)
 {
     for (const char *n : names)
@@ -445,10 +454,7 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
         ds::ClientDataSet *d = w_.DBGrid2->dataSet();
         if (!d || !d->Active() || d->IsEmpty())
             return;
-        const RowValue row = [d](const QString &name) {
-            const ds::Field *f = d->FindField(name);
-            return f ? f->Value() : QVariant();
-        };
+        const RowValue row = CurrentRow(*d);
         const LineKind kind = KindOf(row);
         if (kind.expense)
             trigger(QStringLiteral("A_SYOKEIHI_LOAD"));
@@ -705,10 +711,7 @@ void TMitsumoriGrids::CHECK_BOX_CONTROL()
     ds::ClientDataSet *d = g2->dataSet();
     if (!g2->isVisible() || w_.DBGrid1->hasFocus() || !d || !d->Active() || d->IsEmpty())
         return;
-    const RowValue row = [d](const QString &name) {
-        const ds::Field *f = d->FindField(name);
-        return f ? f->Value() : QVariant();
-    };
+    const RowValue row = CurrentRow(*d);
     const LineKind kind = KindOf(row);
     if (!kind.ordinary() || kind.parent)
         return;
@@ -923,10 +926,7 @@ bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
     }
     if (!d || !d->Active() || d->IsEmpty())
         return false;
-    const RowValue row = [d](const QString &name) {
-        const ds::Field *f = d->FindField(name);
-        return f ? f->Value() : QVariant();
-    };
+    const RowValue row = CurrentRow(*d);
     const LineKind kind = KindOf(row);
     const QString field = g->SelectedFieldName();
     const int col = g->SelectedIndex();
@@ -1006,10 +1006,7 @@ bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
 bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
 {
     ds::ClientDataSet *d = g->dataSet();
-    const RowValue row = [d](const QString &name) {
-        const ds::Field *f = d->FindField(name);
-        return f ? f->Value() : QVariant();
-    };
+    const RowValue row = CurrentRow(*d);
     const LineKind kind = KindOf(row);
     const QString field = g->SelectedFieldName();
     const bool editing = g->IsEditing();

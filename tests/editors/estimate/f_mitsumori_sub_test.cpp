@@ -18,47 +18,22 @@
 #include <QTimer>
 #include <QTreeView>
 #include "platform/tree/tree_model.h"
-#include "tests/data/dm_fixture.h"
+#include "tests/editors/estimate/editor_fixture.h"
 
 namespace {
 
-class MitsumoriSubTest : public ModulesFixture {
+class MitsumoriSubTest : public EditorWindowFixture {
 protected:
     void SetUp() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        setKankyo(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
-        settings::Current().AUTO_SAVE_FLG = QStringLiteral("しない");
-        ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            requests << r;
-            return answers.isEmpty() ? MessageBox::Result::Ok : answers.takeFirst();
-        });
-        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES "
-                                          "('0000090001', '元', '切捨て', '切捨て')"));
-        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
-                                          "NODE_LEVEL) VALUES ('0000090101', '0000090001', '0000091101', "
-                                          "'0000000000', 0)"));
+        EditorWindowFixture::SetUp();
+        oneLineEstimate();
     }
     void TearDown() override
     {
-        F_mitsumori_sub = nullptr;
         TF_mitsumori_sub::OnCreated = {};
         FilePrompt::setAnswerer({});
-        settings::Current().AUTO_SAVE_FLG.clear();
-        ModulesFixture::TearDown();
-    }
-    static void setKankyo(const QString &name, const QString &value)
-    {
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
-        if (value.isNull())
-            reg.DeleteValue(name);
-        else
-            reg.WriteString(name, value);
+        EditorWindowFixture::TearDown();
     }
     int count(const QString &sql)
     {
@@ -84,9 +59,6 @@ protected:
         s.open();
         return s.fetch() ? s.asString(0) : QStringLiteral("<none>");
     }
-    QList<MessageBox::Result> answers;
-    QList<MessageBox::Request> requests;
-    QTemporaryDir home;
 };
 
 TEST_F(MitsumoriSubTest, CloseRequestWithChangesAsksAndSavesOnYes)

@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-#include "tests/data/dm_fixture.h"
+#include "tests/editors/estimate/editor_fixture.h"
 
 using namespace mitsumori;
 
@@ -221,21 +221,11 @@ TEST(MitsumoriActionsRules, CaptionAndColours)
 
 // ---------------------------------------------------------------- the window
 
-class MitsumoriActionsTest : public ModulesFixture {
+class MitsumoriActionsTest : public EditorWindowFixture {
 protected:
     void SetUp() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
-        reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
-        settings::Current().AUTO_SAVE_FLG = QStringLiteral("しない");
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return answers.isEmpty() ? MessageBox::Result::Ok : answers.takeFirst();
-        });
+        EditorWindowFixture::SetUp();
         // A top line with one child line.
         dm.SQLC_DB.execute(QStringLiteral(
             "INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, KEIYAKU_FLG, JYOKYO_FLG, TAX_HASU, KEI_HASU) VALUES "
@@ -252,12 +242,6 @@ protected:
             QStringLiteral("INSERT INTO T_JYOKYO_FLG (JYOKYO_FLG, FONT_COLOR, SORT_ID) VALUES ('試験無色', NULL, 2)"));
         ASSERT_TRUE(lookup.Master_Open());
     }
-    void TearDown() override
-    {
-        F_mitsumori_sub = nullptr;
-        settings::Current().AUTO_SAVE_FLG.clear();
-        ModulesFixture::TearDown();
-    }
     static void open(TF_mitsumori_sub &w)
     {
         w.SetOpenId(QStringLiteral("0000090001"));
@@ -270,9 +254,6 @@ protected:
         return s.fetch() ? (s.isNull(0) ? QStringLiteral("<null>") : s.asString(0)) : QStringLiteral("<none>");
     }
     bool enabled(TF_mitsumori_sub &w, const char *name) { return w.ACTIONS->Action(QString::fromLatin1(name))->isEnabled(); }
-
-    QList<MessageBox::Result> answers;
-    QTemporaryDir home;
 };
 
 TEST_F(MitsumoriActionsTest, PagesOfferTheirCommandsAndTheEditKeysComeBack)

@@ -7,7 +7,11 @@
 #include "app/settings/main_settings.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/os/registry.h"
-#include "tests/data/dm_fixture.h"
+#include <QGridLayout>
+#include <QLineEdit>
+#include "platform/dataset/field_binding.h"
+#include "editors/estimate/mitsumori_actions.h"
+#include "tests/editors/estimate/editor_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -173,37 +177,22 @@ TEST(MitsumoriGridModes, GridPlacementAndFooterHeight)
 
 namespace {
 
-class MitsumoriGridModesWindowTest : public ModulesFixture {
+class MitsumoriGridModesWindowTest : public EditorWindowFixture {
 protected:
     void SetUp() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid() && grids.isValid());
-        os::Registry::SetRootFolder(home.path());
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
-        reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
+        EditorWindowFixture::SetUp();
+        ASSERT_TRUE(grids.isValid());
         TMainSettings &s = settings::Current();
-        s.AUTO_SAVE_FLG = QStringLiteral("しない");
         s.GRIDPass = grids.path();
         s.GridSave = QStringLiteral("True");
-        ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
-        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES "
-                                          "('0000090001', '元', '切捨て', '切捨て')"));
-        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
-                                          "NODE_LEVEL) VALUES ('0000090101', '0000090001', '0000091101', "
-                                          "'0000000000', 0)"));
+        defaultAnswer = MessageBox::Result::No;
+        oneLineEstimate();
     }
     void TearDown() override
     {
-        TMainSettings &s = settings::Current();
-        s.GRIDPass.clear();
-        s.GridSave.clear();
-        s.AUTO_SAVE_FLG.clear();
         TF_mitsumori_view_column::Answer = {};
-        F_mitsumori_sub = nullptr;
-        ModulesFixture::TearDown();
+        EditorWindowFixture::TearDown();
     }
     static void open(TF_mitsumori_sub &w)
     {
@@ -211,7 +200,6 @@ protected:
         w.show();
     }
     QString gridFile(const QString &name) const { return grids.path() + u'/' + name + QStringLiteral(".grd"); }
-    QTemporaryDir home;
     QTemporaryDir grids;
 };
 
@@ -348,9 +336,9 @@ TEST_F(MitsumoriGridModesWindowTest, TreeComesBackAtItsWidthAndAZeroWidthBecomes
     EXPECT_EQ(split->sizes().value(0), 174);
 
     w.A_TOTAL_VISIBLE->trigger();
-    EXPECT_FALSE(w.P_TOTAL->isVisible());
+    EXPECT_FALSE(w.P_FOOTER->isVisible());
     w.A_TOTAL_VISIBLE->trigger();
-    EXPECT_TRUE(w.P_TOTAL->isVisible());
+    EXPECT_TRUE(w.P_FOOTER->isVisible());
     EXPECT_TRUE(w.close());
 }
 
@@ -404,21 +392,16 @@ TEST_F(MitsumoriGridModesWindowTest, FooterFollowsWelfareAndPriceKind)
 {
     TF_mitsumori_sub w(dm, lookup);
     open(w);
-    auto *tabs = new QTabWidget(w.P_TOTAL);
-    tabs->setObjectName(QStringLiteral("PC_TOTAL"));
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("PC_TOTAL"));
+    ASSERT_NE(tabs, nullptr);
     QWidget *panels[6] = {};
     const char *names[6] = {"P_BE_NEBIKI_NUKI", "P_H_FUKURIHI_NUKI", "P_AF_NEBIKI_NUKI",
                             "P_BE_NEBIKI_KOMI", "P_H_FUKURIHI_KOMI", "P_AF_NEBIKI_KOMI"};
-    const int heights[6] = {40, 60, 100, 30, 61, 70};
-    for (int tab = 0; tab < 2; ++tab) {
-        auto *sheet = new QWidget(tabs);
-        sheet->setObjectName(tab == 0 ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
-        tabs->addTab(sheet, tab == 0 ? QStringLiteral("税抜") : QStringLiteral("税込"));
-        for (int i = tab * 3; i < tab * 3 + 3; ++i) {
-            panels[i] = new QWidget(sheet);
-            panels[i]->setObjectName(QString::fromLatin1(names[i]));
-            panels[i]->setFixedHeight(heights[i]);
-        }
+    int heights[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        panels[i] = w.findChild<QWidget *>(QString::fromLatin1(names[i]));
+        ASSERT_NE(panels[i], nullptr) << names[i];
+        heights[i] = panels[i]->height();
     }
     auto setHeader = [&](const char *field, const QString &value) {
         ds::ClientDataSet &h = w.Document().Header();
@@ -432,16 +415,16 @@ TEST_F(MitsumoriGridModesWindowTest, FooterFollowsWelfareAndPriceKind)
         int height;
         int tab;
     } cases[] = {
-        {"1", "税抜", 40 + 60 + 100 + 8, 0},
-        {"", "税抜", 40 + 100 + 8, 0},
-        {"1", "税込", 30 + 61 + 70 + 8, 1},
-        {"", "税込", 30 + 70 + 8, 1},
+        {"1", "税抜", heights[0] + heights[1] + heights[2] + 8, 0},
+        {"", "税抜", heights[0] + heights[2] + 8, 0},
+        {"1", "税込", heights[3] + heights[4] + heights[5] + 8, 1},
+        {"", "税込", heights[3] + heights[5] + 8, 1},
     };
     for (const Case &c : cases) {
         setHeader("H_FUKURIHI_CALC_FLG", QString::fromUtf8(c.welfare));
         setHeader("TANKA_KUBUN", QString::fromUtf8(c.kubun));
         w.GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
-        EXPECT_EQ(w.P_TOTAL->height(), c.height) << c.welfare << c.kubun;
+        EXPECT_EQ(w.P_FOOTER->height(), c.height) << c.welfare << c.kubun;
         EXPECT_EQ(tabs->currentIndex(), c.tab);
         EXPECT_EQ(panels[1]->isHidden(), *c.welfare == 0);
         EXPECT_EQ(panels[4]->isHidden(), *c.welfare == 0);
@@ -485,5 +468,37 @@ TEST_F(MitsumoriGridModesWindowTest, ButtonOfTheSelectedColumnFollowsTheLineKind
         EXPECT_EQ(w.DBGrid1->column(c.column).buttonStyle, c.style) << c.kubun << " " << c.column;
     }
     w.Document().Lines().Cancel();
+    EXPECT_TRUE(w.close());
+}
+
+// Every footer edit is bound to a header field; only the discounts, their
+// notes and the tax rate take input; the input order swaps the two amount
+// columns.
+TEST_F(MitsumoriGridModesWindowTest, FooterShowsTheHeaderTotalsInTheInputOrder)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    const QStringList editable = {"DBE_M_BE_NEBIKI", "DBE_M_BE_NEBIKI_TEKIYO", "DBE_M_AF_NEBIKI",
+                                  "DBE_M_AF_NEBIKI_TEKIYO", "DBE_TAX_RITSU", "DBE_M_AF_NEBIKI2",
+                                  "DBE_M_AF_NEBIKI_TEKIYO2", "DBE_TAX_RITSU2"};
+    const auto edits = w.P_FOOTER->findChildren<QLineEdit *>();
+    ASSERT_GT(edits.size(), 30);
+    for (QLineEdit *e : edits) {
+        auto *b = e->findChild<ds::FieldBinding *>();
+        ASSERT_NE(b, nullptr) << e->objectName().toStdString();
+        EXPECT_NE(b->field(), nullptr) << e->objectName().toStdString();
+        EXPECT_EQ(b->isReadOnly(), !editable.contains(e->objectName())) << e->objectName().toStdString();
+    }
+    auto column = [&](const char *name) {
+        QWidget *e = w.P_FOOTER->findChild<QWidget *>(QString::fromLatin1(name));
+        auto *grid = qobject_cast<QGridLayout *>(e->parentWidget()->layout());
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(e), &row, &col, &rs, &cs);
+        return col;
+    };
+    EXPECT_LT(column("DBE_M_KEI"), column("DBE_Y_KEI"));
+    w.ACTIONS->Action(QStringLiteral("A_INPUT_ORDER_Y_M"))->trigger();
+    EXPECT_GT(column("DBE_M_KEI"), column("DBE_Y_KEI"));
+    EXPECT_GT(column("DBE_M_KEI_KOMI2"), column("DBE_Y_KEI_KOMI2"));
     EXPECT_TRUE(w.close());
 }

@@ -12,7 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/format_float.h"
 #include "platform/os/registry.h"
-#include "tests/data/dm_fixture.h"
+#include "tests/editors/estimate/editor_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,32 +251,18 @@ TEST(MitsumoriGridRules, EllipsisButtonsOpenTheirPickers)
 
 // ---------------------------------------------------------------- the real editor
 
-class MitsumoriGridsTest : public ModulesFixture {
+class MitsumoriGridsTest : public EditorWindowFixture {
 protected:
     void SetUp() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        {
-            os::Registry reg;
-            ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
-            reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
-        }
+        EditorWindowFixture::SetUp();
         TMainSettings &s = settings::Current();
-        s.AUTO_SAVE_FLG = QStringLiteral("しない");
-        kept = s;
         s.InsRecColor = 0x000003;
         s.RecSumColor = 0x000004;
         s.CheckRecColor = 0x000005;
         s.SuColor = 0x000006;
         s.GridColor = 0x000002;
         s.EnterColor = 0x000001;
-        ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
         exec("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES ('0000090001', '三階層', "
              "'切捨て', '切捨て')");
         // 工事 > 仮設 (per-unit transfer, no quantity) > 足場 (tax-free), 養生 (cost quantity only), 小計.
@@ -285,11 +271,6 @@ protected:
         line("'0000090103', '0000091103', '0000091102', 2, 0, NULL, '足場', 2, 3, 1000, '※', NULL, NULL, NULL, NULL");
         line("'0000090104', '0000091104', '0000091102', 2, 0, NULL, '養生', NULL, 5, NULL, NULL, NULL, NULL, NULL, NULL");
         line("'0000090105', '0000091105', '0000091102', 2, 0, '小計', '小計', NULL, NULL, NULL, NULL, NULL, 1000, -50, NULL");
-    }
-    void TearDown() override
-    {
-        settings::Current() = kept;
-        ModulesFixture::TearDown();
     }
     void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
     void line(const char *values)
@@ -347,8 +328,6 @@ protected:
         w.Grids->OnCellDrawn = {};
         return cells;
     }
-    TMainSettings kept;
-    QTemporaryDir home;
 };
 
 TEST_F(MitsumoriGridsTest, CellColoursOfAThreeLevelEstimateInBothViews)

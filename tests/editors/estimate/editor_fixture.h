@@ -1,0 +1,57 @@
+#pragma once
+// The estimate editor's window tests: fresh databases and data modules, the
+// settings store in a private folder (the auto-save question answered), the
+// run's settings put back afterwards, and the message boxes answered from a
+// list and recorded.
+
+#include "app/settings/main_settings.h"
+#include "data/mitsumori_editor.h"
+#include "platform/os/registry.h"
+#include "platform/ui/message_box.h"
+#include "tests/data/dm_fixture.h"
+
+#include <QTemporaryDir>
+
+class EditorWindowFixture : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        os::Registry::SetRootFolder(home.path());
+        {
+            os::Registry reg;
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
+            reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
+        }
+        kept = settings::Current();
+        settings::Current().AUTO_SAVE_FLG = QStringLiteral("しない");
+        ASSERT_TRUE(lookup.Master_Open());
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            requests << r;
+            return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        F_mitsumori_sub = nullptr;
+        settings::Current() = kept;
+        ModulesFixture::TearDown();
+    }
+    // Estimate 0000090001 ("元") with one top line 0000090101.
+    void oneLineEstimate()
+    {
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES "
+                                          "('0000090001', '元', '切捨て', '切捨て')"));
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
+                                          "NODE_LEVEL) VALUES ('0000090101', '0000090001', '0000091101', "
+                                          "'0000000000', 0)"));
+    }
+
+    QList<MessageBox::Result> answers;  // then defaultAnswer
+    MessageBox::Result defaultAnswer = MessageBox::Result::Ok;
+    QList<MessageBox::Request> requests;
+    QTemporaryDir home;
+    TMainSettings kept;
+};
