@@ -31,6 +31,11 @@ struct Bench : BenchModules {
     {
         // The window keeps its view settings in this run's folder.
         os::Registry::SetRootFolder(dir.path());
+        {
+            os::Registry reg;
+            reg.OpenKey(QStringLiteral("\\Kankyo"), true);
+            reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
+        }
         buildDataSets();
         lookup.Master_Open();
         BenchEstimate estimate(m.SQLC_DB, QStringLiteral("0000000001"));

@@ -392,10 +392,10 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
         {"DBE_KOJI_NAME", "KOJI_NAME", "工事名", false},
         {"DBE_KOJI_BASYO", "KOJI_BASYO", "工事場所", false},
         {"DBE_M_TITLE", "M_TITLE", "表題", false},
-        {"DBE_TAX_RITSU", "TAX_RITSU", "消費税率", false},
-        {"DBE_M_KEI", "M_KEI", "見積金額", true},
-        {"DBE_M_TAX", "M_TAX", "消費税", true},
-        {"DBE_M_KEI_KOMI", "M_KEI_KOMI", "税込金額", true},
+        {"DBE_TAX_RITSU3", "TAX_RITSU", "消費税率", false},
+        {"DBE_M_KEI3", "M_KEI", "見積金額", true},
+        {"DBE_M_TAX3", "M_TAX", "消費税", true},
+        {"DBE_M_KEI_KOMI3", "M_KEI_KOMI", "税込金額", true},
     };
     for (const Item &item : items) {
         auto *edit = new QLineEdit(sheet);
@@ -421,6 +421,8 @@ void TF_mitsumori_sub::onHeaderChanged(const QString &field)
 {
     if (field == QLatin1String("KOJI_NAME") || field == QLatin1String("M_NO"))
         A_TITLE_WRITE();
+    else if (field == QLatin1String("H_FUKURIHI_CALC_FLG") && GridModes)
+        GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
 }
 
 void TF_mitsumori_sub::A_TITLE_WRITE()
@@ -686,6 +688,22 @@ void TF_mitsumori_sub::A_FULL_EXPAND(bool expand)
     showFocus();
 }
 
+// The column settings are offered once per user, the first time the
+// breakdown is shown.
+void TF_mitsumori_sub::offerColumnsOnce()
+{
+    os::Registry reg;
+    if (!reg.OpenKey(QStringLiteral("\\Kankyo"), true) || !reg.ReadStr(QStringLiteral("VIEW_COLUMN_INI"), QString()).isEmpty())
+        return;
+    reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
+    reg.CloseKey();
+    reg.Flush();
+    QTimer::singleShot(200, this, [this] {
+        if (QAction *a = findChild<QAction *>(QStringLiteral("A_VIEW_COLUMN")))
+            a->trigger();
+    });
+}
+
 bool TF_mitsumori_sub::IsCoverShown() const { return Pages->currentIndex() == 0; }
 
 void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
@@ -699,6 +717,7 @@ void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
         doc_.M_KAI_P_ROW_SET();
         DBGrid1->setFocus();
         Record_Count();
+        offerColumnsOnce();
     } else {
         Pages->setCurrentIndex(0);
         DBE_CUST_NAME->setFocus();

@@ -205,6 +205,7 @@ private:
     void showFocus();
     void onHeaderChanged(const QString &field);
     void setAutoSave(bool on);
+    void offerColumnsOnce();
     bool taxRateDiffers() const;
     void reportSaveFailure();
 

@@ -356,6 +356,7 @@ TEST_F(MainWindowTest, CommandLineStartOpensOnlyTheEstimateEditorAndEndsWithIt)
     exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME) VALUES ('0000000001', '別窓の見積')"));
     exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
                         "KOMOKU_NAME) VALUES ('0000000101', '0000000001', '0000001101', '0000000000', 0, '行')"));
+    setKankyo("VIEW_COLUMN_INI", "True");
     TF_mitsumori_sub::RegisterCommandLineStart();
     const auto unregister = qScopeGuard([] { TF_main::OpenCommandLineEditor = {}; });
     window = std::make_unique<TF_main>(

@@ -1,6 +1,7 @@
 #pragma once
 // The estimate editor's window tests: fresh databases and data modules, the
-// settings store in a private folder (the auto-save question answered), the
+// settings store in a private folder (the auto-save question answered and
+// the column settings offered), the
 // run's settings put back afterwards, and the message boxes answered from a
 // list and recorded.
 
@@ -23,6 +24,7 @@ protected:
             os::Registry reg;
             ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
             reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
+            reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
         }
         kept = settings::Current();
         settings::Current().AUTO_SAVE_FLG = QStringLiteral("しない");

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include "platform/dataset/field_binding.h"
 #include "editors/estimate/mitsumori_actions.h"
+#include <QTest>
 #include "tests/editors/estimate/editor_fixture.h"
 
 #include <QAction>
@@ -500,5 +501,33 @@ TEST_F(MitsumoriGridModesWindowTest, FooterShowsTheHeaderTotalsInTheInputOrder)
     w.ACTIONS->Action(QStringLiteral("A_INPUT_ORDER_Y_M"))->trigger();
     EXPECT_GT(column("DBE_M_KEI"), column("DBE_Y_KEI"));
     EXPECT_GT(column("DBE_M_KEI_KOMI2"), column("DBE_Y_KEI_KOMI2"));
+    EXPECT_TRUE(w.close());
+}
+
+// The first switch to the breakdown ever offers the column settings, later
+// ones do not.
+TEST_F(MitsumoriGridModesWindowTest, ColumnSettingsAreOfferedOncePerUser)
+{
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
+        reg.DeleteValue(QStringLiteral("VIEW_COLUMN_INI"));
+    }
+    int offered = 0;
+    TF_mitsumori_view_column::Answer = [&](TF_mitsumori_view_column &) {
+        ++offered;
+        return false;
+    };
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    w.A_PAGE_CHANGEExecute();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered == 1; }, 5000));
+    w.A_PAGE_CHANGEExecute();
+    w.A_PAGE_CHANGEExecute();
+    QTest::qWait(400);
+    EXPECT_EQ(offered, 1);
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), false));
+    EXPECT_EQ(reg.ReadStr(QStringLiteral("VIEW_COLUMN_INI"), QString()), QStringLiteral("True"));
     EXPECT_TRUE(w.close());
 }
