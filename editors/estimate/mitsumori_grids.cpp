@@ -388,6 +388,26 @@ protected:
         option->text = NodeCaption(d, {w_.V_KOMOKU_NAME_FLG, w_.V_SHIYO_FLG, w_.V_M_SU_FLG, w_.V_M_KEI_FLG});
         const QColor color = NodeFontColor(d, option->palette.color(QPalette::Text));
         option->palette.setColor(QPalette::Text, color);
+        option->icon = NodeIcon(NodeImageIndex(t, n, option->state.testFlag(QStyle::State_Selected)));
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
+
+    // The pictures of the line tree: a parent (open when selected), a line
+    // without a lower level shown, a subtotal or total.
+    static QIcon NodeIcon(int imageIndex)
+    {
+        QStyle *style = QApplication::style();
+        switch (imageIndex) {
+        case 27:
+            return style->standardIcon(QStyle::SP_FileDialogListView);
+        case 25:
+            return style->standardIcon(QStyle::SP_FileIcon);
+        case 1:
+            return style->standardIcon(QStyle::SP_DirOpenIcon);
+        default:
+            return style->standardIcon(QStyle::SP_DirClosedIcon);
+        }
     }
 
 private:
