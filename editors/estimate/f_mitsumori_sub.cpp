@@ -263,8 +263,20 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
 {
-    delete Grids;  // stops watching the widgets before they go
+    // The helpers watch the window's widgets: they stop before the widgets
+    // go (the dialog's own teardown still hides and unfocuses them), and
+    // the document no longer calls back into the window.
+    doc_.OnActionControl = nullptr;
+    doc_.OnPageRowsChanged = nullptr;
+    doc_.OnFocusGridsAfterInsert = nullptr;
+    doc_.OnPageChanged = nullptr;
+    doc_.OnLockChanged = nullptr;
+    delete Grids;
     Grids = nullptr;
+    delete GridModes;
+    GridModes = nullptr;
+    delete ACTIONS;
+    ACTIONS = nullptr;
     DBGrid1->setDataSet(nullptr);
     DBGrid2->setDataSet(nullptr);
     doc_.Close();  // deletes the opening snapshot
