@@ -1,6 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
 #include "editors/estimate/mitsumori_actions.h"
+#include "editors/estimate/mitsumori_clipboard.h"
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
@@ -259,6 +260,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
     Grids = new TMitsumoriGrids(*this);
+    new mitsumori::TMitsumoriClipboard(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()

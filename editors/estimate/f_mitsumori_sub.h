@@ -179,6 +179,8 @@ public:
     static inline std::function<void(TF_mitsumori_sub &, PVirtualNode)> CreateFirstChild;
     void A_TITLE_WRITE();
     void Record_Count();
+    // Shows the document's focused line in the tree view.
+    void showFocus();
 
     // Opens the editor of a command-line start (the hidden main window's
     // arguments) and ends the program when it closes.
@@ -201,8 +203,6 @@ private:
     void buildCover(QWidget *cover);
     void waitForSave();
     void onTreeFocus(const QModelIndex &index);
-    // Shows the document's focused line in the tree view.
-    void showFocus();
     void onHeaderChanged(const QString &field);
     void setAutoSave(bool on);
     void offerColumnsOnce();

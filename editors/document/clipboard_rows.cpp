@@ -1,0 +1,448 @@
+#include "editors/document/clipboard_rows.h"
+
+#include "data/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/money.h"
+#include "platform/ui/message_box.h"
+
+#include <QSet>
+
+namespace cliprows {
+
+const QString SumLineText = QStringLiteral("集計行には貼り付けられません。");
+const QString ClearQuestionText = QStringLiteral("選択している行のデータをクリアしてよろしいですか？");
+const QString TotalLineText = QStringLiteral("合計より下に行を追加することはできません。");
+
+namespace {
+
+const QString kSubtotal = QStringLiteral("小計");
+const QString kTotal = QStringLiteral("合計");
+
+ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+void postPending(ds::ClientDataSet &d)
+{
+    if (d.Active() && editing(d))
+        d.Post();
+}
+
+Money num(const ds::Field &f) { return f.IsNull() ? Money{} : f.AsMoney(); }
+
+bool isSum(const QString &kubun) { return kubun == kSubtotal || kubun == kTotal; }
+
+// Sets a flag for a scope and puts the former value back, also on errors.
+struct FlagScope {
+    bool &flag;
+    bool old;
+    FlagScope(bool &f, bool value) : flag(f), old(f) { flag = value; }
+    ~FlagScope() { flag = old; }
+};
+
+struct ControlsOff {
+    ds::ClientDataSet &d;
+    explicit ControlsOff(ds::ClientDataSet &x) : d(x) { d.DisableControls(); }
+    ~ControlsOff() { d.EnableControls(); }
+};
+
+// The supplier list behind the lines' supplier lookups.
+ds::ClientDataSet *suppliers(ds::ClientDataSet &lines)
+{
+    const ds::Field *f = lines.FindField(QStringLiteral("HATTYUSAKI_CD"));
+    ds::ClientDataSet *s = f ? f->LookupDataSet : nullptr;
+    return s && s->Active() ? s : nullptr;
+}
+
+QString supplierValue(ds::ClientDataSet *list, const char *key, const QString &value, const char *result)
+{
+    if (!list || value.isEmpty())
+        return {};
+    const QVariant v = list->Lookup(QString::fromLatin1(key), value, QString::fromLatin1(result));
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString text(const ds::Field &f) { return f.IsNull() ? QString() : f.AsString(); }
+
+// One value of a copied row (the current row of `line`).
+QString copiedValue(ds::ClientDataSet &line, ds::ClientDataSet *supplierList, const QString &field)
+{
+    const bool sum = isSum(text(F(line, "KUBUN_FLG")));
+    const Money hundred = Money::fromInt(100);
+    if (field == QLatin1String("RIEKI") || field == QLatin1String("RIEKI_RITSU")) {
+        const ds::Field &m = F(line, sum ? "M_SYOKEI" : "M_KEI");
+        const ds::Field &y = F(line, sum ? "Y_SYOKEI" : "Y_KEI");
+        if (!sum && m.IsNull() && y.IsNull())
+            return {};
+        const Money rieki = num(m) - num(y);
+        if (field == QLatin1String("RIEKI"))
+            return rieki.toShortString();
+        return num(m).isZero() ? QString() : (rieki / num(m) * hundred).toShortString();
+    }
+    if (field == QLatin1String("M_KEI") && sum)
+        return text(F(line, "M_SYOKEI"));
+    if (field == QLatin1String("Y_KEI") && sum)
+        return text(F(line, "Y_SYOKEI"));
+    const QString supplier = text(F(line, "HATTYUSAKI_ID"));
+    if (field == QLatin1String("HATTYUSAKI_ID"))
+        return supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_CD");
+    if (field == QLatin1String("HATTYUSAKI_NAME"))
+        return supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_NAME");
+    const ds::Field *f = line.FindField(field);
+    return f && f->Kind() == ds::FieldKind::Data ? text(*f) : QString();
+}
+
+bool isNumberColumn(const QString &field)
+{
+    static const QSet<QString> numbers{QStringLiteral("M_SU"),   QStringLiteral("Y_SU"),
+                                       QStringLiteral("M_TANKA"), QStringLiteral("Y_TANKA"),
+                                       QStringLiteral("TEIKA"),  QStringLiteral("NEBIKI_RITSU"),
+                                       QStringLiteral("SHIKIRI_RITSU")};
+    return numbers.contains(field);
+}
+
+// Unit prices and rates of a parent line follow from its children.
+bool isParentPrice(const QString &field)
+{
+    return field == QLatin1String("M_TANKA") || field == QLatin1String("NEBIKI_RITSU") ||
+           field == QLatin1String("SHIKIRI_RITSU") || field == QLatin1String("Y_TANKA");
+}
+
+// The pasted text as the column takes it.
+QString convertedValue(ds::ClientDataSet &lines, const QString &field, const QString &value)
+{
+    if (isNumberColumn(field)) {
+        QString plain = value;
+        plain.remove(QLatin1Char(','));
+        const std::optional<Money> m = Money::parse(plain);
+        return m ? m->toShortString() : QString();
+    }
+    if (field == QLatin1String("HATTYUSAKI_ID"))
+        return supplierValue(suppliers(lines), "HATTYUSAKI_CD", value, "HATTYUSAKI_ID");
+    return value;
+}
+
+// The row of a line on a cursor over every line.
+bool locate(ds::ClientDataSet &clone, const QString &id)
+{
+    return clone.Locate(QStringLiteral("M_SUB_ID"), id);
+}
+
+}  // namespace
+
+QList<TextRow> ParseRows(const QString &text)
+{
+    const bool lfEndsRows = !text.contains(QLatin1Char('\r'));
+    QList<TextRow> rows;
+    TextRow row;
+    QString value;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') && !lfEndsRows)
+            continue;
+        if (ch == QLatin1Char('\t')) {
+            row.values << value;
+            value.clear();
+        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            row.values << value;
+            value.clear();
+            row.ended = true;
+            rows << row;
+            row = {};
+        } else {
+            value += ch;
+        }
+    }
+    if (!row.values.isEmpty())
+        rows << row;
+    return rows;
+}
+
+QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected,
+                     const QStringList &rightColumns)
+{
+    ds::ClientDataSet &lines = d.Lines();
+    TMitsumoriTree &t = d.VST();
+    if (!lines.Active())
+        return {};
+    postPending(lines);
+    if (t.FocusedNode == tree::NoNode)
+        return {};
+    if (d.LockCheck(true))
+        return {};
+    const QSet<PVirtualNode> chosen(selected.begin(), selected.end());
+    ds::ClientDataSet *supplierList = suppliers(lines);
+    ds::ClientDataSet clone;
+    clone.CloneCursor(lines, true);
+    QString out;
+    // A chosen line stands for its branch: its descendants are not visited.
+    for (PVirtualNode n = t.First(); n != tree::NoNode;) {
+        if (!chosen.contains(n)) {
+            n = t.Next(n);
+            continue;
+        }
+        if (locate(clone, t.Data(n).R_M_SUB_ID)) {
+            QStringList values{text(F(clone, "KOMOKU_NO")), text(F(clone, "KOMOKU_NAME")), text(F(clone, "SHIYO"))};
+            for (const QString &field : rightColumns)
+                values << copiedValue(clone, supplierList, field);
+            out += values.join(QLatin1Char('\t')) + QLatin1Char('\r');
+        }
+        n = t.NextSkippingChildren(n);
+    }
+    return out;
+}
+
+bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &columns, int startColumn)
+{
+    TDM_db_m &m = d.Module();
+    ds::ClientDataSet &lines = d.Lines();
+    TMitsumoriTree &t = d.VST();
+    if (!m.DB_CONNECT_CHK())
+        return false;
+    if (d.LockCheck(true))
+        return false;
+    if (!lines.Active() || text.isEmpty())
+        return false;
+    postPending(lines);
+    const QList<TextRow> rows = ParseRows(text);
+    const int start = lines.CurrentVisibleRow();
+    if (rows.isEmpty() || start < 0)
+        return false;
+
+    // The lines of the page as they stand, and whether every row lands on a
+    // line that takes values.
+    const int idIndex = F(lines, "M_SUB_ID").Index();
+    const int kubunIndex = F(lines, "KUBUN_FLG").Index();
+    QStringList page;
+    for (int r = 0; r < lines.VisibleRowCount(); ++r)
+        page << lines.VisibleValue(r, idIndex).toString();
+    for (int i = 0; i < rows.size() && start + i < page.size(); ++i) {
+        if (!rows[i].values.isEmpty() && !lines.VisibleValue(start + i, kubunIndex).toString().isEmpty()) {
+            MessageBox::warning(SumLineText);
+            return false;
+        }
+    }
+
+    TMitsumoriDocument::RecordingOff off(d);
+    d.A_SV_POINT();
+    const int savePoint = lines.SavePoint();
+    try {
+        ControlsOff controls(lines);
+        FlagScope pasting(m.ON_PASTE_FLG, true);
+        auto focus = [&](int line) {
+            const PVirtualNode n = t.Find(page[line]);
+            if (n != t.FocusedNode || lines.CurrentVisibleRow() != line)
+                d.FocusLine(n);
+            return n;
+        };
+        auto write = [&](int line, int col, const QString &value) {
+            if (col < 0 || col >= columns.size())
+                return;
+            const Column &c = columns[col];
+            ds::Field *f = lines.FindField(c.field);
+            if (!f || f->Kind() != ds::FieldKind::Data)
+                return;
+            const bool tax = c.field == QLatin1String("TAX_FLG");
+            if (c.readOnly && !tax)
+                return;
+            const PVirtualNode n = focus(line);
+            if (t.HasChildren(n) && isParentPrice(c.field))
+                return;
+            const QString v = convertedValue(lines, c.field, value);
+            if (!editing(lines))
+                lines.Edit();
+            if (v.isEmpty())
+                f->Clear();
+            else if (tax)
+                f->SetAsString(QStringLiteral("※"));
+            else if (c.field == QLatin1String("ROUMUHI_FLG"))
+                f->SetAsString(QStringLiteral("●"));
+            else if (f->DataType() == ds::FieldType::WideString)
+                m.STR_SIZE_CHK(*f, v);
+            else
+                f->SetAsString(v);
+            postPending(lines);
+        };
+        int line = start;
+        focus(line);
+        for (const TextRow &row : rows) {
+            for (int i = 0; i < row.values.size(); ++i)
+                write(line, startColumn + i, row.values[i]);
+            if (!row.ended)
+                break;
+            ++line;
+            if (line >= page.size()) {
+                // A new empty line at the end of the level.
+                d.FocusLine(t.Find(page.last()));
+                lines.Append();
+                postPending(lines);
+                page << F(lines, "M_SUB_ID").AsString();
+            }
+            focus(line);
+        }
+    } catch (const std::exception &e) {
+        if (editing(lines))
+            lines.Cancel();
+        lines.SetSavePoint(savePoint);
+        d.A_RE_MAKE_VST();
+        MessageBox::error(QString::fromStdString(e.what()));
+        return false;
+    }
+    m.CalcMitsumoriSumKin(t.FocusedNode);
+    return true;
+}
+
+bool MayCopyInto(const QString &kubun, bool expense, bool parent, const QString &field)
+{
+    if (isSum(kubun))
+        return false;
+    if (expense)
+        return field == QLatin1String("HATTYUSAKI_ID");
+    if (!kubun.isEmpty() && (field == QLatin1String("KOMOKU_NAME") || field == QLatin1String("M_SU")))
+        return false;
+    if (parent) {
+        static const QSet<QString> refused{QStringLiteral("M_TANKA"),     QStringLiteral("NEBIKI_RITSU"),
+                                           QStringLiteral("SHIKIRI_RITSU"), QStringLiteral("TAX_FLG"),
+                                           QStringLiteral("ROUMUHI_FLG"), QStringLiteral("SYUKEI_NAME"),
+                                           QStringLiteral("Y_TANKA")};
+        if (refused.contains(field))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The field of the current line that a copy from above may write, or null.
+ds::Field *copyTarget(ds::ClientDataSet &lines, const QString &field)
+{
+    if (!lines.Active() || lines.VisibleRowCount() == 0 || lines.CurrentVisibleRow() < 0)
+        return nullptr;
+    ds::Field *f = lines.FindField(field);
+    if (!f || f->Kind() != ds::FieldKind::Data)
+        return nullptr;
+    const ds::Field &count = F(lines, "CHILD_COUNT");
+    const bool parent = !count.IsNull() && count.AsInteger() > 0;
+    if (!MayCopyInto(text(F(lines, "KUBUN_FLG")), !num(F(lines, "KEIHI_RITSU")).isZero(), parent, field))
+        return nullptr;
+    return f;
+}
+
+void copyRow(ds::ClientDataSet &lines, ds::Field &f, int source)
+{
+    const QVariant v = lines.VisibleValue(source, f.Index());
+    if (!editing(lines))
+        lines.Edit();
+    f.SetValue(v);
+}
+
+}  // namespace
+
+bool CopyFromAbove(TMitsumoriDocument &d, const QString &field)
+{
+    ds::ClientDataSet &lines = d.Lines();
+    ds::Field *f = copyTarget(lines, field);
+    if (!f)
+        return false;
+    int source = lines.CurrentVisibleRow() - 1;
+    if (source >= 0 && lines.VisibleValue(source, F(lines, "KUBUN_FLG").Index()).toString() == kSubtotal)
+        --source;
+    if (source < 0)
+        return false;
+    copyRow(lines, *f, source);
+    return true;
+}
+
+int CopyFromLinesAbove(TMitsumoriDocument &d, const QString &field, int &copyLine)
+{
+    ds::ClientDataSet &lines = d.Lines();
+    ds::Field *f = copyTarget(lines, field);
+    if (!f || copyLine <= 0)
+        return 0;
+    const int current = lines.CurrentVisibleRow();
+    if (current == 0)
+        return 0;
+    copyLine = std::min(copyLine, current);
+    const int source = current - copyLine;
+    copyRow(lines, *f, source);
+    return source + 1;
+}
+
+bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected, bool ask)
+{
+    TDM_db_m &m = d.Module();
+    ds::ClientDataSet &lines = d.Lines();
+    TMitsumoriTree &t = d.VST();
+    if (d.LockCheck(true) || !lines.Active())
+        return false;
+    postPending(lines);
+    if (t.FocusedNode == tree::NoNode || selected.empty())
+        return false;
+    if (ask && MessageBox::confirm(ClearQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
+                   MessageBox::Result::Yes)
+        return false;
+    TMitsumoriDocument::RecordingOff off(d);
+    d.A_SV_POINT();
+    // Everything from the third field on except the line's place in the tree.
+    constexpr int kMoveFieldIndex = 2;
+    static const QSet<QString> place{QStringLiteral("M_LINK_ID"), QStringLiteral("P_M_LINK_ID"),
+                                     QStringLiteral("CHILD_COUNT"), QStringLiteral("NODE_LEVEL")};
+    static const char *const parentFields[] = {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO",         "TEIKA",
+                                               "M_SU",      "TANI",        "Y_SU",          "TEKIYO",
+                                               "MEMO",      "HATTYUSAKI_ID", "HIDE_CHILD_FLG", "SYUKEI_NAME"};
+    const QSet<PVirtualNode> chosen(selected.begin(), selected.end());
+    ds::ClientDataSet clone;
+    clone.CloneCursor(lines, true);
+    bool cleared = false;
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
+        if (!chosen.contains(n) || !locate(clone, t.Data(n).R_M_SUB_ID))
+            continue;
+        clone.Edit();
+        if (!t.HasChildren(n)) {
+            for (int i = kMoveFieldIndex; i < clone.FieldCount(); ++i) {
+                ds::Field &f = clone.FieldAt(i);
+                if (f.Kind() == ds::FieldKind::Data && !place.contains(f.FieldName()))
+                    f.Clear();
+            }
+        } else {
+            for (const char *name : parentFields)
+                F(clone, name).Clear();
+        }
+        clone.Post();
+        m.Mitsumori_TreeData_Set(n, clone);
+        m.CalcMitsumoriSumKin(n);
+        cleared = true;
+    }
+    return cleared;
+}
+
+PVirtualNode AppendLine(TMitsumoriDocument &d)
+{
+    TMitsumoriTree &t = d.VST();
+    ds::ClientDataSet &lines = d.Lines();
+    if (!d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !lines.Active())
+        return tree::NoNode;
+    const PVirtualNode n = t.FocusedNode;
+    if (n == tree::NoNode || !t.IsValid(n))
+        return tree::NoNode;
+    postPending(lines);
+    PVirtualNode last = n;
+    while (t.NextSibling(last) != tree::NoNode)
+        last = t.NextSibling(last);
+    if (t.Data(last).R_KUBUN_FLG == kTotal) {
+        MessageBox::warning(TotalLineText);
+        return tree::NoNode;
+    }
+    TMitsumoriDocument::RecordingOff off(d);
+    d.A_SV_POINT();
+    d.FocusLine(last);
+    // The data module gives the line its ids and the tree its node after
+    // the focused one; the line stays open for typing.
+    lines.Append();
+    return t.FocusedNode;
+}
+
+}  // namespace cliprows
