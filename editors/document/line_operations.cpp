@@ -108,6 +108,56 @@ struct Rows {
     }
 };
 
+// New line and link ids drawn in bulk share one short transaction: each id
+// of its own would end in a commit of its own. Ids come from generators, so
+// they stay drawn whatever becomes of the transaction.
+class IdDraws {
+public:
+    explicit IdDraws(fb::Connection &c) : c_(c), own_(!c.inTransaction())
+    {
+        if (own_)
+            c_.startTransaction(1);
+    }
+    ~IdDraws()
+    {
+        if (!own_)
+            return;
+        try {
+            c_.commit();
+        } catch (...) {
+            c_.rollback();
+        }
+    }
+    IdDraws(const IdDraws &) = delete;
+    IdDraws &operator=(const IdDraws &) = delete;
+
+private:
+    fb::Connection &c_;
+    bool own_;
+};
+
+// The lines shown unfiltered while rows are written in bulk through a clone:
+// a filtered view would be worked out again after every deleted row.
+class Unfiltered {
+public:
+    explicit Unfiltered(ds::ClientDataSet &d) : d_(d), was_(d.Filtered())
+    {
+        if (was_)
+            d_.SetFiltered(false);
+    }
+    ~Unfiltered()
+    {
+        if (was_)
+            d_.SetFiltered(true);
+    }
+    Unfiltered(const Unfiltered &) = delete;
+    Unfiltered &operator=(const Unfiltered &) = delete;
+
+private:
+    ds::ClientDataSet &d_;
+    bool was_;
+};
+
 // The first node (tree order) whose line has the link id.
 PVirtualNode nodeOfLink(const TMitsumoriTree &t, const QString &link)
 {
@@ -375,6 +425,9 @@ bool TMitsumoriDocument::DELETE_SUB(PVirtualNode DelNode)
     // Every row of the subtree is found before anything goes.
     std::vector<int> places;
     {
+        if (editing(Lines()))
+            Lines().Cancel();
+        Unfiltered all(Lines());
         Rows rows(Lines());
         const PVirtualNode end = tree_.NextSkippingChildren(DelNode);
         for (PVirtualNode m = DelNode; m != end && m != tree::NoNode; m = tree_.Next(m)) {
@@ -385,8 +438,6 @@ bool TMitsumoriDocument::DELETE_SUB(PVirtualNode DelNode)
             }
             places.push_back(*it);
         }
-        if (editing(Lines()))
-            Lines().Cancel();
         // From the last place up, so that the places not yet used hold.
         std::sort(places.begin(), places.end(), std::greater<int>());
         for (int p : places) {
@@ -766,6 +817,8 @@ void TMitsumoriDocument::PASTE_SUB()
 
     // The source's subtree below the target, shape kept, fresh ids.
     const int sourceLevel = tree_.Level(source);
+    IdDraws draws(m_.SQLC_DB);
+    Unfiltered all(Lines());
     ds::Field &link = F(rows.c, "M_LINK_ID");
     ds::Field &parentLink = F(rows.c, "P_M_LINK_ID");
     ds::Field &childCount = F(rows.c, "CHILD_COUNT");
@@ -816,6 +869,7 @@ bool TMitsumoriDocument::A_REC_COPY_INSERT()
     bool failed = false;
     int inserted = 0;
     {
+        IdDraws draws(m_.SQLC_DB);
         QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
         for (const QString &entry : std::as_const(SL_COPY_LIST)) {
             BUF_M_LINK_ID = entryLink(entry);
