@@ -4,6 +4,7 @@
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_line_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -258,6 +259,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     // window already has, by name.
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
+    LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
     Grids = new TMitsumoriGrids(*this);
 }
 
@@ -832,6 +834,12 @@ void TF_mitsumori_sub::T_AUTO_SAVETimer()
     const QScopedValueRollback<bool> autoSave(autoSaving_, true);
     const auto clear = qScopeGuard([this] { SB_PANELS[5]->clear(); });
     A_SAVE();
+}
+
+void TF_mitsumori_sub::ShowLinesChanged()
+{
+    VST_MODEL->Reset();
+    showFocus();
 }
 
 void TF_mitsumori_sub::A_UNDOExecute()

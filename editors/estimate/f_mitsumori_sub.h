@@ -28,6 +28,7 @@ class TMultiTitleJvDBGrid;
 }
 namespace mitsumori {
 class TMitsumoriActions;
+class TMitsumoriLineCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -42,6 +43,11 @@ public:
     TDM_db_lookup &Lookup() const { return lookup_; }
     // The action set, its enabling rules and the cover's small commands.
     mitsumori::TMitsumoriActions *ACTIONS = nullptr;
+    // Insert, delete, move, closing lines, copy, cut and paste of lines.
+    mitsumori::TMitsumoriLineCommands *LineCommands = nullptr;
+    // After a command changed the lines: the tree view rebuilt, the focused
+    // line shown.
+    void ShowLinesChanged();
 
     // ---- Opening ----
     // What a caller asks for. For a new estimate (isNew) the row is reserved
