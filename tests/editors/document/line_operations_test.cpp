@@ -328,6 +328,16 @@ TEST_F(LineOperationsTest, CutAndInsertIsAMove)
     expectRowsMatchTree();
     expectOneUndoStep(kStart);
 
+    // On its own page before itself: the cut line moves down while the copy
+    // goes in, is still found by its link id, and goes.
+    go(104);
+    ASSERT_TRUE(d->A_REC_CUT({}));
+    go(101);
+    ASSERT_TRUE(d->A_REC_COPY_INSERT());
+    EXPECT_EQ(shape(), (QStringList{"0:屋根", "0:基礎", "1:掘削", "2:機械", "1:型枠"}));
+    expectRowsMatchTree();
+    expectOneUndoStep(kStart);
+
     // Cut and insert below a cut line: refused, nothing deleted, buffer kept.
     go(101);
     ASSERT_TRUE(d->A_REC_CUT({}));
