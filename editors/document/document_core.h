@@ -212,6 +212,86 @@ public:
     // Empties the stack and records the present state as its first point.
     void RestartUndo();
 
+    // ---- Line operations ----
+    // Insert, first child, delete, moves, closing lines, copy, cut and paste
+    // of lines (line_operations.cpp). Rows never move: the k-th child node
+    // of a node stands for the k-th row of its page, so a command shifts
+    // contents between rows and lets the roll-up re-sum afterwards. Each
+    // command that changes lines does nothing beyond the lock message on a
+    // locked estimate, records one undo point before it changes anything
+    // and returns whether it changed the lines.
+    static const QString SyokeiName;         // "[小　　　計]"
+    static const QString GokeiName;          // "[合　　　計]"
+    static const QString DeleteQuestionText;
+    static const QString DeleteMissingText;
+    static const QString GokeiTopLevelText;
+    static const QString ParentPasteText;
+    static const QString ChildrenPasteText;
+    // The line-settings answers of a new lower level.
+    struct TenkiSettings {
+        bool tanka = true;           // the children's sum becomes the unit price (else the amount)
+        bool hideChild = false;      // the lower level prints as a hidden level
+        QString tankaMarume = QStringLiteral("0");  // decimals of a unit price computed back
+    };
+    // The values of an expense line (諸経費行).
+    struct KeihiValues {
+        QString kubun = QStringLiteral("経費(直前)");  // "経費(小計)", "経費(階層)" or "経費(直前)"
+        QString tekiyo;
+        QString hasuSyori = QStringLiteral("切捨て");
+        int marume = 1;
+        QString komokuNo, komokuName, shiyo, tani, memo, syukeiName;
+        QVariant su;                 // null: no quantity
+        double ritsu = 0;
+        double riekiRitsu = 0;
+    };
+    // An empty line before the focused one; without a focused line a row is
+    // appended. The current row is the new line.
+    bool A_INSERT();
+    // Rows shift for an empty line before the focused node (the caller has
+    // switched the insert flag on and recorded its undo point).
+    void INSERT_SUB();
+    // Whether the focused line may get a first child (ordinary, no expense).
+    bool FirstChildAllowed() const;
+    static QString FirstChildQuestionText(const QString &komokuName);
+    // The first child of the focused line after the question and the line
+    // settings were answered: the settings and clearings of the parent,
+    // then the child line, focused.
+    bool CreateFirstChild(const TenkiSettings &settings);
+    // A new last child of the focused line, focused, one level down.
+    bool A_INS_MEISAI();
+    // Deletes `selected` (the focused line when empty) with everything below
+    // them. `ask`: the setting asks first. All or nothing: a row missing
+    // half-way puts every line back as it was.
+    bool A_DELETE(const QList<PVirtualNode> &selected, bool ask);
+    bool DELETE_SUB(PVirtualNode DelNode);
+    bool A_MOVE_UP();
+    bool A_MOVE_DOWN();
+    // A subtotal right after the focused line; a page total at the end of a
+    // lower page; an expense line right after the focused line.
+    bool A_SYOKEI();
+    bool A_GOKEI();
+    bool A_SYOKEIHI(const KeihiValues &values);
+    // The values of the current expense line; false on another line.
+    bool ReadKeihi(KeihiValues &values) const;
+    // Rewrites the current expense line.
+    bool A_SYOKEIHI_LOAD(const KeihiValues &values);
+    // The copy buffer: link id (10 characters) + line kind per copied line,
+    // topmost lines only, in tree order.
+    QStringList SL_COPY_LIST;
+    bool CUT_FLG = false;
+    QString BUF_M_LINK_ID;
+    // Fills the buffer from `selected` (the focused line when empty).
+    bool A_REC_COPY(const QList<PVirtualNode> &selected);
+    bool A_REC_CUT(const QList<PVirtualNode> &selected);
+    // Writes the one buffered line with its subtree over the focused empty
+    // line.
+    bool A_REC_PASTE();
+    // Inserts the buffered lines before the focused line; after a cut the
+    // cut lines are deleted, so the lines move.
+    bool A_REC_COPY_INSERT();
+    // Writes the line BUF_M_LINK_ID and its subtree into the focused line.
+    void PASTE_SUB();
+
     // ---- Lock ----
     // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
     bool LockFeatureOn() const;

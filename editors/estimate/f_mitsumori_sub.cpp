@@ -5,6 +5,7 @@
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_line_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -259,8 +260,9 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     // window already has, by name.
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
+    LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
     Grids = new TMitsumoriGrids(*this);
-    new mitsumori::TMitsumoriClipboard(*this);
+    Clipboard = new mitsumori::TMitsumoriClipboard(*this);
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -273,6 +275,10 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     doc_.OnFocusGridsAfterInsert = nullptr;
     doc_.OnPageChanged = nullptr;
     doc_.OnLockChanged = nullptr;
+    delete Clipboard;
+    Clipboard = nullptr;
+    delete LineCommands;
+    LineCommands = nullptr;
     delete Grids;
     Grids = nullptr;
     delete GridModes;
@@ -846,6 +852,12 @@ void TF_mitsumori_sub::T_AUTO_SAVETimer()
     const QScopedValueRollback<bool> autoSave(autoSaving_, true);
     const auto clear = qScopeGuard([this] { SB_PANELS[5]->clear(); });
     A_SAVE();
+}
+
+void TF_mitsumori_sub::ShowLinesChanged()
+{
+    VST_MODEL->Reset();
+    showFocus();
 }
 
 void TF_mitsumori_sub::A_UNDOExecute()

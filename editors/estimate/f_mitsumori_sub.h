@@ -28,6 +28,8 @@ class TMultiTitleJvDBGrid;
 }
 namespace mitsumori {
 class TMitsumoriActions;
+class TMitsumoriLineCommands;
+class TMitsumoriClipboard;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -42,6 +44,13 @@ public:
     TDM_db_lookup &Lookup() const { return lookup_; }
     // The action set, its enabling rules and the cover's small commands.
     mitsumori::TMitsumoriActions *ACTIONS = nullptr;
+    // Insert, delete, move, closing lines, copy, cut and paste of lines.
+    mitsumori::TMitsumoriLineCommands *LineCommands = nullptr;
+    // Clipboard rows and the row copy of the grids.
+    mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
+    // After a command changed the lines: the tree view rebuilt, the focused
+    // line shown.
+    void ShowLinesChanged();
 
     // ---- Opening ----
     // What a caller asks for. For a new estimate (isNew) the row is reserved

@@ -444,8 +444,8 @@ ActionContext TMitsumoriActions::Context() const
         c.expense = lines.FieldByName(QStringLiteral("KEIHI_RITSU")).AsFloat() != 0;
     }
     c.grid2Field = w_.DBGrid2->SelectedFieldName();
-    c.cutPending = CUT_FLG;
-    c.copyCount = static_cast<int>(SL_COPY_LIST.size());
+    c.cutPending = w_.Document().CUT_FLG;
+    c.copyCount = static_cast<int>(w_.Document().SL_COPY_LIST.size());
     const QWidget *focus = QApplication::focusWidget();
     auto within = [focus](const QWidget *v) { return focus && v && (focus == v || v->isAncestorOf(focus)); };
     c.focusInLines = within(w_.DBGrid1) || within(w_.DBGrid2) || within(w_.VST);

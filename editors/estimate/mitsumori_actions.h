@@ -108,10 +108,6 @@ public:
     // Takes the eight keys away (a cell editor opens) or gives them back.
     void SetEditKeys(bool on);
 
-    // Row-copy state read by the rules (set by the copy commands).
-    bool CUT_FLG = false;
-    QStringList SL_COPY_LIST;
-
     // Lock state of the cover's marks and the grid's check box.
     void LockCover(bool locked);
     // Everything that follows a newly loaded estimate.

@@ -280,13 +280,13 @@ TEST_F(MitsumoriActionsTest, PagesOfferTheirCommandsAndTheEditKeysComeBack)
     EXPECT_TRUE(enabled(w, "A_TENKI_KUBUN_EDIT"));  // it has a child
 
     // One copied line pastes; two do not, and a cut changes the caption.
-    w.ACTIONS->SL_COPY_LIST = {QStringLiteral("0000091102")};
+    w.Document().SL_COPY_LIST = {QStringLiteral("0000091102")};
     w.ACTIONS->A_ACTION_CONTROL();
     EXPECT_FALSE(enabled(w, "A_REC_PASTE"));  // the focused line has children
     w.A_VST_DOWNExecute();
     EXPECT_TRUE(enabled(w, "A_REC_PASTE"));
     EXPECT_TRUE(enabled(w, "A_UCHIWAKE_PRIOR"));
-    w.ACTIONS->CUT_FLG = true;
+    w.Document().CUT_FLG = true;
     w.ACTIONS->A_ACTION_CONTROL();
     EXPECT_FALSE(enabled(w, "A_REC_PASTE"));
     EXPECT_EQ(w.ACTIONS->Action(QStringLiteral("A_REC_COPY_INSERT"))->text(), CutInsertCaption);
