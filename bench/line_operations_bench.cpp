@@ -7,26 +7,14 @@
 //
 // Run: build/bench/line_operations_bench
 
-#include "bench/bench_modules.h"
+#include "bench/bench_document.h"
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 
 namespace {
 
-struct Bench : BenchModules {
-    int lines = 0;
-    TMitsumoriDocument doc{m, lookup};
-    Bench()
-    {
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate estimate(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = estimate.lines;
-        MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Yes; });
-        doc.OPEN_M_ID = QStringLiteral("0000000001");
-        doc.Open();
-    }
+struct Bench : BenchDocument {
     // The first two top lines, each with 1,001 lines below it.
     QList<PVirtualNode> twoSubtrees()
     {

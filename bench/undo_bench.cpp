@@ -7,27 +7,14 @@
 //
 // Run: build/bench/undo_bench
 
-#include "bench/bench_modules.h"
+#include "bench/bench_document.h"
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 
 namespace {
 
-struct Bench : BenchModules {
-    int lines = 0;
-    TMitsumoriDocument doc{m, lookup};
-    Bench()
-    {
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate estimate(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = estimate.lines;
-        MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Yes; });
-        doc.OPEN_M_ID = QStringLiteral("0000000001");
-        doc.Open();
-    }
-};
+using Bench = BenchDocument;
 
 Bench &bench()
 {

@@ -357,6 +357,7 @@ public:
 private:
     void postLines();
     PVirtualNode uchiwakeStep(bool forward);
+    bool moveLine(bool down);
     void openDatasets();
     void closeDatasets();
     void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);

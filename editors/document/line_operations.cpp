@@ -495,40 +495,21 @@ void exchangeRows(TDM_db_m &m, TMitsumoriTree &t, ds::ClientDataSet &lines, PVir
 
 }  // namespace
 
-bool TMitsumoriDocument::A_MOVE_UP()
-{
-    if (!open_ || LockCheck(true))
-        return false;
-    const PVirtualNode x = tree_.FocusedNode;
-    if (x == tree::NoNode || !tree_.IsValid(x))
-        return false;
-    const PVirtualNode p = tree_.PrevSibling(x);
-    if (p == tree::NoNode)
-        return false;
-    postLines();
-    if (tree_.Data(x).R_KUBUN_FLG == kGokei)
-        return false;
-    RecordingOff off(*this);
-    A_SV_POINT();
-    if (editing(Lines()))
-        Lines().Cancel();
-    exchangeRows(m_, tree_, Lines(), x, p);
-    tree_.MoveBefore(x, p);
-    FocusLine(x);
-    m_.CalcMitsumoriSumKin(x);
-    BUF_M_LINK_ID.clear();
-    return true;
-}
+bool TMitsumoriDocument::A_MOVE_UP() { return moveLine(false); }
 
-bool TMitsumoriDocument::A_MOVE_DOWN()
+bool TMitsumoriDocument::A_MOVE_DOWN() { return moveLine(true); }
+
+// Swaps the focused line with its sibling before or after it: the rows stay,
+// their contents change places. A total line stays last on its page.
+bool TMitsumoriDocument::moveLine(bool down)
 {
     if (!open_ || LockCheck(true))
         return false;
     const PVirtualNode x = tree_.FocusedNode;
     if (x == tree::NoNode || !tree_.IsValid(x))
         return false;
-    const PVirtualNode n = tree_.NextSibling(x);
-    if (n == tree::NoNode || tree_.Data(n).R_KUBUN_FLG == kGokei)
+    const PVirtualNode other = down ? tree_.NextSibling(x) : tree_.PrevSibling(x);
+    if (other == tree::NoNode || (down && tree_.Data(other).R_KUBUN_FLG == kGokei))
         return false;
     postLines();
     if (tree_.Data(x).R_KUBUN_FLG == kGokei)
@@ -537,8 +518,11 @@ bool TMitsumoriDocument::A_MOVE_DOWN()
     A_SV_POINT();
     if (editing(Lines()))
         Lines().Cancel();
-    exchangeRows(m_, tree_, Lines(), x, n);
-    tree_.MoveAfter(x, n);
+    exchangeRows(m_, tree_, Lines(), x, other);
+    if (down)
+        tree_.MoveAfter(x, other);
+    else
+        tree_.MoveBefore(x, other);
     FocusLine(x);
     m_.CalcMitsumoriSumKin(x);
     BUF_M_LINK_ID.clear();

@@ -3,12 +3,11 @@
 #include "editors/document/clipboard_rows.h"
 
 #include "platform/dataset/dataset.h"
-#include "tests/data/dm_fixture.h"
+#include "tests/editors/document/open_document_fixture.h"
 #include "tests/data/document_fixture.h"
 
 namespace {
 
-QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
 QString link(int id) { return sid(id + 1000); }
 
 // The left grid's columns, then the right grid's as the standard view shows
@@ -32,16 +31,15 @@ QList<cliprows::Column> gridColumns()
 }
 
 // Top page: 101 基礎 (102 掘削, 103 型枠), 104 小計, 106 屋根, 109 合計.
-class ClipboardRowsTest : public ModulesFixture {
+class ClipboardRowsTest : public OpenDocumentFixture {
 protected:
     void SetUp() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return answer;
-        });
+        answer = MessageBox::Result::Yes;
+        OpenDocumentFixture::SetUp();
+    }
+    void SetUpLines() override
+    {
         exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) "
                             "VALUES ('0000000077', 'S77', '山田設備')"));
         lookup.Master_Refresh();
@@ -61,18 +59,8 @@ protected:
               {"Y_SYOKEI", 800}});
         line(106, 0, 0, {{"KOMOKU_NAME", QStringLiteral("屋根")}, {"TEKIYO", QStringLiteral("瓦")}});
         line(109, 0, 0, {{"KOMOKU_NAME", QStringLiteral("合計")}, {"KUBUN_FLG", QStringLiteral("合計")}});
-        d = std::make_unique<TMitsumoriDocument>(dm, lookup);
-        d->OPEN_M_ID = sid(1);
-        ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
-        shown.clear();
     }
-    void TearDown() override
-    {
-        d.reset();
-        F_mitsumori_sub = nullptr;
-        ModulesFixture::TearDown();
-    }
-    void exec(const QString &sql) { dm.SQLC_DB.execute(sql); }
+    using OpenDocumentFixture::line;
     void line(int id, int parent, int level, std::map<const char *, QVariant> values)
     {
         Values v{{QStringLiteral("M_SUB_ID"), sid(id)},
@@ -116,8 +104,6 @@ protected:
     // What undo would see: the lines' save point and the undo stack.
     std::pair<int, int> undoState() { return {lines().ChangeCount(), int(d->SL_SV_LIST().size())}; }
 
-    MessageBox::Result answer = MessageBox::Result::Yes;
-    std::unique_ptr<TMitsumoriDocument> d;
 };
 
 // ---------------------------------------------------------------- reading text

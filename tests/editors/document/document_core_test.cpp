@@ -5,6 +5,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
+#include "tests/editors/document/open_document_fixture.h"
 #include "tests/data/document_fixture.h"
 
 #include "data/catalogue.h"
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
 
 class DocumentCoreTest : public ModulesFixture {
 protected:

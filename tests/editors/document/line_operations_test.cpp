@@ -5,25 +5,17 @@
 #include "editors/document/document_core.h"
 
 #include "platform/dataset/dataset.h"
-#include "tests/data/dm_fixture.h"
+#include "tests/editors/document/open_document_fixture.h"
 
 #include <QSet>
 
 namespace {
 
-QString sid(int id) { return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')); }
-
-class LineOperationsTest : public ModulesFixture {
+class LineOperationsTest : public OpenDocumentFixture {
 protected:
-    void SetUp() override
+    // 基礎 (掘削 (機械), 型枠), 屋根 at the top.
+    void SetUpLines() override
     {
-        ModulesFixture::SetUp();
-        ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return answer;
-        });
-        // 基礎 (掘削 (機械), 型枠), 屋根 at the top.
         exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, TAX_HASU, KEI_HASU) VALUES ('%1', '1', "
                             "'切捨て', '切捨て')")
                  .arg(sid(1)));
@@ -32,27 +24,6 @@ protected:
         line(103, 101, 1, QStringLiteral("型枠"), 600);
         line(104, 0, 0, QStringLiteral("屋根"), 50);
         line(105, 102, 2, QStringLiteral("機械"), 400);
-        d = std::make_unique<TMitsumoriDocument>(dm, lookup);
-        d->OPEN_M_ID = sid(1);
-        ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
-        shown.clear();
-    }
-    void TearDown() override
-    {
-        d.reset();
-        F_mitsumori_sub = nullptr;
-        ModulesFixture::TearDown();
-    }
-    void exec(const QString &sql) { dm.SQLC_DB.execute(sql); }
-    void line(int id, int parent, int level, const QString &name, int kei)
-    {
-        exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
-                            "CHILD_COUNT, KOMOKU_NAME, M_SU, M_TANKA, M_KEI) VALUES ('%1', '%2', '%3', '%4', %5, 0, "
-                            "'%6', 1, %7, %7)")
-                 .arg(sid(id), sid(1), sid(id + 1000), parent ? sid(parent + 1000) : TDM_db_m::NO_ID)
-                 .arg(level)
-                 .arg(name)
-                 .arg(kei));
     }
     TMitsumoriTree &t() { return d->VST(); }
     ds::ClientDataSet &lines() { return *dm.CDS_MITSUMORI_SUB; }
@@ -115,8 +86,6 @@ protected:
         shown.clear();
     }
 
-    std::unique_ptr<TMitsumoriDocument> d;
-    MessageBox::Result answer = MessageBox::Result::Ok;
 };
 
 const QStringList kStart{"0:基礎", "1:掘削", "2:機械", "1:型枠", "0:屋根"};
