@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class TF_mitsumori_sub;
 
 namespace mitsumori {
@@ -29,6 +30,10 @@ public:
         QWidget *, const TMitsumoriDocument::KeihiValues &values, bool inserting)>
         AskKeihi;
 
+    // The menu of the closing lines (subtotal, total, expense line) that F5
+    // opens at the current cell.
+    QMenu *KeiMenu();
+
     // The lines marked in the tree view, in no particular order.
     QList<PVirtualNode> Selected() const;
     // The first child of `node` after the question and the line settings.
@@ -38,9 +43,9 @@ private:
     // Runs a command and, when it changed the lines, shows the result.
     void run(const std::function<bool()> &command);
     void connectAction(const char *name, const std::function<bool()> &command);
-    // The copy buffer as the action rules see it.
 
     TF_mitsumori_sub &w_;
+    QMenu *keiMenu_ = nullptr;
 };
 
 }  // namespace mitsumori
