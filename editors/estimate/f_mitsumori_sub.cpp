@@ -609,18 +609,13 @@ void TF_mitsumori_sub::FormActivate()
 void TF_mitsumori_sub::A_MAKE_VST()
 {
     doc_.A_MAKE_VST();
-    VST_MODEL->Reset();
-    showFocus();
-    L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME);
+    ShowLinesChanged();
 }
 
 void TF_mitsumori_sub::showFocus()
 {
     const QScopedValueRollback<bool> guard(syncingView_, true);
     TMitsumoriTree &t = doc_.VST();
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
-        if (t.HasChildren(n) && t.Expanded(n) != VST->isExpanded(VST_MODEL->IndexOf(n)))
-            VST->setExpanded(VST_MODEL->IndexOf(n), t.Expanded(n));
     const QModelIndex focused = VST_MODEL->IndexOf(t.FocusedNode);
     if (focused.isValid()) {
         VST->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::ClearAndSelect);
@@ -630,6 +625,17 @@ void TF_mitsumori_sub::showFocus()
     }
     L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME);
     Record_Count();
+}
+
+// The view takes the expanded flags of the document's tree (after a
+// rebuild or a full expand); afterwards the view keeps them in step itself.
+void TF_mitsumori_sub::syncExpansion()
+{
+    const QScopedValueRollback<bool> guard(syncingView_, true);
+    TMitsumoriTree &t = doc_.VST();
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
+        if (t.HasChildren(n) && t.Expanded(n) != VST->isExpanded(VST_MODEL->IndexOf(n)))
+            VST->setExpanded(VST_MODEL->IndexOf(n), t.Expanded(n));
 }
 
 void TF_mitsumori_sub::onTreeFocus(const QModelIndex &index)
@@ -705,6 +711,7 @@ void TF_mitsumori_sub::A_FULL_EXPAND(bool expand)
     if (!opened_)
         return;
     doc_.SetFullExpanded(expand);
+    syncExpansion();
     showFocus();
 }
 
@@ -712,6 +719,10 @@ void TF_mitsumori_sub::A_FULL_EXPAND(bool expand)
 // breakdown is shown.
 void TF_mitsumori_sub::offerColumnsOnce()
 {
+    // Asked of the settings store once per window, not at every switch.
+    if (columnsOffered_)
+        return;
+    columnsOffered_ = true;
     os::Registry reg;
     if (!reg.OpenKey(QStringLiteral("\\Kankyo"), true) || !reg.ReadStr(QStringLiteral("VIEW_COLUMN_INI"), QString()).isEmpty())
         return;
@@ -857,6 +868,7 @@ void TF_mitsumori_sub::T_AUTO_SAVETimer()
 void TF_mitsumori_sub::ShowLinesChanged()
 {
     VST_MODEL->Reset();
+    syncExpansion();
     showFocus();
 }
 
@@ -867,8 +879,7 @@ void TF_mitsumori_sub::A_UNDOExecute()
     QWidget *focused = QApplication::focusWidget();
     WaitCursor wait;
     if (doc_.A_UNDO()) {
-        VST_MODEL->Reset();
-        showFocus();
+        ShowLinesChanged();
         if (focused && isAncestorOf(focused))
             focused->setFocus();
     }
@@ -898,8 +909,7 @@ void TF_mitsumori_sub::A_RE_OPENExecute()
         MessageBox::error(doc_.ErrorText, this);
         return;
     }
-    VST_MODEL->Reset();
-    showFocus();
+    ShowLinesChanged();
     A_TITLE_WRITE();
     ACTIONS->Loaded();
     MessageBox::information(ReOpenDoneText, this);

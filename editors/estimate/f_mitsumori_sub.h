@@ -190,6 +190,7 @@ public:
     void Record_Count();
     // Shows the document's focused line in the tree view.
     void showFocus();
+    void syncExpansion();
 
     // Opens the editor of a command-line start (the hidden main window's
     // arguments) and ends the program when it closes.
@@ -225,6 +226,7 @@ private:
     bool opened_ = false;
     bool modal_ = false;  // shown modally by an opener
     bool syncingView_ = false;
+    bool columnsOffered_ = false;  // the column settings were offered (or had been)
     bool autoSaving_ = false;          // the running save is an auto-save
     bool autoSaveFailureShown_ = false;  // a failed auto-save said so already
     QList<QObject *> coverBindings_;  // the view follows the document, not the reverse

@@ -116,8 +116,7 @@ void TMitsumoriClipboard::showCopied(grid::TMultiTitleJvDBGrid *g)
 
 void TMitsumoriClipboard::treeChanged()
 {
-    w_.VST_MODEL->Reset();
-    w_.showFocus();
+    w_.ShowLinesChanged();
 }
 
 void TMitsumoriClipboard::A_CLIPBRD_COPYExecute()

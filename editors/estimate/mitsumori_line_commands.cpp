@@ -9,7 +9,6 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
@@ -45,29 +44,10 @@ TMitsumoriLineCommands::TMitsumoriLineCommands(TF_mitsumori_sub &w) : QObject(&w
     connectAction("A_REC_CUT", [this, &d] { return d.A_REC_CUT(Selected()); });
     connectAction("A_REC_PASTE", [&d] { return d.A_REC_PASTE(); });
     connectAction("A_REC_COPY_INSERT", [&d] { return d.A_REC_COPY_INSERT(); });
-    if (QAction *popup = w_.ACTIONS->Action(QStringLiteral("A_KEI_POPUP")))
-        connect(popup, &QAction::triggered, this, [this] {
-            QWidget *grid = w_.DBGrid1->hasFocus() ? static_cast<QWidget *>(w_.DBGrid1) : w_.DBGrid2;
-            const QRect cell = w_.DBGrid1->hasFocus() ? w_.DBGrid1->visualRect(w_.DBGrid1->currentIndex())
-                                                      : w_.DBGrid2->visualRect(w_.DBGrid2->currentIndex());
-            KeiMenu()->popup(grid->mapToGlobal(cell.bottomLeft()));
-        });
     TF_mitsumori_sub::CreateFirstChild = [](TF_mitsumori_sub &window, PVirtualNode node) {
         if (window.LineCommands)
             window.LineCommands->CreateFirstChild(node);
     };
-}
-
-QMenu *TMitsumoriLineCommands::KeiMenu()
-{
-    if (!keiMenu_) {
-        keiMenu_ = new QMenu(&w_);
-        keiMenu_->setObjectName(QStringLiteral("PM_KEI"));
-        for (const char *name : {"A_SYOKEI", "A_GOKEI", "A_SYOKEIHI"})
-            if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
-                keiMenu_->addAction(a);
-    }
-    return keiMenu_;
 }
 
 void TMitsumoriLineCommands::connectAction(const char *name, const std::function<bool()> &command)

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
 class TF_mitsumori_sub;
 
 namespace mitsumori {
@@ -30,10 +29,6 @@ public:
         QWidget *, const TMitsumoriDocument::KeihiValues &values, bool inserting)>
         AskKeihi;
 
-    // The menu of the closing lines (subtotal, total, expense line) that F5
-    // opens at the current cell.
-    QMenu *KeiMenu();
-
     // The lines marked in the tree view, in no particular order.
     QList<PVirtualNode> Selected() const;
     // The first child of `node` after the question and the line settings.
@@ -45,7 +40,6 @@ private:
     void connectAction(const char *name, const std::function<bool()> &command);
 
     TF_mitsumori_sub &w_;
-    QMenu *keiMenu_ = nullptr;
 };
 
 }  // namespace mitsumori
