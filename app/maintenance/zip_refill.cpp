@@ -9,74 +9,6 @@
 
 namespace zip {
 
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
-}  // namespace
-
-void SplitCommaText(QStringView s, Values &out, QString &scratch)
-{
-    out.clear();
-    scratch.resize(0);
-    scratch.reserve(s.size());  // unquoted values never outgrow the line: views stay valid
-    const qsizetype n = s.size();
-    qsizetype p = 0;
-    while (p < n && isBlank(s[p]))
-        ++p;
-    while (p < n) {
-        if (s[p] == u'"') {
-            ++p;
-            const qsizetype start = p;
-            bool doubled = false;
-            qsizetype end = n;
-            while (p < n) {
-                if (s[p] == u'"') {
-                    if (p + 1 < n && s[p + 1] == u'"') {
-                        doubled = true;
-                        p += 2;
-                        continue;
-                    }
-                    end = p;
-                    ++p;
-                    break;
-                }
-                ++p;
-            }
-            if (end == n)
-                p = n;
-            QStringView value = s.sliced(start, end - start);
-            if (doubled) {
-                const qsizetype from = scratch.size();
-                for (qsizetype i = 0; i < value.size(); ++i) {
-                    scratch.append(value[i]);
-                    if (value[i] == u'"')
-                        ++i;  // the second quote of a pair
-                }
-                value = QStringView(scratch).sliced(from);
-            }
-            out.append(value);
-        } else {
-            const qsizetype start = p;
-            while (p < n && !isBlank(s[p]) && s[p] != u',')
-                ++p;
-            out.append(s.sliced(start, p - start));
-        }
-        while (p < n && isBlank(s[p]))
-            ++p;
-        if (p < n && s[p] == u',') {
-            if (p + 1 == n)
-                out.append(QStringView());
-            do
-                ++p;
-            while (p < n && isBlank(s[p]));
-        }
-    }
-}
-
 int GetLineCount(const QString &fileName, int option)
 {
     QFile f(fileName);
@@ -187,7 +119,7 @@ bool sevenDigits(QStringView s)
 
 QString ParseZipLine(QStringView line, Values &values, QString &scratch, ZipFields &out)
 {
-    SplitCommaText(line, values, scratch);
+    text::SplitCommaText(line, values, scratch);
     if (values.size() < 9)
         return QStringLiteral("列が足りません。");
     out.digits = values[2];

@@ -2,6 +2,8 @@
 // Refilling the postal-code dictionary T_ZIP from the national postal-code
 // file (one CSV file for the whole country, in CP932).
 
+#include "platform/text/comma_text.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -15,14 +17,8 @@ class Connection;
 
 namespace zip {
 
-// Splits one line as comma text: values are separated by commas; a value in
-// double quotes may hold commas and blanks (a doubled quote stands for one);
-// outside quotes a blank or control character also ends a value, and blanks
-// around separators are skipped. A trailing comma gives a last empty value.
-// The values view `line`, or `scratch` for a quoted value with doubled
-// quotes; both must outlive them.
-using Values = QVarLengthArray<QStringView, 16>;
-void SplitCommaText(QStringView line, Values &out, QString &scratch);
+// The values of one line of the national file (see text::SplitCommaText).
+using Values = text::CommaValues;
 
 // Progress range of a file: the number of CR bytes (13) plus one (option 1,
 // read in blocks of 2048 bytes); option 0 counts the same byte by byte,

@@ -1,5 +1,7 @@
 #include "editors/document/document_core.h"
 
+#include "editors/document/document_text.h"
+
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -67,6 +69,10 @@ const QString TMitsumoriDocument::MissingText =
     QStringLiteral("この見積書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
 const QString TMitsumoriDocument::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
 const QString TMitsumoriDocument::DeleteErrorText = QStringLiteral("削除エラーが発生しました。");
+const QString TMitsumoriDocument::ImportQuestionText =
+    QStringLiteral("データをインポートします。よろしいですか？\r\n\r\n※　現在のデータはクリアされます。");
+const QString TMitsumoriDocument::ExportDoneText = QStringLiteral("データのエクスポートが完了しました。");
+
 const QString TMitsumoriDocument::UndoQuestionText =
     QStringLiteral("直前の操作を行単位で元に戻しますか？\r\n\r\n※やり直し（リドゥ）はできません。");
 const QString TMitsumoriDocument::LockedText = QStringLiteral("この見積書はロックされています。");
@@ -356,6 +362,7 @@ void TMitsumoriDocument::closeDatasets()
         d->SetFilter(QString());
     }
     svList_.clear();
+    coverPoints_.clear();
 }
 
 // ---------------------------------------------------------------- tree and pages
@@ -569,13 +576,21 @@ void TMitsumoriDocument::A_SV_POINT()
     // Nothing changed in the lines since the top point: it takes the
     // present line and header point instead of a second entry.
     if (!svList_.isEmpty() && svList_.last().left(10) == linesPoint)
-        svList_.removeLast();
+        popPoint();
     svList_ << linesPoint + tenDigits(Header().Active() ? Header().SavePoint() : 0) + current;
+    coverPoints_.push_back(Cover().Active() ? Cover().SavePoint() : 0);
+}
+
+void TMitsumoriDocument::popPoint()
+{
+    svList_.removeLast();
+    coverPoints_.pop_back();
 }
 
 void TMitsumoriDocument::RestartUndo()
 {
     svList_.clear();
+    coverPoints_.clear();
     A_SV_POINT();
 }
 
@@ -589,7 +604,7 @@ bool TMitsumoriDocument::A_UNDO()
     if (editing(lines))
         lines.Cancel();
     if (svList_.last().left(10) == tenDigits(lines.SavePoint()))
-        svList_.removeLast();
+        popPoint();
     if (svList_.isEmpty())
         return false;
     if (MessageBox::confirm(UndoQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
@@ -598,13 +613,17 @@ bool TMitsumoriDocument::A_UNDO()
     const QString top = svList_.last();
     if (editing(Header()))
         Header().Cancel();
+    if (Cover().Active() && editing(Cover()))
+        Cover().Cancel();
     lines.SetSavePoint(top.left(10).toInt());
     Header().SetSavePoint(top.mid(10, 10).toInt());
+    if (Cover().Active())
+        Cover().SetSavePoint(coverPoints_.back());
     A_MAKE_VST();
     const QString id = top.mid(20);
     if (const PVirtualNode n = id.isEmpty() ? tree::NoNode : tree_.Find(id); n != tree::NoNode)
         FocusLine(n);
-    svList_.removeLast();
+    popPoint();
     if (svList_.isEmpty())
         A_SV_POINT();
     return true;
@@ -657,6 +676,12 @@ bool TMitsumoriDocument::HasUnlockPassword() const
 {
     ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
     return lock && lock->Active() && !lock->IsEmpty() && !F(*lock, "UNLOCK_PASSWORD").AsString().isEmpty();
+}
+
+bool TMitsumoriDocument::LockSettingOn(const char *flag) const
+{
+    ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
+    return lock && lock->Active() && !lock->IsEmpty() && F(*lock, flag).AsInteger() == 1;
 }
 
 bool TMitsumoriDocument::LockCheck(bool dlg) const
@@ -827,59 +852,78 @@ bool TMitsumoriDocument::CancelDocument()
 
 // ---------------------------------------------------------------- snapshot
 
-bool TMitsumoriDocument::WriteDocumentText(const QString &path, QString *error)
+bool TMitsumoriDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
 {
-    using text::CsvQuoting;
-    QStringList out;
-    auto dataFields = [](ds::ClientDataSet &d, const QString &skip) {
-        std::vector<ds::Field *> fs;
-        for (ds::Field *f : d.Fields())
-            if (f->Kind() == ds::FieldKind::Data && f->FieldName() != skip)
-                fs.push_back(f);
-        return fs;
-    };
-    auto value = [](ds::Field *f, bool header) {
-        if (f->IsNull())
-            return QString();
-        if (f->DataType() == ds::FieldType::Timestamp)
-            return f->AsTimestamp().toDateTime().toString(QStringLiteral("yyyy/MM/dd"));
-        QString s = f->AsString();
-        if (header)
-            s.replace(QStringLiteral("\r\n"), QStringLiteral("#$000D#$000A"));
-        else
-            s.remove(QStringLiteral("\r\n"));
-        return s;
-    };
-    ds::ClientDataSet &h = Header();
-    ds::ClientDataSet &y = Cover();
-    std::vector<ds::Field *> hf = dataFields(h, QString());
-    const std::vector<ds::Field *> yf = dataFields(y, QStringLiteral("M_ID"));
-    QStringList names, values;
-    for (ds::Field *f : hf) {
-        names << f->FieldName();
-        values << value(f, true);
-    }
-    for (ds::Field *f : yf) {
-        names << f->FieldName();
-        values << (y.IsEmpty() ? QString() : value(f, true));
-    }
-    out << QStringLiteral("【表紙】") << text::CsvLine(names, CsvQuoting::Always)
-        << text::CsvLine(values, CsvQuoting::Always) << QStringLiteral("【内訳】");
+    doctext::Codes codes(m_);
+    return doctext::WriteFile(doctext::Variant::Estimate, {&Header(), &Cover(), &Lines()}, codes, path, encoding,
+                              error);
+}
 
-    ds::ClientDataSet lines;
-    lines.CloneCursor(Lines(), true);
-    const std::vector<ds::Field *> lf = dataFields(lines, QString());
-    names.clear();
-    for (ds::Field *f : lf)
-        names << f->FieldName();
-    out << text::CsvLine(names, CsvQuoting::Always);
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        values.clear();
-        for (ds::Field *f : lf)
-            values << value(f, false);
-        out << text::CsvLine(values, CsvQuoting::Always);
+bool TMitsumoriDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
+{
+    QString error;
+    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
+        return true;
+    MessageBox::error(error);
+    return false;
+}
+
+bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
+{
+    if (!open_)
+        return false;
+    PostAll();
+    // The state before the import is the point undo goes back to.
+    A_SV_POINT();
+    FlagScope importing(ON_IMPORT_FLG, true);
+    RecordingOff off(*this);
+    doctext::Codes codes(m_);
+    QString error;
+    if (!doctext::ReadFile(doctext::Variant::Estimate, m_, codes, F_NAME, &error)) {
+        MessageBox::error(error);
+        return false;
     }
-    return text::WriteCsvLines(path, out, text::CsvEncoding::Utf8Bom, error);
+    A_MAKE_VST();
+    m_.CHANGE_POST_FLG = true;
+    // The lines keep the sums of the file; the header's totals follow them.
+    if (tree_.First() != tree::NoNode)
+        m_.CalcMitsumoriSumKin(tree_.First());
+    editRow(Header());
+    m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
+    Header().Post();
+    A_SV_POINT();
+    return true;
+}
+
+bool TMitsumoriDocument::TaxRateDiffers() const
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty() || !Header().Active() || Header().IsEmpty())
+        return false;
+    return F(Header(), "TAX_RITSU").AsMoney() != F(*kaisya, "TAX_RITSU").AsMoney();
+}
+
+QString TMitsumoriDocument::WritePrintCopy(const QString &folder)
+{
+    ErrorText.clear();
+    if (!QDir().mkpath(folder)) {
+        ErrorText = QStringLiteral("%1 を作成できません。").arg(folder);
+        return {};
+    }
+    // A name of its own: two editors printing at once never share a copy.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("一時保存見積書_XXXXXX.txt")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        ErrorText = doctext::WriteBusyText(file.fileTemplate());
+        return {};
+    }
+    const QString path = file.fileName();
+    file.close();
+    if (!WriteDocumentText(path, QStringLiteral("UTF8"), &ErrorText)) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
 }
 
 bool TMitsumoriDocument::WriteSnapshot(const QString &folder)
@@ -896,13 +940,13 @@ bool TMitsumoriDocument::WriteSnapshot(const QString &folder)
                                                            QStringLiteral("yyyyMMdd_hhmmss")))));
     file.setAutoRemove(false);
     if (!file.open()) {
-        ErrorText = QStringLiteral("%1は他のアプリケーションで使用されているので書き込めません。").arg(file.fileTemplate());
+        ErrorText = doctext::WriteBusyText(file.fileTemplate());
         return false;
     }
     const QString path = file.fileName();
     file.close();
     QString error;
-    if (!WriteDocumentText(path, &error)) {
+    if (!WriteDocumentText(path, QStringLiteral("UTF8"), &error)) {
         QFile::remove(path);
         ErrorText = error;
         return false;

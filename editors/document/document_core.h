@@ -296,6 +296,9 @@ public:
     // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
     bool LockFeatureOn() const;
     bool HasUnlockPassword() const;
+    // A command flag of the lock settings (EXPORT_FLG, PDF_FLG, ...) is 1:
+    // the command is refused on a locked document.
+    bool LockSettingOn(const char *flag) const;
     // Marks the estimate locked in the database after the question. True
     // when it was locked now.
     bool A_LOCK();
@@ -350,12 +353,31 @@ public:
     bool WriteSnapshot(const QString &folder);
     void DeleteSnapshot();
     QString TMP_F_NAME;
-    // The document text file: "【表紙】", header names and values,
-    // "【内訳】", line names and one row per line; UTF-8 with BOM, CR LF.
-    bool WriteDocumentText(const QString &path, QString *error = nullptr);
+
+    // ---- Document text file ----
+    // Writes the open estimate as a document text file, "UTF8" (UTF-8 with a
+    // byte-order mark) or any other encoding as CP932. False with *error.
+    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
+    // The same, showing its own failure message.
+    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // Replaces the cover values and all lines by those of a document text
+    // file (an estimate or invoice file). The whole file is checked first: a
+    // file that cannot be read changes nothing and its message is shown. On
+    // success the tree is rebuilt on the new lines, the totals follow and one
+    // undo point holds the import (undo goes back to before it). The lock
+    // state stays the document's own. Auto-save stays idle meanwhile.
+    bool CSV_IMPORT_SUB(const QString &F_NAME);
+    // The temporary copy printing reads: a new file in `folder`, "UTF8".
+    // Empty with ErrorText on failure; the caller deletes it after use.
+    QString WritePrintCopy(const QString &folder);
+    // The estimate's tax rate is not the company's present one.
+    bool TaxRateDiffers() const;
+    static const QString ImportQuestionText;
+    static const QString ExportDoneText;
 
 private:
     void postLines();
+    void popPoint();
     PVirtualNode uchiwakeStep(bool forward);
     bool moveLine(bool down);
     void openDatasets();
@@ -370,6 +392,7 @@ private:
     bool inserting_ = false;
     bool open_ = false;
     QStringList svList_;
+    std::vector<int> coverPoints_;  // the cover's save point of each entry of svList_
     std::optional<QVariant> overwriteStamp_;
     doc::OpeningState opening_;
 };

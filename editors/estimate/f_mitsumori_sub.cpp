@@ -263,6 +263,10 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
     Grids = new TMitsumoriGrids(*this);
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
+    if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
+        connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
+    if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
+        connect(a, &QAction::triggered, this, [this] { A_IMPORT(); });
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -598,7 +602,7 @@ void TF_mitsumori_sub::FormActivate()
         setAutoSave(true);
     else if (s.AUTO_SAVE_FLG == QStringLiteral("毎回確認"))
         due = true;
-    if (doc_.IS_NEW && taxRateDiffers())
+    if (doc_.IS_NEW && doc_.TaxRateDiffers())
         due = true;
     if (due) {
         setEnabled(false);
@@ -779,32 +783,6 @@ void TF_mitsumori_sub::reportSaveFailure()
         A_EXPORT();
 }
 
-bool TF_mitsumori_sub::A_EXPORT()
-{
-    FilePrompt::Request r;
-    r.kind = FilePrompt::Kind::Save;
-    r.title = QStringLiteral("エクスポート");
-    r.filter = QStringLiteral("テキストファイル (*.txt)");
-    r.defaultSuffix = QStringLiteral("txt");
-    r.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    r.fileName = doc_.Header().Active() && !doc_.Header().IsEmpty()
-                     ? doc_.Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString()
-                     : QString();
-    r.fileName.remove(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")));
-    if (r.fileName.isEmpty())
-        r.fileName = QStringLiteral("見積書");
-    r.fileName += QStringLiteral(".txt");
-    const QString path = FilePrompt::ask(r, this);
-    if (path.isEmpty())
-        return false;
-    QString error;
-    if (!doc_.WriteDocumentText(path, &error)) {
-        MessageBox::error(error, this);
-        return false;
-    }
-    return true;
-}
-
 bool TF_mitsumori_sub::A_COMMIT()
 {
     waitForSave();
@@ -916,16 +894,6 @@ void TF_mitsumori_sub::A_RE_OPENExecute()
     update();
 }
 
-bool TF_mitsumori_sub::taxRateDiffers() const
-{
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty() || !doc_.Header().Active())
-        return false;
-    const ds::Field &mine = doc_.Header().FieldByName(QStringLiteral("TAX_RITSU"));
-    const ds::Field &company = kaisya->FieldByName(QStringLiteral("TAX_RITSU"));
-    return mine.AsString() != company.AsString();
-}
-
 void TF_mitsumori_sub::T_ON_SHOWTimer()
 {
     T_ON_SHOW->stop();
@@ -948,7 +916,7 @@ void TF_mitsumori_sub::T_ON_SHOWTimer()
             setAutoSave(true);
         update();
     }
-    if (doc_.IS_NEW && taxRateDiffers()) {
+    if (doc_.IS_NEW && doc_.TaxRateDiffers()) {
         MessageBox::warning(TaxRateWarningText, this);
         if (!IsCoverShown())
             A_PAGE_CHANGEExecute();

@@ -160,8 +160,14 @@ public:
     void A_CANCEL();
     // The editor's save ("保存").
     bool A_SAVE();
-    // Writes the document text file to a place the user chooses.
+    // Writes the document text file to a place the user chooses, in the
+    // encoding the user chooses.
     bool A_EXPORT();
+    // Reads a document text file over the open estimate, after the question.
+    bool A_IMPORT();
+    // The encoding question of the export: "UTF8" or "ANSI", nothing when
+    // cancelled (tests answer it).
+    static inline std::function<std::optional<QString>(QWidget *)> AskEncoding;
     void A_DB_CON_CHKExecute();
     void A_UNDOExecute();
     // Shows the lock state: the red "【ロック】" and read-only editing.
@@ -216,7 +222,6 @@ private:
     void onHeaderChanged(const QString &field);
     void setAutoSave(bool on);
     void offerColumnsOnce();
-    bool taxRateDiffers() const;
     void reportSaveFailure();
 
     TMitsumoriDocument doc_;

@@ -19,7 +19,7 @@ QStringList split(const QString &line)
 {
     zip::Values v;
     QString scratch;
-    zip::SplitCommaText(line, v, scratch);
+    text::SplitCommaText(line, v, scratch);
     QStringList out;
     for (QStringView s : v)
         out << s.toString();

@@ -7,6 +7,7 @@
 
 #include "app/settings/main_settings.h"
 #include "data/mitsumori_editor.h"
+#include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "tests/data/dm_fixture.h"
@@ -34,9 +35,11 @@ protected:
             requests << r;
             return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
         });
+        TF_mitsumori_sub::AskEncoding = [this](QWidget *) { return encodingAnswer; };
     }
     void TearDown() override
     {
+        TF_mitsumori_sub::AskEncoding = nullptr;
         F_mitsumori_sub = nullptr;
         settings::Current() = kept;
         ModulesFixture::TearDown();
@@ -53,6 +56,8 @@ protected:
 
     QList<MessageBox::Result> answers;  // then defaultAnswer
     MessageBox::Result defaultAnswer = MessageBox::Result::Ok;
+    // The export's encoding question: nothing = cancelled.
+    std::optional<QString> encodingAnswer = QStringLiteral("UTF8");
     QList<MessageBox::Request> requests;
     QTemporaryDir home;
     TMainSettings kept;
