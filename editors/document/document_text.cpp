@@ -48,6 +48,10 @@ struct Rules {
     QString marker;
     const QString *wrongFileText;
     QSet<QString> coverSkip;
+    // Header columns the database keeps from other documents (the
+    // estimate's order totals, the invoice's payments): not the document's
+    // own values, so never written and never read.
+    QSet<QString> coverNotWritten;
     QSet<QString> lineSkip;
     QHash<QString, QString> coverRenames;  // names of the other kind and of older versions
     QHash<QString, QString> lineRenames;
@@ -89,7 +93,9 @@ const Rules &rulesOf(Variant v)
         r.wrongFileText = &NotReadableText;
         // The lock mark of a file is not taken over: whether this estimate is
         // locked is its own state in the database.
+        r.coverNotWritten = {u"T_KEI"_s, u"T_TAX"_s, u"T_KEI_KOMI"_s};
         r.coverSkip = {u"M_ID"_s, u"M_FOLDER_ID"_s, u"INSERT_DATE"_s, u"UPDATE_DATE"_s, u"LOCK_FLG"_s};
+        r.coverSkip += r.coverNotWritten;
         r.lineSkip = {u"M_ID"_s, u"M_SUB_ID"_s};
         r.coverRenames = pairs(kCoverKinds, false);
         r.coverRenames.insert(u"TANTO_ID"_s, u"SYAIN_ID"_s);
@@ -113,6 +119,8 @@ const Rules &rulesOf(Variant v)
         r.wrongFileText = &NotReadableText;
         r.coverSkip = {u"S_ID"_s,     u"S_FOLDER_ID"_s, u"INSERT_DATE"_s, u"UPDATE_DATE"_s,
                        u"UCHIKIN"_s, u"SASHIHIKI"_s,   u"LOCK_FLG"_s};
+        r.coverNotWritten = {u"NYUKIN"_s};
+        r.coverSkip += r.coverNotWritten;
         r.lineSkip = {u"M_ID"_s, u"S_ID"_s, u"M_SUB_ID"_s, u"S_SUB_ID"_s};
         r.coverRenames = pairs(kCoverKinds, true);
         r.coverRenames.insert(u"TANTO_ID"_s, u"SYAIN_ID"_s);
@@ -206,11 +214,11 @@ QString valueText(const ds::Field &f, bool cover)
     return s;
 }
 
-std::vector<ds::Field *> writtenFields(const ds::ClientDataSet &d, const QString &skip)
+std::vector<ds::Field *> writtenFields(const ds::ClientDataSet &d, const QSet<QString> &skip)
 {
     std::vector<ds::Field *> out;
     for (ds::Field *f : d.Fields())
-        if (f->Kind() != ds::FieldKind::Lookup && f->FieldName() != skip)
+        if (f->Kind() != ds::FieldKind::Lookup && !skip.contains(f->FieldName()))
             out.push_back(f);
     return out;
 }
@@ -441,10 +449,10 @@ bool BuildText(Variant v, const Sets &sets, Codes &codes, QStringList &out, QStr
     out.clear();
     try {
         QStringList names, values;
-        appendRow(writtenFields(*sets.header, QString()), codes, true, names, values, true);
+        appendRow(writtenFields(*sets.header, rules.coverNotWritten), codes, true, names, values, true);
         if (sets.cover) {
             // The budget cover follows the header, without its key.
-            const std::vector<ds::Field *> fs = writtenFields(*sets.cover, QStringLiteral("M_ID"));
+            const std::vector<ds::Field *> fs = writtenFields(*sets.cover, {QStringLiteral("M_ID")});
             if (sets.cover->IsEmpty()) {
                 for (ds::Field *f : fs) {
                     names << writtenName(f->FieldName());
@@ -466,7 +474,7 @@ bool BuildText(Variant v, const Sets &sets, Codes &codes, QStringList &out, QStr
         // A cursor of its own: the editor's current line and page stay.
         ds::ClientDataSet lines;
         lines.CloneCursor(*sets.lines, true);
-        const std::vector<ds::Field *> fs = writtenFields(lines, QString());
+        const std::vector<ds::Field *> fs = writtenFields(lines, {});
         QStringList names, values;
         for (ds::Field *f : fs)
             names << writtenName(f->FieldName());
