@@ -746,7 +746,16 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
     const int headerPoint = header.SavePoint();
     const int coverPoint = budget ? budget->SavePoint() : 0;
     const int linesPoint = target.SavePoint();
+    // The page filter is off while every line changes (it would re-test all
+    // rows at each change); the caller's rebuild shows a page again.
+    const bool wasFiltered = target.Filtered();
+    target.SetFiltered(false);
+    // The ids come in one transaction rather than one per procedure call.
+    fb::Connection &db = m.SQLC_DB;
+    const bool ownTransaction = !db.inTransaction();
     try {
+        if (ownTransaction)
+            db.startTransaction();
         // New link ids first: a parent may stand after its children.
         std::vector<QString> newLinks(lines.size());
         QHash<QString, QString> linkMap;
@@ -762,9 +771,8 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
 
         ds::ClientDataSet clone;
         clone.CloneCursor(target, true);
-        clone.First();
         while (!clone.IsEmpty()) {
-            clone.First();
+            clone.Last();
             clone.Delete();
         }
 
@@ -805,7 +813,11 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
             m.SEIKIKA(clone);
             clone.Post();
         }
+        if (ownTransaction)
+            db.commit();
     } catch (const std::exception &e) {
+        if (ownTransaction && db.inTransaction())
+            db.rollback();
         for (ds::ClientDataSet *d : {&header, budget, &target})
             if (d && editingState(*d))
                 d->Cancel();
@@ -813,9 +825,11 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
         if (budget)
             budget->SetSavePoint(coverPoint);
         target.SetSavePoint(linesPoint);
+        target.SetFiltered(wasFiltered);
         m.ON_CALC_FLG = oldCalc;
         return fail(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
     }
+    target.SetFiltered(wasFiltered);
     m.ON_CALC_FLG = oldCalc;
     return true;
 }

@@ -15,40 +15,6 @@
 
 namespace {
 
-QStringList split(const QString &line)
-{
-    zip::Values v;
-    QString scratch;
-    text::SplitCommaText(line, v, scratch);
-    QStringList out;
-    for (QStringView s : v)
-        out << s.toString();
-    return out;
-}
-
-TEST(ZipText, CommaTextSplitting)
-{
-    struct Case {
-        const char16_t *line;
-        QStringList values;
-    };
-    const Case cases[] = {
-        {u"a,b,c", {"a", "b", "c"}},
-        {u"\"a,b\",c", {"a,b", "c"}},
-        {u"\"100  \",\"1000001\"", {"100  ", "1000001"}},  // blanks inside quotes stay
-        {u"a b,c", {"a", "b", "c"}},                        // a blank outside quotes separates
-        {u"  a , b ", {"a", "b"}},                          // blanks around values are skipped
-        {u"a,,b", {"a", "", "b"}},
-        {u"a,", {"a", ""}},
-        {u"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
-        {u"\"open", {"open"}},
-        {u"", {}},
-        {u"\"東京都\",\"千代田区\",\"丸の内　１丁目\"", {"東京都", "千代田区", "丸の内　１丁目"}},  // a wide blank is text
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(split(QString::fromUtf16(c.line)), c.values) << QString::fromUtf16(c.line).toStdString();
-}
-
 TEST(ZipText, LinesCodesAndLineCount)
 {
     QStringList lines;

@@ -464,6 +464,8 @@ TEST_F(MitsumoriGridsTest, KeysMoveAcrossTheTwoGridsAndTabAppendsAfterTheLastLin
     int appended = 0;
     QObject::connect(append, &QAction::triggered, [&] { ++appended; });
     open(w);
+    // Focus moves only in the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     grid::TMultiTitleJvDBGrid *g1 = w.DBGrid1;
     grid::TMultiTitleJvDBGrid *g2 = w.DBGrid2;
     g1->setFocus();

@@ -18,6 +18,8 @@ TEST(CommaText, SplitsByTheQuoteBlankAndCommaRule)
         {u"\"a\",\"b\",\"c\"", {"a", "b", "c"}},
         {u"a,b,c", {"a", "b", "c"}},
         {u"\"a,b\",\"c d\"", {"a,b", "c d"}},               // commas and blanks inside quotes stay
+        {u"\"100  \",\"1000001\"", {"100  ", "1000001"}},  // so do trailing blanks
+        {u"  a , b ", {"a", "b"}},
         {u"\"say \"\"hi\"\"\",\"\"\"\"", {"say \"hi\"", "\""}},  // a doubled quote is one quote
         {u"\"\",\"\",\"x\"", {"", "", "x"}},                // two quotes: an empty value
         {u"a,,b", {"a", "", "b"}},                          // an empty item between commas
