@@ -12,6 +12,7 @@
 // estimate line rules reach.
 
 #include "data/mitsumori_editor.h"
+#include "editors/document/bulk_change.h"
 #include "editors/document/opening_state.h"
 
 #include <QString>
@@ -291,6 +292,42 @@ public:
     bool A_REC_COPY_INSERT();
     // Writes the line BUF_M_LINK_ID and its subtree into the focused line.
     void PASTE_SUB();
+
+    // ---- Recalculation and bulk commands (recalculation.cpp) ----
+    // Bulk commands walk the lines of a range; each does nothing beyond the
+    // lock message on a locked estimate, records one undo point before it
+    // changes anything, suspends the roll-ups while it walks and rolls up
+    // once at the end. The rules are the exact arithmetic of data/rounding.h.
+    static const QString RecalcChangedText;  // "再計算により合計金額が更新されました。\r\n確認してください。"
+    // "再集計": the tree rebuilt from the lines, every branch rolled up, the
+    // header chain run; shows RecalcChangedText when M_KEI_KOMI changed.
+    // True when it changed.
+    bool A_ALL_RECALC();
+    // "金額の再計算": leaf prices from list price and rates, every ordinary
+    // line's amounts by KEI_HASU, rolled up; the welfare cost recomputed.
+    void A_KINGAKU_RECALC();
+    // The lines a bulk command changes: the eligible lines of `range` (no
+    // subtotal, total or expense line, no children) in walk order.
+    QList<PVirtualNode> BulkLines(doc::BulkRange range) const;
+    bool A_TANKA_CHANGE(const doc::PriceChange &change);
+    bool A_SU_CHANGE(const doc::QuantityChange &change);
+    // "見積単価の再計算（既定）": the default estimate price of the focused
+    // line from its cost price, after the question; the Part's warnings.
+    bool A_M_TANKA_RECALC();
+    // The estimate price of the current line from its cost price by markup
+    // or margin, rounded to `unit` by `mode` (the recalculation dialog's OK);
+    // the line is left in edit. False when the line has no cost price.
+    bool RecalcLinePrice(bool markup, Money rate, Money unit, RoundMode mode);
+    // Discount goal-seek. The total the estimate comes to without any
+    // discount (the dialogs' label), and the search: clears the discounts,
+    // finds the discount whose total reaches `target` through the header's
+    // own arithmetic and writes it. `noDiscount`: only clear. False (and
+    // nothing changed) with the warning shown when the target is not above
+    // 0, above the total without discount, or cannot be reached.
+    Money TotalWithoutDiscount(doc::GoalTotal goal) const;
+    bool SeekDiscount(doc::GoalTotal goal, Money target, bool noDiscount);
+    static const QString BadTargetText;    // "設定値が不正です。"
+    static const QString AboveTotalText;   // "現在の見積金額より大きい値です。"
 
     // ---- Lock ----
     // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
