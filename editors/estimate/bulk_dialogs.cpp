@@ -75,13 +75,26 @@ ui::CalcEdit *rateEdit(const char *name, QWidget *parent)
 // caption, so that the caption reads as a sentence around the number.
 void placeOverBlanks(QRadioButton *rb, QWidget *edit)
 {
+    // The longest run: a caption may also hold a short one between its
+    // sentences.
     const QString text = rb->text();
-    const int from = text.indexOf(QChar(0x3000));
+    int from = -1, to = -1;
+    for (int i = 0; i < text.size();) {
+        if (text.at(i) != QChar(0x3000)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < text.size() && text.at(j) == QChar(0x3000))
+            ++j;
+        if (j - i > to - from) {
+            from = i;
+            to = j;
+        }
+        i = j;
+    }
     if (from < 0)
         return;
-    int to = from;
-    while (to < text.size() && text.at(to) == QChar(0x3000))
-        ++to;
     QStyleOptionButton opt;
     opt.initFrom(rb);
     opt.text = text;
@@ -724,6 +737,7 @@ void TF_m_tanka_recalc::showEvent(QShowEvent *event)
         updateMarumeLabel();
     }
     CB_TANKA_HOUChange();
+    layout()->activate();
     E_INI_RIEKI_RITSU->setFocus();
     MainHelpers::Imeset(E_INI_RIEKI_RITSU, imClose);
 }

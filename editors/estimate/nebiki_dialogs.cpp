@@ -168,6 +168,7 @@ void TNebikiCalcDialog::showEvent(QShowEvent *event)
     FIRST_FLG = false;
     OK_FLG = false;
     total_->setText(yen(n0()));
+    layout()->activate();
     QWidget *f = focusWidget();
     if (!f || f == target_) {
         target_->setFocus();
