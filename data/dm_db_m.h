@@ -264,6 +264,12 @@ public:
     // False when it did nothing (no editor, the editor inserting, bulk flags,
     // no node).
     bool CalcMitsumoriSumKin(PVirtualNode Node);
+    // The same for whole branches in one pass: the level of every parent
+    // line for which `wanted` holds (NoNode stands for the top level) and of
+    // its ancestors, each level once and after the levels below it, then the
+    // top level and the header sums; all parents wanted re-sums the whole
+    // tree. The result is that of rolling up from each line of those levels.
+    bool CalcMitsumoriSumBranches(const std::function<bool(PVirtualNode)> &wanted);
 
     // Amount of the current line of Sender's dataset (on a parent whose
     // children's sum goes into the amount: the unit price from the amount).
@@ -587,6 +593,7 @@ private:
     // Row of a line id in an unfiltered clone of the lines, as last found.
     QHash<QString, int> mitsumoriRowHint_;
     bool locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID);
+    bool rollUpMitsumori(PVirtualNode Node, const std::function<bool(PVirtualNode)> *wanted);
 };
 
 extern TDM_db_m *DM_db_m;

@@ -12,11 +12,13 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace dlines {
@@ -176,9 +178,13 @@ struct Side {
 // recomputes a parent line's amount. With `trackSupplier` the subtotal,
 // total and parent lines also take the one supplier of their lines.
 // Returns the line sums of the top level, one per side.
+// One level of the roll-up: the children of `parent` (NoNode: the top
+// level) with their expense, subtotal and total lines, then the parent line
+// itself. Returns the level's line sums, one per side.
 template <bool trackSupplier, std::size_t N, class Data, class Locate, class Finish, class Expense, class KeiCalc>
-std::array<Money, N> rollUp(tree::Tree<Data> &t, PVirtualNode node, ds::ClientDataSet &clone,
-                            const std::array<Side<Data>, N> &sides, QString Data::*subId, Locate locate, Finish finish, Expense expense, KeiCalc kei)
+std::array<Money, N> rollUpLevel(tree::Tree<Data> &t, PVirtualNode parent, ds::ClientDataSet &clone,
+                                 const std::array<Side<Data>, N> &sides, QString Data::*subId, Locate &locate,
+                                 Finish &finish, Expense &expense, KeiCalc &kei)
 {
     using namespace mline;
     static const QString kSyokei = QStringLiteral("小計");
@@ -188,12 +194,9 @@ std::array<Money, N> rollUp(tree::Tree<Data> &t, PVirtualNode node, ds::ClientDa
     static const QString kKeihiTyokuzen = QStringLiteral("経費(直前)");
 
     std::array<Money, N> level{};
-    PVirtualNode reached = node;
-    for (int k = t.Level(node); k >= 0; --k) {
-        const PVirtualNode parent = k > 0 ? t.Parent(reached) : tree::NoNode;
+    {
         std::array<Money, N> section{};
         Money subtotalBase, levelBase;
-        level = std::array<Money, N>{};
         [[maybe_unused]] QString sectionSupplier;
         const PVirtualNode first = t.FirstChild(parent);
         QString levelSupplier;
@@ -302,10 +305,69 @@ std::array<Money, N> rollUp(tree::Tree<Data> &t, PVirtualNode node, ds::ClientDa
                     putText(F(clone, "HATTYUSAKI_ID"), levelSupplier);
                 finish(parent);
             }
-            reached = parent;
         }
     }
     return level;
+}
+
+template <bool trackSupplier, std::size_t N, class Data, class Locate, class Finish, class Expense, class KeiCalc>
+std::array<Money, N> rollUp(tree::Tree<Data> &t, PVirtualNode node, ds::ClientDataSet &clone,
+                            const std::array<Side<Data>, N> &sides, QString Data::*subId, Locate locate, Finish finish, Expense expense, KeiCalc kei)
+{
+    std::array<Money, N> level{};
+    PVirtualNode reached = node;
+    for (int k = t.Level(node); k >= 0; --k) {
+        const PVirtualNode parent = k > 0 ? t.Parent(reached) : tree::NoNode;
+        level = rollUpLevel<trackSupplier>(t, parent, clone, sides, subId, locate, finish, expense, kei);
+        if (parent != tree::NoNode)
+            reached = parent;
+    }
+    return level;
+}
+
+// The roll-up of whole branches in one pass: the level of every parent for
+// which `wanted(parent)` holds, and the levels of all its ancestors, each
+// after the levels below it (post-order), then the top level. With every
+// parent wanted this re-sums the whole tree, each level once; the result
+// is that of rolling up from every line, since a level depends only on its
+// own lines and the parents' records written by the levels below.
+// Nothing (nullopt) when no level was wanted.
+template <bool trackSupplier, std::size_t N, class Data, class Wanted, class Locate, class Finish, class Expense,
+          class KeiCalc>
+std::optional<std::array<Money, N>> rollUpBranches(tree::Tree<Data> &t, Wanted wanted, ds::ClientDataSet &clone,
+                                    const std::array<Side<Data>, N> &sides, QString Data::*subId, Locate locate,
+                                    Finish finish, Expense expense, KeiCalc kei)
+{
+    // A parent is rolled when it or one of its descendants is wanted.
+    std::vector<PVirtualNode> order;  // parents in post-order
+    std::vector<std::pair<PVirtualNode, bool>> stack;  // node, children pushed
+    for (PVirtualNode r = t.FirstChild(tree::NoNode); r != tree::NoNode; r = t.NextSibling(r)) {
+        stack.emplace_back(r, false);
+        while (!stack.empty()) {
+            auto [n, expanded] = stack.back();
+            if (expanded || !t.HasChildren(n)) {
+                stack.pop_back();
+                if (t.HasChildren(n))
+                    order.push_back(n);
+                continue;
+            }
+            stack.back().second = true;
+            for (PVirtualNode c = t.LastChild(n); c != tree::NoNode; c = t.PrevSibling(c))
+                stack.emplace_back(c, false);
+        }
+    }
+    QSet<PVirtualNode> marked;
+    for (PVirtualNode p : order)
+        if (wanted(p))
+            for (PVirtualNode a = p; a != tree::NoNode && !marked.contains(a); a = t.Parent(a))
+                marked.insert(a);
+    bool any = wanted(tree::NoNode) || !marked.isEmpty();
+    for (PVirtualNode p : order)
+        if (marked.contains(p))
+            rollUpLevel<trackSupplier>(t, p, clone, sides, subId, locate, finish, expense, kei);
+    if (!any)
+        return std::nullopt;
+    return rollUpLevel<trackSupplier>(t, tree::NoNode, clone, sides, subId, locate, finish, expense, kei);
 }
 
 // The ids of the lines that end a printed page, for the level of lines

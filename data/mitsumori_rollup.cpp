@@ -65,11 +65,24 @@ bool TDM_db_m::locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID)
 
 bool TDM_db_m::CalcMitsumoriSumKin(PVirtualNode Node)
 {
+    if (Node == tree::NoNode || !F_mitsumori_sub || !F_mitsumori_sub->VST().IsValid(Node))
+        return false;
+    return rollUpMitsumori(Node, nullptr);
+}
+
+bool TDM_db_m::CalcMitsumoriSumBranches(const std::function<bool(PVirtualNode)> &wanted)
+{
+    return rollUpMitsumori(tree::NoNode, &wanted);
+}
+
+// From `Node` to the top, or (with `wanted`) the wanted branches in one pass.
+bool TDM_db_m::rollUpMitsumori(PVirtualNode Node, const std::function<bool(PVirtualNode)> *wanted)
+{
     if (!F_mitsumori_sub || F_mitsumori_sub->ON_INSERT_FLG() || ON_CALC_FLG || ON_PASTE_FLG ||
-        Node == tree::NoNode || !CDS_MITSUMORI_SUB || !CDS_MITSUMORI_SUB->Active())
+        !CDS_MITSUMORI_SUB || !CDS_MITSUMORI_SUB->Active())
         return false;
     TMitsumoriTree &t = F_mitsumori_sub->VST();
-    if (!t.IsValid(Node))
+    if (!wanted && !t.IsValid(Node))
         return false;
 
     ds::ClientDataSet clone;
@@ -80,27 +93,36 @@ bool TDM_db_m::CalcMitsumoriSumKin(PVirtualNode Node)
         {"Y_KEI", "Y_SYOKEI", "Y_TANKA", "Y_SU", &TMitsumoriTreeData::R_Y_KEI, &TMitsumoriTreeData::R_Y_SYOKEI},
     }};
 
-    const std::array<Money, 2> level = dlines::rollUp<true>(
-        t, Node, clone, sides, &TMitsumoriTreeData::R_M_SUB_ID,
-        [this](ds::ClientDataSet &c, const QString &id) { return locateLine(c, id); },
-        // Writes the profit fields, posts and refreshes the node's record.
-        [&](PVirtualNode n) {
-            CDS_MITSUMORI_SUBCalcFields(clone);
-            clone.Post();
-            Mitsumori_TreeData_Set(n, clone);
-        },
-        [&](const TMitsumoriTreeData &d, Money base, Money::Rounding r, Money unit) {
-            const Money mKei = Money::mulDiv(base, d.R_KEIHI_RITSU, hundred * unit, r, 0) * unit;
-            const Money yKei = Money::mulDiv(d.R_KEIHI_RIEKI_RITSU, mKei, hundred, r, 0);
-            putMoney(F(clone, "M_KEI"), mKei);
-            putMoney(F(clone, "Y_KEI"), yKei);
-        },
-        [this](std::size_t side, ds::Field &sender, int childCount) {
-            if (side == 0)
-                M_KEI_CALC(sender, childCount);
-            else
-                Y_KEI_CALC(sender, childCount);
-        });
+    auto locate = [this](ds::ClientDataSet &c, const QString &id) { return locateLine(c, id); };
+    // Writes the profit fields, posts and refreshes the node's record.
+    auto finish = [&](PVirtualNode n) {
+        CDS_MITSUMORI_SUBCalcFields(clone);
+        clone.Post();
+        Mitsumori_TreeData_Set(n, clone);
+    };
+    auto expense = [&](const TMitsumoriTreeData &d, Money base, Money::Rounding r, Money unit) {
+        const Money mKei = Money::mulDiv(base, d.R_KEIHI_RITSU, hundred * unit, r, 0) * unit;
+        const Money yKei = Money::mulDiv(d.R_KEIHI_RIEKI_RITSU, mKei, hundred, r, 0);
+        putMoney(F(clone, "M_KEI"), mKei);
+        putMoney(F(clone, "Y_KEI"), yKei);
+    };
+    auto kei = [this](std::size_t side, ds::Field &sender, int childCount) {
+        if (side == 0)
+            M_KEI_CALC(sender, childCount);
+        else
+            Y_KEI_CALC(sender, childCount);
+    };
+    std::array<Money, 2> level;
+    if (wanted) {
+        const auto sums = dlines::rollUpBranches<true>(t, *wanted, clone, sides, &TMitsumoriTreeData::R_M_SUB_ID,
+                                                       locate, finish, expense, kei);
+        if (!sums)
+            return false;
+        level = *sums;
+    } else {
+        level = dlines::rollUp<true>(t, Node, clone, sides, &TMitsumoriTreeData::R_M_SUB_ID, locate, finish,
+                                     expense, kei);
+    }
     Money levelM = level[0];
     Money levelY = level[1];
 

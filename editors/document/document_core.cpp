@@ -885,12 +885,14 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     }
     A_MAKE_VST();
     m_.CHANGE_POST_FLG = true;
-    // The lines keep the sums of the file; the header's totals follow them.
+    // The header's totals follow the lines read; the full re-sum then tells
+    // when the file's own sums were not those of its lines.
     if (tree_.First() != tree::NoNode)
         m_.CalcMitsumoriSumKin(tree_.First());
     editRow(Header());
     m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
     Header().Post();
+    A_ALL_RECALC();
     A_SV_POINT();
     return true;
 }

@@ -309,11 +309,26 @@ public:
     // The lines a bulk command changes: the eligible lines of `range` (no
     // subtotal, total or expense line, no children) in walk order.
     QList<PVirtualNode> BulkLines(doc::BulkRange range) const;
+    // A line a bulk command may change.
+    bool BulkEligible(PVirtualNode n) const;
+    // "単価" / "数量": the rule over the lines of its range; each changed
+    // price or quantity recomputes the line's rate and amount. A factor of
+    // 0 (a rate of 0, a margin of 100) changes no line. False only when
+    // nothing ran (locked, no line).
     bool A_TANKA_CHANGE(const doc::PriceChange &change);
     bool A_SU_CHANGE(const doc::QuantityChange &change);
     // "見積単価の再計算（既定）": the default estimate price of the focused
-    // line from its cost price, after the question; the Part's warnings.
+    // line from its cost price (the header's TANKA_HOU, INI_RIEKI_RITSU,
+    // MARUME_KETA, MARUME_HASU), after the question; the warnings for a
+    // summary line, no rate, no cost price. True when the price was set.
     bool A_M_TANKA_RECALC();
+    QString M_TANKA_RECALC_QuestionText() const;
+    // "見積単価の再計算" (Ctrl+R) before its dialog: the lock, a summary
+    // line and a missing cost price are refused with their warnings; true
+    // when the dialog may be shown.
+    bool A_M_TANKA_RECALC_NEW();
+    static const QString SummaryLinePriceText;  // "選択している行は集計行なので見積単価は再計算できません。"
+    static const QString NoCostPriceText;       // "実行単価を入力してください。"
     // The estimate price of the current line from its cost price by markup
     // or margin, rounded to `unit` by `mode` (the recalculation dialog's OK);
     // the line is left in edit. False when the line has no cost price.
@@ -324,7 +339,9 @@ public:
     // own arithmetic and writes it. `noDiscount`: only clear. False (and
     // nothing changed) with the warning shown when the target is not above
     // 0, above the total without discount, or cannot be reached.
-    Money TotalWithoutDiscount(doc::GoalTotal goal) const;
+    // A pending header edit is posted first; the total comes from a trial
+    // edit of the header, cancelled.
+    Money TotalWithoutDiscount(doc::GoalTotal goal);
     bool SeekDiscount(doc::GoalTotal goal, Money target, bool noDiscount);
     static const QString BadTargetText;    // "設定値が不正です。"
     static const QString AboveTotalText;   // "現在の見積金額より大きい値です。"
@@ -413,6 +430,8 @@ public:
     static const QString ExportDoneText;
 
 private:
+    bool bulkChange(doc::BulkRange range, const std::function<void(ds::ClientDataSet &)> &rule);
+    bool linePriceAllowed(bool withRate);
     void postLines();
     void popPoint();
     PVirtualNode uchiwakeStep(bool forward);
