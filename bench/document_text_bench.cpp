@@ -47,6 +47,10 @@ void BM_Import(benchmark::State &state)
 {
     Bench &b = bench();
     const QString path = filePath("import.txt");
+    // The file of a saved estimate carries the sums of its parent lines (the
+    // benchmark's estimate is stored without them): the re-sum at the end of
+    // the import then finds them right.
+    b.doc.A_ALL_RECALC();
     if (!b.doc.WriteDocumentText(path, QStringLiteral("UTF8"))) {
         state.SkipWithError("export failed");
         return;

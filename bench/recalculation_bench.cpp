@@ -20,6 +20,18 @@ Bench &bench()
     return instance;
 }
 
+// The first run writes the sums of every parent line the benchmark estimate
+// was stored without (about 2,700 rows); the later runs find them right, as
+// an estimate saved by the editor has them.
+void BM_AllRecalcFirst(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state)
+        b.doc.A_ALL_RECALC();
+    state.counters["lines"] = b.lines;
+}
+BENCHMARK(BM_AllRecalcFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_AllRecalc(benchmark::State &state)
 {
     Bench &b = bench();

@@ -50,17 +50,24 @@ void TDM_db_m::Mitsumori_TreeBuild(TMitsumoriTree &Tree, ds::ClientDataSet &Data
 bool TDM_db_m::locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID)
 {
     // The clone is unfiltered and unsorted: rows keep their place until lines
-    // are inserted or deleted, so the last place found is tried first.
-    const auto hint = mitsumoriRowHint_.constFind(M_SUB_ID);
-    if (hint != mitsumoriRowHint_.constEnd() && *hint <= Clone.RecordCount()) {
+    // are inserted, deleted or read anew, so the place last seen is tried
+    // first.
+    auto atHint = [&] {
+        const auto hint = mitsumoriRowHint_.constFind(M_SUB_ID);
+        if (hint == mitsumoriRowHint_.constEnd() || *hint > Clone.RecordCount())
+            return false;
         Clone.SetRecNo(*hint);
-        if (F(Clone, "M_SUB_ID").AsString() == M_SUB_ID)
-            return true;
-    }
-    if (!Clone.Locate(QStringLiteral("M_SUB_ID"), M_SUB_ID))
-        return false;
-    mitsumoriRowHint_.insert(M_SUB_ID, Clone.RecNo());
-    return true;
+        return F(Clone, "M_SUB_ID").AsString() == M_SUB_ID;
+    };
+    if (atHint())
+        return true;
+    // The places have moved: one pass learns them all, rather than one
+    // search per line of a roll-up over the whole tree.
+    mitsumoriRowHint_.clear();
+    const ds::Field &id = F(Clone, "M_SUB_ID");
+    for (Clone.First(); !Clone.Eof(); Clone.Next())
+        mitsumoriRowHint_.insert(id.AsString(), Clone.RecNo());
+    return atHint();
 }
 
 bool TDM_db_m::CalcMitsumoriSumKin(PVirtualNode Node)

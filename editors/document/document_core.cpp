@@ -892,7 +892,8 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     editRow(Header());
     m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
     Header().Post();
-    A_ALL_RECALC();
+    // The tree was built on the lines read just now.
+    reSum();
     A_SV_POINT();
     return true;
 }

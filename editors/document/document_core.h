@@ -434,6 +434,8 @@ private:
     bool linePriceAllowed(bool withRate);
     void postLines();
     void popPoint();
+    // "再集計" on the tree as it stands.
+    bool reSum();
     PVirtualNode uchiwakeStep(bool forward);
     bool moveLine(bool down);
     void openDatasets();

@@ -98,6 +98,11 @@ bool TMitsumoriDocument::A_ALL_RECALC()
     if (!open_)
         return false;
     A_RE_MAKE_VST();
+    return reSum();
+}
+
+bool TMitsumoriDocument::reSum()
+{
     inserting_ = false;
     m_.ON_CALC_FLG = false;
     m_.ON_PASTE_FLG = false;

@@ -6,6 +6,7 @@
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
 #include "editors/estimate/mitsumori_line_commands.h"
+#include "editors/estimate/mitsumori_recalc_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -263,6 +264,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
     Grids = new TMitsumoriGrids(*this);
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
+    RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -279,6 +281,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     doc_.OnFocusGridsAfterInsert = nullptr;
     doc_.OnPageChanged = nullptr;
     doc_.OnLockChanged = nullptr;
+    delete RecalcCommands;
+    RecalcCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;
@@ -576,6 +580,7 @@ bool TF_mitsumori_sub::FormShow()
         DBE_CUST_NAME->end(false);
     }
     OBJECT_LOCK();
+    RecalcCommands->A_MARUME_CAPTIONExecute();
     if (!doc_.WriteSnapshot(MainHelpers::GetAppDataFolderPath()))
         MessageBox::error(doc_.ErrorText, this);
     return true;

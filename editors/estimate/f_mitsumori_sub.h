@@ -30,6 +30,7 @@ namespace mitsumori {
 class TMitsumoriActions;
 class TMitsumoriLineCommands;
 class TMitsumoriClipboard;
+class TMitsumoriRecalcCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -48,6 +49,8 @@ public:
     mitsumori::TMitsumoriLineCommands *LineCommands = nullptr;
     // Clipboard rows and the row copy of the grids.
     mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
+    // Re-sum, bulk prices and quantities, goal-seek, default prices.
+    mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

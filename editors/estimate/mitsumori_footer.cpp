@@ -2,11 +2,15 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
+#include "platform/dataset/format_float.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mitsumori_footer {
@@ -82,17 +86,71 @@ QWidget *panel(QWidget *parent, const char *name, std::initializer_list<Row> row
     return p;
 }
 
+// The left part: how an estimate price is proposed from the cost price
+// (method, rate, rounding) and the button that recomputes the focused line's.
+QWidget *priceSettings(QWidget *parent, ds::ClientDataSet &header)
+{
+    auto *p = new QWidget(parent);
+    p->setObjectName(QStringLiteral("P_TANKA_HOU"));
+    p->setFixedWidth(136);
+    auto *v = new QVBoxLayout(p);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(2);
+    auto *method = new QComboBox(p);
+    method->setObjectName(QStringLiteral("DBCB_TANKA_HOU"));
+    method->addItems({QStringLiteral("利益率"), QStringLiteral("上乗せ率")});
+    method->setToolTip(QStringLiteral("実行単価から見積単価を計算する方法を選択します。"));
+    new ds::FieldBinding(header, QStringLiteral("TANKA_HOU"), method);
+    v->addWidget(method);
+    auto *rateRow = new QHBoxLayout;
+    auto *rate = new QLineEdit(p);
+    rate->setObjectName(QStringLiteral("DBE_INI_RIEKI_RITSU"));
+    rate->setAlignment(Qt::AlignRight);
+    rate->setToolTip(QStringLiteral("見積単価の計算に使用する率を入力します。"));
+    new ds::FieldBinding(header, QStringLiteral("INI_RIEKI_RITSU"), rate);
+    rateRow->addWidget(rate, 1);
+    rateRow->addWidget(new QLabel(QStringLiteral("%"), p));
+    v->addLayout(rateRow);
+    auto *marume = new QLabel(p);
+    marume->setObjectName(QStringLiteral("L_MARUME"));
+    marume->setToolTip(QStringLiteral("見積単価の丸め桁数を設定します。"));
+    marume->setCursor(Qt::PointingHandCursor);
+    QFont f = marume->font();
+    f.setUnderline(true);
+    marume->setFont(f);
+    QPalette pal = marume->palette();
+    pal.setColor(QPalette::WindowText, Qt::blue);
+    marume->setPalette(pal);
+    v->addWidget(marume);
+    auto *recalc = new QToolButton(p);
+    recalc->setObjectName(QStringLiteral("SpeedButton3"));
+    recalc->setText(QStringLiteral("見積単価の再計算"));
+    recalc->setToolTip(QStringLiteral("現在選択している行の見積単価を実行単価から再計算します。"));
+    v->addWidget(recalc);
+    v->addStretch();
+    return p;
+}
+
 }  // namespace
+
+QString MarumeCaption(const QVariant &keta, const QString &hasu)
+{
+    return ds::FormatFloat(QStringLiteral(",0"), keta.isNull() ? 0.0 : keta.toDouble()) + QStringLiteral("円未満") + hasu;
+}
 
 void Build(QWidget *footer, ds::ClientDataSet &header, bool execFirst)
 {
     footer->setObjectName(QStringLiteral("P_FOOTER"));
     auto *outer = footer->layout() ? static_cast<QBoxLayout *>(footer->layout()) : new QVBoxLayout(footer);
     outer->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(row);
+    row->addWidget(priceSettings(footer, header));
     auto *tabs = new QTabWidget(footer);
     tabs->setObjectName(QStringLiteral("PC_TOTAL"));
     tabs->setTabPosition(QTabWidget::West);
-    outer->addWidget(tabs);
+    row->addWidget(tabs, 1);
 
     // "税抜": discount before tax, welfare, totals with tax and the discount after it.
     auto *nuki = new QWidget(tabs);

@@ -4,6 +4,8 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
+#include "editors/estimate/mitsumori_recalc_commands.h"
+#include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
@@ -64,6 +66,8 @@ bool TF_mitsumori_sub::A_EXPORT()
     if (!d.IsOpen() || !d.Header().Active() || !d.Cover().Active() || !d.Lines().Active())
         return false;
     d.PostAll();
+    if (settings::Current().RECALC_FLG == u"True")
+        d.A_ALL_RECALC();
     const std::optional<QString> encoding = askEncoding(this);
     update();
     if (!encoding)
@@ -121,6 +125,7 @@ bool TF_mitsumori_sub::A_IMPORT()
         return false;
     ShowLinesChanged();
     GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
+    RecalcCommands->A_MARUME_CAPTIONExecute();
     OBJECT_LOCK();
     if (IsCoverShown()) {
         DBE_CUST_NAME->setFocus();

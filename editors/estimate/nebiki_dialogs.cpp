@@ -1,5 +1,7 @@
 #include "editors/estimate/nebiki_dialogs.h"
 
+#include "editors/document/document_core.h"
+
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/rounding.h"
@@ -30,8 +32,6 @@ QString yen(Money m)
 
 }  // namespace
 
-const QString TNebikiCalcDialog::BadTargetText = QStringLiteral("設定値が不正です。");
-const QString TNebikiCalcDialog::AboveTotalText = QStringLiteral("現在の見積金額より大きい値です。");
 
 TNebikiCalcDialog::TNebikiCalcDialog(const QString &formName, const QString &text, const QString &targetName,
                                      const QString &totalName, const QString &title, NebikiHooks hooks,
@@ -201,14 +201,14 @@ void TNebikiCalcDialog::Button1Click()
 {
     const std::optional<Money> t = Target();
     if (!t || *t <= Money()) {
-        MessageBox::warning(BadTargetText, this);
+        MessageBox::warning(TMitsumoriDocument::BadTargetText, this);
         return;
     }
     const bool noDiscount = CB_TRUNC->currentIndex() == kNoDiscountIndex;
     // A total above the one without discount cannot be reached by a
     // discount: refused before anything is cleared.
     if (!noDiscount && *t > n0()) {
-        MessageBox::warning(AboveTotalText, this);
+        MessageBox::warning(TMitsumoriDocument::AboveTotalText, this);
         return;
     }
     if (!hooks_.Seek || !hooks_.Seek(*t, noDiscount))

@@ -40,9 +40,6 @@ class TNebikiCalcDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static const QString BadTargetText;   // "設定値が不正です。"
-    static const QString AboveTotalText;  // "現在の見積金額より大きい値です。"
-
     QComboBox *CB_TRUNC = nullptr;
     QLabel *L_SAGAKU = nullptr;
     QPushButton *Button1 = nullptr;  // "OK"

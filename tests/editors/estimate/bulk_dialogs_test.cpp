@@ -6,6 +6,7 @@
 #include "app/dialogs/welfare_dialogs.h"
 #include "editors/estimate/bulk_dialogs.h"
 #include "editors/estimate/nebiki_dialogs.h"
+#include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
@@ -673,11 +674,11 @@ TEST_F(NebikiTest, OkRefusesTargetsOutOfReachAndClosesOnlyWhenTheDocumentWrote)
             QString text;
         };
         const std::vector<Refusal> refusals{
-            {0, "0", TNebikiCalcDialog::BadTargetText},
-            {0, "-1", TNebikiCalcDialog::BadTargetText},
-            {0, "", TNebikiCalcDialog::BadTargetText},
-            {0, "123457", TNebikiCalcDialog::AboveTotalText},
-            {7, nullptr, TNebikiCalcDialog::BadTargetText},  // 1,000,000円未満 of 123,456 is 0
+            {0, "0", TMitsumoriDocument::BadTargetText},
+            {0, "-1", TMitsumoriDocument::BadTargetText},
+            {0, "", TMitsumoriDocument::BadTargetText},
+            {0, "123457", TMitsumoriDocument::AboveTotalText},
+            {7, nullptr, TMitsumoriDocument::BadTargetText},  // 1,000,000円未満 of 123,456 is 0
         };
         for (const Refusal &r : refusals) {
             shown.clear();

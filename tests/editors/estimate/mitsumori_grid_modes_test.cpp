@@ -473,15 +473,15 @@ TEST_F(MitsumoriGridModesWindowTest, ButtonOfTheSelectedColumnFollowsTheLineKind
 }
 
 // Every footer edit is bound to a header field; only the discounts, their
-// notes and the tax rate take input; the input order swaps the two amount
-// columns.
+// notes, the tax rate and the default price rate take input; the input
+// order swaps the two amount columns.
 TEST_F(MitsumoriGridModesWindowTest, FooterShowsTheHeaderTotalsInTheInputOrder)
 {
     TF_mitsumori_sub w(dm, lookup);
     open(w);
     const QStringList editable = {"DBE_M_BE_NEBIKI", "DBE_M_BE_NEBIKI_TEKIYO", "DBE_M_AF_NEBIKI",
                                   "DBE_M_AF_NEBIKI_TEKIYO", "DBE_TAX_RITSU", "DBE_M_AF_NEBIKI2",
-                                  "DBE_M_AF_NEBIKI_TEKIYO2", "DBE_TAX_RITSU2"};
+                                  "DBE_M_AF_NEBIKI_TEKIYO2", "DBE_TAX_RITSU2", "DBE_INI_RIEKI_RITSU"};
     const auto edits = w.P_FOOTER->findChildren<QLineEdit *>();
     ASSERT_GT(edits.size(), 30);
     for (QLineEdit *e : edits) {

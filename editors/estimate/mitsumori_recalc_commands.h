@@ -1,0 +1,65 @@
+#pragma once
+// The estimate editor's recalculation commands mapped onto the document's
+// calls: "再集計", the bulk price and quantity commands with their dialogs,
+// the discount goal-seek, the default estimate price and its rounding, and
+// the amount recalculation. The dialogs are made once with the editor and
+// keep the user's choices while it is open.
+
+#include <QObject>
+
+#include <functional>
+
+class QDialog;
+
+class TF_mitsumori_sub;
+class TF_mitsumori_tanka;
+class TF_mitsumori_su;
+class TF_m_tanka_recalc;
+class TF_mitsumori_nebiki_calc;
+class TF_mitsumori_nebiki_calc_nuki;
+
+namespace mitsumori {
+
+class TMitsumoriRecalcCommands : public QObject {
+    Q_OBJECT
+public:
+    // Made by the window after its action set: connects the actions and the
+    // footer's rounding label and recalculation button.
+    explicit TMitsumoriRecalcCommands(TF_mitsumori_sub &w);
+    ~TMitsumoriRecalcCommands() override;
+
+    void A_ALL_RECALCExecute();
+    void A_TANKA_CHANGEExecute();
+    void A_SU_CHANGEExecute();
+    void A_BE_NEBIKI_CALCExecute(bool withTax);
+    void A_M_TANKA_RECALCExecute();
+    void A_M_TANKA_RECALC_NEWExecute();
+    void A_M_TANKA_MARUMEExecute();
+    // The rounding label: "<unit>円未満<mode>".
+    void A_MARUME_CAPTIONExecute();
+    void A_KINGAKU_RECALCExecute();
+
+    // Shows a dialog modally; tests answer the dialogs through it.
+    static inline std::function<void(QDialog &)> ShowDialog;
+
+    TF_mitsumori_tanka *F_mitsumori_tanka = nullptr;
+    TF_mitsumori_su *F_mitsumori_su = nullptr;
+    TF_m_tanka_recalc *F_m_tanka_recalc = nullptr;
+    TF_mitsumori_nebiki_calc *F_mitsumori_nebiki_calc = nullptr;
+    TF_mitsumori_nebiki_calc_nuki *F_mitsumori_nebiki_calc_nuki = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectAction(const char *name, void (TMitsumoriRecalcCommands::*handler)());
+    // The frame of the bulk commands: active window, not locked, a pending
+    // line posted, lines on the page.
+    bool bulkAllowed();
+    void changed();
+    static void show(QDialog &dlg);
+
+    TF_mitsumori_sub &w_;
+};
+
+}  // namespace mitsumori
