@@ -596,9 +596,7 @@ TF_m_tanka_recalc::TF_m_tanka_recalc(ds::ClientDataSet &header, ds::ClientDataSe
 
     L_MARUME = new QLabel(this);
     L_MARUME->setObjectName(QStringLiteral("L_MARUME"));
-    L_MARUME->setCursor(Qt::PointingHandCursor);
-    L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    L_MARUME->installEventFilter(this);
+    MainHelpers::MakeLinkLabel(L_MARUME, [this] { L_MARUMEClick(); });
     layout->addWidget(L_MARUME);
 
     buttons(this, Button1, Button2, layout);
@@ -688,26 +686,6 @@ void TF_m_tanka_recalc::CB_TANKA_HOUChange()
     const QString shown =
         x ? ds::FormatFloat(settings::Current().RIEKI_RITSU_FORMAT, x->toDouble()) : QStringLiteral("--");
     L_NOW->setText(QStringLiteral("( ") + shown + QStringLiteral(" % )"));
-}
-
-bool TF_m_tanka_recalc::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == L_MARUME) {
-        switch (event->type()) {
-        case QEvent::Enter:
-            L_MARUME->setStyleSheet(QStringLiteral("color: red; text-decoration: underline;"));
-            break;
-        case QEvent::Leave:
-            L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-            break;
-        case QEvent::MouseButtonRelease:
-            L_MARUMEClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_m_tanka_recalc::L_MARUMEClick()

@@ -89,7 +89,7 @@ protected:
     // A rule with its rate edit; the first rule added is the one focused
     // when the dialog is shown.
     void addOption(QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&edit,
-                            const char *editName, const char *valueName);
+                   const char *editName, const char *valueName);
     void finishLayout();
 
     // Index of the selected rule, in the order added; -1 for none.
@@ -245,7 +245,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateMarumeLabel();
