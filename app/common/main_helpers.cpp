@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethod>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -664,6 +665,50 @@ void PaintCaptionPanel(QWidget *panel)
     panel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; padding: 2px;")
                              .arg(settings::ToQColor(s.TitleColor).name(), settings::ToQColor(s.TitleFontColor).name(),
                                   settings::ToQColor(s.BDRColor).name()));
+}
+
+namespace {
+
+class LinkLabelFilter : public QObject {
+public:
+    LinkLabelFilter(QLabel *label, std::function<void()> onClick)
+        : QObject(label), label_(label), onClick_(std::move(onClick))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == label_) {
+            switch (event->type()) {
+            case QEvent::Enter: label_->setStyleSheet(style(QStringLiteral("red"))); break;
+            case QEvent::Leave: label_->setStyleSheet(style(QStringLiteral("blue"))); break;
+            case QEvent::MouseButtonRelease:
+                if (onClick_)
+                    onClick_();
+                return true;
+            default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    static QString style(const QString &colour)
+    {
+        return QStringLiteral("color: %1; text-decoration: underline;").arg(colour);
+    }
+
+private:
+    QLabel *label_;
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+void MakeLinkLabel(QLabel *label, std::function<void()> onClick)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(LinkLabelFilter::style(QStringLiteral("blue")));
+    label->installEventFilter(new LinkLabelFilter(label, std::move(onClick)));
 }
 
 }  // namespace MainHelpers

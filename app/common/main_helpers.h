@@ -17,6 +17,7 @@
 
 class QFont;
 class QHeaderView;
+class QLabel;
 class QTableView;
 class QTreeView;
 class QWidget;
@@ -154,6 +155,10 @@ void ApplyHintSwitch(QWidget *window);
 // A dialog's caption panel in the title colours of the settings
 // (TitleColor, TitleFontColor, BDRColor).
 void PaintCaptionPanel(QWidget *panel);
+
+// `label` reads as a link: blue and underlined, red while the mouse is over
+// it; releasing a mouse button on it runs `onClick`.
+void MakeLinkLabel(QLabel *label, std::function<void()> onClick);
 
 // ---- Files ----
 

@@ -498,9 +498,7 @@ QWidget *TF_kaisya::buildMitsumoriTab()
     c->addWidget(new QLabel(QStringLiteral("％"), calc));
     L_MARUME = new QLabel(calc);
     L_MARUME->setObjectName(QStringLiteral("L_MARUME"));
-    L_MARUME->setCursor(Qt::PointingHandCursor);
-    L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    L_MARUME->installEventFilter(this);
+    MainHelpers::MakeLinkLabel(L_MARUME, [this] { L_MARUMEClick(); });
     c->addWidget(L_MARUME);
     c->addStretch();
     v->addWidget(calc);
@@ -781,26 +779,6 @@ QString TF_kaisya::MarumeText() const
 void TF_kaisya::updateMarumeLabel()
 {
     L_MARUME->setText(MarumeText());
-}
-
-bool TF_kaisya::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == L_MARUME) {
-        switch (event->type()) {
-        case QEvent::Enter:
-            L_MARUME->setStyleSheet(QStringLiteral("color: red; text-decoration: underline;"));
-            break;
-        case QEvent::Leave:
-            L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-            break;
-        case QEvent::MouseButtonRelease:
-            L_MARUMEClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_kaisya::L_MARUMEClick()

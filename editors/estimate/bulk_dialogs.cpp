@@ -154,17 +154,6 @@ void selectRange(const RangeRadios &r, int hani)
     }
 }
 
-doc::BulkRange rangeOf(const QRadioButton *syokei, const QRadioButton *kaisou, const QRadioButton *all)
-{
-    if (syokei->isChecked())
-        return doc::BulkRange::Subtotal;
-    if (kaisou->isChecked())
-        return doc::BulkRange::Page;
-    if (all->isChecked())
-        return doc::BulkRange::All;
-    return doc::BulkRange::Line;
-}
-
 void buttons(QDialog *d, QPushButton *&ok, QPushButton *&cancel, QBoxLayout *into)
 {
     ok = new QPushButton(QStringLiteral("OK"), d);
@@ -191,9 +180,164 @@ void focusEdit(QWidget *dialog, QWidget *edit)
 
 }  // namespace
 
-// ---------------------------------------------------------------- 単価一括設定
+// ---------------------------------------------------------------- both bulk dialogs
 
-const QString TF_mitsumori_tanka::NoRateText = kFocusedText;
+const QString TBulkRateDialog::NoRateText = kFocusedText;
+
+TBulkRateDialog::TBulkRateDialog(const char *objectName, const QString &title, const QString &registryKey,
+                                 QWidget *owner)
+    : QDialog(owner), registryKey_(registryKey)
+{
+    setObjectName(QLatin1String(objectName));
+    setWindowTitle(title);
+    body_ = new QVBoxLayout(this);
+    ruleRows_ = new QVBoxLayout;
+    body_->addLayout(ruleRows_);
+    ruleGroup_ = new QButtonGroup(this);
+}
+
+void TBulkRateDialog::addOption(QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&edit,
+                                const char *editName, const char *valueName)
+{
+    rb = radio(ruleGroup_, this, ruleRows_, rbName, text);
+    edit = rateEdit(editName, rb);
+    connect(rb, &QRadioButton::clicked, this, &TBulkRateDialog::RB_TANKAClick);
+    options_.push_back({rb, edit, valueName});
+}
+
+void TBulkRateDialog::finishLayout()
+{
+    RangeRadios r{};
+    body_->addWidget(rangeGroup(this, r));
+    RB_REC = r.rec;
+    RB_SYOKEI = r.syokei;
+    RB_KAISOU = r.kaisou;
+    RB_ALL = r.all;
+
+    buttons(this, Button1, Button2, body_);
+    connect(Button1, &QPushButton::clicked, this, &TBulkRateDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TBulkRateDialog::Button2Click);
+    body_->setSizeConstraint(QLayout::SetFixedSize);
+
+    MainHelpers::InstallFieldBehaviours(this);
+    MainHelpers::InstallDialogKeys(this);
+}
+
+int TBulkRateDialog::readRegistry(const QString &companyKeiHasu, const QString &missingRate, int marumeDefault)
+{
+    os::Registry reg;
+    const bool open = reg.OpenKey(registryKey_, false);
+    for (const Option &o : options_)
+        o.edit->setText(open ? reg.ReadString(QLatin1String(o.valueName)).value_or(missingRate) : missingRate);
+    int mode = open ? reg.ReadInt(QStringLiteral("CB_TAX_KUBUN"), -1) : -1;
+    if (mode < 0 || mode >= CB_TAX_KUBUN->count())
+        mode = bulk::ModeIndexOfCompany(companyKeiHasu);
+    CB_TAX_KUBUN->setCurrentIndex(mode);
+    selectRange({RB_REC, RB_SYOKEI, RB_KAISOU, RB_ALL}, open ? reg.ReadInt(QStringLiteral("HANI"), 3) : 3);
+    return open ? reg.ReadInt(QStringLiteral("MARUME"), marumeDefault) : marumeDefault;
+}
+
+void TBulkRateDialog::writeRegistry(int marume) const
+{
+    os::Registry reg;
+    if (!reg.OpenKey(registryKey_, true))
+        return;
+    for (const Option &o : options_)
+        reg.WriteString(QLatin1String(o.valueName), o.edit->text());
+    reg.WriteInteger(QStringLiteral("CB_TAX_KUBUN"), CB_TAX_KUBUN->currentIndex());
+    reg.WriteInteger(QStringLiteral("MARUME"), marume);
+    reg.WriteInteger(QStringLiteral("HANI"), static_cast<int>(range()));
+}
+
+int TBulkRateDialog::selectedOption() const
+{
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        if (options_[i].radio->isChecked())
+            return static_cast<int>(i);
+    return -1;
+}
+
+ui::CalcEdit *TBulkRateDialog::SelectedEdit() const
+{
+    const int i = selectedOption();
+    return i < 0 ? nullptr : options_[i].edit;
+}
+
+Money TBulkRateDialog::selectedRate() const
+{
+    const ui::CalcEdit *e = SelectedEdit();
+    return e ? bulk::RateOfText(e->text()).value_or(Money()) : Money();
+}
+
+RoundMode TBulkRateDialog::mode() const
+{
+    return RoundModeOfAmountText(CB_TAX_KUBUN->currentText());
+}
+
+doc::BulkRange TBulkRateDialog::range() const
+{
+    if (RB_SYOKEI->isChecked())
+        return doc::BulkRange::Subtotal;
+    if (RB_KAISOU->isChecked())
+        return doc::BulkRange::Page;
+    if (RB_ALL->isChecked())
+        return doc::BulkRange::All;
+    return doc::BulkRange::Line;
+}
+
+void TBulkRateDialog::RB_TANKAClick()
+{
+    for (const Option &o : options_)
+        o.edit->setEnabled(o.radio->isChecked());
+    if (isActiveWindow())
+        if (ui::CalcEdit *e = SelectedEdit())
+            e->setFocus();
+}
+
+void TBulkRateDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    placeEdits();
+    if (event->spontaneous())
+        return;
+    MainHelpers::ApplyHintSwitch(this);
+    OK_FLG = false;
+    prepareShow();
+    if (!options_.empty())
+        focusEdit(this, options_.front().edit);
+}
+
+void TBulkRateDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeEdits();
+}
+
+void TBulkRateDialog::placeEdits()
+{
+    for (const Option &o : options_)
+        placeOverBlanks(o.radio, o.edit);
+}
+
+void TBulkRateDialog::Button1Click()
+{
+    ui::CalcEdit *e = SelectedEdit();
+    if (e && !bulk::RateOfText(e->text())) {
+        e->setFocus();
+        MessageBox::warning(NoRateText, this);
+        return;
+    }
+    OK_FLG = true;
+    accept();
+}
+
+void TBulkRateDialog::Button2Click()
+{
+    OK_FLG = false;
+    reject();
+}
+
+// ---------------------------------------------------------------- 単価一括設定
 
 QString TF_mitsumori_tanka::RegistryKey()
 {
@@ -201,21 +345,12 @@ QString TF_mitsumori_tanka::RegistryKey()
 }
 
 TF_mitsumori_tanka::TF_mitsumori_tanka(const QString &companyKeiHasu, QWidget *owner)
-    : QDialog(owner)
+    : TBulkRateDialog("F_mitsumori_tanka", QStringLiteral("単価一括設定"), RegistryKey(), owner)
 {
-    setObjectName(QStringLiteral("F_mitsumori_tanka"));
-    setWindowTitle(QStringLiteral("単価一括設定"));
-
-    auto *layout = new QVBoxLayout(this);
-    auto *rules = new QVBoxLayout;
-    auto *group = new QButtonGroup(this);
     auto option = [&](QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&e,
                       const char *eName, doc::PriceRule rule, const char *valueName) {
-        rb = radio(group, this, rules, rbName, text);
-        e = rateEdit(eName, rb);
-        e->setText(QStringLiteral("0"));
-        connect(rb, &QRadioButton::clicked, this, &TF_mitsumori_tanka::RB_TANKAClick);
-        options_.push_back({rb, e, rule, valueName});
+        addOption(rb, rbName, text, e, eName, valueName);
+        rules_.push_back(rule);
     };
     option(RB_TANKA3, "RB_TANKA3", QStringLiteral("見積単価が実行単価の　　　　　　　％になるように一括変更します。(&A)"),
            E_RITSU7, "E_RITSU7", doc::PriceRule::EstimateOfCost, "UWANOSE_RITSU");
@@ -238,7 +373,6 @@ TF_mitsumori_tanka::TF_mitsumori_tanka(const QString &companyKeiHasu, QWidget *o
            QStringLiteral("仕切率が　　　　　　　％になるように定価から実行単価を一括計算します。(&G)"), E_RITSU6,
            "E_RITSU6", doc::PriceRule::CostOfList, "SHIKIRI_RITSU");
     RB_TANKA3->setChecked(true);
-    layout->addLayout(rules);
 
     auto *marume = new QGroupBox(QStringLiteral(" 丸め処理 "), this);
     auto *m = new QHBoxLayout(marume);
@@ -254,82 +388,32 @@ TF_mitsumori_tanka::TF_mitsumori_tanka(const QString &companyKeiHasu, QWidget *o
     m->addWidget(hasu);
     CB_TAX_KUBUN = modeCombo(marume);
     m->addWidget(CB_TAX_KUBUN);
-    layout->addWidget(marume);
+    bodyLayout()->addWidget(marume);
+    finishLayout();
 
-    RangeRadios r{};
-    layout->addWidget(rangeGroup(this, r));
-    RB_REC = r.rec;
-    RB_SYOKEI = r.syokei;
-    RB_KAISOU = r.kaisou;
-    RB_ALL = r.all;
-
-    buttons(this, Button1, Button2, layout);
-    connect(Button1, &QPushButton::clicked, this, &TF_mitsumori_tanka::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TF_mitsumori_tanka::Button2Click);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    MainHelpers::InstallFieldBehaviours(this);
-    MainHelpers::InstallDialogKeys(this);
-
-    readRegistry(companyKeiHasu);
-    RB_TANKAClick();
-}
-
-TF_mitsumori_tanka::~TF_mitsumori_tanka()
-{
-    writeRegistry();
-}
-
-void TF_mitsumori_tanka::readRegistry(const QString &companyKeiHasu)
-{
-    os::Registry reg;
-    const bool open = reg.OpenKey(RegistryKey(), false);
-    if (open)
-        for (const Option &o : options_)
-            if (auto s = reg.ReadString(QLatin1String(o.valueName)))
-                o.edit->setText(*s);
-    int mode = open ? reg.ReadInt(QStringLiteral("CB_TAX_KUBUN"), -1) : -1;
-    if (mode < 0 || mode >= CB_TAX_KUBUN->count())
-        mode = bulk::ModeIndexOfCompany(companyKeiHasu);
-    CB_TAX_KUBUN->setCurrentIndex(mode);
-    switch (open ? reg.ReadInt(QStringLiteral("MARUME"), 1) : 1) {
+    // A rate never stored is 0; the unit is that of 1 .. 10000 yen.
+    switch (readRegistry(companyKeiHasu, QStringLiteral("0"), 1)) {
     case 10: RB_10->setChecked(true); break;
     case 100: RB_100->setChecked(true); break;
     case 1000: RB_1000->setChecked(true); break;
     case 10000: RB_10000->setChecked(true); break;
     default: RB_1->setChecked(true); break;
     }
-    selectRange({RB_REC, RB_SYOKEI, RB_KAISOU, RB_ALL}, open ? reg.ReadInt(QStringLiteral("HANI"), 3) : 3);
+    RB_TANKAClick();
 }
 
-void TF_mitsumori_tanka::writeRegistry() const
+TF_mitsumori_tanka::~TF_mitsumori_tanka()
 {
-    os::Registry reg;
-    if (!reg.OpenKey(RegistryKey(), true))
-        return;
-    for (const Option &o : options_)
-        reg.WriteString(QLatin1String(o.valueName), o.edit->text());
-    reg.WriteInteger(QStringLiteral("CB_TAX_KUBUN"), CB_TAX_KUBUN->currentIndex());
-    reg.WriteInteger(QStringLiteral("MARUME"), static_cast<int>(Change().unit.wholeUnits()));
-    reg.WriteInteger(QStringLiteral("HANI"), static_cast<int>(rangeOf(RB_SYOKEI, RB_KAISOU, RB_ALL)));
-}
-
-ui::CalcEdit *TF_mitsumori_tanka::SelectedEdit() const
-{
-    for (const Option &o : options_)
-        if (o.radio->isChecked())
-            return o.edit;
-    return nullptr;
+    writeRegistry(static_cast<int>(Change().unit.wholeUnits()));
 }
 
 doc::PriceChange TF_mitsumori_tanka::Change() const
 {
     doc::PriceChange c;
-    for (const Option &o : options_)
-        if (o.radio->isChecked()) {
-            c.rule = o.rule;
-            c.rate = bulk::RateOfText(o.edit->text()).value_or(Money());
-        }
+    if (const int i = selectedOption(); i >= 0) {
+        c.rule = rules_[i];
+        c.rate = selectedRate();
+    }
     int unit = 1;
     if (RB_10->isChecked())
         unit = 10;
@@ -340,59 +424,9 @@ doc::PriceChange TF_mitsumori_tanka::Change() const
     else if (RB_10000->isChecked())
         unit = 10000;
     c.unit = Money::fromInt(unit);
-    c.mode = RoundModeOfAmountText(CB_TAX_KUBUN->currentText());
-    c.range = rangeOf(RB_SYOKEI, RB_KAISOU, RB_ALL);
+    c.mode = mode();
+    c.range = range();
     return c;
-}
-
-void TF_mitsumori_tanka::RB_TANKAClick()
-{
-    for (const Option &o : options_)
-        o.edit->setEnabled(o.radio->isChecked());
-    if (isActiveWindow())
-        if (ui::CalcEdit *e = SelectedEdit())
-            e->setFocus();
-}
-
-void TF_mitsumori_tanka::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    placeEdits();
-    if (event->spontaneous())
-        return;
-    MainHelpers::ApplyHintSwitch(this);
-    OK_FLG = false;
-    focusEdit(this, E_RITSU7);
-}
-
-void TF_mitsumori_tanka::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    placeEdits();
-}
-
-void TF_mitsumori_tanka::placeEdits()
-{
-    for (const Option &o : options_)
-        placeOverBlanks(o.radio, o.edit);
-}
-
-void TF_mitsumori_tanka::Button1Click()
-{
-    ui::CalcEdit *e = SelectedEdit();
-    if (e && !bulk::RateOfText(e->text())) {
-        e->setFocus();
-        MessageBox::warning(NoRateText, this);
-        return;
-    }
-    OK_FLG = true;
-    accept();
-}
-
-void TF_mitsumori_tanka::Button2Click()
-{
-    OK_FLG = false;
-    reject();
 }
 
 // ---------------------------------------------------------------- 数量一括設定
@@ -413,21 +447,13 @@ QString TF_mitsumori_su::RateDisplayText(const QString &text)
 }
 
 TF_mitsumori_su::TF_mitsumori_su(const QString &companyKeiHasu, QWidget *owner)
-    : QDialog(owner)
+    : TBulkRateDialog("F_mitsumori_su", QStringLiteral("数量一括設定"), RegistryKey(), owner)
 {
-    setObjectName(QStringLiteral("F_mitsumori_su"));
-    setWindowTitle(QStringLiteral("数量一括設定"));
-
-    auto *layout = new QVBoxLayout(this);
-    auto *rules = new QVBoxLayout;
-    auto *group = new QButtonGroup(this);
     auto option = [&](QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&e,
                       const char *eName, doc::QuantityRule rule, const char *valueName) {
-        rb = radio(group, this, rules, rbName, text);
-        e = rateEdit(eName, rb);
+        addOption(rb, rbName, text, e, eName, valueName);
         e->installEventFilter(this);
-        connect(rb, &QRadioButton::clicked, this, &TF_mitsumori_su::RB_TANKAClick);
-        options_.push_back({rb, e, rule, valueName});
+        rules_.push_back(rule);
     };
     option(RB_TANKA, "RB_TANKA", QStringLiteral("見積数量を一括計算します。　　実行数量の　　　　　　　％ (&A)"),
            E_RITSU1, "E_RITSU1", doc::QuantityRule::EstimateOfCost, "M_RITSU");
@@ -441,7 +467,6 @@ TF_mitsumori_su::TF_mitsumori_su(const QString &companyKeiHasu, QWidget *owner)
            QStringLiteral("実行数量が現在の実行数量の　　　　　　　％ になるように一括変更します。(&D)"), E_RITSU4,
            "E_RITSU4", doc::QuantityRule::CostOfCost, "Y_RITSU2");
     RB_TANKA->setChecked(true);
-    layout->addLayout(rules);
 
     auto *marume = new QGroupBox(QStringLiteral(" 丸め処理 "), this);
     auto *m = new QHBoxLayout(marume);
@@ -456,109 +481,39 @@ TF_mitsumori_su::TF_mitsumori_su(const QString &companyKeiHasu, QWidget *owner)
     CB_TAX_KUBUN = modeCombo(marume);
     m->addWidget(CB_TAX_KUBUN);
     m->addStretch();
-    layout->addWidget(marume);
+    bodyLayout()->addWidget(marume);
+    finishLayout();
 
-    RangeRadios r{};
-    layout->addWidget(rangeGroup(this, r));
-    RB_REC = r.rec;
-    RB_SYOKEI = r.syokei;
-    RB_KAISOU = r.kaisou;
-    RB_ALL = r.all;
-
-    buttons(this, Button1, Button2, layout);
-    connect(Button1, &QPushButton::clicked, this, &TF_mitsumori_su::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TF_mitsumori_su::Button2Click);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    MainHelpers::InstallFieldBehaviours(this);
-    MainHelpers::InstallDialogKeys(this);
-
-    readRegistry(companyKeiHasu);
+    // A rate never stored is empty; the place is an index of CB_MARUME.
+    int place = readRegistry(companyKeiHasu, QString(), 4);
+    if (place < 0 || place >= CB_MARUME->count())
+        place = 4;
+    CB_MARUME->setCurrentIndex(place);
     RB_TANKAClick();
 }
 
 TF_mitsumori_su::~TF_mitsumori_su()
 {
-    writeRegistry();
-}
-
-void TF_mitsumori_su::readRegistry(const QString &companyKeiHasu)
-{
-    os::Registry reg;
-    const bool open = reg.OpenKey(RegistryKey(), false);
-    for (const Option &o : options_)
-        o.edit->setText(open ? reg.ReadString(QLatin1String(o.valueName)).value_or(QString()) : QString());
-    int mode = open ? reg.ReadInt(QStringLiteral("CB_TAX_KUBUN"), -1) : -1;
-    if (mode < 0 || mode >= CB_TAX_KUBUN->count())
-        mode = bulk::ModeIndexOfCompany(companyKeiHasu);
-    CB_TAX_KUBUN->setCurrentIndex(mode);
-    int place = open ? reg.ReadInt(QStringLiteral("MARUME"), 4) : 4;
-    if (place < 0 || place >= CB_MARUME->count())
-        place = 4;
-    CB_MARUME->setCurrentIndex(place);
-    selectRange({RB_REC, RB_SYOKEI, RB_KAISOU, RB_ALL}, open ? reg.ReadInt(QStringLiteral("HANI"), 3) : 3);
-}
-
-void TF_mitsumori_su::writeRegistry() const
-{
-    os::Registry reg;
-    if (!reg.OpenKey(RegistryKey(), true))
-        return;
-    for (const Option &o : options_)
-        reg.WriteString(QLatin1String(o.valueName), o.edit->text());
-    reg.WriteInteger(QStringLiteral("CB_TAX_KUBUN"), CB_TAX_KUBUN->currentIndex());
-    reg.WriteInteger(QStringLiteral("MARUME"), CB_MARUME->currentIndex());
-    reg.WriteInteger(QStringLiteral("HANI"), static_cast<int>(rangeOf(RB_SYOKEI, RB_KAISOU, RB_ALL)));
-}
-
-ui::CalcEdit *TF_mitsumori_su::SelectedEdit() const
-{
-    for (const Option &o : options_)
-        if (o.radio->isChecked())
-            return o.edit;
-    return nullptr;
+    writeRegistry(CB_MARUME->currentIndex());
 }
 
 doc::QuantityChange TF_mitsumori_su::Change() const
 {
     doc::QuantityChange c;
-    for (const Option &o : options_)
-        if (o.radio->isChecked()) {
-            c.rule = o.rule;
-            c.rate = bulk::RateOfText(o.edit->text()).value_or(Money());
-        }
+    if (const int i = selectedOption(); i >= 0) {
+        c.rule = rules_[i];
+        c.rate = selectedRate();
+    }
     c.place = CB_MARUME->currentIndex() + 1;
-    c.mode = RoundModeOfAmountText(CB_TAX_KUBUN->currentText());
-    c.range = rangeOf(RB_SYOKEI, RB_KAISOU, RB_ALL);
+    c.mode = mode();
+    c.range = range();
     return c;
 }
 
-void TF_mitsumori_su::RB_TANKAClick()
+void TF_mitsumori_su::prepareShow()
 {
-    for (const Option &o : options_)
-        o.edit->setEnabled(o.radio->isChecked());
-    if (isActiveWindow())
-        if (ui::CalcEdit *e = SelectedEdit())
-            e->setFocus();
-}
-
-void TF_mitsumori_su::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    placeEdits();
-    if (event->spontaneous())
-        return;
-    MainHelpers::ApplyHintSwitch(this);
-    OK_FLG = false;
     for (const Option &o : options_)
         o.edit->setText(RateDisplayText(o.edit->text()));
-    focusEdit(this, E_RITSU1);
-}
-
-void TF_mitsumori_su::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    placeEdits();
 }
 
 bool TF_mitsumori_su::eventFilter(QObject *watched, QEvent *event)
@@ -567,31 +522,7 @@ bool TF_mitsumori_su::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut)
         if (auto *e = qobject_cast<ui::CalcEdit *>(watched))
             e->setText(RateDisplayText(e->text()));
-    return QDialog::eventFilter(watched, event);
-}
-
-void TF_mitsumori_su::placeEdits()
-{
-    for (const Option &o : options_)
-        placeOverBlanks(o.radio, o.edit);
-}
-
-void TF_mitsumori_su::Button1Click()
-{
-    ui::CalcEdit *e = SelectedEdit();
-    if (e && !bulk::RateOfText(e->text())) {
-        e->setFocus();
-        MessageBox::warning(TF_mitsumori_tanka::NoRateText, this);
-        return;
-    }
-    OK_FLG = true;
-    accept();
-}
-
-void TF_mitsumori_su::Button2Click()
-{
-    OK_FLG = false;
-    reject();
+    return TBulkRateDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- 見積単価の再計算
@@ -665,9 +596,7 @@ TF_m_tanka_recalc::TF_m_tanka_recalc(ds::ClientDataSet &header, ds::ClientDataSe
 
     L_MARUME = new QLabel(this);
     L_MARUME->setObjectName(QStringLiteral("L_MARUME"));
-    L_MARUME->setCursor(Qt::PointingHandCursor);
-    L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    L_MARUME->installEventFilter(this);
+    MainHelpers::MakeLinkLabel(L_MARUME, [this] { L_MARUMEClick(); });
     layout->addWidget(L_MARUME);
 
     buttons(this, Button1, Button2, layout);
@@ -757,26 +686,6 @@ void TF_m_tanka_recalc::CB_TANKA_HOUChange()
     const QString shown =
         x ? ds::FormatFloat(settings::Current().RIEKI_RITSU_FORMAT, x->toDouble()) : QStringLiteral("--");
     L_NOW->setText(QStringLiteral("( ") + shown + QStringLiteral(" % )"));
-}
-
-bool TF_m_tanka_recalc::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == L_MARUME) {
-        switch (event->type()) {
-        case QEvent::Enter:
-            L_MARUME->setStyleSheet(QStringLiteral("color: red; text-decoration: underline;"));
-            break;
-        case QEvent::Leave:
-            L_MARUME->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-            break;
-        case QEvent::MouseButtonRelease:
-            L_MARUMEClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TF_m_tanka_recalc::L_MARUMEClick()

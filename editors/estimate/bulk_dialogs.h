@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
+class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -47,8 +49,83 @@ std::optional<Money> RateOfText(const QString &text);
 
 }  // namespace bulk
 
+// What the two bulk dialogs share: rules that each own a rate edit lying in
+// their caption (only the selected rule's edit is enabled), a rounding mode
+// combo, the range, OK refusing an empty rate, and the choices kept in the
+// settings store under the dialog's own key.
+class TBulkRateDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    QComboBox *CB_TAX_KUBUN = nullptr;  // "切上げ", "四捨五入", "切捨て"
+    // Range.
+    QRadioButton *RB_REC = nullptr;
+    QRadioButton *RB_SYOKEI = nullptr;
+    QRadioButton *RB_KAISOU = nullptr;
+    QRadioButton *RB_ALL = nullptr;
+    QPushButton *Button1 = nullptr;  // "OK"
+    QPushButton *Button2 = nullptr;  // "キャンセル"
+
+    bool OK_FLG = false;
+
+    // The rate edit of the selected rule.
+    ui::CalcEdit *SelectedEdit() const;
+
+    void RB_TANKAClick();
+    // Refuses a rate that is empty or no number ("率を設定してください。",
+    // the dialog stays).
+    void Button1Click();
+    void Button2Click();
+
+    static const QString NoRateText;  // "率を設定してください。"
+
+protected:
+    // The rules go to rulesLayout(), the rounding below them into bodyLayout(),
+    // then finishLayout() adds the range and the buttons.
+    TBulkRateDialog(const char *objectName, const QString &title, const QString &registryKey, QWidget *owner);
+
+    QBoxLayout *rulesLayout() const { return ruleRows_; }
+    QBoxLayout *bodyLayout() const { return body_; }
+    // A rule with its rate edit; the first rule added is the one focused
+    // when the dialog is shown.
+    void addOption(QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&edit,
+                   const char *editName, const char *valueName);
+    void finishLayout();
+
+    // Index of the selected rule, in the order added; -1 for none.
+    int selectedOption() const;
+    Money selectedRate() const;
+    RoundMode mode() const;
+    doc::BulkRange range() const;
+
+    // Reads the rates (`missingRate` where none is stored), the rounding
+    // mode (the company's when none is stored) and the range; answers the
+    // stored MARUME, `marumeDefault` when there is none.
+    int readRegistry(const QString &companyKeiHasu, const QString &missingRate, int marumeDefault);
+    void writeRegistry(int marume) const;
+
+    // Called on each (not spontaneous) show before the focus is set.
+    virtual void prepareShow() {}
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    struct Option {
+        QRadioButton *radio;
+        ui::CalcEdit *edit;
+        const char *valueName;
+    };
+    std::vector<Option> options_;
+
+private:
+    void placeEdits();
+    QString registryKey_;
+    QBoxLayout *body_ = nullptr;
+    QBoxLayout *ruleRows_ = nullptr;
+    QButtonGroup *ruleGroup_ = nullptr;
+};
+
 // "単価一括設定".
-class TF_mitsumori_tanka : public QDialog {
+class TF_mitsumori_tanka : public TBulkRateDialog {
     Q_OBJECT
 
 public:
@@ -75,54 +152,22 @@ public:
     ui::CalcEdit *E_RITSU5 = nullptr;
     ui::CalcEdit *E_RITSU6 = nullptr;
     ui::CalcEdit *E_RITSU7 = nullptr;
-    // Rounding unit and mode.
+    // Rounding unit (the mode is CB_TAX_KUBUN).
     QRadioButton *RB_1 = nullptr;
     QRadioButton *RB_10 = nullptr;
     QRadioButton *RB_100 = nullptr;
     QRadioButton *RB_1000 = nullptr;
     QRadioButton *RB_10000 = nullptr;
-    QComboBox *CB_TAX_KUBUN = nullptr;  // "切上げ", "四捨五入", "切捨て"
-    // Range.
-    QRadioButton *RB_REC = nullptr;
-    QRadioButton *RB_SYOKEI = nullptr;
-    QRadioButton *RB_KAISOU = nullptr;
-    QRadioButton *RB_ALL = nullptr;
-    QPushButton *Button1 = nullptr;  // "OK"
-    QPushButton *Button2 = nullptr;  // "キャンセル"
-
-    bool OK_FLG = false;
 
     // The choices as the document applies them (after OK).
     doc::PriceChange Change() const;
-    // The rate edit of the selected rule.
-    ui::CalcEdit *SelectedEdit() const;
-
-    void RB_TANKAClick();
-    // Refuses an empty rate ("率を設定してください。", the dialog stays).
-    void Button1Click();
-    void Button2Click();
-
-    static const QString NoRateText;  // "率を設定してください。"
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Option {
-        QRadioButton *radio;
-        ui::CalcEdit *edit;
-        doc::PriceRule rule;
-        const char *valueName;
-    };
-    std::vector<Option> options_;
-    void placeEdits();
-    void readRegistry(const QString &companyKeiHasu);
-    void writeRegistry() const;
+    std::vector<doc::PriceRule> rules_;  // of options_, in order
 };
 
 // "数量一括設定".
-class TF_mitsumori_su : public QDialog {
+class TF_mitsumori_su : public TBulkRateDialog {
     Q_OBJECT
 
 public:
@@ -139,45 +184,20 @@ public:
     ui::CalcEdit *E_RITSU2 = nullptr;
     ui::CalcEdit *E_RITSU3 = nullptr;
     ui::CalcEdit *E_RITSU4 = nullptr;
-    QComboBox *CB_MARUME = nullptr;     // decimal place "1" .. "5"
-    QComboBox *CB_TAX_KUBUN = nullptr;  // "切上げ", "四捨五入", "切捨て"
-    QRadioButton *RB_REC = nullptr;
-    QRadioButton *RB_SYOKEI = nullptr;
-    QRadioButton *RB_KAISOU = nullptr;
-    QRadioButton *RB_ALL = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-
-    bool OK_FLG = false;
+    QComboBox *CB_MARUME = nullptr;  // decimal place "1" .. "5"
 
     doc::QuantityChange Change() const;
-    ui::CalcEdit *SelectedEdit() const;
 
     // A rate edit's shown text: "0.####", a zero shown empty; text that is
     // no number stays as typed.
     static QString RateDisplayText(const QString &text);
 
-    void RB_TANKAClick();
-    // Refuses a rate that is empty or no number ("率を設定してください。").
-    void Button1Click();
-    void Button2Click();
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void prepareShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Option {
-        QRadioButton *radio;
-        ui::CalcEdit *edit;
-        doc::QuantityRule rule;
-        const char *valueName;
-    };
-    std::vector<Option> options_;
-    void placeEdits();
-    void readRegistry(const QString &companyKeiHasu);
-    void writeRegistry() const;
+    std::vector<doc::QuantityRule> rules_;  // of options_, in order
 };
 
 // "見積単価の再計算": the estimate price of the focused line from its cost
@@ -225,7 +245,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateMarumeLabel();
