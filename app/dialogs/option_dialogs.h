@@ -33,11 +33,10 @@ public:
     QPushButton *B_OK = nullptr;
     QPushButton *B_CANCEL = nullptr;
 
+    void okClick();
+
 protected:
     void showEvent(QShowEvent *event) override;
-
-private:
-    void okClick();
 };
 
 class TF_hasu_syori : public QDialog {

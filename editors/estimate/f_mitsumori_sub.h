@@ -31,6 +31,7 @@ class TMitsumoriActions;
 class TMitsumoriLineCommands;
 class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
+class TMitsumoriOptionCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -51,6 +52,8 @@ public:
     mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
     // Re-sum, bulk prices and quantities, goal-seek, default prices.
     mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
+    // Calculation settings, the taxable flag of a line, the auto-save question.
+    mitsumori::TMitsumoriOptionCommands *OptionCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

@@ -1,0 +1,248 @@
+// The estimate editor's option commands on the offscreen platform: the
+// calculation settings written to the header with the amounts recalculated
+// by them, the taxable flag of a line as one undo step with the sums
+// following, the refusals (locked estimate, parent and summary lines), and
+// the first-use auto-save question.
+#include "editors/estimate/mitsumori_option_commands.h"
+
+#include "app/dialogs/option_dialogs.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/estimate/mitsumori_actions.h"
+#include "platform/dataset/dataset.h"
+#include "tests/editors/estimate/editor_fixture.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+using mitsumori::TMitsumoriOptionCommands;
+
+class OptionCommandsTest : public EditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        EditorWindowFixture::SetUp();
+        // A top line "工事" over two leaves: 3 × 333.5 (1000.5, cut to 1000) and 1 × 500.
+        exec("INSERT INTO T_MITSUMORI (M_ID, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) "
+             "VALUES ('0000090001', '元', '切捨て', '切捨て', 10, '税抜')");
+        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, CHILD_COUNT, "
+             "KOMOKU_NAME, M_SU, M_TANKA, M_KEI) VALUES ('0000090101', '0000090001', '0000091101', '0000000000', 0, "
+             "2, '工事', 1, 1500, 1500)");
+        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
+             "M_TANKA, M_KEI) VALUES ('0000090102', '0000090001', '0000091102', '0000091101', 1, '材料', 3, 333.5, "
+             "1000)");
+        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
+             "M_TANKA, M_KEI) VALUES ('0000090103', '0000090001', '0000091103', '0000091101', 1, '手間', 1, 500, 500)");
+    }
+    void TearDown() override
+    {
+        TMitsumoriOptionCommands::ShowDialog = nullptr;
+        TF_mitsumori_sub::AutoSaveSelect = nullptr;
+        EditorWindowFixture::TearDown();
+    }
+    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
+    static void open(TF_mitsumori_sub &w)
+    {
+        w.SetOpenId(QStringLiteral("0000090001"));
+        w.show();
+    }
+    static void focus(TF_mitsumori_sub &w, const char *id)
+    {
+        TMitsumoriDocument &d = w.Document();
+        d.FocusLine(d.LocateNode(QString::fromLatin1(id)));
+        if (w.IsCoverShown())
+            w.A_PAGE_CHANGEExecute();
+        w.showFocus();
+    }
+    static void trigger(TF_mitsumori_sub &w, const char *name)
+    {
+        QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    static QVariant line(TF_mitsumori_sub &w, const char *id, const char *field)
+    {
+        ds::ClientDataSet c;
+        c.CloneCursor(w.Document().Lines(), true);
+        EXPECT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), QString::fromLatin1(id)));
+        return c.FieldByName(QString::fromLatin1(field)).Value();
+    }
+    static Money lineMoney(TF_mitsumori_sub &w, const char *id, const char *field)
+    {
+        ds::ClientDataSet c;
+        c.CloneCursor(w.Document().Lines(), true);
+        EXPECT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), QString::fromLatin1(id)));
+        return c.FieldByName(QString::fromLatin1(field)).AsMoney();
+    }
+    static ds::Field &header(TF_mitsumori_sub &w, const char *field)
+    {
+        return w.Document().Header().FieldByName(QString::fromLatin1(field));
+    }
+};
+
+TEST_F(OptionCommandsTest, CalculationSettingsWriteTheHeaderAndRecalculateByThem)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    QStringList handedIn;
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        auto *h = qobject_cast<TF_hasu_syori *>(&dlg);
+        ASSERT_NE(h, nullptr);
+        handedIn = {h->TANKA_KUBUN, h->KEI_HASU, h->TAX_HASU};
+        h->show();
+        h->RB_CEIL1->setChecked(true);
+        h->RB_CEIL2->setChecked(true);
+        h->reject();
+    };
+    // Cancelled: nothing written, nothing recalculated.
+    trigger(w, "A_HASU_SYORI");
+    EXPECT_EQ(handedIn, QStringList({"税抜", "切捨て", "切捨て"}));
+    EXPECT_EQ(header(w, "KEI_HASU").AsString(), QStringLiteral("切捨て"));
+    EXPECT_EQ(lineMoney(w, "0000090102", "M_KEI"), Money::fromInt(1000));
+
+    // Amounts and tax rounded up: 1000.5 → 1001, the top line 1501, tax 150.1 → 151.
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        auto &h = static_cast<TF_hasu_syori &>(dlg);
+        h.show();
+        h.RB_CEIL1->setChecked(true);
+        h.RB_CEIL2->setChecked(true);
+        h.okClick();
+    };
+    trigger(w, "A_HASU_SYORI");
+    EXPECT_EQ(header(w, "TANKA_KUBUN").AsString(), QStringLiteral("税抜"));
+    EXPECT_EQ(header(w, "KEI_HASU").AsString(), QStringLiteral("切上げ"));
+    EXPECT_EQ(header(w, "TAX_HASU").AsString(), QStringLiteral("切上げ"));
+    EXPECT_EQ(lineMoney(w, "0000090102", "M_KEI"), Money::fromInt(1001));
+    EXPECT_EQ(lineMoney(w, "0000090101", "M_KEI"), Money::fromInt(1501));
+    EXPECT_EQ(header(w, "M_KEI").AsMoney(), Money::fromInt(1501));
+    EXPECT_EQ(header(w, "M_TAX").AsMoney(), Money::fromInt(151));
+
+    // Prices with tax switch the tax-exclusive goal-seek off, and back on.
+    QAction *nuki = w.ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC_NUKI"));
+    ASSERT_NE(nuki, nullptr);
+    for (bool komi : {true, false}) {
+        TMitsumoriOptionCommands::ShowDialog = [komi](QDialog &dlg) {
+            auto &h = static_cast<TF_hasu_syori &>(dlg);
+            h.show();
+            (komi ? h.RB_KOMI : h.RB_NUKI)->setChecked(true);
+            h.okClick();
+        };
+        trigger(w, "A_HASU_SYORI");
+        EXPECT_EQ(header(w, "TANKA_KUBUN").AsString(), komi ? QStringLiteral("税込") : QStringLiteral("税抜"));
+        EXPECT_EQ(nuki->isEnabled(), !komi);
+    }
+}
+
+TEST_F(OptionCommandsTest, TaxFlagOfALeafIsOneUndoStepAndReachesTheSums)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    focus(w, "0000090102");
+    // An edit typed before the command, with no point of its own since.
+    ds::ClientDataSet &l = w.Document().Lines();
+    l.Edit();
+    l.FieldByName(QStringLiteral("MEMO")).SetAsString(QStringLiteral("先の入力"));
+    l.Post();
+    bool preset = true;
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        auto *t = qobject_cast<TF_tax_flg *>(&dlg);
+        ASSERT_NE(t, nullptr);
+        preset = t->RB_HIKAZEI->isChecked();
+        t->show();
+        t->RB_HIKAZEI->setChecked(true);
+        t->B_OK->click();
+    };
+    trigger(w, "A_HIKAZEI_EDIT");
+    EXPECT_FALSE(preset);
+    EXPECT_EQ(line(w, "0000090102", "TAX_FLG").toString(), QStringLiteral("※"));
+    EXPECT_EQ(header(w, "M_HIKAZEI").AsMoney(), Money::fromInt(1000));
+
+    // The dialog opens on "非課税" for a non-taxable line; cancelled, nothing changes.
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        auto &t = static_cast<TF_tax_flg &>(dlg);
+        preset = t.RB_HIKAZEI->isChecked();
+        t.show();
+        t.RB_KAZEI->setChecked(true);
+        t.B_CANCEL->click();
+    };
+    trigger(w, "A_HIKAZEI_EDIT");
+    EXPECT_TRUE(preset);
+    EXPECT_EQ(line(w, "0000090102", "TAX_FLG").toString(), QStringLiteral("※"));
+
+    // One undo step takes the command back, sums included, and only the command.
+    answers = {MessageBox::Result::Yes};
+    ASSERT_TRUE(w.Document().A_UNDO());
+    EXPECT_TRUE(line(w, "0000090102", "TAX_FLG").isNull());
+    EXPECT_EQ(line(w, "0000090102", "MEMO").toString(), QStringLiteral("先の入力"));
+    EXPECT_EQ(header(w, "M_HIKAZEI").AsMoney(), Money::fromInt(0));
+}
+
+TEST_F(OptionCommandsTest, TaxFlagIsRefusedOnParentAndSummaryLinesAndOnALockedEstimate)
+{
+    exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, KUBUN_FLG, "
+         "M_KEI) VALUES ('0000090104', '0000090001', '0000091104', '0000091101', 1, '[小　　　計]', '小計', 1500)");
+    exec("UPDATE T_MITSUMORI_SUB SET CHILD_COUNT = 3 WHERE M_SUB_ID = '0000090101'");
+    int shows = 0;
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        ++shows;
+        static_cast<TF_tax_flg &>(dlg).okClick();
+    };
+    {
+        TF_mitsumori_sub w(dm, lookup);
+        open(w);
+        for (const char *id : {"0000090101", "0000090104"}) {
+            focus(w, id);
+            trigger(w, "A_HIKAZEI_EDIT");
+        }
+        EXPECT_EQ(shows, 0);
+        EXPECT_TRUE(shown.isEmpty());
+    }
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_LOCK SET USE_FLG = 1"));
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET LOCK_FLG = '%1'").arg(TDM_db_m::LOCK_MARK));
+    lookup.CDS_T_LOCK->Refresh();
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    focus(w, "0000090102");
+    shown.clear();
+    trigger(w, "A_HIKAZEI_EDIT");
+    trigger(w, "A_HASU_SYORI");
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(shown, QStringList({TMitsumoriDocument::LockedText, TMitsumoriDocument::LockedText}));
+    EXPECT_TRUE(line(w, "0000090102", "TAX_FLG").isNull());
+}
+
+TEST_F(OptionCommandsTest, TheFirstOpeningAsksTheAutoSaveChoiceOnce)
+{
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), true));
+        reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QString());
+    }
+    int shows = 0;
+    TMitsumoriOptionCommands::ShowDialog = [&](QDialog &dlg) {
+        auto *a = qobject_cast<TF_auto_save_select *>(&dlg);
+        ASSERT_NE(a, nullptr);
+        ++shows;
+        a->show();
+        a->RB_NO->setChecked(true);
+        a->E_AUTO_SAVE_INTERVAL->setValue(30);
+        a->okClick();
+    };
+    TF_mitsumori_sub::AutoSaveSelect = nullptr;  // the window gets the dialog
+    for (int opening = 0; opening < 2; ++opening) {
+        TF_mitsumori_sub w(dm, lookup);
+        open(w);
+        w.T_ON_SHOWTimer();
+    }
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(settings::Current().AUTO_SAVE_FLG, QStringLiteral("しない"));
+    EXPECT_EQ(settings::Current().AUTO_SAVE_INTERVAL, 30);
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), false));
+    EXPECT_EQ(reg.ReadStr(QStringLiteral("AUTO_SAVE_INI"), QString()), QStringLiteral("True"));
+}
+
+}  // namespace
