@@ -28,6 +28,9 @@ namespace mitsumori {
 
 namespace {
 
+// Editors open: the first sets the first-child hook, the last clears it.
+int editors_ = 0;
+
 ds::Field &H(TF_mitsumori_sub &w, const char *name)
 {
     return w.Document().Header().FieldByName(QString::fromLatin1(name));
@@ -64,7 +67,9 @@ TMitsumoriLineSettings::TMitsumoriLineSettings(TF_mitsumori_sub &w) : QObject(&w
     connectAction("A_ROUMUHI_EDIT_CHANGE", &TMitsumoriLineSettings::A_ROUMUHI_EDIT_CHANGEExecute);
     connectAction("A_M_DATE", &TMitsumoriLineSettings::A_M_DATEExecute);
     connectAction("A_NO_CHECK", &TMitsumoriLineSettings::A_NO_CHECKExecute);
-    if (!TMitsumoriLineCommands::AskTenki)
+    // The first child of a line asks TF_tenki while any editor is open
+    // (unless the hook was set otherwise).
+    if (editors_++ == 0 && !TMitsumoriLineCommands::AskTenki)
         TMitsumoriLineCommands::AskTenki = &askNewLevel;
 
     F_mitsumori_komoku_no = new TF_mitsumori_komoku_no(&w_);
@@ -109,7 +114,8 @@ TMitsumoriLineSettings::TMitsumoriLineSettings(TF_mitsumori_sub &w) : QObject(&w
 
 TMitsumoriLineSettings::~TMitsumoriLineSettings()
 {
-    if (TMitsumoriLineCommands::AskTenki && TMitsumoriLineCommands::AskTenki.target_type() == typeid(&askNewLevel))
+    if (--editors_ == 0 && TMitsumoriLineCommands::AskTenki &&
+        TMitsumoriLineCommands::AskTenki.target_type() == typeid(&askNewLevel))
         TMitsumoriLineCommands::AskTenki = nullptr;
     // Before the window's widgets: the dialog writes its choices as it goes.
     delete F_mitsumori_komoku_no;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -235,6 +236,20 @@ TEST_F(LineSettingsWindowTest, HeaderHelpersFollowTheHeader)
     trigger(w, "A_M_DATE");
     EXPECT_EQ(h.FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), day);
     EXPECT_EQ(h.State(), ds::DataSetState::Edit);  // not posted
+
+    // F4 on the date field opens the calendar too.
+    h.FieldByName(QStringLiteral("M_DATE")).Clear();
+    QTest::keyClick(w.findChild<QLineEdit *>(QStringLiteral("DBE_M_DATE")), Qt::Key_F4);
+    EXPECT_EQ(h.FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), day);
+
+    // Locked: the lock message and no calendar.
+    w.Document().LOCK_FLG = true;
+    ok = false;
+    TMitsumoriLineSettings::ShowDialog = [&](QDialog &) { ok = true; };
+    shown.clear();
+    trigger(w, "A_M_DATE");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(shown.value(0), TMitsumoriDocument::LockedText);
 }
 
 }  // namespace
