@@ -346,6 +346,25 @@ public:
     static const QString BadTargetText;    // "設定値が不正です。"
     static const QString AboveTotalText;   // "現在の見積金額より大きい値です。"
 
+    // ---- Line settings and numbering (line_settings.cpp) ----
+    // The transfer settings of the focused line as the line-settings dialog
+    // shows them; nothing when there is no focused line.
+    std::optional<TenkiSettings> ReadTenki();
+    // "下層金額の転記先を変更": writes the settings into the focused parent
+    // line and rolls its children up into it by them; one undo step.
+    // False (nothing changed) when locked or the line has no children.
+    bool A_TENKI_KUBUN_EDIT(const TenkiSettings &settings);
+    // Which lines the numbering leaves without a number.
+    enum class NumberSkip { NoQuantity, NoAmount, None };
+    // "No": numbers the focused line's page in page order with
+    // `numberText(n)`; subtotal and total lines keep theirs and do not
+    // count, lines without a quantity (amount) get none. One undo step.
+    bool A_KOMOKU_NO(const std::function<QString(int)> &numberText, NumberSkip skip);
+    // Whether another estimate uses this estimate's number: nothing when
+    // the number is empty (no marker) or the connection check fails (the
+    // marker stays as it is).
+    std::optional<bool> A_NO_CHECK() const;
+
     // ---- Lock ----
     // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
     bool LockFeatureOn() const;

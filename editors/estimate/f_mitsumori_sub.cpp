@@ -8,6 +8,7 @@
 #include "editors/estimate/mitsumori_line_commands.h"
 #include "editors/estimate/mitsumori_option_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_line_settings.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -267,6 +268,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
     OptionCommands = new mitsumori::TMitsumoriOptionCommands(*this);
+    LineSettings = new mitsumori::TMitsumoriLineSettings(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -285,6 +287,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     doc_.OnLockChanged = nullptr;
     delete OptionCommands;
     OptionCommands = nullptr;
+    delete LineSettings;
+    LineSettings = nullptr;
     delete RecalcCommands;
     RecalcCommands = nullptr;
     delete Clipboard;

@@ -32,6 +32,7 @@ class TMitsumoriLineCommands;
 class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
 class TMitsumoriOptionCommands;
+class TMitsumoriLineSettings;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -54,6 +55,8 @@ public:
     mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
     // Calculation settings, the taxable flag of a line, the auto-save question.
     mitsumori::TMitsumoriOptionCommands *OptionCommands = nullptr;
+    // Line settings, numbering, labour-cost edits, estimate date, "重複".
+    mitsumori::TMitsumoriLineSettings *LineSettings = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

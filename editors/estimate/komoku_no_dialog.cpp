@@ -1,0 +1,190 @@
+#include "editors/estimate/komoku_no_dialog.h"
+
+#include "app/common/dialog_keys.h"
+#include "app/common/main_helpers.h"
+#include "platform/os/registry.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+const QString kRb = QStringLiteral("RB");
+const QString kSkip = QStringLiteral("SKIP");
+}  // namespace
+
+QString TF_mitsumori_komoku_no::RegistryKey()
+{
+    return QStringLiteral("\\F_mitsumori_komoku_no");
+}
+
+QRadioButton *TF_mitsumori_komoku_no::style(const char *name, const char *caption)
+{
+    auto *rb = new QRadioButton(QString::fromUtf8(caption), this);
+    rb->setObjectName(QString::fromLatin1(name));
+    styles_.push_back(rb);
+    return rb;
+}
+
+TF_mitsumori_komoku_no::TF_mitsumori_komoku_no(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("F_mitsumori_komoku_no"));
+    setWindowTitle(QStringLiteral("No 一括設定"));
+    setModal(true);
+
+    auto *kind = new QGroupBox(QStringLiteral(" No の種類 "), this);
+    RB_SU = style("RB_SU", "1,2,3,…");
+    RB_A = style("RB_A", "A,B,C,…");
+    RB_AS = style("RB_AS", "a,b,c,…");
+    RB_ROMA = style("RB_ROMA", "Ⅰ,Ⅱ,Ⅲ,…");
+    RB_ROMAS = style("RB_ROMAS", "ⅰ,ⅱ,ⅲ,…");
+    RB_KANA = style("RB_KANA", "ア,イ,ウ,…");
+    RB_KANAS = style("RB_KANAS", "ｱ,ｲ,ｳ,…");
+    RB_SU_KAKKO = style("RB_SU_KAKKO", "(1),(2),(3),…");
+    RB_SU_KAKKO2 = style("RB_SU_KAKKO2", "[1],[2],[3],…");
+    RB_NONE = style("RB_NONE", "なし");
+    auto *kindGroup = new QButtonGroup(this);
+    auto *kl = new QVBoxLayout(kind);
+    for (QRadioButton *rb : styles_) {
+        rb->setParent(kind);
+        kindGroup->addButton(rb);
+        kl->addWidget(rb);
+    }
+
+    auto *rows = new QGroupBox(QStringLiteral(" 設定する行 "), this);
+    RB_M_SU = new QRadioButton(QStringLiteral("見積数量のある行"), rows);
+    RB_M_SU->setObjectName(QStringLiteral("RB_M_SU"));
+    RB_M_KEI = new QRadioButton(QStringLiteral("見積金額のある行"), rows);
+    RB_M_KEI->setObjectName(QStringLiteral("RB_M_KEI"));
+    RB_NO_SKIP = new QRadioButton(QStringLiteral("すべての行"), rows);
+    RB_NO_SKIP->setObjectName(QStringLiteral("RB_NO_SKIP"));
+    auto *rowGroup = new QButtonGroup(this);
+    auto *rl = new QVBoxLayout(rows);
+    for (QRadioButton *rb : {RB_M_SU, RB_M_KEI, RB_NO_SKIP}) {
+        rowGroup->addButton(rb);
+        rl->addWidget(rb);
+    }
+
+    L_LEVEL = new QLabel(this);
+    L_LEVEL->setObjectName(QStringLiteral("L_LEVEL"));
+    auto *level = new QHBoxLayout;
+    level->addWidget(new QLabel(QStringLiteral("階層レベル"), this));
+    level->addWidget(L_LEVEL);
+    level->addStretch();
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+
+    auto *groups = new QHBoxLayout;
+    groups->addWidget(kind);
+    groups->addWidget(rows);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(level);
+    layout->addLayout(groups);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        OK_FLG = true;
+        accept();
+    });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        OK_FLG = false;
+        reject();
+    });
+
+    // The kept choices decide; a first use starts on "1,2,3,…" and
+    // "見積数量のある行".
+    RB_SU->setChecked(true);
+    RB_M_SU->setChecked(true);
+    os::Registry reg;
+    if (reg.OpenKey(RegistryKey(), false)) {
+        const QString rb = reg.ReadStr(kRb, QString());
+        for (QRadioButton *s : styles_)
+            if (s->objectName() == rb)
+                s->setChecked(true);
+        const QString skip = reg.ReadStr(kSkip, QString());
+        if (skip == RB_NO_SKIP->objectName())
+            RB_NO_SKIP->setChecked(true);
+        else if (skip == RB_M_KEI->objectName())
+            RB_M_KEI->setChecked(true);
+        reg.CloseKey();
+    }
+
+    MainHelpers::InstallFieldBehaviours(this);
+    MainHelpers::InstallDialogKeys(this);
+}
+
+TF_mitsumori_komoku_no::~TF_mitsumori_komoku_no()
+{
+    os::Registry reg;
+    if (!reg.OpenKey(RegistryKey(), true))
+        return;
+    QRadioButton *s = checkedStyle();
+    reg.WriteString(kRb, s ? s->objectName() : RB_NONE->objectName());
+    const QRadioButton *skip = RB_M_KEI->isChecked() ? RB_M_KEI : RB_NO_SKIP->isChecked() ? RB_NO_SKIP : RB_M_SU;
+    reg.WriteString(kSkip, skip->objectName());
+    reg.CloseKey();
+}
+
+QRadioButton *TF_mitsumori_komoku_no::checkedStyle() const
+{
+    for (QRadioButton *s : styles_)
+        if (s->isChecked())
+            return s;
+    return nullptr;
+}
+
+QString TF_mitsumori_komoku_no::NumberText(int n) const
+{
+    const QRadioButton *s = checkedStyle();
+    if (s == RB_SU)
+        return QString::number(n);
+    if (s == RB_A)
+        return MainHelpers::ToA(n);
+    if (s == RB_AS)
+        return MainHelpers::ToAs(n);
+    if (s == RB_ROMA)
+        return MainHelpers::ToRoma(n);
+    if (s == RB_ROMAS)
+        return MainHelpers::ToRomas(n);
+    if (s == RB_KANA)
+        return MainHelpers::ToKANA(n);
+    if (s == RB_KANAS)
+        return MainHelpers::ToKANAs(n);
+    if (s == RB_SU_KAKKO)
+        return MainHelpers::ToSuKakko(n);
+    if (s == RB_SU_KAKKO2)
+        return MainHelpers::ToSuKakko2(n);
+    return QString();
+}
+
+TMitsumoriDocument::NumberSkip TF_mitsumori_komoku_no::Skip() const
+{
+    if (RB_M_KEI->isChecked())
+        return TMitsumoriDocument::NumberSkip::NoAmount;
+    if (RB_NO_SKIP->isChecked())
+        return TMitsumoriDocument::NumberSkip::None;
+    return TMitsumoriDocument::NumberSkip::NoQuantity;
+}
+
+void TF_mitsumori_komoku_no::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    OK_FLG = false;
+    MainHelpers::ApplyHintSwitch(this);
+}
