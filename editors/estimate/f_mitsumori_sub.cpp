@@ -7,6 +7,7 @@
 #include "editors/estimate/mitsumori_grids.h"
 #include "editors/estimate/mitsumori_line_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_calc_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -265,6 +266,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     Grids = new TMitsumoriGrids(*this);
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
+    CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -283,6 +285,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     doc_.OnLockChanged = nullptr;
     delete RecalcCommands;
     RecalcCommands = nullptr;
+    delete CalcCommands;
+    CalcCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

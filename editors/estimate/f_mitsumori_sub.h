@@ -31,6 +31,7 @@ class TMitsumoriActions;
 class TMitsumoriLineCommands;
 class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
+class TMitsumoriCalcCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -51,6 +52,8 @@ public:
     mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
     // Re-sum, bulk prices and quantities, goal-seek, default prices.
     mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
+    // The formula calculator and the rounding calculator of a numeric cell.
+    mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
