@@ -8,6 +8,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,9 +174,9 @@ TF_math::TF_math(QWidget *owner) : QDialog(owner)
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
-    // After the dialog keys: Enter in the formula goes to OK first.
-    E_SHIKI->installEventFilter(this);
-    E_SHIKI->lineEdit()->installEventFilter(this);
+    // The dialog keys watch the whole program; installed after them, this
+    // sees the keys first: Enter in the formula goes to OK.
+    qApp->installEventFilter(this);
 
     // Width only: the height stays.
     setMinimumWidth(400);
@@ -366,7 +367,9 @@ void TF_math::Button2Click()
 
 bool TF_math::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == E_SHIKI || watched == E_SHIKI->lineEdit()) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::FocusOut) &&
+        (watched == E_SHIKI || watched == E_SHIKI->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

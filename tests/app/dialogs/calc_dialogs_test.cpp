@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,22 @@ TEST_F(CalcDialogsTest, NoNumberGivesNoResultAndARefusedFormulaKeepsEverything)
     m.Button1Click();
     EXPECT_TRUE(m.OK_FLG);
     EXPECT_EQ(m.E_VAL->text(), QStringLiteral("8"));
+}
+
+TEST_F(CalcDialogsTest, EnterInTheFormulaComputesAndMovesToOk)
+{
+    TF_math m;
+    open(m, kYen);
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    m.E_SHIKI->setFocus();
+    QTest::keyClicks(m.E_SHIKI, QStringLiteral("1000/3"));
+    QTest::keyClick(m.E_SHIKI, Qt::Key_Return);
+    EXPECT_TRUE(m.Button1->hasFocus());
+    EXPECT_EQ(m.E_VAL->text(), QStringLiteral("333.33"));
+    EXPECT_TRUE(m.isVisible());
+    QTest::keyClick(m.Button1, Qt::Key_Space);
+    EXPECT_TRUE(m.OK_FLG);
 }
 
 TEST_F(CalcDialogsTest, HistoriesKeepTwentyNewestFirstPerKindWithTheirChoices)
