@@ -9,6 +9,7 @@
 #include "editors/estimate/mitsumori_option_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
 #include "editors/estimate/mitsumori_line_settings.h"
+#include "editors/estimate/mitsumori_calc_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -269,6 +270,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
     OptionCommands = new mitsumori::TMitsumoriOptionCommands(*this);
     LineSettings = new mitsumori::TMitsumoriLineSettings(*this);
+    CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -291,6 +293,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     LineSettings = nullptr;
     delete RecalcCommands;
     RecalcCommands = nullptr;
+    delete CalcCommands;
+    CalcCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

@@ -33,6 +33,7 @@ class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
 class TMitsumoriOptionCommands;
 class TMitsumoriLineSettings;
+class TMitsumoriCalcCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -57,6 +58,8 @@ public:
     mitsumori::TMitsumoriOptionCommands *OptionCommands = nullptr;
     // Line settings, numbering, labour-cost edits, estimate date, "重複".
     mitsumori::TMitsumoriLineSettings *LineSettings = nullptr;
+    // The formula calculator and the rounding calculator of a numeric cell.
+    mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
