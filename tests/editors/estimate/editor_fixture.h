@@ -8,6 +8,10 @@
 #include "app/settings/main_settings.h"
 #include "data/mitsumori_editor.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/estimate/mitsumori_actions.h"
+#include "platform/dataset/dataset.h"
+
+#include <QAction>
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "tests/data/dm_fixture.h"
@@ -43,6 +47,28 @@ protected:
         F_mitsumori_sub = nullptr;
         settings::Current() = kept;
         ModulesFixture::TearDown();
+    }
+    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
+    // Shows the editor on estimate 0000090001.
+    static void open(TF_mitsumori_sub &w)
+    {
+        w.SetOpenId(QStringLiteral("0000090001"));
+        w.show();
+    }
+    // Focuses a line and shows its page on the breakdown.
+    static void focus(TF_mitsumori_sub &w, const char *id)
+    {
+        TMitsumoriDocument &d = w.Document();
+        d.FocusLine(d.LocateNode(QString::fromLatin1(id)));
+        if (w.IsCoverShown())
+            w.A_PAGE_CHANGEExecute();
+        w.showFocus();
+    }
+    static void trigger(TF_mitsumori_sub &w, const char *name)
+    {
+        QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
     }
     // Estimate 0000090001 ("元") with one top line 0000090101.
     void oneLineEstimate()

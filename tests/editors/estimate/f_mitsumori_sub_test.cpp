@@ -43,11 +43,6 @@ protected:
         return s.asInt(0);
     }
     // Shows the editor on the fixture's estimate.
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
     void rename(TF_mitsumori_sub &w, const QString &name)
     {
         w.Document().Header().Edit();

@@ -242,11 +242,6 @@ protected:
             QStringLiteral("INSERT INTO T_JYOKYO_FLG (JYOKYO_FLG, FONT_COLOR, SORT_ID) VALUES ('試験無色', NULL, 2)"));
         ASSERT_TRUE(lookup.Master_Open());
     }
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
     QString stored(const char *field)
     {
         fb::Statement s(dm.SQLC_DB, QStringLiteral("SELECT %1 FROM T_MITSUMORI").arg(QLatin1String(field)));

@@ -46,7 +46,6 @@ protected:
         TMitsumoriCalcCommands::Calculator = nullptr;
         EditorWindowFixture::TearDown();
     }
-    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
     // The window on line `id`, the right-hand grid focused on `field`.
     static void cell(TF_mitsumori_sub &w, const char *id, const char *field)
     {

@@ -29,7 +29,6 @@ protected:
         line("'0000090102', '0000091102', '0000091101', 1, '足場', 2, '東面'");
         line("'0000090103', '0000091103', '0000091101', 1, '養生', NULL, NULL");
     }
-    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
     void line(const char *values)
     {
         dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "

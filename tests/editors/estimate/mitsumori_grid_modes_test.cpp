@@ -195,11 +195,6 @@ protected:
         TF_mitsumori_view_column::Answer = {};
         EditorWindowFixture::TearDown();
     }
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
     QString gridFile(const QString &name) const { return grids.path() + u'/' + name + QStringLiteral(".grd"); }
     QTemporaryDir grids;
 };

@@ -272,7 +272,6 @@ protected:
         line("'0000090104', '0000091104', '0000091102', 2, 0, NULL, '養生', NULL, 5, NULL, NULL, NULL, NULL, NULL, NULL");
         line("'0000090105', '0000091105', '0000091102', 2, 0, '小計', '小計', NULL, NULL, NULL, NULL, NULL, 1000, -50, NULL");
     }
-    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
     void line(const char *values)
     {
         dm.SQLC_DB.execute(

@@ -57,26 +57,6 @@ protected:
         TMitsumoriLineCommands::AskTenki = nullptr;
         EditorWindowFixture::TearDown();
     }
-    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
-    static void focus(TF_mitsumori_sub &w, const char *id)
-    {
-        TMitsumoriDocument &d = w.Document();
-        d.FocusLine(d.LocateNode(QString::fromLatin1(id)));
-        if (w.IsCoverShown())
-            w.A_PAGE_CHANGEExecute();
-        w.showFocus();
-    }
-    static void trigger(TF_mitsumori_sub &w, const char *name)
-    {
-        QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        a->trigger();
-    }
     static QString val(TF_mitsumori_sub &w, const char *id, const char *field)
     {
         ds::ClientDataSet c;

@@ -48,12 +48,6 @@ protected:
         TMitsumoriRecalcCommands::ShowDialog = nullptr;
         EditorWindowFixture::TearDown();
     }
-    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
     // Shows the breakdown page of the top line's children.
     static void toChildren(TF_mitsumori_sub &w)
     {
@@ -62,12 +56,6 @@ protected:
         if (w.IsCoverShown())
             w.A_PAGE_CHANGEExecute();
         w.showFocus();
-    }
-    static void trigger(TF_mitsumori_sub &w, const char *name)
-    {
-        QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        a->trigger();
     }
     static Money money(TF_mitsumori_sub &w, const char *id, const char *field)
     {

@@ -37,17 +37,6 @@ protected:
         FilePrompt::setAnswerer({});
         EditorWindowFixture::TearDown();
     }
-    static void open(TF_mitsumori_sub &w)
-    {
-        w.SetOpenId(QStringLiteral("0000090001"));
-        w.show();
-    }
-    static void trigger(TF_mitsumori_sub &w, const char *name)
-    {
-        QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        a->trigger();
-    }
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = home.filePath(name);
