@@ -378,7 +378,7 @@ TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
     connect(w_.A_TREE_VISIBLE, &QAction::toggled, this, [this] { A_ACTION_CONTROL(); });
     connect(&w_.Document().Header(), &ds::ClientDataSet::fieldChanged, this,
             [this](ds::Field *f) { onHeaderField(f ? f->FieldName() : QString()); });
-    for (const char *name : {"Label12", "Label20", "L_MARUME"})
+    for (const char *name : {"Label12", "Label20"})
         if (auto *label = w_.findChild<QLabel *>(QString::fromLatin1(name)))
             label->installEventFilter(this);
 }

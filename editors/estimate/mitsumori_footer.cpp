@@ -113,14 +113,7 @@ QWidget *priceSettings(QWidget *parent, ds::ClientDataSet &header)
     v->addLayout(rateRow);
     auto *marume = new QLabel(p);
     marume->setObjectName(QStringLiteral("L_MARUME"));
-    marume->setToolTip(QStringLiteral("見積単価の丸め桁数を設定します。"));
-    marume->setCursor(Qt::PointingHandCursor);
-    QFont f = marume->font();
-    f.setUnderline(true);
-    marume->setFont(f);
-    QPalette pal = marume->palette();
-    pal.setColor(QPalette::WindowText, Qt::blue);
-    marume->setPalette(pal);
+    marume->setToolTip(QStringLiteral("見積単価の丸め桁数を設定します。"));  // a link: see the recalculation commands
     v->addWidget(marume);
     auto *recalc = new QToolButton(p);
     recalc->setObjectName(QStringLiteral("SpeedButton3"));

@@ -1,5 +1,6 @@
 #include "editors/estimate/mitsumori_recalc_commands.h"
 
+#include "app/common/main_helpers.h"
 #include "app/dialogs/welfare_dialogs.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
@@ -16,9 +17,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace mitsumori {
 
@@ -52,7 +51,7 @@ TMitsumoriRecalcCommands::TMitsumoriRecalcCommands(TF_mitsumori_sub &w) : QObjec
     if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC_NUKI")))
         connect(a, &QAction::triggered, this, [this] { A_BE_NEBIKI_CALCExecute(false); });
     if (auto *label = w_.findChild<QLabel *>(QStringLiteral("L_MARUME")))
-        label->installEventFilter(this);
+        MainHelpers::MakeLinkLabel(label, [this] { A_M_TANKA_MARUMEExecute(); });
     if (auto *button = w_.findChild<QAbstractButton *>(QStringLiteral("SpeedButton3")))
         connect(button, &QAbstractButton::clicked, this, [this] { A_M_TANKA_RECALCExecute(); });
     // The dialogs, made once with the editor: they keep the user's choices.
@@ -90,16 +89,6 @@ void TMitsumoriRecalcCommands::connectAction(const char *name, void (TMitsumoriR
 {
     if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-}
-
-bool TMitsumoriRecalcCommands::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
-        watched->objectName() == u"L_MARUME") {
-        A_M_TANKA_MARUMEExecute();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TMitsumoriRecalcCommands::show(QDialog &dlg)

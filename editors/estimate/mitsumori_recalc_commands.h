@@ -48,9 +48,6 @@ public:
     TF_mitsumori_nebiki_calc *F_mitsumori_nebiki_calc = nullptr;
     TF_mitsumori_nebiki_calc_nuki *F_mitsumori_nebiki_calc_nuki = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void connectAction(const char *name, void (TMitsumoriRecalcCommands::*handler)());
     // The frame of the bulk commands: active window, not locked, a pending
