@@ -1,14 +1,22 @@
 #pragma once
-// The master pick lists that typed codes go through (customers, supplier
-// categories). The master windows implement IPickLists and set PickLists
+// The master pick lists that typed codes and the editors' pickers go through
+// (customers, supplier categories, phrases, employees, projects, formats,
+// materials). The master windows implement IPickLists and set PickLists
 // while the program runs; with the pointer null a typed code is matched
-// against the lookup data alone.
+// against the lookup data alone and a picker offers nothing.
 
+#include <QSet>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
+
+namespace ds {
+class ClientDataSet;
+}
 
 // One pick list, created for a single typed code.
 class IPickList {
@@ -25,6 +33,40 @@ public:
     virtual QString ResultId() const = 0;
 };
 
+// The pick lists an editor opens from a field.
+enum class PickKind {
+    Komoku,         // "項目リスト": item names; result KOMOKU_NAME
+    Shiyo,          // "規格・摘要リスト": specifications; result SHIYO
+    Tekiyo,         // "備考リスト": remarks; result TEKIYO
+    Tani,           // "単位リスト": units; result TANI
+    SyukeiName,     // "集計分類リスト": summary categories; result SYUKEI_NAME
+    Hattyusaki,     // "発注先リスト": suppliers; result HATTYUSAKI_ID
+    MidashiKomoku,  // "項目リスト" of the cover items; result MIDASHI_KOMOKU_NAME
+    JyokyoFlg,      // "状況リスト": status values; result JYOKYO_FLG
+    Syain,          // "社員リスト": employees; result SYAIN_ID
+    Koji,           // "工事リスト": projects; result KOJI_ID
+    Format,         // "書式リスト": print formats of one kind; result FORMAT_ID
+    Cust,           // "顧客リスト": customers; result CUST_ID, row = the customer
+    Buzai,          // the materials list; row = the material, transfer = its switches
+};
+
+// What the editor hands a pick list before showing it.
+struct PickRequest {
+    QString call;        // CALL: the calling document ("見積", "見積書", ...)
+    QString filter;      // pre-filled text of the filter box
+    QString parentName;  // P_KOMOKU_NAME: item name of the parent line
+    QString komokuName;  // KOMOKU_NAME: item name of the line
+    QString fieldName;   // FIELD_NAME: the cover item field ("M_KOMOKU1")
+    QString locate;      // the id (or, for customers, the name) to position on
+};
+
+// The record chosen in a pick list.
+struct PickResult {
+    QString value;           // the list's result value (text or id)
+    QVariantMap row;         // the chosen record's fields (customers, materials)
+    QSet<QString> transfer;  // materials: the fields whose transfer switch is on
+};
+
 class IPickLists {
 public:
     virtual ~IPickLists() = default;
@@ -32,6 +74,16 @@ public:
     virtual std::unique_ptr<IPickList> CreateCustList(QWidget *owner) = 0;
     // The supplier-category pick list (searches CDS_H_SYOZOKU_LIST).
     virtual std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *owner) = 0;
+    // Shows the pick list `kind` modally with `owner`; nothing when it was
+    // closed without a choice (or the list does not exist).
+    virtual std::optional<PickResult> Pick(PickKind kind, const PickRequest &request, QWidget *owner)
+    {
+        (void)kind, (void)request, (void)owner;
+        return std::nullopt;
+    }
+    // The material record dialog ("部材登録") for a new material that takes
+    // its values from the current row of `lines`; shown modally.
+    virtual void RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner) { (void)lines, (void)owner; }
 };
 
 // The program's pick lists, or null.
