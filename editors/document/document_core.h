@@ -293,6 +293,16 @@ public:
     // Writes the line BUF_M_LINK_ID and its subtree into the focused line.
     void PASTE_SUB();
 
+    // ---- Find (line_find.cpp) ----
+    // The node field a find looks in.
+    enum class FindColumn { KomokuName, Shiyo, Tani, Tekiyo };
+    // The first line whose field of `column` holds `text` as it is typed
+    // (case and full or half width must agree; an empty field never
+    // matches), depth-first over the whole tree, collapsed branches
+    // included: from the first top line (fromTop) or from the line after
+    // the focused one. NoNode when none matches or `text` is empty.
+    PVirtualNode FindLine(FindColumn column, const QString &text, bool fromTop) const;
+
     // ---- Recalculation and bulk commands (recalculation.cpp) ----
     // Bulk commands walk the lines of a range; each does nothing beyond the
     // lock message on a locked estimate, records one undo point before it
