@@ -34,6 +34,7 @@ class TMitsumoriRecalcCommands;
 class TMitsumoriOptionCommands;
 class TMitsumoriLineSettings;
 class TMitsumoriCalcCommands;
+class TMitsumoriPickCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -60,6 +61,8 @@ public:
     mitsumori::TMitsumoriLineSettings *LineSettings = nullptr;
     // The formula calculator and the rounding calculator of a numeric cell.
     mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
+    // The pick lists of lines and header, the materials and F4.
+    mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
