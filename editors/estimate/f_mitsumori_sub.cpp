@@ -11,6 +11,7 @@
 #include "editors/estimate/mitsumori_line_settings.h"
 #include "editors/estimate/mitsumori_calc_commands.h"
 #include "editors/estimate/mitsumori_find_commands.h"
+#include "editors/estimate/mitsumori_pick_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -24,6 +25,7 @@
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/file_prompt.h"
+#include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -273,6 +275,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     LineSettings = new mitsumori::TMitsumoriLineSettings(*this);
     CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
     FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
+    PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -299,6 +302,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     CalcCommands = nullptr;
     delete FindCommands;
     FindCommands = nullptr;
+    delete PickCommands;
+    PickCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;
@@ -422,30 +427,51 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
 
     // The header's edits; the cover's full layout and its helpers come with
     // the header commands.
+    // The edits with a button open their pick list (the commands tie the
+    // buttons); the item boxes' row labels follow M_KOMOKU1_STR ..
+    // M_KOMOKU6_STR.
     struct Item {
         const char *object;
         const char *field;
         const char *caption;
         bool readOnly;
+        bool button = false;
+        const char *label = nullptr;
     };
     static const Item items[] = {
         {"DBE_M_NO", "M_NO", "見積番号", false},
         {"DBE_M_DATE", "M_DATE", "見積日", false},
-        {"DBE_CUST_NAME", "CUST_NAME", "顧客名", false},
+        {"DBE_CUST_NAME", "CUST_NAME", "顧客名", false, true},
         {"DBE_KEISYO", "KEISYO", "敬称", false},
         {"DBE_KOJI_NAME", "KOJI_NAME", "工事名", false},
         {"DBE_KOJI_BASYO", "KOJI_BASYO", "工事場所", false},
         {"DBE_M_TITLE", "M_TITLE", "表題", false},
+        {"DBE_JYOKYO_FLG", "JYOKYO_FLG", "状況", false, true},
+        {"DBE_SYAIN_ID", "SYAIN_ID", "担当者", false, true},
+        {"DBE_KOJI_ID", "KOJI_ID", "工事", false, true},
+        {"DBE_FORMAT_ID", "FORMAT_ID", "書式", false, true},
+        {"DBE_M_KOMOKU1", "M_KOMOKU1", "項目1", false, true, "L_M_KOMOKU1"},
+        {"DBE_M_KOMOKU2", "M_KOMOKU2", "項目2", false, true, "L_M_KOMOKU2"},
+        {"DBE_M_KOMOKU3", "M_KOMOKU3", "項目3", false, true, "L_M_KOMOKU3"},
+        {"DBE_M_KOMOKU4", "M_KOMOKU4", "項目4", false, true, "L_M_KOMOKU4"},
+        {"DBE_M_KOMOKU5", "M_KOMOKU5", "項目5", false, true, "L_M_KOMOKU5"},
+        {"DBE_M_KOMOKU6", "M_KOMOKU6", "項目6", false, true, "L_M_KOMOKU6"},
         {"DBE_TAX_RITSU3", "TAX_RITSU", "消費税率", false},
         {"DBE_M_KEI3", "M_KEI", "見積金額", true},
         {"DBE_M_TAX3", "M_TAX", "消費税", true},
         {"DBE_M_KEI_KOMI3", "M_KEI_KOMI", "税込金額", true},
     };
     for (const Item &item : items) {
-        auto *edit = new QLineEdit(sheet);
+        QLineEdit *edit = item.button ? new ui::ButtonEdit(sheet) : new QLineEdit(sheet);
         edit->setObjectName(QString::fromLatin1(item.object));
         edit->setReadOnly(item.readOnly);
-        form->addRow(QString::fromUtf8(item.caption), edit);
+        if (item.label) {
+            auto *label = new QLabel(QString::fromUtf8(item.caption), sheet);
+            label->setObjectName(QString::fromLatin1(item.label));
+            form->addRow(label, edit);
+        } else {
+            form->addRow(QString::fromUtf8(item.caption), edit);
+        }
         auto *binding = new ds::FieldBinding(doc_.Header(), QString::fromLatin1(item.field), edit);
         binding->setCaption(QString::fromUtf8(item.caption));
         if (item.readOnly)

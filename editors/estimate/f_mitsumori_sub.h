@@ -35,6 +35,7 @@ class TMitsumoriOptionCommands;
 class TMitsumoriLineSettings;
 class TMitsumoriCalcCommands;
 class TMitsumoriFindCommands;
+class TMitsumoriPickCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -63,6 +64,8 @@ public:
     mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
     // The find and the expense-line dialog.
     mitsumori::TMitsumoriFindCommands *FindCommands = nullptr;
+    // The pick lists of lines and header, the materials and F4.
+    mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

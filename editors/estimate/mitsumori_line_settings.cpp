@@ -98,10 +98,9 @@ TMitsumoriLineSettings::TMitsumoriLineSettings(TF_mitsumori_sub &w) : QObject(&w
     if (!P_NO->parent())
         P_NO->setParent(&w_);
 
-    if (auto *date = w_.findChild<QLineEdit *>(QStringLiteral("DBE_M_DATE"))) {
+    // F4 on the date field reaches the calendar through "マスタリスト・電卓".
+    if (auto *date = w_.findChild<QLineEdit *>(QStringLiteral("DBE_M_DATE")))
         date->setToolTip(QStringLiteral("見積日を入力します。　[F4]キーでカレンダーを表示します。"));
-        date->installEventFilter(this);
-    }
     connect(&w_.Document().Header(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         const QString name = f ? f->FieldName() : QString();
         if (name == QLatin1String("M_NO"))
@@ -145,16 +144,6 @@ bool TMitsumoriLineSettings::eventFilter(QObject *watched, QEvent *event)
             A_NO_CHECKExecute();
         }
         return false;
-    }
-    // F4 on the date field opens the calendar rather than the pick lists.
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                A_M_DATEExecute();
-            return event->type() == QEvent::KeyPress;
-        }
     }
     return QObject::eventFilter(watched, event);
 }

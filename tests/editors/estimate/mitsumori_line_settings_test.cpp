@@ -219,7 +219,11 @@ TEST_F(LineSettingsWindowTest, HeaderHelpersFollowTheHeader)
 
     // F4 on the date field opens the calendar too.
     h.FieldByName(QStringLiteral("M_DATE")).Clear();
-    QTest::keyClick(w.findChild<QLineEdit *>(QStringLiteral("DBE_M_DATE")), Qt::Key_F4);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *dateEdit = w.findChild<QLineEdit *>(QStringLiteral("DBE_M_DATE"));
+    dateEdit->setFocus();
+    QTest::keyClick(dateEdit, Qt::Key_F4);
     EXPECT_EQ(h.FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), day);
 
     // Locked: the lock message and no calendar.

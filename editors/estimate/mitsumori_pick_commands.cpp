@@ -1,0 +1,507 @@
+#include "editors/estimate/mitsumori_pick_commands.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "app/settings/main_settings.h"
+#include "data/dm_db_m.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/estimate/mitsumori_actions.h"
+#include "editors/estimate/mitsumori_grids.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
+#include "platform/ui/edit_widgets.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+
+namespace mitsumori {
+
+const QString TMitsumoriPickCommands::BuzaiSubOpenText = QStringLiteral("すでに部材登録画面が開かれています。");
+const QString TMitsumoriPickCommands::KojiBasyoQuestionText =
+    QStringLiteral("工事場所に顧客の住所を転記しますか？");
+
+namespace {
+
+const QString kSyokei = QStringLiteral("小計");
+const QString kGokei = QStringLiteral("合計");
+const QString kCall = QStringLiteral("見積");
+
+// A material record dialog is open (in any editor).
+bool buzaiSubOpen_ = false;
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+void editOf(ds::ClientDataSet &d)
+{
+    if (!editing(d))
+        d.Edit();
+}
+
+void put(ds::Field &f, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        f.Clear();
+    else
+        f.SetValue(v);
+}
+
+void sendTab(QWidget *to)
+{
+    if (!to)
+        return;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(to, &tab);
+}
+
+// The header edits whose button opens a pick list, with their command.
+struct ButtonCommand {
+    const char *box;
+    const char *action;
+};
+const ButtonCommand kButtons[] = {
+    {"DBE_CUST_NAME", "A_CUST_LIST"},           {"DBE_JYOKYO_FLG", "A_JYOKYO_FLG_LIST"},
+    {"DBE_SYAIN_ID", "A_SYAIN_LIST"},           {"DBE_KOJI_ID", "A_KOJI_LIST"},
+    {"DBE_FORMAT_ID", "A_FORMAT_LIST"},         {"DBE_M_KOMOKU1", "A_MIDASHI_KOMOKU_LIST"},
+    {"DBE_M_KOMOKU2", "A_MIDASHI_KOMOKU_LIST"}, {"DBE_M_KOMOKU3", "A_MIDASHI_KOMOKU_LIST"},
+    {"DBE_M_KOMOKU4", "A_MIDASHI_KOMOKU_LIST"}, {"DBE_M_KOMOKU5", "A_MIDASHI_KOMOKU_LIST"},
+    {"DBE_M_KOMOKU6", "A_MIDASHI_KOMOKU_LIST"}, {"DBE_M_DATE", "A_M_DATE"},
+};
+
+constexpr int kItemBoxes = 6;
+
+}  // namespace
+
+TMitsumoriPickCommands::TMitsumoriPickCommands(TF_mitsumori_sub &w) : QObject(&w), w_(w)
+{
+    connectAction("A_LIST", &TMitsumoriPickCommands::A_LISTExecute);
+    connectAction("A_KOMOKU_LIST", &TMitsumoriPickCommands::A_KOMOKU_LISTExecute);
+    connectAction("A_SHIYO_LIST", &TMitsumoriPickCommands::A_SHIYO_LISTExecute);
+    connectAction("A_TEKIYO_LIST", &TMitsumoriPickCommands::A_TEKIYO_LISTExecute);
+    connectAction("A_TANI_LIST", &TMitsumoriPickCommands::A_TANI_LISTExecute);
+    connectAction("A_SYUKEI_NAME_LIST", &TMitsumoriPickCommands::A_SYUKEI_NAME_LISTExecute);
+    connectAction("A_HATTYUSAKI_LIST", &TMitsumoriPickCommands::A_HATTYUSAKI_LISTExecute);
+    connectAction("A_MIDASHI_KOMOKU_LIST", &TMitsumoriPickCommands::A_MIDASHI_KOMOKU_LISTExecute);
+    connectAction("A_JYOKYO_FLG_LIST", &TMitsumoriPickCommands::A_JYOKYO_FLG_LISTExecute);
+    connectAction("A_SYAIN_LIST", &TMitsumoriPickCommands::A_SYAIN_LISTExecute);
+    connectAction("A_KOJI_LIST", &TMitsumoriPickCommands::A_KOJI_LISTExecute);
+    connectAction("A_FORMAT_LIST", &TMitsumoriPickCommands::A_FORMAT_LISTExecute);
+    connectAction("A_CUST_LIST", &TMitsumoriPickCommands::A_CUST_LISTExecute);
+    connectAction("A_BUZAI_LIST", &TMitsumoriPickCommands::A_BUZAI_LISTExecute);
+    connectAction("A_BUZAI_APPEND", &TMitsumoriPickCommands::A_BUZAI_APPENDExecute);
+
+    // A button runs its command with its box focused (the item-box picker
+    // works on the focused box).
+    for (const ButtonCommand &b : kButtons) {
+        auto *box = qobject_cast<ui::ButtonEdit *>(edit(b.box));
+        if (!box)
+            continue;
+        const char *action = b.action;
+        connect(box, &ui::ButtonEdit::buttonClicked, this, [this, box, action] {
+            box->setFocus();
+            trigger(action);
+        });
+    }
+    connect(&w_.Document().Header(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
+        if (!f || f->FieldName().startsWith(QLatin1String("M_KOMOKU")))
+            ShowItemCaptions();
+    });
+    w_.installEventFilter(this);
+}
+
+TMitsumoriPickCommands::~TMitsumoriPickCommands() = default;
+
+bool TMitsumoriPickCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &w_ && event->type() == QEvent::ShowToParent)
+        ShowItemCaptions();
+    return QObject::eventFilter(watched, event);
+}
+
+void TMitsumoriPickCommands::connectAction(const char *name, void (TMitsumoriPickCommands::*handler)())
+{
+    if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+}
+
+void TMitsumoriPickCommands::trigger(const char *name) const
+{
+    if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
+        a->trigger();
+}
+
+QLineEdit *TMitsumoriPickCommands::edit(const char *name) const
+{
+    return w_.findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
+void TMitsumoriPickCommands::ShowItemCaptions()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    for (int i = 1; i <= kItemBoxes; ++i) {
+        auto *label = w_.findChild<QLabel *>(QStringLiteral("L_M_KOMOKU%1").arg(i));
+        const ds::Field *f = h.FindField(QStringLiteral("M_KOMOKU%1_STR").arg(i));
+        if (label && f)
+            label->setText(f->AsString());
+    }
+}
+
+// ---------------------------------------------------------------- F4
+
+void TMitsumoriPickCommands::A_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!w_.isActiveWindow() || !d.IsOpen() || d.LockCheck(true))
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    for (const ButtonCommand &b : kButtons)
+        if (focus->objectName() == QLatin1String(b.box) && w_.isAncestorOf(focus)) {
+            trigger(b.action);
+            return;
+        }
+    for (grid::TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2}) {
+        if (focus != g && !g->isAncestorOf(focus))
+            continue;
+        const QString action = mitsumori_grid::EditButtonAction(
+            g == w_.DBGrid1, g->SelectedFieldName(), settings::Current().TANKA_TOOL == QStringLiteral("計算式"));
+        if (!action.isEmpty())
+            trigger(action.toLatin1().constData());
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- line pickers
+
+namespace {
+
+// The open cell editor of the grid that has the focus; nothing when none.
+QWidget *openCellEditor(TF_mitsumori_sub &w)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    for (grid::TMultiTitleJvDBGrid *g : {w.DBGrid1, w.DBGrid2}) {
+        if (!g->IsEditing() || !g->isAncestorOf(focus))
+            continue;
+        QWidget *e = focus;
+        while (e->parentWidget() && e->parentWidget() != g->viewport())
+            e = e->parentWidget();
+        return e->parentWidget() == g->viewport() ? e : nullptr;
+    }
+    return nullptr;
+}
+
+// Closes the cell editor without writing its text: the picked value takes
+// the cell.
+void dropCellEditor(TF_mitsumori_sub &w)
+{
+    QWidget *e = openCellEditor(w);
+    if (!e)
+        return;
+    for (grid::TMultiTitleJvDBGrid *g : {w.DBGrid1, w.DBGrid2})
+        if (g->viewport()->isAncestorOf(e)) {
+            emit g->itemDelegate()->closeEditor(e, QAbstractItemDelegate::NoHint);
+            return;
+        }
+}
+
+}  // namespace
+
+bool TMitsumoriPickCommands::lineAllowed(LineCheck check) const
+{
+    ds::ClientDataSet &lines = w_.Document().Lines();
+    const QString kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
+    switch (check) {
+    case LineCheck::Kind:
+        return kubun.isEmpty();
+    case LineCheck::SumKinds:
+        return kubun != kSyokei && kubun != kGokei;
+    case LineCheck::SumKindsAndChildren:
+        return lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() <= 0 && kubun != kSyokei &&
+               kubun != kGokei;
+    case LineCheck::None:
+        return true;
+    }
+    return true;
+}
+
+void TMitsumoriPickCommands::pickLine(const LinePick &p)
+{
+    TMitsumoriDocument &d = w_.Document();
+    ds::ClientDataSet &lines = d.Lines();
+    if (!d.IsOpen() || !lines.Active() || lines.IsEmpty())
+        return;
+    // The checks in the order of the list: the line's kind before the lock
+    // for the supplier list, the connection first for the remark and
+    // summary-category lists.
+    if (p.check == LineCheck::SumKinds) {
+        if (!lineAllowed(p.check) || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK())
+            return;
+    } else if (p.connectionFirst) {
+        if (!d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !lineAllowed(p.check))
+            return;
+    } else if (d.LockCheck(true) || !lineAllowed(p.check) || !d.Module().DB_CONNECT_CHK()) {
+        return;
+    }
+    if (!PickLists)
+        return;
+
+    PickRequest request;
+    request.call = kCall;
+    const QString field = QString::fromLatin1(p.field);
+    if (p.preFill) {
+        request.filter = openCellEditor(w_) ? w_.Grids->GetDBGridColumnText() : lines.FieldByName(field).AsString();
+    }
+    request.komokuName = lines.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+    if (p.kind == PickKind::Komoku) {
+        const TMitsumoriTree &t = d.VST();
+        const PVirtualNode n = t.FocusedNode;
+        if (n != tree::NoNode && t.IsValid(n) && t.Level(n) > 0)
+            request.parentName = t.Data(t.Parent(n)).R_KOMOKU_NAME;
+        request.komokuName.clear();
+    }
+    const std::optional<PickResult> picked = PickLists->Pick(p.kind, request, &w_);
+    w_.update();
+    if (!picked)
+        return;
+    dropCellEditor(w_);
+    editOf(lines);
+    lines.FieldByName(field).SetAsString(picked->value);
+    if (p.alwaysTab || (w_.Grids && w_.Grids->MOVE_MODE))
+        sendTab(QApplication::focusWidget());
+}
+
+void TMitsumoriPickCommands::A_KOMOKU_LISTExecute()
+{
+    pickLine({PickKind::Komoku, "KOMOKU_NAME", LineCheck::Kind, false, true, false});
+}
+
+void TMitsumoriPickCommands::A_SHIYO_LISTExecute()
+{
+    pickLine({PickKind::Shiyo, "SHIYO", LineCheck::Kind, false, true, false});
+}
+
+void TMitsumoriPickCommands::A_TEKIYO_LISTExecute()
+{
+    pickLine({PickKind::Tekiyo, "TEKIYO", LineCheck::None, true, true, false});
+}
+
+void TMitsumoriPickCommands::A_TANI_LISTExecute()
+{
+    pickLine({PickKind::Tani, "TANI", LineCheck::Kind, false, false, false});
+}
+
+void TMitsumoriPickCommands::A_SYUKEI_NAME_LISTExecute()
+{
+    pickLine({PickKind::SyukeiName, "SYUKEI_NAME", LineCheck::SumKindsAndChildren, true, true, false});
+}
+
+void TMitsumoriPickCommands::A_HATTYUSAKI_LISTExecute()
+{
+    pickLine({PickKind::Hattyusaki, "HATTYUSAKI_ID", LineCheck::SumKinds, false, false, true});
+}
+
+// ---------------------------------------------------------------- header pickers
+
+void TMitsumoriPickCommands::putHeader(const char *field, const QVariant &value, const char *box, bool tab)
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    editOf(h);
+    put(h.FieldByName(QString::fromLatin1(field)), value);
+    QLineEdit *e = edit(box);
+    if (!e)
+        return;
+    // Text typed into the box before the list opened gives way to the pick.
+    if (auto *binding = e->findChild<ds::FieldBinding *>())
+        binding->refresh();
+    e->end(false);
+    if (tab && QApplication::focusWidget() == e)
+        sendTab(e);
+}
+
+void TMitsumoriPickCommands::A_MIDASHI_KOMOKU_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    int item = 0;
+    for (int i = 1; i <= kItemBoxes && focus; ++i)
+        if (focus == edit(QStringLiteral("DBE_M_KOMOKU%1").arg(i).toLatin1().constData()))
+            item = i;
+    if (item == 0 || !PickLists)
+        return;
+    auto *box = static_cast<QLineEdit *>(focus);
+    PickRequest request;
+    request.call = kCall;
+    request.fieldName = QStringLiteral("M_KOMOKU%1").arg(item);
+    request.filter = box->text();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::MidashiKomoku, request, &w_);
+    w_.update();
+    if (!picked)
+        return;
+    const QByteArray field = request.fieldName.toLatin1();
+    const QByteArray name = box->objectName().toLatin1();
+    putHeader(field.constData(), picked->value, name.constData(), true);
+}
+
+void TMitsumoriPickCommands::A_JYOKYO_FLG_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK() || !PickLists)
+        return;
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::JyokyoFlg, PickRequest{}, &w_);
+    w_.update();
+    if (picked)
+        putHeader("JYOKYO_FLG", picked->value, "DBE_JYOKYO_FLG", true);
+}
+
+void TMitsumoriPickCommands::A_SYAIN_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !PickLists)
+        return;
+    ds::ClientDataSet &h = d.Header();
+    PickRequest request;
+    request.locate = h.FieldByName(QStringLiteral("SYAIN_ID")).AsString();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Syain, request, &w_);
+    w_.update();
+    // Chosen or not, the header's looked-up employee fields are read again.
+    editOf(h);
+    if (picked)
+        putHeader("SYAIN_ID", picked->value, "DBE_SYAIN_ID", false);
+    h.InvalidateCalcFields();
+}
+
+void TMitsumoriPickCommands::A_KOJI_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK() || !PickLists)
+        return;
+    PickRequest request;
+    request.locate = d.Header().FieldByName(QStringLiteral("KOJI_ID")).AsString();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Koji, request, &w_);
+    w_.update();
+    if (picked)
+        putHeader("KOJI_ID", picked->value, "DBE_KOJI_ID", false);
+}
+
+void TMitsumoriPickCommands::A_FORMAT_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK() || !PickLists)
+        return;
+    PickRequest request;
+    request.call = QStringLiteral("見積書");
+    request.locate = d.Header().FieldByName(QStringLiteral("FORMAT_ID")).AsString();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &w_);
+    w_.update();
+    if (!picked)
+        return;
+    putHeader("FORMAT_ID", picked->value, "DBE_FORMAT_ID", false);
+    w_.repaint();
+}
+
+void TMitsumoriPickCommands::A_CUST_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !PickLists)
+        return;
+    ds::ClientDataSet &h = d.Header();
+    PickRequest request;
+    request.locate = h.FieldByName(QStringLiteral("CUST_NAME")).AsString();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Cust, request, &w_);
+    w_.update();
+    if (!picked)
+        return;
+    editOf(h);
+    static const char *const kFields[] = {"CUST_NAME", "KEISYO",   "M_SAKI",   "YUBIN", "ADDRESS1", "ADDRESS2",
+                                          "ADDRESS3",  "ADDRESS4", "ADDRESS5", "TEL",   "FAX"};
+    for (const char *name : kFields)
+        put(h.FieldByName(QString::fromLatin1(name)), picked->row.value(QString::fromLatin1(name)));
+    QString address;
+    for (int i = 1; i <= 5; ++i)
+        address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
+    if (settings::Current().KOJI_BASYO_TENKI_FLG == QStringLiteral("True") && !address.isEmpty() &&
+        MessageBox::confirm(KojiBasyoQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) ==
+            MessageBox::Result::Yes)
+        h.FieldByName(QStringLiteral("KOJI_BASYO")).SetAsString(address);
+    for (ds::FieldBinding *binding : w_.findChildren<ds::FieldBinding *>())
+        if (binding->dataSet() == &h)
+            binding->refresh();
+    if (QLineEdit *e = edit("DBE_CUST_NAME")) {
+        e->end(false);
+        if (QApplication::focusWidget() == e)
+            sendTab(e);
+    }
+}
+
+// ---------------------------------------------------------------- materials
+
+void TMitsumoriPickCommands::A_BUZAI_LISTExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    ds::ClientDataSet &lines = d.Lines();
+    if (!w_.isActiveWindow() || !d.IsOpen() || !lines.Active() || lines.IsEmpty() || d.LockCheck(true))
+        return;
+    if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty() || !d.Module().DB_CONNECT_CHK() ||
+        !PickLists)
+        return;
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Buzai, PickRequest{}, &w_);
+    w_.update();
+    if (!picked)
+        return;
+    dropCellEditor(w_);
+    editOf(lines);
+    auto copy = [&](const char *name) {
+        const QString field = QString::fromLatin1(name);
+        if (picked->transfer.contains(field))
+            put(lines.FieldByName(field), picked->row.value(field));
+    };
+    copy("KOMOKU_NAME");
+    copy("SHIYO");
+    // A heading takes its name and specification only.
+    if (lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() != 0)
+        return;
+    // In this order: a unit price copied after the list price and rates
+    // overrides what they computed.
+    for (const char *name : {"M_SU", "Y_SU", "TANI", "TEIKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "M_TANKA", "Y_TANKA",
+                             "TEKIYO", "SYUKEI_NAME", "HATTYUSAKI_ID"})
+        copy(name);
+}
+
+void TMitsumoriPickCommands::A_BUZAI_APPENDExecute()
+{
+    TMitsumoriDocument &d = w_.Document();
+    ds::ClientDataSet &lines = d.Lines();
+    if (!d.IsOpen() || !lines.Active() || lines.IsEmpty())
+        return;
+    if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty() ||
+        !lines.FieldByName(QStringLiteral("KEIHI_RITSU")).AsMoney().isZero() || d.LockCheck(true))
+        return;
+    if (buzaiSubOpen_) {
+        MessageBox::warning(BuzaiSubOpenText, &w_);
+        return;
+    }
+    if (!PickLists)
+        return;
+    buzaiSubOpen_ = true;
+    const auto closed = qScopeGuard([] { buzaiSubOpen_ = false; });
+    PickLists->RegisterMaterial(lines, &w_);
+    w_.update();
+}
+
+}  // namespace mitsumori

@@ -1,0 +1,78 @@
+#pragma once
+// The estimate editor's pickers: the pick lists of the line fields (item
+// name, specification, remark, unit, summary category, supplier) and of the
+// header fields (cover items, status, employee, project, format, customer),
+// the materials list that fills a line, the registration of a line as a new
+// material, and "マスタリスト・電卓" (F4), which opens the list of whatever
+// field has the focus. Every list goes through the program's PickLists; with
+// none installed a picker does nothing.
+
+#include "data/pick_lists.h"
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+class TF_mitsumori_sub;
+
+namespace mitsumori {
+
+class TMitsumoriPickCommands : public QObject {
+    Q_OBJECT
+public:
+    // Made by the window after its action set: connects the actions and the
+    // buttons of the header edits, and keeps the item boxes' captions.
+    explicit TMitsumoriPickCommands(TF_mitsumori_sub &w);
+    ~TMitsumoriPickCommands() override;
+
+    void A_LISTExecute();
+    // Line pickers.
+    void A_KOMOKU_LISTExecute();
+    void A_SHIYO_LISTExecute();
+    void A_TEKIYO_LISTExecute();
+    void A_TANI_LISTExecute();
+    void A_SYUKEI_NAME_LISTExecute();
+    void A_HATTYUSAKI_LISTExecute();
+    // Header pickers.
+    void A_MIDASHI_KOMOKU_LISTExecute();
+    void A_JYOKYO_FLG_LISTExecute();
+    void A_SYAIN_LISTExecute();
+    void A_KOJI_LISTExecute();
+    void A_FORMAT_LISTExecute();
+    void A_CUST_LISTExecute();
+    // Materials.
+    void A_BUZAI_LISTExecute();
+    void A_BUZAI_APPENDExecute();
+
+    // The row captions of the item boxes from M_KOMOKU1_STR .. M_KOMOKU6_STR.
+    void ShowItemCaptions();
+
+    static const QString BuzaiSubOpenText;
+    static const QString KojiBasyoQuestionText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class LineCheck { Kind, SumKinds, SumKindsAndChildren, None };
+    struct LinePick {
+        PickKind kind;
+        const char *field;
+        LineCheck check;
+        bool connectionFirst;  // the connection is checked before the lock
+        bool preFill;          // the filter box starts with the typed or stored text
+        bool alwaysTab;
+    };
+    void pickLine(const LinePick &p);
+    // Writes `value` into the header field `field` and leaves the caret at
+    // the end of its box; Tab sends the Tab key on.
+    void putHeader(const char *field, const QVariant &value, const char *box, bool tab);
+    bool lineAllowed(LineCheck check) const;
+    QLineEdit *edit(const char *name) const;
+    void connectAction(const char *name, void (TMitsumoriPickCommands::*handler)());
+    void trigger(const char *name) const;
+
+    TF_mitsumori_sub &w_;
+};
+
+}  // namespace mitsumori
