@@ -10,6 +10,7 @@
 #include "editors/estimate/mitsumori_recalc_commands.h"
 #include "editors/estimate/mitsumori_line_settings.h"
 #include "editors/estimate/mitsumori_calc_commands.h"
+#include "editors/estimate/mitsumori_header_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -271,6 +272,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     OptionCommands = new mitsumori::TMitsumoriOptionCommands(*this);
     LineSettings = new mitsumori::TMitsumoriLineSettings(*this);
     CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
+    HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -295,6 +297,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     RecalcCommands = nullptr;
     delete CalcCommands;
     CalcCommands = nullptr;
+    delete HeaderCommands;
+    HeaderCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

@@ -34,6 +34,7 @@ class TMitsumoriRecalcCommands;
 class TMitsumoriOptionCommands;
 class TMitsumoriLineSettings;
 class TMitsumoriCalcCommands;
+class TMitsumoriHeaderCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -60,6 +61,8 @@ public:
     mitsumori::TMitsumoriLineSettings *LineSettings = nullptr;
     // The formula calculator and the rounding calculator of a numeric cell.
     mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
+    // Welfare settings, properties, address and item titles of the header.
+    mitsumori::TMitsumoriHeaderCommands *HeaderCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
