@@ -208,7 +208,7 @@ TEST_F(HeaderCommandsTest, LockedWelfareSettingsShowButTakeNothing)
     EXPECT_EQ(hv(w, "ROUMUHI_HOU"), "入力");
     EXPECT_TRUE(shown.isEmpty());  // no warning of its own
 
-    // The item titles cannot be opened; the address neither.
+    // The item titles cannot be opened.
     int shows = 0;
     TMitsumoriHeaderCommands::ShowDialog = [&](QDialog &) { ++shows; };
     trigger(w, "A_M_STR_TITLE_EDIT");
