@@ -44,9 +44,14 @@ void SetModalRunner(ModalRunner runner)
 
 // ---------------------------------------------------------------- welfare cost
 
-namespace {
+const QStringList &WelfareInsurances()
+{
+    static const QStringList stems{QStringLiteral("KENPO"), QStringLiteral("KAIGO"), QStringLiteral("KOSEI"),
+                                   QStringLiteral("JIDO"),  QStringLiteral("KOYO"),  QStringLiteral("ROSAI")};
+    return stems;
+}
 
-QLabel *captionPanel(const QString &text, const QString &name, QWidget *parent)
+QLabel *WelfareCaptionPanel(const QString &text, const QString &name, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -55,13 +60,54 @@ QLabel *captionPanel(const QString &text, const QString &name, QWidget *parent)
     return l;
 }
 
-}  // namespace
+void BuildInsuranceRows(QGridLayout &rows, int firstRow, ds::ClientDataSet &data, QWidget &parent,
+                        const std::function<QLabel *(const QString &)> &caption)
+{
+    rows.addWidget(caption(QStringLiteral("名称")), 0, 0);
+    rows.addWidget(caption(QStringLiteral("加入比率\n（％）")), 0, 1);
+    rows.addWidget(caption(QStringLiteral("料率\n（％）")), 0, 2);
+    int r = firstRow;
+    for (const QString &stem : WelfareInsurances()) {
+        int c = 0;
+        for (const QString &suffix : {QStringLiteral("_STR"), QStringLiteral("_K_RITSU"), QStringLiteral("_RITSU")}) {
+            const QString field = stem + suffix;
+            auto *e = new QLineEdit(&parent);
+            e->setObjectName(QStringLiteral("DBE_") + field);
+            if (suffix != QLatin1String("_STR"))
+                e->setAlignment(Qt::AlignRight);
+            else
+                e->setToolTip(QStringLiteral("名称を入力します。"));
+            new ds::FieldBinding(data, field, e);
+            MainHelpers::SetImeMode(e, suffix == QLatin1String("_STR") ? imOpen : imClose);
+            rows.addWidget(e, r, c++);
+        }
+        ++r;
+    }
+}
+
+void UpdateInsuranceCaptions(QWidget &parent, ds::ClientDataSet &data)
+{
+    static const QStringList shipped{QStringLiteral("健康保険"), QStringLiteral("介護保険"),
+                                     QStringLiteral("厚生年金保険"), QStringLiteral("子ども・子育て拠出金"),
+                                     QStringLiteral("雇用保険"), QStringLiteral("労災保険")};
+    for (int i = 0; i < WelfareInsurances().size(); ++i) {
+        const QString &stem = WelfareInsurances().at(i);
+        QString name;
+        if (data.Active() && !data.IsEmpty())
+            name = data.FieldByName(stem + QStringLiteral("_STR")).AsString().trimmed();
+        if (name.isEmpty())
+            name = shipped.at(i);
+        for (const auto &[suffix, column] : {std::pair{QStringLiteral("_K_RITSU"), QStringLiteral("加入比率")},
+                                             std::pair{QStringLiteral("_RITSU"), QStringLiteral("料率")}})
+            if (auto *e = parent.findChild<QLineEdit *>(QStringLiteral("DBE_") + stem + suffix))
+                if (auto *b = e->findChild<ds::FieldBinding *>())
+                    b->setCaption(name + QStringLiteral("の") + column);
+    }
+}
 
 const QStringList &TF_kaisya_h_fukurihi::Insurances()
 {
-    static const QStringList stems{QStringLiteral("KENPO"), QStringLiteral("KAIGO"), QStringLiteral("KOSEI"),
-                                   QStringLiteral("JIDO"),  QStringLiteral("KOYO"),  QStringLiteral("ROSAI")};
-    return stems;
+    return WelfareInsurances();
 }
 
 TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *owner)
@@ -73,7 +119,7 @@ TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *
     auto *top = new QGridLayout;
     int panel = 1;
     auto caption = [&](const QString &text) {
-        return captionPanel(text, QStringLiteral("LMDSimplePanel%1").arg(panel++), this);
+        return WelfareCaptionPanel(text, QStringLiteral("LMDSimplePanel%1").arg(panel++), this);
     };
 
     CB_ROUMUHI_HOU = new QComboBox(this);
@@ -105,24 +151,7 @@ TF_kaisya_h_fukurihi::TF_kaisya_h_fukurihi(ds::ClientDataSet &company, QWidget *
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(0);
     rows->setVerticalSpacing(0);
-    rows->addWidget(caption(QStringLiteral("名称")), 0, 0);
-    rows->addWidget(caption(QStringLiteral("加入比率\n（％）")), 0, 1);
-    rows->addWidget(caption(QStringLiteral("料率\n（％）")), 0, 2);
-    int r = 1;
-    for (const QString &stem : Insurances()) {
-        int c = 0;
-        for (const QString &suffix : {QStringLiteral("_STR"), QStringLiteral("_K_RITSU"), QStringLiteral("_RITSU")}) {
-            const QString field = stem + suffix;
-            auto *e = new QLineEdit(this);
-            e->setObjectName(QStringLiteral("DBE_") + field);
-            if (suffix != QLatin1String("_STR"))
-                e->setAlignment(Qt::AlignRight);
-            new ds::FieldBinding(company_, field, e);
-            MainHelpers::SetImeMode(e, suffix == QLatin1String("_STR") ? imOpen : imClose);
-            rows->addWidget(e, r, c++);
-        }
-        ++r;
-    }
+    BuildInsuranceRows(*rows, 1, company_, *this, caption);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -143,22 +172,7 @@ TF_kaisya_h_fukurihi::~TF_kaisya_h_fukurihi() = default;
 
 void TF_kaisya_h_fukurihi::updateCaptions()
 {
-    static const QStringList shipped{QStringLiteral("健康保険"), QStringLiteral("介護保険"),
-                                     QStringLiteral("厚生年金保険"), QStringLiteral("子ども・子育て拠出金"),
-                                     QStringLiteral("雇用保険"), QStringLiteral("労災保険")};
-    for (int i = 0; i < Insurances().size(); ++i) {
-        const QString &stem = Insurances().at(i);
-        QString name;
-        if (company_.Active() && !company_.IsEmpty())
-            name = company_.FieldByName(stem + QStringLiteral("_STR")).AsString().trimmed();
-        if (name.isEmpty())
-            name = shipped.at(i);
-        for (const auto &[suffix, column] : {std::pair{QStringLiteral("_K_RITSU"), QStringLiteral("加入比率")},
-                                             std::pair{QStringLiteral("_RITSU"), QStringLiteral("料率")}})
-            if (QLineEdit *e = Edit(stem + suffix))
-                if (auto *b = e->findChild<ds::FieldBinding *>())
-                    b->setCaption(name + QStringLiteral("の") + column);
-    }
+    UpdateInsuranceCaptions(*this, company_);
 }
 
 void TF_kaisya_h_fukurihi::reject()

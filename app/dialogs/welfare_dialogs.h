@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -27,6 +29,23 @@ using MainHelpers::PaintCaptionPanel;
 using ModalRunner = std::function<int(QDialog &)>;
 int RunModal(QDialog &dialog);
 void SetModalRunner(ModalRunner runner);
+
+// ---- The six insurance rows shared by the welfare-cost windows ----
+
+// Field stems of the six insurances, in their order.
+const QStringList &WelfareInsurances();
+// A caption panel in the title colours.
+QLabel *WelfareCaptionPanel(const QString &text, const QString &name, QWidget *parent);
+// The column heads "名称", "加入比率（％）", "料率（％）" in row 0 of `rows` and
+// one row per insurance from `firstRow` on: the name, share and rate edits
+// "DBE_<field>" of `parent`, bound to the fields <stem>_STR, <stem>_K_RITSU
+// and <stem>_RITSU of `data`. `caption` makes each head panel.
+void BuildInsuranceRows(QGridLayout &rows, int firstRow, ds::ClientDataSet &data, QWidget &parent,
+                        const std::function<QLabel *(const QString &)> &caption);
+// Names the share and rate edits of `parent` in refusal messages by the
+// insurance names of the current record ("<name>の加入比率"), the shipped
+// names for empty ones.
+void UpdateInsuranceCaptions(QWidget &parent, ds::ClientDataSet &data);
 
 // "法定福利費の初期設定": how labour cost is obtained, the labour-cost rate,
 // whether welfare cost is calculated and the six insurances, all fields of

@@ -12,6 +12,7 @@
 #include "editors/estimate/mitsumori_calc_commands.h"
 #include "editors/estimate/mitsumori_find_commands.h"
 #include "editors/estimate/mitsumori_pick_commands.h"
+#include "editors/estimate/mitsumori_header_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -276,6 +277,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
     FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
+    HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -304,6 +306,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     FindCommands = nullptr;
     delete PickCommands;
     PickCommands = nullptr;
+    delete HeaderCommands;
+    HeaderCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

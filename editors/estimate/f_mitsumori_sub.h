@@ -36,6 +36,7 @@ class TMitsumoriLineSettings;
 class TMitsumoriCalcCommands;
 class TMitsumoriFindCommands;
 class TMitsumoriPickCommands;
+class TMitsumoriHeaderCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -66,6 +67,8 @@ public:
     mitsumori::TMitsumoriFindCommands *FindCommands = nullptr;
     // The pick lists of lines and header, the materials and F4.
     mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
+    // Welfare settings, properties, address and item titles of the header.
+    mitsumori::TMitsumoriHeaderCommands *HeaderCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
