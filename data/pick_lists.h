@@ -48,6 +48,8 @@ enum class PickKind {
     Format,         // "書式リスト": print formats of one kind; result FORMAT_ID
     Cust,           // "顧客リスト": customers; result CUST_ID, row = the customer
     Buzai,          // the materials list; row = the material, transfer = its switches
+    Mitsumori,      // the estimate pick list; row = M_NO, M_ID, KOJI_NAME, LOCK_FLG
+    Seikyu,         // the invoice pick list; row = S_NO, S_ID, KOJI_NAME, LOCK_FLG
 };
 
 // What the editor hands a pick list before showing it.
@@ -57,7 +59,8 @@ struct PickRequest {
     QString parentName;  // P_KOMOKU_NAME: item name of the parent line
     QString komokuName;  // KOMOKU_NAME: item name of the line
     QString fieldName;   // FIELD_NAME: the cover item field ("M_KOMOKU1")
-    QString locate;      // the id (or, for customers, the name) to position on
+    QString locate;      // the id (or, for customers, the name; documents, the number) to position on
+    QString excludeId;   // a document left out of the list (the one open in the editor)
 };
 
 // The record chosen in a pick list.
