@@ -18,6 +18,8 @@
 class QFont;
 class QHeaderView;
 class QLabel;
+class QPushButton;
+class QHBoxLayout;
 class QTableView;
 class QTreeView;
 class QWidget;
@@ -159,6 +161,11 @@ void PaintCaptionPanel(QWidget *panel);
 // `label` reads as a link: blue and underlined, red while the mouse is over
 // it; releasing a mouse button on it runs `onClick`.
 void MakeLinkLabel(QLabel *label, std::function<void()> onClick);
+
+// A dialog's push button with the caption `text` and the object name `name`.
+QPushButton *DialogButton(QWidget *parent, const QString &text, const char *name);
+// The dialog's buttons right-aligned in a row.
+QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons);
 
 // ---- Files ----
 

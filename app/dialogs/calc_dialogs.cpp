@@ -135,10 +135,8 @@ TF_math::TF_math(QWidget *owner) : QDialog(owner)
     CB_MEMO = new QCheckBox(QStringLiteral("メモに計算式を転記(&M)"), this);
     CB_MEMO->setObjectName(QStringLiteral("CB_MEMO"));
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = MainHelpers::DialogButton(this, QStringLiteral("OK"), "Button1");
+    Button2 = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "Button2");
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TF_math::Button1Click);
@@ -155,10 +153,7 @@ TF_math::TF_math(QWidget *owner) : QDialog(owner)
     middle->addWidget(CB_TAX_KUBUN);
     middle->addStretch();
     middle->addWidget(CB_MEMO);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
+    QHBoxLayout *bottom = MainHelpers::ButtonRow({Button1, Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(middle);
@@ -444,17 +439,12 @@ TF_marume::TF_marume(const QString &companyKeiHasu, QWidget *owner) : QDialog(ow
     mode->addWidget(CB_TAX_KUBUN);
     mode->addStretch();
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MainHelpers::DialogButton(this, QStringLiteral("OK"), "Button1");
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "Button2");
     connect(Button1, &QPushButton::clicked, this, &TF_marume::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_marume::Button2Click);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
+    QHBoxLayout *bottom = MainHelpers::ButtonRow({Button1, Button2});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(L_VALUE);

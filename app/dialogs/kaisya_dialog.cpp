@@ -125,11 +125,7 @@ TF_kaisya_pick::TF_kaisya_pick(const QString &caption, std::vector<Row> rows, bo
     auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     connect(ok, &QPushButton::clicked, this, [this] { PickCurrent(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(MainHelpers::ButtonRow({ok, cancel}));
     fill();
 }
 

@@ -555,10 +555,7 @@ void TF_kankyo::build()
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = MainHelpers::ButtonRow({Button1, Button2});
     auto *main = new QVBoxLayout(this);
     main->addWidget(PageControl1);
     main->addLayout(buttons);

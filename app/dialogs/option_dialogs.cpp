@@ -51,28 +51,17 @@ QGroupBox *radioGroup(const QString &title, std::initializer_list<QRadioButton *
 
 QPushButton *okButton(QWidget *parent)
 {
-    auto *b = new QPushButton(QStringLiteral("OK"), parent);
-    b->setObjectName(QStringLiteral("B_OK"));
+    QPushButton *b = MainHelpers::DialogButton(parent, QStringLiteral("OK"), "B_OK");
     b->setDefault(true);
     return b;
 }
 
 QPushButton *cancelButton(QDialog *parent)
 {
-    auto *b = new QPushButton(QStringLiteral("キャンセル"), parent);
-    b->setObjectName(QStringLiteral("B_CANCEL"));
+    QPushButton *b = MainHelpers::DialogButton(parent, QStringLiteral("キャンセル"), "B_CANCEL");
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, parent, &QDialog::reject);
     return b;
-}
-
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
-    return row;
 }
 
 void installKeys(QDialog *d)
@@ -151,7 +140,7 @@ TF_tax_flg::TF_tax_flg(QWidget *owner) : QDialog(owner)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttonRow({B_OK, B_CANCEL}));
+    layout->addLayout(MainHelpers::ButtonRow({B_OK, B_CANCEL}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(B_OK, &QPushButton::clicked, this, &TF_tax_flg::okClick);
     installKeys(this);
@@ -208,7 +197,7 @@ TF_hasu_syori::TF_hasu_syori(QWidget *owner) : QDialog(owner)
     B_CANCEL = cancelButton(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    layout->addLayout(buttonRow({B_OK, B_CANCEL}));
+    layout->addLayout(MainHelpers::ButtonRow({B_OK, B_CANCEL}));
     connect(B_OK, &QPushButton::clicked, this, &TF_hasu_syori::okClick);
     installKeys(this);
 }
@@ -276,7 +265,7 @@ TF_auto_save_select::TF_auto_save_select(QWidget *owner) : QDialog(owner)
     layout->addWidget(new QLabel(QStringLiteral("※ 編集中に「ファイル」から「自動保存」をクリックすると"), this));
     layout->addWidget(new QLabel(QStringLiteral("動作を変更することができます。"), this));
     layout->addWidget(new QLabel(QStringLiteral("※ この設定はメインメニューの「環境設定」で変更可能です。"), this));
-    layout->addLayout(buttonRow({B_OK}));
+    layout->addLayout(MainHelpers::ButtonRow({B_OK}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     installKeys(this);
 }

@@ -62,15 +62,6 @@ QString lookupText(ds::ClientDataSet *d, const QString &field)
 }
 
 // OK, "キャンセル" in a row at the bottom right.
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the prompt
@@ -98,15 +89,14 @@ TPasswordPrompt::TPasswordPrompt(QWidget *owner, const Spec &spec)
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(spec.okName);
     ok_->setDefault(true);
-    B_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
-    B_CANCEL->setObjectName(QStringLiteral("B_CANCEL"));
+    B_CANCEL = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "B_CANCEL");
     B_CANCEL->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption_);
     layout->addWidget(edit_);
     layout->addWidget(CB_VISIBLE);
-    layout->addLayout(buttonRow(ok_, B_CANCEL));
+    layout->addLayout(MainHelpers::ButtonRow({ok_, B_CANCEL}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     edit_->setMinimumWidth(240);
 

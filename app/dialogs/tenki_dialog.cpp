@@ -57,16 +57,11 @@ TF_tenki::TF_tenki(QWidget *owner) : QDialog(owner)
     CB_HIDE_CHILD_FLG = new QCheckBox(QStringLiteral("下層を隠し階層にする(&H)"), this);
     CB_HIDE_CHILD_FLG->setObjectName(QStringLiteral("CB_HIDE_CHILD_FLG"));
 
-    B_OK = new QPushButton(QStringLiteral("OK"), this);
-    B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_OK = MainHelpers::DialogButton(this, QStringLiteral("OK"), "B_OK");
     B_OK->setDefault(true);
-    B_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
-    B_CANCEL->setObjectName(QStringLiteral("B_CANCEL"));
+    B_CANCEL = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "B_CANCEL");
     B_CANCEL->setAutoDefault(false);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(B_OK);
-    row->addWidget(B_CANCEL);
+    QHBoxLayout *row = MainHelpers::ButtonRow({B_OK, B_CANCEL});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -263,17 +263,12 @@ TF_m_tanka_marume::TF_m_tanka_marume(QWidget *owner)
     mode->addWidget(modeCaption);
     mode->addWidget(CB_TAX_KUBUN);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("B_OK"));
+    QPushButton *ok = MainHelpers::DialogButton(this, QStringLiteral("OK"), "B_OK");
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("B_CANCEL"));
+    QPushButton *cancel = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "B_CANCEL");
     connect(ok, &QPushButton::clicked, this, &TF_m_tanka_marume::B_OKClick);
     connect(cancel, &QPushButton::clicked, this, &TF_m_tanka_marume::B_CANCELClick);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    QHBoxLayout *row = MainHelpers::ButtonRow({ok, cancel});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -1,5 +1,6 @@
 #include "app/export/encode_dialog.h"
 
+#include "app/common/main_helpers.h"
 #include "platform/os/registry.h"
 
 #include <QButtonGroup>
@@ -35,22 +36,16 @@ TF_encode::TF_encode(QWidget *owner)
     group->addButton(RB_ANSI);
     RB_UTF8->setChecked(true);
 
-    B_OK = new QPushButton(QStringLiteral("OK"), this);
-    B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_OK = MainHelpers::DialogButton(this, QStringLiteral("OK"), "B_OK");
     B_OK->setDefault(true);
     B_OK->setAutoDefault(true);
-    B_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
-    B_CANCEL->setObjectName(QStringLiteral("B_CANCEL"));
+    B_CANCEL = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "B_CANCEL");
     B_CANCEL->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(RB_UTF8);
     layout->addWidget(RB_ANSI);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(B_OK);
-    buttons->addWidget(B_CANCEL);
-    layout->addLayout(buttons);
+    layout->addLayout(MainHelpers::ButtonRow({B_OK, B_CANCEL}));
 
     connect(B_OK, &QPushButton::clicked, this, &TF_encode::okClick);
     connect(B_CANCEL, &QPushButton::clicked, this, &TF_encode::cancelClick);

@@ -187,16 +187,11 @@ TF_mitsumori_keihi::TF_mitsumori_keihi(QWidget *owner) : QDialog(owner)
     mode->addWidget(new QLabel(QStringLiteral("端数処理"), this));
     mode->addWidget(CB_TAX_KUBUN, 1);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MainHelpers::DialogButton(this, QStringLiteral("OK"), "Button1");
     Button1->setAutoDefault(false);
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "Button2");
     Button2->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = MainHelpers::ButtonRow({Button1, Button2});
 
     auto *choices = new QVBoxLayout;
     choices->addWidget(base);

@@ -77,16 +77,11 @@ TF_mitsumori_komoku_no::TF_mitsumori_komoku_no(QWidget *owner) : QDialog(owner)
     level->addWidget(L_LEVEL);
     level->addStretch();
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MainHelpers::DialogButton(this, QStringLiteral("OK"), "Button1");
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "Button2");
     Button2->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = MainHelpers::ButtonRow({Button1, Button2});
 
     auto *groups = new QHBoxLayout;
     groups->addWidget(kind);

@@ -86,15 +86,10 @@ TNebikiCalcDialog::TNebikiCalcDialog(const QString &formName, const QString &tex
     grid->addWidget(L_SAGAKU, 2, 1);
     layout->addLayout(grid);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = MainHelpers::DialogButton(this, QStringLiteral("OK"), "Button1");
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(Button1);
-    row->addWidget(Button2);
+    Button2 = MainHelpers::DialogButton(this, QStringLiteral("キャンセル"), "Button2");
+    QHBoxLayout *row = MainHelpers::ButtonRow({Button1, Button2});
     layout->addLayout(row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
