@@ -1,0 +1,94 @@
+// The query behind one keystroke of the line history: 200,000 estimate
+// lines in 200 estimates, of which 2,000 are named like the search words
+// ("六角ボルト"); the search opens the history dataset with the query for
+// the typed item name, partial and exact, and reads every row found.
+//
+// Goal: under 100 ms (the search runs 250 ms after the last keystroke).
+//
+// Run: build/bench/history_search_bench
+
+#include "bench/bench_modules.h"
+#include "editors/document/history_search.h"
+#include "platform/dataset/dataset.h"
+
+namespace {
+
+constexpr int kEstimates = 200;
+constexpr int kLinesEach = 1000;
+
+struct Bench : BenchModules {
+    Bench()
+    {
+        buildDataSets();
+        fb::Connection &c = m.SQLC_DB;
+        c.startTransaction(1);
+        fb::Statement head(c, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME) "
+                                             "VALUES (:ID, :NO, DATEADD(:D DAY TO DATE '2020-01-01'), :NAME)"));
+        fb::Statement line(c, QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
+                                             "NODE_LEVEL, KOMOKU_NAME, SHIYO, TANI, M_SU, M_TANKA, M_KEI) VALUES "
+                                             "(:ID, :M_ID, :ID, '0000000000', 0, :NAME, :SHIYO, :TANI, :SU, :T, :K)"));
+        int id = 1;
+        for (int e = 1; e <= kEstimates; ++e) {
+            const QString mId = fb::formatId(e);
+            head.set(QStringLiteral("ID"), mId);
+            head.set(QStringLiteral("NO"), QStringLiteral("E-%1").arg(e));
+            head.set(QStringLiteral("D"), e);
+            head.set(QStringLiteral("NAME"), QStringLiteral("工事 %1").arg(e));
+            head.execute();
+            for (int i = 0; i < kLinesEach; ++i, ++id) {
+                line.set(QStringLiteral("ID"), fb::formatId(1000000 + id));
+                line.set(QStringLiteral("M_ID"), mId);
+                const bool bolt = i % 100 == 7;
+                line.set(QStringLiteral("NAME"), bolt ? QStringLiteral("六角ボルト") : QStringLiteral("項目 %1").arg(i));
+                line.set(QStringLiteral("SHIYO"), bolt ? QStringLiteral("M8") : QStringLiteral("W%1 L%2").arg(i % 50).arg(i % 7));
+                line.set(QStringLiteral("TANI"), QStringLiteral("本"));
+                line.set(QStringLiteral("SU"), 1.0 + i % 5);
+                line.set(QStringLiteral("T"), 100.0 + i);
+                line.set(QStringLiteral("K"), (1.0 + i % 5) * (100.0 + i));
+                line.execute();
+            }
+        }
+        c.commit();
+    }
+    void search(benchmark::State &state, history::Match match)
+    {
+        history::SearchTexts texts;
+        texts[0] = QStringLiteral("六角ボルト");
+        if (match == history::Match::Exact) {
+            texts[1] = QStringLiteral("M8");
+            texts[4] = QStringLiteral("本");
+        }
+        ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
+        for (auto _ : state) {
+            const auto q = history::BuildQuery(texts, match);
+            r.Close();
+            r.CommandText = q->sql;
+            r.Params() = q->params;
+            r.Open(m.SQLC_DB);
+            r.Last();
+            if (r.RecordCount() != kEstimates * kLinesEach / 100)
+                state.SkipWithError("wrong count");
+        }
+        state.counters["found"] = r.RecordCount();
+        state.counters["lines"] = kEstimates * kLinesEach;
+    }
+};
+
+Bench &bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+void BM_HistoryPartial(benchmark::State &state) { bench().search(state, history::Match::Partial); }
+BENCHMARK(BM_HistoryPartial)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryExact(benchmark::State &state) { bench().search(state, history::Match::Exact); }
+BENCHMARK(BM_HistoryExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv);
+}

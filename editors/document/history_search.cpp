@@ -1,0 +1,135 @@
+#include "editors/document/history_search.h"
+
+#include "platform/dataset/money.h"
+#include "platform/text/unicode_str_utils.h"
+
+namespace history {
+
+const std::array<SearchField, kFieldCount> kSearchFields = {{
+    {"E_KOMOKU_NAME", "MS. KOMOKU_NAME", "KOMOKU_NAME", false},
+    {"E_SHIYO", "MS. SHIYO", "SHIYO", false},
+    {"E_M_SU", "MS. M_SU", nullptr, true},
+    {"E_NET_SU1", "MS. Y_SU", nullptr, true},
+    {"E_TANI", "MS. TANI", "TANI", false},
+    {"E_TEIKA", "MS. TEIKA", nullptr, true},
+    {"E_NEBIKI_RITSU", "MS. NEBIKI_RITSU", nullptr, true},
+    {"E_SHIKIRI_RITSU", "MS. SHIKIRI_RITSU", nullptr, true},
+    {"E_M_TANKA", "MS. M_TANKA", nullptr, true},
+    {"E_NET_TANKA1", "MS. Y_TANKA", nullptr, true},
+    {"E_TEKIYO", "MS. TEKIYO", "TEKIYO", false},
+    {"E_HATTYUSAKI_NAME", "H. HATTYUSAKI_NAME", "HATTYUSAKI_NAME", false},
+    {"E_MEMO", "MS. MEMO", "MEMO", false},
+}};
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
+    "FROM  T_MITSUMORI M, T_MITSUMORI_SUB MS  LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = "
+    "H. HATTYUSAKI_ID WHERE  M. M_ID = MS. M_ID AND  MS. M_PRINT_FLG IS NULL ");
+
+// The columns a title click may order by, with their table alias.
+struct SortColumn {
+    const char *field;
+    const char *column;
+};
+const SortColumn kSortColumns[] = {
+    {"KOMOKU_NAME", "MS. KOMOKU_NAME"},     {"SHIYO", "MS. SHIYO"},
+    {"M_SU", "MS. M_SU"},                   {"Y_SU", "MS. Y_SU"},
+    {"TANI", "MS. TANI"},                   {"TEIKA", "MS. TEIKA"},
+    {"NEBIKI_RITSU", "MS. NEBIKI_RITSU"},   {"SHIKIRI_RITSU", "MS. SHIKIRI_RITSU"},
+    {"M_TANKA", "MS. M_TANKA"},             {"Y_TANKA", "MS. Y_TANKA"},
+    {"TEKIYO", "MS. TEKIYO"},               {"HATTYUSAKI_NAME", "H. HATTYUSAKI_NAME"},
+    {"HATTYUSAKI_CD", "H. HATTYUSAKI_CD"},  {"MEMO", "MS. MEMO"},
+    {"SYUKEI_NAME", "MS. SYUKEI_NAME"},     {"ROUMUHI_FLG", "MS. ROUMUHI_FLG"},
+    {"TAX_FLG", "MS. TAX_FLG"},             {"M_DATE", "M. M_DATE"},
+    {"M_NO", "M. M_NO"},                    {"CUST_NAME", "M. CUST_NAME"},
+    {"KOJI_NAME", "M. KOJI_NAME"},          {"M_KEI", "MS. M_KEI"},
+    {"Y_KEI", "MS. Y_KEI"},
+};
+
+// " (C op :P   OR   C op :P_F   OR   C op :P_H) "; a LIKE names its escape.
+QString textClause(const QString &column, const QString &param, bool like)
+{
+    const QString op = like ? QStringLiteral(" LIKE ") : QStringLiteral(" = ");
+    const QString escape = like ? QStringLiteral(" ESCAPE '\\'") : QString();
+    return QStringLiteral(" (") + column + op + QLatin1Char(':') + param + escape + QStringLiteral(" ") +
+           QStringLiteral("  OR ") + QStringLiteral("  ") + column + op + QLatin1Char(':') + param +
+           QStringLiteral("_F") + escape + QStringLiteral(" ") + QStringLiteral("  OR ") + QStringLiteral("  ") +
+           column + op + QLatin1Char(':') + param + QStringLiteral("_H") + escape + QStringLiteral(") ");
+}
+
+}  // namespace
+
+QString EscapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar(kLikeEscape) || c == u'%' || c == u'_')
+            out += QChar(kLikeEscape);
+        out += c;
+    }
+    return out;
+}
+
+std::optional<QString> NumberText(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // Digits, an optional sign and decimal point only: no separators, no
+    // exponent, nothing that could read as something else.
+    for (const QChar c : t)
+        if ((c < u'0' || c > u'9') && c != u'.' && c != u'-' && c != u'+')
+            return std::nullopt;
+    const std::optional<Money> m = Money::parse(t);
+    if (!m)
+        return std::nullopt;
+    return m->toShortString();
+}
+
+std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField)
+{
+    if (texts[0].trimmed().isEmpty() && texts[1].trimmed().isEmpty())
+        return std::nullopt;
+    const bool exact = match == Match::Exact;
+    Query q;
+    q.sql = kSelect;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const SearchField &f = kSearchFields[static_cast<size_t>(i)];
+        const QString &typed = texts[static_cast<size_t>(i)];
+        const QString column = QString::fromLatin1(f.column);
+        if (f.number) {
+            if (!exact)
+                continue;
+            if (const std::optional<QString> n = NumberText(typed))
+                q.sql += QStringLiteral("AND  %1 = %2 ").arg(column, *n);
+            continue;
+        }
+        const QString param = QString::fromLatin1(f.param);
+        if (typed.trimmed().isEmpty()) {
+            if (exact)
+                q.sql += QStringLiteral("AND  (%1 = '' OR %1 IS NULL) ").arg(column);
+            continue;
+        }
+        q.sql += QStringLiteral("AND ") + textClause(column, param, !exact);
+        // Bound as typed, not trimmed.
+        const QString variants[3] = {typed, UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_FULLWIDTH),
+                                     UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_HALFWIDTH)};
+        const QString names[3] = {param, param + QStringLiteral("_F"), param + QStringLiteral("_H")};
+        for (int v = 0; v < 3; ++v)
+            q.params.insert(names[v], exact ? variants[v]
+                                            : QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
+    }
+    QString order = QStringLiteral("ORDER BY  M. M_DATE,  M. M_NO,  MS. M_SUB_ID ");
+    for (const SortColumn &s : kSortColumns)
+        if (sortField == QLatin1String(s.field)) {
+            order = QStringLiteral("ORDER BY  %1,  MS. M_ID ").arg(QString::fromLatin1(s.column));
+            break;
+        }
+    q.sql += order;
+    return q;
+}
+
+}  // namespace history

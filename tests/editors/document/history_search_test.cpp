@@ -1,0 +1,218 @@
+// The line history query: its text in field order for both matching modes,
+// the bound full-/half-width triples, numbers only as converted values, and
+// against a real database the typed quotes and LIKE wildcards searched for
+// literally, the width variants found and printed-only lines left out.
+#include "editors/document/history_search.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "tests/data/dm_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using history::BuildQuery;
+using history::Match;
+using history::SearchTexts;
+
+SearchTexts texts(std::initializer_list<std::pair<int, const char *>> values)
+{
+    SearchTexts t;
+    for (const auto &[i, v] : values)
+        t[static_cast<size_t>(i)] = QString::fromUtf8(v);
+    return t;
+}
+// Field positions.
+enum { KOMOKU, SHIYO, M_SU, Y_SU, TANI, TEIKA, NEBIKI, SHIKIRI, M_TANKA, Y_TANKA, TEKIYO, HATTYUSAKI, MEMO };
+
+const char *kHead =
+    "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
+    "FROM  T_MITSUMORI M, T_MITSUMORI_SUB MS  LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = "
+    "H. HATTYUSAKI_ID WHERE  M. M_ID = MS. M_ID AND  MS. M_PRINT_FLG IS NULL ";
+const char *kOrder = "ORDER BY  M. M_DATE,  M. M_NO,  MS. M_SUB_ID ";
+
+TEST(HistoryQuery, TextInFieldOrderForBothModes)
+{
+    // Partial: only the typed text fields, numbers ignored.
+    auto q = BuildQuery(texts({{KOMOKU, "ボルト"}, {M_SU, "12.5"}, {MEMO, "x"}}), Match::Partial);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->sql.toStdString(),
+              std::string(kHead) +
+                  "AND  (MS. KOMOKU_NAME LIKE :KOMOKU_NAME ESCAPE '\\'   OR   MS. KOMOKU_NAME LIKE :KOMOKU_NAME_F "
+                  "ESCAPE '\\'   OR   MS. KOMOKU_NAME LIKE :KOMOKU_NAME_H ESCAPE '\\') "
+                  "AND  (MS. MEMO LIKE :MEMO ESCAPE '\\'   OR   MS. MEMO LIKE :MEMO_F ESCAPE '\\'   OR   "
+                  "MS. MEMO LIKE :MEMO_H ESCAPE '\\') " +
+                  kOrder);
+
+    // Exact: blank text fields require an empty column, numbers that convert
+    // are written from the converted value, others are left out.
+    q = BuildQuery(texts({{SHIYO, "W240"}, {M_SU, " 12.50 "}, {TEIKA, "1;DROP TABLE T_MITSUMORI"},
+                          {M_TANKA, "1,200"}, {TEKIYO, "  "}}),
+                   Match::Exact);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->sql.toStdString(),
+              std::string(kHead) +
+                  "AND  (MS. KOMOKU_NAME = '' OR MS. KOMOKU_NAME IS NULL) "
+                  "AND  (MS. SHIYO = :SHIYO   OR   MS. SHIYO = :SHIYO_F   OR   MS. SHIYO = :SHIYO_H) "
+                  "AND  MS. M_SU = 12.5 "
+                  "AND  (MS. TANI = '' OR MS. TANI IS NULL) "
+                  "AND  (MS. TEKIYO = '' OR MS. TEKIYO IS NULL) "
+                  "AND  (H. HATTYUSAKI_NAME = '' OR H. HATTYUSAKI_NAME IS NULL) "
+                  "AND  (MS. MEMO = '' OR MS. MEMO IS NULL) " +
+                  kOrder);
+    EXPECT_EQ(q->params.size(), 3);
+}
+
+TEST(HistoryQuery, NoSearchWithoutItemNameOrSpecification)
+{
+    EXPECT_FALSE(BuildQuery(texts({{TANI, "m"}, {MEMO, "x"}, {M_SU, "1"}}), Match::Exact));
+    EXPECT_FALSE(BuildQuery(texts({{KOMOKU, " 　"}, {SHIYO, " "}}), Match::Partial));
+    EXPECT_TRUE(BuildQuery(texts({{SHIYO, "a"}}), Match::Partial));
+}
+
+TEST(HistoryQuery, BoundTriplesAsTypedWithWidthVariants)
+{
+    struct Case {
+        Match match;
+        const char *typed;
+        const char *plain, *full, *half;
+    } cases[] = {
+        {Match::Partial, "M8", "%M8%", "%Ｍ８%", "%M8%"},
+        {Match::Partial, "ｶﾞｽ ", "%ｶﾞｽ %", "%ガス　%", "%ｶﾞｽ %"},
+        {Match::Exact, " Ｍ８", " Ｍ８", "　Ｍ８", " M8"},
+        // Typed wildcards and the escape character are escaped; quotes stay.
+        {Match::Partial, "50%_\\'", "%50\\%\\_\\\\'%", "%５０％＿＼＇%", "%50\\%\\_\\\\'%"},
+        {Match::Exact, "50%_'", "50%_'", "５０％＿＇", "50%_'"},
+    };
+    for (const Case &c : cases) {
+        const auto q = BuildQuery(texts({{KOMOKU, c.typed}}), c.match);
+        ASSERT_TRUE(q) << c.typed;
+        EXPECT_EQ(q->params.value("KOMOKU_NAME").toString().toStdString(), c.plain) << c.typed;
+        EXPECT_EQ(q->params.value("KOMOKU_NAME_F").toString().toStdString(), c.full) << c.typed;
+        EXPECT_EQ(q->params.value("KOMOKU_NAME_H").toString().toStdString(), c.half) << c.typed;
+        EXPECT_FALSE(q->sql.contains(QString::fromUtf8(c.typed).trimmed())) << c.typed;
+    }
+}
+
+TEST(HistoryQuery, NumbersConvertOrAreLeftOut)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"12.5", "12.5"}, {" 1200 ", "1200"}, {"-3", "-3"},     {"0.12345", "0.1234"}, {".5", "0.5"},
+        {"abc", nullptr}, {"1e3", nullptr},   {"１２", nullptr}, {"1 OR 1=1", nullptr}, {"", nullptr},
+        {"1,000", nullptr},
+    };
+    for (const auto &[typed, want] : cases) {
+        const auto n = history::NumberText(QString::fromUtf8(typed));
+        if (want) {
+            ASSERT_TRUE(n) << typed;
+            EXPECT_EQ(n->toStdString(), want) << typed;
+        } else {
+            EXPECT_FALSE(n) << typed;
+        }
+    }
+}
+
+TEST(HistoryQuery, SortByTitleThenEstimate)
+{
+    auto q = BuildQuery(texts({{KOMOKU, "a"}}), Match::Partial, QStringLiteral("CUST_NAME"));
+    EXPECT_TRUE(q->sql.endsWith(QStringLiteral("ORDER BY  M. CUST_NAME,  MS. M_ID ")));
+    q = BuildQuery(texts({{KOMOKU, "a"}}), Match::Partial, QStringLiteral("M_SU; DELETE FROM T_MITSUMORI"));
+    EXPECT_TRUE(q->sql.endsWith(QString::fromLatin1(kOrder)));
+}
+
+class HistorySearchDbTest : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME) VALUES ('0000000001', 'E-1', "
+             "'2024-01-10', '一')");
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME) VALUES ('0000000002', 'E-2', "
+             "'2024-02-10', '二')");
+        exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES ('0000000077', "
+             "'H77', '山田商店')");
+        int id = 0;
+        const auto line = [&](const char *mId, const char *name, const char *tani, const char *su, bool print,
+                              const char *hattyusaki) {
+            ++id;
+            exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                                "KOMOKU_NAME, TANI, M_SU, M_PRINT_FLG, HATTYUSAKI_ID) VALUES ('%1', '%2', '%3', "
+                                "'0000000000', 0, '%4', %5, %6, %7, %8)")
+                     .arg(QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')), QString::fromLatin1(mId),
+                          QStringLiteral("%1").arg(id + 5000, 10, 10, QLatin1Char('0')),
+                          QString::fromUtf8(name).replace(QStringLiteral("'"), QStringLiteral("''")),
+                          tani ? QStringLiteral("'%1'").arg(QString::fromUtf8(tani)) : QStringLiteral("NULL"),
+                          QString::fromLatin1(su), print ? QStringLiteral("'1'") : QStringLiteral("NULL"),
+                          hattyusaki ? QStringLiteral("'%1'").arg(QString::fromLatin1(hattyusaki))
+                                     : QStringLiteral("NULL"))
+                     .toUtf8());
+        };
+        line("0000000002", "50%引き", "m", "12.5", false, "0000000077");
+        line("0000000001", "50円引き", "", "12.5", false, nullptr);
+        line("0000000001", "A_B", nullptr, "1", false, nullptr);
+        line("0000000001", "AXB", "式", "1", false, nullptr);
+        line("0000000001", "O'Neil", nullptr, "2", false, nullptr);
+        line("0000000001", "Ｍ８ボルト", "本", "12.5", false, nullptr);
+        line("0000000002", "M8ナット", nullptr, "3", false, nullptr);
+        line("0000000002", "M8印刷しない", nullptr, "3", true, nullptr);
+        line("0000000001", "x\\y", nullptr, "3", false, nullptr);
+    }
+    void exec(const QByteArray &sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
+    // The item names found, in the order of the result.
+    QStringList found(const SearchTexts &t, Match m)
+    {
+        const auto q = BuildQuery(t, m);
+        if (!q)
+            return {QStringLiteral("<no search>")};
+        ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
+        r.Close();
+        r.CommandText = q->sql;
+        r.Params() = q->params;
+        r.Open(dm.SQLC_DB);
+        QStringList names;
+        for (r.First(); !r.Eof(); r.Next())
+            names << r.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        return names;
+    }
+    static QStringList l(std::initializer_list<const char *> v)
+    {
+        QStringList out;
+        for (const char *s : v)
+            out << QString::fromUtf8(s);
+        return out;
+    }
+};
+
+TEST_F(HistorySearchDbTest, TypedQuotesAndWildcardsAreSearchedLiterally)
+{
+    EXPECT_EQ(found(texts({{KOMOKU, "%"}}), Match::Partial), l({"50%引き"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "A_B"}}), Match::Partial), l({"A_B"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "'"}}), Match::Partial), l({"O'Neil"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "\\"}}), Match::Partial), l({"x\\y"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "O'Neil"}}), Match::Exact), l({"O'Neil"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "' OR ''='"}}), Match::Partial), l({}));
+    EXPECT_EQ(found(texts({{KOMOKU, "存在しない"}}), Match::Partial), l({}));
+}
+
+TEST_F(HistorySearchDbTest, WidthVariantsEmptyColumnsNumbersAndOrder)
+{
+    // Half-width M8 finds the full-width Ｍ８ too; the printed-only line never;
+    // estimate 1 (older) before estimate 2.
+    EXPECT_EQ(found(texts({{KOMOKU, "M8"}}), Match::Partial), l({"Ｍ８ボルト", "M8ナット"}));
+    // Exact: an empty unit requires an empty or NULL unit.
+    EXPECT_EQ(found(texts({{KOMOKU, "50円引き"}}), Match::Exact), l({"50円引き"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "AXB"}}), Match::Exact), l({}));
+    EXPECT_EQ(found(texts({{KOMOKU, "AXB"}, {TANI, "式"}}), Match::Exact), l({"AXB"}));
+    // Partial: an empty unit does not restrict, numbers are ignored.
+    EXPECT_EQ(found(texts({{KOMOKU, "引き"}, {M_SU, "99"}}), Match::Partial), l({"50円引き", "50%引き"}));
+    // Exact quantity 12.5 (the supplier name must then be empty).
+    EXPECT_EQ(found(texts({{KOMOKU, "Ｍ８ボルト"}, {TANI, "本"}, {M_SU, "12.5"}}), Match::Exact), l({"Ｍ８ボルト"}));
+    EXPECT_EQ(found(texts({{KOMOKU, "Ｍ８ボルト"}, {TANI, "本"}, {M_SU, "12.4"}}), Match::Exact), l({}));
+    // The supplier's name searched through the join.
+    EXPECT_EQ(found(texts({{KOMOKU, "引き"}, {HATTYUSAKI, "山田"}}), Match::Partial), l({"50%引き"}));
+    EXPECT_EQ(list.CDS_RIREKI_LIST->FieldByName(QStringLiteral("HATTYUSAKI_CD")).AsString(), QStringLiteral("H77"));
+    EXPECT_EQ(list.CDS_RIREKI_LIST->FieldByName(QStringLiteral("M_NO")).AsString(), QStringLiteral("E-2"));
+}
+
+}  // namespace
