@@ -13,6 +13,7 @@
 #include "editors/estimate/mitsumori_find_commands.h"
 #include "editors/estimate/mitsumori_pick_commands.h"
 #include "editors/estimate/mitsumori_header_commands.h"
+#include "editors/estimate/mitsumori_read_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -278,6 +279,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
     HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
+    ReadCommands = new mitsumori::TMitsumoriReadCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -308,6 +310,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     PickCommands = nullptr;
     delete HeaderCommands;
     HeaderCommands = nullptr;
+    delete ReadCommands;
+    ReadCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

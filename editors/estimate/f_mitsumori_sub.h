@@ -37,6 +37,7 @@ class TMitsumoriCalcCommands;
 class TMitsumoriFindCommands;
 class TMitsumoriPickCommands;
 class TMitsumoriHeaderCommands;
+class TMitsumoriReadCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -69,6 +70,7 @@ public:
     mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
     // Welfare settings, properties, address and item titles of the header.
     mitsumori::TMitsumoriHeaderCommands *HeaderCommands = nullptr;
+    mitsumori::TMitsumoriReadCommands *ReadCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
