@@ -27,6 +27,9 @@ class TDM_db_lookup;
 namespace ds {
 class ClientDataSet;
 }
+namespace readlines {
+class ReadTree;
+}
 
 namespace doc {
 
@@ -292,6 +295,20 @@ public:
     bool A_REC_COPY_INSERT();
     // Writes the line BUF_M_LINK_ID and its subtree into the focused line.
     void PASTE_SUB();
+
+    // ---- Lines read from another document (read_lines.cpp) ----
+    // Fills the copy buffer with the topmost checked lines of the read tree
+    // of another estimate (CUT_FLG off). False when none is checked.
+    bool A_REC_COPY_FROM_LIST(const readlines::ReadTree &list);
+    // Inserts the buffered lines of the other estimate before the focused
+    // line, each with its branch as the read tree has it, values from
+    // `source` (the read dataset): fresh ids and links, one undo step, the
+    // roll-up at the end. The caller checked the lock. All or nothing: a
+    // failure or a refusal leaves the lines and the undo stack as before.
+    bool A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &list, ds::ClientDataSet &source);
+    // Writes the read line BUF_M_LINK_ID into the focused line and its
+    // branch below it.
+    void PASTE_SUB_FROM_LIST(const readlines::ReadTree &list, ds::ClientDataSet &source);
 
     // ---- Find (line_find.cpp) ----
     // The node field a find looks in.

@@ -14,6 +14,7 @@
 #include "editors/estimate/mitsumori_pick_commands.h"
 #include "editors/estimate/mitsumori_header_commands.h"
 #include "editors/estimate/mitsumori_history_commands.h"
+#include "editors/estimate/mitsumori_read_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -280,6 +281,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
     HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
     HistoryCommands = new mitsumori::TMitsumoriHistoryCommands(*this);
+    ReadCommands = new mitsumori::TMitsumoriReadCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -312,6 +314,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     HeaderCommands = nullptr;
     delete HistoryCommands;
     HistoryCommands = nullptr;
+    delete ReadCommands;
+    ReadCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

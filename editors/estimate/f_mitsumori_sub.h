@@ -38,6 +38,7 @@ class TMitsumoriFindCommands;
 class TMitsumoriPickCommands;
 class TMitsumoriHeaderCommands;
 class TMitsumoriHistoryCommands;
+class TMitsumoriReadCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -72,6 +73,7 @@ public:
     mitsumori::TMitsumoriHeaderCommands *HeaderCommands = nullptr;
     // The line history window.
     mitsumori::TMitsumoriHistoryCommands *HistoryCommands = nullptr;
+    mitsumori::TMitsumoriReadCommands *ReadCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

@@ -1,0 +1,166 @@
+#pragma once
+// Row helpers of the estimate's line commands (line_operations.cpp and the
+// lines read from another document, read_lines.cpp): the content of a row,
+// a clone over every row with each row's place by its line id, new ids drawn
+// in one short transaction, the lines unfiltered during bulk writes, and
+// finding a line's node by its link id. Internal to qv_document.
+
+#include "data/dm_db_m.h"
+#include "data/mitsumori_editor.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace linerows {
+inline const QString kSubId = QStringLiteral("M_SUB_ID");
+
+inline ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
+
+inline bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+// The content of a row: every stored field but the estimate and line ids.
+inline std::vector<ds::Field *> contentFields(ds::ClientDataSet &d)
+{
+    std::vector<ds::Field *> fs;
+    for (ds::Field *f : d.Fields())
+        if (f->Kind() == ds::FieldKind::Data && f->FieldName() != QLatin1String("M_ID") && f->FieldName() != kSubId)
+            fs.push_back(f);
+    return fs;
+}
+
+using Content = std::vector<QVariant>;
+
+inline Content readContent(const std::vector<ds::Field *> &fs)
+{
+    Content c;
+    c.reserve(fs.size());
+    for (ds::Field *f : fs)
+        c.push_back(f->Value());
+    return c;
+}
+
+// Writes a content into the row being edited; `keep` names fields left alone.
+inline void writeContent(const std::vector<ds::Field *> &fs, const Content &c, const QSet<QString> &keep = {})
+{
+    for (std::size_t i = 0; i < fs.size(); ++i) {
+        if (keep.contains(fs[i]->FieldName()))
+            continue;
+        if (fs[i]->Value() != c[i] || fs[i]->IsNull() != c[i].isNull())
+            fs[i]->SetValue(c[i]);
+    }
+}
+
+// A clone over every row of the lines with the place of each row by its
+// line id. Places stay valid while rows are only appended.
+struct Rows {
+    ds::ClientDataSet c;
+    QHash<QString, int> place;
+    std::vector<ds::Field *> content;
+
+    explicit Rows(ds::ClientDataSet &lines)
+    {
+        c.CloneCursor(lines, true);
+        ds::Field &id = c.FieldByName(kSubId);
+        place.reserve(c.RecordCount());
+        int n = 0;
+        for (c.First(); !c.Eof(); c.Next())
+            place.insert(id.AsString(), ++n);
+        content = contentFields(c);
+    }
+    bool go(const QString &subId)
+    {
+        const auto it = place.constFind(subId);
+        if (it == place.constEnd())
+            return false;
+        c.SetRecNo(*it);
+        return true;
+    }
+    QString append(TDM_db_m &m)
+    {
+        c.Append();
+        m.CDS_MITSUMORI_SUBNewRecord(c);
+        const QString id = c.FieldByName(kSubId).AsString();
+        place.insert(id, c.RecordCount() + 1);
+        return id;
+    }
+};
+
+// New line and link ids drawn in bulk share one short transaction: each id
+// of its own would end in a commit of its own. Ids come from generators, so
+// they stay drawn whatever becomes of the transaction.
+class IdDraws {
+public:
+    explicit IdDraws(fb::Connection &c) : c_(c), own_(!c.inTransaction())
+    {
+        if (own_)
+            c_.startTransaction(1);
+    }
+    ~IdDraws()
+    {
+        if (!own_)
+            return;
+        try {
+            c_.commit();
+        } catch (...) {
+            c_.rollback();
+        }
+    }
+    IdDraws(const IdDraws &) = delete;
+    IdDraws &operator=(const IdDraws &) = delete;
+
+private:
+    fb::Connection &c_;
+    bool own_;
+};
+
+// The lines shown unfiltered while rows are written in bulk through a clone:
+// a filtered view would be worked out again after every deleted row.
+class Unfiltered {
+public:
+    explicit Unfiltered(ds::ClientDataSet &d) : d_(d), was_(d.Filtered())
+    {
+        if (was_)
+            d_.SetFiltered(false);
+    }
+    ~Unfiltered()
+    {
+        if (was_)
+            d_.SetFiltered(true);
+    }
+    Unfiltered(const Unfiltered &) = delete;
+    Unfiltered &operator=(const Unfiltered &) = delete;
+
+private:
+    ds::ClientDataSet &d_;
+    bool was_;
+};
+
+// The first node (tree order) whose line has the link id.
+inline PVirtualNode nodeOfLink(const TMitsumoriTree &t, const QString &link)
+{
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
+        if (t.Data(n).R_M_LINK_ID == link)
+            return n;
+    return tree::NoNode;
+}
+
+// Whether `n` or (with `self` false) only its ancestors stand for the link id.
+inline bool underLink(const TMitsumoriTree &t, PVirtualNode n, const QString &link, bool self)
+{
+    for (PVirtualNode p = self ? n : t.Parent(n); p != tree::NoNode; p = t.Parent(p))
+        if (t.Data(p).R_M_LINK_ID == link)
+            return true;
+    return false;
+}
+
+}  // namespace linerows
