@@ -180,9 +180,7 @@ TF_math::TF_math(QWidget *owner) : QDialog(owner)
     os::Registry reg;
     bool placed = false;
     if (reg.OpenKey(RegistryKey(), false)) {
-        const auto t = reg.ReadInteger(QStringLiteral("Top"));
-        const auto l = reg.ReadInteger(QStringLiteral("Left"));
-        const auto w = reg.ReadInteger(QStringLiteral("Width"));
+        const auto [t, l, w, h] = reg.ReadBounds();
         if (t && l && w) {
             setGeometry(*l, *t, std::max(400, *w), height);
             placed = true;
@@ -198,10 +196,7 @@ TF_math::~TF_math()
     if (!reg.OpenKey(RegistryKey(), true))
         return;
     const QRect g = geometry();
-    reg.WriteInteger(QStringLiteral("Top"), g.top());
-    reg.WriteInteger(QStringLiteral("Left"), g.left());
-    reg.WriteInteger(QStringLiteral("Width"), g.width());
-    reg.WriteInteger(QStringLiteral("Height"), g.height());
+    reg.WriteBounds(g.top(), g.left(), g.width(), g.height());
 }
 
 QString TF_math::valueName(const QString &plain) const

@@ -674,18 +674,7 @@ void TMitsumoriDocument::PASTE_SUB()
         if (!rows.go(tree_.Data(d).R_M_SUB_ID))
             continue;
         buf = readContent(rows.content);
-        const int level = tree_.Level(d);
-        PVirtualNode n;
-        if (level > placedLevel) {
-            n = tree_.AddChild(placed);
-        } else {
-            PVirtualNode up = placed;
-            for (int k = level; k < placedLevel; ++k)
-                up = tree_.Parent(up);
-            n = tree_.InsertAfter(up);
-        }
-        placed = n;
-        placedLevel = level;
+        const PVirtualNode n = placeNext(tree_, placed, placedLevel, tree_.Level(d));
         rows.append(m_);
         writeContent(rows.content, buf);
         link.SetAsString(routine_sql::newId(m_.SQLC_DB, "STR_GET_M_LINK_ID"));

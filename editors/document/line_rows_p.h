@@ -60,6 +60,26 @@ inline void writeContent(const std::vector<ds::Field *> &fs, const Content &c, c
     }
 }
 
+// The node of the next line of a copied branch, `level` deep, after the last
+// one placed (`placed`, `placedLevel`, both moved on): a child when it lies
+// deeper, else the sibling after the ancestor of its depth.
+template <class Tree>
+tree::NodeId placeNext(Tree &tree, tree::NodeId &placed, int &placedLevel, int level)
+{
+    tree::NodeId n;
+    if (level > placedLevel) {
+        n = tree.AddChild(placed);
+    } else {
+        tree::NodeId up = placed;
+        for (int k = level; k < placedLevel; ++k)
+            up = tree.Parent(up);
+        n = tree.InsertAfter(up);
+    }
+    placed = n;
+    placedLevel = level;
+    return n;
+}
+
 // A clone over every row of the lines with the place of each row by its
 // line id. Places stay valid while rows are only appended.
 struct Rows {

@@ -359,18 +359,7 @@ void TMitsumoriDocument::PASTE_SUB_FROM_LIST(const readlines::ReadTree &list, ds
     int placedLevel = list.Level(from);
     const tree::NodeId end = list.NextSkippingChildren(from);
     for (tree::NodeId d = list.Next(from); d != end && d != tree::NoNode; d = list.Next(d)) {
-        const int level = list.Level(d);
-        PVirtualNode n;
-        if (level > placedLevel) {
-            n = tree_.AddChild(placed);
-        } else {
-            PVirtualNode up = placed;
-            for (int k = level; k < placedLevel; ++k)
-                up = tree_.Parent(up);
-            n = tree_.InsertAfter(up);
-        }
-        placed = n;
-        placedLevel = level;
+        const PVirtualNode n = placeNext(tree_, placed, placedLevel, list.Level(d));
         rows.append(m_);
         take(list.Data(d).ROW);
         link.SetAsString(routine_sql::newId(m_.SQLC_DB, "STR_GET_M_LINK_ID"));

@@ -4,6 +4,7 @@
 // Lines are written through a clone of the lines dataset, where no per-row
 // event runs; each command rolls up once when its lines are written.
 #include "editors/document/document_core.h"
+#include "editors/document/line_rows_p.h"
 
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -56,30 +57,6 @@ void editRow(ds::ClientDataSet &d)
     if (!editing(d))
         d.Edit();
 }
-
-// A clone over every line with the row of each line id.
-struct LineRows {
-    ds::ClientDataSet c;
-    QHash<QString, int> place;
-
-    explicit LineRows(ds::ClientDataSet &lines)
-    {
-        c.CloneCursor(lines, true);
-        ds::Field &id = c.FieldByName(kSubId);
-        place.reserve(c.RecordCount());
-        int n = 0;
-        for (c.First(); !c.Eof(); c.Next())
-            place.insert(id.AsString(), ++n);
-    }
-    bool go(const QString &subId)
-    {
-        const auto it = place.constFind(subId);
-        if (it == place.constEnd())
-            return false;
-        c.SetRecNo(*it);
-        return true;
-    }
-};
 
 // u × R(a × b ÷ (c × u)), exact until the one rounding.
 Money scaledToUnit(Money a, Money b, Money c, Money unit, RoundMode mode)
@@ -137,7 +114,7 @@ void TMitsumoriDocument::A_KINGAKU_RECALC()
     const Money hundred = Money::fromInt(100);
     QSet<PVirtualNode> pages;  // parents of the lines written (NoNode: the top)
     {
-        LineRows rows(Lines());
+        linerows::Rows rows(Lines());
         ds::ClientDataSet &c = rows.c;
         auto price = [&](const char *rate, const char *target) {
             const ds::Field &teika = F(c, "TEIKA");
@@ -248,7 +225,7 @@ bool TMitsumoriDocument::bulkChange(doc::BulkRange range, const std::function<vo
         BUF_M_LINK_ID.clear();
     };
     try {
-        LineRows rows(Lines());
+        linerows::Rows rows(Lines());
         for (PVirtualNode n : BulkLines(range)) {
             if (!rows.go(tree_.Data(n).R_M_SUB_ID))
                 continue;

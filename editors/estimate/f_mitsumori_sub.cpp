@@ -351,10 +351,11 @@ void TF_mitsumori_sub::ReadViewSettings()
 
     std::optional<int> top, left, width, height;
     if (open) {
-        top = reg.ReadInteger(QStringLiteral("Top"));
-        left = reg.ReadInteger(QStringLiteral("Left"));
-        width = reg.ReadInteger(QStringLiteral("Width"));
-        height = reg.ReadInteger(QStringLiteral("Height"));
+        const os::Registry::Bounds b = reg.ReadBounds();
+        top = b.top;
+        left = b.left;
+        width = b.width;
+        height = b.height;
     }
     if (width && height && *width > 0 && *height > 0)
         resize(*width, *height);
@@ -395,10 +396,7 @@ void TF_mitsumori_sub::WriteViewSettings()
         reg.WriteString(QString::fromLatin1(name), on ? QStringLiteral("True") : QStringLiteral("False"));
     };
     const QRect bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
-    reg.WriteInteger(QStringLiteral("Top"), bounds.top());
-    reg.WriteInteger(QStringLiteral("Left"), bounds.left());
-    reg.WriteInteger(QStringLiteral("Width"), bounds.width());
-    reg.WriteInteger(QStringLiteral("Height"), bounds.height());
+    reg.WriteBounds(bounds.top(), bounds.left(), bounds.width(), bounds.height());
     flag("Tree", A_TREE_VISIBLE->isChecked());
     flag("Total", A_TOTAL_VISIBLE->isChecked());
     if (P_VST->isVisible())

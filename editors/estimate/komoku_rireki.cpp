@@ -592,10 +592,7 @@ void TF_komoku_rireki::readPosition()
 {
     os::Registry reg;
     if (reg.OpenKey(RegistryKey(), false)) {
-        const auto t = reg.ReadInteger(QStringLiteral("Top"));
-        const auto l = reg.ReadInteger(QStringLiteral("Left"));
-        const auto w = reg.ReadInteger(QStringLiteral("Width"));
-        const auto h = reg.ReadInteger(QStringLiteral("Height"));
+        const auto [t, l, w, h] = reg.ReadBounds();
         if (t && l && w && h) {
             setGeometry(*l, *t, std::max(184, *w), std::max(100, *h));
             return;
@@ -612,8 +609,5 @@ void TF_komoku_rireki::writePosition() const
     if (!reg.OpenKey(RegistryKey(), true))
         return;
     const QRect g = geometry();
-    reg.WriteInteger(QStringLiteral("Top"), g.top());
-    reg.WriteInteger(QStringLiteral("Left"), g.left());
-    reg.WriteInteger(QStringLiteral("Width"), g.width());
-    reg.WriteInteger(QStringLiteral("Height"), g.height());
+    reg.WriteBounds(g.top(), g.left(), g.width(), g.height());
 }

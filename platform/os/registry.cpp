@@ -337,6 +337,20 @@ void Registry::WriteInteger(const QString &name, int value)
         settings_->setValue(valueKey(name), value);
 }
 
+Registry::Bounds Registry::ReadBounds() const
+{
+    return {ReadInteger(QStringLiteral("Top")), ReadInteger(QStringLiteral("Left")),
+            ReadInteger(QStringLiteral("Width")), ReadInteger(QStringLiteral("Height"))};
+}
+
+void Registry::WriteBounds(int top, int left, int width, int height)
+{
+    WriteInteger(QStringLiteral("Top"), top);
+    WriteInteger(QStringLiteral("Left"), left);
+    WriteInteger(QStringLiteral("Width"), width);
+    WriteInteger(QStringLiteral("Height"), height);
+}
+
 bool Registry::Flush()
 {
     settings_->sync();

@@ -72,6 +72,13 @@ public:
 
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
+    // A window's bounds as the values Top, Left, Width and Height of the
+    // open key; each missing value is empty.
+    struct Bounds {
+        std::optional<int> top, left, width, height;
+    };
+    Bounds ReadBounds() const;
+    void WriteBounds(int top, int left, int width, int height);
 
     // Writes pending changes to the file now (also done on destruction).
     bool Flush();
