@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -173,13 +175,31 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
     }
     const qint64 pid = p.processId();
 
-    if (!p.waitForFinished(options.timeoutMs)) {
+    auto stop = [&] {
 #ifdef Q_OS_UNIX
         if (pid > 0)
             ::kill(-pid_t(pid), SIGKILL);
 #endif
         p.kill();
         p.waitForFinished(10000);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished) {
+        const qint64 left = options.timeoutMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        finished = p.waitForFinished(options.cancel ? int(std::min<qint64>(left, 100)) : int(left));
+        if (!finished && options.cancel && options.cancel->load()) {
+            stop();
+            return fail(S::Cancelled, QStringLiteral("PDF の作成を中止しました。"));
+        }
+        if (!finished && p.state() == QProcess::NotRunning)
+            break;
+    }
+    if (!finished && p.state() != QProcess::NotRunning) {
+        stop();
         return fail(S::TimedOut,
                     QStringLiteral("PDF の作成が %1 秒以内に終わらなかったため、LibreOffice を停止しました。")
                         .arg(options.timeoutMs / 1000.0));

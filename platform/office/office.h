@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace office {
 
 // Opens a local file with the program the desktop associates with it.
@@ -15,10 +17,13 @@ struct PdfOptions {
     QString program;
     // How long the conversion may take before the program is stopped.
     int timeoutMs = 120000;
+    // When set and it turns true, the program is stopped and the conversion
+    // ends with Status::Cancelled (polled a few times a second).
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct PdfResult {
-    enum class Status { Ok, ProgramMissing, BadInput, StartFailed, Failed, TimedOut, WriteFailed };
+    enum class Status { Ok, ProgramMissing, BadInput, StartFailed, Failed, TimedOut, WriteFailed, Cancelled };
     Status status = Status::Ok;
     QString error;  // the reason in the user's words; empty on success
 

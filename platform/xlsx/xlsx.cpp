@@ -828,6 +828,26 @@ void TXlsx::SetLandscape(bool landscape)
     ps.attribute("orientation").set_value(landscape ? "landscape" : "portrait");
 }
 
+void TXlsx::SetFitToPage(int wide, int tall)
+{
+    if (wide < 0 || tall < 0)
+        fail(QStringLiteral("ページ数の指定 %1 x %2 は使えません").arg(wide).arg(tall));
+    Sheet* sh = current();
+    auto root = sh->dom.document_element();
+    auto pr = insertOrdered(root, "sheetPr");
+    auto fit = pr.child("pageSetUpPr");
+    if (!fit)
+        fit = pr.append_child("pageSetUpPr");
+    if (!fit.attribute("fitToPage"))
+        fit.append_attribute("fitToPage");
+    fit.attribute("fitToPage").set_value("1");
+    auto ps = insertOrdered(root, "pageSetup");
+    for (const char* a : {"fitToWidth", "fitToHeight", "scale"})
+        ps.remove_attribute(a);
+    ps.append_attribute("fitToWidth").set_value(wide);
+    ps.append_attribute("fitToHeight").set_value(tall);
+}
+
 // ---------------------------------------------------------------- XlsCell
 
 XlsCell::XlsCell(Book* b, Sheet* s, int c1, int r1, int c2, int r2, bool wholeRow)
@@ -1065,6 +1085,24 @@ QVariant XlsCell::GetValue() const
     case Kind::Error: return str;
     default: return QVariant();
     }
+}
+
+void XlsCell::PutStyleOf(const XlsCell& model)
+{
+    if (model.book_ != book_)
+        fail(QStringLiteral("別のブックのセルの書式は使えません"));
+    if (wholeRow_)
+        fail(QStringLiteral("行全体には書式をまとめて設定できません"));
+    const detail::Cell* m = model.sheet_->find(model.c1_, model.r1_);
+    const uint32_t style = m ? m->style : 0;
+    for (int r = r1_; r <= r2_; ++r)
+        for (int c = c1_; c <= c2_; ++c)
+            sheet_->cell(c, r).style = style;
+}
+
+bool XlsCell::Exists() const
+{
+    return sheet_->find(c1_, r1_) != nullptr;
 }
 
 int XlsCell::GetAttrNo() const

@@ -95,6 +95,11 @@ public:
     double GetDouble() const;
     QVariant GetValue() const;
     int GetAttrNo() const;
+    // Gives the addressed cells the whole cell format of `model`'s first cell
+    // (a cell of the same book); missing cells are created.
+    void PutStyleOf(const XlsCell& model);
+    // False when the first cell has never been written nor formatted.
+    bool Exists() const;
     XlsAttr Attr() const;
     XlsPicture Picture() const;
 
@@ -164,6 +169,9 @@ public:
     void SetAutoFilter(const QString& range);
     // Page orientation of the current sheet when printed.
     void SetLandscape(bool landscape);
+    // Scales the current sheet's print to `wide` x `tall` pages (0: as many
+    // as needed in that direction).
+    void SetFitToPage(int wide, int tall);
 
 private:
     detail::Sheet* current() const;

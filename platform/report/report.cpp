@@ -1,0 +1,379 @@
+#include "platform/report/report.h"
+
+#include "platform/office/office.h"
+#include "platform/ui/progress_window.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace report {
+
+ReportError::ReportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+// Runs a workbook operation, reporting its failure as a ReportError.
+template <typename F>
+auto guarded(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const xlsx::XlsxError& e) {
+        throw ReportError(e.message());
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- cells
+
+void XlsAttr::PutFormat(const QString& format)
+{
+    guarded([&] { cell_->Attr().PutFormat(format); });
+}
+
+void XlsAttr::PutFontName(const QString& name)
+{
+    guarded([&] { cell_->Attr().PutFontName(name); });
+}
+
+void XlsAttr::PutFontColor(qint64 colour)
+{
+    guarded([&] { cell_->Attr().PutFontColor(colour); });
+}
+
+void XlsAttr::PutFontStyle(int style)
+{
+    guarded([&] { cell_->Attr().PutFontStyle(style); });
+}
+
+void XlsAttr::PutFontULine(int underline)
+{
+    guarded([&] { cell_->Attr().PutFontULine(underline); });
+}
+
+void XlsAttr::PutLineTop(int style, qint64 colour)
+{
+    guarded([&] { cell_->Attr().PutLineTop(style, colour); });
+}
+
+void XlsAttr::PutLineBottom(int style, qint64 colour)
+{
+    guarded([&] { cell_->Attr().PutLineBottom(style, colour); });
+}
+
+void XlsAttr::PutLineLeft(int style, qint64 colour)
+{
+    guarded([&] { cell_->Attr().PutLineLeft(style, colour); });
+}
+
+void XlsAttr::PutLineRight(int style, qint64 colour)
+{
+    guarded([&] { cell_->Attr().PutLineRight(style, colour); });
+}
+
+void XlsAttr::PutIndent(int level)
+{
+    guarded([&] {
+        xlsx::XlsAttr a = cell_->Attr();
+        if (level == kTotalLabelIndent) {
+            a.PutIndent(0);
+            a.PutPosHorz(22);  // centred: the workbook layer's total-label position
+        } else {
+            a.PutIndent(level);
+        }
+    });
+}
+
+void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const QVariant& yOffsetMm,
+                          const QVariant& widthMm, const QVariant& heightMm)
+{
+    guarded([&] { cell_->Picture().AddImage(file, xOffsetMm, yOffsetMm, widthMm, heightMm); });
+}
+
+void XlsCell::PutStr(const QString& text)
+{
+    guarded([&] { cell_->PutStr(text); });
+}
+
+void XlsCell::PutValue(const QVariant& value)
+{
+    guarded([&] { cell_->PutValue(value); });
+}
+
+QVariant XlsCell::GetValue() const
+{
+    return guarded([&] { return cell_->GetValue(); });
+}
+
+XlsAttr XlsCell::Attr() const
+{
+    return XlsAttr(cell_);
+}
+
+XlsPicture XlsCell::Picture() const
+{
+    return XlsPicture(cell_);
+}
+
+int XlsCell::col() const
+{
+    return cell_->col();
+}
+
+int XlsCell::row() const
+{
+    return cell_->row();
+}
+
+// ---------------------------------------------------------------- report
+
+struct TXlsxReport::Private {
+    std::unique_ptr<QTemporaryDir> work;
+    xlsx::TXlsx book;
+    int templateSheets = 0;  // the first sheets of the book; pages follow them
+    int pages = 0;
+    int openPage = -1;  // sheet index of the open page
+    QString openTemplate;  // template sheet of the open page
+    QString bookPath;  // set once the book is written
+    QString pdfPath;
+
+    void require() const
+    {
+        if (!book.IsOpen() && bookPath.isEmpty())
+            throw ReportError(QStringLiteral("帳票が開始されていません。"));
+    }
+    void requirePage() const
+    {
+        require();
+        if (openPage < 0)
+            throw ReportError(QStringLiteral("帳票のページが開始されていません。"));
+    }
+    void start()
+    {
+        if (book.IsOpen())
+            book.CloseBook();  // dropped with its folder below
+        work = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qv-report-XXXXXX"));
+        if (!work->isValid())
+            throw ReportError(QStringLiteral("帳票の作業フォルダーを作成できません (%1)。").arg(work->errorString()));
+        QFile::setPermissions(work->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        templateSheets = 0;
+        pages = 0;
+        openPage = -1;
+        openTemplate.clear();
+        bookPath.clear();
+        pdfPath.clear();
+    }
+    QString outPath() const { return QDir(work->path()).filePath(QStringLiteral("report.xlsx")); }
+};
+
+TXlsxReport::TXlsxReport() : d(std::make_unique<Private>()) {}
+
+TXlsxReport::~TXlsxReport()
+{
+    try {
+        if (d->book.IsOpen())
+            d->book.CloseBook();
+    } catch (...) {
+    }
+}
+
+void TXlsxReport::Begin()
+{
+    const QString path = FileName.trimmed();
+    if (path.isEmpty())
+        throw ReportError(QStringLiteral("帳票のテンプレートが指定されていません。"));
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw ReportError(QStringLiteral("テンプレート「%1」が見つかりません。").arg(path));
+    if (!info.isReadable())
+        throw ReportError(QStringLiteral("テンプレート「%1」を読み込めません。").arg(path));
+    d->start();
+    try {
+        d->book.OpenBook(d->outPath(), path);
+    } catch (const xlsx::XlsxError& e) {
+        throw ReportError(QStringLiteral("テンプレート「%1」を開けません。\n%2").arg(path, e.message()));
+    }
+    d->templateSheets = d->book.SheetCount();
+}
+
+void TXlsxReport::BeginNew()
+{
+    d->start();
+    guarded([&] { d->book.NewBook(d->outPath()); });
+    d->templateSheets = d->book.SheetCount();
+}
+
+bool TXlsxReport::IsBegun() const
+{
+    return d->book.IsOpen();
+}
+
+void TXlsxReport::BeginPage(const QString& sheet, const QString& pageName)
+{
+    Q_UNUSED(pageName);  // every page gets a name of its own below
+    if (!d->book.IsOpen())
+        throw ReportError(QStringLiteral("帳票が開始されていません。"));
+    EndPage();
+    int src = -1;
+    guarded([&] {
+        src = d->book.SheetNo2(sheet);
+        if (src >= d->templateSheets)
+            src = -1;  // an output page is no template
+    });
+    if (src < 0)
+        throw ReportError(QStringLiteral("テンプレート「%1」にシート「%2」がありません。")
+                              .arg(QFileInfo(FileName).fileName(), sheet));
+    guarded([&] {
+        QString name = QString::number(d->pages + 1);
+        while (d->book.SheetNo2(name) >= 0)
+            name += QLatin1Char('_');
+        const int at = d->book.CopySheet(src, d->book.SheetCount(), name);
+        d->book.SetSheetNo(at);
+        d->book.SetFitToPage(1, 1);
+        d->openPage = at;
+    });
+    d->openTemplate = sheet;
+    ++d->pages;
+}
+
+void TXlsxReport::EndPage()
+{
+    // The variables a page still shows are emptied (keeping their format)
+    // when the book is written.
+    d->openPage = -1;
+    d->openTemplate.clear();
+}
+
+int TXlsxReport::Count() const
+{
+    return d->pages;
+}
+
+XlsCell TXlsxReport::Cell(const QString& var, int colOffset, int rowOffset)
+{
+    d->requirePage();
+    int col = -1, row = -1;
+    try {
+        d->book.GetVarNamePos(var.trimmed(), col, row);
+    } catch (const xlsx::XlsxError&) {
+        throw VariableMissing(QStringLiteral("テンプレートのシート「%1」に変数 %2 がありません。")
+                                  .arg(d->openTemplate, var.trimmed()));
+    }
+    return guarded([&] {
+        auto cell = std::make_shared<xlsx::XlsCell>(d->book.Pos(col + colOffset, row + rowOffset));
+        if (rowOffset != 0 && !cell->Exists()) {
+            // beyond the template's cells: formatted like the variable's row
+            const xlsx::XlsCell model = d->book.Pos(col + colOffset, row);
+            if (model.Exists())
+                cell->PutStyleOf(model);
+        }
+        return XlsCell(cell);
+    });
+}
+
+XlsCell TXlsxReport::Pos(int col, int row, int endCol, int endRow)
+{
+    d->requirePage();
+    return guarded([&] { return XlsCell(std::make_shared<xlsx::XlsCell>(d->book.Pos(col, row, endCol, endRow))); });
+}
+
+QString TXlsxReport::Finish()
+{
+    if (!d->bookPath.isEmpty())
+        return d->bookPath;
+    d->require();
+    EndPage();
+    if (d->pages == 0)
+        throw ReportError(QStringLiteral("印刷するページがありません。"));
+    guarded([&] {
+        d->book.DelSheet(0, d->templateSheets);
+        d->book.SetSheetNo(0);
+        d->book.CloseBook();
+    });
+    d->bookPath = d->outPath();
+    return d->bookPath;
+}
+
+QString TXlsxReport::WorkFolder() const
+{
+    return d->work ? d->work->path() : QString();
+}
+
+QString TXlsxReport::RenderPdf(const office::PdfOptions& given)
+{
+    const QString bookPath = Finish();
+    const QString pdf = QDir(d->work->path()).filePath(QStringLiteral("report.pdf"));
+    QFile::remove(pdf);
+    d->pdfPath.clear();
+
+    std::atomic<bool> stop(false);
+    const std::atomic<bool>* cancel = given.cancel;
+    office::PdfOptions options = given;
+    options.cancel = &stop;
+
+    QPointer<TF_progress> progress;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        progress = new TF_progress(QApplication::activeWindow());
+        progress->setWindowTitle(QStringLiteral("PDF 作成中..."));
+        progress->PB_NOW->setRange(0, 0);  // busy: the conversion tells no progress
+        progress->show();
+    }
+    QFutureWatcher<office::PdfResult> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if ((cancel && cancel->load()) || (progress && progress->ABORT_FLG))
+            stop = true;
+    });
+    watcher.setFuture(QtConcurrent::run([bookPath, pdf, options] { return office::ConvertToPdf(bookPath, pdf, options); }));
+    poll.start();
+    if (!watcher.isFinished())
+        loop.exec();
+    poll.stop();
+    const office::PdfResult result = watcher.result();
+    const bool aborted = stop.load() || (progress && progress->ABORT_FLG);
+    if (progress) {
+        progress->hide();
+        delete progress.data();
+    }
+
+    if (!result.ok()) {
+        QFile::remove(pdf);
+        if (result.status == office::PdfResult::Status::Cancelled || aborted)
+            throw Cancelled(QStringLiteral("PDF の作成を中止しました。"));
+        throw ReportError(result.error);
+    }
+    const int pdfPages = PdfPageCount(pdf);
+    if (pdfPages != d->pages) {
+        QFile::remove(pdf);
+        throw ReportError(QStringLiteral("PDF のページ数 (%1) が帳票のページ数 (%2) と一致しません。")
+                              .arg(pdfPages)
+                              .arg(d->pages));
+    }
+    d->pdfPath = pdf;
+    return pdf;
+}
+
+int PdfPageCount(const QString& path)
+{
+    QPdfDocument doc;
+    if (doc.load(path) != QPdfDocument::Error::None)
+        return -1;
+    return doc.pageCount();
+}
+
+}  // namespace report

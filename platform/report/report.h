@@ -1,0 +1,167 @@
+// The template report: a workbook whose output pages are copies of the
+// sheets of a template, filled cell by cell, then rendered to one PDF.
+//
+// A report begins on a template (Begin) or on a blank book (BeginNew); each
+// BeginPage appends a full copy of a named template sheet; cells of the open
+// page are addressed by template variable ("**NAME") moved by column and row
+// offsets, or by position (0-based). EndPage blanks the variables the page
+// still shows. Finish() removes the template sheets and writes the book; every
+// page is scaled to one printed page, so page n of the report is page n of
+// the PDF. All files live in a private folder of the report, removed with it.
+//
+// Every failure throws ReportError; writing to a variable the page does not
+// have throws its subclass VariableMissing, which the documents that print
+// into a user's own template catch cell by cell.
+#pragma once
+
+#include "platform/office/office.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace xlsx {
+class TXlsx;
+class XlsAttr;
+class XlsCell;
+}
+
+namespace report {
+
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+class VariableMissing : public ReportError {
+public:
+    using ReportError::ReportError;
+};
+
+// The conversion was stopped by the user.
+class Cancelled : public ReportError {
+public:
+    using ReportError::ReportError;
+};
+
+// Indent value that marks the label of subtotal, total and closing lines:
+// such a label is centred in its cell instead of indented.
+inline constexpr int kTotalLabelIndent = 22;
+
+class XlsAttr {
+public:
+    void PutFormat(const QString& format);
+    void PutFontName(const QString& name);
+    void PutFontColor(qint64 colour);
+    void PutFontStyle(int style);  // 0 regular, 1 bold, 2 italic, 3 both
+    void PutFontULine(int underline);  // 0 none, 1 single
+    void PutLineTop(int style, qint64 colour = 0x80000000);
+    void PutLineBottom(int style, qint64 colour = 0x80000000);
+    void PutLineLeft(int style, qint64 colour = 0x80000000);
+    void PutLineRight(int style, qint64 colour = 0x80000000);
+    void PutIndent(int level);
+
+private:
+    friend class XlsCell;
+    explicit XlsAttr(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
+    std::shared_ptr<xlsx::XlsCell> cell_;
+};
+
+class XlsPicture {
+public:
+    // An image file placed at the cell; offsets and size in millimetres, a
+    // null width or height taking the image's own size.
+    void AddImage(const QString& file, const QVariant& xOffsetMm, const QVariant& yOffsetMm,
+                  const QVariant& widthMm, const QVariant& heightMm);
+
+private:
+    friend class XlsCell;
+    explicit XlsPicture(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
+    std::shared_ptr<xlsx::XlsCell> cell_;
+};
+
+// A cell (or a run of cells of one row) of the open page.
+class XlsCell {
+public:
+    void PutStr(const QString& text);
+    // Number, date or text; a null or empty value clears the cell.
+    void PutValue(const QVariant& value);
+    QVariant GetValue() const;
+    XlsAttr Attr() const;
+    XlsPicture Picture() const;
+    int col() const;
+    int row() const;
+
+private:
+    friend class TXlsxReport;
+    explicit XlsCell(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
+    std::shared_ptr<xlsx::XlsCell> cell_;
+};
+
+class TXlsxReport {
+public:
+    TXlsxReport();
+    ~TXlsxReport();
+    TXlsxReport(const TXlsxReport&) = delete;
+    TXlsxReport& operator=(const TXlsxReport&) = delete;
+
+    // The template workbook that Begin opens.
+    QString FileName;
+
+    // Begins a report on FileName (a missing or unreadable template throws);
+    // no page exists yet. A report begun before is dropped.
+    void Begin();
+    // Begins a report on a new blank book with the one sheet "Sheet1".
+    void BeginNew();
+    bool IsBegun() const;
+
+    // Appends a copy of the template sheet `sheet` as the new open page,
+    // ending a page still open. `pageName` is the caller's label of the page;
+    // the sheet gets a unique name of the report's own.
+    void BeginPage(const QString& sheet, const QString& pageName = QStringLiteral("1"));
+    // Ends the open page (its leftover variables blanked); harmless when no
+    // page is open.
+    void EndPage();
+    // Pages begun so far.
+    int Count() const;
+
+    // The cell of variable `var` on the open page, moved by the offsets. The
+    // variable's place is the template's, whatever was written over it. A
+    // cell beyond the template's cells gets the format of the template's cell
+    // in the variable's own row and that column.
+    XlsCell Cell(const QString& var, int colOffset = 0, int rowOffset = 0);
+    // The cell at (col, row) of the open page, or the cells col..endCol.
+    XlsCell Pos(int col, int row, int endCol = -1, int endRow = -1);
+
+    // Ends the open page, removes the template sheets and writes the book;
+    // returns its path. A report without pages throws.
+    QString Finish();
+    // The PDF of the finished book: office::ConvertToPdf runs on a worker
+    // thread while the progress window stays responsive; its "中止" (or
+    // `cancel`) stops the conversion. The PDF must have one page per report
+    // page. Returns the PDF's path in the report's folder; on any failure no
+    // PDF is left there. `options` picks the program and the time limit.
+    QString RenderPdf(const office::PdfOptions& options = {});
+    // The report's private work folder.
+    QString WorkFolder() const;
+
+    // View and print settings kept for the preview (no effect on the book).
+    struct Options {
+        bool ExcelMode = false;
+        int Zoom = -1;  // -2 page width, -1 whole page, else percent
+        int CurrentPage = 1;
+    } XlsOption;
+    int PrinterColor = 0;  // 0 as the printer does, 1 monochrome, 2 colour
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Pages of a PDF file, or -1 when it cannot be read.
+int PdfPageCount(const QString& path);
+
+}  // namespace report
