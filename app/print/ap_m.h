@@ -1,0 +1,75 @@
+#pragma once
+// The print form: one per print job, never shown. It chooses the template of
+// the document named by CALL, holds the report the document action fills page
+// by page, and hands the finished PDF to the preview window.
+
+#include "platform/report/report.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// What a print job needs of the preview window.
+class TPrintPreview {
+public:
+    virtual ~TPrintPreview() = default;
+    virtual void SetTITLE1(const QString &title) = 0;
+    virtual QString TITLE1() const = 0;
+    virtual void SetPAGE1(int pages) = 0;
+    virtual int PAGE1() const = 0;
+    // Loads the finished PDF; false (after saying so) when it cannot.
+    virtual bool ShowPdf(const QString &pdfPath) = 0;
+    // Shows the window modally until the user closes it.
+    virtual void ShowModal() = 0;
+};
+
+class TF_ap_m {
+public:
+    explicit TF_ap_m(TPrintPreview *preview);
+    ~TF_ap_m();
+
+    QString CALL;
+    QString PRINT_FILE;
+    QString PRINT_SHEET;
+    int RECORD_SU = 0;
+    int INC_Y = 1;
+    int Y = 0;
+
+    // The report the document actions fill.
+    report::TXlsxReport XlsReport1;
+    // The office program and time limit of the PDF (tests set a stand-in).
+    office::PdfOptions PdfOptions;
+
+    // Template, lines per page and title by CALL; begins the report. Throws
+    // report::ReportError when the template cannot be opened.
+    void A_PRE_SYORI();
+    // Page count to the preview, the PDF made and shown modally. Does nothing
+    // once the preview has been dropped by a failed action.
+    void A_AFTER_SYORI();
+    // Runs a document action's body: a report::ReportError is shown in an
+    // error box and drops the preview, so that no preview is shown.
+    void Guarded(const std::function<void()> &body);
+
+    TPrintPreview *Preview() const { return preview_; }
+    // True once an action failed (its message shown).
+    bool Failed() const { return failed_; }
+
+private:
+    TPrintPreview *preview_;
+    bool failed_ = false;
+};
+
+// A print command of a window: creates the preview and the print form, sets
+// CALL, runs the document's action and frees both, also on failure (the
+// failure shown in one error box). The action ends with A_AFTER_SYORI unless
+// `afterByCaller` is set: then the job runs A_AFTER_SYORI after the action.
+// `callerRestore` (the caller giving its window back) runs once in every
+// case, before the preview when there is one. False when the job failed or
+// was stopped.
+using PreviewFactory = std::function<std::unique_ptr<TPrintPreview>(QWidget *owner)>;
+bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
+                 const std::function<void(TF_ap_m &)> &action, bool afterByCaller = false,
+                 const std::function<void()> &callerRestore = {});
