@@ -573,10 +573,11 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
         return false;
     printer->setDocName(TITLE1);
     const QString colour = settings::Current().PRINT_COLOR_MODE;
-    if (colour == QLatin1String("カラー"))
+    if (colour == QStringLiteral("カラー"))
         printer->setColorMode(QPrinter::Color);
-    else if (colour == QLatin1String("白黒"))
+    else if (colour == QStringLiteral("白黒"))
         printer->setColorMode(QPrinter::GrayScale);
+    const bool grey = colour == QStringLiteral("白黒");
     printer->setCopyCount(copies);
     // A printer that cannot make the copies itself gets the pages again.
     const int runs = printer->supportsMultipleCopies() ? 1 : copies;
@@ -617,7 +618,11 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
                     break;
                 }
                 const QSizeF pt = document_->pagePointSize(page - 1);
-                const QImage image = document_->render(page - 1, (pt * dpi / 72.0).toSize());
+                QImage image = document_->render(page - 1, (pt * dpi / 72.0).toSize());
+                // Black and white is asked of the page itself too: not every
+                // printer driver turns a colour image grey.
+                if (grey)
+                    image = image.convertToFormat(QImage::Format_Grayscale8);
                 if (image.isNull() || pt.isEmpty()) {
                     ok = false;
                     break;
@@ -639,5 +644,6 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
             printer->abort();
     }
     progress->close();
+    delete progress;  // at once, so no stale progress window is left in F_progress
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/progress_window.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -386,4 +389,57 @@ TEST(PrinterChoice, SettingThenSystemDefaultThenNone)
     EXPECT_EQ(TF_preview_vb::ChoosePrinterName("Gone", installed, "Office"), "Office");
     EXPECT_EQ(TF_preview_vb::ChoosePrinterName("", installed, "Office"), "Office");
     EXPECT_EQ(TF_preview_vb::ChoosePrinterName("Gone", {}, ""), "");
+}
+
+TEST_F(PreviewFixture, CancelStopsThePrintAfterThePageInHand)
+{
+    auto p = preview(10);
+    // The progress window exists once printing has begun; stop after two pages.
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(F_progress, nullptr);
+        QObject::connect(F_progress->PB_NOW, &QProgressBar::valueChanged, F_progress, [](int done) {
+            if (done == 2)
+                F_progress->ABORT_FLG = true;
+        });
+    });
+    const QString out = printRange(*p, "1", "10", "1", QStringLiteral("cancelled.pdf"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_LE(printedPages(out).size(), 2u);
+    EXPECT_EQ(F_progress, nullptr);
+}
+
+TEST_F(PreviewFixture, ColourModeComesFromTheSettings)
+{
+    TMainSettings &s = settings::Current();
+    const QString saved = s.PRINT_COLOR_MODE;
+    auto p = preview(3);
+    for (const char *mode : {"白黒", "カラー"}) {
+        s.PRINT_COLOR_MODE = QString::fromUtf8(mode);
+        const QString out = printRange(*p, "2", "2", "1", QStringLiteral("colour-%1.pdf").arg(s.PRINT_COLOR_MODE));
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(out), QPdfDocument::Error::None);
+        const QColor c = doc.render(0, QSize(60, 85)).pixelColor(30, 42);
+        const bool grey = std::abs(c.red() - c.green()) < 8 && std::abs(c.green() - c.blue()) < 8;
+        EXPECT_EQ(grey, s.PRINT_COLOR_MODE == QStringLiteral("白黒")) << mode << " " << c.name().toStdString();
+    }
+    s.PRINT_COLOR_MODE = saved;
+}
+
+TEST_F(PreviewFixture, PrintingNeedsAPrinterTheSystemKnows)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    auto p = preview(2);
+    EXPECT_FALSE(p->A_PRINT->isEnabled());
+    EXPECT_TRUE(p->PrinterName().isEmpty());
+    TF_preview_vb::PrinterDialogAnswerer = [] { return QStringLiteral("Nowhere"); };
+    p->A_PRINTERExecute();
+    EXPECT_FALSE(p->A_PRINT->isEnabled());
+    EXPECT_TRUE(p->PrinterName().isEmpty());
+
+    // With a printer at hand the choice is taken.
+    TF_preview_vb::PrinterFactory = [] { return std::make_unique<QPrinter>(); };
+    p->A_PRINTERExecute();
+    EXPECT_TRUE(p->A_PRINT->isEnabled());
+    EXPECT_EQ(p->PrinterName(), QStringLiteral("Nowhere"));
 }
