@@ -600,7 +600,6 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
     if (!painter.begin(printer.get())) {
         ok = false;
     } else {
-        const QSize area = printer->pageLayout().paintRectPixels(printer->resolution()).size();
         // Pages are drawn as images of at most 300 dpi: sharp on paper and
         // small enough to keep memory bounded on high-resolution printers.
         const double dpi = std::min(printer->resolution(), 300);
@@ -608,16 +607,21 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
         for (int run = 0; ok && run < runs; ++run) {
             for (int page = first; page <= last; ++page) {
                 if (progress->ABORT_FLG) {
-                    ok = true;
                     printer->abort();
                     run = runs;
                     break;
                 }
-                if (done > 0 && !printer->newPage()) {
-                    ok = false;
-                    break;
-                }
                 const QSizeF pt = document_->pagePointSize(page - 1);
+                if (done > 0) {
+                    // Each sheet keeps its own orientation.
+                    const auto orientation = pt.width() > pt.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+                    if (printer->pageLayout().orientation() != orientation)
+                        printer->setPageOrientation(orientation);
+                    if (!printer->newPage()) {
+                        ok = false;
+                        break;
+                    }
+                }
                 QImage image = document_->render(page - 1, (pt * dpi / 72.0).toSize());
                 // Black and white is asked of the page itself too: not every
                 // printer driver turns a colour image grey.
@@ -627,6 +631,7 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
                     ok = false;
                     break;
                 }
+                const QSize area = printer->pageLayout().paintRectPixels(printer->resolution()).size();
                 const double scale = std::min(area.width() / pt.width(), area.height() / pt.height());
                 const QSizeF size = pt * scale;
                 const QRectF target(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),

@@ -78,8 +78,9 @@ public:
     QString TITLE1;
     int PAGE1 = 1;
 
-    // Loads the finished report. On failure the reason is shown, nothing
-    // stays from an earlier document and false is returned.
+    // Loads the finished report; PAGE1 becomes its page count. On failure
+    // the reason is shown, nothing stays from an earlier document and false
+    // is returned.
     bool LoadPdf(const QString &pdfPath);
     // Loads the report and shows the window modally. False (and no window)
     // when the file cannot be loaded. The window frees itself on closing.

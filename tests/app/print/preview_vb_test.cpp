@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Every page of a test report is filled with a colour of its own, so a
@@ -37,15 +39,23 @@ QColor pageColour(int page)
     return QColor::fromHsv((page * 33) % 360, 255, 230);
 }
 
-void makePdf(const QString &path, int pages)
+// Pages listed in `landscape` are turned.
+void makePdf(const QString &path, int pages, const std::vector<int> &landscape = {})
 {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(72);
+    auto turn = [&](int page) {
+        const bool wide = std::find(landscape.begin(), landscape.end(), page) != landscape.end();
+        writer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+    };
+    turn(1);
     QPainter p(&writer);
     for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
+        if (page > 1) {
+            turn(page);
             writer.newPage();
+        }
         p.fillRect(QRect(0, 0, writer.width(), writer.height()), pageColour(page));
         p.drawText(40, 40, QStringLiteral("PAGE-%1").arg(page));
     }
@@ -442,4 +452,21 @@ TEST_F(PreviewFixture, PrintingNeedsAPrinterTheSystemKnows)
     p->A_PRINTERExecute();
     EXPECT_TRUE(p->A_PRINT->isEnabled());
     EXPECT_EQ(p->PrinterName(), QStringLiteral("Nowhere"));
+}
+
+TEST_F(PreviewFixture, EachPageKeepsItsOrientation)
+{
+    const QString mixed = dir.filePath("mixed.pdf");
+    makePdf(mixed, 3, {2});
+    TF_preview_vb p;
+    p.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(p.LoadPdf(mixed));
+    const QString out = printRange(p, "1", "3", "1", QStringLiteral("mixed-out.pdf"));
+    EXPECT_EQ(printedPages(out), (std::vector<int>{1, 2, 3}));
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(out), QPdfDocument::Error::None);
+    for (int i = 0; i < 3; ++i) {
+        const QSizeF size = doc.pagePointSize(i);
+        EXPECT_EQ(size.width() > size.height(), i == 1) << "page " << i + 1;
+    }
 }
