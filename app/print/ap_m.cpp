@@ -1,5 +1,8 @@
 #include "app/print/ap_m.h"
 
+#include "app/print/preview_vb.h"
+#include <QPointer>
+
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
@@ -127,6 +130,43 @@ void TF_ap_m::Guarded(const std::function<void()> &body)
         preview_ = nullptr;
         failed_ = true;
     }
+}
+
+namespace {
+
+// The preview window frees itself when it closes; until then the job owns it.
+class PreviewWindow : public TPrintPreview {
+public:
+    explicit PreviewWindow(QWidget *owner) : w_(new TF_preview_vb(owner)) {}
+    ~PreviewWindow() override { delete w_.data(); }
+    void SetTITLE1(const QString &title) override
+    {
+        if (w_)
+            w_->TITLE1 = title;
+    }
+    QString TITLE1() const override { return w_ ? w_->TITLE1 : QString(); }
+    void SetPAGE1(int pages) override
+    {
+        if (w_)
+            w_->PAGE1 = pages;
+    }
+    int PAGE1() const override { return w_ ? w_->PAGE1 : 0; }
+    bool ShowPdf(const QString &pdfPath) override { return w_ && w_->LoadPdf(pdfPath); }
+    void ShowModal() override
+    {
+        if (w_)
+            w_->exec();
+    }
+
+private:
+    QPointer<TF_preview_vb> w_;
+};
+
+}  // namespace
+
+std::unique_ptr<TPrintPreview> MakePreviewWindow(QWidget *owner)
+{
+    return std::make_unique<PreviewWindow>(owner);
 }
 
 bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,

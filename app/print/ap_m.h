@@ -70,6 +70,8 @@ private:
 // case, before the preview when there is one. False when the job failed or
 // was stopped.
 using PreviewFactory = std::function<std::unique_ptr<TPrintPreview>(QWidget *owner)>;
+// The program's preview window (TF_preview_vb) as a print job's preview.
+std::unique_ptr<TPrintPreview> MakePreviewWindow(QWidget *owner);
 bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
                  const std::function<void(TF_ap_m &)> &action, bool afterByCaller = false,
                  const std::function<void()> &callerRestore = {});

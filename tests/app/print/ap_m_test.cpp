@@ -1,10 +1,13 @@
 #include "app/print/ap_m.h"
+#include "app/print/preview_vb.h"
 
 #include "app/settings/main_settings.h"
 #include "platform/ui/message_box.h"
 #include "tests/platform/xlsx/xlsx_books.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -251,3 +254,22 @@ TEST_F(PrintJobTest, PreparationChoosesTemplateAndTitleByCall)
 }
 
 }  // namespace
+
+TEST_F(PrintJobTest, ThePreviewWindowShowsTheJobsPdfAndGoesWhenClosed)
+{
+    int shownPages = -1;
+    // the job waits in the modal preview: read it and close it
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *w = dynamic_cast<TF_preview_vb *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            shownPages = w->PAGE1;
+            w->close();
+        }
+    });
+    poll.start(20);
+    const bool ok = RunPrintJob(nullptr, &MakePreviewWindow, "顧客一覧表", listAction(fakeOffice(2)));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(shownPages, 2);
+    EXPECT_EQ(F_preview_vb, nullptr);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The print preview: shows the finished report (a PDF) page by page, zooms,
+// chooses a printer and prints a page range in a number of copies. A print
+// job creates it, sets TITLE1, hands it the PDF through ShowPdf and the
+// window frees itself when it closes.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPdfDocument;
+class QPdfView;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// The page range and copies dialog ("印刷"). It lives as long as its
+// preview, so the choices stay for the next print.
+class TF_printout : public QDialog {
+public:
+    explicit TF_printout(QWidget *owner = nullptr);
+
+    // Input: the preview's page count and current page.
+    int PAGE1 = 1;
+    int CURRENT_PAGE = 1;
+    // Output, valid when PRINT_EXE is true.
+    int START_PAGE = 1;
+    int END_PAGE = 1;
+    int BUSU = 1;
+    bool PRINT_EXE = false;
+
+    QRadioButton *RB_ALL = nullptr;
+    QRadioButton *RB_THIS = nullptr;
+    QRadioButton *RB_SHITEI = nullptr;
+    QLineEdit *E_START = nullptr;
+    QLineEdit *E_END = nullptr;
+    QLineEdit *E_BUSU = nullptr;
+    QToolButton *UD_START_UP = nullptr, *UD_START_DOWN = nullptr;
+    QToolButton *UD_END_UP = nullptr, *UD_END_DOWN = nullptr;
+    QToolButton *UD_BUSU_UP = nullptr, *UD_BUSU_DOWN = nullptr;
+    QPushButton *B_OK = nullptr;
+    QPushButton *B_CANCEL = nullptr;
+
+    // The range actually printed for a typed first and last page of a
+    // report of `pages` pages: a first page after the last or beyond the
+    // report is pulled back, the last page is kept within the report and
+    // not before the first; nothing before page 1 is printed.
+    struct Range {
+        int start;
+        int end;
+    };
+    static Range ClampRange(int start, int end, int pages);
+
+    void B_OKClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void rangeModeChanged();
+};
+
+class TF_preview_vb : public QDialog {
+public:
+    explicit TF_preview_vb(QWidget *owner = nullptr);
+    ~TF_preview_vb() override;
+
+    static QString RegistryKey();  // "\F_preview_vb"
+
+    QString TITLE1;
+    int PAGE1 = 1;
+
+    // Loads the finished report; PAGE1 becomes its page count. On failure
+    // the reason is shown, nothing stays from an earlier document and false
+    // is returned.
+    bool LoadPdf(const QString &pdfPath);
+    // Loads the report and shows the window modally. False (and no window)
+    // when the file cannot be loaded. The window frees itself on closing.
+    bool ShowPdf(const QString &pdfPath);
+
+    // The display scale: -2 page width, -1 whole page, else percent.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int zoom);
+    static constexpr int kMinZoom = 10;
+    static constexpr int kMaxZoom = 400;
+    // The scale after a zoom button: a step from a fit mode starts at 100 %.
+    static int SteppedZoom(int zoom, int step);
+
+    int CurrentPage() const;  // 1-based
+    void SetCurrentPage(int page);
+
+    // Printer that prints the report; empty when none could be used.
+    QString PrinterName() const { return printerName_; }
+    // The printer taken when the window opens: the one named in the
+    // settings when it is installed, else the system's default printer,
+    // else none. The system default itself is never changed.
+    static QString ChoosePrinterName(const QString &wanted, const QStringList &installed,
+                                     const QString &systemDefault);
+
+    QPdfDocument *Document() const { return document_; }
+    QPdfView *View() const { return view_; }
+    TF_printout *Printout() const { return printout_; }
+
+    QAction *A_ZOOM_IN = nullptr;
+    QAction *A_ZOOM_OUT = nullptr;
+    QAction *A_FIRST = nullptr;
+    QAction *A_PRE = nullptr;
+    QAction *A_NEXT = nullptr;
+    QAction *A_LAST = nullptr;
+    QAction *A_PRINTER = nullptr;
+    QAction *A_PRINT = nullptr;
+    QAction *A_CLOSE = nullptr;
+    QComboBox *CB_HI = nullptr;
+    QLabel *SB_PAGE = nullptr;   // "<page> / <pages>"
+    QLabel *SB_TITLE = nullptr;  // TITLE1
+    QLabel *SB_EMPTY = nullptr;
+
+    void A_FIRSTExecute();
+    void A_PREExecute();
+    void A_NEXTExecute();
+    void A_LASTExecute();
+    void A_ZOOM_INExecute();
+    void A_ZOOM_OUTExecute();
+    void A_PRINTERExecute();
+    void A_PRINTExecute();
+    void CB_HICloseUp();
+
+    // Hooks for tests. PrintoutAnswerer stands in for the user of the page
+    // range dialog (it fills the dialog and presses a button);
+    // PrinterFactory supplies the printer to print on; PrinterDialogAnswerer
+    // stands in for the printer dialog and returns the chosen printer name
+    // (empty: cancelled).
+    static std::function<void(TF_printout &)> PrintoutAnswerer;
+    static std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
+    static std::function<QString()> PrinterDialogAnswerer;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void choosePrinter();
+    void applyZoomIndex();
+    void updateNavigation();
+    bool printPages(int first, int last, int copies);
+
+    QPdfDocument *document_ = nullptr;
+    QPdfView *view_ = nullptr;
+    TF_printout *printout_ = nullptr;
+    QString printerName_;
+    int zoom_ = -1;
+};
+
+// The preview of the running print job, if any.
+extern TF_preview_vb *F_preview_vb;
