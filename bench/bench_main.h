@@ -6,9 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-inline int RunBenchmarks(int argc, char **argv)
+// `App`: QApplication for benchmarks that open windows.
+template <class App = QCoreApplication>
+int RunBenchmarks(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -23,6 +23,11 @@ std::string readEntry(const QString& path, const std::string& name);
 // Every entry of a package; empty when it cannot be read.
 Parts readParts(const QString& path);
 
+// The package frame of a book of `sheets` worksheets (xl/worksheets/sheetN.xml)
+// with a styles part when `styles`: content types and relationships; the
+// caller adds the workbook, the sheets and the styles.
+Parts packageFrame(int sheets, bool styles);
+
 // Two sheets ("表紙", "内訳") with shared strings (rich text too), styles, a
 // shared formula, cross-sheet formulas, merges, defined names, print area and
 // titles, a page break and a calculation chain.
