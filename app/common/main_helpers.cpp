@@ -705,6 +705,24 @@ private:
 
 }  // namespace
 
+int CheckedUnit(std::initializer_list<UnitButton> buttons, int none)
+{
+    for (const UnitButton &b : buttons)
+        if (b.button->isChecked())
+            return b.unit;
+    return none;
+}
+
+void CheckUnit(std::initializer_list<UnitButton> buttons, int unit, QAbstractButton *fallback)
+{
+    for (const UnitButton &b : buttons)
+        if (b.unit == unit) {
+            b.button->setChecked(true);
+            return;
+        }
+    fallback->setChecked(true);
+}
+
 QPushButton *DialogButton(QWidget *parent, const QString &text, const char *name)
 {
     auto *b = new QPushButton(text, parent);

@@ -19,6 +19,7 @@ class QFont;
 class QHeaderView;
 class QLabel;
 class QPushButton;
+class QAbstractButton;
 class QHBoxLayout;
 class QTableView;
 class QTreeView;
@@ -161,6 +162,16 @@ void PaintCaptionPanel(QWidget *panel);
 // `label` reads as a link: blue and underlined, red while the mouse is over
 // it; releasing a mouse button on it runs `onClick`.
 void MakeLinkLabel(QLabel *label, std::function<void()> onClick);
+
+// Radio buttons that each stand for a rounding unit (1, 10, 100, ... yen).
+struct UnitButton {
+    QAbstractButton *button;
+    int unit;
+};
+// The unit of the checked button; `none` when none of them is checked.
+int CheckedUnit(std::initializer_list<UnitButton> buttons, int none);
+// Checks the button of `unit`, or `fallback` when none stands for it.
+void CheckUnit(std::initializer_list<UnitButton> buttons, int unit, QAbstractButton *fallback);
 
 // A dialog's push button with the caption `text` and the object name `name`.
 QPushButton *DialogButton(QWidget *parent, const QString &text, const char *name);

@@ -471,17 +471,8 @@ void TF_marume::showEvent(QShowEvent *event)
 
 void TF_marume::Recalc()
 {
-    int unit = 0;
-    if (RB_1->isChecked())
-        unit = 1;
-    else if (RB_10->isChecked())
-        unit = 10;
-    else if (RB_100->isChecked())
-        unit = 100;
-    else if (RB_1000->isChecked())
-        unit = 1000;
-    else if (RB_10000->isChecked())
-        unit = 10000;
+    const int unit = MainHelpers::CheckedUnit(
+        {{RB_1, 1}, {RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}}, 0);
     shown_ = OPEN_VAL;
     if (unit > 0) {
         try {

@@ -283,26 +283,12 @@ TF_m_tanka_marume::~TF_m_tanka_marume() = default;
 
 void TF_m_tanka_marume::SelectKeta(int keta)
 {
-    switch (keta) {
-    case 10000: RB_10000->setChecked(true); break;
-    case 1000: RB_1000->setChecked(true); break;
-    case 100: RB_100->setChecked(true); break;
-    case 10: RB_10->setChecked(true); break;
-    default: RB_1->setChecked(true); break;
-    }
+    MainHelpers::CheckUnit({{RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}}, keta, RB_1);
 }
 
 int TF_m_tanka_marume::SelectedKeta() const
 {
-    if (RB_10000->isChecked())
-        return 10000;
-    if (RB_1000->isChecked())
-        return 1000;
-    if (RB_100->isChecked())
-        return 100;
-    if (RB_10->isChecked())
-        return 10;
-    return 1;
+    return MainHelpers::CheckedUnit({{RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}}, 1);
 }
 
 void TF_m_tanka_marume::showEvent(QShowEvent *event)

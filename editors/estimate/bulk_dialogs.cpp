@@ -414,15 +414,7 @@ doc::PriceChange TF_mitsumori_tanka::Change() const
         c.rule = rules_[i];
         c.rate = selectedRate();
     }
-    int unit = 1;
-    if (RB_10->isChecked())
-        unit = 10;
-    else if (RB_100->isChecked())
-        unit = 100;
-    else if (RB_1000->isChecked())
-        unit = 1000;
-    else if (RB_10000->isChecked())
-        unit = 10000;
+    const int unit = MainHelpers::CheckedUnit({{RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}}, 1);
     c.unit = Money::fromInt(unit);
     c.mode = mode();
     c.range = range();

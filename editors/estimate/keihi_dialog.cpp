@@ -371,14 +371,8 @@ void TF_mitsumori_keihi::SetValues(const TMitsumoriDocument::KeihiValues &v)
     E_MEMO->setText(v.memo);
     E_SYUKEI_NAME->setText(v.syukeiName);
     (v.kubun == kSyokei ? RB_SYOKEI : v.kubun == kKaisou ? RB_KAISOU : RB_TYOKUZEN)->setChecked(true);
-    switch (v.marume) {
-    case 100000: RB_100000->setChecked(true); break;
-    case 10000: RB_10000->setChecked(true); break;
-    case 1000: RB_1000->setChecked(true); break;
-    case 100: RB_100->setChecked(true); break;
-    case 10: RB_10->setChecked(true); break;
-    default: RB_1->setChecked(true); break;
-    }
+    MainHelpers::CheckUnit(
+        {{RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}, {RB_100000, 100000}}, v.marume, RB_1);
     const int item = CB_TAX_KUBUN->findText(v.hasuSyori);
     if (item >= 0)
         CB_TAX_KUBUN->setCurrentIndex(item);

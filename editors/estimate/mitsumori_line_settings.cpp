@@ -164,16 +164,20 @@ void TMitsumoriLineSettings::A_EDITExecute()
     }
 }
 
+PVirtualNode TMitsumoriLineSettings::postedFocus()
+{
+    TMitsumoriDocument &d = w_.Document();
+    if (!d.IsOpen() || d.LockCheck(true) || !ds::FieldBinding::CommitPending(d.Lines()))
+        return tree::NoNode;
+    d.PostAll();
+    return d.Lines().IsEmpty() ? tree::NoNode : d.VST().FocusedNode;
+}
+
 void TMitsumoriLineSettings::A_TENKI_KUBUN_EDITExecute()
 {
     TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen() || d.LockCheck(true))
-        return;
-    if (!ds::FieldBinding::CommitPending(d.Lines()))
-        return;
-    d.PostAll();
-    const PVirtualNode n = d.VST().FocusedNode;
-    if (d.Lines().IsEmpty() || n == tree::NoNode || !d.VST().HasChildren(n))
+    const PVirtualNode n = postedFocus();
+    if (n == tree::NoNode || !d.VST().HasChildren(n))
         return;
     const std::optional<TMitsumoriDocument::TenkiSettings> now = d.ReadTenki();
     if (!now)
@@ -200,13 +204,8 @@ void TMitsumoriLineSettings::A_TENKI_KUBUN_EDITExecute()
 void TMitsumoriLineSettings::A_KOMOKU_NOExecute()
 {
     TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen() || d.LockCheck(true))
-        return;
-    if (!ds::FieldBinding::CommitPending(d.Lines()))
-        return;
-    d.PostAll();
-    const PVirtualNode n = d.VST().FocusedNode;
-    if (d.Lines().IsEmpty() || n == tree::NoNode)
+    const PVirtualNode n = postedFocus();
+    if (n == tree::NoNode)
         return;
     F_mitsumori_komoku_no->L_LEVEL->setText(QString::number(d.VST().Level(n)));
     show(*F_mitsumori_komoku_no);

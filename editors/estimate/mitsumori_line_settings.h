@@ -5,6 +5,8 @@
 // the calendar, and the "重複" marker of the estimate number. The numbering
 // dialog is made once with the editor and keeps the user's choices.
 
+#include "data/mitsumori_editor.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -46,6 +48,9 @@ protected:
 private:
     void connectAction(const char *name, void (TMitsumoriLineSettings::*handler)());
     static void show(QDialog &dlg);
+    // The focused line once the estimate is unlocked and every pending edit
+    // is posted; NoNode when a command cannot run.
+    PVirtualNode postedFocus();
 
     TF_mitsumori_sub &w_;
 };
