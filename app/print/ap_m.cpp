@@ -37,7 +37,7 @@ TF_ap_m::~TF_ap_m() = default;
 
 void TF_ap_m::A_PRE_SYORI()
 {
-    const QString folder = settings::ProgramFolder() + QStringLiteral("print/");
+    const QString folder = settings::PrintFolder();
     struct Fixed {
         const char *call;
         const char *file;

@@ -49,6 +49,36 @@ QString ProgramFolder()
     return dir;
 }
 
+namespace {
+QString &printFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString PrintFolder()
+{
+    QString folder = printFolderOverride();
+    if (folder.isEmpty()) {
+        folder = ProgramFolder() + QStringLiteral("print/");
+        if (!QFileInfo(folder).isDir()) {
+            const QString installed =
+                QDir(ProgramFolder() + QStringLiteral("../share/quillmarkvela3/print")).absolutePath();
+            if (QFileInfo(installed).isDir())
+                folder = installed;
+        }
+    }
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+void SetPrintFolder(const QString &folder)
+{
+    printFolderOverride() = folder;
+}
+
 QString MyDocumentsPath()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -140,6 +140,12 @@ QString DesignMyDocPath();
 
 // Folders the defaults are made of.
 QString ProgramFolder();    // ends with "/"
+// The fixed templates of reports and workbooks, ending with "/": the folder
+// "print" beside the program, or for an installed program (which has none)
+// "<prefix>/share/quillmarkvela3/print/". SetPrintFolder puts another folder
+// in its place; an empty text goes back to the default.
+QString PrintFolder();
+void SetPrintFolder(const QString &folder);
 QString MyDocumentsPath();  // no trailing "/"
 QString CommonAppDataPath();  // per-user data folder, mode 0700, no trailing "/"
 

@@ -17,6 +17,16 @@
 
 namespace xlsx {
 
+QString ColumnName(int col)
+{
+    return detail::toQ(detail::colName(col));
+}
+
+QString CellName(int col, int row)
+{
+    return detail::toQ(detail::cellName(col, row));
+}
+
 using namespace detail;
 
 namespace {

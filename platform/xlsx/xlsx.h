@@ -26,6 +26,12 @@ struct Sheet;
 
 class TXlsx;
 
+// Column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA", 701 "ZZ",
+// 702 "AAA", up to 16383 "XFD".
+QString ColumnName(int col);
+// The A1 name of the cell at 0-based column and row, without "$".
+QString CellName(int col, int row);
+
 // Colours: 0x80000000 automatic, 0x800000NN entry NN of the default 56-colour
 // palette (8 black, 12 blue ...), anything else 0x00BBGGRR. Only the low 32
 // bits count, so a colour passed as a signed 32-bit integer works as well.
