@@ -26,6 +26,8 @@
 
 namespace ListExport {
 
+using ds::ControlsOff;
+
 namespace {
 
 const QString kWriteDone = QStringLiteral("書込みが完了しました。");
@@ -36,18 +38,6 @@ const QString kCannotOpen = QStringLiteral("Excelを起動できません。");
 
 // The widest grid the spreadsheet program of old took.
 constexpr int kMaxColumns = 256;
-
-// Stops the dataset's views from following the cursor for a scope.
-class ControlsOff {
-public:
-    explicit ControlsOff(ds::ClientDataSet &d) : d_(d) { d_.DisableControls(); }
-    ~ControlsOff() { d_.EnableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    ds::ClientDataSet &d_;
-};
 
 QString labelOf(const ds::Field &f)
 {

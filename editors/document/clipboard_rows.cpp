@@ -44,11 +44,7 @@ struct FlagScope {
     ~FlagScope() { flag = old; }
 };
 
-struct ControlsOff {
-    ds::ClientDataSet &d;
-    explicit ControlsOff(ds::ClientDataSet &x) : d(x) { d.DisableControls(); }
-    ~ControlsOff() { d.EnableControls(); }
-};
+using ds::ControlsOff;
 
 // The supplier list behind the lines' supplier lookups.
 ds::ClientDataSet *suppliers(ds::ClientDataSet &lines)

@@ -269,4 +269,16 @@ private:
     bool pendingChange_ = false;
 };
 
+// Stops the dataset's views from following its cursor for a scope.
+class ControlsOff {
+public:
+    explicit ControlsOff(ClientDataSet &d) : d_(d) { d_.DisableControls(); }
+    ~ControlsOff() { d_.EnableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    ClientDataSet &d_;
+};
+
 }  // namespace ds

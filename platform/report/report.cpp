@@ -311,13 +311,8 @@ QString TXlsxReport::WorkFolder() const
     return d->work ? d->work->path() : QString();
 }
 
-QString TXlsxReport::RenderPdf(const office::PdfOptions& given)
+void ConvertToPdfWithProgress(const QString& bookPath, const QString& pdf, const office::PdfOptions& given)
 {
-    const QString bookPath = Finish();
-    const QString pdf = QDir(d->work->path()).filePath(QStringLiteral("report.pdf"));
-    QFile::remove(pdf);
-    d->pdfPath.clear();
-
     std::atomic<bool> stop(false);
     const std::atomic<bool>* cancel = given.cancel;
     office::PdfOptions options = given;
@@ -352,10 +347,23 @@ QString TXlsxReport::RenderPdf(const office::PdfOptions& given)
     }
 
     if (!result.ok()) {
-        QFile::remove(pdf);
         if (result.status == office::PdfResult::Status::Cancelled || aborted)
             throw Cancelled(QStringLiteral("PDF の作成を中止しました。"));
         throw ReportError(result.error);
+    }
+}
+
+QString TXlsxReport::RenderPdf(const office::PdfOptions& given)
+{
+    const QString bookPath = Finish();
+    const QString pdf = QDir(d->work->path()).filePath(QStringLiteral("report.pdf"));
+    QFile::remove(pdf);
+    d->pdfPath.clear();
+    try {
+        ConvertToPdfWithProgress(bookPath, pdf, given);
+    } catch (...) {
+        QFile::remove(pdf);
+        throw;
     }
     const int pdfPages = PdfPageCount(pdf);
     if (pdfPages != d->pages) {

@@ -164,4 +164,10 @@ private:
 // Pages of a PDF file, or -1 when it cannot be read.
 int PdfPageCount(const QString& path);
 
+// Converts the workbook `book` to the PDF `pdf` on a worker thread while a
+// busy window ("PDF 作成中..." with "中止") shows, when the program has
+// windows. Throws Cancelled when stopped, ReportError with the reason when
+// the conversion fails.
+void ConvertToPdfWithProgress(const QString& book, const QString& pdf, const office::PdfOptions& options = {});
+
 }  // namespace report

@@ -375,7 +375,7 @@ void Book::load(const QString& path, bool asTemplate)
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!za)
-        fail(QStringLiteral("ブック %1 を開けません").arg(path));
+        fail(QStringLiteral("%1 を開けません").arg(source));
     auto broken = [&](const QString& why) {
         zip_close(za);
         fail(QStringLiteral("%1 が壊れています（%2）").arg(source, why));

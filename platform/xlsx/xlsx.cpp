@@ -338,6 +338,13 @@ void TXlsx::CloseBook()
     b->save(outPath_);
 }
 
+void TXlsx::Discard()
+{
+    book_.reset();
+    outPath_.clear();
+    writable_ = false;
+}
+
 Sheet* TXlsx::current() const
 {
     if (!book_)

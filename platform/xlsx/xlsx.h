@@ -139,6 +139,9 @@ public:
     // load; formulas keep a cached answer only when PutFunc gave one, so a
     // program that does not recalculate still computes template formulas.
     void CloseBook();
+    // Closes the book without writing anything (the file at the output path
+    // stays as it was).
+    void Discard();
     void ReadBook(const QString& path);
     bool IsOpen() const;
 

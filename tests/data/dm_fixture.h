@@ -6,10 +6,77 @@
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
+#include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+namespace testdm {
+
+inline QString sqlTypeOf(const ds::Field &f)
+{
+    switch (f.DataType()) {
+    case ds::FieldType::WideString:
+        return QStringLiteral("VARCHAR(%1)").arg(std::max(1, f.Size() / 4));
+    case ds::FieldType::Float:
+    case ds::FieldType::Currency:
+        return QStringLiteral("DOUBLE PRECISION");
+    case ds::FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case ds::FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case ds::FieldType::LargeInt:
+        return QStringLiteral("BIGINT");
+    case ds::FieldType::Timestamp:
+        return QStringLiteral("TIMESTAMP");
+    case ds::FieldType::Blob:
+        return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+// The design SQL, completed with NULL columns for the persistent fields
+// that only the run-time SQL of a window supplies.
+inline QString runnableSql(ds::ClientDataSet &d, fb::Connection &conn)
+{
+    QString design = d.CommandText.trimmed();
+    fb::Statement probe(conn);
+    probe.prepare(design.endsWith(u';') ? design.chopped(1) : design);
+    QSet<QString> have;
+    for (const fb::Column &c : probe.columns())
+        have.insert(c.name);
+    QStringList extra;
+    for (ds::Field *f : d.Fields())
+        if (f->Kind() == ds::FieldKind::Data && !have.contains(f->FieldName()))
+            extra << QStringLiteral("CAST(NULL AS %1) AS %2").arg(sqlTypeOf(*f), f->FieldName());
+    if (extra.isEmpty())
+        return d.CommandText;
+    if (design.endsWith(u';'))
+        design.chop(1);
+    return QStringLiteral("SELECT X.*, %1 FROM (%2) X").arg(extra.join(QStringLiteral(", ")), design);
+}
+
+// Opens a dataset on its design SQL (completed as above), every parameter
+// given ("1" unless `params` names it).
+inline void openDesign(ds::ClientDataSet &d, fb::Connection &conn, const QVariantMap &params = {})
+{
+    const QString design = d.CommandText;
+    d.CommandText = runnableSql(d, conn);
+    for (const QString &p : fb::parseNamedParams(d.CommandText).names)
+        d.Params()[p] = params.value(p, QStringLiteral("1"));
+    try {
+        d.Open(conn);
+    } catch (...) {
+        d.CommandText = design;
+        throw;
+    }
+    d.CommandText = design;
+}
+
+}  // namespace testdm
 
 class DmFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,105 @@
+#pragma once
+// The workbook job: one per Excel output, never shown. It chooses the
+// template of the workbook kind named by CALL, opens a new book on a copy of
+// it and writes the finished book to OUT_FILE. Every workbook action follows
+// one skeleton (RunAction): set-up outside any protection, the book filled,
+// the caller's state restored however the filling ended, and the book
+// written only when it is complete.
+
+#include "platform/ui/file_prompt.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class TF_xls_m {
+public:
+    TF_xls_m();
+    ~TF_xls_m();
+    TF_xls_m(const TF_xls_m &) = delete;
+    TF_xls_m &operator=(const TF_xls_m &) = delete;
+
+    // Set by the caller.
+    QString CALL;
+    QString OUT_FILE;
+    bool HATTYUSAKI_OUT_FLG = false;
+    // Set by A_PRE_SYORI: the template chosen for CALL.
+    QString FORMAT_FILE;
+    // Working registers of the running action: the first detail column and
+    // row of the current sheet, the offsets of the cell being written, the
+    // first rows of the subtotal and total sums.
+    int DSC = 0;
+    int DSR = 0;
+    int X = 0;
+    int Y = 0;
+    int SYOKEI_S_ROW = 0;
+    int GOKEI_S_ROW = 0;
+
+    // The one book of the job.
+    xlsx::TXlsx Xls1;
+
+    // The template by CALL (the first key of the table that matches; none
+    // keeps FORMAT_FILE) and the new book on a copy of it. Throws
+    // xlsx::XlsxError when the template cannot be opened.
+    void A_PRE_SYORI();
+    // Writes the book to OUT_FILE.
+    void A_AFTER_SYORI();
+
+    // The A1 name of the cell at 0-based column X and row Y.
+    static QString CalcCellName(int X, int Y);
+
+    // The workbook skeleton: A_PRE_SYORI; `setUp` (still outside the
+    // protection: a failure there writes nothing); `fill`; then `restore`,
+    // run however `fill` ended, followed on success by A_AFTER_SYORI. When
+    // `fill` fails the book is dropped, so that no half-filled workbook
+    // takes the place of the file at OUT_FILE, and the failure goes on to
+    // the caller.
+    void RunAction(const std::function<void()> &setUp, const std::function<void()> &fill,
+                   const std::function<void()> &restore);
+
+    // The lists on the fixed templates, one row per record of their
+    // dataset in its current order; the dataset stands on its record again
+    // afterwards.
+    void A_BUZAI();
+    void A_CUSTMOR();
+    void A_HATTYUSAKI();
+    void A_SYAIN();
+    void A_TYUMON_LIST();
+    void A_T_ICHIRAN();
+    void A_M_ICHIRAN();
+
+    // The callers' save dialogs: "Excelファイルの作成" (*.xlsx) and
+    // "PDFファイルの作成" (*.pdf), starting in the documents folder unless
+    // `folder` names another.
+    static FilePrompt::Request SaveDialog1(const QString &folder = QString(), const QString &fileName = QString());
+    static FilePrompt::Request SD_PDF(const QString &folder = QString(), const QString &fileName = QString());
+};
+
+// The job of the running output, null between outputs.
+extern TF_xls_m *F_xls_m;
+
+namespace xls_job {
+
+// Whether a workbook may be written at `path`: when the file is open in
+// another program the caller is told "<path>は使用されているので作成できません。",
+// when its folder takes no files that it cannot be written there; false
+// then, and nothing is touched.
+bool CheckOutFile(const QString &path, QWidget *owner = nullptr);
+
+// One Excel output of a window: checks OUT_FILE, creates the job (F_xls_m),
+// sets OUT_FILE and CALL, lets `prepare` set the rest, runs `action` under
+// the wait cursor and frees the job, also when the action fails; a failure
+// is shown in one error box with its reason. True when the book was written.
+bool Run(QWidget *owner, const QString &call, const QString &outFile,
+         const std::function<void(TF_xls_m &)> &action, const std::function<void(TF_xls_m &)> &prepare = {});
+
+// After a written book: opens it with the desktop's program, or makes the
+// PDF `pdfPath` of it (the book then being a work file, removed). Failures
+// are shown in an error box; false then.
+bool OpenBook(const QString &book, QWidget *owner = nullptr);
+bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner = nullptr);
+
+}  // namespace xls_job
