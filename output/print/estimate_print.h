@@ -1,0 +1,67 @@
+#pragma once
+// The estimate printed into the template of its report format: the cover
+// page from the sheet "表紙", the breakdown block by block (the level-0
+// lines, then the children of every line whose children are printed, in
+// tree order) on pages from "内訳" (or continued on the cover), and the
+// closing lines after the level-0 lines.
+//
+// Reads the open estimate (header, lines, tree), the report format row and
+// the company row; changes only the filter and position of the lines, which
+// the caller restores.
+
+#include "output/print/template_document.h"
+
+#include <functional>
+#include <vector>
+
+class TMitsumoriDocument;
+
+namespace tplprint {
+
+class EstimatePrint : public TemplateDocument {
+public:
+    // `kojiCd`: the project code of a project id ("" when none).
+    EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+                  std::function<QString(const QString &)> kojiCd, int &Y, QString &PRINT_SHEET, int INC_Y);
+
+    // Everything after the print job's set-up: the opening, the cover, the
+    // breakdown with the closing lines, the last page ended.
+    void Run();
+
+    // The pieces of Run, in their order.
+    // The unit-price switch and the sheet the output starts on.
+    void Opening();
+    // The cover page from "表紙" with its variables (none in the mode that
+    // prints only the hidden levels); left open for the breakdown.
+    void Cover();
+    // The blocks: for each, the absolute pre-order index of its first node.
+    std::vector<int> BlockList() const;
+    // The block loop, the closing lines after the level-0 block, and the
+    // last page ended.
+    void Breakdown();
+    // The closing lines (only for an estimate that is not a unit-price one).
+    void ClosingLines();
+
+    // The filter of a block's lines.
+    static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
+
+protected:
+    void PAGE_HEADER_WRITE() override;
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+
+    TMitsumoriDocument &doc_;
+    ds::ClientDataSet &kaisya_;
+    std::function<QString(const QString &)> kojiCd_;
+    bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
+    QString label_;          // the current block's breadcrumb
+
+private:
+    void blockStart(int parentNode, bool &firstBlock);
+    void headingRow(int parentNode);
+    void lineRow();
+    void welfareBreakdown();
+};
+
+}  // namespace tplprint

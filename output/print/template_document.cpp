@@ -1,0 +1,179 @@
+#include "output/print/template_document.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/report/report.h"
+
+#include <algorithm>
+
+namespace tplprint {
+
+QString FieldText(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+Money FieldMoney(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    return f && !f->IsNull() ? f->AsMoney() : Money();
+}
+
+bool FieldIsNull(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    return !f || f->IsNull();
+}
+
+QVariant FieldValue(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    if (!f || f->IsNull())
+        return QVariant();
+    switch (f->DataType()) {
+    case ds::FieldType::Float:
+    case ds::FieldType::Currency:
+        return f->AsMoney().toDouble();
+    default:
+        return f->Value();
+    }
+}
+
+TemplateDocument::TemplateDocument(TemplateSink &sink, ds::ClientDataSet &format, int &y, QString &printSheet,
+                                   int incY)
+    : sink_(sink), format_(format), Y(y), PRINT_SHEET(printSheet), INC_Y(incY)
+{
+}
+
+TemplateDocument::~TemplateDocument() = default;
+
+QString TemplateDocument::FormatText(const char *field) const
+{
+    return FieldText(format_, field);
+}
+
+namespace {
+
+int countOf(const ds::ClientDataSet &format, const char *field)
+{
+    const ds::Field *f = format.FindField(QString::fromLatin1(field));
+    const int n = f && !f->IsNull() ? f->AsInteger() : 0;
+    return std::max(1, n);
+}
+
+}  // namespace
+
+void TemplateDocument::HYOSHI_SET()
+{
+    PRINT_SHEET = QStringLiteral("表紙");
+    linesPerPage_ = countOf(format_, "RECORD_SU1");
+}
+
+void TemplateDocument::UCHIWAKE_SET()
+{
+    PRINT_SHEET = QStringLiteral("内訳");
+    linesPerPage_ = countOf(format_, "RECORD_SU2");
+}
+
+void TemplateDocument::PageBreak(bool guardedEnd)
+{
+    if (guardedEnd)
+        Guarded([&] { sink_.EndPage(); });
+    else
+        sink_.EndPage();
+    UCHIWAKE_SET();
+    sink_.BeginPage(PRINT_SHEET, QStringLiteral("1"));
+    PAGE_HEADER_WRITE();
+    Y = 0;
+}
+
+void TemplateDocument::PageFullCheck()
+{
+    if (Y >= linesPerPage_)
+        PageBreak(true);
+}
+
+void TemplateDocument::fontSet(const QStringList &cells, const char *bold, const char *italic,
+                               const char *underline, const char *font)
+{
+    const bool b = FormatOn(bold);
+    const bool i = FormatOn(italic);
+    const int style = b && i ? 3 : b ? 1 : i ? 2 : 0;
+    const int uline = FormatOn(underline) ? 1 : 0;
+    const QString name = FormatText(font);
+    for (const QString &var : cells) {
+        const CellRef c = At(var);
+        Guarded([&] { sink_.PutFontStyle(c, style); });
+        Guarded([&] { sink_.PutFontULine(c, uline); });
+        if (!name.isEmpty())
+            Guarded([&] { sink_.PutFontName(c, name); });
+    }
+}
+
+void TemplateDocument::MIDASHI_FONT_SET(const QStringList &cells)
+{
+    fontSet(cells, "MIDASHI_B_FLG", "MIDASHI_I_FLG", "MIDASHI_U_FLG", "MIDASHI_FONT");
+}
+
+void TemplateDocument::KEI_FONT_SET(const QStringList &cells)
+{
+    if (FormatOn("KEI_FLG"))
+        fontSet(cells, "KEI_B_FLG", "KEI_I_FLG", "KEI_U_FLG", "KEI_FONT");
+}
+
+void TemplateDocument::ClosingLineBlock(const QStringList &keiCells, const QString &label, const Values &values)
+{
+    PageFullCheck();
+    KEI_FONT_SET(keiCells);
+    Indent(QStringLiteral("**KOMOKU"), report::kTotalLabelIndent);
+    Str(QStringLiteral("**KOMOKU"), label);
+    for (const auto &[var, value] : values)
+        Value(var, value);
+    ++Y;
+}
+
+CellRef TemplateDocument::At(const QString &var) const
+{
+    return {var, 0, Y * INC_Y};
+}
+
+void TemplateDocument::Str(const QString &var, const QString &text)
+{
+    const CellRef c = At(var);
+    Guarded([&] { sink_.PutStr(c, text); });
+}
+
+void TemplateDocument::Value(const QString &var, const QVariant &value)
+{
+    const CellRef c = At(var);
+    Guarded([&] { sink_.PutValue(c, value); });
+}
+
+void TemplateDocument::Format(const QString &var, const QString &format)
+{
+    const CellRef c = At(var);
+    Guarded([&] { sink_.PutFormat(c, format); });
+}
+
+void TemplateDocument::Indent(const QString &var, int level)
+{
+    const CellRef c = At(var);
+    Guarded([&] { sink_.PutIndent(c, level); });
+}
+
+void TemplateDocument::HeaderStr(const QString &var, const QString &text)
+{
+    Guarded([&] { sink_.PutStr({var, 0, 0}, text); });
+}
+
+void TemplateDocument::HeaderValue(const QString &var, const QVariant &value)
+{
+    Guarded([&] { sink_.PutValue({var, 0, 0}, value); });
+}
+
+QString TemplateDocument::NumberFormat(const Money &value, const QString &whole, const QString &fractional)
+{
+    return value.isWhole() ? whole : fractional;
+}
+
+}  // namespace tplprint
