@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/settings/main_settings.h"
+#include "output/print/estimate_print.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -129,7 +130,30 @@ void TF_ap_m::Guarded(const std::function<void()> &body)
         MessageBox::error(e.message());
         preview_ = nullptr;
         failed_ = true;
+    } catch (const std::exception &e) {
+        // a dataset or the tree failed under the document: said the same way
+        MessageBox::error(QString::fromUtf8(e.what()));
+        preview_ = nullptr;
+        failed_ = true;
     }
+}
+
+void TF_ap_m::A_MITSUMORI(TMitsumoriDocument &doc)
+{
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *format = formatRow();
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        if (!format || !kaisya || !format->Active() || format->IsEmpty())
+            throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::EstimatePrint print(
+            sink, doc, *format, *kaisya,
+            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
+            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QWidget;
+class TMitsumoriDocument;
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -52,6 +53,12 @@ public:
     // Runs a document action's body: a report::ReportError is shown in an
     // error box and drops the preview, so that no preview is shown.
     void Guarded(const std::function<void()> &body);
+
+    // "見積書": the estimate open in `doc` printed into its format's template
+    // (the format row positioned on the estimate's format by the caller):
+    // cover, breakdown and closing lines. A failure after the set-up is
+    // shown and leaves no preview.
+    void A_MITSUMORI(TMitsumoriDocument &doc);
 
     TPrintPreview *Preview() const { return preview_; }
     // True once an action failed (its message shown).

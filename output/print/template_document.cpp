@@ -34,6 +34,8 @@ QVariant FieldValue(const ds::ClientDataSet &set, const char *field)
     case ds::FieldType::Float:
     case ds::FieldType::Currency:
         return f->AsMoney().toDouble();
+    case ds::FieldType::Timestamp:
+        return f->AsTimestamp().toDateTime();
     default:
         return f->Value();
     }

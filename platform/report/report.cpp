@@ -220,6 +220,19 @@ bool TXlsxReport::IsBegun() const
     return d->book.IsOpen();
 }
 
+void TXlsxReport::RequireSheets(const QStringList& sheets) const
+{
+    if (!d->book.IsOpen())
+        throw ReportError(QStringLiteral("帳票が開始されていません。"));
+    for (const QString& sheet : sheets) {
+        int src = -1;
+        guarded([&] { src = d->book.SheetNo2(sheet); });
+        if (src < 0 || src >= d->templateSheets)
+            throw ReportError(QStringLiteral("テンプレート「%1」にシート「%2」がありません。")
+                                  .arg(QFileInfo(FileName).fileName(), sheet));
+    }
+}
+
 void TXlsxReport::BeginPage(const QString& sheet, const QString& pageName)
 {
     Q_UNUSED(pageName);  // every page gets a name of its own below

@@ -17,6 +17,7 @@
 #include "platform/office/office.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -118,6 +119,9 @@ public:
     void BeginNew();
     bool IsBegun() const;
 
+    // Throws, naming the first that is missing, unless the template has all
+    // of these sheets.
+    void RequireSheets(const QStringList& sheets) const;
     // Appends a copy of the template sheet `sheet` as the new open page,
     // ending a page still open. `pageName` is the caller's label of the page;
     // the sheet gets a unique name of the report's own.
