@@ -319,6 +319,16 @@ void TXlsx::ReadBook(const QString& path)
     writable_ = false;
 }
 
+void TXlsx::CloseTemplate()
+{
+    if (!book_)
+        fail(QStringLiteral("ブックが開かれていません"));
+    if (!writable_)
+        fail(QStringLiteral("読み込んだブックは書けません"));
+    std::unique_ptr<Book> b = std::move(book_);
+    b->save(outPath_);
+}
+
 void TXlsx::CloseBook()
 {
     if (!book_)

@@ -143,6 +143,9 @@ public:
     // load; formulas keep a cached answer only when PutFunc gave one, so a
     // program that does not recalculate still computes template formulas.
     void CloseBook();
+    // Writes a book that is itself a template, as CloseBook does, except
+    // that its "**" variable texts stay.
+    void CloseTemplate();
     void ReadBook(const QString& path);
     bool IsOpen() const;
 

@@ -480,6 +480,16 @@ TEST_F(XlsxTest, NewBookTakesSheetsNamesMergesAndPageSetup)
     EXPECT_EQ(book.Cell(QStringLiteral("TOTAL")).row(), 11);
     book.CloseBook();
     EXPECT_NE(readEntry(again, "xl/worksheets/sheet2.xml").find("<mergeCell ref=\"A2:C2\"/>"), std::string::npos);
+
+    // a book written as a template keeps its variables for the books made from it
+    book.NewBook(tmpl);
+    book.Pos(1, 1).PutStr(QStringLiteral("**KEEP"));
+    book.CloseTemplate();
+    book.OpenBook(out, tmpl);
+    EXPECT_EQ(book.Cell(QStringLiteral("**KEEP")).col(), 1);
+    book.CloseBook();
+    book.ReadBook(out);
+    EXPECT_THROW(book.CloseTemplate(), XlsxError);
 }
 
 TEST_F(XlsxTest, SpreadsheetProgramOpensTheWrittenBook)
