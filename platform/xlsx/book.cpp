@@ -367,7 +367,28 @@ void loadSheet(Book& book, Sheet& sh, const std::string& path, size_t& used)
     }
 }
 
+// An empty worksheet as a new book or an added sheet starts.
+const char* const kBlankSheetXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "</worksheet>";
+
 }  // namespace
+
+std::unique_ptr<Sheet> Book::blankSheet(const std::string& name) const
+{
+    auto sh = std::make_unique<Sheet>();
+    sh->name = name;
+    sh->dom.load_string(kBlankSheetXml);
+    auto root = sh->dom.document_element();
+    for (const char* n : {"dimension", "cols", "sheetData", "mergeCells", "rowBreaks", "colBreaks"})
+        placeMarker(root, n, kSheetOrder);
+    return sh;
+}
 
 void Book::load(const QString& path, bool asTemplate)
 {
@@ -444,19 +465,11 @@ void Book::loadNew()
         "<Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    static const char* const sheetXml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
-        "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData/>"
-        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
-        "</worksheet>";
     parts["[Content_Types].xml"] = contentTypes;
     parts["_rels/.rels"] = packageRels;
     parts["xl/workbook.xml"] = workbookXml;
     parts["xl/_rels/workbook.xml.rels"] = workbookRels;
-    parts["xl/worksheets/sheet1.xml"] = sheetXml;
+    parts["xl/worksheets/sheet1.xml"] = kBlankSheetXml;
     // styles.xml is left out: loadParts gives the book the minimal style sheet
     source = QStringLiteral("新しいブック");
     loadParts(QStringLiteral("(new)"));

@@ -219,6 +219,22 @@ int Styles::numFmtFor(const std::string& code)
     return id + 1;
 }
 
+void Styles::setDefaultFont(const std::string& name, const std::string& size)
+{
+    XNode font = fonts.items[0];
+    font.setChild(element("sz", {{"val", size}}), kFontOrder);
+    font.setChild(element("name", {{"val", name}}), kFontOrder);
+    font.removeChild("scheme");  // a theme font would override the name
+    font.removeChild("family");
+    font.removeChild("charset");
+    if (auto it = fonts.index.find(fonts.items[0].xml()); it != fonts.index.end() && it->second == 0)
+        fonts.index.erase(it);
+    fonts.index.emplace(font.xml(), 0);
+    fonts.items[0] = std::move(font);
+    // changes remembered so far were made from the old first font
+    memo.clear();
+}
+
 void Styles::load(const std::string& xml)
 {
     dom.reset();
@@ -405,6 +421,16 @@ uint32_t Book::changeStyle(uint32_t xfNo, const std::string& op, const std::stri
                 a.setAttr("horizontal", h);
             if (h != "left" && h != "right" && h != "distributed")
                 a.removeAttr("indent");
+        });
+    } else if (op == "vert") {
+        static const char* const names[] = {"", "top", "center", "bottom", "justify", "distributed"};
+        if (v > 5)
+            fail(QStringLiteral("縦位置 %1 は使えません").arg(v));
+        editAlignment([&](XNode& a) {
+            if (v == 0)
+                a.removeAttr("vertical");
+            else
+                a.setAttr("vertical", names[v]);
         });
     } else if (op == "wrap") {
         editAlignment([&](XNode& a) {

@@ -319,6 +319,16 @@ void TXlsx::ReadBook(const QString& path)
     writable_ = false;
 }
 
+void TXlsx::CloseTemplate()
+{
+    if (!book_)
+        fail(QStringLiteral("ブックが開かれていません"));
+    if (!writable_)
+        fail(QStringLiteral("読み込んだブックは書けません"));
+    std::unique_ptr<Book> b = std::move(book_);
+    b->save(outPath_);
+}
+
 void TXlsx::CloseBook()
 {
     if (!book_)
@@ -536,6 +546,159 @@ void TXlsx::RenameSheet(int index, const QString& name)
     const std::string n = fromQ(name);
     book_->renameRefs(s.name, n, false);
     s.name = n;
+}
+
+int TXlsx::AddSheet(const QString& name)
+{
+    current();
+    const QString why = sheetNameProblem(name, *book_, nullptr);
+    if (!why.isEmpty())
+        fail(why);
+    book_->sheets.push_back(book_->blankSheet(fromQ(name)));
+    return int(book_->sheets.size()) - 1;
+}
+
+namespace {
+
+// Why a spreadsheet program would refuse `name` as a defined name; empty
+// when usable.
+QString nameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("名前が空です");
+    if (name.size() > 255)
+        return QStringLiteral("名前「%1」は255文字を超えています").arg(name.left(40));
+    const QChar first = name.front();
+    if (!first.isLetter() && first != u'_' && first != u'\\')
+        return QStringLiteral("名前「%1」は文字か「_」で始めてください").arg(name);
+    for (QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u'\\')
+            return QStringLiteral("名前「%1」に使えない文字 %2 があります").arg(name, c);
+    RefArea a;
+    static const QRegularExpression r1c1(QStringLiteral("^([RrCc]|[Rr][0-9]*[Cc][0-9]*)$"));
+    if ((parseArea(fromQ(name), a) && !a.range && a.a.col >= 0 && a.a.row >= 0) || r1c1.match(name).hasMatch())
+        return QStringLiteral("名前「%1」はセル番地と紛らわしいので使えません").arg(name);
+    if (name.startsWith(QLatin1String("_xlnm."), Qt::CaseInsensitive))
+        return QStringLiteral("名前「%1」は予約されています").arg(name);
+    return QString();
+}
+
+// The names of the sheet (print area, print titles) that the program keeps
+// one of: set, or removed with an empty formula.
+void setSheetName(Book& b, Sheet* sh, const std::string& name, const std::string& formula)
+{
+    for (auto it = b.names.begin(); it != b.names.end(); ++it)
+        if (it->local == sh && sameName(it->name, name)) {
+            if (formula.empty())
+                b.names.erase(it);
+            else
+                it->formula = formula;
+            return;
+        }
+    if (!formula.empty())
+        b.names.push_back({name, sh, formula, {}});
+}
+
+// A cell or a range of cells ("B2", "B2:F9") as top left to bottom right.
+bool cellArea(const QString& text, RefArea& a)
+{
+    if (!parseArea(fromQ(text.trimmed()), a) || a.a.col < 0 || a.a.row < 0)
+        return false;
+    RefArea n;
+    n.a.col = std::min(a.a.col, a.b.col);
+    n.a.row = std::min(a.a.row, a.b.row);
+    n.b.col = std::max(a.a.col, a.b.col);
+    n.b.row = std::max(a.a.row, a.b.row);
+    n.range = n.a.col != n.b.col || n.a.row != n.b.row;
+    a = n;
+    return true;
+}
+
+void makeAbsolute(RefArea& a)
+{
+    a.a.absCol = a.a.absRow = a.b.absCol = a.b.absRow = true;
+}
+
+}  // namespace
+
+void TXlsx::AddName(const QString& name, const QString& ref, bool sheetScope)
+{
+    Sheet* sh = current();
+    const QString why = nameProblem(name);
+    if (!why.isEmpty())
+        fail(why);
+    const std::string n = fromQ(name);
+    Sheet* scope = sheetScope ? sh : nullptr;
+    for (const auto& d : book_->names)
+        if (d.local == scope && sameName(d.name, n))
+            fail(QStringLiteral("名前「%1」はすでにあります").arg(name));
+    std::string formula;
+    QString text = ref.trimmed();
+    if (text.startsWith(QLatin1Char('=')))
+        text.remove(0, 1);
+    if (text.contains(QLatin1Char('!'))) {
+        // a reference text of its own: it must name a cell of a sheet of the book
+        bool cell = false;
+        rewriteRefs(fromQ(text), [&](std::string& s, bool& hasSheet, RefArea& a) {
+            cell = cell || (hasSheet && book_->findSheet(s) && a.a.col >= 0 && a.a.row >= 0);
+            return true;
+        });
+        if (!cell)
+            fail(QStringLiteral("名前「%1」の参照 %2 はこのブックのセルではありません").arg(name, ref));
+        formula = fromQ(text);
+    } else {
+        RefArea a;
+        if (!cellArea(text, a))
+            fail(QStringLiteral("名前「%1」の参照 %2 はセルではありません").arg(name, ref));
+        makeAbsolute(a);
+        formula = sheetPrefix(sh->name) + areaText(a);
+    }
+    book_->names.push_back({n, scope, formula, {}});
+}
+
+void TXlsx::MergeCells(const QString& range)
+{
+    Sheet* sh = current();
+    RefArea n;
+    if (!cellArea(range, n) || !n.range)
+        fail(QStringLiteral("結合するセルの範囲 %1 が正しくありません").arg(range));
+    for (const auto& m : sh->merges)
+        if (!(m.b.col < n.a.col || n.b.col < m.a.col || m.b.row < n.a.row || n.b.row < m.a.row))
+            fail(QStringLiteral("結合するセルの範囲 %1 は結合セル %2 と重なっています")
+                     .arg(range, toQ(areaText(m))));
+    sh->merges.insert(std::upper_bound(sh->merges.begin(), sh->merges.end(), n, mergeBefore), n);
+}
+
+void TXlsx::SetPrintTitles(int firstRow, int lastRow)
+{
+    Sheet* sh = current();
+    if (firstRow == -1 && lastRow == -1) {
+        setSheetName(*book_, sh, "_xlnm.Print_Titles", std::string());
+        return;
+    }
+    if (firstRow < 0 || lastRow < firstRow || lastRow >= kMaxRows)
+        fail(QStringLiteral("印刷タイトルの行 %1〜%2 が正しくありません").arg(firstRow + 1).arg(lastRow + 1));
+    RefArea a;
+    a.a.row = firstRow;
+    a.b.row = lastRow;
+    a.a.absRow = a.b.absRow = true;
+    a.range = true;
+    setSheetName(*book_, sh, "_xlnm.Print_Titles", sheetPrefix(sh->name) + areaText(a));
+}
+
+void TXlsx::SetPrintArea(const QString& range)
+{
+    Sheet* sh = current();
+    if (range.trimmed().isEmpty()) {
+        setSheetName(*book_, sh, "_xlnm.Print_Area", std::string());
+        return;
+    }
+    RefArea a;
+    if (!cellArea(range, a))
+        fail(QStringLiteral("印刷範囲 %1 が正しくありません").arg(range));
+    a.range = true;  // a single cell prints as "$A$1:$A$1"
+    makeAbsolute(a);
+    setSheetName(*book_, sh, "_xlnm.Print_Area", sheetPrefix(sh->name) + areaText(a));
 }
 
 XlsCell TXlsx::Cell(const QString& refText, int colOffset, int rowOffset)
@@ -863,6 +1026,57 @@ void TXlsx::SetFitToPage(int wide, int tall)
         ps.remove_attribute(a);
     ps.append_attribute("fitToWidth").set_value(wide);
     ps.append_attribute("fitToHeight").set_value(tall);
+}
+
+void TXlsx::SetPaperSize(int code)
+{
+    if (code < 1 || code > 118)
+        fail(QStringLiteral("用紙の番号 %1 は使えません").arg(code));
+    Sheet* sh = current();
+    auto ps = insertOrdered(sh->dom.document_element(), "pageSetup");
+    if (!ps.attribute("paperSize"))
+        ps.append_attribute("paperSize");
+    ps.attribute("paperSize").set_value(code);
+}
+
+void TXlsx::SetMargins(double leftMm, double rightMm, double topMm, double bottomMm, double headerMm,
+                       double footerMm)
+{
+    const double mm[] = {leftMm, rightMm, topMm, bottomMm, headerMm, footerMm};
+    for (double v : mm)
+        if (!(v >= 0 && v <= 500))
+            fail(QStringLiteral("余白 %1 mm は範囲外です").arg(v));
+    Sheet* sh = current();
+    auto pm = insertOrdered(sh->dom.document_element(), "pageMargins");
+    const char* const attrs[] = {"left", "right", "top", "bottom", "header", "footer"};
+    for (int i = 0; i < 6; ++i) {
+        if (!pm.attribute(attrs[i]))
+            pm.append_attribute(attrs[i]);
+        pm.attribute(attrs[i]).set_value(numberText(std::round(mm[i] / 25.4 * 1e4) / 1e4).c_str());
+    }
+}
+
+void TXlsx::SetDefaultRowHeight(double points)
+{
+    if (!(points > 0 && points <= 409))
+        fail(QStringLiteral("行の高さ %1 は範囲外です").arg(points));
+    Sheet* sh = current();
+    auto fp = insertOrdered(sh->dom.document_element(), "sheetFormatPr");
+    for (const char* a : {"defaultRowHeight", "customHeight"})
+        if (!fp.attribute(a))
+            fp.append_attribute(a);
+    fp.attribute("defaultRowHeight").set_value(numberText(points).c_str());
+    fp.attribute("customHeight").set_value("1");
+}
+
+void TXlsx::SetDefaultFont(const QString& name, double points)
+{
+    current();
+    if (name.trimmed().isEmpty())
+        fail(QStringLiteral("フォント名が空です"));
+    if (!(points >= 1 && points <= 409))
+        fail(QStringLiteral("フォントサイズ %1 は範囲外です").arg(points));
+    book_->styles.setDefaultFont(fromQ(name), numberText(points));
 }
 
 // ---------------------------------------------------------------- XlsCell
@@ -1236,6 +1450,11 @@ void XlsAttr::PutIndent(int level)
 void XlsAttr::PutPosHorz(int position)
 {
     applyStyle(*book_, *sheet_, c1_, r1_, c2_, r2_, "horz", std::to_string(position));
+}
+
+void XlsAttr::PutPosVert(int position)
+{
+    applyStyle(*book_, *sheet_, c1_, r1_, c2_, r2_, "vert", std::to_string(position));
 }
 
 void XlsAttr::PutWrap(bool wrap)

@@ -44,6 +44,9 @@ QString CellName(int col, int row);
 // Horizontal positions (PutPosHorz): 0 general, 1 left, 2 centre, 3 right,
 // 4 fill, 5 justify, 6 centre across selection, 7 distributed; 21 left
 // (plain item text), 22 centre (subtotal and total labels).
+//
+// Vertical positions (PutPosVert): 0 as the program puts it (bottom), 1 top,
+// 2 centre, 3 bottom, 4 justify, 5 distributed.
 class XlsAttr {
 public:
     void PutFormat(const QString& format);
@@ -54,6 +57,7 @@ public:
     void PutFontULine(int underline);  // 0 none, 1 single
     void PutIndent(int level);
     void PutPosHorz(int position);
+    void PutPosVert(int position);
     void PutWrap(bool wrap);
     void PutBackColor(qint64 colour);
     void PutLineTop(int style, qint64 colour);
@@ -142,6 +146,9 @@ public:
     // Closes the book without writing anything (the file at the output path
     // stays as it was).
     void Discard();
+    // Writes a book that is itself a template, as CloseBook does, except
+    // that its "**" variable texts stay.
+    void CloseTemplate();
     void ReadBook(const QString& path);
     bool IsOpen() const;
 
@@ -156,6 +163,26 @@ public:
     int CopySheet(int src, int insertPos, const QVariant& name = QVariant());
     void DelSheet(int index, int count = 1);
     void RenameSheet(int index, const QString& name);
+    // Appends an empty sheet and returns its index; a name a spreadsheet
+    // program would refuse is refused, as by CopySheet and RenameSheet.
+    int AddSheet(const QString& name);
+
+    // Defines `name` for `ref`: a cell or range of the current sheet ("F9",
+    // "B2:F9", kept as 'Sheet'!$B$2:$F$9), or, when it holds a "!", a whole
+    // reference text taken as it is. sheetScope: the name belongs to the
+    // current sheet. Refused: a text that is no name (empty, a cell such as
+    // "AB12" or "R1C1", characters other than letters, digits, "_", ".",
+    // "\"), a name the scope already has, and a reference that is no cell.
+    void AddName(const QString& name, const QString& ref, bool sheetScope = false);
+    // Merges the cells of a range of the current sheet ("A1:C1"); a single
+    // cell and a range overlapping a merge already there are refused.
+    void MergeCells(const QString& range);
+    // Rows firstRow..lastRow print at the top of every page of the current
+    // sheet; -1, -1 removes them.
+    void SetPrintTitles(int firstRow, int lastRow);
+    // The part of the current sheet that prints ("A1:F44"); an empty text
+    // removes it, so that the whole sheet prints.
+    void SetPrintArea(const QString& range);
 
     // "**NAME" variable of the current sheet, a defined name (workbook scope,
     // then the current sheet's), an A1 reference or range ("D6", "B2:F2"), or a
@@ -181,6 +208,20 @@ public:
     // Scales the current sheet's print to `wide` x `tall` pages (0: as many
     // as needed in that direction).
     void SetFitToPage(int wide, int tall);
+    // Paper of the current sheet by the spreadsheet programs' number: 9 A4,
+    // 8 A3, 11 A5, 12 B4, 13 B5, 1 Letter ...
+    void SetPaperSize(int code);
+    // Page margins of the current sheet in millimetres; header and footer
+    // are the distances of the page header and footer from the edge.
+    void SetMargins(double leftMm, double rightMm, double topMm, double bottomMm, double headerMm,
+                    double footerMm);
+    // Height in points of every row of the current sheet without a height of
+    // its own.
+    void SetDefaultRowHeight(double points);
+    // The book's standard font: the font of every cell without one of its
+    // own, and the unit of column widths. Cells formatted before keep the
+    // font they were given.
+    void SetDefaultFont(const QString& name, double points);
 
 private:
     detail::Sheet* current() const;

@@ -181,6 +181,8 @@ struct Styles {
     StyleTable fonts, fills, borders, xfs;
     std::unordered_map<std::string, uint32_t> memo;  // (xf, change) -> xf
     int numFmtFor(const std::string& code);
+    // Changes the first font, the one of every cell without a font of its own.
+    void setDefaultFont(const std::string& name, const std::string& size);
     void load(const std::string& xml);
     std::string save();
 };
@@ -218,6 +220,8 @@ struct Book {
     void loadParts(const QString& path);
     void save(const QString& path);
 
+    // An empty worksheet of that name, not yet part of the book.
+    std::unique_ptr<Sheet> blankSheet(const std::string& name) const;
     int indexOf(const Sheet* s) const;
     Sheet* findSheet(std::string_view name) const;  // case-insensitive
     // Rewrites every formula, defined name and sheet range that points at

@@ -377,6 +377,121 @@ TEST_F(XlsxTest, NewBookWithoutTemplateTakesValuesLandscapeAndHairlines)
     EXPECT_EQ(part("[Content_Types].xml").find("<missing"), std::string::npos);
 }
 
+TEST_F(XlsxTest, NewBookTakesSheetsNamesMergesAndPageSetup)
+{
+    book.NewBook(out);
+    book.SetDefaultFont(QStringLiteral("Noto Sans CJK JP"), 9);
+    EXPECT_EQ(book.AddSheet(QStringLiteral("表紙")), 1);
+    EXPECT_EQ(book.AddSheet(QStringLiteral("一覧")), 2);
+    EXPECT_EQ(book.SheetNo(), 0);  // the current sheet stays
+    for (const QString& bad : {QStringLiteral("sheet1"), QStringLiteral("一覧"), QString(), QStringLiteral("a/b"),
+                               QString(32, QLatin1Char('x'))})
+        EXPECT_THROW(book.AddSheet(bad), XlsxError) << bad.toStdString();
+    EXPECT_EQ(book.SheetCount(), 3);
+
+    book.AddName(QStringLiteral("明細"), QStringLiteral("A1"), true);  // local to Sheet1
+    book.SetSheetNo(2);
+    book.AddName(QStringLiteral("TOTAL"), QStringLiteral("F9"));
+    book.AddName(QStringLiteral("明細"), QStringLiteral("C3:B2"), true);  // same name, another scope
+    book.AddName(QStringLiteral("COVER"), QStringLiteral("='Sheet1'!$A$1"));
+    const struct {
+        const char* name;
+        const char* ref;
+    } badNames[] = {{"A1", "F9"},        {"xfd100", "F9"},    {"R1C1", "F9"},   {"r", "F9"},
+                    {"1st", "F9"},       {"a b", "F9"},       {"", "F9"},       {"total", "F9"},
+                    {"_xlnm.Print_Area", "A1"},            {"NOREF", "合計"},
+                    {"WHOLEROW", "3:4"}, {"NOSHEET", "'ない'!A1"}};
+    for (const auto& b : badNames) {
+        SCOPED_TRACE(b.name);
+        EXPECT_THROW(book.AddName(QString::fromUtf8(b.name), QString::fromUtf8(b.ref)), XlsxError);
+    }
+    EXPECT_THROW(book.AddName(QStringLiteral("明細"), QStringLiteral("A1"), true), XlsxError);
+
+    book.MergeCells(QStringLiteral("A1:C1"));
+    book.MergeCells(QStringLiteral("B4:A3"));
+    for (const char* bad : {"B1:D2", "A4:A5", "E5", "E5:", "1:2", "A:B"})
+        EXPECT_THROW(book.MergeCells(QString::fromUtf8(bad)), XlsxError) << bad;
+    book.Pos(0, 0, 2).Attr().PutPosVert(2);
+    EXPECT_THROW(book.Pos(0, 0).Attr().PutPosVert(6), XlsxError);
+    book.Pos(5, 8).PutDouble(42);
+    book.SetPrintTitles(0, 1);
+    book.SetPrintArea(QStringLiteral("A1:F44"));
+    EXPECT_THROW(book.SetPrintTitles(2, 1), XlsxError);
+    EXPECT_THROW(book.SetPrintArea(QStringLiteral("A")), XlsxError);
+    book.SetPaperSize(9);
+    book.SetMargins(10, 10, 12, 12, 5, 5);
+    book.SetDefaultRowHeight(12);
+    book.SetLandscape(true);
+    book.SetFitToPage(1, 0);
+    // rows inserted below the titles move the names and merges under them
+    book.RowInsert(2, 2);
+    book.SetSheetNo(1);
+    book.SetPrintTitles(0, 0);
+    book.SetPrintTitles(-1, -1);  // removed again
+    book.SetSheetNo(0);
+    book.DelSheet(1);  // "表紙": "一覧" moves to index 1
+    EXPECT_EQ(book.AddSheet(QStringLiteral("後")), 2);
+    closeAndRead();
+
+    EXPECT_EQ(book.SheetName2(1), QStringLiteral("一覧"));
+    const auto total = book.Cell(QStringLiteral("TOTAL"));
+    EXPECT_EQ(total.GetDouble(), 42);
+    EXPECT_EQ(total.row(), 10);
+    EXPECT_EQ(book.Cell(QStringLiteral("明細")).row(), 0);  // Sheet1's own
+    book.SetSheetNo(1);
+    const auto local = book.Cell(QStringLiteral("明細"));
+    EXPECT_EQ(local.col(), 1);
+    EXPECT_EQ(local.row(), 1);
+    book.CloseBook();
+
+    const std::string wb = part("xl/workbook.xml");
+    EXPECT_NE(wb.find("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'一覧'!$1:$2</definedName>"),
+              std::string::npos) << wb;
+    EXPECT_NE(wb.find("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'一覧'!$A$1:$F$46</definedName>"),
+              std::string::npos);
+    EXPECT_NE(wb.find("<definedName name=\"明細\" localSheetId=\"1\">'一覧'!$B$2:$C$5</definedName>"),
+              std::string::npos);
+    EXPECT_NE(wb.find("<definedName name=\"TOTAL\">'一覧'!$F$11</definedName>"), std::string::npos);
+    EXPECT_NE(wb.find("<definedName name=\"COVER\">'Sheet1'!$A$1</definedName>"), std::string::npos);
+    // nothing left of the titles of the deleted sheet, nor of refused names
+    EXPECT_EQ(wb.find("localSheetId=\"2\""), std::string::npos) << wb;
+    EXPECT_EQ(wb.find("_xlnm.Print_Titles", wb.find("_xlnm.Print_Titles") + 1), std::string::npos);
+    EXPECT_EQ(wb.find("<definedName name=\"明細\">"), std::string::npos);
+    const std::string sh = part("xl/worksheets/sheet2.xml");
+    EXPECT_NE(sh.find("<mergeCells count=\"2\"><mergeCell ref=\"A1:C1\"/><mergeCell ref=\"A5:B6\"/></mergeCells>"),
+              std::string::npos) << sh;
+    EXPECT_NE(sh.find("<sheetFormatPr defaultRowHeight=\"12\" customHeight=\"1\"/>"), std::string::npos);
+    EXPECT_NE(sh.find("<pageMargins left=\"0.3937\" right=\"0.3937\" top=\"0.4724\" bottom=\"0.4724\" "
+                      "header=\"0.1969\" footer=\"0.1969\"/>"),
+              std::string::npos);
+    EXPECT_NE(sh.find("<pageSetup paperSize=\"9\" orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"),
+              std::string::npos);
+    EXPECT_NE(part("xl/worksheets/sheet3.xml").find("<sheetData>"), std::string::npos);
+    const std::string st = part("xl/styles.xml");
+    EXPECT_NE(st.find("<fonts count=\"1\"><font><sz val=\"9\"/><name val=\"Noto Sans CJK JP\"/></font>"),
+              std::string::npos) << st;
+    EXPECT_NE(st.find("vertical=\"center\""), std::string::npos);
+
+    // the written book as a template: a row inserted above moves merges and names
+    const QString again = dir.filePath(QStringLiteral("again.xlsx"));
+    book.OpenBook(again, out);
+    book.SetSheetNo(1);
+    book.RowInsert(0, 1);
+    EXPECT_EQ(book.Cell(QStringLiteral("TOTAL")).row(), 11);
+    book.CloseBook();
+    EXPECT_NE(readEntry(again, "xl/worksheets/sheet2.xml").find("<mergeCell ref=\"A2:C2\"/>"), std::string::npos);
+
+    // a book written as a template keeps its variables for the books made from it
+    book.NewBook(tmpl);
+    book.Pos(1, 1).PutStr(QStringLiteral("**KEEP"));
+    book.CloseTemplate();
+    book.OpenBook(out, tmpl);
+    EXPECT_EQ(book.Cell(QStringLiteral("**KEEP")).col(), 1);
+    book.CloseBook();
+    book.ReadBook(out);
+    EXPECT_THROW(book.CloseTemplate(), XlsxError);
+}
+
 TEST_F(XlsxTest, SpreadsheetProgramOpensTheWrittenBook)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -406,14 +521,27 @@ TEST_F(XlsxTest, SpreadsheetProgramOpensANewBook)
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     book.NewBook(out);
+    book.SetDefaultFont(QStringLiteral("Noto Sans CJK JP"), 10);
     book.Pos(0, 0).PutStr(QStringLiteral("新規ブック"));
+    book.MergeCells(QStringLiteral("A1:B1"));
     book.Pos(1, 1).PutStr(QStringLiteral("1,234"));
     book.Pos(0, 1, 1).Attr().PutLineBottom(7, 0x80000000);
     book.SetLandscape(true);
+    book.SetPaperSize(9);
+    book.SetMargins(10, 10, 10, 10, 5, 5);
+    book.SetPrintTitles(0, 0);
+    // a name defined on an added sheet, used by a formula the program calculates
+    book.SetSheetNo(book.AddSheet(QStringLiteral("集計")));
+    book.Pos(5, 8).PutDouble(21);
+    book.AddName(QStringLiteral("TOTAL"), QStringLiteral("F9"));
+    book.SetPrintArea(QStringLiteral("A1:F9"));
+    book.SetSheetNo(0);
+    book.Pos(2, 2).PutFunc(QStringLiteral("TOTAL*2"));
     book.CloseBook();
     const QString text = convertToCsv(soffice);
     EXPECT_TRUE(text.startsWith(QStringLiteral("新規ブック,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(",\"1,234\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(",,42"))) << text.toStdString();
 }
 
 }  // namespace
