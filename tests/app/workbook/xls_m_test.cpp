@@ -439,6 +439,51 @@ TEST_F(XlsListTest, CallerChecksAndReportsFailures)
     EXPECT_EQ(text(0, 0), QStringLiteral("見出し0"));
 }
 
+// The shipped templates: each list keeps its captions, its records under
+// them and the record row's formats.
+TEST_F(XlsListTest, ShippedTemplatesTakeTheirLists)
+{
+    settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR));
+    sql("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME) VALUES ('0000000001', 'M-1', '2026-04-01', '改修')");
+    sql("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, KOMOKU_NAME, M_SU) VALUES ('0000000001', 'B1', '合板', 2.5)");
+    sql("INSERT INTO T_TYUMON (T_ID, T_NO, T_KEI_KOMI) VALUES ('0000000001', 'T1', 1100)");
+    sql("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000000001', 'C1', '甲社')");
+    sql("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES ('0000000001', 'S1', '山田')");
+    sql("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES ('0000000001', 'H1', '丙')");
+    const struct {
+        const char *call, *caption, *first;
+        ds::ClientDataSet *set;
+        void (TF_xls_m::*action)();
+    } lists[] = {
+        {"見積一覧", "状況", nullptr, dm.CDS_Q_MITSUMORI, &TF_xls_m::A_M_ICHIRAN},
+        {"部材リスト", "コード", "B1", list.CDS_BUZAI_LIST, &TF_xls_m::A_BUZAI},
+        {"注文書リスト", "注文No", "T1", list.CDS_TYUMON_LIST, &TF_xls_m::A_TYUMON_LIST},
+        {"注文一覧", "注文No", "T1", dm.CDS_Q_TYUMON, &TF_xls_m::A_T_ICHIRAN},
+        {"顧客", "顧客コード", "C1", dm.CDS_Q_CUSTMOR, &TF_xls_m::A_CUSTMOR},
+        {"社員", "社員コード", "S1", dm.CDS_Q_SYAIN, &TF_xls_m::A_SYAIN},
+        {"発注先", "発注先コード", "H1", dm.CDS_Q_HATTYUSAKI, &TF_xls_m::A_HATTYUSAKI},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.call);
+        open(l.set);
+        QFile::remove(out);
+        TF_xls_m job;
+        job.CALL = QString::fromUtf8(l.call);
+        job.OUT_FILE = out;
+        (job.*l.action)();
+        readBack();
+        EXPECT_EQ(text(0, 0), QString::fromUtf8(l.caption));
+        if (l.first) {
+            EXPECT_EQ(text(0, 1), QString::fromUtf8(l.first));
+        } else {
+            EXPECT_EQ(text(1, 1), QStringLiteral("M-1"));
+        }
+        EXPECT_FALSE(book.Pos(0, 2).Exists());
+        EXPECT_TRUE(bottomRuled(out, "A2"));
+        book.CloseBook();
+    }
+}
+
 TEST(XlsJob, SaveDialogs)
 {
     const FilePrompt::Request x = TF_xls_m::SaveDialog1();
