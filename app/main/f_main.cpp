@@ -331,6 +331,36 @@ void TF_main::FirstStartRepoint()
     }
     repoint(DM_db_lookup->CDS_T_SYAIN, {QStringLiteral("IMAGE1")}, false,
             QStringLiteral("社員マスタの初期設定に失敗しました。"));
+
+    // The shipped formats' templates go where their rows now point, from the
+    // samples beside the program; a file already there is the user's.
+    QStringList paths;
+    if (ds::ClientDataSet *f = DM_db_lookup->CDS_T_FORMAT; f && f->Active())
+        for (f->First(); !f->Eof(); f->Next())
+            for (const char *name : {"XLS_PATH1", "XLS_PATH2"})
+                if (ds::Field *field = f->FindField(QString::fromLatin1(name)); field && !field->IsNull())
+                    paths << field->AsString();
+    CopyMissingSamples(paths, settings::SampleTemplateFolder(), to);
+}
+
+int TF_main::CopyMissingSamples(const QStringList &paths, const QString &sampleFolder, const QString &under)
+{
+    int copied = 0;
+    const QString root = QDir(under).absolutePath() + u'/';
+    for (const QString &path : paths) {
+        const QFileInfo target(path);
+        if (!target.absoluteFilePath().startsWith(root) || target.exists())
+            continue;
+        const QString sample = QDir(sampleFolder).filePath(target.fileName());
+        if (!QFileInfo(sample).isFile())
+            continue;
+        if (QDir().mkpath(target.absolutePath()) && QFile::copy(sample, target.absoluteFilePath())) {
+            // a copy of a read-only installed file is the user's to change
+            QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ++copied;
+        }
+    }
+    return copied;
 }
 
 // ---------------------------------------------------------------- actions

@@ -126,6 +126,14 @@ private:
     void PlaceWindow();
     void ConnectAndOpen();
     void FirstStartRepoint();
+
+public:
+    // Copies each template of `paths` that lies below the folder `under` and
+    // does not exist yet from the file of the same name in `sampleFolder`,
+    // when there is one; never over an existing file. Returns the copies made.
+    static int CopyMissingSamples(const QStringList &paths, const QString &sampleFolder, const QString &under);
+
+private:
     void BuildActions();
     void BuildMenusAndToolbars();
     QAction *makeAction(QAction *&slot, const QString &name, const QString &caption,

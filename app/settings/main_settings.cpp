@@ -50,21 +50,28 @@ QString ProgramFolder()
 }
 
 namespace {
+
 QString &printFolderOverride()
 {
     static QString folder;
     return folder;
 }
-}  // namespace
 
-QString PrintFolder()
+QString &sampleFolderOverride()
 {
-    QString folder = printFolderOverride();
+    static QString folder;
+    return folder;
+}
+
+// "<name>/" beside the program, or the installed data folder's one.
+QString besideProgram(const QString &override, const QString &name)
+{
+    QString folder = override;
     if (folder.isEmpty()) {
-        folder = ProgramFolder() + QStringLiteral("print/");
+        folder = ProgramFolder() + name + u'/';
         if (!QFileInfo(folder).isDir()) {
             const QString installed =
-                QDir(ProgramFolder() + QStringLiteral("../share/quillmarkvela3/print")).absolutePath();
+                QDir(ProgramFolder() + QStringLiteral("../share/quillmarkvela3/") + name).absolutePath();
             if (QFileInfo(installed).isDir())
                 folder = installed;
         }
@@ -74,9 +81,26 @@ QString PrintFolder()
     return folder;
 }
 
+}  // namespace
+
+QString PrintFolder()
+{
+    return besideProgram(printFolderOverride(), QStringLiteral("print"));
+}
+
 void SetPrintFolder(const QString &folder)
 {
     printFolderOverride() = folder;
+}
+
+QString SampleTemplateFolder()
+{
+    return besideProgram(sampleFolderOverride(), QStringLiteral("excel"));
+}
+
+void SetSampleTemplateFolder(const QString &folder)
+{
+    sampleFolderOverride() = folder;
 }
 
 QString MyDocumentsPath()

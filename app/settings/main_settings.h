@@ -146,6 +146,10 @@ QString ProgramFolder();    // ends with "/"
 // in its place; an empty text goes back to the default.
 QString PrintFolder();
 void SetPrintFolder(const QString &folder);
+// The sample templates of the shipped report formats, the same way: the
+// folder "excel" beside the program or "<prefix>/share/quillmarkvela3/excel/".
+QString SampleTemplateFolder();
+void SetSampleTemplateFolder(const QString &folder);
 QString MyDocumentsPath();  // no trailing "/"
 QString CommonAppDataPath();  // per-user data folder, mode 0700, no trailing "/"
 

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -379,4 +381,33 @@ TEST_F(MainWindowTest, CommandLineStartOpensOnlyTheEstimateEditorAndEndsWithIt)
     QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(alive.isNull());  // freed on close
+}
+
+TEST(FirstStartSamples, MissingTemplatesAreCopiedNeverOverTheUsers)
+{
+    QTemporaryDir samples, docs, elsewhere;
+    for (const char *name : {"mitsumori.xlsx", "mitsumori_betto.xlsx"}) {
+        QFile f(samples.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("sample");
+    }
+    const QString excel = docs.filePath("QuillmarkVela3/excel");
+    ASSERT_TRUE(QDir().mkpath(excel));
+    {
+        QFile mine(excel + "/mitsumori_betto.xlsx");
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    const QStringList paths{excel + "/mitsumori.xlsx", excel + "/mitsumori_betto.xlsx",
+                            elsewhere.filePath("mitsumori.xlsx"), excel + "/unknown.xlsx"};
+    EXPECT_EQ(TF_main::CopyMissingSamples(paths, samples.path(), docs.path()), 1);
+    auto content = [](const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(content(excel + "/mitsumori.xlsx"), QByteArray("sample"));
+    EXPECT_EQ(content(excel + "/mitsumori_betto.xlsx"), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath("mitsumori.xlsx")));
+    EXPECT_FALSE(QFile::exists(excel + "/unknown.xlsx"));
+    EXPECT_TRUE(QFileInfo(excel + "/mitsumori.xlsx").isWritable());
 }
