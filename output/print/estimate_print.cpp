@@ -1,5 +1,7 @@
 #include "output/print/estimate_print.h"
 
+#include "output/print/template_vars.h"
+
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
 #include "platform/report/report.h"
@@ -321,7 +323,7 @@ void EstimatePrint::PAGE_HEADER_WRITE()
     HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
     if (!FieldIsNull(h, "M_DATE"))
         HeaderValue(QStringLiteral("**M_DATE"), FieldValue(h, "M_DATE"));
-    HeaderStr(QStringLiteral("**KOKYAKU"), FieldText(h, "CUST_NAME") + QStringLiteral("　") + FieldText(h, "KEISYO"));
+    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
 }
 
 // ---- Closing lines ----
