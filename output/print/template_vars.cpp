@@ -52,18 +52,8 @@ const DocumentProfile Order{.noVar = "**T_NO",
                             .bikouField = "T_BIKOU",
                             .party = Party::Supplier,
                             .period = true};
-const DocumentProfile Budget{.noVar = "**M_NO",
-                             .noField = "M_NO",
-                             .dateVar = "**M_DATE",
-                             .dateField = "M_DATE",
-                             .titleVar = "**M_TITLE",
-                             .titleField = "M_TITLE",
-                             .sakiField = "M_SAKI",
-                             .komokuPrefix = "M_KOMOKU",
-                             .komokuCount = 9,
-                             .bikouField = "M_BIKOU",
-                             .party = Party::Customer,
-                             .period = false};
+// The budget is the estimate's header row: the same fields.
+const DocumentProfile Budget = Estimate;
 
 namespace {
 
