@@ -7,7 +7,7 @@
 // Run: build/bench/xls_list_bench
 
 #include "app/settings/main_settings.h"
-#include "app/workbook/xls_m.h"
+#include "output/workbook/xls_m.h"
 #include "bench/bench_main.h"
 #include "data/dm_db_list.h"
 #include "platform/dataset/dataset.h"

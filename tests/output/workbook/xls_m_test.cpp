@@ -1,7 +1,7 @@
 // The workbook job: the template by workbook kind, the skeleton that leaves
 // no half-filled book behind, the callers' checks, and the list workbooks
 // filled from the list datasets and read back.
-#include "app/workbook/xls_m.h"
+#include "output/workbook/xls_m.h"
 
 #include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"

@@ -1,4 +1,4 @@
-#include "app/workbook/xls_m.h"
+#include "output/workbook/xls_m.h"
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
