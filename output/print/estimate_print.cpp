@@ -92,12 +92,15 @@ void EstimatePrint::Opening()
 
 std::vector<int> EstimatePrint::BlockList() const
 {
-    const TMitsumoriTree &t = doc_.VST();
+    return EstimateBlockList(doc_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"), FormatText("Y_FLG"));
+}
+
+std::vector<int> EstimateBlockList(const TMitsumoriTree &t, const QString &mode, const QString &yFlg)
+{
     const std::vector<PVirtualNode> order = preOrder(t);
     std::vector<int> blocks;
     if (order.empty())
         return blocks;
-    const QString yFlg = FormatText("Y_FLG");
     auto maySell = [&](PVirtualNode p) {
         if (yFlg == QStringLiteral("○"))
             return true;
@@ -106,7 +109,6 @@ std::vector<int> EstimatePrint::BlockList() const
         const TMitsumoriTreeData &d = t.Data(p);
         return !d.R_M_SU.isZero() || !d.R_M_KEI.isZero();
     };
-    const QString mode = FormatText("HIDE_CHILD_PRINT_FLG");
     const QString hidden = QStringLiteral("○");
 
     if (mode != QStringLiteral("●")) {

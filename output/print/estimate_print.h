@@ -9,6 +9,7 @@
 // the company row; changes only the filter and position of the lines, which
 // the caller restores.
 
+#include "data/mitsumori_editor.h"
 #include "output/print/template_document.h"
 
 #include <functional>
@@ -63,5 +64,12 @@ private:
     void lineRow();
     void welfareBreakdown();
 };
+
+// The blocks of an estimate's breakdown over its tree: the absolute
+// pre-order index of each block's first node, in tree order. `mode` is the
+// format's HIDE_CHILD_PRINT_FLG ("○" every level, "" all but the levels
+// below a hiding line, "●" only those), `yFlg` its Y_FLG ("○": also the
+// blocks under lines with neither quantity nor amount).
+std::vector<int> EstimateBlockList(const TMitsumoriTree &tree, const QString &mode, const QString &yFlg);
 
 }  // namespace tplprint

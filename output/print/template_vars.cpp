@@ -3,8 +3,10 @@
 #include "output/print/template_document.h"
 #include "output/print/template_sink.h"
 #include "platform/dataset/dataset.h"
+#include "platform/xlsx/xlsx.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -325,6 +327,36 @@ void WriteStamp(tplprint::TemplateSink &sink, const QString &file, const ds::Cli
     tplprint::Guarded([&] {
         if (const std::optional<Stamp> s = StampOf(file, format))
             sink.AddImage({QStringLiteral("**IMAGE1"), 0, 0}, s->file, s->xMm, s->yMm, s->widthMm, s->heightMm);
+    });
+}
+
+void Write(xlsx::TXlsx &book, const VarList &vars)
+{
+    static const QDate epoch(1899, 12, 30);
+    for (const VarValue &v : vars) {
+        if (v.as == As::ValueUnlessNull && v.value.isNull())
+            continue;
+        tplprint::Guarded([&] {
+            xlsx::XlsCell cell = book.Cell(v.var);
+            if (v.as == As::Text) {
+                cell.PutStr(v.value.toString());
+            } else if (v.value.typeId() == QMetaType::QDateTime) {
+                const QDateTime dt = v.value.toDateTime();
+                cell.PutDouble(double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+            } else if (v.value.isNull() || v.value.typeId() == QMetaType::Double) {
+                cell.PutDouble(v.value.toDouble());
+            } else {
+                cell.PutValue(v.value);
+            }
+        });
+    }
+}
+
+void WriteStamp(xlsx::TXlsx &book, const QString &file, const ds::ClientDataSet &format)
+{
+    tplprint::Guarded([&] {
+        if (const std::optional<Stamp> s = StampOf(file, format))
+            book.Cell(QStringLiteral("**IMAGE1")).Picture().AddImage(s->file, s->xMm, s->yMm, s->widthMm, s->heightMm);
     });
 }
 

@@ -23,6 +23,10 @@ namespace tplprint {
 class TemplateSink;
 }
 
+namespace xlsx {
+class TXlsx;
+}
+
 namespace tplvars {
 
 enum class As {
@@ -115,5 +119,12 @@ std::optional<Stamp> StampOf(const QString &file, const ds::ClientDataSet &forma
 void Write(tplprint::TemplateSink &sink, const VarList &vars);
 // The stamp image at "**IMAGE1" in one guarded step.
 void WriteStamp(tplprint::TemplateSink &sink, const QString &file, const ds::ClientDataSet &format);
+
+// The same into the current sheet of a workbook, each write guarded: texts
+// as texts, amounts and rates as numbers (a null one as 0, so that the
+// template's formulas compute with it), dates as day numbers in the cell's
+// own date format.
+void Write(xlsx::TXlsx &book, const VarList &vars);
+void WriteStamp(xlsx::TXlsx &book, const QString &file, const ds::ClientDataSet &format);
 
 }  // namespace tplvars

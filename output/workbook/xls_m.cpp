@@ -5,6 +5,8 @@
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
+#include "editors/document/document_core.h"
+#include "output/workbook/estimate_book.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -132,6 +134,37 @@ void TF_xls_m::RunAction(const std::function<void()> &setUp, const std::function
     if (restore)
         restore();
     A_AFTER_SYORI();
+}
+
+// ---- Documents in the user's templates ----
+
+void TF_xls_m::A_MITSUMORI(TMitsumoriDocument &doc)
+{
+    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
+    ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+    if (!format || !kaisya || !format->Active() || format->IsEmpty())
+        throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
+    ds::ClientDataSet &lines = doc.Lines();
+    std::unique_ptr<tplbook::EstimateBook> book;
+    std::optional<ds::ControlsOff> controls;
+    const QString filter = lines.Filter();
+    const bool filtered = lines.Filtered();
+    const QString current = currentText(&lines, "M_SUB_ID");
+    RunAction(
+        [&] {
+            book = std::make_unique<tplbook::EstimateBook>(*this, doc, *format, *kaisya,
+                                                           DM_db_lookup->CDS_T_XLS_COL);
+            book->Prepare();
+            controls.emplace(lines);
+        },
+        [&] { book->Fill(); },
+        [&] {
+            lines.SetFilter(filter);
+            lines.SetFiltered(filtered);
+            if (!current.isEmpty())
+                lines.Locate(QStringLiteral("M_SUB_ID"), current);
+            controls.reset();
+        });
 }
 
 // ---- Lists on the fixed templates ----

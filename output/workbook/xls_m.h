@@ -14,6 +14,7 @@
 #include <functional>
 
 class QWidget;
+class TMitsumoriDocument;
 
 class TF_xls_m {
 public:
@@ -59,6 +60,14 @@ public:
     // the caller.
     void RunAction(const std::function<void()> &setUp, const std::function<void()> &fill,
                    const std::function<void()> &restore);
+
+    // The open estimate written into the template of its report format
+    // (the current row of CDS_T_FORMAT): the template with the tax when
+    // TAX_PRINT is "消費税出力", else the other one. The lines' filter and
+    // current row are as before afterwards. Throws (nothing written) when
+    // the template cannot be opened, lacks "表紙" or "内訳" or the detail
+    // variables, with the text the user is shown.
+    void A_MITSUMORI(TMitsumoriDocument &doc);
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again

@@ -27,6 +27,11 @@ QString CellName(int col, int row)
     return detail::toQ(detail::cellName(col, row));
 }
 
+QString SheetPrefix(const QString& sheet)
+{
+    return QString::fromStdString(detail::sheetPrefix(sheet.toStdString()));
+}
+
 using namespace detail;
 
 namespace {

@@ -31,6 +31,9 @@ class TXlsx;
 QString ColumnName(int col);
 // The A1 name of the cell at 0-based column and row, without "$".
 QString CellName(int col, int row);
+// The sheet part of a reference to another sheet: the name in single quotes
+// (a quote inside doubled) followed by "!", as "'表紙'!" or "'O''Neil邸'!".
+QString SheetPrefix(const QString& sheet);
 
 // Colours: 0x80000000 automatic, 0x800000NN entry NN of the default 56-colour
 // palette (8 black, 12 blue ...), anything else 0x00BBGGRR. Only the low 32

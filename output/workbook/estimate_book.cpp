@@ -1,0 +1,628 @@
+#include "output/workbook/estimate_book.h"
+
+#include "data/dm_db_m.h"
+#include "editors/document/document_core.h"
+#include "output/print/estimate_print.h"
+#include "output/print/template_vars.h"
+#include "output/workbook/xls_m.h"
+#include "platform/dataset/dataset.h"
+
+namespace tplbook {
+
+namespace {
+
+const QString kSyokeiLabel = QStringLiteral("\"=[小　　　計]\"");
+const QString kGokeiLabel = QStringLiteral("\"=[合　　　計]\"");
+// The workbook layer's horizontal position of a subtotal or total label.
+constexpr int kTotalAlign = 22;
+
+const char *const kDetail[] = {"**NO",           "**KOMOKU",         "**KIKAKU",      "**M_SU",
+                               "**Y_SU",         "**TANI",           "**M_TANKA",     "**Y_TANKA",
+                               "**M_KINGAKU",    "**Y_KINGAKU",      "**RIEKI_RITSU", "**RIEKI",
+                               "**BIKOU",        "**HATTYUSAKI_CD",  "**HATTYUSAKI_NAME",
+                               "**TAX_FLG",      "**TEIKA",          "**NEBIKI_RITSU", "**SHIKIRI_RITSU",
+                               "**ROUMUHI_FLG",  "**UCHIWAKE_MEMO",  "**SYUKEI_NAME"};
+const char *const kLettered[] = {"**KOMOKU",      "**M_SU",    "**M_TANKA",       "**M_KINGAKU", "**Y_SU",
+                                 "**Y_TANKA",     "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI",     "**TAX_FLG",
+                                 "**TEIKA",       "**NEBIKI_RITSU", "**SHIKIRI_RITSU"};
+
+bool isPercent(const QString &tani)
+{
+    return tani == QStringLiteral("%") || tani == QStringLiteral("％");
+}
+
+// Rounding of a whole-number result by a rounding word: down, up, nearest.
+QString roundWhole(const QString &mode, const QString &body)
+{
+    if (mode == QStringLiteral("切捨て"))
+        return QStringLiteral("TRUNC(%1)").arg(body);
+    if (mode == QStringLiteral("切上げ"))
+        return QStringLiteral("ROUNDUP(%1,0)").arg(body);
+    return QStringLiteral("ROUND(%1,0)").arg(body);
+}
+
+QString roundDigits(const QString &mode, const QString &body, int digits)
+{
+    const QString fn = mode == QStringLiteral("切捨て")   ? QStringLiteral("ROUNDDOWN")
+                       : mode == QStringLiteral("切上げ") ? QStringLiteral("ROUNDUP")
+                                                           : QStringLiteral("ROUND");
+    return QStringLiteral("%1(%2,%3)").arg(fn, body).arg(digits);
+}
+
+QString roundUnit(const QString &mode, const QString &body, const QString &unit)
+{
+    if (mode == QStringLiteral("切捨て"))
+        return QStringLiteral("TRUNC(%1/%2)*%2").arg(body, unit);
+    if (mode == QStringLiteral("切上げ"))
+        return QStringLiteral("ROUNDUP(%1/%2,0)*%2").arg(body, unit);
+    return QStringLiteral("ROUND(%1/%2,0)*%2").arg(body, unit);
+}
+
+QString range(const QString &prefix, const QString &letters, int from, int to)
+{
+    return prefix + letters + QString::number(from) + u':' + letters + QString::number(to);
+}
+
+// The rows from..to of one sheet with the subtotal rows taken out.
+QString sumLessSubtotals(const QString &prefix, const QString &l, const QString &k, int from, int to)
+{
+    const QString amounts = range(prefix, l, from, to);
+    return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)").arg(amounts, range(prefix, k, from, to), kSyokeiLabel);
+}
+
+QVariant numberOf(const ds::Field *f)
+{
+    return f && !f->IsNull() ? QVariant(f->AsMoney().toDouble()) : QVariant();
+}
+
+}  // namespace
+
+const Profile &EstimateProfile()
+{
+    static const Profile p = [] {
+        Profile p;
+        for (const char *v : kDetail) {
+            bool lettered = false;
+            for (const char *l : kLettered)
+                lettered = lettered || qstrcmp(v, l) == 0;
+            p.detail.push_back({v, lettered});
+        }
+        p.linkedHeader = {"**M_NO", "**KAISYA", "**KOJI", "**M_DATE", "**KOKYAKU"};
+        return p;
+    }();
+    return p;
+}
+
+struct EstimateBook::LineFields {
+    explicit LineFields(const ds::ClientDataSet &d)
+    {
+        auto f = [&d](const char *name) { return d.FindField(QString::fromLatin1(name)); };
+        M_LINK_ID = f("M_LINK_ID"), KUBUN_FLG = f("KUBUN_FLG"), CHILD_COUNT = f("CHILD_COUNT");
+        KOMOKU_NO = f("KOMOKU_NO"), KOMOKU_NAME = f("KOMOKU_NAME"), SHIYO = f("SHIYO"), TAX_FLG = f("TAX_FLG");
+        ROUMUHI_FLG = f("ROUMUHI_FLG"), M_SU = f("M_SU"), Y_SU = f("Y_SU"), TANI = f("TANI"), TEIKA = f("TEIKA");
+        NEBIKI_RITSU = f("NEBIKI_RITSU"), SHIKIRI_RITSU = f("SHIKIRI_RITSU"), M_TANKA = f("M_TANKA");
+        Y_TANKA = f("Y_TANKA"), M_KEI = f("M_KEI"), Y_KEI = f("Y_KEI"), M_SYOKEI = f("M_SYOKEI");
+        Y_SYOKEI = f("Y_SYOKEI"), RIEKI = f("RIEKI"), RIEKI_RITSU = f("RIEKI_RITSU"), SYOKEI_RIEKI = f("SYOKEI_RIEKI");
+        SYOKEI_RIEKI_RITSU = f("SYOKEI_RIEKI_RITSU"), KEIHI_RITSU = f("KEIHI_RITSU");
+        KEIHI_RIEKI_RITSU = f("KEIHI_RIEKI_RITSU"), KEIHI_MARUME = f("KEIHI_MARUME");
+        KEIHI_HASU_SYORI = f("KEIHI_HASU_SYORI"), TENKI_KUBUN = f("TENKI_KUBUN"), TANKA_MARUME = f("TANKA_MARUME");
+        TEKIYO = f("TEKIYO"), HATTYUSAKI_CD = f("HATTYUSAKI_CD"), HATTYUSAKI_NAME = f("HATTYUSAKI_NAME");
+        MEMO = f("MEMO"), SYUKEI_NAME = f("SYUKEI_NAME");
+    }
+    const ds::Field *M_LINK_ID, *KUBUN_FLG, *CHILD_COUNT, *KOMOKU_NO, *KOMOKU_NAME, *SHIYO, *TAX_FLG, *ROUMUHI_FLG,
+        *M_SU, *Y_SU, *TANI, *TEIKA, *NEBIKI_RITSU, *SHIKIRI_RITSU, *M_TANKA, *Y_TANKA, *M_KEI, *Y_KEI, *M_SYOKEI,
+        *Y_SYOKEI, *RIEKI, *RIEKI_RITSU, *SYOKEI_RIEKI, *SYOKEI_RIEKI_RITSU, *KEIHI_RITSU, *KEIHI_RIEKI_RITSU,
+        *KEIHI_MARUME, *KEIHI_HASU_SYORI, *TENKI_KUBUN, *TANKA_MARUME, *TEKIYO, *HATTYUSAKI_CD, *HATTYUSAKI_NAME,
+        *MEMO, *SYUKEI_NAME;
+
+    static bool null(const ds::Field *f) { return !f || f->IsNull(); }
+    static QString text(const ds::Field *f) { return null(f) ? QString() : f->AsString(); }
+    static Money money(const ds::Field *f) { return null(f) ? Money() : f->AsMoney(); }
+    static int count(const ds::Field *f) { return null(f) ? 0 : f->AsInteger(); }
+};
+
+using LF = EstimateBook::LineFields;
+
+EstimateBook::EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format,
+                           ds::ClientDataSet &kaisya, ds::ClientDataSet *xlsCol)
+    : TemplateBook(job, EstimateProfile(), format, xlsCol), doc_(doc), kaisya_(kaisya)
+{
+    vNo_ = Var("**NO"), vKomoku_ = Var("**KOMOKU"), vKikaku_ = Var("**KIKAKU"), vMSu_ = Var("**M_SU");
+    vYSu_ = Var("**Y_SU"), vTani_ = Var("**TANI"), vMTanka_ = Var("**M_TANKA"), vYTanka_ = Var("**Y_TANKA");
+    vMKin_ = Var("**M_KINGAKU"), vYKin_ = Var("**Y_KINGAKU"), vRiekiRitsu_ = Var("**RIEKI_RITSU");
+    vRieki_ = Var("**RIEKI"), vBikou_ = Var("**BIKOU"), vHcd_ = Var("**HATTYUSAKI_CD");
+    vHname_ = Var("**HATTYUSAKI_NAME"), vTaxFlg_ = Var("**TAX_FLG"), vTeika_ = Var("**TEIKA");
+    vNebiki_ = Var("**NEBIKI_RITSU"), vShikiri_ = Var("**SHIKIRI_RITSU"), vRoumuhi_ = Var("**ROUMUHI_FLG");
+    vMemo_ = Var("**UCHIWAKE_MEMO"), vSyukei_ = Var("**SYUKEI_NAME");
+    f_ = std::make_unique<LineFields>(lines());
+}
+
+EstimateBook::~EstimateBook() = default;
+
+ds::ClientDataSet &EstimateBook::header() const
+{
+    return doc_.Header();
+}
+
+ds::ClientDataSet &EstimateBook::lines() const
+{
+    return doc_.Lines();
+}
+
+QString EstimateBook::BlockFilter(bool yFlg, bool level0, const QString &parentLinkId)
+{
+    return tplprint::EstimatePrint::BlockFilter(yFlg, level0, parentLinkId);
+}
+
+// ---- Cover ----
+
+void EstimateBook::CoverBlock()
+{
+    const ds::ClientDataSet &h = header();
+    const QString kojiId = tplprint::FieldText(h, "KOJI_ID");
+    QString kojiCd;
+    if (!kojiId.isEmpty())
+        Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
+
+    tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Estimate, kojiCd));
+    tplvars::Write(book_, tplvars::EstimateAmounts(h));
+    if (tplprint::FieldText(h, "TAX_PRINT") == QStringLiteral("消費税出力"))
+        tplvars::Write(book_, tplvars::EstimateTax(h));
+    tplvars::Write(book_, tplvars::Company(kaisya_));
+    tplvars::Write(book_, tplvars::Staff(h, tplvars::Estimate));
+    tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
+}
+
+std::vector<HeaderValue> EstimateBook::SheetHeader() const
+{
+    const ds::ClientDataSet &h = header();
+    return {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")},
+            {"**M_NO", tplprint::FieldText(h, "M_NO")},
+            {"**KOJI", tplprint::FieldText(h, "KOJI_NAME")},
+            {"**M_DATE", tplprint::FieldValue(h, "M_DATE"), true},
+            {"**KOKYAKU", tplvars::Kokyaku(h)}};
+}
+
+// ---- Blocks ----
+
+void EstimateBook::Blocks()
+{
+    const TMitsumoriTree &t = doc_.VST();
+    const std::vector<int> blocks =
+        tplprint::EstimateBlockList(t, FormatText("HIDE_CHILD_PRINT_FLG"), FormatText("Y_FLG"));
+    if (blocks.empty())
+        return;
+    std::vector<PVirtualNode> order;
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
+        order.push_back(n);
+
+    ds::ClientDataSet &d = lines();
+    keiHasu_ = tplprint::FieldText(header(), "KEI_HASU");
+    const bool yFlg = FormatOn("Y_FLG");
+    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
+    const bool unitPriceOnly = !tplprint::FieldIsNull(header(), "TANKA_M_FLG");
+    const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
+
+    for (const int entry : blocks) {
+        const PVirtualNode node = order[size_t(entry)];
+        const bool topLevel = t.Level(node) == 0;
+        heading = Heading();
+        headingData_ = nullptr;
+        if (!topLevel) {
+            const TMitsumoriTreeData &p = t.Data(t.Parent(node));
+            headingData_ = &p;
+            heading.present = true;
+            heading.label = doc_.KomokuLabelWrite(node);
+            heading.no = p.R_KOMOKU_NO;
+            heading.name = p.R_KOMOKU_NAME;
+            heading.spec = p.R_SHIYO;
+        }
+        d.SetFilter(BlockFilter(yFlg, topLevel, t.Data(node).R_P_M_LINK_ID));
+        d.SetFiltered(true);
+        blockRows_ = d.RecordCount();
+
+        if (kind() == Sheet::Breakdown) {
+            UCHIWAKE_SET();
+            UCHIWAKE_SHEET_ADD();
+        }
+        d.First();
+
+        // Opening rows: on the continuous list a separator below the earlier
+        // blocks and the heading's row.
+        if (continuous && kind() == Sheet::Breakdown && !SheetAdded()) {
+            DETAIL_ROW_ADD();
+            Marker().PutStr(kSeparatorMarker);
+            ++job_.Y;
+        } else {
+            job_.Y = 0;
+        }
+        if (continuous && heading.present) {
+            DETAIL_ROW_ADD();
+            Marker().PutStr(kHeadingMarker);
+            if (Has(vNo_))
+                At(vNo_).PutStr(heading.no);
+            if (Has(vKomoku_))
+                At(vKomoku_).PutStr(heading.name);
+            if (Has(vKikaku_))
+                At(vKikaku_).PutStr(heading.spec);
+            ++job_.Y;
+        }
+        job_.SYOKEI_S_ROW = job_.GOKEI_S_ROW = sectionRow_ = levelRow_ = Row1();
+        syokeiSheet_ = gokeiSheet_ = sectionSheet_ = levelSheet_ = kind();
+
+        for (int i = 0; i < blockRows_; ++i) {
+            const int coverEnd = job_.DSR + LinesPerPage();
+            if (CoverOverflow()) {
+                // range starts below the cover's last row go to the new sheet
+                auto move = [&](int &row, Sheet &sheet) {
+                    if (row > coverEnd) {
+                        row = job_.DSR + 1;
+                        sheet = Sheet::Breakdown;
+                    }
+                };
+                move(job_.SYOKEI_S_ROW, syokeiSheet_);
+                move(sectionRow_, sectionSheet_);
+                move(levelRow_, levelSheet_);
+            }
+            DETAIL_ROW_ADD();
+            if (kind() == Sheet::Breakdown)
+                UCHIWAKE_SET();
+            lineRow();
+            d.Next();
+            ++job_.Y;
+        }
+
+        if (topLevel && !unitPriceOnly)
+            ClosingLines(taxIncluded);
+        blockEnd(topLevel);
+        if (topLevel)
+            UCHIWAKE_SET();
+    }
+}
+
+void EstimateBook::ClosingLines(bool taxIncluded)
+{
+    Q_UNUSED(taxIncluded);
+}
+
+void EstimateBook::FinalPass() {}
+
+void EstimateBook::blockEnd(bool topLevel)
+{
+    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
+    if (topLevel && notKaipage == QStringLiteral("○") && kind() == Sheet::Breakdown) {
+        // the list stops one row short of a page: the next block's
+        // separator ends the page and its heading begins the next
+        const int perPage = BreakdownLinesPerPage();
+        const int r = job_.Y % perPage;
+        if (r > 0)
+            for (int n = perPage - r - 1; n > 0; --n)
+                FillRow();
+    }
+    if (notKaipage.isEmpty() && kind() == Sheet::Breakdown) {
+        int c = blockRows_;
+        if (FormatOn("DTL_ON_HYOSHI_FLG") && CurrentSheet() == kListSheet)
+            c -= CoverLinesPerPage();  // the rows that went to the cover
+        const int perPage = LinesPerPage();
+        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
+        for (int i = 0; i < n; ++i)
+            FillRow();
+    }
+    if (headingData_)
+        blockTotalLink(*headingData_);
+}
+
+void EstimateBook::blockTotalLink(const TMitsumoriTreeData &h)
+{
+    // The heading's row was written by an earlier block: its amount (or
+    // unit price) becomes the total of this block's rows.
+    const auto at = rowOf_.constFind(h.R_M_LINK_ID);
+    if (at != rowOf_.constEnd()) {
+        const QString n = xlsx::SheetPrefix(CurrentSheet());
+        const int g = job_.GOKEI_S_ROW, e = Row0();
+        const QString k = Letters(vKomoku_);
+        auto total = [&](int kin) {
+            const QString l = Letters(kin);
+            const QString amounts = range(n, l, g, e);
+            const QString labels = range(n, k, g, e);
+            return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(amounts, labels, kSyokeiLabel, kGokeiLabel);
+        };
+        const QString sheet = book_.SheetName2(at->sheet);
+        book_.SetSheetNo(at->sheet);
+        const bool tanka = h.R_TENKI_KUBUN == QStringLiteral("単価");
+        const Money one = Money::fromInt(1);
+        auto link = [&](int target, int kin, const Money &cached) {
+            const int c = ColOn(sheet, target);
+            if (c < 0)
+                return;
+            xlsx::XlsCell cell = book_.Pos(c, at->row);
+            cell.Attr().PutFontColor(linkColor_);
+            cell.PutFunc(total(kin), cached.toDouble());
+        };
+        if (tanka && (h.R_M_SU != one || TANKA_FLG))
+            link(vMTanka_, vMKin_, h.R_M_TANKA);
+        else
+            link(vMKin_, vMKin_, h.R_M_KEI);
+        if (tanka && (h.R_Y_SU != one || TANKA_FLG))
+            link(vYTanka_, vYKin_, h.R_Y_TANKA);
+        else
+            link(vYKin_, vYKin_, h.R_Y_KEI);
+    }
+    book_.SetSheetNo(book_.SheetCount() - 1);
+}
+
+// ---- Line rows ----
+
+void EstimateBook::putFormula(int var, const QString &formula, const QVariant &cached)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(linkColor_);
+    cell.PutFunc(formula, cached);
+}
+
+void EstimateBook::putNumber(int var, const QVariant &value)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(kResetColor);
+    if (value.isNull())
+        cell.PutValue(QVariant());
+    else
+        cell.PutDouble(value.toDouble());
+}
+
+void EstimateBook::lineRow()
+{
+    const LineFields &f = *f_;
+    const QString kubun = LF::text(f.KUBUN_FLG);
+    const bool expense = !LF::money(f.KEIHI_RITSU).isZero();
+    const bool subtotal = !expense && kubun == QStringLiteral("小計");
+    const bool total = !expense && kubun == QStringLiteral("合計");
+    const int r = Row1();
+
+    const QString linkId = LF::text(f.M_LINK_ID);
+    Marker().PutStr(linkId);
+    if (!rowOf_.contains(linkId))
+        rowOf_.insert(linkId, {book_.SheetNo(), Row0()});
+
+    auto text = [&](int var, const ds::Field *field) {
+        if (Has(var))
+            At(var).PutStr(LF::text(field));
+    };
+    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
+        if (!Has(var) || LF::null(field))
+            return;
+        const Money v = field->AsMoney();
+        xlsx::XlsCell cell = At(var);
+        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
+        cell.PutDouble(v.toDouble());
+    };
+    auto plain = [&](int var, const ds::Field *field) {
+        if (Has(var) && !LF::null(field))
+            At(var).PutDouble(field->AsMoney().toDouble());
+    };
+
+    if (Has(vNo_) && !LF::null(f.KOMOKU_NO))
+        At(vNo_).PutValue(f.KOMOKU_NO->Value());
+    if (Has(vKomoku_)) {
+        if (subtotal || total)
+            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
+        At(vKomoku_).PutStr(LF::text(f.KOMOKU_NAME));
+    }
+    text(vKikaku_, f.SHIYO);
+    text(vTaxFlg_, f.TAX_FLG);
+    text(vRoumuhi_, f.ROUMUHI_FLG);
+    formatted(vMSu_, f.M_SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
+    formatted(vYSu_, f.Y_SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
+    text(vTani_, f.TANI);
+    formatted(vTeika_, f.TEIKA, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
+    plain(vNebiki_, f.NEBIKI_RITSU);
+    plain(vShikiri_, f.SHIKIRI_RITSU);
+    for (const bool budget : {false, true}) {
+        const int var = budget ? vYTanka_ : vMTanka_;
+        if (!Has(var))
+            continue;
+        const bool whole = LF::money(budget ? f.Y_TANKA : f.M_TANKA).isWhole();
+        At(var).Attr().PutFormat(FormatText(whole ? "TANKA_FORMAT" : "TANKA_DECIMAL_FORMAT"));
+        unitPrice(budget);
+    }
+    if (expense) {
+        expenseAmounts();
+        profit(false);
+    } else if (subtotal || total) {
+        subtotalAmount(false, total);
+        subtotalAmount(true, total);
+        profit(true);
+    } else {
+        ordinaryAmount(false);
+        ordinaryAmount(true);
+        profit(false);
+    }
+    text(vBikou_, f.TEKIYO);
+    text(vHcd_, f.HATTYUSAKI_CD);
+    text(vHname_, f.HATTYUSAKI_NAME);
+    text(vMemo_, f.MEMO);
+    text(vSyukei_, f.SYUKEI_NAME);
+
+    // The range starts after this row; a row that ends the cover puts them
+    // on the next sheet's first row.
+    const Sheet next = OnCover() && CoverLinesPerPage() <= job_.Y + 1 ? Sheet::Breakdown : kind();
+    if (subtotal) {
+        job_.SYOKEI_S_ROW = sectionRow_ = r + 1;
+        syokeiSheet_ = sectionSheet_ = next;
+    } else if (total || expense) {
+        sectionRow_ = levelRow_ = r + 1;
+        sectionSheet_ = levelSheet_ = next;
+    }
+    if (!total && !expense && Has(vMKin_))
+        prevRef_ = (OnCover() ? xlsx::SheetPrefix(kCover) : QString()) + CellRef(vMKin_, r);
+}
+
+void EstimateBook::unitPrice(bool budget)
+{
+    const LineFields &f = *f_;
+    const int tanka = budget ? vYTanka_ : vMTanka_;
+    const int suVar = budget ? vYSu_ : vMSu_;
+    const int kin = budget ? vYKin_ : vMKin_;
+    const int rateVar = budget ? vShikiri_ : vNebiki_;
+    const ds::Field *su = budget ? f.Y_SU : f.M_SU;
+    const ds::Field *value = budget ? f.Y_TANKA : f.M_TANKA;
+    const ds::Field *rate = budget ? f.SHIKIRI_RITSU : f.NEBIKI_RITSU;
+    const int r = Row1();
+    const bool percent = isPercent(LF::text(f.TANI));
+    const QString &keiHasu = keiHasu_;
+
+    if (LF::text(f.TENKI_KUBUN) == QStringLiteral("金額") && LF::count(f.CHILD_COUNT) > 0) {
+        // a parent that posts its children's total as its amount: the unit
+        // price follows from it
+        if (!Has(suVar) || !Has(kin))
+            return;
+        const QString s = CellRef(suVar, r);
+        QString body = CellRef(kin, r) + u'/' + s;
+        if (percent)
+            body += QStringLiteral("*100");
+        const int digits = LF::null(f.TANKA_MARUME) ? 0 : f.TANKA_MARUME->AsInteger();
+        putFormula(tanka,
+                   QStringLiteral("IF(AND(%1<>0,%1<>1),%2,\"\")").arg(s, roundDigits(keiHasu, body, digits)),
+                   numberOf(value));
+        return;
+    }
+    const bool one = !LF::null(su) && su->AsMoney() == Money::fromInt(1);
+    if ((one && !TANKA_FLG) || LF::null(value))
+        return;
+    if (Has(vTeika_) && Has(rateVar) && !LF::null(f.TEIKA) && !LF::null(rate))
+        putFormula(tanka,
+                   roundWhole(keiHasu, CellRef(vTeika_, r) + u'*' + CellRef(rateVar, r) + QStringLiteral("/100")),
+                   numberOf(value));
+    else
+        putNumber(tanka, numberOf(value));
+}
+
+void EstimateBook::ordinaryAmount(bool budget)
+{
+    const LineFields &f = *f_;
+    const int kin = budget ? vYKin_ : vMKin_;
+    const int suVar = budget ? vYSu_ : vMSu_;
+    const int tanka = budget ? vYTanka_ : vMTanka_;
+    const ds::Field *su = budget ? f.Y_SU : f.M_SU;
+    const ds::Field *kei = budget ? f.Y_KEI : f.M_KEI;
+    if (!Has(kin) || LF::null(kei))
+        return;
+    const bool one = !LF::null(su) && su->AsMoney() == Money::fromInt(1);
+    const bool childless = LF::count(f.CHILD_COUNT) == 0;
+    if (Has(suVar) && Has(tanka) && (TANKA_FLG || !one) &&
+        (childless || LF::text(f.TENKI_KUBUN) == QStringLiteral("単価"))) {
+        const int r = Row1();
+        QString body = CellRef(suVar, r) + u'*' + CellRef(tanka, r);
+        if (isPercent(LF::text(f.TANI)))
+            body += QStringLiteral("/100");
+        putFormula(kin, roundWhole(keiHasu_, body), numberOf(kei));
+    } else {
+        putNumber(kin, numberOf(kei));
+    }
+}
+
+void EstimateBook::profit(bool subtotalKind)
+{
+    const LineFields &f = *f_;
+    const int r = Row1();
+    const bool formulas = Has(vMKin_) && Has(vYKin_);
+    const QString h = CellRef(vMKin_, r);
+    const QString k = CellRef(vYKin_, r);
+    const ds::Field *rate = subtotalKind ? f.SYOKEI_RIEKI_RITSU : f.RIEKI_RITSU;
+    const ds::Field *amount = subtotalKind ? f.SYOKEI_RIEKI : f.RIEKI;
+    if (Has(vRiekiRitsu_) && !LF::null(rate)) {
+        if (formulas)
+            putFormula(vRiekiRitsu_, QStringLiteral("(%1-%2)/%1*100").arg(h, k), numberOf(rate));
+        else
+            putNumber(vRiekiRitsu_, numberOf(rate));
+    }
+    if (Has(vRieki_) && !LF::null(amount)) {
+        if (formulas)
+            putFormula(vRieki_, h + u'-' + k, numberOf(amount));
+        else
+            putNumber(vRieki_, numberOf(amount));
+    }
+}
+
+void EstimateBook::subtotalAmount(bool budget, bool total)
+{
+    const LineFields &f = *f_;
+    const int kin = budget ? vYKin_ : vMKin_;
+    const ds::Field *value = budget ? f.Y_SYOKEI : f.M_SYOKEI;
+    if (!Has(kin) || LF::null(value))
+        return;
+    const QString cover = xlsx::SheetPrefix(kCover);
+    const int start = total ? job_.GOKEI_S_ROW : job_.SYOKEI_S_ROW;
+    const Sheet startSheet = total ? gokeiSheet_ : syokeiSheet_;
+    QString formula;
+    if (startSheet != kind()) {
+        // the range began on the cover: its cover rows, then this sheet's
+        HYOSHI_SET();
+        const int e = job_.DSR + LinesPerPage();
+        formula = total ? sumLessSubtotals(cover, Letters(kin), Letters(vKomoku_), start, e)
+                        : QStringLiteral("SUM(%1)").arg(range(cover, Letters(kin), start, e));
+        UCHIWAKE_SET();
+        if (job_.Y != 0) {
+            const int b = job_.DSR + 1, p = Row0();
+            formula += u'+' + (total ? sumLessSubtotals(QString(), Letters(kin), Letters(vKomoku_), b, p)
+                                     : QStringLiteral("SUM(%1)").arg(range(QString(), Letters(kin), b, p)));
+        }
+    } else if (Row0() >= start) {
+        formula = total ? sumLessSubtotals(QString(), Letters(kin), Letters(vKomoku_), start, Row0())
+                        : QStringLiteral("SUM(%1)").arg(range(QString(), Letters(kin), start, Row0()));
+    }
+    if (formula.isEmpty())
+        putNumber(kin, numberOf(value));
+    else
+        putFormula(kin, formula, numberOf(value));
+}
+
+void EstimateBook::expenseAmounts()
+{
+    const LineFields &f = *f_;
+    const QString kubun = LF::text(f.KUBUN_FLG);
+    const QString hasu = LF::text(f.KEIHI_HASU_SYORI);
+    const bool previous = kubun == QStringLiteral("経費(直前)");
+    if (Has(vMKin_) && (previous || !LF::null(f.M_KEI))) {
+        const QString rate = LF::money(f.KEIHI_RITSU).toShortString();
+        const QString l = Letters(vMKin_);
+        const QString k = Letters(vKomoku_);
+        QString body;
+        if (previous) {
+            if (!prevRef_.isEmpty())
+                body = prevRef_ + u'*' + rate + QStringLiteral("/100");
+        } else {
+            const bool level = kubun == QStringLiteral("経費(階層)");
+            const int start = level ? levelRow_ : sectionRow_;
+            const bool fromCover = (level && levelSheet_ != kind()) ||
+                                   (kubun == QStringLiteral("経費(小計)") && sectionSheet_ != kind());
+            if (fromCover) {
+                HYOSHI_SET();
+                const int e = job_.DSR + LinesPerPage();
+                body = u'(' + sumLessSubtotals(xlsx::SheetPrefix(kCover), Letters(vMKin_), Letters(vKomoku_), start, e);
+                UCHIWAKE_SET();
+                if (job_.Y != 0)
+                    body += u'+' + sumLessSubtotals(QString(), l, k, job_.DSR + 1, Row0());
+                body += QStringLiteral(")*") + rate + QStringLiteral("/100");
+            } else if (Row0() >= start) {
+                body = u'(' + sumLessSubtotals(QString(), l, k, start, Row0()) + QStringLiteral(")*") + rate +
+                       QStringLiteral("/100");
+            }
+        }
+        if (body.isEmpty())
+            putNumber(vMKin_, numberOf(f.M_KEI));
+        else
+            putFormula(vMKin_, roundUnit(hasu, body, LF::money(f.KEIHI_MARUME).toShortString()), numberOf(f.M_KEI));
+    }
+    if (Has(vYKin_) && !LF::null(f.Y_KEI)) {
+        if (Has(vMKin_))
+            putFormula(vYKin_,
+                       roundWhole(hasu, CellRef(vMKin_, Row1()) + u'*' +
+                                            LF::money(f.KEIHI_RIEKI_RITSU).toShortString() + QStringLiteral("/100")),
+                       numberOf(f.Y_KEI));
+        else
+            putNumber(vYKin_, numberOf(f.Y_KEI));
+    }
+}
+
+}  // namespace tplbook

@@ -1,0 +1,100 @@
+#pragma once
+// The estimate written into the workbook template of its report format:
+// the cover block, then block by block (the top-level lines, then the
+// children of every line whose level is printed, in tree order) the line
+// rows with their formulas (unit prices, amounts, profits, subtotals,
+// expense lines), each heading's amount linked to the total of its block,
+// the closing lines after the top-level block and the final pass.
+//
+// Reads the open estimate (header, lines, tree), the report format row, the
+// company row and the column-letter table; leaves the lines' filter and
+// current row as it found them.
+
+#include "output/workbook/template_book.h"
+
+#include "data/mitsumori_editor.h"
+
+#include <memory>
+
+class TMitsumoriDocument;
+class TDM_db_lookup;
+
+namespace ds {
+class Field;
+}
+
+namespace tplbook {
+
+// The detail variables and cover-linked header variables of the estimate.
+const Profile &EstimateProfile();
+
+class EstimateBook : public TemplateBook {
+public:
+    struct LineFields;
+
+    EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+                 ds::ClientDataSet *xlsCol);
+    ~EstimateBook() override;
+
+    // The filter of a block's lines.
+    static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
+
+protected:
+    void CoverBlock() override;
+    void Blocks() override;
+    void FinalPass() override;
+    std::vector<HeaderValue> SheetHeader() const override;
+
+    // After the lines of the top-level block of an estimate that is not a
+    // unit-price one: the closing lines; each raises Y and blockRows_.
+    virtual void ClosingLines(bool taxIncluded);
+
+    // ---- Line rows ----
+    void lineRow();
+    void unitPrice(bool budget);
+    void ordinaryAmount(bool budget);
+    void profit(bool subtotalKind);
+    void subtotalAmount(bool budget, bool total);
+    void expenseAmounts();
+    void blockEnd(bool topLevel);
+    void blockTotalLink(const TMitsumoriTreeData &h);
+
+    // Cells of the current row.
+    void putFormula(int var, const QString &formula, const QVariant &cached);
+    void putNumber(int var, const QVariant &value);  // plain, in the reset colour
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+
+    TMitsumoriDocument &doc_;
+    ds::ClientDataSet &kaisya_;
+
+    // The range starts of the line formulas and the sheet each lies on.
+    Sheet syokeiSheet_ = Sheet::Cover;
+    int sectionRow_ = 0;
+    Sheet sectionSheet_ = Sheet::Cover;
+    int levelRow_ = 0;
+    Sheet levelSheet_ = Sheet::Cover;
+    // The estimate amount cell of the last ordinary or subtotal line.
+    QString prevRef_;
+    // Lines of the block, raised by each closing line.
+    int blockRows_ = 0;
+    QString keiHasu_;
+    Sheet gokeiSheet_ = Sheet::Cover;
+    const TMitsumoriTreeData *headingData_ = nullptr;
+    // Where each line's row was written: sheet index and 0-based row.
+    struct RowAt {
+        int sheet = 0;
+        int row = 0;
+    };
+    QHash<QString, RowAt> rowOf_;
+
+    // Variable indexes.
+    int vNo_, vKomoku_, vKikaku_, vMSu_, vYSu_, vTani_, vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_, vRieki_,
+        vBikou_, vHcd_, vHname_, vTaxFlg_, vTeika_, vNebiki_, vShikiri_, vRoumuhi_, vMemo_, vSyukei_;
+
+    // The line fields, found once.
+    std::unique_ptr<LineFields> f_;
+};
+
+}  // namespace tplbook

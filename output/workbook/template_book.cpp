@@ -1,0 +1,369 @@
+#include "output/workbook/template_book.h"
+
+#include "app/settings/main_settings.h"
+#include "output/workbook/xls_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/text/unicode_str_utils.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tplbook {
+
+const QString kCover = QStringLiteral("表紙");
+const QString kBreakdown = QStringLiteral("内訳");
+const QString kListSheet = QStringLiteral("内訳一覧");
+const QString kSeparatorMarker = QStringLiteral("9999999999");
+const QString kHeadingMarker = QStringLiteral("-999999999");
+
+const QString TemplateBook::NoCoverDetailText = QStringLiteral(
+    "表紙ワークシートに内訳の項目が存在しません。\r\n\r\n書式の登録画面を呼び出して\r\n「表紙シートにも内訳を印刷する」\r\n"
+    "のチェックを外してください。");
+const QString TemplateBook::NoBreakdownDetailText =
+    QStringLiteral("内訳ワークシートに内訳の項目が存在しません。\r\n\r\nテンプレートを確認してください。");
+
+namespace {
+
+// The workbook layer's horizontal positions that stand for the plain item
+// text and the centred label of subtotal, total and closing rows.
+constexpr int kItemAlign = 21;
+
+constexpr int kSheetNameChars = 31;
+
+double dateSerial(const QDateTime &dt)
+{
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// A header value written as it is: a text, or a date as its serial number.
+void putPlain(xlsx::XlsCell cell, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        cell.PutDouble(dateSerial(value.toDateTime()));
+    else
+        cell.PutStr(value.toString());
+}
+
+int countOf(const ds::ClientDataSet &format, const char *field)
+{
+    const ds::Field *f = format.FindField(QString::fromLatin1(field));
+    const int n = f && !f->IsNull() ? f->AsInteger() : 0;
+    return std::max(1, n);  // a format from older data may hold 0
+}
+
+}  // namespace
+
+TemplateBook::TemplateBook(TF_xls_m &job, const Profile &profile, ds::ClientDataSet &format,
+                           ds::ClientDataSet *xlsCol)
+    : job_(job), book_(job.Xls1), profile_(profile), format_(format)
+{
+    const size_t n = profile.detail.size();
+    coverCol_.assign(n, -1);
+    breakdownCol_.assign(n, -1);
+    noCol_.assign(n, -1);
+    coverLetters_.assign(n, QString());
+    breakdownLetters_.assign(n, QString());
+    noLetters_.assign(n, QString());
+    coverHeader_.assign(profile.linkedHeader.size(), Pos());
+    komokuVar_ = Var("**KOMOKU");
+    if (xlsCol && xlsCol->Active()) {
+        const ds::Field *i = xlsCol->FindField(QStringLiteral("COL_I"));
+        const ds::Field *a = xlsCol->FindField(QStringLiteral("COL_A"));
+        if (i && a) {
+            const int keep = xlsCol->RecNo();
+            for (xlsCol->First(); !xlsCol->Eof(); xlsCol->Next())
+                if (!i->IsNull())
+                    xlsCol_.insert(i->AsInteger(), a->AsString());
+            if (keep > 0)
+                xlsCol->SetRecNo(keep);
+        }
+    }
+}
+
+TemplateBook::~TemplateBook() = default;
+
+QString TemplateBook::FormatText(const char *field) const
+{
+    const ds::Field *f = format_.FindField(QString::fromLatin1(field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+int TemplateBook::Var(const char *name) const
+{
+    for (size_t i = 0; i < profile_.detail.size(); ++i)
+        if (qstrcmp(profile_.detail[i].name, name) == 0)
+            return int(i);
+    return -1;
+}
+
+const QString &TemplateBook::Letters(int var) const
+{
+    static const QString none;
+    return var < 0 ? none : (*letters_)[size_t(var)];
+}
+
+QString TemplateBook::lettersOf(int col) const
+{
+    if (col < 0)
+        return {};
+    // a column the letter table lacks is named from its index
+    const auto it = xlsCol_.constFind(col);
+    return it != xlsCol_.constEnd() ? it.value() : xlsx::ColumnName(col);
+}
+
+void TemplateBook::selectSheet(const QString &name)
+{
+    const int i = book_.SheetNo2(name);
+    if (i < 0)
+        throw xlsx::XlsxError(QStringLiteral("テンプレート「%1」にシート「%2」がありません。")
+                                  .arg(QFileInfo(job_.FORMAT_FILE).fileName(), name));
+    book_.SetSheetNo(i);
+}
+
+void TemplateBook::scanSheet(std::vector<int> &cols, int &detailRow)
+{
+    for (size_t i = 0; i < profile_.detail.size(); ++i) {
+        int c = -1, r = -1;
+        try {
+            book_.GetVarNamePos(QString::fromLatin1(profile_.detail[i].name), c, r);
+            cols[i] = c;
+            detailRow = r;
+        } catch (const xlsx::XlsxError &) {
+            cols[i] = -1;
+        }
+    }
+}
+
+void TemplateBook::Prepare()
+{
+    TANKA_FLG = FormatOn("TANKA_FLG");
+    FUNC_FLG = FormatOn("FUNC_FLG");
+    kind_ = FormatOn("DTL_ON_HYOSHI_FLG") ? Sheet::Cover : Sheet::Breakdown;
+    linkColor_ = settings::Current().LINK_COLOR;
+
+    selectSheet(kCover);
+    for (size_t i = 0; i < profile_.linkedHeader.size(); ++i) {
+        Pos &p = coverHeader_[i];
+        try {
+            book_.GetVarNamePos(QString::fromLatin1(profile_.linkedHeader[i]), p.col, p.row);
+        } catch (const xlsx::XlsxError &) {
+            p = Pos();
+        }
+    }
+    scanSheet(coverCol_, coverRow_);
+    selectSheet(kBreakdown);
+    scanSheet(breakdownCol_, breakdownRow_);
+    for (size_t i = 0; i < profile_.detail.size(); ++i)
+        if (profile_.detail[i].lettered) {
+            coverLetters_[i] = lettersOf(coverCol_[i]);
+            breakdownLetters_[i] = lettersOf(breakdownCol_[i]);
+        }
+
+    // Stops before anything is written: lines would have nowhere to go.
+    if (std::all_of(breakdownCol_.begin(), breakdownCol_.end(), [](int c) { return c < 0; }))
+        throw xlsx::XlsxError(NoBreakdownDetailText);
+    if (kind_ == Sheet::Cover && coverRow_ == 0)
+        throw xlsx::XlsxError(NoCoverDetailText);
+}
+
+void TemplateBook::Fill()
+{
+    currentSheet_ = kCover;
+    selectSheet(kCover);
+    if (kind_ == Sheet::Cover)
+        HYOSHI_SET();
+
+    CoverBlock();
+    Blocks();
+    FinalPass();
+
+    if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
+        book_.DelSheet(book_.SheetNo2(kCover));
+    if (book_.SheetCount() >= 2) {
+        const int t = book_.SheetNo2(kBreakdown);
+        if (t >= 0)
+            book_.DelSheet(t);
+    }
+}
+
+void TemplateBook::setColumns(Sheet kind)
+{
+    kind_ = kind;
+    const bool cover = kind == Sheet::Cover;
+    linesPerPage_ = cover ? CoverLinesPerPage() : BreakdownLinesPerPage();
+    job_.DSR = cover ? coverRow_ : breakdownRow_;
+    col_ = cover ? &coverCol_ : &breakdownCol_;
+    letters_ = cover ? &coverLetters_ : &breakdownLetters_;
+}
+
+void TemplateBook::HYOSHI_SET()
+{
+    setColumns(Sheet::Cover);
+}
+
+void TemplateBook::UCHIWAKE_SET()
+{
+    setColumns(Sheet::Breakdown);
+}
+
+int TemplateBook::CoverLinesPerPage() const
+{
+    return countOf(format_, "RECORD_SU1");
+}
+
+int TemplateBook::BreakdownLinesPerPage() const
+{
+    return countOf(format_, "RECORD_SU2");
+}
+
+int TemplateBook::ColOn(const QString &sheetName, int var) const
+{
+    if (var < 0)
+        return -1;
+    return sheetName == kCover ? coverCol_[size_t(var)] : breakdownCol_[size_t(var)];
+}
+
+int TemplateBook::DetailRowOn(const QString &sheetName) const
+{
+    return sheetName == kCover ? coverRow_ : breakdownRow_;
+}
+
+void TemplateBook::UCHIWAKE_SHEET_ADD()
+{
+    const int templateIndex = book_.SheetNo2(kBreakdown);
+    sheetAdded_ = true;
+    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
+
+    QString name;
+    if (!heading.present || continuous) {
+        name = kListSheet;
+    } else {
+        headingLabel_ = heading.label;
+        const TMainSettings &s = settings::Current();
+        const QString on = QStringLiteral("True");
+        if (s.SHEET_NAME_NO == on)
+            name += heading.no;
+        if (s.SHEET_NAME_KOMOKU == on)
+            name += heading.name;
+        if (s.SHEET_NAME_KIKAKU == on)
+            name += heading.spec;
+    }
+    name.remove(QStringLiteral("\r\n"));
+    name.remove(u'\t');
+    if (UnicodeStrUtils::CountChars(name) > kSheetNameChars)
+        name = UnicodeStrUtils::CutToChars(name, kSheetNameChars);
+
+    int found = -1;
+    if (!name.isEmpty())
+        for (int i = 0, n = book_.SheetCount(); i < n; ++i)
+            if (book_.SheetName2(i) == name) {
+                found = i;
+                break;
+            }
+    const bool taken = name.isEmpty() || found >= 0;
+
+    if (continuous && found >= 0) {
+        // the list sheet goes on below the rows of the earlier blocks
+        sheetAdded_ = false;
+        book_.SetSheetNo(found);
+    } else {
+        const int at = book_.SheetCount();
+        if (taken) {
+            book_.CopySheet(templateIndex, at, QVariant());
+        } else {
+            try {
+                book_.CopySheet(templateIndex, at, name);
+            } catch (const xlsx::XlsxError &) {
+                // a name a spreadsheet program refuses: the default name
+                book_.CopySheet(templateIndex, at, QVariant());
+            }
+        }
+        book_.SetSheetNo(book_.SheetCount() - 1);
+        currentSheet_ = book_.SheetName();
+        Guarded([&] { book_.Cell(QStringLiteral("**MIDASHI")).PutStr(headingLabel_); });
+    }
+
+    const bool plain = FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●");
+    for (const HeaderValue &h : SheetHeader()) {
+        const QString var = QString::fromLatin1(h.var);
+        Pos at;
+        for (size_t i = 0; i < profile_.linkedHeader.size(); ++i)
+            if (qstrcmp(profile_.linkedHeader[i], h.var) == 0)
+                at = coverHeader_[i];
+        if (!plain && at.col >= 0 && at.row >= 0) {
+            Guarded([&] {
+                xlsx::XlsCell cell = book_.Cell(var);
+                cell.Attr().PutFontColor(linkColor_);
+                cell.PutFunc(xlsx::SheetPrefix(kCover) + xlsx::CellName(at.col, at.row), h.value);
+            });
+        } else if (!(h.skipPlainWhenNull && h.value.isNull())) {
+            Guarded([&] { putPlain(book_.Cell(var), h.value); });
+        }
+    }
+}
+
+int TemplateBook::Row0() const
+{
+    return job_.DSR + job_.Y;
+}
+
+int TemplateBook::Row1() const
+{
+    return job_.DSR + job_.Y + 1;
+}
+
+xlsx::XlsCell TemplateBook::At(int var)
+{
+    return book_.Pos(Col(var), Row0());
+}
+
+xlsx::XlsCell TemplateBook::Marker()
+{
+    return book_.Pos(0, Row0());
+}
+
+void TemplateBook::DETAIL_ROW_ADD()
+{
+    if (kind_ == Sheet::Cover)
+        return;  // the cover's rows stand ready in the template
+    if (job_.Y != 0) {
+        book_.RowCopy(job_.DSR, Row0());
+        if (job_.Y % linesPerPage_ == 0)
+            book_.Cell(QString::number(Row1())).PutBreak(true);
+    }
+    DETAIL_ROW_CLEAR();
+}
+
+void TemplateBook::DETAIL_ROW_CLEAR()
+{
+    const int row = Row0();
+    const int komoku = Col(komokuVar_);
+    if (komoku >= 0)
+        book_.Pos(komoku, row).Attr().PutPosHorz(kItemAlign);
+    for (const int c : *col_)
+        if (c >= 0)
+            book_.Pos(c, row).PutValue(QVariant());
+}
+
+bool TemplateBook::CoverOverflow()
+{
+    if (kind_ != Sheet::Cover || job_.Y != linesPerPage_)
+        return false;
+    UCHIWAKE_SET();
+    UCHIWAKE_SHEET_ADD();
+    job_.Y = 0;
+    return true;
+}
+
+void TemplateBook::FillRow()
+{
+    if (job_.Y != 0)
+        book_.RowCopy(job_.DSR, Row0());
+    DETAIL_ROW_CLEAR();
+    ++job_.Y;
+}
+
+}  // namespace tplbook

@@ -1,0 +1,193 @@
+#pragma once
+// The frame of a workbook written into the user's own document template
+// (estimate, invoice, order, execution budget): the template's cover sheet
+// "表紙" and breakdown template "内訳" with their "**" variables, the scan
+// of the detail variables on both, the run state, the sheet procedures that
+// move between the cover and the breakdown sheets, and the row protocol
+// with which every phase opens a row at DSR + Y of the job.
+//
+// A document kind gives a Profile (its detail variables, the header
+// variables its breakdown sheets link to the cover) and its phases by
+// overriding CoverBlock, Blocks and FinalPass; the frame runs them in order
+// and deletes the template sheets at the end.
+//
+// Writes through a template variable are guarded one by one (the template
+// decides what shows); positional writes, row and sheet operations are not:
+// their failure ends the run and the job drops the book.
+
+#include "platform/xlsx/xlsx.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+class TF_xls_m;
+
+namespace ds {
+class ClientDataSet;
+}
+
+namespace tplbook {
+
+extern const QString kCover;      // "表紙"
+extern const QString kBreakdown;  // "内訳"
+extern const QString kListSheet;  // "内訳一覧"
+
+// Row markers in column 0.
+extern const QString kSeparatorMarker;  // "9999999999": separator and closing rows
+extern const QString kHeadingMarker;    // "-999999999": heading rows
+
+// Font colour of a cell whose number stands where a formula could.
+constexpr qint64 kResetColor = 0x80000000;
+
+struct DetailVar {
+    const char *name;  // with its "**"
+    bool lettered;     // its column letters are kept for formulas
+};
+
+struct Profile {
+    // In the order of the scan, the column copies and the row clearing.
+    std::vector<DetailVar> detail;
+    // Header variables of a breakdown sheet that link to the cover's cell
+    // when the cover holds them.
+    std::vector<const char *> linkedHeader;
+};
+
+// A header value of a breakdown sheet.
+struct HeaderValue {
+    const char *var;
+    QVariant value;      // a date as QDateTime
+    bool skipPlainWhenNull = false;  // a plain write leaves the cell when the value is null
+};
+
+class TemplateBook {
+public:
+    enum class Sheet { Cover, Breakdown };
+
+    // `format`: the report-format row; `xlsCol`: the column-letter table
+    // (COL_I, COL_A), read once.
+    TemplateBook(TF_xls_m &job, const Profile &profile, ds::ClientDataSet &format, ds::ClientDataSet *xlsCol);
+    virtual ~TemplateBook();
+    TemplateBook(const TemplateBook &) = delete;
+    TemplateBook &operator=(const TemplateBook &) = delete;
+
+    // Outside the protection: the format's switches and the template scan.
+    // Throws xlsx::XlsxError when the template lacks "表紙" or "内訳".
+    void Prepare();
+    // The filling: cover, blocks, final pass, the template sheets deleted.
+    // Throws xlsx::XlsxError with the text the user is shown when the cover
+    // takes lines but holds no detail variable, or the breakdown template
+    // holds none.
+    void Fill();
+
+    static const QString NoCoverDetailText;
+    static const QString NoBreakdownDetailText;
+
+    // ---- Sheet procedures ----
+    void HYOSHI_SET();
+    void UCHIWAKE_SET();
+    // Adds (or, on the continuous list, reuses) the breakdown sheet of the
+    // block described by `heading`, selects it and writes its header.
+    void UCHIWAKE_SHEET_ADD();
+    void DETAIL_ROW_ADD();
+    void DETAIL_ROW_CLEAR();
+    // Row protocol, step 1: on a full cover, on to a breakdown sheet at
+    // Y = 0. True when it switched.
+    bool CoverOverflow();
+    // A fill row: a copy of the first detail row, cleared.
+    void FillRow();
+
+    // ---- Access for the phases ----
+    int Var(const char *name) const;  // index in the profile, -1 when unknown
+    int Col(int var) const { return var < 0 ? -1 : (*col_)[size_t(var)]; }
+    bool Has(int var) const { return Col(var) >= 0; }
+    const QString &Letters(int var) const;
+    // "<letters><row>" of a variable's column at a 1-based row.
+    QString CellRef(int var, int row1) const { return Letters(var) + QString::number(row1); }
+    // The cell of a variable in the current row DSR + Y.
+    xlsx::XlsCell At(int var);
+    xlsx::XlsCell Marker();  // column 0 of the current row
+    int Row1() const;        // the current row, 1-based
+    int Row0() const;        // the current row, 0-based
+
+    Sheet kind() const { return kind_; }
+    int LinesPerPage() const { return linesPerPage_; }
+    int CoverRow() const { return coverRow_; }
+    int BreakdownRow() const { return breakdownRow_; }
+    bool OnCover() const { return kind_ == Sheet::Cover; }
+    const QString &CurrentSheet() const { return currentSheet_; }
+    bool SheetAdded() const { return sheetAdded_; }
+    int CoverLinesPerPage() const;
+    int BreakdownLinesPerPage() const;
+    // The columns of a sheet of the book: the cover's for "表紙", else the
+    // breakdown template's.
+    int ColOn(const QString &sheetName, int var) const;
+    int DetailRowOn(const QString &sheetName) const;
+
+    QString FormatText(const char *field) const;
+    bool FormatOn(const char *field) const { return FormatText(field) == QStringLiteral("○"); }
+
+    bool TANKA_FLG = false;
+    bool FUNC_FLG = false;
+
+    // The block being written, read by UCHIWAKE_SHEET_ADD.
+    struct Heading {
+        bool present = false;  // false: the top-level block
+        QString label;         // the block's breadcrumb, for "**MIDASHI"
+        QString no, name, spec;
+    } heading;
+
+protected:
+    virtual void CoverBlock() = 0;
+    virtual void Blocks() = 0;
+    virtual void FinalPass() {}
+    // The header of every breakdown sheet, in the order written.
+    virtual std::vector<HeaderValue> SheetHeader() const = 0;
+
+    TF_xls_m &job_;
+    xlsx::TXlsx &book_;
+    const Profile &profile_;
+    ds::ClientDataSet &format_;
+    qint64 linkColor_ = 0;
+
+private:
+    void selectSheet(const QString &name);
+    void scanSheet(std::vector<int> &cols, int &detailRow);
+    void setColumns(Sheet kind);
+    QString lettersOf(int col) const;
+
+    QHash<int, QString> xlsCol_;
+    Sheet kind_ = Sheet::Breakdown;
+    int linesPerPage_ = 1;
+    QString currentSheet_;
+    int coverRow_ = 0;
+    int breakdownRow_ = 0;
+    std::vector<int> coverCol_, breakdownCol_, noCol_;
+    std::vector<QString> coverLetters_, breakdownLetters_, noLetters_;
+    // The columns and letters in force: the cover's, the breakdown's, or
+    // none before the first HYOSHI_SET / UCHIWAKE_SET.
+    const std::vector<int> *col_ = &noCol_;
+    const std::vector<QString> *letters_ = &noLetters_;
+    struct Pos {
+        int col = -1, row = -1;
+    };
+    std::vector<Pos> coverHeader_;
+    int komokuVar_ = -1;
+    bool sheetAdded_ = false;
+    QString headingLabel_;
+};
+
+// Runs one guarded write: a failure (the template lacks the variable, the
+// cell refuses the value) is dropped.
+template <class F>
+void Guarded(F &&write)
+{
+    try {
+        write();
+    } catch (const std::exception &) {
+    }
+}
+
+}  // namespace tplbook

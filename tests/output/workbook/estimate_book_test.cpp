@@ -1,0 +1,395 @@
+// The estimate workbook in the user's template: the frame (scan, sheets,
+// stops), the cover, the blocks with their line rows and the line formulas,
+// read back from the written file; the sample template recalculated by
+// LibreOffice gives the figures the book was written with.
+#include "output/workbook/xls_m.h"
+
+#include "app/settings/main_settings.h"
+#include "tests/editors/document/open_document_fixture.h"
+#include "tests/platform/xlsx/xlsx_books.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <map>
+
+#include <pugixml.hpp>
+
+namespace {
+
+// One sheet of a written book as stored: formulas, cached values, breaks.
+class StoredSheet {
+public:
+    StoredSheet(const QString &book, const QString &sheet)
+    {
+        pugi::xml_document wb, rels;
+        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
+        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
+        std::string rid;
+        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
+            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
+                rid = s.attribute("r:id").value();
+        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
+            if (rid == r.attribute("Id").value())
+                path_ = std::string("xl/") + r.attribute("Target").value();
+        found_ = !path_.empty();
+        if (found_)
+            doc_.load_string(xlsx_books::readEntry(book, path_).c_str());
+    }
+    bool found() const { return found_; }
+    pugi::xml_node cell(const char *ref) const
+    {
+        return doc_.select_node((std::string("//c[@r='") + ref + "']").c_str()).node();
+    }
+    QString formula(const char *ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
+    double cached(const char *ref) const { return cell(ref).child("v").text().as_double(); }
+    std::vector<int> breaks() const
+    {
+        std::vector<int> ids;
+        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
+            ids.push_back(b.node().attribute("id").as_int());
+        return ids;
+    }
+
+private:
+    pugi::xml_document doc_;
+    std::string path_;
+    bool found_ = false;
+};
+
+QStringList sheetNames(const QString &book)
+{
+    xlsx::TXlsx b;
+    b.ReadBook(book);
+    QStringList names;
+    for (int i = 0; i < b.SheetCount(); ++i)
+        names << b.SheetName2(i);
+    b.CloseBook();
+    return names;
+}
+
+// A template laid out as the worked examples: on "内訳" the header in rows
+// 1-6 and the detail row 8 with C item, E quantity, F unit price, H amount,
+// K budget amount, M list price, N rate; column A left to the markers. The
+// cover holds the linked header and, when `coverRow` > 0, a detail row
+// there (1-based).
+void makeTemplate(const QString &path, int coverRow = 0)
+{
+    xlsx::TXlsx b;
+    b.NewBook(path);
+    b.RenameSheet(0, QStringLiteral("表紙"));
+    const struct {
+        int col;
+        const char *var;
+    } detail[] = {{1, "**NO"},      {2, "**KOMOKU"},      {3, "**KIKAKU"},      {4, "**M_SU"},
+                  {5, "**M_TANKA"}, {6, "**TANI"},        {7, "**M_KINGAKU"},   {8, "**Y_SU"},
+                  {9, "**Y_TANKA"}, {10, "**Y_KINGAKU"},  {11, "**RIEKI"},      {12, "**TEIKA"},
+                  {13, "**NEBIKI_RITSU"}, {14, "**RIEKI_RITSU"}, {15, "**SHIKIRI_RITSU"}, {16, "**BIKOU"}};
+    b.Pos(1, 1).PutStr(QStringLiteral("**M_NO"));
+    b.Pos(1, 2).PutStr(QStringLiteral("**KOKYAKU"));
+    b.Pos(1, 3).PutStr(QStringLiteral("**M_KEI"));
+    b.Pos(2, 3).PutStr(QStringLiteral("**URL"));
+    b.Pos(1, 4).PutStr(QStringLiteral("**KOJI_CD"));
+    if (coverRow > 0)
+        for (const auto &d : detail)
+            b.Pos(d.col, coverRow - 1).PutStr(QString::fromLatin1(d.var));
+    b.SetSheetNo(b.AddSheet(QStringLiteral("内訳")));
+    b.Pos(1, 0).PutStr(QStringLiteral("**MIDASHI"));
+    b.Pos(1, 1).PutStr(QStringLiteral("**M_NO"));
+    b.Pos(1, 2).PutStr(QStringLiteral("**KOKYAKU"));
+    b.Pos(1, 3).PutStr(QStringLiteral("**KAISYA"));
+    for (const auto &d : detail)
+        b.Pos(d.col, 7).PutStr(QString::fromLatin1(d.var));
+    b.CloseTemplate();
+}
+
+class EstimateBookTest : public OpenDocumentFixture {
+protected:
+    void SetUpLines() override
+    {
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, KEI_HASU, TAX_RITSU, "
+                            "TANKA_KUBUN, TAX_PRINT, FORMAT_ID, M_KEI, KOJI_ID) VALUES ('%1', 'M-0034', '外壁塗装工事', "
+                            "'山田工務店', '様', '切捨て', 10, '税抜', '消費税出力', '0000000001', 14700, NULL)")
+                 .arg(sid(1)));
+        Lines();
+    }
+    // The estimate's lines; the default: the worked rows.
+    virtual void Lines()
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'足場'"}, {"M_SU", "3"}, {"M_TANKA", "1000"}, {"M_KEI", "3000"},
+                      {"Y_SU", "3"}, {"Y_TANKA", "700"}, {"Y_KEI", "2100"},
+                      {"TANI", "'式'"}});
+        row(2, 0, 0, {{"KOMOKU_NAME", "'塗料'"}, {"M_SU", "2"}, {"TEIKA", "2000"}, {"NEBIKI_RITSU", "80"},
+                      {"M_TANKA", "1600"}, {"M_KEI", "3200"}});
+        row(3, 0, 0, {{"KOMOKU_NAME", "'[小　　　計]'"}, {"KUBUN_FLG", "'小計'"}, {"M_SYOKEI", "6200"},
+                      {"Y_SYOKEI", "2100"}});
+        row(4, 0, 0, {{"KOMOKU_NAME", "'O''Neil邸'"}, {"TENKI_KUBUN", "'金額'"}, {"CHILD_COUNT", "1"},
+                      {"M_SU", "2"}, {"M_TANKA", "2500"}, {"M_KEI", "5000"}, {"TANKA_MARUME", "0"}});
+        row(5, 0, 0, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費(小計)'"}, {"KEIHI_RITSU", "10"},
+                      {"KEIHI_MARUME", "100"}, {"KEIHI_HASU_SYORI", "'四捨五入'"}, {"KEIHI_RIEKI_RITSU", "70"},
+                      {"M_KEI", "500"}, {"Y_KEI", "350"}});
+        row(6, 4, 1, {{"KOMOKU_NAME", "'外壁'"}, {"M_SU", "2"}, {"M_TANKA", "2500"}, {"M_KEI", "5000"}});
+    }
+    void row(int id, int parent, int level, const std::map<std::string, std::string> &values)
+    {
+        QStringList cols{"M_SUB_ID", "M_ID", "M_LINK_ID", "P_M_LINK_ID", "NODE_LEVEL"};
+        QStringList vals{"'" + sid(id) + "'", "'" + sid(1) + "'", "'" + sid(id + 1000) + "'",
+                         "'" + (parent ? sid(parent + 1000) : TDM_db_m::NO_ID) + "'", QString::number(level)};
+        if (!values.count("CHILD_COUNT"))
+            cols << "CHILD_COUNT", vals << "0";
+        for (const auto &[c, v] : values)
+            cols << QString::fromStdString(c), vals << QString::fromStdString(v);
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (%1) VALUES (%2)").arg(cols.join(','), vals.join(',')));
+    }
+    void SetUp() override
+    {
+        OpenDocumentFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        tpl = dir.filePath("tpl.xlsx");
+        out = dir.filePath("out.xlsx");
+        makeTemplate(tpl);
+        setFormat({{"XLS_PATH1", tpl}, {"XLS_PATH2", tpl}, {"RECORD_SU2", 30}});
+    }
+    void setFormat(const std::map<std::string, QVariant> &values)
+    {
+        ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
+        ASSERT_TRUE(f.Locate("FORMAT_ID", QStringLiteral("0000000001")));
+        f.Edit();
+        for (const auto &[k, v] : values) {
+            ds::Field &field = f.FieldByName(QString::fromStdString(k));
+            if (v.isNull())
+                field.Clear();
+            else if (v.typeId() == QMetaType::Int)
+                field.SetAsInteger(v.toInt());
+            else
+                field.SetAsString(v.toString());
+        }
+        f.Post();
+    }
+    // The workbook through the job as the editor runs it; true when written.
+    bool write()
+    {
+        return xls_job::Run(nullptr, QStringLiteral("見積書"), out, [this](TF_xls_m &job) { job.A_MITSUMORI(*d); });
+    }
+
+    QTemporaryDir dir;
+    QString tpl, out;
+};
+
+TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
+{
+    d->Lines().SetFilter(QStringLiteral("NODE_LEVEL = 1"));
+    d->Lines().SetFiltered(true);
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    EXPECT_EQ(sheetNames(out), (QStringList{"表紙", "内訳一覧", "O'Neil邸"}));
+
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    ASSERT_TRUE(list.found());
+    const struct {
+        const char *cell;
+        const char *formula;
+        double cached;
+    } cases[] = {
+        {"H8", "TRUNC(E8*F8)", 3000},
+        {"K8", "TRUNC(I8*J8)", 2100},
+        {"O8", "(H8-K8)/H8*100", 30},
+        {"L8", "H8-K8", 900},
+        {"F9", "TRUNC(M9*N9/100)", 1600},
+        {"H9", "TRUNC(E9*F9)", 3200},
+        {"H10", "SUM(H8:H9)", 6200},
+        {"K10", "SUM(K8:K9)", 2100},
+        // the parent posting its amount: unit price back from it, amount
+        // the total of its block on its own sheet (a quote in the name doubled)
+        {"F11", "IF(AND(E11<>0,E11<>1),ROUNDDOWN(H11/E11,0),\"\")", 2500},
+        {"H11",
+         "SUM('O''Neil邸'!H8:H37)-SUMIF('O''Neil邸'!C8:C37,\"=[小　　　計]\",'O''Neil邸'!H8:H37)"
+         "-SUMIF('O''Neil邸'!C8:C37,\"=[合　　　計]\",'O''Neil邸'!H8:H37)",
+         5000},
+        {"H12", "ROUND((SUM(H11:H11)-SUMIF(C11:C11,\"=[小　　　計]\",H11:H11))*10/100/100,0)*100", 500},
+        {"K12", "ROUND(H12*70/100,0)", 350},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(list.formula(c.cell), QString::fromUtf8(c.formula));
+        EXPECT_DOUBLE_EQ(list.cached(c.cell), c.cached);
+    }
+    // markers in column A, the header linked to the cover, fill rows to a page
+    EXPECT_EQ(list.formula("B2"), QStringLiteral("'表紙'!B2"));
+    EXPECT_EQ(list.formula("B3"), QStringLiteral("'表紙'!B3"));
+    const StoredSheet child(out, QStringLiteral("O'Neil邸"));
+    EXPECT_EQ(child.formula("H8"), QStringLiteral("TRUNC(E8*F8)"));
+
+    // the cover: values and an absent variable skipped; the lines' filter
+    // is back as the editor had it
+    xlsx::TXlsx b;
+    b.ReadBook(out);
+    b.SetSheetNo(0);
+    EXPECT_EQ(b.Pos(1, 1).GetStr(), QStringLiteral("M-0034"));
+    EXPECT_EQ(b.Pos(1, 2).GetStr(), QStringLiteral("山田工務店\u3000様"));
+    EXPECT_DOUBLE_EQ(b.Pos(1, 3).GetDouble(), d->Header().FieldByName("M_KEI").AsMoney().toDouble());
+    EXPECT_EQ(b.Pos(2, 3).GetStr(), QString());
+    b.SetSheetNo(1);
+    EXPECT_EQ(b.Pos(0, 7).GetStr(), sid(1001));
+    EXPECT_EQ(b.Pos(1, 0).GetStr(), QString());  // the top-level list has no heading
+    b.SetSheetNo(2);
+    EXPECT_EQ(b.Pos(1, 0).GetStr(), QStringLiteral("O'Neil邸"));
+    b.CloseBook();
+    EXPECT_EQ(d->Lines().Filter(), QStringLiteral("NODE_LEVEL = 1"));
+    EXPECT_EQ(d->Lines().RecordCount(), 1);
+}
+
+TEST_F(EstimateBookTest, RangeFromTheCoverOntoTheNextSheet)
+{
+    // cover detail rows 30-35; a section starting at cover row 30 whose
+    // subtotal is the third row of the next sheet
+    makeTemplate(tpl, 30);
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}, {"RECORD_SU1", 6}});
+    exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+    for (int i = 1; i <= 8; ++i)
+        row(i, 0, 0, {{"KOMOKU_NAME", "'行'"}, {"M_SU", "1"}, {"M_TANKA", "100"}, {"M_KEI", "100"}});
+    row(9, 0, 0, {{"KOMOKU_NAME", "'[小　　　計]'"}, {"KUBUN_FLG", "'小計'"}, {"M_SYOKEI", "800"}});
+    row(10, 0, 0, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費(直前)'"}, {"KEIHI_RITSU", "5"},
+                   {"KEIHI_MARUME", "100"}, {"KEIHI_HASU_SYORI", "'切捨て'"}, {"M_KEI", "0"}});
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+
+    const StoredSheet cover(out, QStringLiteral("表紙"));
+    EXPECT_DOUBLE_EQ(cover.cached("H30"), 100);
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("H10"), QStringLiteral("SUM('表紙'!H30:H35)+SUM(H8:H9)"));
+    EXPECT_DOUBLE_EQ(list.cached("H10"), 800);
+    // the expense line right after the subtotal takes its cell
+    EXPECT_EQ(list.formula("H11"), QStringLiteral("TRUNC(H10*5/100/100)*100"));
+    // quantity 1 without the unit-price switch: plain amount, no unit price
+    EXPECT_EQ(list.formula("H8"), QString());
+    EXPECT_DOUBLE_EQ(list.cached("H8"), 100);
+    EXPECT_FALSE(list.cell("F8").child("v"));
+}
+
+TEST_F(EstimateBookTest, PageBreaksEveryFiftyRows)
+{
+    setFormat({{"RECORD_SU2", 50}});
+    exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+    for (int i = 1; i <= 101; ++i)
+        row(i, 0, 0, {{"KOMOKU_NAME", "'行'"}, {"M_SU", "2"}, {"M_TANKA", "100"}, {"M_KEI", "200"}});
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    // rows Y = 50 and 100 below the detail row 8 (rows 58 and 108) begin
+    // pages: breaks after rows 57 and 107; fill rows to 150 lines
+    EXPECT_EQ(list.breaks(), (std::vector<int>{57, 107}));
+    EXPECT_TRUE(list.cell("H157"));
+    EXPECT_EQ(list.formula("H108"), QStringLiteral("TRUNC(E108*F108)"));
+}
+
+TEST_F(EstimateBookTest, TemplatesThatCannotTakeTheEstimateWriteNothing)
+{
+    const QString withoutDetail = dir.filePath("no_detail.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(withoutDetail);
+        b.RenameSheet(0, QStringLiteral("表紙"));
+        b.SetSheetNo(b.AddSheet(QStringLiteral("内訳")));
+        b.Pos(1, 0).PutStr(QStringLiteral("**MIDASHI"));
+        b.CloseTemplate();
+    }
+    const QString withoutBreakdown = dir.filePath("cover_only.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(withoutBreakdown);
+        b.RenameSheet(0, QStringLiteral("表紙"));
+        b.CloseTemplate();
+    }
+    const struct {
+        const char *name;
+        QString path;
+        bool onCover;
+        const char *message;
+    } cases[] = {
+        {"no detail variables", withoutDetail, false, "内訳ワークシートに内訳の項目が存在しません。"},
+        {"no sheet 内訳", withoutBreakdown, false, "シート「内訳」がありません。"},
+        {"lines on a cover without detail row", tpl, true, "表紙ワークシートに内訳の項目が存在しません。"},
+        {"missing file", dir.filePath("gone.xlsx"), false, "見つかりません"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        setFormat({{"XLS_PATH1", c.path},
+                   {"DTL_ON_HYOSHI_FLG", c.onCover ? QVariant(QStringLiteral("○")) : QVariant()}});
+        const QString filter = d->Lines().Filter();
+        EXPECT_FALSE(write());
+        EXPECT_FALSE(QFileInfo::exists(out));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.message))) << shown[0].toStdString();
+        EXPECT_EQ(d->Lines().Filter(), filter);
+    }
+}
+
+// The sample template of the shipped format: LibreOffice, recalculating
+// every formula on load, arrives at the figures the book was written with.
+class SampleBookTest : public EstimateBookTest {
+protected:
+    void SetUp() override
+    {
+        EstimateBookTest::SetUp();
+        setFormat({{"XLS_PATH1", QStringLiteral(QV_SAMPLE_DIR "/mitsumori.xlsx")}});
+    }
+};
+
+TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
+{
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    // xlsx to xlsx through LibreOffice, recalculating on load
+    const QString profile = dir.filePath("profile");
+    QDir().mkpath(profile + "/user");
+    QFile reg(profile + "/user/registrymodifications.xcu");
+    ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
+    reg.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+</oor:items>
+)");
+    reg.close();
+    const QString outDir = dir.filePath("recalc");
+    QDir().mkpath(outDir);
+    QProcess p;
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+             "--headless", "--norestore", "--convert-to", "xlsx", "--outdir", outDir, out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString recalculated = outDir + "/out.xlsx";
+    ASSERT_TRUE(QFileInfo::exists(recalculated)) << p.readAllStandardError().toStdString();
+
+    xlsx::TXlsx written, again;
+    written.ReadBook(out);
+    again.ReadBook(recalculated);
+    int compared = 0;
+    for (int s = 0; s < written.SheetCount(); ++s) {
+        written.SetSheetNo(s);
+        again.SetSheetNo(again.SheetNo2(written.SheetName()));
+        const StoredSheet stored(out, written.SheetName());
+        for (int r = 3; r < 60; ++r)  // the detail rows, below the header
+            for (int c = 0; c < 10; ++c) {
+                const QString ref = xlsx::CellName(c, r);
+                if (stored.formula(ref.toLatin1().constData()).isEmpty())
+                    continue;
+                SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
+                EXPECT_NEAR(again.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), 1e-6);
+                ++compared;
+            }
+    }
+    EXPECT_GE(compared, 5);
+    written.CloseBook();
+    again.CloseBook();
+}
+
+}  // namespace
