@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -423,15 +424,23 @@ int TXlsx::CopySheet(int src, int insertPos, const QVariant& name)
     QString newName;
     if (name.isNull() || !name.isValid()) {
         const QString base = toQ(s.name);
+        // the names taken, once: a book of hundreds of copies stays linear
+        QSet<QString> taken;
+        for (const auto& sheet : b.sheets)
+            taken.insert(toQ(sheet->name).toCaseFolded());
         // a name the template should never have held ("a:b") gives no usable copy name
         for (int n = 2;; ++n) {
             const QString suffix = QStringLiteral(" (%1)").arg(n);
             newName = base.left(31 - suffix.size()) + suffix;
-            const QString why = sheetNameProblem(newName, b, nullptr);
-            if (why.isEmpty())
-                break;
-            if (n > int(b.sheets.size()) + 1)
-                fail(why);
+            if (!taken.contains(newName.toCaseFolded())) {
+                const QString why = sheetNameProblem(newName, b, nullptr);
+                if (why.isEmpty())
+                    break;
+                if (n > int(b.sheets.size()) + 1)
+                    fail(why);
+            } else if (n > int(b.sheets.size()) + 1) {
+                fail(sheetNameProblem(newName, b, nullptr));
+            }
         }
     } else {
         newName = name.toString();
