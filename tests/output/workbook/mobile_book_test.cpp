@@ -220,4 +220,174 @@ TEST_F(MobileBookTest, ThreeLinesGiveTheClosingBlockFromRow55)
     EXPECT_EQ(b.Cell(QStringLiteral("M_TITLE")).GetStr(), QStringLiteral("外壁塗装"));
 }
 
+TEST(MobileBookRules, LabourByRateRoundsByTheAmountsMode)
+{
+    const struct {
+        const char *hasu;
+        int expected;
+    } cases[] = {{"四捨五入", 1852}, {"切捨て", 1851}, {"切上げ", 1852}, {"", 1852}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hasu);
+        // 12345 × 15 % = 1851.75
+        EXPECT_EQ(mobile::LabourByRate(Money::fromInt(12345), Money::fromInt(15), QString::fromUtf8(c.hasu)),
+                  Money::fromInt(c.expected));
+    }
+    EXPECT_EQ(mobile::LabourByRate(Money::fromInt(-12345), Money::fromInt(15), QStringLiteral("切上げ")),
+              Money::fromInt(-1851));
+}
+
+TEST(MobileBookRules, LabourSumTakesFlaggedLeavesTimesTheirUnitPriceParents)
+{
+    TMitsumoriTree t;
+    auto node = [&](PVirtualNode parent, const char *tenki, int su, int kei, const char *roumuhi,
+                    const char *kubun = "") {
+        const PVirtualNode n = t.AddChild(parent);
+        TMitsumoriTreeData &d = t.Data(n);
+        d.R_TENKI_KUBUN = QString::fromUtf8(tenki);
+        d.R_M_SU = d.R_Y_SU = Money::fromInt(su);
+        d.R_M_KEI = Money::fromInt(kei);
+        d.R_Y_KEI = Money::fromInt(kei / 2);
+        d.R_ROUMUHI_FLG = QString::fromUtf8(roumuhi);
+        d.R_KUBUN_FLG = QString::fromUtf8(kubun);
+        return n;
+    };
+    const PVirtualNode tanka = node(tree::NoNode, "単価", 3, 0, "●");  // has children: not counted itself
+    node(tanka, "", 1, 1000, "●");                                      // 3 × 1000
+    node(tanka, "", 1, 500, "");                                        // not flagged
+    node(tanka, "", 1, 700, "●", "小計");                               // a subtotal
+    const PVirtualNode kingaku = node(tree::NoNode, "金額", 4, 0, "");
+    node(kingaku, "", 1, 1000, "●");                                    // 1000, no factor
+    node(tree::NoNode, "", 1, 200, "●");                                // a top-level line
+    const mobile::LabourSums s = mobile::LabourSum(t);
+    EXPECT_EQ(s.m, Money::fromInt(4200));
+    EXPECT_EQ(s.y, Money::fromInt(2100));
+}
+
+class MobileTenLinesTest : public MobileBookTest {
+protected:
+    void SetUpLines() override
+    {
+        lineCount = 10;
+        MobileBookTest::SetUpLines();
+    }
+};
+
+TEST_F(MobileTenLinesTest, TenLinesPutTheClosingBlockAtRow62AndItsNamesMoveWithIt)
+{
+    const QString path = exportBook();
+    xlsx::TXlsx b;
+    b.ReadBook(path);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+    EXPECT_EQ(b.Pos(1, 10).GetStr(), QStringLiteral("行10"));
+    EXPECT_EQ(b.Pos(1, 11).GetStr(), QString());  // the unwritten copy of the line row
+    EXPECT_EQ(b.Pos(21, 61).GetStr(), mobileimport::EndMark);
+    EXPECT_EQ(formulaOf(path, 3, "L63").toStdString(), "SUM(L2:L62)");
+    EXPECT_EQ(formulaOf(path, 3, "L11").toStdString().substr(0, 18), "IF(OR(F11=\"%\",F11=");
+    EXPECT_EQ(b.Cell(QStringLiteral("M_BE_NEBIKI")).GetDouble(), -100);
+    EXPECT_EQ(b.Cell(QStringLiteral("M_KOJI_KEI")).GetDouble(), 54900);
+    // read back: the ten lines, not the closing rows below the end mark
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(path));
+    EXPECT_EQ(d->VST().Count(), 10);
+    EXPECT_EQ(header("M_KOJI_KEI"), QStringLiteral("54900"));
+}
+
+TEST_F(MobileBookTest, ATemplateWithoutASheetWritesNoBook)
+{
+    QTemporaryDir templates;
+    for (const char *name : {"m_mobile_h_fukurihi_nuki.xlsx", "m_mobile_h_fukurihi_komi.xlsx"}) {
+        xlsx::TXlsx b;
+        b.OpenBook(templates.filePath(QString::fromLatin1(name)), QStringLiteral(QV_PRINT_DIR "/") + QString::fromLatin1(name));
+        b.DelSheet(b.SheetNo2(QStringLiteral("部材マスタ")));
+        b.CloseBook();
+    }
+    settings::SetPrintFolder(templates.path() + QLatin1Char('/'));
+    const QString path = dir.filePath(QStringLiteral("mobile.xlsx"));
+    TF_xls_m job;
+    job.CALL = QStringLiteral("モバイル見積書");
+    job.OUT_FILE = path;
+    try {
+        job.A_MOBILE_MITSUMORI2(*d, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const xlsx::XlsxError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("「部材マスタ」ワークシートが存在しません。"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(MobileBookTest, AWorkbookNotAMobileEstimateChangesNothingAndAMissingNameStopsTheImport)
+{
+    const QString path = exportBook();
+    const QString edited = dir.filePath(QStringLiteral("noname.xlsx"));
+    {
+        // the cover's TANKA_KUBUN cell renamed away
+        xlsx::TXlsx b;
+        b.OpenBook(edited, path);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        b.Pos(1, 1).PutStr(QStringLiteral("書き換え"));
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("表紙")));
+        b.RenameSheet(b.SheetNo2(QStringLiteral("表紙")), QStringLiteral("表紙2"));
+        b.CloseBook();
+    }
+    const int points = d->SL_SV_LIST().size();
+    shown.clear();
+    EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
+    EXPECT_EQ(shown, QStringList{mobileimport::NoCoverText});
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(d->SL_SV_LIST().size(), points);
+
+    // a text where a line takes a number: the whole book is refused
+    {
+        xlsx::TXlsx b;
+        b.OpenBook(edited, path);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        b.Pos(3, 2).PutStr(QStringLiteral("三"));
+        b.CloseBook();
+    }
+    shown.clear();
+    EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
+}
+
+class MobileHundredLinesTest : public MobileBookTest {
+protected:
+    void SetUpLines() override
+    {
+        lineCount = 100;
+        MobileBookTest::SetUpLines();
+        // every line labour; the welfare cost computed from the flagged lines
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET ROUMUHI_FLG = '●'"));
+        exec(QStringLiteral("UPDATE T_MITSUMORI SET H_FUKURIHI_CALC_FLG = '1', ROUMUHI_HOU = '積算', "
+                            "KENPO_K_RITSU = 100, KENPO_RITSU = 5, KOSEI_K_RITSU = 80, KOSEI_RITSU = 9.15"));
+    }
+};
+
+TEST_F(MobileHundredLinesTest, LibreOfficeRecalculatesTheCachedWelfareFiguresAndTheBookStillImports)
+{
+    const QString path = exportBook();
+    const double welfare = d->Header().FieldByName(QStringLiteral("M_H_FUKURIHI")).AsMoney().toDouble();
+    ASSERT_GT(welfare, 0);
+    QTemporaryDir out;
+    const QString saved = throughLibreOffice(path, out.path());
+    if (saved.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not available";
+    xlsx::TXlsx b;
+    b.ReadBook(saved);
+    // more than 67 lines are counted: the range widened with the rows
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("法定福利費")));
+    EXPECT_EQ(b.Cell(QStringLiteral("D6")).GetDouble(), 5050 * 1000.0);
+    EXPECT_EQ(b.Cell(QStringLiteral("M_H_FUKURIHI")).GetDouble(), welfare);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+    EXPECT_EQ(b.Cell(QStringLiteral("M_KOJI_KEI")).GetDouble(),
+              d->Header().FieldByName(QStringLiteral("M_KOJI_KEI")).AsMoney().toDouble());
+    b.CloseBook();
+
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(saved)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(d->VST().Count(), 100);
+    EXPECT_EQ(header("TANKA_KUBUN"), QStringLiteral("税抜"));
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_H_FUKURIHI")).AsMoney().toDouble(), welfare);
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), QDate(2024, 4, 1));
+}
+
 }  // namespace
