@@ -353,9 +353,11 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
             db.startTransaction();
         editRow(header);
         for (const Put &p : r.header_) {
+            // a value the header refuses (or a rule of its field fails on)
+            // is reported and left; the rest goes on
             try {
                 p.field->SetValue(p.value);
-            } catch (const ds::DataSetError &) {
+            } catch (const std::exception &) {
                 MessageBox::error(CellErrorText(p.field->FieldName()));
             }
         }
