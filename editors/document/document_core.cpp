@@ -883,6 +883,12 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
         MessageBox::error(error);
         return false;
     }
+    afterImport();
+    return true;
+}
+
+void TMitsumoriDocument::afterImport()
+{
     A_MAKE_VST();
     m_.CHANGE_POST_FLG = true;
     // The header's totals follow the lines read; the full re-sum then tells
@@ -895,7 +901,6 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     // The tree was built on the lines read just now.
     reSum();
     A_SV_POINT();
-    return true;
 }
 
 bool TMitsumoriDocument::TaxRateDiffers() const

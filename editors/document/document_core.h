@@ -470,6 +470,17 @@ public:
     // The temporary copy printing reads: a new file in `folder`, "UTF8".
     // Empty with ErrorText on failure; the caller deletes it after use.
     QString WritePrintCopy(const QString &folder);
+    // ---- Mobile estimate workbook (mobile_import.cpp) ----
+    // Reads a mobile estimate workbook over the open estimate: the cover's
+    // and the welfare sheet's named cells into the header, every row of 内訳
+    // down to the end mark as a new top-level line, the discounts. The whole
+    // book is read and checked first: a book that cannot be read (no sheet
+    // 表紙, a name the import needs missing, a value a line cannot take)
+    // changes nothing; its message is shown. A value the header cannot take
+    // is reported and skipped; without 内訳 the lines stay. On success the
+    // tree is rebuilt, the totals follow and one undo point holds the import.
+    bool MOBILE_IMPORT_SUB(const QString &path);
+
     // The estimate's tax rate is not the company's present one.
     bool TaxRateDiffers() const;
     static const QString ImportQuestionText;
@@ -482,6 +493,9 @@ private:
     void popPoint();
     // "再集計" on the tree as it stands.
     bool reSum();
+    // After an import replaced the lines: the tree rebuilt on them, the
+    // header's totals following, and the import's undo point.
+    void afterImport();
     PVirtualNode uchiwakeStep(bool forward);
     bool moveLine(bool down);
     void openDatasets();

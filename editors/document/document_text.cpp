@@ -413,6 +413,14 @@ QString Codes::FormatId(const QString &cd, const QString &kubun)
         .value_or(QString());
 }
 
+QString Codes::FormatIdOfAnyKind(const QString &cd)
+{
+    return query(u"FA:"_s + cd,
+                 u"SELECT FORMAT_ID FROM T_FORMAT WHERE FORMAT_CD = CAST(:P0 AS VARCHAR(200)) ORDER BY FORMAT_ID"_s,
+                 {cd})
+        .value_or(QString());
+}
+
 QString Codes::HattyusakiCd(const QString &id)
 {
     return query(u"HC:"_s + id,

@@ -63,6 +63,8 @@ public:
     // The id of the format with that code of the kind `kubun` ("見積書",
     // "請求書", "注文書", "注文請書"); empty when there is none of that kind.
     QString FormatId(const QString &cd, const QString &kubun);
+    // The id of the format with that code, of any kind.
+    QString FormatIdOfAnyKind(const QString &cd);
     QString HattyusakiCd(const QString &id);
     // nullopt when the lookup failed (the caller leaves the value as it is).
     std::optional<QString> HattyusakiId(const QString &cd);

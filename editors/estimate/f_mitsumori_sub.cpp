@@ -15,6 +15,7 @@
 #include "editors/estimate/mitsumori_header_commands.h"
 #include "editors/estimate/mitsumori_history_commands.h"
 #include "editors/estimate/mitsumori_read_commands.h"
+#include "editors/estimate/mitsumori_mobile_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -282,6 +283,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
     HistoryCommands = new mitsumori::TMitsumoriHistoryCommands(*this);
     ReadCommands = new mitsumori::TMitsumoriReadCommands(*this);
+    MobileCommands = new mitsumori::TMitsumoriMobileCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -316,6 +318,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     HistoryCommands = nullptr;
     delete ReadCommands;
     ReadCommands = nullptr;
+    delete MobileCommands;
+    MobileCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

@@ -39,6 +39,7 @@ class TMitsumoriPickCommands;
 class TMitsumoriHeaderCommands;
 class TMitsumoriHistoryCommands;
 class TMitsumoriReadCommands;
+class TMitsumoriMobileCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -74,6 +75,8 @@ public:
     // The line history window.
     mitsumori::TMitsumoriHistoryCommands *HistoryCommands = nullptr;
     mitsumori::TMitsumoriReadCommands *ReadCommands = nullptr;
+    // Export and import of the mobile estimate workbook.
+    mitsumori::TMitsumoriMobileCommands *MobileCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();
@@ -126,6 +129,11 @@ public:
     bool V_M_SU_FLG = false;
     bool V_M_KEI_FLG = false;
     static QString RegistryKey();
+    // The folder last used by a file command (a value under the window's
+    // key: "ExportPath", "ImportPath", "ExcelImportPath"), else the user's
+    // documents folder; and the folder of `file` remembered so.
+    static QString RememberedFolder(const QString &name);
+    static void RememberFolder(const QString &name, const QString &file);
     void ReadViewSettings();
     void WriteViewSettings();
 

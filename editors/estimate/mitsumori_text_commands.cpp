@@ -22,29 +22,6 @@ namespace {
 
 const QString kTextFilter = QStringLiteral("テキストファイル (*.txt)");
 
-// The folder last used for `name` ("ExportPath", "ImportPath"), else the
-// user's documents folder.
-QString rememberedFolder(const QString &name)
-{
-    os::Registry reg;
-    QString folder;
-    if (reg.OpenKey(TF_mitsumori_sub::RegistryKey(), false))
-        folder = reg.ReadStr(name, QString());
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
-}
-
-void rememberFolder(const QString &name, const QString &file)
-{
-    os::Registry reg;
-    if (!reg.OpenKey(TF_mitsumori_sub::RegistryKey(), true))
-        return;
-    reg.WriteString(name, QFileInfo(file).absolutePath() + QLatin1Char('/'));
-    reg.CloseKey();
-    reg.Flush();
-}
-
 std::optional<QString> askEncoding(QWidget *owner)
 {
     if (TF_mitsumori_sub::AskEncoding)
@@ -57,6 +34,27 @@ std::optional<QString> askEncoding(QWidget *owner)
 }
 
 }  // namespace
+
+QString TF_mitsumori_sub::RememberedFolder(const QString &name)
+{
+    os::Registry reg;
+    QString folder;
+    if (reg.OpenKey(TF_mitsumori_sub::RegistryKey(), false))
+        folder = reg.ReadStr(name, QString());
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+void TF_mitsumori_sub::RememberFolder(const QString &name, const QString &file)
+{
+    os::Registry reg;
+    if (!reg.OpenKey(TF_mitsumori_sub::RegistryKey(), true))
+        return;
+    reg.WriteString(name, QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    reg.CloseKey();
+    reg.Flush();
+}
 
 bool TF_mitsumori_sub::A_EXPORT()
 {
@@ -77,7 +75,7 @@ bool TF_mitsumori_sub::A_EXPORT()
     r.title = QStringLiteral("ファイルの保存");
     r.filter = kTextFilter;
     r.defaultSuffix = QStringLiteral("txt");
-    r.folder = rememberedFolder(QStringLiteral("ExportPath"));
+    r.folder = RememberedFolder(QStringLiteral("ExportPath"));
     // The number goes into a file name: characters no file name may hold are dropped.
     QString number = d.Header().FieldByName(QStringLiteral("M_NO")).AsString();
     number.remove(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")));
@@ -85,7 +83,7 @@ bool TF_mitsumori_sub::A_EXPORT()
     const QString path = FilePrompt::ask(r, this);
     if (path.isEmpty())
         return false;
-    rememberFolder(QStringLiteral("ExportPath"), path);
+    RememberFolder(QStringLiteral("ExportPath"), path);
     bool ok = false;
     {
         WaitCursor wait;
@@ -111,11 +109,11 @@ bool TF_mitsumori_sub::A_IMPORT()
     r.kind = FilePrompt::Kind::Open;
     r.title = QStringLiteral("ファイルを開く");
     r.filter = kTextFilter;
-    r.folder = rememberedFolder(QStringLiteral("ImportPath"));
+    r.folder = RememberedFolder(QStringLiteral("ImportPath"));
     const QString path = FilePrompt::ask(r, this);
     if (path.isEmpty())
         return false;
-    rememberFolder(QStringLiteral("ImportPath"), path);
+    RememberFolder(QStringLiteral("ImportPath"), path);
     bool ok = false;
     {
         WaitCursor wait;

@@ -192,12 +192,7 @@ struct ListSpec {
     std::vector<Column> columns;
 };
 
-// Day number of a timestamp: days since 1899-12-30, the time as the fraction.
-double dayNumber(const fb::Timestamp &ts)
-{
-    constexpr int kDay0 = 15018;  // 1899-12-30 in the engine's day count (from 1858-11-17)
-    return double(ts.date - kDay0) + double(ts.time) / 864000000.0;
-}
+double dayNumber(const fb::Timestamp &ts) { return xls_job::DayNumber(ts); }
 
 void writeCell(xlsx::XlsCell cell, const ds::Field *f, Kind kind)
 {
@@ -417,6 +412,12 @@ FilePrompt::Request TF_xls_m::SD_PDF(const QString &folder, const QString &fileN
 // ---- The callers' side ----
 
 namespace xls_job {
+
+double DayNumber(const fb::Timestamp &ts)
+{
+    constexpr int kDay0 = 15018;  // 1899-12-30 in the engine's day count (from 1858-11-17)
+    return double(ts.date - kDay0) + double(ts.time) / 864000000.0;
+}
 
 bool CheckOutFile(const QString &path, QWidget *owner)
 {

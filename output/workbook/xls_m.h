@@ -15,6 +15,12 @@
 
 class QWidget;
 class TMitsumoriDocument;
+namespace fb {
+struct Timestamp;
+}
+namespace mobile {
+struct ShownColumns;
+}
 
 class TF_xls_m {
 public:
@@ -80,6 +86,10 @@ public:
     void A_T_ICHIRAN();
     void A_M_ICHIRAN();
 
+    // The mobile estimate workbook of the open estimate (CALL "モバイル見積書"),
+    // its columns hidden as the editor hides them (output/workbook/mobile_book.h).
+    void A_MOBILE_MITSUMORI2(TMitsumoriDocument &doc, const mobile::ShownColumns &shown);
+
     // The callers' save dialogs: "Excelファイルの作成" (*.xlsx) and
     // "PDFファイルの作成" (*.pdf), starting in the documents folder unless
     // `folder` names another.
@@ -91,6 +101,10 @@ public:
 extern TF_xls_m *F_xls_m;
 
 namespace xls_job {
+
+// The day number a workbook stores for a timestamp: days since 1899-12-30,
+// the time of day as the fraction.
+double DayNumber(const fb::Timestamp &ts);
 
 // Whether a workbook may be written at `path`: when the file is open in
 // another program the caller is told "<path>は使用されているので作成できません。",

@@ -1,0 +1,412 @@
+// Reading a mobile estimate workbook back into the open estimate. The book
+// is read and every value converted first; only a book that reads through
+// changes the estimate, in one step that undo takes back as a whole.
+
+#include "editors/document/mobile_import.h"
+
+#include "data/dm_db_lookup.h"
+#include "data/dm_db_m.h"
+#include "editors/document/document_core.h"
+#include "editors/document/document_text.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+#include "platform/ui/message_box.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QScopedValueRollback>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace mobileimport {
+
+const QString NoCoverText = QStringLiteral("「表紙」ワークシートが存在しません。");
+const QString NoWelfareText = QStringLiteral("「法定福利費」ワークシートが存在しません。法定福利費をクリアします。");
+const QString NoLinesText = QStringLiteral("「内訳」ワークシートが存在しません。");
+const QString NotReadableText = QStringLiteral("選択したファイルは読み込むことができません。");
+const QString EndMark = QStringLiteral("削除不可");
+
+QString CellErrorText(const QString &name) { return name + QStringLiteral(" エラー。"); }
+
+}  // namespace mobileimport
+
+namespace {
+
+using namespace mobileimport;
+
+// One value for one field.
+struct Put {
+    ds::Field *field;
+    QVariant value;
+};
+
+// A named cell the book must have; its absence ends the reading.
+struct MissingName {
+    QString name;
+};
+
+// A value no field can take.
+struct BadValue {
+    QString text;
+};
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+void editRow(ds::ClientDataSet &d)
+{
+    if (!editing(d))
+        d.Edit();
+}
+
+// The timestamp of a workbook day number (days since 1899-12-30, the time
+// as the fraction).
+fb::Timestamp fromDayNumber(double day)
+{
+    constexpr int kDay0 = 15018;  // 1899-12-30 in the engine's day count
+    const double whole = std::floor(day);
+    fb::Timestamp ts;
+    ts.date = int32_t(whole) + kDay0;
+    ts.time = uint32_t(std::llround((day - whole) * 864000000.0)) % 864000000u;
+    return ts;
+}
+
+// The stored form of a cell's value for a field: texts cut to the field's
+// width, dates from day numbers, numbers as the field takes them; null for
+// an empty cell. Throws when the field cannot take it.
+QVariant storedValue(const ds::Field &f, const xlsx::XlsCell &cell)
+{
+    const QString text = cell.GetStr();
+    if (text.isEmpty())
+        return {};
+    switch (f.DataType()) {
+    case ds::FieldType::WideString:
+        return TDM_db_m::STR_SIZE_CUT(text, f.Size());
+    case ds::FieldType::Timestamp: {
+        const QVariant v = cell.GetValue();
+        if (v.typeId() == QMetaType::Double)
+            return f.coerce(QVariant::fromValue(fromDayNumber(v.toDouble())));
+        return f.coerce(QVariant(text));
+    }
+    default:
+        return f.coerce(cell.GetValue());
+    }
+}
+
+class BookReader {
+public:
+    BookReader(TMitsumoriDocument &d, xlsx::TXlsx &book) : d_(d), book_(book) {}
+
+    // A named cell into a header field (HYOSHI_CELL_READ): a missing name
+    // ends the reading; a value the field cannot take is reported and left.
+    void header(const char *field, const char *name = nullptr)
+    {
+        const QString cellName = QString::fromLatin1(name ? name : field);
+        ds::Field *f = d_.Header().FindField(QString::fromLatin1(field));
+        const xlsx::XlsCell cell = named(cellName);
+        if (!f)
+            return;
+        try {
+            header_.push_back({f, storedValue(*f, cell)});
+        } catch (const std::exception &) {
+            MessageBox::error(CellErrorText(cellName));
+        }
+    }
+    // A fixed value for a header field.
+    void header(const char *field, const QVariant &value)
+    {
+        if (ds::Field *f = d_.Header().FindField(QString::fromLatin1(field)))
+            header_.push_back({f, value});
+    }
+    // The text of a named cell; `required` names end the reading when missing.
+    QString text(const char *name, bool required = true)
+    {
+        try {
+            return book_.Cell(QString::fromLatin1(name)).GetStr();
+        } catch (const std::exception &) {
+            if (required)
+                throw MissingName{QString::fromLatin1(name)};
+            return {};
+        }
+    }
+    // The planned value of a header field (the last one planned).
+    QString planned(const char *field) const
+    {
+        for (auto it = header_.rbegin(); it != header_.rend(); ++it)
+            if (it->field->FieldName() == QLatin1String(field))
+                return it->value.isNull() ? QString() : it->value.toString();
+        return {};
+    }
+
+    std::vector<Put> header_;
+
+private:
+    xlsx::XlsCell named(const QString &name)
+    {
+        try {
+            return book_.Cell(name);
+        } catch (const std::exception &) {
+            throw MissingName{name};
+        }
+    }
+
+    TMitsumoriDocument &d_;
+    xlsx::TXlsx &book_;
+};
+
+// A breakdown column and the line field it fills.
+struct LineColumn {
+    int col;
+    const char *field;
+    bool text;  // always stored (texts); else only when the cell is not empty
+};
+constexpr LineColumn kLineColumns[] = {
+    {0, "KOMOKU_NO", true},  {1, "KOMOKU_NAME", true}, {2, "SHIYO", true},    {3, "M_SU", false},
+    {4, "Y_SU", false},      {5, "TANI", true},        {6, "TEIKA", false},   {9, "M_TANKA", false},
+    {10, "Y_TANKA", false},  {15, "TEKIYO", true},     {16, "ROUMUHI_FLG", true}, {17, "TAX_FLG", true},
+    {19, "MEMO", true},      {20, "SYUKEI_NAME", true}};
+constexpr int kSupplierColumn = 18;
+constexpr int kEndColumn = 21;
+constexpr int kLastScannedRow = 9999;
+
+}  // namespace
+
+bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
+{
+    if (!open_ || !Header().Active() || !Lines().Active() || Header().IsEmpty())
+        return false;
+    PostAll();
+
+    // ---- The book read and checked; nothing changes yet.
+    xlsx::TXlsx book;
+    try {
+        book.ReadBook(path);
+    } catch (const std::exception &e) {
+        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    const int coverSheet = book.SheetNo2(QStringLiteral("表紙"));
+    if (coverSheet < 0) {
+        MessageBox::error(NoCoverText);
+        return false;
+    }
+    doctext::Codes codes(m_);
+    BookReader r(*this, book);
+    bool withLines = true;
+    std::vector<std::vector<Put>> lines;
+    std::vector<Put> discounts;
+    try {
+        book.SetSheetNo(coverSheet);
+        ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+        const std::pair<const char *, const char *> defaults[] = {
+            {"TANKA_KUBUN", "TANKA_KUBUN"}, {"KEI_HASU", "KEI_HASU"}, {"TAX_HASU", "TAX_HASU"}, {"TAX_PRINT", "M_TAX_PRINT"}};
+        for (const auto &[field, companyField] : defaults) {
+            r.header(field);
+            if (r.planned(field).isEmpty() && kaisya && kaisya->Active() && !kaisya->IsEmpty())
+                r.header(field, kaisya->FieldByName(QString::fromLatin1(companyField)).Value());
+        }
+        for (const char *field : {"TAX_RITSU", "M_NO", "M_TITLE", "M_DATE", "JYOKYO_FLG", "YUBIN", "ADDRESS1",
+                                  "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "CUST_NAME", "KEISYO", "M_SAKI"})
+            r.header(field);
+        r.header("TEL", "M_TEL");
+        r.header("FAX", "M_FAX");
+        r.header("KOJI_NAME");
+        r.header("KOJI_BASYO");
+        for (int i = 1; i <= 8; ++i)
+            r.header(QStringLiteral("M_KOMOKU%1_STR").arg(i).toLatin1().constData());
+        for (int i = 1; i <= 8; ++i)
+            r.header(QStringLiteral("M_KOMOKU%1").arg(i).toLatin1().constData());
+        for (const char *field : {"M_BIKOU", "TANKA_M_FLG", "KEIYAKU_FLG"})
+            r.header(field);
+        // Codes back into links; a code that names nothing gives none.
+        auto link = [&](const char *field, const QString &id) { r.header(field, id.isEmpty() ? QVariant() : QVariant(id)); };
+        const QString syain = r.text("SYAIN_CD", false);
+        link("SYAIN_ID", syain.isEmpty() ? QString() : codes.SyainId(syain));
+        const QString format = r.text("FORMAT_CD", false);
+        link("FORMAT_ID", format.isEmpty() ? QString() : codes.FormatIdOfAnyKind(format));
+        const QString koji = r.text("KOJI_CD", false);
+        link("KOJI_ID", koji.isEmpty() ? QString() : codes.KojiId(koji));
+
+        const int welfare = book.SheetNo2(QStringLiteral("法定福利費"));
+        if (welfare < 0) {
+            MessageBox::warning(NoWelfareText);
+            r.header("H_FUKURIHI_CALC_FLG", QVariant());
+            r.header("ROUMUHI_HOU", QStringLiteral("入力"));
+            r.header("M_ROUMUHI", 0.0);
+            r.header("Y_ROUMUHI", 0.0);
+        } else {
+            book.SetSheetNo(welfare);
+            r.header("H_FUKURIHI_CALC_FLG",
+                     r.text("H_FUKURIHI_CALC_FLG") == u"計算する" ? QVariant(QStringLiteral("1")) : QVariant());
+            r.header("ROUMUHI_HOU");
+            r.header("ROUMUHI_RITSU");
+            if (r.planned("ROUMUHI_HOU") == u"入力") {
+                r.header("M_ROUMUHI");
+                r.header("Y_ROUMUHI");
+            }
+            for (const char *suffix : {"_STR", "_RITSU", "_K_RITSU"})
+                for (const char *code : {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"})
+                    r.header((QByteArray(code) + suffix).constData());
+        }
+
+        const int uchiwake = book.SheetNo2(QStringLiteral("内訳"));
+        if (uchiwake < 0) {
+            MessageBox::error(NoLinesText);
+            withLines = false;
+        } else {
+            book.SetSheetNo(uchiwake);
+            // The last row with anything a line takes, above the end mark.
+            int last = 1;
+            for (int row = 1; row <= kLastScannedRow; ++row) {
+                if (book.Pos(kEndColumn, row).GetStr() == EndMark)
+                    break;
+                bool filled = !book.Pos(kSupplierColumn, row).GetStr().isEmpty();
+                for (const LineColumn &c : kLineColumns)
+                    filled = filled || !book.Pos(c.col, row).GetStr().isEmpty();
+                if (filled)
+                    last = row;
+            }
+            ds::ClientDataSet &target = Lines();
+            std::vector<ds::Field *> fields;
+            for (const LineColumn &c : kLineColumns)
+                fields.push_back(target.FindField(QString::fromLatin1(c.field)));
+            ds::Field *supplier = target.FindField(QStringLiteral("HATTYUSAKI_ID"));
+            lines.reserve(size_t(last));
+            for (int row = 1; row <= last; ++row) {
+                std::vector<Put> puts;
+                for (size_t i = 0; i < std::size(kLineColumns); ++i) {
+                    const LineColumn &c = kLineColumns[i];
+                    ds::Field *f = fields[i];
+                    if (!f)
+                        continue;
+                    const xlsx::XlsCell cell = book.Pos(c.col, row);
+                    if (!c.text && cell.GetStr().isEmpty())
+                        continue;
+                    try {
+                        // an empty text cell stores an empty text
+                        puts.push_back({f, c.text && cell.GetStr().isEmpty() ? QVariant(QString()) : storedValue(*f, cell)});
+                    } catch (const std::exception &) {
+                        throw BadValue{doctext::BadValueText(row + 1, QString::fromLatin1(c.field))};
+                    }
+                }
+                // The supplier last; an unknown code or a failed lookup gives none.
+                const QString code = book.Pos(kSupplierColumn, row).GetStr();
+                if (supplier && !code.isEmpty()) {
+                    const QString id = codes.HattyusakiId(code).value_or(QString());
+                    puts.push_back({supplier, id.isEmpty() ? QVariant() : QVariant(id)});
+                }
+                lines.push_back(std::move(puts));
+            }
+            // The discounts: before tax only on a tax-exclusive estimate.
+            auto discount = [&](const char *name) {
+                const QString cellName = QString::fromLatin1(name);
+                std::optional<xlsx::XlsCell> cell;
+                try {
+                    cell = book.Cell(cellName);
+                } catch (const std::exception &) {
+                    throw MissingName{cellName};
+                }
+                if (ds::Field *f = Header().FindField(cellName)) {
+                    try {
+                        discounts.push_back({f, storedValue(*f, *cell)});
+                    } catch (const std::exception &) {
+                        MessageBox::error(CellErrorText(cellName));
+                    }
+                }
+            };
+            if (r.planned("TANKA_KUBUN") == u"税抜") {
+                discount("M_BE_NEBIKI");
+                discount("M_BE_NEBIKI_TEKIYO");
+            }
+            discount("M_AF_NEBIKI");
+            discount("M_AF_NEBIKI_TEKIYO");
+        }
+    } catch (const MissingName &missing) {
+        MessageBox::error(CellErrorText(missing.name));
+        return false;
+    } catch (const BadValue &bad) {
+        MessageBox::error(bad.text);
+        return false;
+    } catch (const std::exception &e) {
+        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+
+    // ---- The estimate changes, as one undo step.
+    A_SV_POINT();
+    QScopedValueRollback<bool> importing(ON_IMPORT_FLG, true);
+    RecordingOff off(*this);
+    ds::ClientDataSet &header = Header();
+    ds::ClientDataSet &target = Lines();
+    const int headerPoint = header.SavePoint();
+    const int linesPoint = target.SavePoint();
+    const bool wasFiltered = target.Filtered();
+    fb::Connection &db = m_.SQLC_DB;
+    const bool ownTransaction = !db.inTransaction();
+    try {
+        // The line ids come in one transaction rather than one per line.
+        if (ownTransaction)
+            db.startTransaction();
+        editRow(header);
+        for (const Put &p : r.header_) {
+            // a value the header refuses (or a rule of its field fails on)
+            // is reported and left; the rest goes on
+            try {
+                p.field->SetValue(p.value);
+            } catch (const std::exception &) {
+                MessageBox::error(CellErrorText(p.field->FieldName()));
+            }
+        }
+        header.Post();
+        if (withLines) {
+            target.SetFiltered(false);
+            {
+                ds::ClientDataSet clone;
+                clone.CloneCursor(target, true);
+                while (!clone.IsEmpty()) {
+                    clone.Last();
+                    clone.Delete();
+                }
+            }
+            tree_.Clear();
+            tree_.FocusedNode = tree::NoNode;
+            // Each row a new top-level line after the last one, its amounts
+            // computed by the line rules as it is typed; the roll-up waits
+            // for the end.
+            QScopedValueRollback<bool> noRollUp(m_.ON_PASTE_FLG, true);
+            QScopedValueRollback<bool> noChangePost(m_.CHANGE_POST_FLG, false);
+            for (const std::vector<Put> &puts : lines) {
+                target.Append();
+                editRow(target);
+                for (const Put &p : puts)
+                    p.field->SetValue(p.value);
+                if (editing(target))
+                    target.Post();
+            }
+            editRow(header);
+            for (const Put &p : discounts)
+                p.field->SetValue(p.value);
+            header.Post();
+        }
+        if (ownTransaction)
+            db.commit();
+    } catch (const std::exception &e) {
+        if (ownTransaction && db.inTransaction())
+            db.rollback();
+        for (ds::ClientDataSet *d : {&header, &target})
+            if (editing(*d))
+                d->Cancel();
+        header.SetSavePoint(headerPoint);
+        target.SetSavePoint(linesPoint);
+        target.SetFiltered(wasFiltered);
+        A_MAKE_VST();
+        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    afterImport();
+    return true;
+}

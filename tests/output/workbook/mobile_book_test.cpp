@@ -1,0 +1,393 @@
+// The mobile estimate workbook: written on the shipped templates and read
+// back into the open estimate (values, the tree flattened to top-level
+// lines), the closing block and its rows, the welfare sheet's cached figures
+// and widened ranges, a book that is no mobile estimate, and books that
+// LibreOffice has opened and saved.
+#include "output/workbook/mobile_book.h"
+
+#include "app/settings/main_settings.h"
+#include "editors/document/mobile_import.h"
+#include "output/workbook/xls_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/editors/document/open_document_fixture.h"
+#include "tests/platform/xlsx/xlsx_books.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+namespace {
+
+// The formula of a cell of worksheet `n` (1-based) of a written book, as
+// stored; empty when the cell holds none.
+QString formulaOf(const QString &book, int n, const char *cell)
+{
+    pugi::xml_document sheet;
+    sheet.load_string(xlsx_books::readEntry(book, "xl/worksheets/sheet" + std::to_string(n) + ".xml").c_str());
+    const pugi::xml_node c = sheet.select_node((std::string("//*[local-name()='c'][@r='") + cell + "']").c_str()).node();
+    return QString::fromUtf8(c.child("f").text().get());
+}
+
+// Opens `book` in LibreOffice (formulas recalculated on load) and saves it
+// again as .xlsx in `outDir`; the path of the saved book, empty when the
+// program is missing or failed.
+QString throughLibreOffice(const QString &book, const QString &outDir)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return {};
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
+    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
+    if (!xcu.open(QIODevice::WriteOnly))
+        return {};
+    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+    xcu.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    p.setProcessEnvironment(env);
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                      QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                      QStringLiteral("--outdir"), outDir, book});
+    if (!p.waitForFinished(180000) || p.exitCode() != 0)
+        return {};
+    const QString out = QDir(outDir).filePath(QFileInfo(book).fileName());
+    return QFileInfo::exists(out) ? out : QString();
+}
+
+class MobileBookTest : public OpenDocumentFixture {
+protected:
+    void SetUpLines() override
+    {
+        settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
+        ASSERT_TRUE(dir.isValid());
+        exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) "
+                            "VALUES ('0000000077', 'H77', '山田工務店')"));
+        exec(QStringLiteral(
+            "INSERT INTO T_MITSUMORI (M_ID, M_NO, M_TITLE, KOJI_NAME, CUST_NAME, TANKA_KUBUN, KEI_HASU, TAX_HASU, "
+            "TAX_RITSU, TAX_PRINT, M_BE_NEBIKI, M_BE_NEBIKI_TEKIYO, M_KOMOKU1_STR, M_KOMOKU1, M_DATE) VALUES ('%1', "
+            "'123', '外壁塗装', '山田邸', '山田太郎', '%2', '四捨五入', '切捨て', 10, '消費税出力', -100, "
+            "'端数値引', '工期', '10日', '2024-04-01 00:00:00')")
+                 .arg(sid(1), tankaKubun));
+        if (lineCount > 0) {
+            for (int i = 0; i < lineCount; ++i)
+                line(10 + i, 0, 0, QStringLiteral("行%1").arg(i + 1), 1000 * (i + 1));
+            return;
+        }
+        // A parent summing two children (unit price), a percent line, a
+        // non-taxable labour line with a supplier.
+        line(1, 0, 0, QStringLiteral("仮設工事"), 3000);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET CHILD_COUNT = 2, TENKI_KUBUN = '単価', KOMOKU_NO = '1', "
+                            "TANI = '式' WHERE M_SUB_ID = '%1'").arg(sid(1)));
+        line(2, 1, 1, QStringLiteral("足場"), 1000);
+        line(3, 1, 1, QStringLiteral("養生"), 2000);
+        line(4, 0, 0, QStringLiteral("諸経費"), 300);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_SU = 3, M_TANKA = 100, M_KEI = 3, TANI = '%' WHERE M_SUB_ID = '%1'")
+                 .arg(sid(4)));
+        line(5, 0, 0, QStringLiteral("塗装工"), 5000);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_SU = 2, M_TANKA = 2500, Y_SU = 2, Y_TANKA = 2000, "
+                            "Y_KEI = 4000, TAX_FLG = '※', ROUMUHI_FLG = '●', HATTYUSAKI_ID = '0000000077', "
+                            "TEKIYO = '2回塗り', SHIYO = 'シリコン' WHERE M_SUB_ID = '%1'")
+                 .arg(sid(5)));
+    }
+    void TearDown() override
+    {
+        settings::SetPrintFolder(QString());
+        OpenDocumentFixture::TearDown();
+    }
+
+    // Writes the open estimate's workbook; the book's path.
+    QString exportBook(const mobile::ShownColumns &shown = {})
+    {
+        d->A_ALL_RECALC();
+        shown_.clear();
+        const QString path = dir.filePath(QStringLiteral("mobile.xlsx"));
+        TF_xls_m job;
+        job.CALL = QStringLiteral("モバイル見積書");
+        job.OUT_FILE = path;
+        job.HATTYUSAKI_OUT_FLG = true;
+        job.A_MOBILE_MITSUMORI2(*d, shown);
+        return path;
+    }
+    QString header(const char *name) { return d->Header().FieldByName(QString::fromLatin1(name)).AsString(); }
+    // The top-level lines' names in tree order.
+    QStringList topNames()
+    {
+        QStringList names;
+        TMitsumoriTree &t = d->VST();
+        for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.NextSibling(n))
+            names << t.Data(n).R_KOMOKU_NAME;
+        return names;
+    }
+
+    QString tankaKubun = QStringLiteral("税抜");
+    int lineCount = 0;
+    QTemporaryDir dir;
+    QStringList shown_;
+};
+
+TEST_F(MobileBookTest, RoundTripKeepsTheValuesAndFlattensTheTree)
+{
+    const QString path = exportBook();
+    const QString kei = header("M_KEI");
+    // the estimate is changed, then read back from its workbook
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET M_TITLE = 'x' WHERE M_ID = '%1'").arg(sid(1)));
+    d->Header().Edit();
+    d->Header().FieldByName(QStringLiteral("M_TITLE")).SetAsString(QStringLiteral("変更"));
+    d->Header().Post();
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(path)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
+    EXPECT_EQ(header("M_NO"), QStringLiteral("123"));
+    EXPECT_EQ(header("TANKA_KUBUN"), QStringLiteral("税抜"));
+    EXPECT_EQ(header("M_KOMOKU1"), QStringLiteral("10日"));
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_BE_NEBIKI")).AsMoney(), Money::fromInt(-100));
+    EXPECT_EQ(header("M_BE_NEBIKI_TEKIYO"), QStringLiteral("端数値引"));
+    EXPECT_TRUE(d->Header().FieldByName(QStringLiteral("M_AF_NEBIKI")).IsNull());
+    // the children are not in the book: three top-level lines come back
+    EXPECT_EQ(topNames(), (QStringList{QStringLiteral("仮設工事"), QStringLiteral("諸経費"), QStringLiteral("塗装工")}));
+    EXPECT_EQ(d->VST().Count(), 3);
+    EXPECT_EQ(header("M_KEI"), kei);
+    ds::ClientDataSet lines;
+    lines.CloneCursor(d->Lines(), true);
+    ASSERT_TRUE(lines.Locate(QStringLiteral("KOMOKU_NAME"), QStringLiteral("塗装工")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(), QStringLiteral("0000000077"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("TAX_FLG")).AsString(), QStringLiteral("※"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("Y_KEI")).AsMoney(), Money::fromInt(4000));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("NODE_LEVEL")).AsInteger(), 0);
+    ASSERT_TRUE(lines.Locate(QStringLiteral("KOMOKU_NAME"), QStringLiteral("諸経費")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("M_KEI")).AsMoney(), Money::fromInt(3));  // 3 × 100 %
+    ASSERT_TRUE(lines.Locate(QStringLiteral("KOMOKU_NAME"), QStringLiteral("仮設工事")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("M_TANKA")).AsMoney(), Money::fromInt(3000));
+    // one undo step takes the whole import back
+    answer = MessageBox::Result::Yes;
+    EXPECT_TRUE(d->A_UNDO());
+    EXPECT_EQ(header("M_TITLE"), QStringLiteral("変更"));
+    EXPECT_EQ(d->VST().Count(), 5);
+}
+
+TEST_F(MobileBookTest, ThreeLinesGiveTheClosingBlockFromRow55)
+{
+    const QString path = exportBook();
+    xlsx::TXlsx b;
+    b.ReadBook(path);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+    const struct {
+        const char *cell;
+        const char *formula;
+    } cases[] = {
+        {"L56", "SUM(L2:L55)"}, {"M56", "SUM(M2:M55)"}, {"N56", "L56-M56"}, {"O56", "IF(L56=0,0,N56/L56)"},
+        {"L57", "M_H_FUKURIHI"}, {"M57", "Y_H_FUKURIHI"}, {"L58", "L56+L57"}, {"O58", "IF(L58=0,0,N58/L58)"},
+        {"L59", "SUMIF(R2:R54,\"※\",L2:L54)"}, {"C60", "TAX_RITSU&\"%\""},
+        {"L60", "IF(TAX_HASU=\"切上げ\",ROUNDUP(((L58-L59)*TAX_RITSU/100),0),IF(TAX_HASU=\"切捨て\",ROUNDDOWN(((L58-L59)*TAX_RITSU/100),0),ROUND(((L58-L59)*TAX_RITSU/100),0)))"},
+        {"L62", "L58+L60+L61"}, {"N62", "L62-M62"},
+        {"H3", "IF(G3<>0,J3/G3,0)"}, {"N4", "L4-M4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(formulaOf(path, 3, c.cell).toStdString(), c.formula);
+    }
+    // the welfare sheet's sums widened with the three inserted rows
+    EXPECT_EQ(formulaOf(path, 2, "D6").toStdString(), "SUMIF('内訳'!Q2:Q71,\"●\",'内訳'!L2:L71)");
+    EXPECT_EQ(formulaOf(path, 1, "B21").toStdString(), "内訳!L58");
+    EXPECT_EQ(formulaOf(path, 1, "B22").toStdString(), "内訳!L60");
+    EXPECT_EQ(formulaOf(path, 1, "B23").toStdString(), "内訳!L62");
+    EXPECT_EQ(b.Cell(QStringLiteral("L55")).GetDouble(), -100);
+    EXPECT_EQ(b.Cell(QStringLiteral("P55")).GetStr(), QStringLiteral("端数値引"));
+    EXPECT_EQ(b.Cell(QStringLiteral("V55")).GetStr(), mobileimport::EndMark);
+    EXPECT_EQ(b.Cell(QStringLiteral("S4")).GetStr(), QStringLiteral("H77"));
+    EXPECT_EQ(b.Cell(QStringLiteral("J2")).GetDouble(), 3000);
+    EXPECT_EQ(b.Cell(QStringLiteral("M_BE_NEBIKI")).GetDouble(), -100);
+    EXPECT_EQ(b.Cell(QStringLiteral("L56")).GetDouble(), d->Header().FieldByName(QStringLiteral("M_KOJI_KEI")).AsMoney().toDouble());
+    EXPECT_EQ(b.Cell(QStringLiteral("C60")).GetStr(), QStringLiteral("10%"));
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("表紙")));
+    EXPECT_EQ(b.Cell(QStringLiteral("B21")).GetDouble(), d->Header().FieldByName(QStringLiteral("M_KEI")).AsMoney().toDouble());
+    EXPECT_EQ(b.Cell(QStringLiteral("M_TITLE")).GetStr(), QStringLiteral("外壁塗装"));
+}
+
+TEST(MobileBookRules, LabourByRateRoundsByTheAmountsMode)
+{
+    const struct {
+        const char *hasu;
+        int expected;
+    } cases[] = {{"四捨五入", 1852}, {"切捨て", 1851}, {"切上げ", 1852}, {"", 1852}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hasu);
+        // 12345 × 15 % = 1851.75
+        EXPECT_EQ(mobile::LabourByRate(Money::fromInt(12345), Money::fromInt(15), QString::fromUtf8(c.hasu)),
+                  Money::fromInt(c.expected));
+    }
+    EXPECT_EQ(mobile::LabourByRate(Money::fromInt(-12345), Money::fromInt(15), QStringLiteral("切上げ")),
+              Money::fromInt(-1851));
+}
+
+TEST(MobileBookRules, LabourSumTakesFlaggedLeavesTimesTheirUnitPriceParents)
+{
+    TMitsumoriTree t;
+    auto node = [&](PVirtualNode parent, const char *tenki, int su, int kei, const char *roumuhi,
+                    const char *kubun = "") {
+        const PVirtualNode n = t.AddChild(parent);
+        TMitsumoriTreeData &d = t.Data(n);
+        d.R_TENKI_KUBUN = QString::fromUtf8(tenki);
+        d.R_M_SU = d.R_Y_SU = Money::fromInt(su);
+        d.R_M_KEI = Money::fromInt(kei);
+        d.R_Y_KEI = Money::fromInt(kei / 2);
+        d.R_ROUMUHI_FLG = QString::fromUtf8(roumuhi);
+        d.R_KUBUN_FLG = QString::fromUtf8(kubun);
+        return n;
+    };
+    const PVirtualNode tanka = node(tree::NoNode, "単価", 3, 0, "●");  // has children: not counted itself
+    node(tanka, "", 1, 1000, "●");                                      // 3 × 1000
+    node(tanka, "", 1, 500, "");                                        // not flagged
+    node(tanka, "", 1, 700, "●", "小計");                               // a subtotal
+    const PVirtualNode kingaku = node(tree::NoNode, "金額", 4, 0, "");
+    node(kingaku, "", 1, 1000, "●");                                    // 1000, no factor
+    node(tree::NoNode, "", 1, 200, "●");                                // a top-level line
+    const mobile::LabourSums s = mobile::LabourSum(t);
+    EXPECT_EQ(s.m, Money::fromInt(4200));
+    EXPECT_EQ(s.y, Money::fromInt(2100));
+}
+
+class MobileTenLinesTest : public MobileBookTest {
+protected:
+    void SetUpLines() override
+    {
+        lineCount = 10;
+        MobileBookTest::SetUpLines();
+    }
+};
+
+TEST_F(MobileTenLinesTest, TenLinesPutTheClosingBlockAtRow62AndItsNamesMoveWithIt)
+{
+    const QString path = exportBook();
+    xlsx::TXlsx b;
+    b.ReadBook(path);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+    EXPECT_EQ(b.Pos(1, 10).GetStr(), QStringLiteral("行10"));
+    EXPECT_EQ(b.Pos(1, 11).GetStr(), QString());  // the unwritten copy of the line row
+    EXPECT_EQ(b.Pos(21, 61).GetStr(), mobileimport::EndMark);
+    EXPECT_EQ(formulaOf(path, 3, "L63").toStdString(), "SUM(L2:L62)");
+    EXPECT_EQ(formulaOf(path, 3, "L11").toStdString().substr(0, 18), "IF(OR(F11=\"%\",F11=");
+    EXPECT_EQ(b.Cell(QStringLiteral("M_BE_NEBIKI")).GetDouble(), -100);
+    EXPECT_EQ(b.Cell(QStringLiteral("M_KOJI_KEI")).GetDouble(), 54900);
+    // read back: the ten lines, not the closing rows below the end mark
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(path));
+    EXPECT_EQ(d->VST().Count(), 10);
+    EXPECT_EQ(header("M_KOJI_KEI"), QStringLiteral("54900"));
+}
+
+TEST_F(MobileBookTest, ATemplateWithoutASheetWritesNoBook)
+{
+    QTemporaryDir templates;
+    for (const char *name : {"m_mobile_h_fukurihi_nuki.xlsx", "m_mobile_h_fukurihi_komi.xlsx"}) {
+        xlsx::TXlsx b;
+        b.OpenBook(templates.filePath(QString::fromLatin1(name)), QStringLiteral(QV_PRINT_DIR "/") + QString::fromLatin1(name));
+        b.DelSheet(b.SheetNo2(QStringLiteral("部材マスタ")));
+        b.CloseBook();
+    }
+    settings::SetPrintFolder(templates.path() + QLatin1Char('/'));
+    const QString path = dir.filePath(QStringLiteral("mobile.xlsx"));
+    TF_xls_m job;
+    job.CALL = QStringLiteral("モバイル見積書");
+    job.OUT_FILE = path;
+    try {
+        job.A_MOBILE_MITSUMORI2(*d, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const xlsx::XlsxError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("「部材マスタ」ワークシートが存在しません。"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(MobileBookTest, AWorkbookNotAMobileEstimateChangesNothingAndAMissingNameStopsTheImport)
+{
+    const QString path = exportBook();
+    const QString edited = dir.filePath(QStringLiteral("noname.xlsx"));
+    {
+        // the cover's TANKA_KUBUN cell renamed away
+        xlsx::TXlsx b;
+        b.OpenBook(edited, path);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        b.Pos(1, 1).PutStr(QStringLiteral("書き換え"));
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("表紙")));
+        b.RenameSheet(b.SheetNo2(QStringLiteral("表紙")), QStringLiteral("表紙2"));
+        b.CloseBook();
+    }
+    const int points = d->SL_SV_LIST().size();
+    shown.clear();
+    EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
+    EXPECT_EQ(shown, QStringList{mobileimport::NoCoverText});
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(d->SL_SV_LIST().size(), points);
+
+    // a text where a line takes a number: the whole book is refused
+    {
+        xlsx::TXlsx b;
+        b.OpenBook(edited, path);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        b.Pos(3, 2).PutStr(QStringLiteral("三"));
+        b.CloseBook();
+    }
+    shown.clear();
+    EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
+}
+
+class MobileHundredLinesTest : public MobileBookTest {
+protected:
+    void SetUpLines() override
+    {
+        lineCount = 100;
+        MobileBookTest::SetUpLines();
+        // every line labour; the welfare cost computed from the flagged lines
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET ROUMUHI_FLG = '●'"));
+        exec(QStringLiteral("UPDATE T_MITSUMORI SET H_FUKURIHI_CALC_FLG = '1', ROUMUHI_HOU = '積算', "
+                            "KENPO_K_RITSU = 100, KENPO_RITSU = 5, KOSEI_K_RITSU = 80, KOSEI_RITSU = 9.15"));
+    }
+};
+
+TEST_F(MobileHundredLinesTest, LibreOfficeRecalculatesTheCachedWelfareFiguresAndTheBookStillImports)
+{
+    const QString path = exportBook();
+    const double welfare = d->Header().FieldByName(QStringLiteral("M_H_FUKURIHI")).AsMoney().toDouble();
+    ASSERT_GT(welfare, 0);
+    QTemporaryDir out;
+    const QString saved = throughLibreOffice(path, out.path());
+    if (saved.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not available";
+    xlsx::TXlsx b;
+    b.ReadBook(saved);
+    // more than 67 lines are counted: the range widened with the rows
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("法定福利費")));
+    EXPECT_EQ(b.Cell(QStringLiteral("D6")).GetDouble(), 5050 * 1000.0);
+    EXPECT_EQ(b.Cell(QStringLiteral("M_H_FUKURIHI")).GetDouble(), welfare);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+    EXPECT_EQ(b.Cell(QStringLiteral("M_KOJI_KEI")).GetDouble(),
+              d->Header().FieldByName(QStringLiteral("M_KOJI_KEI")).AsMoney().toDouble());
+    b.CloseBook();
+
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(saved)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(d->VST().Count(), 100);
+    EXPECT_EQ(header("TANKA_KUBUN"), QStringLiteral("税抜"));
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_H_FUKURIHI")).AsMoney().toDouble(), welfare);
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_DATE")).AsTimestamp().toDate(), QDate(2024, 4, 1));
+}
+
+}  // namespace
