@@ -1,5 +1,7 @@
 #include "output/workbook/mobile_book.h"
 
+#include "output/print/template_document.h"
+
 #include "app/settings/main_settings.h"
 #include "data/dm_db_m.h"
 #include "data/rounding.h"
@@ -20,24 +22,10 @@ constexpr qint64 kAutomatic = 0x80000000;
 
 const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
 
-QString text(const ds::ClientDataSet &d, const char *name)
-{
-    const ds::Field *f = d.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsString() : QString();
-}
-
-bool isNull(const ds::ClientDataSet &d, const char *name)
-{
-    const ds::Field *f = d.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
-}
-
-// A NULL amount reads as 0.
-Money money(const ds::ClientDataSet &d, const char *name)
-{
-    const ds::Field *f = d.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsMoney() : Money();
-}
+// A text ("" for NULL), a NULL test and an amount (NULL reads as 0) of a field.
+QString text(const ds::ClientDataSet &d, const char *name) { return tplprint::FieldText(d, name); }
+bool isNull(const ds::ClientDataSet &d, const char *name) { return tplprint::FieldIsNull(d, name); }
+Money money(const ds::ClientDataSet &d, const char *name) { return tplprint::FieldMoney(d, name); }
 
 double number(const ds::ClientDataSet &d, const char *name) { return money(d, name).toDouble(); }
 

@@ -15,6 +15,7 @@
 // decides what shows); positional writes, row and sheet operations are not:
 // their failure ends the run and the job drops the book.
 
+#include "output/print/template_sink.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QHash>
@@ -181,13 +182,6 @@ private:
 
 // Runs one guarded write: a failure (the template lacks the variable, the
 // cell refuses the value) is dropped.
-template <class F>
-void Guarded(F &&write)
-{
-    try {
-        write();
-    } catch (const std::exception &) {
-    }
-}
+using tplprint::Guarded;
 
 }  // namespace tplbook
