@@ -197,7 +197,7 @@ TEST_F(EstimatePrintTest, ContinuousBlocksWithHeadingsAndPageBreaks)
     EXPECT_EQ(sink.at("**KOMOKU", 2, 0, "str"), QVariant("A"));  // heading in the first row
     EXPECT_EQ(sink.at("**KOMOKU", 3, 2, "str"), QVariant());     // one empty row between blocks
     EXPECT_EQ(sink.at("**KOMOKU", 3, 3, "str"), QVariant("B"));  // a heading may close a page
-    // heading rows: bold in the heading font, the remark in the spec column
+    // heading rows: bold in the heading font, the parent's remark under **KIKAKU
     EXPECT_EQ(sink.at("**NO", 2, 0, "style"), QVariant(1));
     EXPECT_EQ(sink.at("**KIKAKU", 2, 0, "font"), QVariant("游ゴシック"));
     EXPECT_TRUE(sink.texts("**MIDASHI").isEmpty());  // no breadcrumb in this mode
