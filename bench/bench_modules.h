@@ -119,3 +119,47 @@ struct BenchEstimate {
         }
     }
 };
+
+// The lines of estimate "0000000001" written in one transaction: add()
+// stores a line with a made-up item, specification, quantity
+// (`quantityBase` + i % 4), unit price and amount, and returns its id.
+struct BenchLines {
+    fb::Connection &c;
+    fb::Statement ins;
+    double quantityBase;
+    int next = 1;
+
+    BenchLines(fb::Connection &conn, double base)
+        : c(conn),
+          ins(begun(conn),
+              QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                             "CHILD_COUNT, KOMOKU_NAME, SHIYO, M_SU, TANI, M_TANKA, M_KEI, TENKI_KUBUN) VALUES (:ID, "
+                             "'0000000001', :ID, :P, :LV, :CC, :NAME, :SHIYO, :SU, '式', :T, :K, '単価')")),
+          quantityBase(base)
+    {
+    }
+    QString add(const QString &parent, int level, int children, int i)
+    {
+        const QString id = fb::formatId(next++);
+        const double su = quantityBase + i % 4;
+        ins.set(QStringLiteral("ID"), id);
+        ins.set(QStringLiteral("P"), parent);
+        ins.set(QStringLiteral("LV"), level);
+        ins.set(QStringLiteral("CC"), children);
+        ins.set(QStringLiteral("NAME"), QStringLiteral("工事項目 %1").arg(i));
+        ins.set(QStringLiteral("SHIYO"), QStringLiteral("仕様 %1 mm").arg(i * 3));
+        ins.set(QStringLiteral("SU"), su);
+        ins.set(QStringLiteral("T"), 1000 + i);
+        ins.set(QStringLiteral("K"), su * (1000 + i));
+        ins.execute();
+        return id;
+    }
+    void commit() { c.commit(); }
+
+private:
+    static fb::Connection &begun(fb::Connection &conn)
+    {
+        conn.startTransaction(1);
+        return conn;
+    }
+};

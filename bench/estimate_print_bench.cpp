@@ -32,32 +32,16 @@ struct Bench : BenchModules {
         c.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, M_KEI, M_TAX, "
                                  "M_KEI_KOMI, TAX_PRINT, TANKA_KUBUN, FORMAT_ID) VALUES ('0000000001', 'B-1', '改修工事', "
                                  "'山田工務店', '様', 1000000, 100000, 1100000, '消費税出力', '税抜', '0000000001')"));
-        c.startTransaction(1);
-        fb::Statement ins(c, QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
-                                            "NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, SHIYO, M_SU, TANI, M_TANKA, M_KEI) "
-                                            "VALUES (:ID, '0000000001', :ID, :P, :LV, :CC, :NAME, :SHIYO, :SU, '式', "
-                                            ":T, :K)"));
-        int next = 1;
+        BenchLines lines(c, 1.5);
         auto add = [&](const QString &parent, int level, int children, int i) {
-            const QString id = fb::formatId(next++);
-            ins.set(QStringLiteral("ID"), id);
-            ins.set(QStringLiteral("P"), parent);
-            ins.set(QStringLiteral("LV"), level);
-            ins.set(QStringLiteral("CC"), children);
-            ins.set(QStringLiteral("NAME"), QStringLiteral("工事項目 %1").arg(i));
-            ins.set(QStringLiteral("SHIYO"), QStringLiteral("仕様 %1 mm").arg(i * 3));
-            ins.set(QStringLiteral("SU"), 1.5 + i % 4);
-            ins.set(QStringLiteral("T"), 1000 + i);
-            ins.set(QStringLiteral("K"), (1.5 + i % 4) * (1000 + i));
-            ins.execute();
-            return id;
+            return lines.add(parent, level, children, i);
         };
         for (int top = 0; top < 10; ++top) {
             const QString p = add(TDM_db_m::NO_ID, 0, 99, top);
             for (int k = 0; k < 99; ++k)
                 add(p, 1, 0, k);
         }
-        c.commit();
+        lines.commit();
 
         ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
         f.Locate(QStringLiteral("FORMAT_ID"), QStringLiteral("0000000001"));
