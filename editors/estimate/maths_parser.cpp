@@ -326,6 +326,18 @@ void TMathsParser::SetExpression(const QString &expression)
     }
 }
 
+// The two-digit slot number at `at`. Anything else there means the coded text
+// went astray; it is refused rather than evaluated from a wrong slot.
+short TMathsParser::slotAt(const QString &content, qsizetype at)
+{
+    if (at < 0 || at + 1 >= content.size() || !isDigit(content[at]) || !isDigit(content[at + 1]))
+        raiseSyntaxError();
+    const int slot = content.mid(at, 2).toInt();
+    if (slot > NumParam + k)
+        raiseSyntaxError();
+    return short(slot);
+}
+
 int TMathsParser::nextOperationSlot()
 {
     ++k;
@@ -342,15 +354,15 @@ void TMathsParser::splitOperation(QString &content, int at, short code)
 {
     const int slot = nextOperationSlot();
     Operation[k] = code;
-    Former[k] = short(content.mid(at - 2, 2).toInt());
+    Former[k] = slotAt(content, at - 2);
     qsizetype end;
     if (at + 1 < content.size() && content[at + 1] == u'-') {
         Sign[k] = -1;
-        Latter[k] = short(content.mid(at + 2, 2).toInt());
+        Latter[k] = slotAt(content, at + 2);
         end = at + 4;
     } else {
         Sign[k] = 1;
-        Latter[k] = short(content.mid(at + 1, 2).toInt());
+        Latter[k] = slotAt(content, at + 1);
         end = at + 3;
     }
     content.replace(at - 2, end - (at - 2), twoDigits(slot));
@@ -386,7 +398,10 @@ void TMathsParser::compile(const QString &expression)
     checkNames();
 
     // 4. Signs.
-    t.replace(QStringLiteral("+-"), QStringLiteral("-"));
+    // "+-" until none is left: a sign after "+" would otherwise be split as a
+    // subtraction of its own ("1++-2" leaves "+-" after one pass).
+    while (t.contains(QStringLiteral("+-")))
+        t.replace(QStringLiteral("+-"), QStringLiteral("-"));
     t.replace(QStringLiteral("(-"), QStringLiteral("(0-"));
 
     // 5. Functions.
@@ -458,7 +473,9 @@ void TMathsParser::compile(const QString &expression)
             while ((at = content.indexOf(QChar(op))) >= 0)
                 splitOperation(content, int(at), code);
         }
-        const short d = short(content.toInt());
+        if (content.size() != 2)
+            raiseSyntaxError();
+        const short d = slotAt(content, 0);
         const short function = functionCodeAt(coded, open - 3);
         if (function != 0) {
             const int slot = nextOperationSlot();

@@ -161,6 +161,7 @@ private:
     void checkStructure(const QString &coded);
     void splitOperation(QString &content, int at, short code);
     int nextOperationSlot();
+    short slotAt(const QString &content, qsizetype at);
     double ValueAt(double x);
 
     QString FExpression;

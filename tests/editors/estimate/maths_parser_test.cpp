@@ -36,6 +36,8 @@ TEST(MathsParser, EvaluatesExpressions)
         {"5--3", 8},
         {"2*-3", -6},
         {"2+-3", -1},
+        {"2++-3-4", -5},    // a sign after "+" left by the first pass
+        {"x*2++-3-1", 6},
         {"-(2+3)", -5},
         {"8/4*2", 4},
         {"8*4/2", 16},
