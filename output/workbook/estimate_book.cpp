@@ -7,6 +7,8 @@
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 
+#include <functional>
+
 namespace tplbook {
 
 namespace {
@@ -280,9 +282,401 @@ void EstimateBook::Blocks()
     }
 }
 
+// ---- Closing lines ----
+
+namespace {
+
+const QString kNebikiText = QStringLiteral("[値　　　引]");
+const QString kKojiKeiText = QStringLiteral("[工　事　計]");
+const QString kFukurihiText = QStringLiteral("[法定福利費]");
+const QString kGokeiText = QStringLiteral("[合　　　計]");
+const QString kHikazeiText = QStringLiteral("[うち非課税]");
+const QString kTaxText = QStringLiteral("[消　費　税]");
+const QString kKomiText = QStringLiteral("[税込み合計]");
+
+// Font colour of the plain amounts of the non-taxable part and the tax.
+constexpr qint64 kPlainColor = 0x80000008;
+
+QString criterion(const QString &label)
+{
+    return QStringLiteral("\"=") + label + u'"';
+}
+
+}  // namespace
+
+bool EstimateBook::headerNull(const char *field) const
+{
+    return tplprint::FieldIsNull(header(), field);
+}
+
+Money EstimateBook::headerMoney(const char *field) const
+{
+    return tplprint::FieldMoney(header(), field);
+}
+
+double EstimateBook::headerNumber(const char *field) const
+{
+    return headerMoney(field).toDouble();
+}
+
+QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int from, int to) const
+{
+    const QString x = range(prefix, Letters(kin), from, to);
+    const QString k = range(prefix, Letters(vKomoku_), from, to);
+    auto sumif = [&](const QString &label) { return QStringLiteral("SUMIF(%1,%2,%3)").arg(k, criterion(label), x); };
+    if (term == Term::LabelSum)
+        return sumif(kKojiKeiText) + u'+' + sumif(kFukurihiText);
+    // the line rows less their subtotals and totals, which repeat them
+    QString t = QStringLiteral("SUM(%1)").arg(x) + u'-' + sumif(QStringLiteral("[小　　　計]")) + u'-' + sumif(kGokeiText);
+    if (term == Term::TaxIncluded) {
+        t += u'-' + sumif(kKojiKeiText) + u'-' + sumif(kHikazeiText);
+        if (FormatOn("H_FUKURIHI_DTL_FLG"))
+            t += u'-' + sumif(kFukurihiText);
+    }
+    return t;
+}
+
+QString EstimateBook::closingFormula(Term term, int kin)
+{
+    if (kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG")) {
+        // the block began on the cover: its rows there, then this sheet's
+        HYOSHI_SET();
+        QString f = closingTerm(term, kin, xlsx::SheetPrefix(kCover), job_.DSR + 1, job_.DSR + LinesPerPage());
+        UCHIWAKE_SET();
+        if (job_.Y != 0)
+            f += u'+' + closingTerm(term, kin, QString(), job_.DSR + 1, job_.DSR + job_.Y);
+        return f;
+    }
+    if (job_.Y == 0)
+        return {};  // nothing above it: the value alone
+    return closingTerm(term, kin, QString(), job_.DSR + 1, job_.DSR + job_.Y);
+}
+
+void EstimateBook::putTotal(int var, Term term, const char *field)
+{
+    if (!Has(var))
+        return;
+    const QString f = closingFormula(term, var);
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(linkColor_);
+    if (f.isEmpty())
+        cell.PutDouble(headerNumber(field));
+    else
+        cell.PutFunc(f, headerNumber(field));
+}
+
+void EstimateBook::putClosingProfit(const char *rateField, const char *profitField, bool checked)
+{
+    const int r = Row1();
+    const bool formulas = !checked || (Has(vMKin_) && Has(vYKin_));
+    if (Has(vRiekiRitsu_)) {
+        if (formulas)
+            putFormula(vRiekiRitsu_, QStringLiteral("(%1-%2)/%1*100").arg(CellRef(vMKin_, r), CellRef(vYKin_, r)),
+                       headerNumber(rateField));
+        else
+            putNumber(vRiekiRitsu_, headerNumber(rateField));
+    }
+    if (Has(vRieki_)) {
+        if (formulas)
+            putFormula(vRieki_, CellRef(vMKin_, r) + u'-' + CellRef(vYKin_, r), headerNumber(profitField));
+        else
+            putNumber(vRieki_, headerNumber(profitField));
+    }
+}
+
+void EstimateBook::coverLinks(const std::vector<CoverLink> &links)
+{
+    if (links.empty())
+        return;
+    QString prefix;
+    if (kind() == Sheet::Breakdown) {
+        const int cover = book_.SheetNo2(kCover);
+        if (cover < 0)
+            return;
+        prefix = xlsx::SheetPrefix(CurrentSheet());
+        book_.SetSheetNo(cover);
+    }
+    for (const CoverLink &l : links)
+        Guarded([&] {
+            xlsx::XlsCell cell = book_.Cell(QString::fromLatin1(l.var));
+            cell.Attr().PutFontColor(linkColor_);
+            if (l.formula)
+                cell.PutFunc(l.formula(prefix), l.cached);
+            else
+                cell.PutDouble(l.cached);
+        });
+    if (kind() == Sheet::Breakdown)
+        book_.SetSheetNo(book_.SheetCount() - 1);
+}
+
+EstimateBook::CoverLink EstimateBook::cellLink(const char *var, int kin, const char *field) const
+{
+    const QString ref = CellRef(kin, Row1());
+    return {var, [ref](const QString &p) { return p + ref; }, headerNumber(field)};
+}
+
+void EstimateBook::openClosingRow(const QString &label)
+{
+    CoverOverflow();
+    DETAIL_ROW_ADD();
+    Marker().PutStr(kSeparatorMarker);
+    if (!label.isNull() && Has(vKomoku_)) {
+        xlsx::XlsCell cell = At(vKomoku_);
+        cell.Attr().PutIndent(kTotalAlign);
+        cell.PutStr(label);
+    }
+}
+
+void EstimateBook::closeClosingRow()
+{
+    ++blockRows_;
+    ++job_.Y;
+}
+
+void EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
+{
+    openClosingRow(kNebikiText);
+    if (Has(vMKin_))
+        At(vMKin_).PutDouble(headerNumber(amount));
+    if (Has(vBikou_))
+        At(vBikou_).PutStr(tplprint::FieldText(header(), remark));
+    if (linked && Has(vMKin_))
+        coverLinks({cellLink("**M_AF_NEBIKI", vMKin_, "M_AF_NEBIKI")});
+    closeClosingRow();
+}
+
+void EstimateBook::constructionTotal()
+{
+    openClosingRow(kKojiKeiText);
+    putTotal(vMKin_, Term::Lines, "M_KOJI_KEI");
+    putTotal(vYKin_, Term::Lines, "Y_KOJI_KEI");
+    putClosingProfit("KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI", true);
+    std::vector<CoverLink> links;
+    if (Has(vMKin_))
+        links.push_back(cellLink("**M_KOJI_KEI", vMKin_, "M_KOJI_KEI"));
+    if (Has(vYKin_))
+        links.push_back(cellLink("**Y_KOJI_KEI", vYKin_, "Y_KOJI_KEI"));
+    if (Has(vRieki_))
+        links.push_back(cellLink("**KOJI_KEI_RIEKI", vRieki_, "KOJI_KEI_RIEKI"));
+    if (Has(vRiekiRitsu_))
+        links.push_back(cellLink("**KOJI_KEI_RIEKI_RITSU", vRiekiRitsu_, "KOJI_KEI_RIEKI_RITSU"));
+    coverLinks(links);
+    closeClosingRow();
+}
+
+// A total of the closing lines with its profit and its four cover links.
+void EstimateBook::sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
+                          bool checked)
+{
+    openClosingRow(label);
+    putTotal(vMKin_, term, fields[0]);
+    putTotal(vYKin_, term, fields[1]);
+    putClosingProfit(fields[2], fields[3], checked);
+    std::vector<CoverLink> links;
+    const int cols[4] = {vMKin_, vYKin_, vRieki_, vRiekiRitsu_};
+    const char *const cached[4] = {fields[0], fields[1], fields[3], fields[2]};
+    for (int i = 0; i < 4; ++i)
+        if (Has(cols[i]))
+            links.push_back(cellLink(vars[i], cols[i], cached[i]));
+    coverLinks(links);
+    closingAt_ = {book_.SheetNo(), Row1()};
+    closeClosingRow();
+}
+
+// A plain amount row: the non-taxable part or the tax.
+void EstimateBook::plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
+                            const char *yVar, bool taxExclusiveLinks)
+{
+    openClosingRow(label);
+    for (const int kin : {vMKin_, vYKin_})
+        if (Has(kin)) {
+            xlsx::XlsCell cell = At(kin);
+            cell.Attr().PutFontColor(kPlainColor);
+            cell.PutDouble(headerNumber(kin == vMKin_ ? mField : yField));
+        }
+    std::vector<CoverLink> links;
+    if (Has(vMKin_))
+        links.push_back(cellLink(mVar, vMKin_, mField));
+    if (Has(vYKin_))
+        links.push_back(cellLink(yVar, vYKin_, yField));
+    if (taxExclusiveLinks) {
+        // the total before tax as the total including tax less the tax,
+        // when that total stands on this sheet; else the value
+        const int t = Row1();
+        const bool sameSheet = closingAt_.sheet == book_.SheetNo() && closingAt_.row > 0;
+        const int g = closingAt_.row;
+        const QString sl = Letters(vMKin_), cl = Letters(vYKin_);
+        auto net = [=](const QString &p, const QString &l) {
+            return p + l + QString::number(g) + u'-' + p + l + QString::number(t);
+        };
+        auto add = [&](const char *var, const char *field, std::function<QString(const QString &)> f) {
+            if (sameSheet)
+                links.push_back({var, std::move(f), headerNumber(field)});
+            else
+                links.push_back({var, nullptr, headerNumber(field)});
+        };
+        if (Has(vMKin_))
+            add("**M_KEI", "M_KEI", [=](const QString &p) { return net(p, sl); });
+        if (Has(vYKin_))
+            add("**Y_KEI", "Y_KEI", [=](const QString &p) { return net(p, cl); });
+        if (Has(vMKin_) && Has(vYKin_)) {
+            add("**KEI_RIEKI", "KEI_RIEKI",
+                [=](const QString &p) { return net(p, sl) + QStringLiteral("-(") + net(p, cl) + u')'; });
+            add("**KEI_RIEKI_RITSU", "KEI_RIEKI_RITSU", [=](const QString &p) {
+                return QStringLiteral("(%1-(%2))/(%1)*100").arg(net(p, sl), net(p, cl));
+            });
+        }
+    }
+    coverLinks(links);
+    closeClosingRow();
+}
+
 void EstimateBook::ClosingLines(bool taxIncluded)
 {
-    Q_UNUSED(taxIncluded);
+    static const char *const keiFields[4] = {"M_KEI", "Y_KEI", "KEI_RIEKI_RITSU", "KEI_RIEKI"};
+    static const char *const keiVars[4] = {"**M_KEI", "**Y_KEI", "**KEI_RIEKI", "**KEI_RIEKI_RITSU"};
+    static const char *const komiFields[4] = {"M_KEI_KOMI", "Y_KEI_KOMI", "KEI_KOMI_RIEKI_RITSU", "KEI_KOMI_RIEKI"};
+    static const char *const komiVars[4] = {"**M_KEI_KOMI", "**Y_KEI_KOMI", "**KEI_KOMI_RIEKI",
+                                            "**KEI_KOMI_RIEKI_RITSU"};
+    closingAt_ = {};
+    // Both sides choose by the selling side's welfare cost: the rows the
+    // label sum finds are written exactly then.
+    const bool welfare = !headerMoney("M_H_FUKURIHI").isZero();
+    const Term totalTerm = welfare ? Term::LabelSum : Term::Lines;
+    const bool hikazei = !headerMoney("M_HIKAZEI").isZero();
+
+    if (taxIncluded) {
+        if (!headerNull("M_AF_NEBIKI"))
+            discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true);
+        if (welfare) {
+            constructionTotal();
+            WelfareSection();
+        }
+        if (!headerNull("M_KEI_KOMI"))
+            sumRow(kKomiText, totalTerm, komiFields, komiVars, false);
+        if (hikazei)
+            plainRow(kHikazeiText, "M_HIKAZEI", "Y_HIKAZEI", "**M_HIKAZEI", "**Y_HIKAZEI", false);
+        if (!headerNull("M_TAX"))
+            plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", true);
+        return;
+    }
+
+    if (!headerNull("M_BE_NEBIKI"))
+        discountRow("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO", false);
+    if (welfare) {
+        constructionTotal();
+        WelfareSection();
+    }
+    if (!headerNull("M_KEI"))
+        sumRow(kGokeiText, totalTerm, keiFields, keiVars, true);
+    if (tplprint::FieldText(header(), "TAX_PRINT") != QStringLiteral("消費税出力"))
+        return;
+    if (hikazei)
+        plainRow(kHikazeiText, "M_HIKAZEI", "Y_HIKAZEI", "**M_HIKAZEI", "**Y_HIKAZEI", false);
+    if (!headerNull("M_TAX"))
+        plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", false);
+    if (!headerNull("M_AF_NEBIKI"))
+        discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true);
+    if (!headerNull("M_KEI_KOMI"))
+        sumRow(kKomiText, Term::TaxIncluded, komiFields, komiVars, false);
+}
+
+// ---- Welfare cost ----
+
+void EstimateBook::WelfareSection()
+{
+    static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
+    const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
+    auto blank = [&] {
+        openClosingRow(QString());
+        closeClosingRow();
+    };
+    mWelfare_.clear();
+    yWelfare_.clear();
+    if (itemised) {
+        blank();
+        for (const char *key : keys) {
+            const QByteArray k(key);
+            if (headerMoney(("M_H_FUKURIHI_" + k).constData()).isZero() &&
+                headerMoney(("Y_H_FUKURIHI_" + k).constData()).isZero())
+                continue;
+            insuranceLine(k);
+        }
+    }
+    openClosingRow(kFukurihiText);
+    for (const bool budget : {false, true}) {
+        const int kin = budget ? vYKin_ : vMKin_;
+        const QString &list = budget ? yWelfare_ : mWelfare_;
+        const double cached = headerNumber(budget ? "Y_H_FUKURIHI" : "M_H_FUKURIHI");
+        if (!Has(kin))
+            continue;
+        if (list.isEmpty())
+            At(kin).PutDouble(cached);
+        else
+            At(kin).PutFunc(list, cached);
+    }
+    std::vector<CoverLink> links;
+    if (Has(vMKin_))
+        links.push_back(cellLink("**M_H_FUKURIHI", vMKin_, "M_H_FUKURIHI"));
+    if (Has(vYKin_))
+        links.push_back(cellLink("**Y_H_FUKURIHI", vYKin_, "Y_H_FUKURIHI"));
+    coverLinks(links);
+    closeClosingRow();
+    if (itemised)
+        blank();
+}
+
+void EstimateBook::insuranceLine(const QByteArray &key)
+{
+    auto field = [&](const char *pre, const char *post) { return QByteArray(pre) + key + post; };
+    const Money ratio = headerMoney(field("", "_K_RITSU").constData());
+    const Money rate = headerMoney(field("", "_RITSU").constData());
+    const QByteArray mField = field("M_H_FUKURIHI_", ""), yField = field("Y_H_FUKURIHI_", "");
+    const int r = Row1();
+
+    openClosingRow(QString());
+    if (Has(vKomoku_))
+        At(vKomoku_).PutStr(tplprint::FieldText(header(), field("", "_STR").constData()));
+    if (Has(vKikaku_) && ratio != Money::fromInt(100))
+        At(vKikaku_).PutStr(QStringLiteral("加入比率（") + ratio.toShortString() + QStringLiteral("%）"));
+    for (const int su : {vMSu_, vYSu_})
+        if (Has(su) && !rate.isZero()) {
+            xlsx::XlsCell cell = At(su);
+            cell.Attr().PutFormat(FormatText(rate.isWhole() ? "SU_FORMAT" : "SU_DECIMAL_FORMAT"));
+            cell.PutDouble(rate.toDouble());
+        }
+    if (Has(vTani_))
+        At(vTani_).PutStr(QStringLiteral("%"));
+    if (Has(vMTanka_))
+        At(vMTanka_).PutDouble(headerNumber("M_ROUMUHI"));
+    if (Has(vYTanka_))
+        At(vYTanka_).PutDouble(headerNumber("Y_ROUMUHI"));
+    for (const bool budget : {false, true}) {
+        const int kin = budget ? vYKin_ : vMKin_, su = budget ? vYSu_ : vMSu_, tanka = budget ? vYTanka_ : vMTanka_;
+        if (!Has(kin))
+            continue;
+        const double amount = headerNumber((budget ? yField : mField).constData());
+        if (Has(su) && Has(tanka))
+            putFormula(kin,
+                       roundWhole(keiHasu_, ratio.toShortString() + QStringLiteral("/100*") + CellRef(su, r) +
+                                                QStringLiteral("/100*") + CellRef(tanka, r)),
+                       amount);
+        else
+            putNumber(kin, amount);
+        QString &list = budget ? yWelfare_ : mWelfare_;
+        if (!list.isEmpty())
+            list += u'+';
+        if (OnCover())
+            list += xlsx::SheetPrefix(kCover);
+        list += CellRef(kin, r);
+    }
+    std::vector<CoverLink> links;
+    if (Has(vMKin_))
+        links.push_back(cellLink(("**" + mField).constData(), vMKin_, mField.constData()));
+    if (Has(vYKin_))
+        links.push_back(cellLink(("**" + yField).constData(), vYKin_, yField.constData()));
+    coverLinks(links);
+    closeClosingRow();
 }
 
 void EstimateBook::FinalPass() {}

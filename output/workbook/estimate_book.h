@@ -14,6 +14,7 @@
 
 #include "data/mitsumori_editor.h"
 
+#include <functional>
 #include <memory>
 
 class TMitsumoriDocument;
@@ -48,6 +49,38 @@ protected:
     // After the lines of the top-level block of an estimate that is not a
     // unit-price one: the closing lines; each raises Y and blockRows_.
     virtual void ClosingLines(bool taxIncluded);
+
+    // ---- Closing lines ----
+    // The statutory welfare cost after the construction total: its total
+    // line, itemised per insurance when the format asks for it.
+    virtual void WelfareSection();
+    enum class Term { Lines, LabelSum, TaxIncluded };
+    // A cover variable linked to a closing cell; the formula gets the
+    // prefix of the lines' sheet. Without a formula the value is written.
+    struct CoverLink {
+        const char *var;
+        std::function<QString(const QString &)> formula;
+        double cached;
+    };
+    bool headerNull(const char *field) const;
+    Money headerMoney(const char *field) const;
+    double headerNumber(const char *field) const;
+    QString closingTerm(Term term, int kin, const QString &prefix, int from, int to) const;
+    // The formula of a closing total of the current row; empty when no row
+    // stands above it.
+    QString closingFormula(Term term, int kin);
+    void putTotal(int var, Term term, const char *field);
+    void putClosingProfit(const char *rateField, const char *profitField, bool checked);
+    void coverLinks(const std::vector<CoverLink> &links);
+    CoverLink cellLink(const char *var, int kin, const char *field) const;
+    void openClosingRow(const QString &label);  // a null label: none written
+    void closeClosingRow();
+    void discountRow(const char *amount, const char *remark, bool linked);
+    void constructionTotal();
+    void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
+    void plainRow(const QString &label, const char *mField, const char *yField, const char *mVar, const char *yVar,
+                  bool taxExclusiveLinks);
+    void insuranceLine(const QByteArray &key);
 
     // ---- Line rows ----
     void lineRow();
@@ -88,6 +121,14 @@ protected:
         int row = 0;
     };
     QHash<QString, RowAt> rowOf_;
+
+    // The sheet index and 1-based row of the last closing total written.
+    struct ClosingAt {
+        int sheet = -1;
+        int row = 0;
+    } closingAt_;
+    // The amount cells of the insurance lines, joined by "+".
+    QString mWelfare_, yWelfare_;
 
     // Variable indexes.
     int vNo_, vKomoku_, vKikaku_, vMSu_, vYSu_, vTani_, vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_, vRieki_,
