@@ -345,14 +345,14 @@ protected:
     }
 };
 
-TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
+// The book recalculated by LibreOffice on load, saved beside it.
+QString recalculated(const QTemporaryDir &dir, const QString &out)
 {
-    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
-    // xlsx to xlsx through LibreOffice, recalculating on load
     const QString profile = dir.filePath("profile");
     QDir().mkpath(profile + "/user");
     QFile reg(profile + "/user/registrymodifications.xcu");
-    ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
+    if (!reg.open(QIODevice::WriteOnly))
+        return {};
     reg.write(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
@@ -360,36 +360,146 @@ TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
 )");
     reg.close();
     const QString outDir = dir.filePath("recalc");
+    QDir(outDir).removeRecursively();
     QDir().mkpath(outDir);
     QProcess p;
     p.start(QStringLiteral("soffice"),
             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
              "--headless", "--norestore", "--convert-to", "xlsx", "--outdir", outDir, out});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString recalculated = outDir + "/out.xlsx";
-    ASSERT_TRUE(QFileInfo::exists(recalculated)) << p.readAllStandardError().toStdString();
+    p.waitForFinished(120000);
+    const QString path = outDir + u'/' + QFileInfo(out).fileName();
+    return QFileInfo::exists(path) ? path : QString();
+}
 
-    xlsx::TXlsx written, again;
+// Every formula cell of the detail area: LibreOffice's figure equals the
+// cached one; profit rates, which the program keeps to two decimals, to
+// half a hundredth. Returns how many were compared.
+int compareRecalculated(const QString &out, const QString &again, int rateCol = -1)
+{
+    xlsx::TXlsx written, other;
     written.ReadBook(out);
-    again.ReadBook(recalculated);
+    other.ReadBook(again);
     int compared = 0;
     for (int s = 0; s < written.SheetCount(); ++s) {
         written.SetSheetNo(s);
-        again.SetSheetNo(again.SheetNo2(written.SheetName()));
+        other.SetSheetNo(other.SheetNo2(written.SheetName()));
         const StoredSheet stored(out, written.SheetName());
-        for (int r = 3; r < 60; ++r)  // the detail rows, below the header
-            for (int c = 0; c < 10; ++c) {
+        for (int r = 0; r < 80; ++r)
+            for (int c = 0; c < 20; ++c) {
                 const QString ref = xlsx::CellName(c, r);
                 if (stored.formula(ref.toLatin1().constData()).isEmpty())
                     continue;
                 SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
-                EXPECT_NEAR(again.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), 1e-6);
+                EXPECT_NEAR(other.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), c == rateCol ? 0.005 : 1e-6);
                 ++compared;
             }
     }
-    EXPECT_GE(compared, 5);
     written.CloseBook();
-    again.CloseBook();
+    other.CloseBook();
+    return compared;
+}
+
+// The closing lines of a table of estimates: LibreOffice, recalculating the
+// written book, arrives at the program's own totals, on the rows and in the
+// cover cells linked to them.
+TEST_F(EstimateBookTest, ClosingLinesRecalculateToTheProgramsTotals)
+{
+    const struct {
+        const char *name;
+        const char *kubun, *taxPrint;
+        const char *beNebiki, *afNebiki;  // nullptr: Null
+        bool welfare, itemised, nonTaxable;
+        std::vector<const char *> labels;
+    } cases[] = {
+        {"without tax, tax printed", "税抜", "消費税出力", "-200", "-50", false, false, false,
+         {"[値　　　引]", "[合　　　計]", "[消　費　税]", "[値　　　引]", "[税込み合計]"}},
+        {"without tax, welfare itemised, non-taxable", "税抜", "消費税出力", nullptr, nullptr, true, true, true,
+         {"[工　事　計]", "[法定福利費]", "[合　　　計]", "[うち非課税]", "[消　費　税]", "[税込み合計]"}},
+        {"without tax, tax apart", "税抜", "消費税別途", "0", nullptr, true, false, false,
+         {"[値　　　引]", "[工　事　計]", "[法定福利費]", "[合　　　計]"}},
+        {"with tax", "税込", "消費税出力", nullptr, "-300", false, false, false,
+         {"[値　　　引]", "[税込み合計]", "[消　費　税]"}},
+        {"with tax, welfare, non-taxable", "税込", "消費税出力", nullptr, nullptr, true, true, true,
+         {"[工　事　計]", "[法定福利費]", "[税込み合計]", "[うち非課税]", "[消　費　税]"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET TAX_FLG = %1 WHERE M_SUB_ID = '%2'")
+                 .arg(c.nonTaxable ? "'※'" : "NULL", sid(1)));
+        setFormat({{"H_FUKURIHI_DTL_FLG", c.itemised ? QVariant(QStringLiteral("○")) : QVariant()}});
+        d->Close();
+        ASSERT_TRUE(d->Open());
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName("TANKA_KUBUN").SetAsString(QString::fromUtf8(c.kubun));
+        h.FieldByName("TAX_PRINT").SetAsString(QString::fromUtf8(c.taxPrint));
+        for (const auto &[field, v] : {std::pair{"M_BE_NEBIKI", c.beNebiki}, std::pair{"M_AF_NEBIKI", c.afNebiki}})
+            if (v)
+                h.FieldByName(field).SetAsString(QString::fromLatin1(v));
+            else
+                h.FieldByName(field).Clear();
+        h.FieldByName("H_FUKURIHI_CALC_FLG").SetAsString(c.welfare ? QStringLiteral("○") : QString());
+        h.FieldByName("M_ROUMUHI").SetAsString(QStringLiteral("4000"));
+        h.FieldByName("Y_ROUMUHI").SetAsString(QStringLiteral("3000"));
+        for (const char *k : {"KENPO", "KOSEI", "KOYO"}) {
+            h.FieldByName(QStringLiteral("%1_K_RITSU").arg(k)).SetAsString(QStringLiteral("80"));
+            h.FieldByName(QStringLiteral("%1_RITSU").arg(k)).SetAsString(QStringLiteral("9.5"));
+            h.FieldByName(QStringLiteral("%1_STR").arg(k)).SetAsString(QString::fromLatin1(k));
+        }
+        h.Post();
+        d->A_ALL_RECALC();
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        const QString again = recalculated(dir, out);
+        ASSERT_FALSE(again.isEmpty());
+        EXPECT_GE(compareRecalculated(out, again, 14), 10);
+
+        // the closing rows in order below the lines, each marked
+        xlsx::TXlsx b;
+        b.ReadBook(again);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+        QStringList labels;
+        std::map<QString, int> rowOf;
+        for (int r = 7; !b.Pos(0, r).GetStr().isEmpty(); ++r) {
+            const QString l = b.Pos(2, r).GetStr();
+            if (b.Pos(0, r).GetStr() == QStringLiteral("9999999999") && l.startsWith(u'[')) {
+                labels << l;
+                rowOf[l] = r;
+            }
+        }
+        QStringList expected;
+        for (const char *l : c.labels)
+            expected << QString::fromUtf8(l);
+        EXPECT_EQ(labels, expected);
+        const struct {
+            const char *label, *m, *y;
+        } totals[] = {{"[工　事　計]", "M_KOJI_KEI", "Y_KOJI_KEI"},
+                      {"[法定福利費]", "M_H_FUKURIHI", "Y_H_FUKURIHI"},
+                      {"[合　　　計]", "M_KEI", "Y_KEI"},
+                      {"[税込み合計]", "M_KEI_KOMI", "Y_KEI_KOMI"},
+                      {"[消　費　税]", "M_TAX", "Y_TAX"}};
+        for (const auto &t : totals) {
+            const auto at = rowOf.find(QString::fromUtf8(t.label));
+            if (at == rowOf.end())
+                continue;
+            SCOPED_TRACE(t.label);
+            EXPECT_DOUBLE_EQ(b.Pos(7, at->second).GetDouble(), h.FieldByName(t.m).AsMoney().toDouble());
+            EXPECT_DOUBLE_EQ(b.Pos(10, at->second).GetDouble(), h.FieldByName(t.y).AsMoney().toDouble());
+        }
+        // the cover's "**M_KEI", linked to the total before tax
+        b.SetSheetNo(0);
+        EXPECT_DOUBLE_EQ(b.Pos(1, 3).GetDouble(), h.FieldByName("M_KEI").AsMoney().toDouble());
+        b.CloseBook();
+        QFile::remove(out);
+    }
+}
+
+TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
+{
+    d->A_ALL_RECALC();
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const QString again = recalculated(dir, out);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_GE(compareRecalculated(out, again), 5);
 }
 
 }  // namespace
