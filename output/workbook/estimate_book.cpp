@@ -679,7 +679,6 @@ void EstimateBook::insuranceLine(const QByteArray &key)
     closeClosingRow();
 }
 
-void EstimateBook::FinalPass() {}
 
 void EstimateBook::blockEnd(bool topLevel)
 {
@@ -1016,6 +1015,239 @@ void EstimateBook::expenseAmounts()
                        numberOf(f.Y_KEI));
         else
             putNumber(vYKin_, numberOf(f.Y_KEI));
+    }
+}
+
+// ---- Final pass ----
+
+namespace {
+
+// The font style of a bold and an italic flag: only "○" sets and only Null
+// clears; any other text makes the pair regular.
+int fontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField)
+{
+    auto state = [&](const char *field) {
+        const ds::Field *f = format.FindField(QString::fromLatin1(field));
+        if (!f || f->IsNull())
+            return 0;  // unset
+        return f->AsString() == QStringLiteral("○") ? 1 : 2;  // set, neither
+    };
+    const int b = state(boldField), i = state(italicField);
+    if (b == 1 && i == 1)
+        return 3;
+    if (b == 1 && i == 0)
+        return 1;
+    if (b == 0 && i == 1)
+        return 2;
+    return 0;
+}
+
+bool holdsNumber(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Bool;
+}
+
+}  // namespace
+
+void EstimateBook::FinalPass()
+{
+    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
+
+    // The list ends at the end of a page.
+    if (CurrentSheet() != kCover && continuous && kind() == Sheet::Breakdown) {
+        const int perPage = BreakdownLinesPerPage();
+        const int r = job_.Y % perPage;
+        if (r > 0)
+            for (int n = perPage - r; n > 0; --n)
+                FillRow();
+    }
+
+    // The rows of the selected sheet below DSR up to the first unmarked one.
+    auto scan = [&](const std::function<void(int row, const QString &marker)> &each) {
+        for (int k = 0;; ++k) {
+            const int row = job_.DSR + k;
+            const QString marker = book_.Pos(0, row).GetStr();
+            if (marker.isEmpty())
+                return;
+            each(row, marker);
+        }
+    };
+    auto font = [&](const std::vector<int> &vars, int row, int style, bool underline, const QString &name) {
+        for (const int v : vars) {
+            if (!Has(v))
+                continue;
+            xlsx::XlsAttr a = book_.Pos(Col(v), row).Attr();
+            a.PutFontStyle(style);
+            a.PutFontULine(underline ? 1 : 0);
+            if (!name.isEmpty())
+                a.PutFontName(name);
+        }
+    };
+    auto selectLayout = [&](const QString &name) {
+        if (name == kCover)
+            HYOSHI_SET();
+        else
+            UCHIWAKE_SET();
+    };
+
+    if (continuous) {
+        const int style = fontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
+        const bool underline = FormatOn("MIDASHI_U_FLG");
+        const QString name = FormatText("MIDASHI_FONT");
+        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+            book_.SetSheetNo(i);
+            scan([&](int row, const QString &marker) {
+                if (marker == kHeadingMarker)
+                    font({vNo_, vKomoku_, vKikaku_}, row, style, underline, name);
+            });
+        }
+    }
+
+    if (FormatOn("KEI_FLG")) {
+        static const QStringList labels = {QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText,
+                                           kFukurihiText, kHikazeiText, kTaxText, kKomiText};
+        const int style = fontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
+        const bool underline = FormatOn("KEI_U_FLG");
+        const QString name = FormatText("KEI_FONT");
+        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+            book_.SetSheetNo(i);
+            selectLayout(book_.SheetName2(i));
+            if (!Has(vKomoku_))
+                continue;
+            scan([&](int row, const QString &) {
+                if (labels.contains(book_.Pos(Col(vKomoku_), row).GetStr()))
+                    font({vKomoku_, vMKin_, vYKin_, vRieki_, vRiekiRitsu_, vBikou_, vHcd_, vHname_, vMemo_}, row,
+                         style, underline, name);
+            });
+        }
+    }
+
+    if (FUNC_FLG) {
+        if (tplprint::FieldText(header(), "TAX_PRINT") == QStringLiteral("消費税出力"))
+            taxFormulas();
+    } else {
+        valueConversion();
+    }
+}
+
+void EstimateBook::taxFormulas()
+{
+    const bool onCover = FormatOn("DTL_ON_HYOSHI_FLG");
+    const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
+    const QString baseLabel = taxIncluded ? kKomiText : kGokeiText;
+    QString base[2];      // selling, cost
+    bool hasBase[2] = {};
+
+    // On "表紙" (when the lines begin there) and "内訳一覧": the first row
+    // of the sheet that `match` takes.
+    auto visit = [&](const std::function<bool(const QString &marker, const QString &label)> &match,
+                     const std::function<void(const QString &sheet, int row1)> &work) {
+        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+            const QString sheet = book_.SheetName2(i);
+            if (!((sheet == kCover && onCover) || sheet == kListSheet))
+                continue;
+            book_.SetSheetNo(i);
+            if (sheet == kCover)
+                HYOSHI_SET();
+            else
+                UCHIWAKE_SET();
+            for (int k = 0;; ++k) {
+                const int row = job_.DSR + k;
+                const QString marker = book_.Pos(0, row).GetStr();
+                if (marker.isEmpty())
+                    break;
+                const QString label = Has(vKomoku_) ? book_.Pos(Col(vKomoku_), row).GetStr() : QString();
+                if (match(marker, label)) {
+                    job_.Y = k;
+                    work(sheet, row + 1);
+                    break;
+                }
+            }
+        }
+    };
+    const int sides[2] = {vMKin_, vYKin_};
+    visit([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; },
+          [&](const QString &sheet, int row1) {
+              for (int s = 0; s < 2; ++s)
+                  if (Has(sides[s])) {
+                      base[s] = xlsx::SheetPrefix(sheet) + CellRef(sides[s], row1);
+                      hasBase[s] = true;
+                  }
+          });
+    visit([&](const QString &, const QString &l) { return l == kHikazeiText; },
+          [&](const QString &sheet, int row1) {
+              for (int s = 0; s < 2; ++s)
+                  if (Has(sides[s]))
+                      base[s] += u'-' + xlsx::SheetPrefix(sheet) + CellRef(sides[s], row1);
+          });
+    const QString hasu = tplprint::FieldText(header(), "TAX_HASU");
+    const QString call = hasu == QStringLiteral("四捨五入") ? QStringLiteral("ROUND(")
+                         : hasu == QStringLiteral("切捨て") ? QStringLiteral("ROUNDDOWN(")
+                                                              : QStringLiteral("ROUNDUP(");
+    const QString rate = QString::number(tplprint::FieldValue(header(), "TAX_RITSU").toDouble());
+    visit([&](const QString &, const QString &l) { return l == kTaxText; },
+          [&](const QString &, int row1) {
+              for (int s = 0; s < 2; ++s) {
+                  // without a base row the tax keeps its plain amount
+                  if (!Has(sides[s]) || !hasBase[s])
+                      continue;
+                  QString f = call + u'(' + base[s] + QStringLiteral(")*") + rate + QStringLiteral("/100");
+                  if (taxIncluded)
+                      f += QStringLiteral("/(1+") + rate + QStringLiteral("/100)");
+                  f += QStringLiteral(", 0)");
+                  xlsx::XlsCell cell = book_.Pos(Col(sides[s]), row1 - 1);
+                  cell.Attr().PutFontColor(linkColor_);
+                  cell.PutFunc(f, headerNumber(s == 0 ? "M_TAX" : "Y_TAX"));
+              }
+          });
+}
+
+void EstimateBook::valueConversion()
+{
+    static const char *const coverTotals[] = {"M_KEI",     "Y_KEI",          "M_KEI_KOMI", "Y_KEI_KOMI",
+                                              "M_TAX",     "Y_TAX",          "M_AF_NEBIKI", "KEI_RIEKI",
+                                              "KEI_RIEKI_RITSU", "KEI_KOMI_RIEKI", "KEI_KOMI_RIEKI_RITSU"};
+    const std::vector<int> columns = {vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_,
+                                      vRieki_,  vTeika_,  vNebiki_, vShikiri_};
+    auto convertRows = [&] {
+        for (int k = 0;; ++k) {
+            const int row = job_.DSR + k;
+            if (book_.Pos(0, row).GetStr().isEmpty())
+                break;
+            for (const int v : columns) {
+                if (!Has(v))
+                    continue;
+                xlsx::XlsCell cell = book_.Pos(Col(v), row);
+                // an empty or text cell stays as it is
+                if (!holdsNumber(cell.GetValue()))
+                    continue;
+                cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
+                cell.Attr().PutFontColor(kResetColor);
+            }
+        }
+    };
+    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+        book_.SetSheetNo(i);
+        if (book_.SheetName2(i) == kCover) {
+            HYOSHI_SET();
+            for (const char *field : coverTotals)
+                Guarded([&] {
+                    xlsx::XlsCell cell = book_.Cell(QStringLiteral("**") + QString::fromLatin1(field));
+                    cell.PutDouble(headerNumber(field));
+                    cell.Attr().PutFontColor(kResetColor);
+                });
+            if (FormatOn("DTL_ON_HYOSHI_FLG"))
+                convertRows();
+        } else {
+            UCHIWAKE_SET();
+            Guarded([&] {
+                xlsx::XlsCell cell = book_.Cell(QStringLiteral("**KAISYA"));
+                cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
+                cell.Attr().PutFontColor(kResetColor);
+            });
+            convertRows();
+        }
     }
 }
 

@@ -81,6 +81,10 @@ protected:
     void plainRow(const QString &label, const char *mField, const char *yField, const char *mVar, const char *yVar,
                   bool taxExclusiveLinks);
     void insuranceLine(const QByteArray &key);
+    // Final pass: the tax as a formula over the book's own cells, or every
+    // formula of the amount columns and the cover totals as its value.
+    void taxFormulas();
+    void valueConversion();
 
     // ---- Line rows ----
     void lineRow();
