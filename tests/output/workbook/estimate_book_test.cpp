@@ -493,6 +493,87 @@ TEST_F(EstimateBookTest, ClosingLinesRecalculateToTheProgramsTotals)
     }
 }
 
+// Prices with tax, an after-tax discount and the health insurance itemised:
+// the closing rows 13-20 below the five top-level lines of the list.
+class ClosingFormulasTest : public EstimateBookTest {
+protected:
+    void SetUp() override
+    {
+        EstimateBookTest::SetUp();
+        setFormat({{"H_FUKURIHI_DTL_FLG", QStringLiteral("○")}, {"FUNC_FLG", QStringLiteral("○")}});
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName("TANKA_KUBUN").SetAsString(QStringLiteral("税込"));
+        h.FieldByName("KEI_HASU").SetAsString(QStringLiteral("四捨五入"));
+        h.FieldByName("TAX_HASU").SetAsString(QStringLiteral("四捨五入"));
+        h.FieldByName("M_AF_NEBIKI").SetAsString(QStringLiteral("-300"));
+        h.FieldByName("H_FUKURIHI_CALC_FLG").SetAsString(QStringLiteral("○"));
+        h.FieldByName("M_ROUMUHI").SetAsString(QStringLiteral("4000"));
+        h.FieldByName("Y_ROUMUHI").SetAsString(QStringLiteral("3000"));
+        h.FieldByName("KENPO_K_RITSU").SetAsString(QStringLiteral("100"));
+        h.FieldByName("KENPO_RITSU").SetAsString(QStringLiteral("10"));
+        h.Post();
+        d->A_ALL_RECALC();
+    }
+    double field(const char *name) { return d->Header().FieldByName(name).AsMoney().toDouble(); }
+};
+
+TEST_F(ClosingFormulasTest, FormulasAndLinksAsWorked)
+{
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    const QString lines = "SUM(H8:H13)-SUMIF(C8:C13,\"=[小　　　計]\",H8:H13)-SUMIF(C8:C13,\"=[合　　　計]\",H8:H13)";
+    const struct {
+        const char *cell;
+        QString formula;
+        double cached;
+    } cases[] = {
+        {"H13", "", -300},
+        {"H14", lines, field("M_KOJI_KEI")},
+        {"H16", "ROUND(100/100*E16/100*F16,0)", field("M_H_FUKURIHI_KENPO")},
+        {"H17", "H16", field("M_H_FUKURIHI")},
+        {"H19",
+         "SUMIF(C8:C18,\"=[工　事　計]\",H8:H18)+SUMIF(C8:C18,\"=[法定福利費]\",H8:H18)", field("M_KEI_KOMI")},
+        {"H20", "ROUND(('内訳一覧'!H19)*10/100/(1+10/100), 0)", field("M_TAX")},
+        {"K20", "ROUND(('内訳一覧'!K19)*10/100/(1+10/100), 0)", field("Y_TAX")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(list.formula(c.cell), c.formula);
+        EXPECT_DOUBLE_EQ(list.cached(c.cell), c.cached);
+    }
+    // the total before tax on the cover: the total including tax less the tax
+    const StoredSheet cover(out, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula("B4"), QStringLiteral("'内訳一覧'!H19-'内訳一覧'!H20"));
+    EXPECT_DOUBLE_EQ(cover.cached("B4"), field("M_KEI"));
+}
+
+TEST_F(ClosingFormulasTest, WithoutFormulasEveryAmountIsItsValue)
+{
+    setFormat({{"FUNC_FLG", QVariant()}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    xlsx::TXlsx b;
+    b.ReadBook(out);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    int values = 0;
+    for (int r = 8; r <= 40; ++r)
+        for (const char *col : {"F", "I", "H", "K", "O", "L", "M", "N", "P"}) {
+            const QByteArray ref = QByteArray(col) + QByteArray::number(r);
+            SCOPED_TRACE(ref.constData());
+            EXPECT_EQ(list.formula(ref.constData()), QString());
+            values += list.cell(ref.constData()).child("v") ? 1 : 0;
+        }
+    EXPECT_GE(values, 15);
+    // the markers stay; the company name is plain text
+    EXPECT_EQ(b.Pos(0, 12).GetStr(), QStringLiteral("9999999999"));
+    EXPECT_DOUBLE_EQ(b.Pos(7, 18).GetDouble(), field("M_KEI_KOMI"));
+    b.CloseBook();
+    const StoredSheet cover(out, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula("B4"), QString());
+    EXPECT_DOUBLE_EQ(cover.cached("B4"), field("M_KEI"));
+}
+
 TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
 {
     d->A_ALL_RECALC();
