@@ -338,6 +338,8 @@ QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int
 
 QString EstimateBook::closingFormula(Term term, int kin)
 {
+    if (!Has(vKomoku_))
+        return {};  // the rows are told apart by their item names only
     if (kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG")) {
         // the block began on the cover: its rows there, then this sheet's
         HYOSHI_SET();

@@ -80,7 +80,7 @@ QStringList sheetNames(const QString &book)
 // K budget amount, M list price, N rate; column A left to the markers. The
 // cover holds the linked header and, when `coverRow` > 0, a detail row
 // there (1-based).
-void makeTemplate(const QString &path, int coverRow = 0)
+void makeTemplate(const QString &path, int coverRow = 0, bool itemName = true)
 {
     xlsx::TXlsx b;
     b.NewBook(path);
@@ -106,7 +106,8 @@ void makeTemplate(const QString &path, int coverRow = 0)
     b.Pos(1, 2).PutStr(QStringLiteral("**KOKYAKU"));
     b.Pos(1, 3).PutStr(QStringLiteral("**KAISYA"));
     for (const auto &d : detail)
-        b.Pos(d.col, 7).PutStr(QString::fromLatin1(d.var));
+        if (itemName || qstrcmp(d.var, "**KOMOKU") != 0)
+            b.Pos(d.col, 7).PutStr(QString::fromLatin1(d.var));
     b.CloseTemplate();
 }
 
@@ -572,6 +573,28 @@ TEST_F(ClosingFormulasTest, WithoutFormulasEveryAmountIsItsValue)
     const StoredSheet cover(out, QStringLiteral("表紙"));
     EXPECT_EQ(cover.formula("B4"), QString());
     EXPECT_DOUBLE_EQ(cover.cached("B4"), field("M_KEI"));
+}
+
+// Without the item-name column the closing rows cannot be found by their
+// labels: totals and tax are their values, the rows are still marked.
+TEST_F(EstimateBookTest, ClosingLinesOfATemplateWithoutItemNames)
+{
+    makeTemplate(tpl, 0, false);
+    setFormat({{"FUNC_FLG", QStringLiteral("○")}});
+    d->A_ALL_RECALC();
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    ds::ClientDataSet &h = d->Header();
+    const struct {
+        const char *cell, *field;
+    } cases[] = {{"H13", "M_KEI"}, {"K13", "Y_KEI"}, {"H14", "M_TAX"}, {"H15", "M_KEI_KOMI"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(list.formula(c.cell), QString());
+        EXPECT_DOUBLE_EQ(list.cached(c.cell), h.FieldByName(c.field).AsMoney().toDouble());
+    }
+    // the profit still follows from the row's own amounts
+    EXPECT_EQ(list.formula("L13"), QStringLiteral("H13-K13"));
 }
 
 TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
