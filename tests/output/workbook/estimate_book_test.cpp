@@ -597,6 +597,33 @@ TEST_F(EstimateBookTest, ClosingLinesOfATemplateWithoutItemNames)
     EXPECT_EQ(list.formula("L13"), QStringLiteral("H13-K13"));
 }
 
+// Lines on the cover (rows 30-35): the five lines and the total before tax
+// fill it, the tax and the total including tax go to the list sheet; the
+// tax names the cover's total, the last total adds both sheets' rows.
+TEST_F(EstimateBookTest, ClosingLinesSplitBetweenTheCoverAndTheList)
+{
+    makeTemplate(tpl, 30);
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}, {"RECORD_SU1", 6}, {"FUNC_FLG", QStringLiteral("○")}});
+    d->A_ALL_RECALC();
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet cover(out, QStringLiteral("表紙"));
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("H8"), QStringLiteral("ROUNDDOWN(('表紙'!H35)*10/100, 0)"));
+    const QString coverPart = "SUM('表紙'!H30:H35)-SUMIF('表紙'!C30:C35,\"=[小　　　計]\",'表紙'!H30:H35)"
+                              "-SUMIF('表紙'!C30:C35,\"=[合　　　計]\",'表紙'!H30:H35)";
+    EXPECT_TRUE(list.formula("H9").startsWith(coverPart)) << list.formula("H9").toStdString();
+    EXPECT_TRUE(list.formula("H9").contains(QStringLiteral("+SUM(H8:H8)")));
+
+    const QString again = recalculated(dir, out);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_GE(compareRecalculated(out, again, 14), 8);
+    xlsx::TXlsx b;
+    b.ReadBook(again);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    EXPECT_DOUBLE_EQ(b.Pos(7, 8).GetDouble(), d->Header().FieldByName("M_KEI_KOMI").AsMoney().toDouble());
+    b.CloseBook();
+}
+
 TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
 {
     d->A_ALL_RECALC();
