@@ -5,6 +5,12 @@
 // sheets, rows and cells (values and formulas with their cached figures),
 // in the same run. Goal: the workbook within 3x the bare write, under 5 s.
 //
+// /0 keeps the formulas, /1 turns them into values and sets the total-line
+// fonts (the heaviest final pass). The closing lines and the final pass are
+// a small part of either: their share shows in a profile of the run, e.g.
+//   perf record --call-graph dwarf build/bench/estimate_book_bench
+//   perf report --children (EstimateBook::ClosingLines, EstimateBook::FinalPass)
+//
 // Run: build/bench/estimate_book_bench
 
 #include "bench/bench_modules.h"
@@ -79,9 +85,28 @@ const QString outPath()
     return QDir::temp().filePath(QStringLiteral("estimate_book_bench.xlsx"));
 }
 
+// The format's switches of a run: 0 formulas kept; 1 values in place of
+// formulas with the total-line fonts, the heaviest final pass.
+void setVariant(int variant)
+{
+    ds::ClientDataSet &f = *bench().lookup.CDS_T_FORMAT;
+    f.Edit();
+    if (variant == 1) {
+        f.FieldByName(QStringLiteral("FUNC_FLG")).Clear();
+        f.FieldByName(QStringLiteral("KEI_FLG")).SetAsString(QStringLiteral("○"));
+        f.FieldByName(QStringLiteral("KEI_B_FLG")).SetAsString(QStringLiteral("○"));
+    } else {
+        f.FieldByName(QStringLiteral("FUNC_FLG")).SetAsString(QStringLiteral("○"));
+        f.FieldByName(QStringLiteral("KEI_FLG")).Clear();
+        f.FieldByName(QStringLiteral("KEI_B_FLG")).Clear();
+    }
+    f.Post();
+}
+
 void BM_EstimateWorkbook(benchmark::State &state)
 {
     Bench &b = bench();
+    setVariant(int(state.range(0)));
     int sheets = 0;
     for (auto _ : state) {
         TF_xls_m job;
@@ -98,7 +123,7 @@ void BM_EstimateWorkbook(benchmark::State &state)
     state.counters["sheets"] = sheets;
     state.counters["lines"] = b.doc->Lines().RecordCount();
 }
-BENCHMARK(BM_EstimateWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EstimateWorkbook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same sheets, rows and cells written straight through the layer: a
 // breakdown sheet per block, each line row copied from the detail row and

@@ -64,6 +64,29 @@ private:
     bool found_ = false;
 };
 
+// The font of a stored cell: bold, italic, underline and name.
+struct StoredFont {
+    bool bold = false, italic = false, underline = false;
+    QString name;
+};
+StoredFont fontOf(const QString &book, const StoredSheet &sheet, const char *ref)
+{
+    pugi::xml_document styles;
+    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
+    const int xf = sheet.cell(ref).attribute("s").as_int();
+    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
+    for (int i = 0; i < xf && x; ++i)
+        x = x.next_sibling();
+    pugi::xml_node f = styles.child("styleSheet").child("fonts").first_child();
+    for (int i = 0, id = x.attribute("fontId").as_int(); i < id && f; ++i)
+        f = f.next_sibling();
+    auto on = [&](const char *tag) {
+        const pugi::xml_node n = f.child(tag);
+        return n && QByteArray(n.attribute("val").value()) != "0" && QByteArray(n.attribute("val").value()) != "none";
+    };
+    return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
+}
+
 QStringList sheetNames(const QString &book)
 {
     xlsx::TXlsx b;
@@ -622,6 +645,96 @@ TEST_F(EstimateBookTest, ClosingLinesSplitBetweenTheCoverAndTheList)
     b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
     EXPECT_DOUBLE_EQ(b.Pos(7, 8).GetDouble(), d->Header().FieldByName("M_KEI_KOMI").AsMoney().toDouble());
     b.CloseBook();
+}
+
+// The final pass on the continuous list: the last page filled up to the
+// page length, the heading and the total-line fonts by the format's flags,
+// where a flag holding the empty text counts as neither set nor unset.
+TEST_F(EstimateBookTest, FinalPassFillsTheLastPageAndSetsFonts)
+{
+    const struct {
+        const char *name;
+        int perPage;
+        QVariant keiItalic;
+        bool totalItalic;
+    } cases[] = {
+        {"seven rows a page, italic totals", 7, QStringLiteral("○"), true},
+        {"one row a page, the italic flag empty", 1, QString(""), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFormat({{"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}, {"RECORD_SU2", c.perPage},
+                   {"MIDASHI_B_FLG", QStringLiteral("○")}, {"MIDASHI_I_FLG", QStringLiteral("○")},
+                   {"MIDASHI_U_FLG", QVariant()}, {"MIDASHI_FONT", QVariant()},
+                   {"KEI_FLG", QStringLiteral("○")}, {"KEI_B_FLG", QStringLiteral("○")}, {"KEI_I_FLG", c.keiItalic},
+                   {"KEI_U_FLG", QStringLiteral("○")}, {"KEI_FONT", QStringLiteral("IPAGothic")}});
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        const StoredSheet list(out, QStringLiteral("内訳一覧"));
+        xlsx::TXlsx b;
+        b.ReadBook(out);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+        int rows = 0, headings = 0, totals = 0, plain = 0;
+        for (int r = 7; !b.Pos(0, r).GetStr().isEmpty(); ++r, ++rows) {
+            const QString marker = b.Pos(0, r).GetStr(), label = b.Pos(2, r).GetStr();
+            const QByteArray item = "C" + QByteArray::number(r + 1), amount = "H" + QByteArray::number(r + 1);
+            SCOPED_TRACE(item.constData());
+            const StoredFont name = fontOf(out, list, item.constData());
+            if (marker == QStringLiteral("-999999999")) {
+                ++headings;
+                EXPECT_TRUE(name.bold && name.italic);
+                EXPECT_FALSE(name.underline);
+                EXPECT_NE(name.name, QStringLiteral("IPAGothic"));
+            } else if (label.startsWith(u'[') && label.endsWith(u']')) {
+                ++totals;
+                for (const QByteArray &ref : {item, amount}) {
+                    const StoredFont f = fontOf(out, list, ref.constData());
+                    EXPECT_EQ(f.bold, c.totalItalic);  // the empty text makes the pair regular
+                    EXPECT_EQ(f.italic, c.totalItalic);
+                    EXPECT_TRUE(f.underline);
+                    EXPECT_EQ(f.name, QStringLiteral("IPAGothic"));
+                }
+            } else if (!label.isEmpty()) {
+                ++plain;
+                EXPECT_FALSE(name.bold || name.italic || name.underline);
+            }
+        }
+        EXPECT_EQ(headings, 1);
+        EXPECT_GE(totals, 3);  // the subtotal line and the closing rows
+        EXPECT_GE(plain, 5);
+        // the list ends at the end of a page
+        EXPECT_EQ(rows % c.perPage, 0) << rows;
+        b.CloseBook();
+        QFile::remove(out);
+    }
+}
+
+// Only the hidden levels printed ("●"): the cover is deleted at the end, so
+// nothing left in the book may refer to it; the closing rows below the one
+// block still recalculate to the program's totals.
+TEST_F(EstimateBookTest, HiddenLevelsOnlyLeaveNoReferenceToTheDeletedCover)
+{
+    exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET HIDE_CHILD_FLG = '○' WHERE M_SUB_ID = '%1'").arg(sid(4)));
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    d->A_ALL_RECALC();
+    setFormat({{"HIDE_CHILD_PRINT_FLG", QStringLiteral("●")}, {"FUNC_FLG", QStringLiteral("○")}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const QStringList sheets = sheetNames(out);
+    EXPECT_FALSE(sheets.contains(QStringLiteral("表紙"))) << sheets.join(',').toStdString();
+    int formulas = 0;
+    for (const QString &sheet : sheets) {
+        const StoredSheet stored(out, sheet);
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 20; ++c) {
+                const QString f = stored.formula(xlsx::CellName(c, r).toLatin1().constData());
+                formulas += f.isEmpty() ? 0 : 1;
+                EXPECT_FALSE(f.contains(QStringLiteral("表紙"))) << (sheet + u'!' + xlsx::CellName(c, r)).toStdString();
+            }
+    }
+    EXPECT_GE(formulas, 3);
+    const QString again = recalculated(dir, out);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_GE(compareRecalculated(out, again, 14), 3);
 }
 
 TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
