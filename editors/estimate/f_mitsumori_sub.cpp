@@ -16,6 +16,7 @@
 #include "editors/estimate/mitsumori_history_commands.h"
 #include "editors/estimate/mitsumori_read_commands.h"
 #include "editors/estimate/mitsumori_mobile_commands.h"
+#include "editors/estimate/mitsumori_output_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
@@ -284,6 +285,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     HistoryCommands = new mitsumori::TMitsumoriHistoryCommands(*this);
     ReadCommands = new mitsumori::TMitsumoriReadCommands(*this);
     MobileCommands = new mitsumori::TMitsumoriMobileCommands(*this);
+    OutputCommands = new mitsumori::TMitsumoriOutputCommands(*this);
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_EXPORT")))
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
@@ -320,6 +322,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     ReadCommands = nullptr;
     delete MobileCommands;
     MobileCommands = nullptr;
+    delete OutputCommands;
+    OutputCommands = nullptr;
     delete Clipboard;
     Clipboard = nullptr;
     delete LineCommands;

@@ -40,6 +40,7 @@ class TMitsumoriHeaderCommands;
 class TMitsumoriHistoryCommands;
 class TMitsumoriReadCommands;
 class TMitsumoriMobileCommands;
+class TMitsumoriOutputCommands;
 }
 using grid::TMultiTitleJvDBGrid;
 class TMitsumoriGrids;
@@ -77,6 +78,8 @@ public:
     mitsumori::TMitsumoriReadCommands *ReadCommands = nullptr;
     // Export and import of the mobile estimate workbook.
     mitsumori::TMitsumoriMobileCommands *MobileCommands = nullptr;
+    // Print, workbook and PDF of the estimate.
+    mitsumori::TMitsumoriOutputCommands *OutputCommands = nullptr;
     // After a command changed the lines: the tree view rebuilt, the focused
     // line shown.
     void ShowLinesChanged();

@@ -475,16 +475,16 @@ bool OpenBook(const QString &book, QWidget *owner)
     return false;
 }
 
-bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner)
+bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner, const office::PdfOptions &options)
 {
     bool ok = false;
     try {
-        report::ConvertToPdfWithProgress(book, pdfPath);
+        report::ConvertToPdfWithProgress(book, pdfPath, options);
         ok = true;
     } catch (const report::Cancelled &) {
         // stopped by the user: nothing more to say
     } catch (const report::ReportError &e) {
-        MessageBox::error(e.message(), owner);
+        MessageBox::error(QStringLiteral("PDFファイルの作成ができません。\r\n\r\n") + e.message(), owner);
     }
     QFile::remove(book);
     return ok;

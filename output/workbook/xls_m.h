@@ -6,6 +6,7 @@
 // the caller's state restored however the filling ended, and the book
 // written only when it is complete.
 
+#include "platform/office/office.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
 
@@ -120,9 +121,12 @@ bool Run(QWidget *owner, const QString &call, const QString &outFile,
          const std::function<void(TF_xls_m &)> &action, const std::function<void(TF_xls_m &)> &prepare = {});
 
 // After a written book: opens it with the desktop's program, or makes the
-// PDF `pdfPath` of it (the book then being a work file, removed). Failures
-// are shown in an error box; false then.
+// PDF `pdfPath` of it (the book then being a work file, removed; `options`
+// choose the office program and its time limit). Failures are shown in an
+// error box ("PDFファイルの作成ができません。" and the reason for the PDF);
+// false then, and no PDF is left at `pdfPath` by a failed conversion.
 bool OpenBook(const QString &book, QWidget *owner = nullptr);
-bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner = nullptr);
+bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner = nullptr,
+             const office::PdfOptions &options = {});
 
 }  // namespace xls_job
