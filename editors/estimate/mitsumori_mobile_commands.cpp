@@ -7,6 +7,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_line_settings.h"
+#include "editors/estimate/mitsumori_output_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
 #include "output/workbook/mobile_book.h"
 #include "output/workbook/xls_m.h"
@@ -57,6 +58,8 @@ bool TMitsumoriMobileCommands::A_EXCEL_EXPORT2Execute()
         return false;
     d.PostAll();
     d.A_ALL_RECALC();
+    if (!w_.OutputCommands->TANKA_KUBUN_CHECK() || !w_.OutputCommands->TAX_RITSU_CHECK())
+        return false;
     w_.update();
     const QString path =
         FilePrompt::ask(TF_xls_m::SaveDialog1(TF_mitsumori_sub::RememberedFolder(kFolderName), ProposedFileName()), &w_);

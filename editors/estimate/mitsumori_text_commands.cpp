@@ -4,6 +4,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
+#include "editors/estimate/mitsumori_output_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
 #include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"
@@ -66,6 +67,8 @@ bool TF_mitsumori_sub::A_EXPORT()
     d.PostAll();
     if (settings::Current().RECALC_FLG == u"True")
         d.A_ALL_RECALC();
+    if (!OutputCommands->TANKA_KUBUN_CHECK() || !OutputCommands->TAX_RITSU_CHECK())
+        return false;
     const std::optional<QString> encoding = askEncoding(this);
     update();
     if (!encoding)

@@ -3,6 +3,7 @@
 // on the offscreen window the lock flags, the format choice, a missing
 // template, a format without a hidden level, a file in use, a PDF written
 // and read back, a failed conversion and a print shown in the preview.
+#include "editors/estimate/mitsumori_mobile_commands.h"
 #include "editors/estimate/mitsumori_output_commands.h"
 
 #include "data/dm_db_lookup.h"
@@ -277,6 +278,32 @@ TEST_F(OutputCommandsTest, QuestionsStopTheOutputOnNo)
     EXPECT_EQ(requests[1].icon, MessageBox::Icon::Warning);
     EXPECT_EQ(requests[1].defaultButton, MessageBox::Result::No);
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// The text and the mobile export ask the same two questions first.
+TEST_F(OutputCommandsTest, TheExportsAskTheSameQuestions)
+{
+    exec("UPDATE T_MITSUMORI SET TAX_RITSU = 8, TANKA_KUBUN = '税込', M_DATE = '2019-10-01'");
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    w.Document().A_ALL_RECALC();  // the totals up to date: no report of changed totals
+    const struct {
+        const char *name;
+        std::function<bool()> run;
+    } exports[] = {
+        {"text", [&] { return w.A_EXPORT(); }},
+        {"mobile workbook", [&] { return w.MobileCommands->A_EXCEL_EXPORT2Execute(); }},
+    };
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.name);
+        requests.clear();
+        answers = {MessageBox::Result::Yes, MessageBox::Result::No};
+        EXPECT_FALSE(e.run());
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[0].text, TMitsumoriOutputCommands::TankaKubunQuestionText);
+        EXPECT_TRUE(requests[1].text.startsWith(QStringLiteral("消費税率が10%ではありません。")));
+        EXPECT_TRUE(prompts.isEmpty());
+    }
 }
 
 TEST_F(OutputCommandsTest, WithoutAFormatTheListIsOfferedAndItsChoiceKept)
