@@ -50,7 +50,6 @@ protected:
     {
         fb::Statement s(dm.SQLC_DB, sql);
         s.open();
-        s.fetch();
-        return s.isNull(0) ? -1 : s.asDouble(0);
+        return !s.fetch() || s.isNull(0) ? -1 : s.asDouble(0);  // -1: no row or NULL
     }
 };
