@@ -450,7 +450,8 @@ void TPickList::A_DATASET_OPENExecute()
         return;
     const QString search = E_ID->currentText().trimmed();
     // The rows keep the order of the order column also after a cached move.
-    m->SetIndexFieldNames(spec_.orderField);
+    if (m->IndexFieldNames() != spec_.orderField)
+        m->SetIndexFieldNames(spec_.orderField);
     openWith(*m, spec_.masterStatement ? spec_.masterStatement(search) : defaultMasterStatement(search));
     showCount(m->RecordCount());
     RxDBGrid1->setVerticalScrollBarPolicy(m->RecordCount() > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
