@@ -105,10 +105,14 @@ void storeIdThroughPickList(ds::Field &Sender, const QString &Text,
         storeIdOfCode(Sender, Text, lookup, codeField, idField);
         return;
     }
+    std::unique_ptr<IPickList> list = (PickLists->*create)(owner);
+    if (!list) {  // no such window yet
+        storeIdOfCode(Sender, Text, lookup, codeField, idField);
+        return;
+    }
     QString id;
     {
         WaitCursor wait;
-        std::unique_ptr<IPickList> list = (PickLists->*create)(owner);
         list->Open(Text);
         if (list->FirstCode() == Text)
             id = list->FirstId();

@@ -8,11 +8,16 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "masters/master_pick_lists.h"
 
 namespace start {
 
 void RegisterWindows()
 {
+    // The editors' pick lists.
+    static masters::TMasterPickLists pickLists;
+    PickLists = &pickLists;
+
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
     TF_main::RegisterDialog(QStringLiteral("TF_kaisya"), [](TF_main &m) { return TF_kaisya::Run(m); });

@@ -849,15 +849,92 @@ void ClientDataSet::ensureView() const
     if (!viewDirty_)
         return;
     view_.clear();
-    for (Row *r : store_->rows)
-        if (rowMatches(r))
-            view_.push_back(r);
+    if (filterActive()) {
+        for (Row *r : store_->rows)
+            if (rowMatches(r))
+                view_.push_back(r);
+    } else {
+        view_ = store_->rows;
+    }
+    if (orderActive())
+        sortView();
     viewDirty_ = false;
+}
+
+namespace {
+
+// NULL before every value; numbers by value, texts by code unit, anything
+// else by its text.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (a.userType() == qMetaTypeId<Money>() && b.userType() == qMetaTypeId<Money>()) {
+        const Money x = a.value<Money>(), y = b.value<Money>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    if (o == QPartialOrdering::Equivalent)
+        return 0;
+    return QString::compare(a.toString(), b.toString());
+}
+
+}  // namespace
+
+void ClientDataSet::sortView() const
+{
+    std::vector<int> cols;
+    for (const QString &n : indexFields_) {
+        const Field *f = FindField(n);
+        if (!f || (f->kind_ != FieldKind::Data && f->kind_ != FieldKind::InternalCalc))
+            throw DataSetError(QStringLiteral("%1: 並び順の列 %2 がありません。").arg(objectName(), n));
+        cols.push_back(f->storeCol_);
+    }
+    std::stable_sort(view_.begin(), view_.end(), [&cols](Row *a, Row *b) {
+        for (int c : cols) {
+            const int r = compareValues(a->cells.get(static_cast<size_t>(c)), b->cells.get(static_cast<size_t>(c)));
+            if (r != 0)
+                return r < 0;
+        }
+        return false;
+    });
+}
+
+void ClientDataSet::SetIndexFieldNames(const QString &names)
+{
+    QStringList fields;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        fields << n.trimmed();
+    if (!Active()) {
+        indexFields_ = fields;
+        return;
+    }
+    CheckBrowseMode();
+    settle();
+    Row *before = cur_;
+    const QStringList old = indexFields_;
+    indexFields_ = fields;
+    viewDirty_ = true;
+    try {
+        view();
+    } catch (...) {
+        indexFields_ = old;
+        viewDirty_ = true;
+        throw;
+    }
+    settle();
+    notify([this] { emit dataSetChanged(); });
+    afterRowChange(before);
 }
 
 const std::vector<Row *> &ClientDataSet::view() const
 {
-    if (!filterActive())
+    if (!viewActive())
         return store_->rows;
     ensureView();
     return view_;
@@ -870,7 +947,7 @@ void ClientDataSet::settle() const
     const std::vector<Row *> &v = view();
     const int n = static_cast<int>(v.size());
     auto find = [&](Row *r) -> int {
-        if (!filterActive())
+        if (!viewActive())
             return store_->indexOf(r);
         auto it = std::find(v.begin(), v.end(), r);
         return it == v.end() ? -1 : static_cast<int>(it - v.begin());
@@ -1423,7 +1500,7 @@ void ClientDataSet::Delete()
 
 void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
 {
-    if (filterActive()) {
+    if (viewActive()) {
         viewDirty_ = true;
         if (store_->batch == 0) {
             settle();
@@ -1460,7 +1537,7 @@ void ClientDataSet::onStoreRemoved(int idx, Row *row, ClientDataSet *origin)
     }
     if (state_ == DataSetState::Insert && insBefore_ == row)
         insBefore_ = idx < store_->rowCount() ? store_->rowAt(idx) : nullptr;
-    if (filterActive()) {
+    if (viewActive()) {
         viewDirty_ = true;
         if (cur_ == row)
             cur_ = nullptr;  // settle keeps the index: the next row becomes current
@@ -1501,6 +1578,13 @@ void ClientDataSet::onStoreUpdated(Row *row, ClientDataSet *origin)
 {
     (void)origin;
     row->calcValid = false;
+    if (orderActive()) {
+        // The row may take another place.
+        viewDirty_ = true;
+        settle();
+        notify([this] { emit dataSetChanged(); });
+        return;
+    }
     if (filterActive()) {
         const bool nowIn = rowMatches(row);
         if (!viewDirty_) {

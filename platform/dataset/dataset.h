@@ -115,6 +115,14 @@ public:
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool on);
 
+    // ---- In-memory order ----
+    // Rows are shown ordered by these fields ("A;B", each ascending; NULL
+    // first; equal rows keep the order in which they were read), also after
+    // a change of an ordering field in the cache. Empty: the order read.
+    // Kept across Close and Open.
+    void SetIndexFieldNames(const QString &names);
+    QString IndexFieldNames() const { return indexFields_.join(QLatin1Char(';')); }
+
     // ---- Aggregates ("SUM(F)", "SUM(A) / SUM(B) * 100", ...) over the filtered rows ----
     void AddAggregate(const QString &name, const QString &expression);
     QVariant AggregateValue(const QString &name) const;  // null when inactive, empty or divided by zero
@@ -201,6 +209,10 @@ private:
     void ensureView() const;
     bool rowMatches(Row *row) const;
     bool filterActive() const;
+    bool orderActive() const { return !indexFields_.empty(); }
+    // The rows are read through view_ (a filter or an order is on).
+    bool viewActive() const { return filterActive() || orderActive(); }
+    void sortView() const;
     int visibleCount() const;
     Row *visibleRow(int i) const;  // phantom included
     void settle() const;           // after a structural change: cur_/pos_ valid
@@ -263,6 +275,7 @@ private:
     uint64_t filterGen_ = 0;
 
     std::vector<std::unique_ptr<Aggregate>> aggregates_;
+    QStringList indexFields_;
 
     QString lastApplyError_;
     int controlsDisabled_ = 0;

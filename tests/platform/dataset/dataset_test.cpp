@@ -583,3 +583,53 @@ TEST(DataSetSignals, ViewsAreToldOfChangesOnceWhileControlsAreDisabled)
 }
 
 }  // namespace
+
+// ---- In-memory order ----
+
+namespace {
+
+QStringList idsInView(ClientDataSet &d)
+{
+    QStringList r;
+    const int f = d.FieldByName(QStringLiteral("ID")).Index();
+    for (int i = 0; i < d.VisibleRowCount(); ++i)
+        r << d.VisibleText(i, f);
+    return r;
+}
+
+}  // namespace
+
+TEST(DataSetOrder, RowsFollowTheOrderFieldsAlsoAfterCachedChanges)
+{
+    Lines l;
+    l.add(QStringLiteral("a"), QStringLiteral("x"), 3);
+    l.add(QStringLiteral("b"), QStringLiteral("y"), 1);
+    l.add(QStringLiteral("c"), QStringLiteral("x"), 2);
+    l.cds.Append();
+    l.f("ID").SetAsString(QStringLiteral("d"));
+    l.cds.Post();  // QTY NULL: first
+    l.cds.MergeChangeLog();
+    l.cds.SetIndexFieldNames(QStringLiteral("QTY"));
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"d", "b", "c", "a"}));
+    // A changed value moves the row; the cursor stays on it.
+    l.cds.Locate(QStringLiteral("ID"), QStringLiteral("a"));
+    l.cds.Edit();
+    l.f("QTY").SetAsFloat(1.5);
+    l.cds.Post();
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"d", "b", "a", "c"}));
+    EXPECT_EQ(l.f("ID").AsString(), QStringLiteral("a"));
+    EXPECT_EQ(l.cds.RecNo(), 3);
+    // Two fields, ties kept in the order read; with a filter on top.
+    l.cds.SetIndexFieldNames(QStringLiteral("NAME;QTY"));
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"d", "a", "c", "b"}));
+    l.cds.SetFilter(QStringLiteral("NAME = 'x'"));
+    l.cds.SetFiltered(true);
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"a", "c"}));
+    l.cds.SetFiltered(false);
+    // Undone changes and an empty order go back to the order read.
+    l.cds.CancelUpdates();
+    l.cds.SetIndexFieldNames(QString());
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(l.cds.Lookup(QStringLiteral("ID"), QStringLiteral("a"), QStringLiteral("QTY")).toDouble(), 3);
+    EXPECT_THROW(l.cds.SetIndexFieldNames(QStringLiteral("NOPE")), DataSetError);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The masters' pick lists behind the program's IPickLists: the phrase lists
+// (item names, specifications, remarks). The other kinds give nothing yet.
+
+#include "data/pick_lists.h"
+
+namespace masters {
+
+class TMasterPickLists : public IPickLists {
+public:
+    std::unique_ptr<IPickList> CreateCustList(QWidget *owner) override;
+    std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *owner) override;
+    std::optional<PickResult> Pick(PickKind kind, const PickRequest &request, QWidget *owner) override;
+};
+
+}  // namespace masters

@@ -1,0 +1,186 @@
+#pragma once
+// The pick list with a master tab and an optional history tab: the caller
+// shows it modally, the user picks a row with a double-click or Enter, and
+// the caller reads SELECT_FLG and RESULT (the members name them: KOMOKU_NAME,
+// SHIYO ...). The master tab also maintains its table: new, edit and delete
+// through the member's record dialog, moving rows up and down on the order
+// column, and "マスタに登録" taking a history text into the master.
+//
+// A member passes its descriptor (PickListSpec): the datasets of the list
+// module, the key column that is the result, the columns shown, how a
+// search text and the history inputs become a statement, and how its record
+// dialog is opened. Every search runs 250 ms after the last keystroke, only
+// while the picker is the active window; typed words are always bound
+// parameters. Search-word histories, bounds, the page shown and the history
+// order are kept under the window's own registry key.
+
+#include "app/grid/multi_title_grid.h"
+#include "masters/phrase_history.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+
+namespace ds {
+class ClientDataSet;
+}
+
+namespace masters {
+
+class TPickList;
+
+inline const QString kDeleteErrorText = QStringLiteral("削除エラーが発生しました。");
+inline const QString kMoveErrorText = QStringLiteral("登録エラーが発生しました。");
+inline const QString kPageMaster = QStringLiteral("マスタ");
+inline const QString kPageHistory = QStringLiteral("履歴");
+
+// What the picker asks its record dialog for.
+struct RecordRequest {
+    enum Kind { New, Edit, FromHistory } kind = New;
+    QString key;    // Edit: the current row's key
+    QString start;  // FromHistory: the history row's text
+};
+
+struct PickListSpec {
+    QString formName;  // "F_komoku_list", also the registry key
+    QString caption;   // "項目リスト"
+    QSize clientSize{262, 343};
+    QSize minimumSize{262, 100};
+
+    // ---- Master tab ----
+    std::function<ds::ClientDataSet *()> masterDataSet;
+    QString masterTable;  // "T_KOMOKU"
+    QString keyField;     // the result, found again after a save ("KOMOKU_NAME")
+    int keyWidth = 200;   // characters of the key column (the search word's limit)
+    // The order column: ORDER BY of the master query, the dataset's
+    // in-memory order, and what A_UP / A_DOWN exchange. Empty: none.
+    QString orderField;
+    QList<grid::GridColumn> masterColumns;
+    // The master query for a trimmed search text; none: "SELECT * FROM
+    // <table> [WHERE  <key> LIKE :PARAM ]ORDER BY <order>".
+    std::function<SearchStatement(const QString &search)> masterStatement;
+
+    // ---- History tab (none without historyDataSet) ----
+    std::function<ds::ClientDataSet *()> historyDataSet;
+    QList<grid::GridColumn> historyColumns;
+    // The statement for the picker's present inputs (CALL, RESTRICT, the
+    // history search box, RIREKI_ORDER); none: the list stays empty.
+    std::function<std::optional<SearchStatement>(const TPickList &)> historyStatement;
+    QString restrictHint;                    // the parent / item box
+    bool restrictReadOnlyForOrders = false;  // "注文" makes the box read-only
+    bool restrictTabStop = false;
+    bool historyTitleClickAsc = true;        // a click on the title runs A_ASC
+    bool historyAutoCompleteOff = true;      // the setting switches it off here too
+
+    // ---- Record dialog and actions ----
+    // Opens the record dialog modally; the saved key when it was saved.
+    std::function<std::optional<QString>(TPickList &, const RecordRequest &)> recordDialog;
+    QString insertHint, loadHint, deleteHint;
+    QString deleteQuestion;
+    QString fromHistoryAction = QStringLiteral("A_RIREKI_INSERT");
+    QString findAction = QStringLiteral("A_ID_SETFOCUS");
+    bool masterFocusOutDisables = true;  // 編集 and 削除 follow the grid's focus both ways
+};
+
+class TPickList : public QDialog {
+    Q_OBJECT
+public:
+    TPickList(PickListSpec spec, QWidget *owner);
+    ~TPickList() override;
+
+    const PickListSpec &Spec() const { return spec_; }
+    ds::ClientDataSet *MasterDataSet() const;
+    ds::ClientDataSet *HistoryDataSet() const;
+
+    // ---- Caller's side ----
+    QString CALL;      // "見積", "請求" or "注文"
+    QString RESTRICT;  // the restricting text of the history
+    QString RESULT;    // the chosen text, valid when SELECT_FLG
+    bool SELECT_FLG = false;
+    QString RIREKI_ORDER = kOrderFrequency;
+
+    // ---- Components ----
+    QToolBar *ToolBar = nullptr;
+    QLabel *L_MASTER = nullptr;
+    QLabel *L_RIREKI = nullptr;
+    QStackedWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    QComboBox *E_ID = nullptr;
+    grid::TMultiTitleJvDBGrid *RxDBGrid1 = nullptr;
+    QLineEdit *E_P_KOMOKU = nullptr;
+    QComboBox *CB_FILTER = nullptr;
+    grid::TMultiTitleJvDBGrid *RxDBGrid2 = nullptr;
+    QLabel *SB_COUNT = nullptr;  // status panel 0: "<n> 件"
+    QLabel *SB_HINT = nullptr;   // status panel 1
+    QTimer *Timer1 = nullptr;    // delayed master query
+    QTimer *Timer2 = nullptr;    // delayed history query
+
+    QAction *A_INSERT = nullptr;
+    QAction *A_LOAD = nullptr;
+    QAction *A_DELETE = nullptr;
+    QAction *A_UP = nullptr;
+    QAction *A_DOWN = nullptr;
+    QAction *A_ID_SETFOCUS = nullptr;
+    QAction *A_ASC = nullptr;
+    QAction *A_HINDO = nullptr;
+    QAction *A_RIREKI_INSERT = nullptr;
+
+    // ---- Operations ----
+    void A_DATASET_OPENExecute();
+    void A_RIREKI_OPENExecute();
+    void A_INSERTExecute();
+    void A_LOADExecute();
+    void A_DELETEExecute();
+    void A_UPExecute() { moveRow(true); }
+    void A_DOWNExecute() { moveRow(false); }
+    void A_RIREKI_INSERTExecute();
+    void A_ID_SETFOCUSExecute();
+    void SetHistoryOrder(const QString &order);  // A_ASC / A_HINDO
+    // Shows a page and opens its query when its dataset is closed.
+    void ShowPage(bool history);
+    bool HistoryShown() const;
+    // Takes the current row of the grid (double-click, Enter) and closes.
+    void Choose(grid::TMultiTitleJvDBGrid *grid);
+    void RecordCountCheck();
+    // The items of a search box and the registry values behind them.
+    void LeaveSearchBox(QComboBox *box);
+
+    static QString RegistryKeyOf(const QString &formName) { return u'\\' + formName; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildActions();
+    void readBounds();
+    void writeSettings();
+    void showCount(int n);
+    void fitColumns();
+    void drawCell(grid::CellDraw &cell);
+    void moveRow(bool up);
+    void afterRecordDialog(const std::optional<QString> &saved);
+    bool masterOpenWithRows() const;
+    SearchStatement defaultMasterStatement(const QString &search) const;
+    void openWith(ds::ClientDataSet &d, const SearchStatement &st);
+    bool keyPress(QWidget *w, QKeyEvent *key);
+
+    PickListSpec spec_;
+    bool shown_ = false;
+};
+
+}  // namespace masters
