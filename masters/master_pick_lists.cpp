@@ -1,6 +1,10 @@
 #include "masters/master_pick_lists.h"
 
+#include "masters/jyokyo_flg.h"
+#include "masters/midashi_komoku.h"
 #include "masters/phrase_lists.h"
+#include "masters/syukei_name.h"
+#include "masters/tani.h"
 
 #include <QComboBox>
 #include <QScopeGuard>
@@ -31,6 +35,23 @@ std::optional<PickResult> pickPhrase(L *&global, const PickRequest &rq, const QS
     return r;
 }
 
+// Units, summary categories, heading items and status values: the list for
+// the call, prepared by the caller's inputs, modal, the result.
+template <class L>
+std::optional<PickResult> pickValue(L *&global, QWidget *owner, const std::function<void(L &)> &prepare)
+{
+    L list(owner);
+    global = &list;
+    auto clear = qScopeGuard([&] { global = nullptr; });
+    prepare(list);
+    list.exec();
+    if (!list.SELECT_FLG)
+        return std::nullopt;
+    PickResult r;
+    r.value = list.RESULT;
+    return r;
+}
+
 }  // namespace
 
 std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickRequest &request, QWidget *owner)
@@ -42,6 +63,27 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return pickPhrase(F_shiyo_list, request, request.komokuName, owner);
     case PickKind::Tekiyo:
         return pickPhrase(F_tekiyo_list, request, request.komokuName, owner);
+    case PickKind::Tani:
+        return pickValue<TF_tani_list>(F_tani_list, owner, [&](TF_tani_list &l) {
+            l.CALL = request.call;
+            l.KOMOKU_NAME = request.komokuName;
+        });
+    case PickKind::SyukeiName:
+        return pickValue<TF_syukei_name_list>(F_syukei_name_list, owner, [&](TF_syukei_name_list &l) {
+            l.CB_FILTER->setEditText(request.filter);
+            l.CALL = request.call;
+            l.KOMOKU_NAME = request.komokuName;
+        });
+    case PickKind::MidashiKomoku:
+        return pickValue<TF_midashi_komoku_list>(F_midashi_komoku_list, owner, [&](TF_midashi_komoku_list &l) {
+            // The header's text filters the history when it is first shown.
+            const QSignalBlocker quiet(l.CB_FILTER);
+            l.CB_FILTER->setEditText(request.filter);
+            l.CALL = request.call;
+            l.FIELD_NAME = request.fieldName;
+        });
+    case PickKind::JyokyoFlg:
+        return pickValue<TF_jyokyo_flg_list>(F_jyokyo_flg_list, owner, [](TF_jyokyo_flg_list &) {});
     default:
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_m.h"
+#include "data/lookup_colours.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
@@ -227,7 +228,9 @@ void TPickList::buildWindow()
     connect(RxDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Choose(RxDBGrid1); });
     connect(RxDBGrid2, &QAbstractItemView::doubleClicked, this, [this] { Choose(RxDBGrid2); });
     connect(RxDBGrid2, &grid::TMultiTitleJvDBGrid::titleClicked, this, [this] {
-        if (spec_.historyTitleClickAsc)
+        if (spec_.historyTitleClick)
+            spec_.historyTitleClick(*this);
+        else if (spec_.historyTitleClickAsc)
             SetHistoryOrder(kOrderAsc);
     });
 
@@ -277,6 +280,8 @@ void TPickList::buildActions()
     const bool canMove = !spec_.orderField.isEmpty();
     A_UP->setVisible(canMove);
     A_DOWN->setVisible(canMove);
+    A_ASC->setVisible(spec_.historyOrder);
+    A_HINDO->setVisible(spec_.historyOrder);
 
     connect(A_INSERT, &QAction::triggered, this, [this] { A_INSERTExecute(); });
     connect(A_LOAD, &QAction::triggered, this, [this] { A_LOADExecute(); });
@@ -325,8 +330,16 @@ void TPickList::writeSettings()
         return;
     const QRect g = geometry();
     reg.WriteBounds(g.top(), g.left(), g.width(), g.height());
+    if (!spec_.historyDataSet)
+        return;
     reg.WriteString(QStringLiteral("PAGE"), HistoryShown() ? kPageHistory : kPageMaster);
-    reg.WriteString(QStringLiteral("RIREKI_ORDER"), RIREKI_ORDER);
+    if (spec_.historyOrder)
+        reg.WriteString(QStringLiteral("RIREKI_ORDER"), RIREKI_ORDER);
+}
+
+QString TPickList::WordValuePrefix(const QComboBox *box) const
+{
+    return box == E_ID ? QStringLiteral("WORD") : QStringLiteral("RIREKI");
 }
 
 void TPickList::showEvent(QShowEvent *event)
@@ -344,10 +357,13 @@ void TPickList::showEvent(QShowEvent *event)
     os::Registry reg;
     if (reg.OpenKey(RegistryKeyOf(spec_.formName), true)) {
         history = reg.ReadStr(QStringLiteral("PAGE"), QString()) == kPageHistory;
-        for (auto [box, prefix] : {std::pair{E_ID, "WORD"}, std::pair{CB_FILTER, "RIREKI"}}) {
+        for (QComboBox *box : {E_ID, CB_FILTER}) {
+            const QString prefix = WordValuePrefix(box);
+            if (prefix.isEmpty())
+                continue;
             QStringList words;
             for (int i = 1; i <= kWordCap; ++i) {
-                const QString w = reg.ReadStr(QLatin1String(prefix) + QString::number(i), QString());
+                const QString w = reg.ReadStr(prefix + QString::number(i), QString());
                 if (!w.isEmpty())
                     words << w;
             }
@@ -357,7 +373,8 @@ void TPickList::showEvent(QShowEvent *event)
             box->addItems(words);
             box->setEditText(text);
         }
-        RIREKI_ORDER = reg.ReadStr(QStringLiteral("RIREKI_ORDER"), kOrderFrequency);
+        if (spec_.historyOrder)
+            RIREKI_ORDER = reg.ReadStr(QStringLiteral("RIREKI_ORDER"), kOrderFrequency);
     }
     A_ASC->setChecked(RIREKI_ORDER == kOrderAsc);
     A_HINDO->setChecked(RIREKI_ORDER != kOrderAsc);
@@ -493,7 +510,7 @@ bool TPickList::masterOpenWithRows() const
 void TPickList::RecordCountCheck()
 {
     A_INSERT->setEnabled(true);
-    const bool on = masterOpenWithRows() && RxDBGrid1->hasFocus();
+    const bool on = masterOpenWithRows() && (!spec_.masterEditNeedsFocus || RxDBGrid1->hasFocus());
     A_LOAD->setEnabled(on);
     A_DELETE->setEnabled(on);
 }
@@ -506,8 +523,10 @@ void TPickList::Choose(grid::TMultiTitleJvDBGrid *grid)
     if (!d || !d->Active())
         return;
     RESULT.clear();
+    const QString field =
+        grid == RxDBGrid2 && !spec_.historyResultField.isEmpty() ? spec_.historyResultField : spec_.keyField;
     if (!d->IsEmpty())
-        if (ds::Field *f = d->FindField(spec_.keyField))
+        if (ds::Field *f = d->FindField(field))
             RESULT = f->AsString();
     SELECT_FLG = true;
     accept();
@@ -520,9 +539,11 @@ void TPickList::afterRecordDialog(const std::optional<QString> &saved)
     ds::ClientDataSet *m = MasterDataSet();
     if (saved && m && m->Active()) {
         m->Refresh();
-        m->Locate(spec_.keyField, *saved);
+        m->Locate(idField(), *saved);
         showCount(m->RecordCount());
     }
+    if (saved && spec_.afterChange)
+        spec_.afterChange();
     RecordCountCheck();
 }
 
@@ -538,16 +559,18 @@ void TPickList::A_LOADExecute()
 {
     if (!masterOpenWithRows() || !spec_.recordDialog || !DM_db_m->DB_CONNECT_CHK())
         return;
-    const QString key = MasterDataSet()->FieldByName(spec_.keyField).AsString();
+    const QString key = MasterDataSet()->FieldByName(idField()).AsString();
     afterRecordDialog(spec_.recordDialog(*this, {RecordRequest::Edit, key, {}}));
 }
 
 void TPickList::A_RIREKI_INSERTExecute()
 {
     ds::ClientDataSet *h = HistoryDataSet();
-    if (!h || !h->Active() || h->IsEmpty() || !spec_.recordDialog || !DM_db_m->DB_CONNECT_CHK())
+    if (!h || !h->Active() || (spec_.fromHistoryNeedsRow && h->IsEmpty()) || !spec_.recordDialog ||
+        !DM_db_m->DB_CONNECT_CHK())
         return;
-    const QString text = h->FieldByName(spec_.keyField).AsString();
+    const QString field = spec_.historyResultField.isEmpty() ? spec_.keyField : spec_.historyResultField;
+    const QString text = h->IsEmpty() ? QString() : h->FieldByName(field).AsString();
     afterRecordDialog(spec_.recordDialog(*this, {RecordRequest::FromHistory, {}, text}));
 }
 
@@ -574,6 +597,8 @@ void TPickList::A_DELETEExecute()
             [m] { m->MergeChangeLog(); });
         if (ok) {
             m->Refresh();
+            if (spec_.afterChange)
+                spec_.afterChange();
         } else {
             m->CancelUpdates();
             MessageBox::error(kDeleteErrorText, this);
@@ -583,6 +608,8 @@ void TPickList::A_DELETEExecute()
     RecordCountCheck();
 }
 
+QString TPickList::idField() const { return spec_.idField.isEmpty() ? spec_.keyField : spec_.idField; }
+
 void TPickList::moveRow(bool up)
 {
     ds::ClientDataSet *m = MasterDataSet();
@@ -591,27 +618,55 @@ void TPickList::moveRow(bool up)
     const int rec = m->RecNo();
     if ((up && rec <= 1) || (!up && rec >= m->RecordCount()))
         return;
-    ds::Field &key = m->FieldByName(spec_.keyField);
+    const QString idName = idField();
+    ds::Field &id = m->FieldByName(idName);
     ds::Field &order = m->FieldByName(spec_.orderField);
+    ds::Field &text = m->FieldByName(spec_.keyField);
     bool ok = false;
-    const QString movedKey = key.AsString();
+    const QString movedId = id.AsString();
+    // Where the cursor ends: on the moved row, found by its id.
+    QString endField = idName;
+    QString endValue = movedId;
     {
         ds::ControlsOff frozen(*m);
         const double movedOrder = order.AsFloat();
+        const QString movedText = text.AsString();
         m->SetRecNo(up ? rec - 1 : rec + 1);
-        const QString otherKey = key.AsString();
+        const QString otherId = id.AsString();
         const double otherOrder = order.AsFloat();
-        auto put = [&](const QString &k, double v) {
-            m->Locate(spec_.keyField, k);
+        const QString otherText = text.AsString();
+        auto put = [&](const QString &k, const std::function<void()> &set) {
+            m->Locate(idName, k);
             m->Edit();
-            order.SetAsFloat(v);
+            set();
             m->Post();
         };
+        auto putOrder = [&](const QString &k, double v) { put(k, [&] { order.SetAsFloat(v); }); };
         try {
-            // Never two rows with one value in the cache.
-            put(movedKey, otherOrder + (up ? -0.5 : 0.5));
-            put(otherKey, movedOrder);
-            put(movedKey, otherOrder);
+            switch (spec_.moveKind) {
+            case MoveKind::ExchangeOrder:
+                // Never two rows with one value in the cache.
+                putOrder(movedId, otherOrder + (up ? -0.5 : 0.5));
+                putOrder(otherId, movedOrder);
+                putOrder(movedId, otherOrder);
+                break;
+            case MoveKind::StepOrder:
+                putOrder(movedId, movedOrder + (up ? -1 : 1));
+                putOrder(otherId, otherOrder + (up ? 1 : -1));
+                break;
+            case MoveKind::ExchangeTexts:
+                put(movedId, [&] { text.SetAsString(otherText); });
+                put(otherId, [&] { text.SetAsString(movedText); });
+                // The moved text now lives in the neighbour's row: going up,
+                // on the first row holding it; going down, on that row.
+                if (up) {
+                    endField = spec_.keyField;
+                    endValue = movedText;
+                } else {
+                    endValue = otherId;
+                }
+                break;
+            }
             ok = DM_db_m->RunRoutine(
                 5,
                 [m](fb::Connection &c) {
@@ -623,8 +678,8 @@ void TPickList::moveRow(bool up)
             ok = false;
         }
         if (!ok) {
-            // Nothing of the exchange stays behind for a later save: the
-            // cache goes back and the rows are read again.
+            // Nothing of the move stays behind for a later save: the cache
+            // goes back and the rows are read again.
             if (m->State() != ds::DataSetState::Browse)
                 m->Cancel();
             m->CancelUpdates();
@@ -632,8 +687,10 @@ void TPickList::moveRow(bool up)
                 m->Refresh();
             } catch (const std::exception &) {
             }
+            endField = idName;
+            endValue = movedId;
         }
-        m->Locate(spec_.keyField, movedKey);
+        m->Locate(endField, endValue);
     }
     if (!ok)
         MessageBox::error(kMoveErrorText, this);
@@ -657,7 +714,9 @@ void TPickList::LeaveSearchBox(QComboBox *box)
     os::Registry reg;
     if (!reg.OpenKey(RegistryKeyOf(spec_.formName), true))
         return;
-    const QString prefix = box == E_ID ? QStringLiteral("WORD") : QStringLiteral("RIREKI");
+    const QString prefix = WordValuePrefix(box);
+    if (prefix.isEmpty())
+        return;
     for (int i = 0; i < words.size(); ++i)
         reg.WriteString(prefix + QString::number(i + 1), words.at(i));
 }
@@ -671,6 +730,11 @@ void TPickList::drawCell(grid::CellDraw &c)
                          ((c.dataSet == MasterDataSet() && RxDBGrid1->hasFocus()) ||
                           (c.dataSet == HistoryDataSet() && RxDBGrid2->hasFocus()));
     c.textColor = QColor(Qt::black);
+    if (!spec_.colourField.isEmpty() && c.dataSet) {
+        const QColor plain = QApplication::palette().color(QPalette::WindowText);
+        c.textColor = c.dataSet->FindField(spec_.colourField) ? StoredFontColor(c.value(spec_.colourField), plain)
+                                                               : plain;
+    }
     c.background = focused ? settings::ToQColor(s.SelectGridColor) : QColor(Qt::white);
     c.painter->fillRect(c.rect, c.background);
     c.painter->setPen(c.textColor);

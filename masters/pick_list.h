@@ -53,6 +53,13 @@ struct RecordRequest {
     QString start;  // FromHistory: the history row's text
 };
 
+// What A_UP / A_DOWN do with the current row and its neighbour.
+enum class MoveKind {
+    ExchangeOrder,  // the two order values change places
+    StepOrder,      // each order value takes one step towards the other
+    ExchangeTexts,  // the key texts change places; rows and ids stay
+};
+
 struct PickListSpec {
     QString formName;  // "F_komoku_list", also the registry key
     QString caption;   // "項目リスト"
@@ -63,6 +70,9 @@ struct PickListSpec {
     std::function<ds::ClientDataSet *()> masterDataSet;
     QString masterTable;  // "T_KOMOKU"
     QString keyField;     // the result, found again after a save ("KOMOKU_NAME")
+    // The row's identity where it is not the result (edit, locate, moves);
+    // empty: keyField.
+    QString idField;
     int keyWidth = 200;   // characters of the key column (the search word's limit)
     // The order column: ORDER BY of the master query, the dataset's
     // in-memory order, and what A_UP / A_DOWN exchange. Empty: none.
@@ -71,10 +81,15 @@ struct PickListSpec {
     // The master query for a trimmed search text; none: "SELECT * FROM
     // <table> [WHERE  <key> LIKE :PARAM ]ORDER BY <order>".
     std::function<SearchStatement(const QString &search)> masterStatement;
+    MoveKind moveKind = MoveKind::ExchangeOrder;
+    // Rows drawn in the colour stored in this column ($00BBGGRR; NULL is
+    // black); empty: black.
+    QString colourField;
 
     // ---- History tab (none without historyDataSet) ----
     std::function<ds::ClientDataSet *()> historyDataSet;
     QList<grid::GridColumn> historyColumns;
+    QString historyResultField;  // the history's result column; empty: keyField
     // The statement for the picker's present inputs (CALL, RESTRICT, the
     // history search box, RIREKI_ORDER); none: the list stays empty.
     std::function<std::optional<SearchStatement>(const TPickList &)> historyStatement;
@@ -82,6 +97,9 @@ struct PickListSpec {
     bool restrictReadOnlyForOrders = false;  // "注文" makes the box read-only
     bool restrictTabStop = false;
     bool historyTitleClickAsc = true;        // a click on the title runs A_ASC
+    // A click on the history's title instead (when set).
+    std::function<void(TPickList &)> historyTitleClick;
+    bool historyOrder = true;                // RIREKI_ORDER is offered and kept
     bool historyAutoCompleteOff = true;      // the setting switches it off here too
 
     // ---- Record dialog and actions ----
@@ -92,6 +110,10 @@ struct PickListSpec {
     QString fromHistoryAction = QStringLiteral("A_RIREKI_INSERT");
     QString findAction = QStringLiteral("A_ID_SETFOCUS");
     bool masterFocusOutDisables = true;  // 編集 and 削除 follow the grid's focus both ways
+    bool masterEditNeedsFocus = true;    // 編集 and 削除 need the master grid's focus
+    bool fromHistoryNeedsRow = true;     // "マスタに登録" needs a history row
+    // After a saved record or a deletion (a lookup dataset read again).
+    std::function<void()> afterChange;
 };
 
 class TPickList : public QDialog {
@@ -161,6 +183,9 @@ public:
     static QString RegistryKeyOf(const QString &formName) { return u'\\' + formName; }
 
 protected:
+    // The registry values a search box's words are kept in (prefix + 1..20):
+    // "WORD" for E_ID, "RIREKI" for CB_FILTER; empty: none kept.
+    virtual QString WordValuePrefix(const QComboBox *box) const;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -173,6 +198,7 @@ private:
     void fitColumns();
     void drawCell(grid::CellDraw &cell);
     void moveRow(bool up);
+    QString idField() const;
     void afterRecordDialog(const std::optional<QString> &saved);
     bool masterOpenWithRows() const;
     SearchStatement defaultMasterStatement(const QString &search) const;

@@ -176,6 +176,7 @@ void TRecordDialog::A_DATASET_OPENExecute()
     }
     for (ds::FieldBinding *b : bindings_)
         b->refresh();
+    DataSetOpened();
 }
 
 // ---------------------------------------------------------------- checks and save
@@ -217,6 +218,7 @@ bool TRecordDialog::save()
                 sort->SetAsFloat(max + 1);
             }
         }
+        BeforePost(*d);
         if (editing())
             d->Post();
     } catch (const std::exception &) {

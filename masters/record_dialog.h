@@ -135,6 +135,12 @@ protected:
     virtual QVariantMap StartValues() const { return {}; }
     // Checks after the required fields; report and return false to refuse.
     virtual bool ExtraChecks() { return true; }
+    // After the dataset was opened (and a new row appended): values the
+    // dataset does not hold for the dialog.
+    virtual void DataSetOpened() {}
+    // At the save, after the order number and before the post: values the
+    // dialog holds outside the dataset.
+    virtual void BeforePost(ds::ClientDataSet &d) { (void)d; }
     // The layout the members add their fields to (above the buttons).
     QVBoxLayout *Body() const { return body_; }
     // A caption panel "JvPanel<n>" with `title` in the title colours.

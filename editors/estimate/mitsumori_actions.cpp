@@ -4,6 +4,7 @@
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
+#include "data/lookup_colours.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
@@ -310,22 +311,6 @@ const QStringList &ProfitRateFields()
     static const QStringList fields = {QStringLiteral("KOJI_KEI_RIEKI_RITSU"), QStringLiteral("KEI_RIEKI_RITSU"),
                                        QStringLiteral("KEI_KOMI_RIEKI_RITSU")};
     return fields;
-}
-
-QColor StatusFontColor(ds::ClientDataSet *statusTable, const QString &JYOKYO_FLG)
-{
-    const QColor plain = QApplication::palette().color(QPalette::WindowText);
-    if (!statusTable || !statusTable->Active() || JYOKYO_FLG.isEmpty())
-        return plain;
-    try {
-        const QVariant v =
-            statusTable->Lookup(QStringLiteral("JYOKYO_FLG"), JYOKYO_FLG, QStringLiteral("FONT_COLOR"));
-        bool ok = false;
-        const int color = v.toInt(&ok);
-        return v.isNull() || !ok ? plain : settings::ToQColor(color);
-    } catch (...) {
-        return plain;
-    }
 }
 
 bool SealImageTransparent(const QString &path)
@@ -639,7 +624,7 @@ void TMitsumoriActions::A_JYOKYO_FLG_FONT_COLORExecute()
     if (h.Active() && !h.IsEmpty())
         if (ds::Field *f = h.FindField(QStringLiteral("JYOKYO_FLG")))
             flag = f->AsString();
-    setFieldColor(QStringLiteral("JYOKYO_FLG"), StatusFontColor(w_.Lookup().CDS_T_JYOKYO_FLG, flag));
+    setFieldColor(QStringLiteral("JYOKYO_FLG"), StatusColour(flag, &w_.Lookup()));
 }
 
 void TMitsumoriActions::A_IMAGE_LOADExecute()

@@ -85,10 +85,6 @@ QColor ProfitRateColor(double rate, double target, const QColor &down, const QCo
 const QStringList &AmountColorFields();
 const QStringList &ProfitRateFields();
 
-// Font colour of a status: its FONT_COLOR in the status table, else the
-// window text colour (no status, no such row, no colour, any failure).
-QColor StatusFontColor(ds::ClientDataSet *statusTable, const QString &JYOKYO_FLG);
-
 // A seal image is drawn transparent only for the endings .png, .PNG, .Png.
 bool SealImageTransparent(const QString &path);
 

@@ -7,6 +7,7 @@
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
+#include "data/lookup_colours.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_model.h"
@@ -595,13 +596,9 @@ void TMitsumoriGrids::RestoreShortcuts()
 
 std::optional<QColor> TMitsumoriGrids::categoryColor(const QString &name) const
 {
-    ds::ClientDataSet *cat = DM_db_lookup ? DM_db_lookup->CDS_T_SYUKEI_NAME : nullptr;
-    if (name.isEmpty() || !cat || !cat->Active())
+    if (name.isEmpty())
         return std::nullopt;
-    const QVariant v = cat->Lookup(QStringLiteral("SYUKEI_NAME"), name, QStringLiteral("FONT_COLOR"));
-    if (v.isNull())
-        return std::nullopt;
-    return settings::ToQColor(v.toInt());
+    return SyukeiColour(name);
 }
 
 PrintContext TMitsumoriGrids::printContext(const RowValue &row) const

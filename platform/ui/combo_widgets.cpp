@@ -6,22 +6,22 @@
 
 namespace ui {
 
-namespace {
-
-QColor toQColor(int c)
+QColor ColorRefToQColor(int c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-int fromQColor(const QColor &c)
+int QColorToColorRef(const QColor &c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
+namespace {
+
 QIcon swatch(int c)
 {
     QPixmap pm(16, 12);
-    pm.fill(toQColor(c));
+    pm.fill(ColorRefToQColor(c));
     QPainter p(&pm);
     p.setPen(Qt::black);
     p.drawRect(0, 0, pm.width() - 1, pm.height() - 1);
@@ -58,10 +58,10 @@ ColorCombo::ColorCombo(QWidget *parent)
     setCurrentIndex(1);
     last_ = 0;
     picker_ = [this](int current) -> std::optional<int> {
-        const QColor c = QColorDialog::getColor(toQColor(current), this);
+        const QColor c = QColorDialog::getColor(ColorRefToQColor(current), this);
         if (!c.isValid())
             return std::nullopt;
-        return fromQColor(c);
+        return QColorToColorRef(c);
     };
     connect(this, &QComboBox::activated, this, &ColorCombo::onActivated);
 }
@@ -82,6 +82,11 @@ void ColorCombo::setSelectedColor(int bbggrr)
         setCurrentIndex(kCustom);
     }
     notify();
+}
+
+void ColorCombo::setCustomText(const QString &text)
+{
+    setItemText(kCustom, text);
 }
 
 void ColorCombo::setCustom(int bbggrr)

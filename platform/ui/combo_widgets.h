@@ -1,6 +1,7 @@
 #pragma once
 // Colour and font pickers of the settings forms.
 
+#include <QColor>
 #include <QComboBox>
 #include <QFontComboBox>
 
@@ -8,6 +9,11 @@
 #include <optional>
 
 namespace ui {
+
+// A stored colour value $00BBGGRR (red in the low byte) and the QColor it
+// stands for; the high byte is ignored.
+QColor ColorRefToQColor(int bbggrr);
+int QColorToColorRef(const QColor &c);
 
 // The Windows named colours and a "custom" entry (first) that asks for any
 // colour. Colours are $00BBGGRR values, as the settings store them.
@@ -25,6 +31,8 @@ public:
     // cancels. Default: the colour dialog.
     using Picker = std::function<std::optional<int>(int current)>;
     void setCustomPicker(Picker picker) { picker_ = std::move(picker); }
+    // The caption of the custom entry ("カスタム..." unless set).
+    void setCustomText(const QString &text);
 
     // The named colours in list order: (name, $00BBGGRR).
     static const std::vector<std::pair<QString, int>> &NamedColors();
