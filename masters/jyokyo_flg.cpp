@@ -53,20 +53,11 @@ TF_jyokyo_flg_list::TF_jyokyo_flg_list(QWidget *owner)
               s.masterFocusOutDisables = false;
               s.afterChange = [] { RefreshLookup(&TDM_db_lookup::CDS_T_JYOKYO_FLG); };
               s.recordDialog = [](TPickList &p, const RecordRequest &rq) -> std::optional<QString> {
-                  std::optional<QString> saved;
                   if (rq.kind == RecordRequest::FromHistory)
-                      return saved;
-                  RunRecordDialog<TF_jyokyo_flg_sub>(
-                      F_jyokyo_flg_sub, &p, QStringLiteral("すでに登録画面が開かれています。"),
-                      [&](TF_jyokyo_flg_sub &d) {
-                          d.SetMode(rq.kind == RecordRequest::New);
-                          d.OPEN_JYOKYO_FLG = rq.kind == RecordRequest::Edit ? rq.key : QString();
-                      },
-                      [&](TF_jyokyo_flg_sub &d) {
-                          if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
-                              saved = d.DataSet()->FieldByName(QStringLiteral("JYOKYO_FLG")).AsString();
-                      });
-                  return saved;
+                      return std::nullopt;
+                  return RunPickRecordDialog<TF_jyokyo_flg_sub>(F_jyokyo_flg_sub, &p,
+                                                                QStringLiteral("すでに登録画面が開かれています。"), rq,
+                                                                QStringLiteral("JYOKYO_FLG"));
               };
               s.insertHint = QStringLiteral("状況を新規登録します。");
               s.loadHint = QStringLiteral("選択している状況を編集します。");

@@ -16,27 +16,8 @@ std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *) { ret
 
 namespace {
 
-// The caller's protocol: the global instance for the call, the pre-filled
-// history search text, CALL and the restricting text, modal, the result.
-template <class L>
-std::optional<PickResult> pickPhrase(L *&global, const PickRequest &rq, const QString &restrict, QWidget *owner)
-{
-    L list(owner);
-    global = &list;
-    auto clear = qScopeGuard([&] { global = nullptr; });
-    list.CB_FILTER->setEditText(rq.filter);
-    list.CALL = rq.call;
-    list.RESTRICT = restrict;
-    list.exec();
-    if (!list.SELECT_FLG)
-        return std::nullopt;
-    PickResult r;
-    r.value = list.RESULT;
-    return r;
-}
-
-// Units, summary categories, heading items and status values: the list for
-// the call, prepared by the caller's inputs, modal, the result.
+// A list for the call: the global instance while it is shown, prepared by
+// the caller's inputs, modal, the picked value.
 template <class L>
 std::optional<PickResult> pickValue(L *&global, QWidget *owner, const std::function<void(L &)> &prepare)
 {
@@ -50,6 +31,18 @@ std::optional<PickResult> pickValue(L *&global, QWidget *owner, const std::funct
     PickResult r;
     r.value = list.RESULT;
     return r;
+}
+
+// A phrase list: the pre-filled history search text, CALL and the
+// restricting text.
+template <class L>
+std::optional<PickResult> pickPhrase(L *&global, const PickRequest &rq, const QString &restrict, QWidget *owner)
+{
+    return pickValue<L>(global, owner, [&](L &list) {
+        list.CB_FILTER->setEditText(rq.filter);
+        list.CALL = rq.call;
+        list.RESTRICT = restrict;
+    });
 }
 
 }  // namespace

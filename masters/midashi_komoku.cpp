@@ -151,21 +151,12 @@ PickListSpec listSpec(TF_midashi_komoku_list *self)
     s.masterFocusOutDisables = false;
     s.fromHistoryNeedsRow = false;
     s.recordDialog = [self](TPickList &p, const RecordRequest &rq) -> std::optional<QString> {
-        std::optional<QString> saved;
-        RunRecordDialog<TF_midashi_komoku_sub>(
-            F_midashi_komoku_sub, &p, kBusy,
-            [&](TF_midashi_komoku_sub &d) {
-                d.SetMode(rq.kind != RecordRequest::Edit);
-                d.OPEN_ID = rq.kind == RecordRequest::Edit ? rq.key : QString();
+        return RunPickRecordDialog<TF_midashi_komoku_sub>(
+            F_midashi_komoku_sub, &p, kBusy, rq, QStringLiteral("MIDASHI_KOMOKU_ID"), [&](TF_midashi_komoku_sub &d) {
                 d.FIELD_NAME = self->FIELD_NAME;
                 if (rq.kind == RecordRequest::FromHistory)
                     d.INS_MIDASHI_KOMOKU_NAME = rq.start;
-            },
-            [&](TF_midashi_komoku_sub &d) {
-                if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
-                    saved = d.DataSet()->FieldByName(QStringLiteral("MIDASHI_KOMOKU_ID")).AsString();
             });
-        return saved;
     };
     s.insertHint = QStringLiteral("項目を新規登録します。");
     s.loadHint = QStringLiteral("選択している項目を編集します。");

@@ -42,24 +42,13 @@ std::optional<QString> openPhraseDialog(D *&global, TPickList &picker, const Rec
                                         const QString &busyNew, const QString &busyEdit,
                                         QString D::*insert, const QString &field)
 {
-    std::optional<QString> saved;
-    const QString busy = rq.kind == RecordRequest::New ? busyNew : busyEdit;
-    RunRecordDialog<D>(
-        global, &picker, busy,
-        [&](D &d) {
-            d.SetMode(rq.kind != RecordRequest::Edit);
-            if (rq.kind == RecordRequest::Edit)
-                d.OPEN_KEY = rq.key;
-            // A history text may be longer than the master's column: it
-            // starts cut to the width, as typed text would be.
-            if (rq.kind == RecordRequest::FromHistory)
-                d.*insert = UnicodeStrUtils::CutToChars(rq.start, kMasterWidth);
-        },
-        [&](D &d) {
-            if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
-                saved = d.DataSet()->FieldByName(field).AsString();
-        });
-    return saved;
+    return RunPickRecordDialog<D>(global, &picker, rq.kind == RecordRequest::New ? busyNew : busyEdit, rq, field,
+                                  [&](D &d) {
+                                      // A history text may be longer than the master's column: it
+                                      // starts cut to the width, as typed text would be.
+                                      if (rq.kind == RecordRequest::FromHistory)
+                                          d.*insert = UnicodeStrUtils::CutToChars(rq.start, kMasterWidth);
+                                  });
 }
 
 struct Member {

@@ -16,6 +16,7 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "masters/phrase_history.h"
+#include "masters/record_dialog.h"
 
 #include <QDialog>
 #include <QList>
@@ -52,6 +53,31 @@ struct RecordRequest {
     QString key;    // Edit: the current row's key
     QString start;  // FromHistory: the history row's text
 };
+
+// A pick list's record dialog D for a request: a new row (also one started
+// from a history text, which `prepare` hands over) or the row of rq.key;
+// the saved row's `resultField` when it was saved.
+template <class D>
+std::optional<QString> RunPickRecordDialog(D *&global, QWidget *owner, const QString &busyText,
+                                           const RecordRequest &rq, const QString &resultField,
+                                           const std::function<void(D &)> &prepare = {})
+{
+    std::optional<QString> saved;
+    RunRecordDialog<D>(
+        global, owner, busyText,
+        [&](D &d) {
+            d.SetMode(rq.kind != RecordRequest::Edit);
+            if (rq.kind == RecordRequest::Edit)
+                d.OPEN_KEY = rq.key;
+            if (prepare)
+                prepare(d);
+        },
+        [&](D &d) {
+            if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
+                saved = d.DataSet()->FieldByName(resultField).AsString();
+        });
+    return saved;
+}
 
 // What A_UP / A_DOWN do with the current row and its neighbour.
 enum class MoveKind {

@@ -114,20 +114,11 @@ TF_syukei_name_list::TF_syukei_name_list(QWidget *owner)
               s.findAction = QStringLiteral("ID_DET_FOCUS");
               s.afterChange = [] { RefreshLookup(&TDM_db_lookup::CDS_T_SYUKEI_NAME); };
               s.recordDialog = [](TPickList &p, const RecordRequest &rq) -> std::optional<QString> {
-                  std::optional<QString> saved;
-                  RunRecordDialog<TF_syukei_name_sub>(
-                      F_syukei_name_sub, &p, kBusy,
-                      [&](TF_syukei_name_sub &d) {
-                          d.SetMode(rq.kind != RecordRequest::Edit);
-                          d.OPEN_SYUKEI_NAME = rq.kind == RecordRequest::Edit ? rq.key : QString();
+                  return RunPickRecordDialog<TF_syukei_name_sub>(
+                      F_syukei_name_sub, &p, kBusy, rq, QStringLiteral("SYUKEI_NAME"), [&](TF_syukei_name_sub &d) {
                           if (rq.kind == RecordRequest::FromHistory)
                               d.INS_SYUKEI_NAME = rq.start;
-                      },
-                      [&](TF_syukei_name_sub &d) {
-                          if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
-                              saved = d.DataSet()->FieldByName(QStringLiteral("SYUKEI_NAME")).AsString();
                       });
-                  return saved;
               };
               s.insertHint = QStringLiteral("集計分類を新規登録します。");
               s.loadHint = QStringLiteral("選択している集計分類を編集します。");

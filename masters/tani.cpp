@@ -116,20 +116,10 @@ TF_tani_list::TF_tani_list(QWidget *owner)
               s.masterEditNeedsFocus = false;
               s.masterFocusOutDisables = false;
               s.recordDialog = [](TPickList &p, const RecordRequest &rq) -> std::optional<QString> {
-                  std::optional<QString> saved;
                   if (rq.kind == RecordRequest::FromHistory)
-                      return saved;
-                  RunRecordDialog<TF_tani_sub>(
-                      F_tani_sub, &p, QStringLiteral("すでに単位登録画面が開かれています。"),
-                      [&](TF_tani_sub &d) {
-                          d.SetMode(rq.kind == RecordRequest::New);
-                          d.OPEN_TANI = rq.kind == RecordRequest::Edit ? rq.key : QString();
-                      },
-                      [&](TF_tani_sub &d) {
-                          if (d.COMMIT_FLG && d.DataSet() && d.DataSet()->Active() && !d.DataSet()->IsEmpty())
-                              saved = d.DataSet()->FieldByName(QStringLiteral("TANI")).AsString();
-                      });
-                  return saved;
+                      return std::nullopt;
+                  return RunPickRecordDialog<TF_tani_sub>(
+                      F_tani_sub, &p, QStringLiteral("すでに単位登録画面が開かれています。"), rq, QStringLiteral("TANI"));
               };
               s.insertHint = QStringLiteral("単位を新規登録します。");
               s.loadHint = QStringLiteral("選択している単位を編集します。");
