@@ -1,5 +1,6 @@
 #include "masters/master_pick_lists.h"
 
+#include "masters/customers.h"
 #include "masters/phrase_lists.h"
 
 #include <QComboBox>
@@ -7,7 +8,7 @@
 
 namespace masters {
 
-std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *) { return nullptr; }
+std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *owner) { return masters::CreateCustList(owner); }
 std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *) { return nullptr; }
 
 namespace {
@@ -42,6 +43,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return pickPhrase(F_shiyo_list, request, request.komokuName, owner);
     case PickKind::Tekiyo:
         return pickPhrase(F_tekiyo_list, request, request.komokuName, owner);
+    case PickKind::Cust:
+        return PickCustomer(request, owner);
     default:
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The masters' pick lists behind the program's IPickLists: the phrase lists
-// (item names, specifications, remarks). The other kinds give nothing yet.
+// (item names, specifications, remarks) and the customers. The other kinds
+// give nothing yet.
 
 #include "data/pick_lists.h"
 

@@ -94,6 +94,10 @@ struct PickListSpec {
     bool masterFocusOutDisables = true;  // 編集 and 削除 follow the grid's focus both ways
 };
 
+// The search box of the pick lists (editable, capitals, 20 history rows
+// shown, input method open), for the other master windows' word boxes.
+QComboBox *PickSearchBox(QWidget *parent, const char *name);
+
 class TPickList : public QDialog {
     Q_OBJECT
 public:

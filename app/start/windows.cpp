@@ -8,6 +8,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "masters/customers.h"
 
 namespace start {
 
@@ -36,6 +37,9 @@ void RegisterWindows()
         RunAutoBackup(&owner);
         return true;
     });
+    // Masters.
+    masters::RegisterCustomerWindow();
+
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
 }
