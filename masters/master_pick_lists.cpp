@@ -2,6 +2,7 @@
 
 #include "masters/jyokyo_flg.h"
 #include "masters/midashi_komoku.h"
+#include "masters/customers.h"
 #include "masters/phrase_lists.h"
 #include "masters/syukei_name.h"
 #include "masters/tani.h"
@@ -11,7 +12,7 @@
 
 namespace masters {
 
-std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *) { return nullptr; }
+std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *owner) { return masters::CreateCustList(owner); }
 std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *) { return nullptr; }
 
 namespace {
@@ -84,6 +85,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         });
     case PickKind::JyokyoFlg:
         return pickValue<TF_jyokyo_flg_list>(F_jyokyo_flg_list, owner, [](TF_jyokyo_flg_list &) {});
+    case PickKind::Cust:
+        return PickCustomer(request, owner);
     default:
         return std::nullopt;
     }

@@ -841,4 +841,6 @@ bool TPickList::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QComboBox *PickSearchBox(QWidget *parent, const char *name) { return searchBox(parent, name); }
+
 }  // namespace masters

@@ -116,6 +116,10 @@ struct PickListSpec {
     std::function<void()> afterChange;
 };
 
+// The search box of the pick lists (editable, capitals, 20 history rows
+// shown, input method open), for the other master windows' word boxes.
+QComboBox *PickSearchBox(QWidget *parent, const char *name);
+
 class TPickList : public QDialog {
     Q_OBJECT
 public:

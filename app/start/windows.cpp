@@ -9,6 +9,7 @@
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
 #include "masters/master_pick_lists.h"
+#include "masters/customers.h"
 
 namespace start {
 
@@ -41,6 +42,9 @@ void RegisterWindows()
         RunAutoBackup(&owner);
         return true;
     });
+    // Masters.
+    masters::RegisterCustomerWindow();
+
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The searches the kana-row pick lists and the master list windows share:
+// the kana-row filter of a reading column and the word search over several
+// columns. The kana rows are fixed texts of the program; the word is always
+// a bound parameter per column.
+
+#include "masters/phrase_history.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace masters {
+
+// The tab captions: "全", "あ", "か", ... "わ" (index 0 to 10).
+QStringList KanaTabs();
+
+// The condition of kana tab `tab` on `column`: "(<column> LIKE 'あ%' OR ...
+// <column> LIKE 'お%') ", plain sounds, then voiced, then semi-voiced; empty
+// for tab 0 ("全") and for an index outside the tabs. Small kana, ゔ, katakana,
+// half-width kana, letters and digits belong to no row.
+QString KanaRowWhere(const QString &column, int tab);
+
+// A searched column and its width in characters.
+struct SearchColumn {
+    QString field;
+    int width = 0;
+};
+
+// The word condition "AND ( <c1> LIKE :W_<c1> OR ... ) " with one parameter
+// W_<column> per column ("%" + word + "%", NULL past the column's width less
+// two); empty (no text, no parameters) for a word of blanks only. The word
+// is trimmed here.
+SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word);
+
+}  // namespace masters
