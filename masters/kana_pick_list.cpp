@@ -89,7 +89,8 @@ TKanaPickList::~TKanaPickList() = default;
 
 SearchStatement TKanaPickList::Statement(const QString &word, int tab) const
 {
-    SearchStatement st = WordCondition(kspec_.searchColumns, word);
+    SearchStatement st =
+        kspec_.conditions ? kspec_.conditions(*this, word) : WordCondition(kspec_.searchColumns, word);
     st.sql = kspec_.selectHead + kspec_.fixedWhere + st.sql;
     const QString kana = KanaRowWhere(kspec_.kanaField, tab);
     if (!kana.isEmpty())
@@ -114,11 +115,13 @@ void TKanaPickList::LIST_OPEN(const QString &word)
     RecordCountCheck();
 }
 
-bool TKanaPickList::HasRight()
+bool TKanaPickList::HasRight() { return HasRight(kspec_.rightsAction); }
+
+bool TKanaPickList::HasRight(const QString &action)
 {
-    if (kspec_.rightsAction.isEmpty() || !F_main)
+    if (action.isEmpty() || !F_main)
         return true;
-    return F_main->CheckRight(F_main->ActionByName(kspec_.rightsAction));
+    return F_main->CheckRight(F_main->ActionByName(action));
 }
 
 void TKanaPickList::insertOrLoad(bool load)
@@ -130,7 +133,7 @@ void TKanaPickList::insertOrLoad(bool load)
         MessageBox::warning(kspec_.busyText, this);
         return;
     }
-    if (!HasRight())
+    if ((!load || kspec_.editNeedsRight) && !HasRight())
         return;
     WaitCursor wait;
     if (load)
@@ -142,7 +145,9 @@ void TKanaPickList::insertOrLoad(bool load)
 void TKanaPickList::deleteRow()
 {
     ds::ClientDataSet *d = MasterDataSet();
-    if (!d || !d->Active() || d->IsEmpty() || !HasRight())
+    if (!d || !d->Active() || d->IsEmpty())
+        return;
+    if (!HasRight(kspec_.deleteRightsAction.isEmpty() ? kspec_.rightsAction : kspec_.deleteRightsAction))
         return;
     if (kspec_.deleteAllowed && !kspec_.deleteAllowed(*this))
         return;

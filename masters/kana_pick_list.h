@@ -50,6 +50,12 @@ struct KanaPickListSpec {
     // The main window's action whose right new, edit and delete need
     // ("A_M_CUSTMOR"); empty: no check.
     QString rightsAction;
+    // 編集 needs that right too; the right 削除 needs, empty: rightsAction.
+    bool editNeedsRight = true;
+    QString deleteRightsAction;
+    // The conditions after the head for a word, in place of the word search
+    // over searchColumns (a category, a code prefix); bound parameters only.
+    std::function<SearchStatement(const TKanaPickList &, const QString &word)> conditions;
     // The record dialog is open already, and the warning that says so.
     std::function<bool()> dialogOpen;
     QString busyText;
@@ -83,6 +89,7 @@ public:
 
     // The right of the master action (true without a main window).
     bool HasRight();
+    bool HasRight(const QString &action);
 
 protected:
     void showEvent(QShowEvent *event) override;

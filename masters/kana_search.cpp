@@ -56,4 +56,23 @@ SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString 
     return st;
 }
 
+SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word)
+{
+    SearchStatement st;
+    const QString w = word.trimmed();
+    if (w.isEmpty() || columns.isEmpty())
+        return st;
+    QString escaped = w;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    QStringList parts;
+    for (const SearchColumn &c : columns) {
+        parts << QStringLiteral(" %1 LIKE :W_%1 ESCAPE '\\' ").arg(c.field);
+        const QVariant limit = LikeParam(w, c.width);  // NULL past the width
+        st.params.insert(QStringLiteral("W_") + c.field,
+                         limit.isNull() ? QVariant() : QVariant(QString(u'%' + escaped + u'%')));
+    }
+    st.sql = QStringLiteral("AND (") + parts.join(QStringLiteral("OR")) + QStringLiteral(") ");
+    return st;
+}
+
 }  // namespace masters

@@ -33,4 +33,9 @@ struct SearchColumn {
 // is trimmed here.
 SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word);
 
+// The same condition with "%" and "_" of the word taken as characters:
+// " <c> LIKE :W_<c> ESCAPE '\' " with the wildcards of the word escaped;
+// the width limit counts the word's own characters.
+SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word);
+
 }  // namespace masters

@@ -3,6 +3,8 @@
 #include "masters/jyokyo_flg.h"
 #include "masters/midashi_komoku.h"
 #include "masters/customers.h"
+#include "masters/h_syozoku.h"
+#include "masters/hattyusaki.h"
 #include "masters/phrase_lists.h"
 #include "masters/syukei_name.h"
 #include "masters/tani.h"
@@ -13,7 +15,10 @@
 namespace masters {
 
 std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *owner) { return masters::CreateCustList(owner); }
-std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *) { return nullptr; }
+std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *owner)
+{
+    return masters::CreateHSyozokuList(owner);
+}
 
 namespace {
 
@@ -80,6 +85,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return pickValue<TF_jyokyo_flg_list>(F_jyokyo_flg_list, owner, [](TF_jyokyo_flg_list &) {});
     case PickKind::Cust:
         return PickCustomer(request, owner);
+    case PickKind::Hattyusaki:
+        return PickSupplier(request, owner);
     default:
         return std::nullopt;
     }

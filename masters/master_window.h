@@ -67,6 +67,8 @@ struct MasterWindowSpec {
     // Empty: the full list is the searched statement without a word.
     QString allHead;
     QList<SearchColumn> searchColumns;  // empty: no word box
+    // The word's condition over searchColumns; none: WordCondition.
+    std::function<SearchStatement(const QList<SearchColumn> &, const QString &word)> wordCondition;
     // The full list keeps the chosen kana row (and a tab change runs it).
     bool allKeepsKanaRow = false;
     QList<grid::GridColumn> columns;      // titles: the fields' display labels

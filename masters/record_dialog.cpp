@@ -298,7 +298,7 @@ void TRecordDialog::closeEvent(QCloseEvent *event)
         return;
     }
     const MessageBox::Result r = MessageBox::show({MessageBox::Icon::Question, MessageBox::Buttons::YesNoCancel,
-                                                   MessageBox::Result::Yes, kSaveQuestionText, {}},
+                                                   MessageBox::Result::Yes, spec_.closeQuestionText, {}},
                                                   this);
     switch (r) {
     case MessageBox::Result::Yes:
@@ -309,6 +309,8 @@ void TRecordDialog::closeEvent(QCloseEvent *event)
         }
         break;
     case MessageBox::Result::No:
+        if (spec_.closeNoAsksCancel && !Cancel_Chk())
+            break;
         CANCEL_SUB();
         event->accept();
         return;

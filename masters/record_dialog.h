@@ -82,6 +82,10 @@ struct RecordDialogSpec {
     CheckOrder checkOrder = CheckOrder::RequiredFirst;
     CloseQuestion closeQuestion = CloseQuestion::WithChanges;
     QString failureText = kRegisterErrorText;  // a refused save
+    QString closeQuestionText = kSaveQuestionText;  // the close box's question
+    // The close box's "No" goes through Cancel_Chk (asked only with changes)
+    // and keeps the dialog open when that is refused.
+    bool closeNoAsksCancel = false;
 };
 
 class TRecordDialog : public QDialog {

@@ -201,7 +201,9 @@ TEST_F(PickListTest, ProgramPickListsReturnTheChosenPhrase)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value, QStringLiteral("B"));
     EXPECT_EQ(F_komoku_list, nullptr);
-    EXPECT_FALSE(lists.Pick(PickKind::Koji, rq, nullptr));  // no list of its own yet
+    // A list closed without a choice gives nothing.
+    onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    EXPECT_FALSE(lists.Pick(PickKind::Tani, rq, nullptr));
 }
 
 }  // namespace
