@@ -1,8 +1,10 @@
 #include "masters/custmor_sub.h"
 
+
 #include "app/common/main_helpers.h"
 #include "data/dm_db_m.h"
 #include "masters/code_update.h"
+#include "masters/master_code.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -191,38 +193,16 @@ bool TF_custmor_sub::ExtraChecks()
 void TF_custmor_sub::A_MAX_CODENOExecute()
 {
     ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || !DM_db_m || !DM_db_m->DB_CONNECT_CHK())
+    if (!d || !d->Active())
         return;
-    const QString id = d->FieldByName(QStringLiteral("CUST_ID")).AsString();
-    std::optional<qint64> maxNumber;
-    try {
-        fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT  MAX(CAST(CUST_CD AS INTEGER)) AS MAX_CD "
-                                                         "FROM  T_CUSTMOR WHERE  CUST_ID <> :CUST_ID "));
-        q.set(QStringLiteral("CUST_ID"), id);
-        q.open();
-        if (q.fetch() && !q.isNull(0))
-            maxNumber = q.asInt64(0);
-    } catch (const std::exception &) {
-        MessageBox::warning(kCustNotNumericText, this);
+    const std::optional<QString> code = ProposeNextCode(this, QStringLiteral("T_CUSTMOR"), QStringLiteral("CUST_ID"),
+                                                        QStringLiteral("CUST_CD"),
+                                                        d->FieldByName(QStringLiteral("CUST_ID")).AsString());
+    if (!code)
         return;
-    }
-    const MessageBox::Result r = MessageBox::show(
-        {MessageBox::Icon::Question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, kCustNumberQuestion, {}},
-        this);
-    if (r != MessageBox::Result::Yes)
-        return;
-    QString maxText;
-    {
-        fb::Statement q(DM_db_m->SQLC_DB,
-                        QStringLiteral("SELECT  MAX(CUST_CD) AS MAX_CD FROM  T_CUSTMOR WHERE  CUST_ID <> :CUST_ID "));
-        q.set(QStringLiteral("CUST_ID"), id);
-        q.open();
-        if (q.fetch() && !q.isNull(0))
-            maxText = q.asString(0);
-    }
     if (d->State() == ds::DataSetState::Browse)
         d->Edit();
-    d->FieldByName(QStringLiteral("CUST_CD")).SetText(NextCode(maxNumber, maxText));
+    d->FieldByName(QStringLiteral("CUST_CD")).SetText(*code);
     DBE_CUST_CD->setFocus();
     DBE_CUST_CD->end(false);
 }
