@@ -1,6 +1,5 @@
 #include "masters/custmor_sub.h"
 
-
 #include "app/common/main_helpers.h"
 #include "data/dm_db_m.h"
 #include "masters/code_update.h"
