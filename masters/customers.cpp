@@ -173,15 +173,7 @@ std::optional<PickResult> PickCustomer(const PickRequest &request, QWidget *owne
     ds::ClientDataSet *d = list.MasterDataSet();
     if (!d->Locate(QStringLiteral("CUST_NAME"), request.locate))
         d->First();
-    list.exec();
-    if (!list.SELECT_FLG)
-        return std::nullopt;
-    PickResult r;
-    r.value = list.CUST_ID;
-    if (d->Active() && !d->IsEmpty())
-        for (ds::Field *f : d->Fields())
-            r.row.insert(f->FieldName(), f->Value());
-    return r;
+    return ShowForPick(list);
 }
 
 // ---------------------------------------------------------------- master window

@@ -318,15 +318,7 @@ std::optional<PickResult> PickSupplier(const PickRequest &request, QWidget *owne
     ds::ClientDataSet *d = list.MasterDataSet();
     if (!request.locate.isEmpty())
         d->Locate(QStringLiteral("HATTYUSAKI_ID"), request.locate);
-    list.exec();
-    if (!list.SELECT_FLG)
-        return std::nullopt;
-    PickResult r;
-    r.value = list.HATTYUSAKI_ID;
-    if (d->Active() && !d->IsEmpty())
-        for (ds::Field *f : d->Fields())
-            r.row.insert(f->FieldName(), f->Value());
-    return r;
+    return ShowForPick(list);
 }
 
 // ---------------------------------------------------------------- master window

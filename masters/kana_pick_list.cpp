@@ -215,4 +215,18 @@ bool TKanaPickListCall::ShowModal()
 
 QString TKanaPickListCall::ResultId() const { return list_->RESULT; }
 
+std::optional<PickResult> ShowForPick(TKanaPickList &list)
+{
+    list.exec();
+    if (!list.SELECT_FLG)
+        return std::nullopt;
+    PickResult r;
+    r.value = list.RESULT;
+    ds::ClientDataSet *d = list.MasterDataSet();
+    if (d && d->Active() && !d->IsEmpty())
+        for (ds::Field *f : d->Fields())
+            r.row.insert(f->FieldName(), f->Value());
+    return r;
+}
+
 }  // namespace masters

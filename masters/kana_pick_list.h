@@ -102,6 +102,10 @@ private:
     KanaPickListSpec kspec_;
 };
 
+// Shows the list modally: when a row was chosen, its id (RESULT) and every
+// field of that row of the master dataset.
+std::optional<PickResult> ShowForPick(TKanaPickList &list);
+
 // The pick list behind a typed code (IPickList): opens the list with the
 // typed text, gives the first row's code and id, shows it when asked.
 class TKanaPickListCall : public IPickList {

@@ -90,8 +90,9 @@ TEST_F(CustomersTest, ATypedCodeIsTakenOnlyWhenTheFirstRowHasExactlyIt)
         ASSERT_TRUE(F_cust_list);
         list->Open(QString::fromUtf8(c.typed));
         EXPECT_EQ(list->FirstCode(), QLatin1String(c.firstCode)) << c.typed;
-        if (QLatin1String(c.firstCode) == QLatin1String(c.typed))
+        if (QLatin1String(c.firstCode) == QLatin1String(c.typed)) {
             EXPECT_EQ(list->FirstId(), QStringLiteral("9000000001"));
+        }
         EXPECT_TRUE(F_cust_list->E_ID->currentText().isEmpty());  // the typed word stays out of the box
         list.reset();
         EXPECT_EQ(F_cust_list, nullptr);
