@@ -201,7 +201,7 @@ TEST_F(PickListTest, ProgramPickListsReturnTheChosenPhrase)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value, QStringLiteral("B"));
     EXPECT_EQ(F_komoku_list, nullptr);
-    EXPECT_FALSE(lists.Pick(PickKind::Tani, rq, nullptr));
+    EXPECT_FALSE(lists.Pick(PickKind::Koji, rq, nullptr));  // a kind with no list yet
 }
 
 }  // namespace
