@@ -59,6 +59,13 @@ struct KanaPickListSpec {
     bool savedCodeToWordBox = true;
     // A delete may go ahead (reports its own refusal); none: always.
     std::function<bool(TKanaPickList &)> deleteAllowed;
+    // Deletes the row `id` in its own transaction (false on failure, then
+    // deleteFailedText is shown); none: the list's row is deleted and applied.
+    std::function<bool(const QString &id)> deleteRow;
+    QString deleteFailedText;
+    // The condition of the word in place of the word search over
+    // searchColumns (the employees' code prefix); it starts with "AND ".
+    std::function<SearchStatement(const QString &word)> wordCondition;
     // The lookup dataset of the table, refreshed after a change.
     std::function<void()> refreshLookup;
     QString kanaHint = QStringLiteral("ふりがなでリストを絞り込みます。");
@@ -91,6 +98,7 @@ protected:
 private:
     void insertOrLoad(bool load);
     void deleteRow();
+    void deleteThrough(ds::ClientDataSet &d);
 
     KanaPickListSpec kspec_;
 };

@@ -4,6 +4,7 @@
 #include "masters/midashi_komoku.h"
 #include "masters/customers.h"
 #include "masters/phrase_lists.h"
+#include "masters/syain.h"
 #include "masters/syukei_name.h"
 #include "masters/tani.h"
 
@@ -87,6 +88,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return pickValue<TF_jyokyo_flg_list>(F_jyokyo_flg_list, owner, [](TF_jyokyo_flg_list &) {});
     case PickKind::Cust:
         return PickCustomer(request, owner);
+    case PickKind::Syain:
+        return PickEmployee(request, owner);
     default:
         return std::nullopt;
     }

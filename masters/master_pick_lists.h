@@ -1,7 +1,7 @@
 #pragma once
 // The masters' pick lists behind the program's IPickLists: the phrase lists
 // (item names, specifications, remarks), units, summary categories, heading
-// items, status values and the customers. The other kinds give nothing yet.
+// items, status values, the customers and the employees. The other kinds give nothing yet.
 
 #include "data/pick_lists.h"
 

@@ -10,6 +10,7 @@
 #include "app/maintenance/zip_update_dialog.h"
 #include "masters/master_pick_lists.h"
 #include "masters/customers.h"
+#include "masters/syain.h"
 
 namespace start {
 
@@ -44,6 +45,7 @@ void RegisterWindows()
     });
     // Masters.
     masters::RegisterCustomerWindow();
+    masters::RegisterEmployeeWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
