@@ -65,6 +65,40 @@ std::optional<CodeTable> FindCodeTable(const QString &table, const QString &cdFi
     return std::nullopt;
 }
 
+std::optional<QString> ProposeNextCode(const CodeTable &t, const QString &id, QWidget *owner)
+{
+    if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
+        return std::nullopt;
+    std::optional<qint64> maxNumber;
+    try {
+        fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT  MAX(CAST(%1 AS INTEGER)) AS MAX_CD "
+                                                         "FROM  %2 WHERE  %3 <> :ID ")
+                                              .arg(QLatin1String(t.cdField), QLatin1String(t.table),
+                                                   QLatin1String(t.idField)));
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        if (q.fetch() && !q.isNull(0))
+            maxNumber = q.asInt64(0);
+    } catch (const std::exception &) {
+        MessageBox::warning(kNextCodeNotNumericText, owner);
+        return std::nullopt;
+    }
+    const MessageBox::Result r = MessageBox::show(
+        {MessageBox::Icon::Question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, kNextCodeQuestion, {}},
+        owner);
+    if (r != MessageBox::Result::Yes)
+        return std::nullopt;
+    QString maxText;
+    fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT  MAX(%1) AS MAX_CD FROM  %2 WHERE  %3 <> :ID ")
+                                          .arg(QLatin1String(t.cdField), QLatin1String(t.table),
+                                               QLatin1String(t.idField)));
+    q.set(QStringLiteral("ID"), id);
+    q.open();
+    if (q.fetch() && !q.isNull(0))
+        maxText = q.asString(0);
+    return NextCode(maxNumber, maxText);
+}
+
 TF_code_update::TF_code_update(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("F_code_update"));

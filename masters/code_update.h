@@ -57,6 +57,15 @@ public:
 
 extern TF_code_update *F_code_update;
 
+inline const QString kNextCodeNotNumericText =
+    QStringLiteral("コードNoが数字のみでないため、自動採番することができません。");
+inline const QString kNextCodeQuestion = QStringLiteral("コードNoを採番します。よろしいですか？");
+
+// The record dialogs' next code for the row `id` of `t`, from the codes of
+// the other rows (NextCode): warns when one of them is no whole number and
+// asks before proposing; nothing then, on "No" or without a connection.
+std::optional<QString> ProposeNextCode(const CodeTable &t, const QString &id, QWidget *owner);
+
 // The caller's protocol: the dialog owned by `owner` for the table, modal;
 // returns OK_FLG.
 bool RunCodeUpdate(QWidget *owner, const QString &table, const QString &cdField, const QString &idField);

@@ -3,7 +3,6 @@
 #include "app/common/main_helpers.h"
 #include "data/dm_db_m.h"
 #include "masters/code_update.h"
-#include "masters/master_code.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -194,9 +193,7 @@ void TF_custmor_sub::A_MAX_CODENOExecute()
     ds::ClientDataSet *d = DataSet();
     if (!d || !d->Active())
         return;
-    const std::optional<QString> code = ProposeNextCode(this, QStringLiteral("T_CUSTMOR"), QStringLiteral("CUST_ID"),
-                                                        QStringLiteral("CUST_CD"),
-                                                        d->FieldByName(QStringLiteral("CUST_ID")).AsString());
+    const std::optional<QString> code = ProposeNextCode(CodeTable{"T_CUSTMOR", "CUST_CD", "CUST_ID"}, d->FieldByName(QStringLiteral("CUST_ID")).AsString(), this);
     if (!code)
         return;
     if (d->State() == ds::DataSetState::Browse)

@@ -15,9 +15,6 @@ class ButtonEdit;
 
 namespace masters {
 
-inline const QString kCustNotNumericText =
-    QStringLiteral("コードNoが数字のみでないため、自動採番することができません。");
-inline const QString kCustNumberQuestion = QStringLiteral("コードNoを採番します。よろしいですか？");
 
 class TF_custmor_sub : public TRecordDialog {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "data/dm_db_list.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
-#include "masters/master_code.h"
+#include "masters/code_update.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
@@ -218,8 +218,7 @@ void TF_h_syozoku_sub::A_MAX_CODENOExecute()
     if (!d || !d->Active())
         return;
     const std::optional<QString> next =
-        ProposeNextCode(this, QStringLiteral("T_H_SYOZOKU"), QStringLiteral("SYOZOKU_ID"),
-                        QStringLiteral("SYOZOKU_CD"), d->FieldByName(QStringLiteral("SYOZOKU_ID")).AsString());
+        ProposeNextCode(CodeTable{"T_H_SYOZOKU", "SYOZOKU_CD", "SYOZOKU_ID"}, d->FieldByName(QStringLiteral("SYOZOKU_ID")).AsString(), this);
     if (!next)
         return;
     if (d->State() == ds::DataSetState::Browse)

@@ -3,9 +3,9 @@
 #include "app/common/main_helpers.h"
 #include "data/dm_db_lookup.h"
 #include "data/dm_db_m.h"
+#include "masters/code_update.h"
 #include "masters/custmor_sub.h"
 #include "masters/h_syozoku.h"
-#include "masters/master_code.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -339,8 +339,7 @@ void TF_hattyusaki_sub::A_MAX_CODENOExecute()
     if (!d || !d->Active())
         return;
     const std::optional<QString> next =
-        ProposeNextCode(this, QStringLiteral("T_HATTYUSAKI"), QStringLiteral("HATTYUSAKI_ID"),
-                        QStringLiteral("HATTYUSAKI_CD"), d->FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString());
+        ProposeNextCode(CodeTable{"T_HATTYUSAKI", "HATTYUSAKI_CD", "HATTYUSAKI_ID"}, d->FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(), this);
     if (!next)
         return;
     if (d->State() == ds::DataSetState::Browse)

@@ -151,10 +151,38 @@ void TKanaPickList::deleteRow()
         return;
     if (kspec_.deleteAllowed && !kspec_.deleteAllowed(*this))
         return;
+    if (kspec_.deleteRow) {
+        deleteThrough(*d);
+        return;
+    }
     const int before = d->RecordCount();
     A_DELETEExecute();
     if (d->Active() && d->RecordCount() != before && kspec_.refreshLookup)
         kspec_.refreshLookup();
+}
+
+void TKanaPickList::deleteThrough(ds::ClientDataSet &d)
+{
+    if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
+        return;
+    const MessageBox::Result r = MessageBox::show({MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                                                   MessageBox::Result::No, Spec().deleteQuestion, {}},
+                                                  this);
+    if (r != MessageBox::Result::Yes)
+        return;
+    {
+        WaitCursor wait;
+        const QString id = d.FieldByName(Spec().keyField).AsString();
+        if (kspec_.deleteRow(id)) {
+            if (kspec_.refreshLookup)
+                kspec_.refreshLookup();
+            d.Refresh();
+        } else {
+            MessageBox::error(kspec_.deleteFailedText, this);
+        }
+    }
+    SB_COUNT->setText(QLocale(QLocale::English).toString(d.RecordCount()) + QStringLiteral(" 件"));
+    RecordCountCheck();
 }
 
 void TKanaPickList::showEvent(QShowEvent *event)

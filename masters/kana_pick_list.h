@@ -65,6 +65,10 @@ struct KanaPickListSpec {
     bool savedCodeToWordBox = true;
     // A delete may go ahead (reports its own refusal); none: always.
     std::function<bool(TKanaPickList &)> deleteAllowed;
+    // Deletes the row `id` in its own transaction (false on failure, then
+    // deleteFailedText is shown); none: the list's row is deleted and applied.
+    std::function<bool(const QString &id)> deleteRow;
+    QString deleteFailedText;
     // The lookup dataset of the table, refreshed after a change.
     std::function<void()> refreshLookup;
     QString kanaHint = QStringLiteral("ふりがなでリストを絞り込みます。");
@@ -98,6 +102,7 @@ protected:
 private:
     void insertOrLoad(bool load);
     void deleteRow();
+    void deleteThrough(ds::ClientDataSet &d);
 
     KanaPickListSpec kspec_;
 };

@@ -6,6 +6,7 @@
 #include "masters/h_syozoku.h"
 #include "masters/hattyusaki.h"
 #include "masters/phrase_lists.h"
+#include "masters/syain.h"
 #include "masters/syukei_name.h"
 #include "masters/tani.h"
 
@@ -87,6 +88,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return PickCustomer(request, owner);
     case PickKind::Hattyusaki:
         return PickSupplier(request, owner);
+    case PickKind::Syain:
+        return PickEmployee(request, owner);
     default:
         return std::nullopt;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The masters' pick lists behind the program's IPickLists: the phrase lists
 // (item names, specifications, remarks), units, summary categories, heading
-// items, status values, the customers, the suppliers and their categories.
-// The other kinds give nothing yet.
+// items, status values, the customers, the suppliers and their categories
+// and the employees. The other kinds give nothing yet.
 
 #include "data/pick_lists.h"
 

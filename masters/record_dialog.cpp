@@ -292,7 +292,8 @@ void TRecordDialog::finish(bool committed)
 
 void TRecordDialog::closeEvent(QCloseEvent *event)
 {
-    const bool ask = CLOSE_FLG && (spec_.closeQuestion == CloseQuestion::Always || HasChanges());
+    const bool ask = CLOSE_FLG && (spec_.closeQuestion == CloseQuestion::Always ||
+                                   (spec_.closeQuestion == CloseQuestion::NewOrChanges && IsNew()) || HasChanges());
     if (!ask) {
         QDialog::closeEvent(event);
         return;

@@ -60,6 +60,7 @@ enum class CheckOrder {
 enum class CloseQuestion {
     WithChanges,  // the close box asks only when something was changed
     Always,       // it asks whenever the dialog was neither saved nor cancelled
+    NewOrChanges, // it asks for a new row always, for an edited one only with changes
 };
 
 // A field that must hold a text other than blanks, with its message.

@@ -11,6 +11,7 @@
 #include "masters/master_pick_lists.h"
 #include "masters/customers.h"
 #include "masters/hattyusaki.h"
+#include "masters/syain.h"
 
 namespace start {
 
@@ -46,6 +47,7 @@ void RegisterWindows()
     // Masters.
     masters::RegisterCustomerWindow();
     masters::RegisterSupplierWindow();
+    masters::RegisterEmployeeWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

@@ -32,9 +32,9 @@ QString ask(const Request &req, QWidget *parent)
         dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
         if (!req.defaultSuffix.isEmpty())
             dlg.setDefaultSuffix(req.defaultSuffix);
-        if (!req.fileName.isEmpty())
-            dlg.selectFile(req.fileName);
     }
+    if (!req.fileName.isEmpty())
+        dlg.selectFile(req.fileName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();

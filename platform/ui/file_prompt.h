@@ -17,7 +17,7 @@ struct Request {
     QString title;
     QString filter;            // Qt filter text, e.g. "CSVファイル (*.csv)"
     QString folder;            // starting folder
-    QString fileName;          // proposed file name (save)
+    QString fileName;          // proposed (save) or preselected (open) file name
     QString defaultSuffix;     // appended to a typed name without one (save)
 };
 

@@ -247,7 +247,7 @@ TEST_F(CustomersTest, NextCodeIgnoresTheOwnRowAndRefusesTextCodes)
     auto n = editor({}, {});
     shown.clear();
     n->A_MAX_CODENOExecute();
-    EXPECT_EQ(shown.value(0), kCustNotNumericText);
+    EXPECT_EQ(shown.value(0), kNextCodeNotNumericText);
     EXPECT_TRUE(n->DataSet()->FieldByName(QStringLiteral("CUST_CD")).IsNull());
 }
 
