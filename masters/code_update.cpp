@@ -3,6 +3,8 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
@@ -97,6 +99,42 @@ std::optional<QString> ProposeNextCode(const CodeTable &t, const QString &id, QW
     if (q.fetch() && !q.isNull(0))
         maxText = q.asString(0);
     return NextCode(maxNumber, maxText);
+}
+
+QString DuplicateCodeText(const QString &code)
+{
+    return QStringLiteral("No： ") + code + QStringLiteral(" はすでに登録されています。");
+}
+
+bool CodeIsFree(const CodeTable &t, const QString &code, const QString &oldCode, QWidget *codeEdit, QWidget *owner)
+{
+    if (!DM_db_m)
+        return false;
+    fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM %1 WHERE %2 = :CD AND %2 <> :OLD_CD")
+                                          .arg(QLatin1String(t.table), QLatin1String(t.cdField)));
+    q.set(QStringLiteral("CD"), code);
+    q.set(QStringLiteral("OLD_CD"), oldCode.isNull() ? QStringLiteral("") : oldCode);
+    q.open();
+    const qint64 count = q.fetch() ? q.asInt64(0) : 0;
+    q.close();
+    if (count == 0)
+        return true;
+    MessageBox::warning(DuplicateCodeText(code), owner);
+    if (codeEdit)
+        codeEdit->setFocus();
+    return false;
+}
+
+void TrimCodeAndName(ds::ClientDataSet &d, const QString &codeField, const QString &nameField)
+{
+    if (d.State() == ds::DataSetState::Browse)
+        d.Edit();
+    for (const QString &name : {codeField, nameField}) {
+        ds::Field &f = d.FieldByName(name);
+        const QString trimmed = f.AsString().trimmed();
+        if (trimmed != f.AsString())
+            f.SetAsString(trimmed);
+    }
 }
 
 TF_code_update::TF_code_update(QWidget *owner) : QDialog(owner)

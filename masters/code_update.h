@@ -10,6 +10,10 @@
 
 class QSpinBox;
 
+namespace ds {
+class ClientDataSet;
+}
+
 namespace masters {
 
 // The next code after the others: their greatest number + 1, with at least
@@ -65,6 +69,16 @@ inline const QString kNextCodeQuestion = QStringLiteral("コードNoを採番し
 // the other rows (NextCode): warns when one of them is no whole number and
 // asks before proposing; nothing then, on "No" or without a connection.
 std::optional<QString> ProposeNextCode(const CodeTable &t, const QString &id, QWidget *owner);
+
+// The editors' check of a typed code: no row of `t` but the one whose code
+// was `oldCode` holds `code` (bound values; a new row's empty old code is
+// compared as a text, not as NULL). Otherwise "No： <code> はすでに登録さ
+// れています。", the focus on `codeEdit` and false.
+bool CodeIsFree(const CodeTable &t, const QString &code, const QString &oldCode, QWidget *codeEdit, QWidget *owner);
+QString DuplicateCodeText(const QString &code);
+
+// The code and the name are saved without their surrounding blanks.
+void TrimCodeAndName(ds::ClientDataSet &d, const QString &codeField, const QString &nameField);
 
 // The caller's protocol: the dialog owned by `owner` for the table, modal;
 // returns OK_FLG.

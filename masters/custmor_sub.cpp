@@ -129,11 +129,6 @@ TF_custmor_sub::TF_custmor_sub(QWidget *owner) : TRecordDialog(specOf(), owner)
     connect(DBE_YUBIN, &ui::ButtonEdit::buttonClicked, A_YUBIN, &QAction::trigger);
 }
 
-QString TF_custmor_sub::DuplicateText(const QString &code)
-{
-    return QStringLiteral("No： ") + code + QStringLiteral(" はすでに登録されています。");
-}
-
 QVariantMap TF_custmor_sub::StartValues() const { return {{QStringLiteral("LIST_FLG"), QStringLiteral("●")}}; }
 
 void TF_custmor_sub::showEvent(QShowEvent *event)
@@ -162,29 +157,9 @@ bool TF_custmor_sub::ExtraChecks()
     if (!d || !DM_db_m)
         return false;
     const QString code = d->FieldByName(QStringLiteral("CUST_CD")).AsString().trimmed();
-    // Typed codes are compared as values, never as a part of the statement.
-    fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_CUSTMOR "
-                                                     "WHERE CUST_CD = :CUST_CD AND CUST_CD <> :OLD_CD"));
-    q.set(QStringLiteral("CUST_CD"), code);
-    // A new customer's empty old code is compared as a text, not as NULL.
-    q.set(QStringLiteral("OLD_CD"), OLD_CD.isNull() ? QStringLiteral("") : OLD_CD);
-    q.open();
-    const qint64 count = q.fetch() ? q.asInt64(0) : 0;
-    q.close();
-    if (count > 0) {
-        MessageBox::warning(DuplicateText(code), this);
-        DBE_CUST_CD->setFocus();
+    if (!CodeIsFree(CodeTable{"T_CUSTMOR", "CUST_CD", ""}, code, OLD_CD, DBE_CUST_CD, this))
         return false;
-    }
-    // The code and the name are saved without their surrounding blanks.
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    for (const char *name : {"CUST_CD", "CUST_NAME"}) {
-        ds::Field &f = d->FieldByName(QLatin1String(name));
-        const QString trimmed = f.AsString().trimmed();
-        if (trimmed != f.AsString())
-            f.SetAsString(trimmed);
-    }
+    TrimCodeAndName(*d, QStringLiteral("CUST_CD"), QStringLiteral("CUST_NAME"));
     return true;
 }
 

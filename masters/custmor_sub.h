@@ -47,7 +47,6 @@ public:
     void A_YUBINExecute();
 
     // "No： <code> はすでに登録されています。"
-    static QString DuplicateText(const QString &code);
 
 protected:
     QVariantMap StartValues() const override;

@@ -294,27 +294,9 @@ bool TF_hattyusaki_sub::ExtraChecks()
     if (!d || !DM_db_m)
         return false;
     const QString code = d->FieldByName(QStringLiteral("HATTYUSAKI_CD")).AsString().trimmed();
-    // The typed code is compared as a value, never spliced.
-    fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_HATTYUSAKI "
-                                                     "WHERE HATTYUSAKI_CD = :CD AND HATTYUSAKI_CD <> :OLD_CD"));
-    q.set(QStringLiteral("CD"), code);
-    q.set(QStringLiteral("OLD_CD"), OLD_CD.isNull() ? QStringLiteral("") : OLD_CD);
-    q.open();
-    const qint64 count = q.fetch() ? q.asInt64(0) : 0;
-    q.close();
-    if (count > 0) {
-        MessageBox::warning(TF_custmor_sub::DuplicateText(code), this);
-        DBE_HATTYUSAKI_CD->setFocus();
+    if (!CodeIsFree(CodeTable{"T_HATTYUSAKI", "HATTYUSAKI_CD", ""}, code, OLD_CD, DBE_HATTYUSAKI_CD, this))
         return false;
-    }
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    for (const char *name : {"HATTYUSAKI_CD", "HATTYUSAKI_NAME"}) {
-        ds::Field &f = d->FieldByName(QLatin1String(name));
-        const QString trimmed = f.AsString().trimmed();
-        if (trimmed != f.AsString())
-            f.SetAsString(trimmed);
-    }
+    TrimCodeAndName(*d, QStringLiteral("HATTYUSAKI_CD"), QStringLiteral("HATTYUSAKI_NAME"));
     return true;
 }
 

@@ -278,29 +278,9 @@ bool TF_syain_sub::ExtraChecks()
         return false;
     }
     const QString code = d->FieldByName(QStringLiteral("SYAIN_CD")).AsString().trimmed();
-    // Typed codes are compared as values, never as a part of the statement.
-    fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_SYAIN "
-                                                     "WHERE SYAIN_CD = :SYAIN_CD AND SYAIN_CD <> :OLD_CD"));
-    q.set(QStringLiteral("SYAIN_CD"), code);
-    // A new employee's empty old code is compared as a text, not as NULL.
-    q.set(QStringLiteral("OLD_CD"), OLD_CD.isNull() ? QStringLiteral("") : OLD_CD);
-    q.open();
-    const qint64 count = q.fetch() ? q.asInt64(0) : 0;
-    q.close();
-    if (count > 0) {
-        MessageBox::warning(TF_custmor_sub::DuplicateText(code), this);
-        DBE_SYAIN_CD->setFocus();
+    if (!CodeIsFree(CodeTable{"T_SYAIN", "SYAIN_CD", ""}, code, OLD_CD, DBE_SYAIN_CD, this))
         return false;
-    }
-    // The code and the name are saved without their surrounding blanks.
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    for (const char *name : {"SYAIN_CD", "SYAIN_NAME"}) {
-        ds::Field &f = d->FieldByName(QLatin1String(name));
-        const QString trimmed = f.AsString().trimmed();
-        if (trimmed != f.AsString())
-            f.SetAsString(trimmed);
-    }
+    TrimCodeAndName(*d, QStringLiteral("SYAIN_CD"), QStringLiteral("SYAIN_NAME"));
     return true;
 }
 
