@@ -400,7 +400,7 @@ void EstimateBook::coverLinks(const std::vector<CoverLink> &links)
     }
     for (const CoverLink &l : links)
         Guarded([&] {
-            xlsx::XlsCell cell = book_.Cell(QString::fromLatin1(l.var));
+            xlsx::XlsCell cell = book_.Cell(QString::fromLatin1(l.var.constData()));
             cell.Attr().PutFontColor(linkColor_);
             if (l.formula)
                 cell.PutFunc(l.formula(prefix), l.cached);

@@ -58,7 +58,7 @@ protected:
     // A cover variable linked to a closing cell; the formula gets the
     // prefix of the lines' sheet. Without a formula the value is written.
     struct CoverLink {
-        const char *var;
+        QByteArray var;  // owned: some names are made up on the spot
         std::function<QString(const QString &)> formula;
         double cached;
     };
