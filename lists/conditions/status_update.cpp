@@ -138,7 +138,7 @@ bool RunStatusUpdate(StatusUpdate &u)
         return false;
     if (!u.selection.contains(u.currentId))
         u.selection = QStringList{u.currentId};
-    const bool project = u.call == QLatin1String("工事");
+    const bool project = u.call == QStringLiteral("工事");
     if (!project && u.selection.size() == 1 && u.locked && u.locked(u.selection.front(), true))
         return false;
 
@@ -173,7 +173,7 @@ bool RunStatusUpdate(StatusUpdate &u)
                 ok = DM_db_m->KOJI_JYOKYO_FLG_UPDATE(status, id, all);
             else if (u.locked && u.locked(id, false))
                 continue;
-            else if (u.call == QLatin1String("請求書"))
+            else if (u.call == QStringLiteral("請求書"))
                 ok = DM_db_m->S_JYOKYO_FLG_UPDATE(status, id);
             else
                 ok = DM_db_m->M_JYOKYO_FLG_UPDATE(status, id);
