@@ -227,7 +227,6 @@ void TConditionDialog::SetPicker(QLineEdit *edit, std::function<void()> picker)
 void TConditionDialog::PickOnEnterWhenUnknown(QLineEdit *code, QLineEdit *name)
 {
     enterPicks_[code] = name;
-    code->installEventFilter(this);
 }
 
 void TConditionDialog::FinishBuilding()
@@ -250,6 +249,10 @@ void TConditionDialog::FinishBuilding()
     connect(BB_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
+    // Enter in a code box is seen here before the dialog's own key rule,
+    // which watches the whole application.
+    if (!enterPicks_.empty())
+        qApp->installEventFilter(this);
     for (const Row &r : rows_)
         paintRow(r, false);
     A_LOADExecute();

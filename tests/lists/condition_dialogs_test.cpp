@@ -72,7 +72,7 @@ TEST_F(ConditionDialogs, DateChecks)
         SCOPED_TRACE(std::string(c.start) + "~" + c.end);
         TF_tyumon_sql d;
         d.show();
-        QTest::qWaitForWindowExposed(&d);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         d.CheckBox(3)->click();
         d.E_S_DATE->setText(c.start);
         d.E_E_DATE->setText(c.end);
@@ -96,7 +96,7 @@ TEST_F(ConditionDialogs, DateBoxTakesLeadingZerosOnLeaving)
 {
     TF_mitsumori_sql d;
     d.show();
-    QTest::qWaitForWindowExposed(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     d.CheckBox(3)->click();
     d.E_S_DATE->setFocus();
     d.E_S_DATE->setText("2024/1/5");
@@ -157,7 +157,7 @@ TEST_F(ConditionDialogs, PickersWriteTheirChoice)
 {
     TF_mitsumori_sql d;
     d.show();
-    QTest::qWaitForWindowExposed(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     d.CheckBox(8)->click();
     // A listed status longer than what may be typed is written whole.
     const QString longStatus = QString(20, QChar(u'状'));
@@ -181,6 +181,25 @@ TEST_F(ConditionDialogs, PickersWriteTheirChoice)
     EXPECT_EQ(picks.requests.back().komokuName, "足場");
     EXPECT_EQ(picks.requests.back().call, "見積");
     EXPECT_EQ(d.E_SHIYO->text(), "単管足場");
+}
+
+TEST_F(ConditionDialogs, EnterInAnUnknownSupplierCodeOpensItsList)
+{
+    exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES ('9000000001', '5', '丸山')");
+    lookup.CDS_T_HATTYUSAKI->Refresh();
+    TF_tyumon_sql d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.CheckBox(2)->click();
+    d.E_HATTYUSAKI_CD->setText("6");
+    QTest::keyClick(d.E_HATTYUSAKI_CD, Qt::Key_Return);
+    EXPECT_EQ(picks.asked.count(PickKind::Hattyusaki), 1);
+    d.E_HATTYUSAKI_CD->setText("5");
+    EXPECT_EQ(d.E_HATTYUSAKI_NAME->text(), "丸山");
+    EXPECT_EQ(d.SQL_HATTYUSAKI_ID, "9000000001");
+    QTest::keyClick(d.E_HATTYUSAKI_CD, Qt::Key_Return);
+    EXPECT_EQ(picks.asked.count(PickKind::Hattyusaki), 1);
+    EXPECT_NE(QApplication::focusWidget(), d.E_HATTYUSAKI_CD);
 }
 
 TEST_F(ConditionDialogs, PaymentInvoiceNumber)
