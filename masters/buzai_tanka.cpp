@@ -12,15 +12,20 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const Money kHundred = Money::fromInt(100);
 
-// Ids per read of the stored prices: one prepared SELECT with this many
-// bound ids, run as often as the selection needs.
-constexpr int kReadChunk = 200;
+// The stored prices are read by ranges of this many selected ids (in key
+// order) when the selection holds at least kRangeFrom ids, else id by id.
+constexpr int kRangeIds = 500;
+constexpr int kRangeFrom = 64;
 
 struct StoredPrices {
     std::optional<Money> teika, mTanka, yTanka;
@@ -62,30 +67,52 @@ std::optional<Money> money(const fb::Statement &q, int col)
     return Money::fromDouble(q.asDouble(col));
 }
 
-// The stored list, estimate and cost prices of `ids`, read in the open
-// transaction.
+void takeRow(const fb::Statement &q, QHash<QString, StoredPrices> &into)
+{
+    into.insert(q.asString(0), {money(q, 1), money(q, 2), money(q, 3)});
+}
+
+// The stored list, estimate and cost prices of `ids` (each once), read in
+// the open transaction. A large selection is read by key ranges, each from
+// its first to its last selected id, keeping only the selected rows: one
+// index range scan per range, and no row of the table read twice. What a
+// range did not bring (and a small selection) is read by its key.
 QHash<QString, StoredPrices> readPrices(fb::Connection &c, const QStringList &ids)
 {
-    QString sql = QStringLiteral("SELECT BUZAI_ID, TEIKA, M_TANKA, Y_TANKA FROM T_BUZAI WHERE BUZAI_ID IN (");
-    QStringList names;
-    for (int i = 0; i < kReadChunk; ++i)
-        names << QStringLiteral("ID%1").arg(i);
-    sql += QLatin1Char(':') + names.join(QStringLiteral(", :")) + QLatin1Char(')');
-
     QHash<QString, StoredPrices> prices;
     prices.reserve(ids.size());
-    fb::Statement q(c, sql);
-    for (qsizetype from = 0; from < ids.size(); from += kReadChunk) {
-        for (int i = 0; i < kReadChunk; ++i) {
-            if (from + i < ids.size())
-                q.set(names[i], ids[from + i]);
-            else
-                q.setNull(names[i]);
+    const QString columns = QStringLiteral("SELECT BUZAI_ID, TEIKA, M_TANKA, Y_TANKA FROM T_BUZAI WHERE ");
+    if (ids.size() >= kRangeFrom) {
+        const QSet<QString> wanted(ids.cbegin(), ids.cend());
+        // The key order of the engine's UTF-8 texts: their bytes.
+        std::vector<std::pair<QByteArray, QString>> keys;
+        keys.reserve(ids.size());
+        for (const QString &id : ids)
+            keys.emplace_back(id.toUtf8(), id);
+        std::sort(keys.begin(), keys.end());
+        fb::Statement range(c, columns + QStringLiteral("BUZAI_ID BETWEEN :FIRST_ID AND :LAST_ID"));
+        for (std::size_t from = 0; from < keys.size(); from += kRangeIds) {
+            const std::size_t last = std::min(keys.size(), from + kRangeIds) - 1;
+            range.set(QStringLiteral("FIRST_ID"), keys[from].second);
+            range.set(QStringLiteral("LAST_ID"), keys[last].second);
+            range.open();
+            while (range.fetch())
+                if (wanted.contains(range.asString(0)))
+                    takeRow(range, prices);
+            range.close();
         }
-        q.open();
-        while (q.fetch())
-            prices.insert(q.asString(0), {money(q, 1), money(q, 2), money(q, 3)});
-        q.close();
+    }
+    std::unique_ptr<fb::Statement> one;
+    for (const QString &id : ids) {
+        if (prices.contains(id))
+            continue;
+        if (!one)
+            one = std::make_unique<fb::Statement>(c, columns + QStringLiteral("BUZAI_ID = :BUZAI_ID"));
+        one->set(QStringLiteral("BUZAI_ID"), id);
+        one->open();
+        if (one->fetch())
+            takeRow(*one, prices);
+        one->close();
     }
     return prices;
 }

@@ -119,21 +119,30 @@ TEST_F(BuzaiTankaTest, EachRuleWritesItsOwnPriceAndRateExactly)
 
 TEST_F(BuzaiTankaTest, OnlySelectedMaterialsChangeEachOnceFromTheStoredPrice)
 {
-    const Price N;
-    for (const char *id : {"B1", "B2", "B3"})
-        material(QLatin1String(id), {N, N, 100, N, 1000});
-    // Another workstation saves a new cost price after this one read its grid.
-    {
-        SecondWorkstation other(testdb::embedded(db->data), testdb::embedded(db->zip));
-        other.m.SQLC_DB.execute(QStringLiteral("UPDATE T_BUZAI SET Y_TANKA = 2000 WHERE BUZAI_ID = 'B3'"));
+    // A small selection is read id by id, a large one by key ranges that
+    // also pass the materials between the selected ones.
+    for (const int count : {3, 150}) {
+        exec(QStringLiteral("DELETE FROM T_BUZAI"));
+        QStringList selection;
+        for (int i = 1; i <= count; ++i) {
+            const QString id = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+            material(id, {Price(), Price(), 100, Price(), 1000});
+            if (i % 2 == 1)
+                selection.prepend(id);  // selection order is not key order
+        }
+        selection << selection.first() << QStringLiteral("GONE");
+        // Another workstation saves a new cost price after this one read its grid.
+        {
+            SecondWorkstation other(testdb::embedded(db->data), testdb::embedded(db->zip));
+            other.m.SQLC_DB.execute(QStringLiteral("UPDATE T_BUZAI SET Y_TANKA = 2000 WHERE BUZAI_ID = 'B003'"));
+        }
+        ASSERT_TRUE(BUZAI_TANKA_UPDATE(dm, P::CostOfCost, Money::fromInt(110), 1, C, selection)) << count;
+        for (int i = 1; i <= count; ++i) {
+            const QString id = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+            const Price expected = i == 3 ? 2200 : i % 2 == 1 ? 1100 : 1000;
+            EXPECT_EQ(stored(id).yTanka, expected) << id.toStdString();
+        }
     }
-    // Scaling the current price: a repeated id must not scale twice.
-    ASSERT_TRUE(BUZAI_TANKA_UPDATE(dm, P::CostOfCost, Money::fromInt(110), 1, C,
-                                   {QStringLiteral("B3"), QStringLiteral("B1"), QStringLiteral("B3"),
-                                    QStringLiteral("GONE")}));
-    EXPECT_EQ(stored(QStringLiteral("B1")).yTanka, Price(1100));
-    EXPECT_EQ(stored(QStringLiteral("B2")).yTanka, Price(1000));
-    EXPECT_EQ(stored(QStringLiteral("B3")).yTanka, Price(2200));
 }
 
 TEST_F(BuzaiTankaTest, ARefusedOrFailingRunLeavesEveryPriceAsItWas)
