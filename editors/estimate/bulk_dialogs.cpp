@@ -205,14 +205,16 @@ void TBulkRateDialog::addOption(QRadioButton *&rb, const char *rbName, const QSt
     options_.push_back({rb, edit, valueName});
 }
 
-void TBulkRateDialog::finishLayout()
+void TBulkRateDialog::finishLayout(bool withRange)
 {
-    RangeRadios r{};
-    body_->addWidget(rangeGroup(this, r));
-    RB_REC = r.rec;
-    RB_SYOKEI = r.syokei;
-    RB_KAISOU = r.kaisou;
-    RB_ALL = r.all;
+    if (withRange) {
+        RangeRadios r{};
+        body_->addWidget(rangeGroup(this, r));
+        RB_REC = r.rec;
+        RB_SYOKEI = r.syokei;
+        RB_KAISOU = r.kaisou;
+        RB_ALL = r.all;
+    }
 
     buttons(this, Button1, Button2, body_);
     connect(Button1, &QPushButton::clicked, this, &TBulkRateDialog::Button1Click);
@@ -221,6 +223,36 @@ void TBulkRateDialog::finishLayout()
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
+}
+
+void TBulkRateDialog::addYenRounding(QRadioButton *&rb1, QRadioButton *&rb10, QRadioButton *&rb100,
+                                     QRadioButton *&rb1000, QRadioButton *&rb10000)
+{
+    auto *marume = new QGroupBox(QStringLiteral(" 丸め処理 "), this);
+    auto *m = new QHBoxLayout(marume);
+    auto *units = new QButtonGroup(marume);
+    yen_[0] = rb1 = radio(units, marume, m, "RB_1", QStringLiteral("1円未満"));
+    yen_[1] = rb10 = radio(units, marume, m, "RB_10", QStringLiteral("10円未満"));
+    yen_[2] = rb100 = radio(units, marume, m, "RB_100", QStringLiteral("100円未満"));
+    yen_[3] = rb1000 = radio(units, marume, m, "RB_1000", QStringLiteral("1,000円未満"));
+    yen_[4] = rb10000 = radio(units, marume, m, "RB_10000", QStringLiteral("10,000円未満"));
+    auto *hasu = new QLabel(QStringLiteral("端数処理"), marume);
+    hasu->setObjectName(QStringLiteral("L_TAX_KUBUN"));
+    MainHelpers::PaintCaptionPanel(hasu);
+    m->addWidget(hasu);
+    CB_TAX_KUBUN = modeCombo(marume);
+    m->addWidget(CB_TAX_KUBUN);
+    body_->addWidget(marume);
+}
+
+int TBulkRateDialog::yenUnit() const
+{
+    return MainHelpers::CheckedUnit({{yen_[1], 10}, {yen_[2], 100}, {yen_[3], 1000}, {yen_[4], 10000}}, 1);
+}
+
+void TBulkRateDialog::setYenUnit(int unit)
+{
+    MainHelpers::CheckUnit({{yen_[1], 10}, {yen_[2], 100}, {yen_[3], 1000}, {yen_[4], 10000}}, unit, yen_[0]);
 }
 
 int TBulkRateDialog::readRegistry(const QString &companyKeiHasu, const QString &missingRate, int marumeDefault)
@@ -233,7 +265,8 @@ int TBulkRateDialog::readRegistry(const QString &companyKeiHasu, const QString &
     if (mode < 0 || mode >= CB_TAX_KUBUN->count())
         mode = bulk::ModeIndexOfCompany(companyKeiHasu);
     CB_TAX_KUBUN->setCurrentIndex(mode);
-    selectRange({RB_REC, RB_SYOKEI, RB_KAISOU, RB_ALL}, open ? reg.ReadInt(QStringLiteral("HANI"), 3) : 3);
+    if (RB_REC)
+        selectRange({RB_REC, RB_SYOKEI, RB_KAISOU, RB_ALL}, open ? reg.ReadInt(QStringLiteral("HANI"), 3) : 3);
     return open ? reg.ReadInt(QStringLiteral("MARUME"), marumeDefault) : marumeDefault;
 }
 
@@ -246,7 +279,8 @@ void TBulkRateDialog::writeRegistry(int marume) const
         reg.WriteString(QLatin1String(o.valueName), o.edit->text());
     reg.WriteInteger(QStringLiteral("CB_TAX_KUBUN"), CB_TAX_KUBUN->currentIndex());
     reg.WriteInteger(QStringLiteral("MARUME"), marume);
-    reg.WriteInteger(QStringLiteral("HANI"), static_cast<int>(range()));
+    if (RB_REC)
+        reg.WriteInteger(QStringLiteral("HANI"), static_cast<int>(range()));
 }
 
 int TBulkRateDialog::selectedOption() const
@@ -276,6 +310,8 @@ RoundMode TBulkRateDialog::mode() const
 
 doc::BulkRange TBulkRateDialog::range() const
 {
+    if (!RB_REC)
+        return doc::BulkRange::Line;
     if (RB_SYOKEI->isChecked())
         return doc::BulkRange::Subtotal;
     if (RB_KAISOU->isChecked())
@@ -374,31 +410,11 @@ TF_mitsumori_tanka::TF_mitsumori_tanka(const QString &companyKeiHasu, QWidget *o
            "E_RITSU6", doc::PriceRule::CostOfList, "SHIKIRI_RITSU");
     RB_TANKA3->setChecked(true);
 
-    auto *marume = new QGroupBox(QStringLiteral(" 丸め処理 "), this);
-    auto *m = new QHBoxLayout(marume);
-    auto *units = new QButtonGroup(marume);
-    RB_1 = radio(units, marume, m, "RB_1", QStringLiteral("1円未満"));
-    RB_10 = radio(units, marume, m, "RB_10", QStringLiteral("10円未満"));
-    RB_100 = radio(units, marume, m, "RB_100", QStringLiteral("100円未満"));
-    RB_1000 = radio(units, marume, m, "RB_1000", QStringLiteral("1,000円未満"));
-    RB_10000 = radio(units, marume, m, "RB_10000", QStringLiteral("10,000円未満"));
-    auto *hasu = new QLabel(QStringLiteral("端数処理"), marume);
-    hasu->setObjectName(QStringLiteral("L_TAX_KUBUN"));
-    MainHelpers::PaintCaptionPanel(hasu);
-    m->addWidget(hasu);
-    CB_TAX_KUBUN = modeCombo(marume);
-    m->addWidget(CB_TAX_KUBUN);
-    bodyLayout()->addWidget(marume);
+    addYenRounding(RB_1, RB_10, RB_100, RB_1000, RB_10000);
     finishLayout();
 
     // A rate never stored is 0; the unit is that of 1 .. 10000 yen.
-    switch (readRegistry(companyKeiHasu, QStringLiteral("0"), 1)) {
-    case 10: RB_10->setChecked(true); break;
-    case 100: RB_100->setChecked(true); break;
-    case 1000: RB_1000->setChecked(true); break;
-    case 10000: RB_10000->setChecked(true); break;
-    default: RB_1->setChecked(true); break;
-    }
+    setYenUnit(readRegistry(companyKeiHasu, QStringLiteral("0"), 1));
     RB_TANKAClick();
 }
 
@@ -414,8 +430,7 @@ doc::PriceChange TF_mitsumori_tanka::Change() const
         c.rule = rules_[i];
         c.rate = selectedRate();
     }
-    const int unit = MainHelpers::CheckedUnit({{RB_10, 10}, {RB_100, 100}, {RB_1000, 1000}, {RB_10000, 10000}}, 1);
-    c.unit = Money::fromInt(unit);
+    c.unit = Money::fromInt(yenUnit());
     c.mode = mode();
     c.range = range();
     return c;

@@ -52,7 +52,8 @@ std::optional<Money> RateOfText(const QString &text);
 // What the two bulk dialogs share: rules that each own a rate edit lying in
 // their caption (only the selected rule's edit is enabled), a rounding mode
 // combo, the range, OK refusing an empty rate, and the choices kept in the
-// settings store under the dialog's own key.
+// settings store under the dialog's own key. A dialog built without the
+// range has no range buttons (nullptr) and keeps no range setting.
 class TBulkRateDialog : public QDialog {
     Q_OBJECT
 
@@ -74,14 +75,15 @@ public:
     void RB_TANKAClick();
     // Refuses a rate that is empty or no number ("率を設定してください。",
     // the dialog stays).
-    void Button1Click();
+    virtual void Button1Click();
     void Button2Click();
 
     static const QString NoRateText;  // "率を設定してください。"
 
 protected:
     // The rules go to rulesLayout(), the rounding below them into bodyLayout(),
-    // then finishLayout() adds the range and the buttons.
+    // then finishLayout() adds the range (unless `withRange` is false) and
+    // the buttons.
     TBulkRateDialog(const char *objectName, const QString &title, const QString &registryKey, QWidget *owner);
 
     QBoxLayout *rulesLayout() const { return ruleRows_; }
@@ -90,7 +92,15 @@ protected:
     // when the dialog is shown.
     void addOption(QRadioButton *&rb, const char *rbName, const QString &text, ui::CalcEdit *&edit,
                    const char *editName, const char *valueName);
-    void finishLayout();
+    void finishLayout(bool withRange = true);
+    // The group " 丸め処理 " of the price dialogs: the yen units "1円未満" ..
+    // "10,000円未満" and the mode list CB_TAX_KUBUN "端数処理".
+    void addYenRounding(QRadioButton *&rb1, QRadioButton *&rb10, QRadioButton *&rb100, QRadioButton *&rb1000,
+                        QRadioButton *&rb10000);
+    // The checked yen unit (1 when none); checking a unit other than 10 ..
+    // 10,000 checks "1円未満".
+    int yenUnit() const;
+    void setYenUnit(int unit);
 
     // Index of the selected rule, in the order added; -1 for none.
     int selectedOption() const;
@@ -122,6 +132,7 @@ private:
     QBoxLayout *body_ = nullptr;
     QBoxLayout *ruleRows_ = nullptr;
     QButtonGroup *ruleGroup_ = nullptr;
+    QRadioButton *yen_[5] = {};  // 1, 10, 100, 1,000, 10,000
 };
 
 // "単価一括設定".
