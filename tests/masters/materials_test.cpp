@@ -1,8 +1,12 @@
 // The materials master: the category editor (new under a node, rename, the
-// checks of the name, a rename of a category deleted meanwhile).
+// checks of the name, a rename of a category deleted meanwhile) and the
+// material editor (prices and rates as typed, the item name check, the copy
+// from each kind of source row).
 
 #include "data/dm_db_lookup.h"
 #include "masters/b_kubun_sub.h"
+#include "masters/buzai_sub.h"
+#include "platform/ui/edit_widgets.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "tests/masters/masters_fixture.h"
@@ -24,6 +28,8 @@ protected:
         category("9000000001", "9100000001", "0000000000", 1, "屋根");
         category("9000000002", "9100000002", "9100000001", 2, "瓦");
         category("9000000003", "9100000003", "9100000002", 3, "和瓦");
+        DM_db_lookup->CDS_T_B_KUBUN->Close();
+        DM_db_lookup->CDS_T_B_KUBUN->Open(dm.SQLC_DB);
     }
     void category(const char *id, const char *link, const char *parent, int level, const char *name)
     {
@@ -114,6 +120,142 @@ TEST_F(MaterialsTest, RenamingACategoryDeletedMeanwhileReportsTheConflictAndKeep
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(shown, QStringList{kRegisterConflictText});
     EXPECT_EQ(d->DBE_NAME->text(), QStringLiteral("洋瓦"));
+}
+
+std::unique_ptr<TF_buzai_sub> buzaiEditor(const BuzaiOpen &o = {})
+{
+    auto d = std::make_unique<TF_buzai_sub>(nullptr);
+    d->SetMode(o.id.isEmpty());
+    d->OPEN_BUZAI_ID = o.id.isEmpty() ? kNoBuzaiId : o.id;
+    d->INS_B_KUBUN_ID = o.categoryId;
+    d->INS_COPY_MODE = o.copyFrom != nullptr;
+    d->COPY_DATASET = o.copyFrom;
+    d->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    return d;
+}
+
+TEST_F(MaterialsTest, PricesAndRatesFollowEachOtherAsTyped)
+{
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> typed;  // edit → text
+        const char *field;
+        std::optional<double> expected;  // nullopt: empty
+    };
+    const Case cases[] = {
+        {{{"DBE_TEIKA", "1250"}, {"DBE_M_TANKA", "1000"}}, "NEBIKI_RITSU", 80},
+        {{{"DBE_TEIKA", "1250"}, {"DBE_NEBIKI_RITSU", "72.5"}}, "M_TANKA", 906.25},
+        {{{"DBE_TEIKA", "0"}, {"DBE_M_TANKA", "1000"}}, "NEBIKI_RITSU", std::nullopt},
+        {{{"DBE_NEBIKI_RITSU", "50"}}, "M_TANKA", std::nullopt},  // a rate without a list price
+        {{{"DBE_M_TANKA", "1000"}, {"DBE_Y_TANKA", "800"}}, "RIEKI_RITSU", 20},
+        {{{"DBE_M_TANKA", "1000"}, {"DBE_Y_TANKA", "0"}}, "RIEKI_RITSU", 100},
+        {{{"DBE_M_TANKA", "0"}, {"DBE_Y_TANKA", "800"}}, "RIEKI_RITSU", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto d = buzaiEditor();
+        for (const auto &[edit, text] : c.typed)
+            type(d->findChild<QLineEdit *>(QLatin1String(edit)), QLatin1String(text));
+        d->DBE_TEKIYO->setFocus();
+        ds::Field &f = d->DataSet()->FieldByName(QLatin1String(c.field));
+        if (c.expected)
+            EXPECT_DOUBLE_EQ(f.AsFloat(), *c.expected);
+        else
+            EXPECT_TRUE(f.IsNull()) << f.AsString().toStdString();
+        d->CANCEL_SUB();
+    }
+    // Letters are no number: the price stays empty.
+    auto d = buzaiEditor();
+    type(d->DBE_TEIKA, QStringLiteral("abc"));
+    d->DBE_TEKIYO->setFocus();
+    EXPECT_TRUE(d->DataSet()->FieldByName(QStringLiteral("TEIKA")).IsNull());
+}
+
+TEST_F(MaterialsTest, AnEmptyItemNameIsRefusedAndASavedOneIsTrimmed)
+{
+    auto d = buzaiEditor({.categoryId = QStringLiteral("9000000002")});
+    type(d->DBE_KOMOKU_NAME, QStringLiteral("　"));
+    d->A_COMMIT->trigger();
+    EXPECT_FALSE(d->COMMIT_FLG);
+    EXPECT_EQ(shown, QStringList{"項目名を入力してください。"});
+    EXPECT_EQ(QApplication::focusWidget(), d->DBE_KOMOKU_NAME);
+    EXPECT_EQ(d->findChild<QLineEdit *>("E_B_KUBUN_ID")->text(), QStringLiteral("瓦"));
+
+    type(d->DBE_KOMOKU_NAME, QStringLiteral(" 桟瓦 "));
+    type(d->DBE_SHIYO, QStringLiteral(" J形 "));
+    d->A_COMMIT->trigger();
+    ASSERT_TRUE(d->COMMIT_FLG);
+    EXPECT_EQ(text("SELECT KOMOKU_NAME || '|' || SHIYO || '|' || B_KUBUN_ID FROM T_BUZAI"),
+              QStringLiteral("桟瓦| J形 |9000000002"));
+}
+
+TEST_F(MaterialsTest, ACopyTakesTheFieldsOfItsSourceKind)
+{
+    auto open = [&](ds::ClientDataSet *d, const QString &key, const QString &value) {
+        d->Close();
+        d->Params()[key] = value;
+        d->Open(dm.SQLC_DB);
+        d->Append();
+        return d;
+    };
+    auto set = [](ds::ClientDataSet *d, const char *f, const QVariant &v) {
+        d->FieldByName(QLatin1String(f)).SetValue(v);
+    };
+    exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) "
+                        "VALUES ('9000000007', '7', '丸山瓦店')"));
+    DM_db_lookup->CDS_T_HATTYUSAKI->Close();
+    DM_db_lookup->CDS_T_HATTYUSAKI->Open(dm.SQLC_DB);
+    const QString fields = QStringLiteral(
+        "KOMOKU_NAME,SHIYO,M_SU,Y_SU,TANI,TEIKA,NEBIKI_RITSU,M_TANKA,SHIKIRI_RITSU,Y_TANKA,HATTYUSAKI_ID,"
+        "SYUKEI_NAME,TEKIYO,BUZAI_CD");
+    auto row = [&](ds::ClientDataSet &b) {
+        QStringList out;
+        for (const QString &f : fields.split(u','))
+            out << b.FieldByName(f).AsString();
+        return out.join(u'|').toStdString();
+    };
+
+    // An order line: the cost side and the order's supplier.
+    ds::ClientDataSet *header = open(dm.CDS_TYUMON, QStringLiteral("T_ID"), QStringLiteral("none"));
+    set(header, "HATTYUSAKI_ID", QStringLiteral("9000000007"));
+    header->Post();
+    // A plain dataset over the order lines' table: the kind is told by the table.
+    ds::ClientDataSet orderLines;
+    orderLines.CommandText = QStringLiteral("SELECT * FROM T_TYUMON_SUB WHERE T_ID = :T_ID");
+    orderLines.TableName = QStringLiteral("T_TYUMON_SUB");
+    ds::ClientDataSet *order = open(&orderLines, QStringLiteral("T_ID"), QStringLiteral("none"));
+    for (auto [f, v] : std::initializer_list<std::pair<const char *, QVariant>>{
+             {"KOMOKU_NAME", "桟瓦"}, {"SHIYO", "J形"}, {"SU", 40}, {"TANI", "枚"}, {"T_TANKA", 300}, {"TEKIYO", "注"}})
+        set(order, f, v);
+    order->Post();  // a document's lines are posted rows
+    {
+        auto d = buzaiEditor({.copyFrom = order});
+        EXPECT_EQ(row(*d->DataSet()), std::string("桟瓦|J形||40|枚|||||300|9000000007||注|"));
+        d->CANCEL_SUB();
+    }
+    // An invoice line: the selling side and the list price, the rate derived
+    // (the data module's rule gives the cost rate 0 beside an empty cost price).
+    ds::ClientDataSet *invoice = open(dm.CDS_SEIKYU_SUB, QStringLiteral("S_ID"), QStringLiteral("none"));
+    for (auto [f, v] : std::initializer_list<std::pair<const char *, QVariant>>{
+             {"KOMOKU_NAME", "桟瓦"}, {"S_SU", 12}, {"TANI", "枚"}, {"TEIKA", 500}, {"S_TANKA", 400}})
+        set(invoice, f, v);
+    invoice->Post();
+    {
+        auto d = buzaiEditor({.copyFrom = invoice});
+        EXPECT_EQ(row(*d->DataSet()), std::string("桟瓦||12||枚|500|80|400|0|||||"));
+        d->CANCEL_SUB();
+    }
+    // Any other row (an estimate line): every common field, never the code.
+    ds::ClientDataSet *estimate = open(dm.CDS_MITSUMORI_SUB, QStringLiteral("M_ID"), QStringLiteral("none"));
+    for (auto [f, v] : std::initializer_list<std::pair<const char *, QVariant>>{
+             {"KOMOKU_NAME", "桟瓦"}, {"SHIYO", "J形"}, {"M_SU", 10}, {"Y_SU", 11}, {"TANI", "枚"}, {"TEIKA", 500},
+             {"M_TANKA", 400}, {"Y_TANKA", 250}, {"HATTYUSAKI_ID", "9000000007"}, {"SYUKEI_NAME", "屋根"},
+             {"TEKIYO", "備"}})
+        set(estimate, f, v);
+    estimate->Post();
+    auto d = buzaiEditor({.copyFrom = estimate});
+    EXPECT_EQ(row(*d->DataSet()), std::string("桟瓦|J形|10|11|枚|500|80|400|50|250|9000000007|屋根|備|"));
+    EXPECT_TRUE(d->findChild<QLineEdit *>("E_B_KUBUN_ID")->text().isEmpty());  // no category until one is picked
 }
 
 }  // namespace
