@@ -69,6 +69,9 @@ struct MasterWindowSpec {
     QList<SearchColumn> searchColumns;  // empty: no word box
     // The word's condition over searchColumns; none: WordCondition.
     std::function<SearchStatement(const QList<SearchColumn> &, const QString &word)> wordCondition;
+    // The whole list statement without its ORDER BY, for a window whose own
+    // filters replace the kana row and the word box; none: searchHead/allHead.
+    std::function<SearchStatement()> listStatement;
     // The full list keeps the chosen kana row (and a tab change runs it).
     bool allKeepsKanaRow = false;
     QList<grid::GridColumn> columns;      // titles: the fields' display labels

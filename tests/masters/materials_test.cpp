@@ -5,7 +5,12 @@
 
 #include "data/dm_db_lookup.h"
 #include "masters/b_kubun_sub.h"
+#include "masters/buzai.h"
 #include "masters/buzai_sub.h"
+#include "app/settings/main_settings.h"
+#include "data/dm_db_m.h"
+#include "platform/tree/tree_view.h"
+#include <QComboBox>
 #include "platform/ui/edit_widgets.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -256,6 +261,108 @@ TEST_F(MaterialsTest, ACopyTakesTheFieldsOfItsSourceKind)
     auto d = buzaiEditor({.copyFrom = estimate});
     EXPECT_EQ(row(*d->DataSet()), std::string("桟瓦|J形|10|11|枚|500|80|400|50|250|9000000007|屋根|備|"));
     EXPECT_TRUE(d->findChild<QLineEdit *>("E_B_KUBUN_ID")->text().isEmpty());  // no category until one is picked
+}
+
+
+// The window's list as a set of item names.
+QStringList listed(TF_buzai &w)
+{
+    QStringList r;
+    ds::ClientDataSet *d = DM_db_m->CDS_Q_BUZAI;
+    for (d->First(); !d->Eof(); d->Next())
+        r << d->FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+    r.sort();
+    return r;
+}
+
+class MaterialWindowTest : public MaterialsTest {
+protected:
+    void material(const char *id, const char *kubun, const char *name, const char *shiyo = "")
+    {
+        exec(QStringLiteral("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, B_KUBUN_ID, KOMOKU_NAME, SHIYO) "
+                            "VALUES ('%1', '%1', %2, '%3', '%4')")
+                 .arg(QLatin1String(id),
+                      *kubun ? u'\'' + QLatin1String(kubun) + u'\'' : QStringLiteral("NULL"),
+                      QString::fromUtf8(name).replace(u'\'', QStringLiteral("''")), QString::fromUtf8(shiyo)));
+    }
+    void focus(TF_buzai &w, const QString &id)
+    {
+        ASSERT_TRUE(w.VST->FocusKey(id));
+        w.VST->FlushChange();
+        w.A_ALLExecute();
+    }
+};
+
+TEST_F(MaterialWindowTest, TheFocusedCategoryListsItsSubtreeOrItselfOnly)
+{
+    material("9500000001", "9000000001", "屋根材");
+    material("9500000002", "9000000002", "瓦材");
+    material("9500000003", "9000000003", "和瓦材");
+    material("9500000004", "", "未分類");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    const QString saved = settings::Current().SUB_FOLDER_UNION_FLG;
+    struct Case {
+        const char *flag;
+        const char *node;
+        QStringList names;
+    } cases[] = {
+        {"True", "0000000000", {"和瓦材", "屋根材", "未分類", "瓦材"}},
+        {"True", "9000000001", {"和瓦材", "屋根材", "瓦材"}},
+        {"True", "9000000002", {"和瓦材", "瓦材"}},
+        {"False", "9000000001", {"屋根材"}},
+        {"False", "9000000003", {"和瓦材"}},
+    };
+    for (Case &c : cases) {
+        c.names.sort();
+        settings::Current().SUB_FOLDER_UNION_FLG = QLatin1String(c.flag);
+        focus(w, QLatin1String(c.node));
+        EXPECT_EQ(listed(w), c.names) << c.flag << " " << c.node;
+    }
+    settings::Current().SUB_FOLDER_UNION_FLG = saved;
+}
+
+TEST_F(MaterialWindowTest, SearchWordsMatchPercentUnderscoreAndQuoteLiterally)
+{
+    material("9500000001", "9000000001", "50%引き", "a_b");
+    material("9500000002", "9000000001", "500引き", "axb");
+    material("9500000003", "9000000001", "O'Neil", "");
+    material("9500000004", "9000000001", "ＡＢＣ", "");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    struct Case {
+        QComboBox *box;
+        QString word;
+        QStringList names;
+    } cases[] = {
+        {w.E_KOMOKU_NAME, QStringLiteral("0%"), {QStringLiteral("50%引き")}},
+        {w.E_SHIYO, QStringLiteral("_"), {QStringLiteral("50%引き")}},
+        {w.E_KOMOKU_NAME, QStringLiteral("'"), {QStringLiteral("O'Neil")}},
+        {w.E_KOMOKU_NAME, QStringLiteral("x"), {}},
+        {w.E_KOMOKU_NAME, QStringLiteral("ABC"), {QStringLiteral("ＡＢＣ")}},
+    };
+    for (const Case &c : cases) {
+        w.A_CLEARExecute();
+        c.box->setEditText(c.word);
+        w.A_ALLExecute();
+        EXPECT_EQ(listed(w), c.names) << c.word.toStdString();
+    }
+}
+
+TEST_F(MaterialWindowTest, DroppingTwoMaterialsMovesBothIntoTheCategory)
+{
+    material("9500000001", "9000000001", "A");
+    material("9500000002", "9000000001", "B");
+    material("9500000003", "9000000001", "C");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    w.SL_SELECT_LIST = {QStringLiteral("9500000001"), QStringLiteral("9500000003")};
+    w.DropOnNode(w.Nodes.Find(QStringLiteral("9000000003")));
+    EXPECT_EQ(text("SELECT LIST(B_KUBUN_ID) FROM (SELECT B_KUBUN_ID FROM T_BUZAI ORDER BY BUZAI_ID)"),
+              QStringLiteral("9000000003,9000000001,9000000003"));
 }
 
 }  // namespace

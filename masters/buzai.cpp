@@ -1,0 +1,341 @@
+#include "masters/buzai.h"
+
+#include "app/main/f_main.h"
+#include "app/settings/main_settings.h"
+#include "data/dm_db_list.h"
+#include "data/dm_db_m.h"
+#include "masters/buzai_sub.h"
+#include "masters/pick_list.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/tree/link_build.h"
+#include "platform/tree/tree_view.h"
+#include "platform/ui/message_box.h"
+
+#include <QComboBox>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace masters {
+
+TF_buzai *F_buzai = nullptr;
+
+namespace {
+
+const QString kMime = QStringLiteral("application/x-qv-buzai-ids");
+
+// The rows of the focused category and its subcategories, followed through
+// the parent links (a level only ever grows downwards, so a bad link cannot
+// loop).
+const QString kSubtreeHead = QStringLiteral(
+    "WITH RECURSIVE SUB_KUBUN (B_KUBUN_ID, B_LINK_ID, NODE_LEVEL) AS ("
+    " SELECT B_KUBUN_ID, B_LINK_ID, NODE_LEVEL FROM T_B_KUBUN WHERE B_KUBUN_ID = :P_B_KUBUN_ID"
+    " UNION ALL"
+    " SELECT C. B_KUBUN_ID, C. B_LINK_ID, C. NODE_LEVEL FROM T_B_KUBUN C"
+    " JOIN SUB_KUBUN S ON C. P_B_LINK_ID = S. B_LINK_ID AND C. NODE_LEVEL > S. NODE_LEVEL) ");
+
+const QString kSelect = QStringLiteral(
+    "SELECT  B. *,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME,  K. B_KUBUN_NAME,  CASE   WHEN B. M_TANKA IS NULL THEN "
+    "NULL   WHEN B. M_TANKA = 0 THEN NULL   WHEN B. Y_TANKA IS NULL THEN 100   ELSE (B. M_TANKA - B. Y_TANKA) / B. "
+    "M_TANKA * 100  END AS RIEKI_RITSU FROM  T_BUZAI B LEFT OUTER JOIN T_HATTYUSAKI H ON  B. HATTYUSAKI_ID = H. "
+    "HATTYUSAKI_ID LEFT OUTER JOIN T_B_KUBUN K ON  B. B_KUBUN_ID = K. B_KUBUN_ID WHERE  B. BUZAI_ID IS NOT NULL ");
+
+QString likeLiteral(const QString &word)
+{
+    QString w = word;
+    w.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + w + u'%';
+}
+
+QString fullWidth(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        if (c == u' ')
+            c = QChar(0x3000);
+        else if (c.unicode() >= 0x21 && c.unicode() <= 0x7E)
+            c = QChar(c.unicode() + 0xFEE0);
+    }
+    return r;
+}
+
+QString halfWidth(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        if (c.unicode() == 0x3000)
+            c = u' ';
+        else if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+    }
+    return r;
+}
+
+grid::GridColumn column(const char *field, int width, Qt::Alignment a = {})
+{
+    grid::GridColumn c;
+    c.fieldName = QLatin1String(field);
+    c.width = width;
+    c.alignment = a;
+    return c;
+}
+
+MasterWindowSpec windowSpec()
+{
+    MasterWindowSpec s;
+    s.formName = QStringLiteral("F_buzai");
+    s.caption = QStringLiteral("部材");
+    s.title = QStringLiteral("【部材】");
+    s.menuTitle = QStringLiteral("部材(&A)");
+    s.dataSet = [] { return DM_db_m ? DM_db_m->CDS_Q_BUZAI : nullptr; };
+    s.table = QStringLiteral("T_BUZAI");
+    s.idField = QStringLiteral("BUZAI_ID");
+    s.codeField = QStringLiteral("BUZAI_CD");
+    s.searchHead = kSelect;
+    s.listStatement = [] { return F_buzai ? F_buzai->BuzaiStatement() : SearchStatement{kSelect, {}}; };
+    s.columns = {column("BUZAI_CD", 80, Qt::AlignCenter), column("B_KUBUN_NAME", 160), column("KOMOKU_NAME", 160),
+                 column("SHIYO", 160),      column("M_SU", 60),          column("Y_SU", 60),
+                 column("TANI", 40, Qt::AlignCenter), column("TEIKA", 60), column("NEBIKI_RITSU", 45),
+                 column("SHIKIRI_RITSU", 45), column("M_TANKA", 60),     column("Y_TANKA", 60),
+                 column("RIEKI_RITSU", 45), column("HATTYUSAKI_NAME", 100), column("SYUKEI_NAME", 80),
+                 column("TEKIYO", 200)};
+    s.labels = {{QStringLiteral("BUZAI_ID"), QStringLiteral("BUZAI_ID"), false},
+                {QStringLiteral("B_KUBUN_ID"), QStringLiteral("B_KUBUN_ID"), false},
+                {QStringLiteral("BUZAI_CD"), QStringLiteral("コードNo")},
+                {QStringLiteral("B_KUBUN_NAME"), QStringLiteral("分類")},
+                {QStringLiteral("KOMOKU_NAME"), QStringLiteral("項目")},
+                {QStringLiteral("SHIYO"), QStringLiteral("規格・摘要")},
+                {QStringLiteral("M_SU"), QStringLiteral("見積数量")},
+                {QStringLiteral("Y_SU"), QStringLiteral("実行数量")},
+                {QStringLiteral("TANI"), QStringLiteral("単位")},
+                {QStringLiteral("TEIKA"), QStringLiteral("定価")},
+                {QStringLiteral("NEBIKI_RITSU"), QStringLiteral("値引率")},
+                {QStringLiteral("SHIKIRI_RITSU"), QStringLiteral("仕切率")},
+                {QStringLiteral("M_TANKA"), QStringLiteral("見積単価")},
+                {QStringLiteral("Y_TANKA"), QStringLiteral("実行単価")},
+                {QStringLiteral("M_KEI"), QStringLiteral("見積金額"), false},
+                {QStringLiteral("Y_KEI"), QStringLiteral("実行金額"), false},
+                {QStringLiteral("RIEKI_RITSU"), QStringLiteral("利益率")},
+                {QStringLiteral("HATTYUSAKI_ID"), QStringLiteral("HATTYUSAKI_ID"), false},
+                {QStringLiteral("HATTYUSAKI_CD"), QStringLiteral("予定発注先コードNo")},
+                {QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("予定発注先名")},
+                {QStringLiteral("SYUKEI_NAME"), QStringLiteral("集計分類")},
+                {QStringLiteral("TEKIYO"), QStringLiteral("備考")}};
+    s.recordDialog = [](TMasterWindow &w, const QString &id, const QString &code) -> std::optional<QString> {
+        BuzaiOpen o;
+        o.id = id;
+        o.oldCode = code;
+        if (id.isEmpty() && F_buzai) {
+            const QString node = F_buzai->VST->FocusedKey();
+            o.categoryId = node == kRootBKubunId ? QString() : node;
+        }
+        return RunBuzaiEditor(&w, o);
+    };
+    s.deleteQuestion = QStringLiteral("選択している部材を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。");
+    s.deleteRow = [](const QString &id) { return DM_db_m && DM_db_m->BUZAI_DELETE(id); };
+    s.importCall = QStringLiteral("部材");
+    s.gridHint = QStringLiteral("ダブルクリックで選択している部材を編集します。");
+    s.insertHint = QStringLiteral("部材を新規登録します。");
+    s.loadHint = QStringLiteral("選択している部材を編集します。");
+    s.deleteHint = QStringLiteral("選択している部材を削除します。");
+    s.drawCell = [](grid::CellDraw &c) {
+        if (!c.gridColumn || !c.field || c.gridColumn->fieldName != QLatin1String("RIEKI_RITSU"))
+            return;
+        const TMainSettings &st = settings::Current();
+        const double rate = c.field->IsNull() ? 0.0 : c.field->AsFloat();
+        c.textColor = settings::ToQColor(rate < st.MOKUHYO_RIEKI_RITSU ? st.RiekiDownColor : st.RiekiUpColor);
+    };
+    return s;
+}
+
+QComboBox *historyBox(QWidget *parent, const char *name, const QString &hint)
+{
+    QComboBox *b = PickSearchBox(parent, name);
+    b->setToolTip(hint);
+    b->setMaxVisibleItems(20);
+    if (b->lineEdit())
+        b->lineEdit()->setMaxLength(398);
+    return b;
+}
+
+}  // namespace
+
+TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
+{
+    F_buzai = this;
+    setObjectName(QStringLiteral("F_buzai"));
+    TC_KANA->hide();
+
+    VST = new tree::NodeTreeView(Nodes, [this](tree::NodeId n) { return Nodes.Data(n).R_B_KUBUN_NAME; }, this);
+    VST->setObjectName(QStringLiteral("VST"));
+    VST->setToolTip(QStringLiteral("右クリックでメニュー表示"));
+    VST->setIndentation(15);
+    VST->setHeaderHidden(true);
+    VST->Dropped = [this](const QMimeData *, tree::NodeId n) { DropOnNode(n); };
+    VST->CanDrop = [](const QMimeData *m, tree::NodeId) { return m && m->hasFormat(kMime); };
+    connect(VST, &tree::NodeTreeView::FocusChanged, this, [this] { A_ALLExecute(); });
+
+    auto *right = new QWidget(this);
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(2);
+    auto *bar = new QHBoxLayout;
+    E_BUZAI_CD = new QLineEdit(right);
+    E_BUZAI_CD->setObjectName(QStringLiteral("E_BUZAI_CD"));
+    E_BUZAI_CD->setMaxLength(10);
+    E_BUZAI_CD->setAlignment(Qt::AlignCenter);
+    E_BUZAI_CD->setToolTip(QStringLiteral("コードNoを入力してリストを絞り込みます。"));
+    E_B_KUBUN_NAME = historyBox(right, "E_B_KUBUN_NAME", QStringLiteral("分類に含まれる文字列を入力してリストを絞り込みます。"));
+    E_KOMOKU_NAME = historyBox(right, "E_KOMOKU_NAME", QStringLiteral("項目に含まれる文字列を入力してリストを絞り込みます。"));
+    E_SHIYO = historyBox(right, "E_SHIYO", QStringLiteral("規格・摘要に含まれる文字列を入力してリストを絞り込みます。"));
+    auto *clear = new QPushButton(QStringLiteral("クリア(&C)"), right);
+    clear->setFlat(true);
+    connect(clear, &QPushButton::clicked, this, [this] { A_CLEARExecute(); });
+    bar->addWidget(E_BUZAI_CD);
+    bar->addWidget(E_B_KUBUN_NAME);
+    bar->addWidget(E_KOMOKU_NAME);
+    bar->addWidget(E_SHIYO);
+    bar->addWidget(clear);
+    bar->addStretch();
+    rl->addLayout(bar);
+
+    // The grid moves to the right of the tree.
+    auto *outer = qobject_cast<QVBoxLayout *>(layout());
+    const int at = outer->indexOf(RxDBGrid1);
+    outer->removeWidget(RxDBGrid1);
+    RxDBGrid1->setParent(right);
+    rl->addWidget(RxDBGrid1, 1);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(VST);
+    split->addWidget(right);
+    split->setSizes({182, 800});
+    outer->insertWidget(at, split, 1);
+
+    // Typing restarts the 250 ms timer; the timer runs the list query.
+    connect(E_BUZAI_CD, &QLineEdit::textChanged, Timer1, qOverload<>(&QTimer::start));
+    for (QComboBox *b : {E_B_KUBUN_NAME, E_KOMOKU_NAME, E_SHIYO})
+        connect(b, &QComboBox::editTextChanged, Timer1, qOverload<>(&QTimer::start));
+
+    A_MAKE_VSTExecute(kRootBKubunId);
+}
+
+TF_buzai::~TF_buzai()
+{
+    if (F_buzai == this)
+        F_buzai = nullptr;
+}
+
+void TF_buzai::A_MAKE_VSTExecute(const QString &id)
+{
+    std::vector<tree::LinkRow<T_F_BUZAI_VST>> rows;
+    ds::ClientDataSet *d = DM_db_list ? DM_db_list->CDS_B_KUBUN_LIST : nullptr;
+    if (d && DM_db_m) {
+        d->Close();
+        d->Open(DM_db_m->SQLC_DB);
+        for (d->First(); !d->Eof(); d->Next()) {
+            T_F_BUZAI_VST r;
+            r.R_B_KUBUN_ID = d->FieldByName(QStringLiteral("B_KUBUN_ID")).AsString();
+            r.R_B_LINK_ID = d->FieldByName(QStringLiteral("B_LINK_ID")).AsString();
+            r.R_NODE_LEVEL = d->FieldByName(QStringLiteral("NODE_LEVEL")).AsInteger();
+            r.R_B_KUBUN_CD = d->FieldByName(QStringLiteral("B_KUBUN_CD")).AsString();
+            r.R_B_KUBUN_NAME = d->FieldByName(QStringLiteral("B_KUBUN_NAME")).AsString();
+            rows.push_back({r.R_B_KUBUN_ID, r.R_B_LINK_ID, d->FieldByName(QStringLiteral("P_B_LINK_ID")).AsString(),
+                            r.R_NODE_LEVEL, r});
+        }
+        d->First();
+    }
+    tree::BuildFromLinks(Nodes, rows);
+    const QSignalBlocker block(VST);
+    VST->Rebuilt(id);
+}
+
+SearchStatement TF_buzai::BuzaiStatement() const
+{
+    SearchStatement st;
+    QString where;
+    const QString node = VST ? VST->FocusedKey() : QString();
+    bool subtree = false;
+    if (!node.isEmpty() && node != kRootBKubunId) {
+        st.params.insert(QStringLiteral("P_B_KUBUN_ID"), node);
+        if (settings::Current().SUB_FOLDER_UNION_FLG != QLatin1String("False")) {
+            subtree = true;
+            where += QStringLiteral("AND  B. B_KUBUN_ID IN (SELECT B_KUBUN_ID FROM SUB_KUBUN) ");
+        } else {
+            where += QStringLiteral("AND  B. B_KUBUN_ID = :P_B_KUBUN_ID ");
+        }
+    }
+    if (E_BUZAI_CD && !E_BUZAI_CD->text().isEmpty()) {
+        where += QStringLiteral("AND  B. BUZAI_CD LIKE :P_BUZAI_CD ESCAPE '\\' ");
+        st.params.insert(QStringLiteral("P_BUZAI_CD"), likeLiteral(E_BUZAI_CD->text()));
+    }
+    const std::pair<QComboBox *, QString> boxes[] = {{E_B_KUBUN_NAME, QStringLiteral("K. B_KUBUN_NAME")},
+                                                     {E_KOMOKU_NAME, QStringLiteral("B. KOMOKU_NAME")},
+                                                     {E_SHIYO, QStringLiteral("B. SHIYO")}};
+    int n = 0;
+    for (const auto &[box, col] : boxes) {
+        ++n;
+        const QString text = box ? box->currentText() : QString();
+        if (text.isEmpty())
+            continue;
+        QStringList parts;
+        const QString forms[] = {text, fullWidth(text), halfWidth(text)};
+        for (int i = 0; i < 3; ++i) {
+            const QString p = QStringLiteral("P_W%1_%2").arg(n).arg(i);
+            parts << QStringLiteral("%1 LIKE :%2 ESCAPE '\\'").arg(col, p);
+            st.params.insert(p, likeLiteral(forms[i]));
+        }
+        where += QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+    }
+    st.sql = (subtree ? kSubtreeHead : QString()) + kSelect + where;
+    return st;
+}
+
+void TF_buzai::DropOnNode(tree::NodeId target)
+{
+    if (target == tree::NoNode || !Nodes.IsValid(target) || SL_SELECT_LIST.isEmpty() || !DM_db_m)
+        return;
+    const QString kubun = Nodes.Data(target).R_B_KUBUN_ID;
+    for (const QString &id : std::as_const(SL_SELECT_LIST))
+        if (!DM_db_m->BUZAI_B_KUBUN_UPDATE(id, kubun))
+            MessageBox::error(QStringLiteral("エラーが発生しました。"), this);
+    A_ALLExecute();
+}
+
+void TF_buzai::A_CLEARExecute()
+{
+    for (QObject *o : {static_cast<QObject *>(E_BUZAI_CD), static_cast<QObject *>(E_B_KUBUN_NAME),
+                       static_cast<QObject *>(E_KOMOKU_NAME), static_cast<QObject *>(E_SHIYO)})
+        o->blockSignals(true);
+    E_BUZAI_CD->clear();
+    E_B_KUBUN_NAME->setEditText(QString());
+    E_KOMOKU_NAME->setEditText(QString());
+    E_SHIYO->setEditText(QString());
+    for (QObject *o : {static_cast<QObject *>(E_BUZAI_CD), static_cast<QObject *>(E_B_KUBUN_NAME),
+                       static_cast<QObject *>(E_KOMOKU_NAME), static_cast<QObject *>(E_SHIYO)})
+        o->blockSignals(false);
+    A_ALLExecute();
+}
+
+void TF_buzai::startDrag()
+{
+    auto *mime = new QMimeData;
+    mime->setData(kMime, SL_SELECT_LIST.join(u',').toUtf8());
+    auto *drag = new QDrag(RxDBGrid1);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void RegisterMaterialWindow()
+{
+    TF_main::RegisterChildWindow(QStringLiteral("TF_buzai"), [](TF_main &m) -> QWidget * {
+        return new TF_buzai(&m);
+    });
+}
+
+}  // namespace masters

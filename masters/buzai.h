@@ -1,0 +1,59 @@
+#pragma once
+// The materials master window (TF_buzai, "部材"): the material-category tree
+// beside the list of the focused category's materials (with or without its
+// subcategories), narrowed by the code, category, item and specification
+// boxes; materials are dragged onto a category to move them.
+
+#include "masters/master_window.h"
+#include "platform/tree/node_store.h"
+
+class QLineEdit;
+
+namespace tree {
+class NodeTreeView;
+}
+
+namespace masters {
+
+// One node of the category tree.
+struct T_F_BUZAI_VST {
+    QString R_B_KUBUN_ID;
+    QString R_B_LINK_ID;
+    int R_NODE_LEVEL = 0;
+    QString R_B_KUBUN_CD;
+    QString R_B_KUBUN_NAME;
+};
+
+inline const QString kRootBKubunId = QStringLiteral("0000000000");
+
+class TF_buzai : public TMasterWindow {
+    Q_OBJECT
+public:
+    explicit TF_buzai(QWidget *owner);
+    ~TF_buzai() override;
+
+    tree::Tree<T_F_BUZAI_VST> Nodes;
+    tree::NodeTreeView *VST = nullptr;
+    QLineEdit *E_BUZAI_CD = nullptr;
+    QComboBox *E_B_KUBUN_NAME = nullptr;
+    QComboBox *E_KOMOKU_NAME = nullptr;
+    QComboBox *E_SHIYO = nullptr;
+
+    // Rebuilds the tree from the category rows, focusing `id` (else the root).
+    void A_MAKE_VSTExecute(const QString &id);
+    // The material statement of the focused node and the four boxes.
+    SearchStatement BuzaiStatement() const;
+    // Moves the selected materials into the category of node `target`.
+    void DropOnNode(tree::NodeId target);
+    void A_CLEARExecute();
+
+private:
+    void startDrag();
+};
+
+extern TF_buzai *F_buzai;
+
+// The main window's opener of TF_buzai (A_M_BUZAI).
+void RegisterMaterialWindow();
+
+}  // namespace masters
