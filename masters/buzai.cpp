@@ -4,6 +4,7 @@
 #include "app/settings/main_settings.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_m.h"
+#include "masters/b_kubun_sub.h"
 #include "masters/buzai_sub.h"
 #include "masters/pick_list.h"
 #include "platform/dataset/dataset.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -179,7 +181,10 @@ TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
     VST->setHeaderHidden(true);
     VST->Dropped = [this](const QMimeData *, tree::NodeId n) { DropOnNode(n); };
     VST->CanDrop = [](const QMimeData *m, tree::NodeId) { return m && m->hasFormat(kMime); };
-    connect(VST, &tree::NodeTreeView::FocusChanged, this, [this] { A_ALLExecute(); });
+    connect(VST, &tree::NodeTreeView::FocusChanged, this, [this] {
+        nodeStates();
+        A_ALLExecute();
+    });
 
     auto *right = new QWidget(this);
     auto *rl = new QVBoxLayout(right);
@@ -222,7 +227,67 @@ TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
     for (QComboBox *b : {E_B_KUBUN_NAME, E_KOMOKU_NAME, E_SHIYO})
         connect(b, &QComboBox::editTextChanged, Timer1, qOverload<>(&QTimer::start));
 
+    buildCategoryMenus();
     A_MAKE_VSTExecute(kRootBKubunId);
+}
+
+void TF_buzai::buildCategoryMenus()
+{
+    A_KUBUN_INSERT = new QAction(QStringLiteral("新規"), this);
+    A_KUBUN_INSERT->setObjectName(QStringLiteral("A_KUBUN_INSERT"));
+    A_KUBUN_INSERT->setStatusTip(QStringLiteral("分類を新規作成します。"));
+    connect(A_KUBUN_INSERT, &QAction::triggered, this, [this] { A_KUBUN_INSERTExecute(); });
+    A_KUBUN_LOAD = new QAction(QStringLiteral("編集"), this);
+    A_KUBUN_LOAD->setObjectName(QStringLiteral("A_KUBUN_LOAD"));
+    A_KUBUN_LOAD->setStatusTip(QStringLiteral("分類を編集します。"));
+    connect(A_KUBUN_LOAD, &QAction::triggered, this, [this] { A_KUBUN_LOADExecute(); });
+
+    ExtraMenu = new QMenu(QStringLiteral("分類(&B)"), this);
+    ExtraMenu->setObjectName(QStringLiteral("M_B_KUBUN"));
+    ExtraMenu->addActions({A_KUBUN_INSERT, A_KUBUN_LOAD});
+
+    PM_VST = new QMenu(this);
+    PM_VST->setObjectName(QStringLiteral("PM_VST"));
+    PM_VST->addActions({A_KUBUN_INSERT, A_KUBUN_LOAD});
+    VST->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // A right click focuses the node under the mouse first.
+        const QModelIndex at = VST->indexAt(pos);
+        if (at.isValid())
+            VST->setCurrentIndex(at);
+        VST->FlushChange();
+        PM_VST->popup(VST->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TF_buzai::nodeStates()
+{
+    const QString key = VST->FocusedKey();
+    A_KUBUN_LOAD->setEnabled(!key.isEmpty() && key != kRootBKubunId);
+}
+
+void TF_buzai::A_KUBUN_INSERTExecute()
+{
+    const tree::NodeId n = VST->Focused();
+    if (n == tree::NoNode || !Nodes.IsValid(n))
+        return;
+    const T_F_BUZAI_VST &parent = Nodes.Data(n);
+    OpenBKubunNew(this, parent.R_B_LINK_ID, parent.R_NODE_LEVEL, [this](const QString &id) { categorySaved(id); });
+}
+
+void TF_buzai::A_KUBUN_LOADExecute()
+{
+    const QString key = VST->FocusedKey();
+    if (key.isEmpty() || key == kRootBKubunId)
+        return;
+    OpenBKubunRename(this, key, [this](const QString &id) { categorySaved(id); });
+}
+
+void TF_buzai::categorySaved(const QString &id)
+{
+    A_MAKE_VSTExecute(id);
+    VST->scrollTo(VST->currentIndex(), QAbstractItemView::PositionAtCenter);
+    VST->FlushChange();  // the list follows the focused category now
 }
 
 TF_buzai::~TF_buzai()
@@ -251,8 +316,11 @@ void TF_buzai::A_MAKE_VSTExecute(const QString &id)
         d->First();
     }
     tree::BuildFromLinks(Nodes, rows);
-    const QSignalBlocker block(VST);
-    VST->Rebuilt(id);
+    {
+        const QSignalBlocker block(VST);
+        VST->Rebuilt(id);
+    }
+    nodeStates();
 }
 
 SearchStatement TF_buzai::BuzaiStatement() const

@@ -38,6 +38,9 @@ public:
     QComboBox *E_B_KUBUN_NAME = nullptr;
     QComboBox *E_KOMOKU_NAME = nullptr;
     QComboBox *E_SHIYO = nullptr;
+    QMenu *PM_VST = nullptr;  // the tree's pop-up menu (the 分類 items)
+    QAction *A_KUBUN_INSERT = nullptr;
+    QAction *A_KUBUN_LOAD = nullptr;
 
     // Rebuilds the tree from the category rows, focusing `id` (else the root).
     void A_MAKE_VSTExecute(const QString &id);
@@ -46,9 +49,18 @@ public:
     // Moves the selected materials into the category of node `target`.
     void DropOnNode(tree::NodeId target);
     void A_CLEARExecute();
+    // A new category under the focused node / a new name for the focused one;
+    // after a save the tree is rebuilt with the saved category focused.
+    void A_KUBUN_INSERTExecute();
+    void A_KUBUN_LOADExecute();
 
 private:
     void startDrag();
+    void buildCategoryMenus();
+    void nodeStates();
+    // Rebuilds the tree focused on the saved category, centres it and
+    // re-reads the list.
+    void categorySaved(const QString &id);
 };
 
 extern TF_buzai *F_buzai;

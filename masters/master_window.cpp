@@ -372,8 +372,12 @@ void TMasterWindow::mergeMenu(bool on)
                 before = a;
         menuAction_ = MainMenu->menuAction();
         bar->insertAction(before, menuAction_);
+        if (ExtraMenu)
+            bar->insertAction(before, ExtraMenu->menuAction());
     } else if (!on && menuAction_) {
         bar->removeAction(menuAction_);
+        if (ExtraMenu)
+            bar->removeAction(ExtraMenu->menuAction());
         menuAction_ = nullptr;
     }
 }

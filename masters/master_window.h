@@ -155,6 +155,7 @@ public:
     QLabel *SB_SHITA2 = nullptr;
     QToolBar *ToolBar = nullptr;
     QMenu *MainMenu = nullptr;    // merged into the main window's menu bar
+    QMenu *ExtraMenu = nullptr;   // a window's second menu, merged after MainMenu
     QTimer *Timer1 = nullptr;
 
     QAction *A_INSERT, *A_LOAD, *A_DELETE, *A_ALL, *A_EXCEL, *A_P_LABEL, *A_CLOSE, *A_ALL_SELECT;

@@ -17,6 +17,7 @@
 #include "tests/masters/masters_fixture.h"
 
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace masters;
 
@@ -363,6 +364,31 @@ TEST_F(MaterialWindowTest, DroppingTwoMaterialsMovesBothIntoTheCategory)
     w.DropOnNode(w.Nodes.Find(QStringLiteral("9000000003")));
     EXPECT_EQ(text("SELECT LIST(B_KUBUN_ID) FROM (SELECT B_KUBUN_ID FROM T_BUZAI ORDER BY BUZAI_ID)"),
               QStringLiteral("9000000003,9000000001,9000000003"));
+}
+
+TEST_F(MaterialWindowTest, ANewCategoryFromTheTreeMenuComesUnderTheFocusedNodeWithTheFocus)
+{
+    material("9500000001", "9000000002", "瓦材");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    focus(w, QStringLiteral("9000000002"));
+    EXPECT_TRUE(w.PM_VST->actions().contains(w.A_KUBUN_INSERT));
+    EXPECT_TRUE(w.ExtraMenu->actions().contains(w.A_KUBUN_INSERT));
+    onModal([this](QWidget *m) {
+        auto *d = qobject_cast<TF_b_kubun_sub *>(m);
+        ASSERT_TRUE(d);
+        type(d->DBE_NAME, QStringLiteral("洋瓦"));
+        d->A_COMMIT->trigger();
+    });
+    w.A_KUBUN_INSERT->trigger();
+    const tree::NodeId n = w.VST->Focused();
+    ASSERT_NE(n, tree::NoNode);
+    EXPECT_EQ(w.Nodes.Data(n).R_B_KUBUN_NAME, QStringLiteral("洋瓦"));
+    EXPECT_EQ(w.Nodes.Data(w.Nodes.Parent(n)).R_B_KUBUN_ID, QStringLiteral("9000000002"));
+    EXPECT_EQ(w.Nodes.Data(n).R_NODE_LEVEL, 3);
+    EXPECT_TRUE(listed(w).isEmpty());  // the list shows the new, empty category
+    EXPECT_TRUE(w.A_KUBUN_LOAD->isEnabled());
 }
 
 }  // namespace
