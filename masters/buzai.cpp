@@ -13,6 +13,7 @@
 #include "platform/tree/tree_view.h"
 #include "platform/ui/message_box.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDrag>
 #include <QLineEdit>
@@ -390,13 +391,52 @@ void TF_buzai::A_CLEARExecute()
     A_ALLExecute();
 }
 
-void TF_buzai::startDrag()
+QMimeData *TF_buzai::DragData() const
 {
+    if (SL_SELECT_LIST.isEmpty())
+        return nullptr;
     auto *mime = new QMimeData;
     mime->setData(kMime, SL_SELECT_LIST.join(u',').toUtf8());
+    return mime;
+}
+
+void TF_buzai::startDrag()
+{
+    QMimeData *mime = DragData();
+    if (!mime)
+        return;
     auto *drag = new QDrag(RxDBGrid1);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
+}
+
+bool TF_buzai::eventFilter(QObject *watched, QEvent *event)
+{
+    // A left press on a row arms a drag of the selection; moving the mouse
+    // far enough with the button held starts it (the base has handled the
+    // press, so the selection already includes the pressed row).
+    if (RxDBGrid1 && watched == RxDBGrid1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const bool handled = TMasterWindow::eventFilter(watched, event);
+            auto *m = static_cast<QMouseEvent *>(event);
+            dragFrom_ = m->position().toPoint();
+            dragArmed_ = m->button() == Qt::LeftButton && RxDBGrid1->indexAt(dragFrom_).isValid();
+            return handled;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            dragArmed_ = false;
+        if (event->type() == QEvent::MouseMove && dragArmed_) {
+            auto *m = static_cast<QMouseEvent *>(event);
+            if (!(m->buttons() & Qt::LeftButton)) {
+                dragArmed_ = false;
+            } else if ((m->position().toPoint() - dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+                dragArmed_ = false;
+                startDrag();
+                return true;
+            }
+        }
+    }
+    return TMasterWindow::eventFilter(watched, event);
 }
 
 void RegisterMaterialWindow()

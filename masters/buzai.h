@@ -8,6 +8,7 @@
 #include "platform/tree/node_store.h"
 
 class QLineEdit;
+class QMimeData;
 
 namespace tree {
 class NodeTreeView;
@@ -53,6 +54,12 @@ public:
     // after a save the tree is rebuilt with the saved category focused.
     void A_KUBUN_INSERTExecute();
     void A_KUBUN_LOADExecute();
+    // The drag data of the selected materials (their ids), or null without a
+    // selection.
+    QMimeData *DragData() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startDrag();
@@ -61,6 +68,8 @@ private:
     // Rebuilds the tree focused on the saved category, centres it and
     // re-reads the list.
     void categorySaved(const QString &id);
+    QPoint dragFrom_;
+    bool dragArmed_ = false;
 };
 
 extern TF_buzai *F_buzai;
