@@ -190,23 +190,9 @@ void TF_custmor_sub::A_YUBINExecute()
     DBE_ADDRESS4->setFocus();
 }
 
-std::optional<SavedCustomer> RunCustomerEditor(QWidget *owner, const QString &id, const QString &oldCode)
+std::optional<SavedRow> RunCustomerEditor(QWidget *owner, const QString &id, const QString &oldCode)
 {
-    std::optional<SavedCustomer> saved;
-    RunRecordDialog<TF_custmor_sub>(
-        F_custmor_sub, owner, kBusyText,
-        [&](TF_custmor_sub &d) {
-            d.SetMode(id.isEmpty());
-            d.OPEN_CUST_ID = id;
-            d.OLD_CD = oldCode;
-        },
-        [&](TF_custmor_sub &d) {
-            ds::ClientDataSet *r = d.DataSet();
-            if (d.COMMIT_FLG && r && r->Active() && !r->IsEmpty())
-                saved = SavedCustomer{r->FieldByName(QStringLiteral("CUST_ID")).AsString(),
-                                      r->FieldByName(QStringLiteral("CUST_CD")).AsString()};
-        });
-    return saved;
+    return RunCodedEditor<TF_custmor_sub>(F_custmor_sub, owner, kBusyText, id, oldCode, QStringLiteral("CUST_ID"), QStringLiteral("CUST_CD"));
 }
 
 }  // namespace masters

@@ -4,6 +4,7 @@
 // an address by postal code, refuses a code another customer has, and a new
 // customer starts with the customer of the estimate open in the editor.
 
+#include "masters/kana_pick_list.h"
 #include "masters/record_dialog.h"
 
 class QComboBox;
@@ -58,10 +59,6 @@ extern TF_custmor_sub *F_custmor_sub;
 
 // The openers' call: refuses while an editor is open, else edits `id`
 // (empty: a new customer) with `oldCode`; the saved CUST_ID and CUST_CD.
-struct SavedCustomer {
-    QString CUST_ID;
-    QString CUST_CD;
-};
-std::optional<SavedCustomer> RunCustomerEditor(QWidget *owner, const QString &id, const QString &oldCode);
+std::optional<SavedRow> RunCustomerEditor(QWidget *owner, const QString &id, const QString &oldCode);
 
 }  // namespace masters

@@ -20,16 +20,6 @@ namespace {
 const QString kDeleteQuestion =
     QStringLiteral("選択している顧客を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。");
 
-grid::GridColumn column(const char *field, const QString &title, int width, Qt::Alignment a = {})
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    c.alignment = a;
-    return c;
-}
-
 void refreshCustomerLookup()
 {
     if (DM_db_lookup && DM_db_lookup->CDS_T_CUSTMOR && DM_db_lookup->CDS_T_CUSTMOR->Active())
@@ -48,8 +38,8 @@ KanaPickListSpec listSpec()
     s.masterTable = QStringLiteral("T_CUSTMOR");
     s.keyField = QStringLiteral("CUST_ID");
     s.keyWidth = 10;
-    s.masterColumns = {column("CUST_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
-                       column("CUST_NAME", QStringLiteral("顧客名"), 220)};
+    s.masterColumns = {grid::Column("CUST_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
+                       grid::Column("CUST_NAME", QStringLiteral("顧客名"), 220)};
     s.insertHint = QStringLiteral("顧客を新規登録します。");
     s.loadHint = QStringLiteral("選択している顧客を編集します。");
     s.deleteHint = QStringLiteral("選択している顧客を削除します。");
@@ -69,11 +59,7 @@ KanaPickListSpec listSpec()
         QString oldCode;
         if (rq.kind == RecordRequest::Edit)
             oldCode = list.MasterDataSet()->FieldByName(QStringLiteral("CUST_CD")).AsString();
-        const std::optional<SavedCustomer> saved =
-            RunCustomerEditor(&list, rq.kind == RecordRequest::Edit ? rq.key : QString(), oldCode);
-        if (!saved)
-            return std::nullopt;
-        return SavedRow{saved->CUST_ID, saved->CUST_CD};
+        return RunCustomerEditor(&list, rq.kind == RecordRequest::Edit ? rq.key : QString(), oldCode);
     };
     k.refreshLookup = refreshCustomerLookup;
     k.wordHint = QStringLiteral("検索文字列を入力します。(Ctrl+F)");
@@ -95,10 +81,10 @@ MasterWindowSpec windowSpec()
     s.searchHead = QStringLiteral("SELECT  * FROM  T_CUSTMOR WHERE  CUST_ID IS NOT NULL ");
     s.allHead = QStringLiteral("SELECT  * FROM  T_CUSTMOR ");
     s.searchColumns = CustomerSearchColumns();
-    s.columns = {column("CUST_CD", {}, 80),           column("CUST_NAME", {}, 160),
-                 column("M_SAKI", {}, 120),           column("TEL", {}, 90, Qt::AlignCenter),
-                 column("FAX", {}, 90, Qt::AlignCenter), column("MAIL", {}, 200),
-                 column("ADDRESS", {}, 300),          column("CUST_BIKOU", {}, 300)};
+    s.columns = {grid::Column("CUST_CD", {}, 80),           grid::Column("CUST_NAME", {}, 160),
+                 grid::Column("M_SAKI", {}, 120),           grid::Column("TEL", {}, 90, Qt::AlignCenter),
+                 grid::Column("FAX", {}, 90, Qt::AlignCenter), grid::Column("MAIL", {}, 200),
+                 grid::Column("ADDRESS", {}, 300),          grid::Column("CUST_BIKOU", {}, 300)};
     s.sortColumnOf = {{QStringLiteral("CUST_NAME"), QStringLiteral("CUST_NAME_KANA")},
                       {QStringLiteral("ADDRESS"), QStringLiteral("YUBIN")}};
     s.labels = {{QStringLiteral("CUST_CD"), QStringLiteral("コードNo")},
@@ -118,8 +104,8 @@ MasterWindowSpec windowSpec()
                 {QStringLiteral("CUST_BIKOU"), QStringLiteral("備考")},
                 {QStringLiteral("ADDRESS"), QStringLiteral("住所"), false}};
     s.recordDialog = [](TMasterWindow &w, const QString &id, const QString &code) -> std::optional<QString> {
-        const std::optional<SavedCustomer> saved = RunCustomerEditor(&w, id, code);
-        return saved ? std::optional<QString>(saved->CUST_ID) : std::nullopt;
+        const std::optional<SavedRow> saved = RunCustomerEditor(&w, id, code);
+        return saved ? std::optional<QString>(saved->id) : std::nullopt;
     };
     s.dialogOpen = [] { return F_custmor_sub != nullptr; };
     s.busyText = QStringLiteral("すでに顧客登録画面が開かれています。");

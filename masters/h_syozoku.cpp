@@ -69,33 +69,10 @@ RecordDialogSpec editorSpec()
     return s;
 }
 
-grid::GridColumn column(const char *field, const QString &title, int width, Qt::Alignment a = {})
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    c.alignment = a;
-    return c;
-}
-
 std::optional<SavedRow> runEditor(QWidget *owner, const QString &id, const QString &oldCode)
 {
-    std::optional<SavedRow> saved;
-    RunRecordDialog<TF_h_syozoku_sub>(
-        F_h_syozoku_sub, owner, kBusyText,
-        [&](TF_h_syozoku_sub &d) {
-            d.SetMode(id.isEmpty());
-            d.OPEN_SYOZOKU_ID = id;
-            d.OLD_CD = oldCode;
-        },
-        [&](TF_h_syozoku_sub &d) {
-            ds::ClientDataSet *r = d.DataSet();
-            if (d.COMMIT_FLG && r && r->Active() && !r->IsEmpty())
-                saved = SavedRow{r->FieldByName(QStringLiteral("SYOZOKU_ID")).AsString(),
-                                 r->FieldByName(QStringLiteral("SYOZOKU_CD")).AsString()};
-        });
-    return saved;
+    return RunCodedEditor<TF_h_syozoku_sub>(F_h_syozoku_sub, owner, kBusyText, id, oldCode,
+                                            QStringLiteral("SYOZOKU_ID"), QStringLiteral("SYOZOKU_CD"));
 }
 
 KanaPickListSpec listSpec()
@@ -110,8 +87,8 @@ KanaPickListSpec listSpec()
     s.masterTable = QStringLiteral("T_H_SYOZOKU");
     s.keyField = QStringLiteral("SYOZOKU_ID");
     s.keyWidth = 10;
-    s.masterColumns = {column("SYOZOKU_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
-                       column("SYOZOKU_NAME", QStringLiteral("発注先区分"), 220)};
+    s.masterColumns = {grid::Column("SYOZOKU_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
+                       grid::Column("SYOZOKU_NAME", QStringLiteral("発注先区分"), 220)};
     s.insertHint = QStringLiteral("発注先区分を新規登録します。");
     s.loadHint = QStringLiteral("選択している発注先区分を編集します。");
     s.deleteHint = QStringLiteral("選択している発注先区分を削除します。");

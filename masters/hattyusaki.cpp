@@ -30,16 +30,6 @@ const QString kJoinHead = QStringLiteral(
     "SELECT  T_HATTYUSAKI. *,  T_H_SYOZOKU. SYOZOKU_CD,  T_H_SYOZOKU. SYOZOKU_NAME FROM  T_HATTYUSAKI "
     "LEFT OUTER JOIN T_H_SYOZOKU ON  T_HATTYUSAKI. SYOZOKU_ID = T_H_SYOZOKU. SYOZOKU_ID ");
 
-grid::GridColumn column(const char *field, const QString &title, int width, Qt::Alignment a = {})
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    c.alignment = a;
-    return c;
-}
-
 // The searched columns of the pick list; the master window adds the
 // category name after KEISYO.
 QList<SearchColumn> supplierColumns(bool withCategory)
@@ -99,8 +89,8 @@ KanaPickListSpec listSpec()
     s.masterTable = QStringLiteral("T_HATTYUSAKI");
     s.keyField = QStringLiteral("HATTYUSAKI_ID");
     s.keyWidth = 10;
-    s.masterColumns = {column("HATTYUSAKI_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
-                       column("HATTYUSAKI_NAME", QStringLiteral("発注先名"), 220)};
+    s.masterColumns = {grid::Column("HATTYUSAKI_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
+                       grid::Column("HATTYUSAKI_NAME", QStringLiteral("発注先名"), 220)};
     s.insertHint = QStringLiteral("発注先を新規登録します。");
     s.loadHint = QStringLiteral("選択している発注先を編集します。");
     s.deleteHint = QStringLiteral("選択している発注先を削除します。");
@@ -178,15 +168,15 @@ MasterWindowSpec windowSpec()
     s.allHead = kJoinHead;
     s.searchColumns = supplierColumns(true);
     s.wordCondition = LiteralWordCondition;
-    s.columns = {column("LIST_FLG", {}, 40, Qt::AlignCenter),
-                 column("HATTYUSAKI_CD", {}, 80),
-                 column("HATTYUSAKI_NAME", {}, 160),
-                 column("SYOZOKU_NAME", {}, 120, Qt::AlignCenter),
-                 column("TEL", {}, 90, Qt::AlignCenter),
-                 column("FAX", {}, 90, Qt::AlignCenter),
-                 column("MAIL", {}, 200),
-                 column("ADDRESS", {}, 300),
-                 column("HATTYUSAKI_BIKOU", {}, 300)};
+    s.columns = {grid::Column("LIST_FLG", {}, 40, Qt::AlignCenter),
+                 grid::Column("HATTYUSAKI_CD", {}, 80),
+                 grid::Column("HATTYUSAKI_NAME", {}, 160),
+                 grid::Column("SYOZOKU_NAME", {}, 120, Qt::AlignCenter),
+                 grid::Column("TEL", {}, 90, Qt::AlignCenter),
+                 grid::Column("FAX", {}, 90, Qt::AlignCenter),
+                 grid::Column("MAIL", {}, 200),
+                 grid::Column("ADDRESS", {}, 300),
+                 grid::Column("HATTYUSAKI_BIKOU", {}, 300)};
     s.sortColumnOf = {{QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("HATTYUSAKI_NAME_KANA")},
                       {QStringLiteral("ADDRESS"), QStringLiteral("YUBIN")}};
     s.initialDirection = QStringLiteral("昇順");

@@ -392,21 +392,7 @@ void TF_hattyusaki_sub::A_TYUMON_INIExecute()
 
 std::optional<SavedRow> RunSupplierEditor(QWidget *owner, const QString &id, const QString &oldCode)
 {
-    std::optional<SavedRow> saved;
-    RunRecordDialog<TF_hattyusaki_sub>(
-        F_hattyusaki_sub, owner, kSupplierBusyText,
-        [&](TF_hattyusaki_sub &d) {
-            d.SetMode(id.isEmpty());
-            d.OPEN_HATTYUSAKI_ID = id;
-            d.OLD_CD = oldCode;
-        },
-        [&](TF_hattyusaki_sub &d) {
-            ds::ClientDataSet *r = d.DataSet();
-            if (d.COMMIT_FLG && r && r->Active() && !r->IsEmpty())
-                saved = SavedRow{r->FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(),
-                                 r->FieldByName(QStringLiteral("HATTYUSAKI_CD")).AsString()};
-        });
-    return saved;
+    return RunCodedEditor<TF_hattyusaki_sub>(F_hattyusaki_sub, owner, kSupplierBusyText, id, oldCode, QStringLiteral("HATTYUSAKI_ID"), QStringLiteral("HATTYUSAKI_CD"));
 }
 
 }  // namespace masters

@@ -107,6 +107,29 @@ private:
     KanaPickListSpec kspec_;
 };
 
+// A coded master's record dialog D for the row `id` (empty: a new row) whose
+// code was `oldCode`, behind the single-instance guard; the saved row's id
+// and code when it was saved.
+template <class D>
+std::optional<SavedRow> RunCodedEditor(D *&global, QWidget *owner, const QString &busyText, const QString &id,
+                                       const QString &oldCode, const QString &idField, const QString &codeField)
+{
+    std::optional<SavedRow> saved;
+    RunRecordDialog<D>(
+        global, owner, busyText,
+        [&](D &d) {
+            d.SetMode(id.isEmpty());
+            d.OPEN_KEY = id;
+            d.OLD_CD = oldCode;
+        },
+        [&](D &d) {
+            ds::ClientDataSet *r = d.DataSet();
+            if (d.COMMIT_FLG && r && r->Active() && !r->IsEmpty())
+                saved = SavedRow{r->FieldByName(idField).AsString(), r->FieldByName(codeField).AsString()};
+        });
+    return saved;
+}
+
 // Shows the list modally: when a row was chosen, its id (RESULT) and every
 // field of that row of the master dataset.
 std::optional<PickResult> ShowForPick(TKanaPickList &list);

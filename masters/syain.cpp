@@ -26,16 +26,6 @@ const QString kBusyText = QStringLiteral("すでに社員登録画面が開か�
 const QString kDeleteQuestion =
     QStringLiteral("選択している社員を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。");
 
-grid::GridColumn column(const char *field, const QString &title, int width, Qt::Alignment a = {})
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    c.alignment = a;
-    return c;
-}
-
 void refreshEmployeeLookup()
 {
     if (DM_db_lookup && DM_db_lookup->CDS_T_SYAIN && DM_db_lookup->CDS_T_SYAIN->Active())
@@ -71,8 +61,8 @@ KanaPickListSpec listSpec()
     s.masterTable = QStringLiteral("T_SYAIN");
     s.keyField = QStringLiteral("SYAIN_ID");
     s.keyWidth = kCodeWidth;
-    s.masterColumns = {column("SYAIN_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
-                       column("SYAIN_NAME", QStringLiteral("氏名"), 225)};
+    s.masterColumns = {grid::Column("SYAIN_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
+                       grid::Column("SYAIN_NAME", QStringLiteral("氏名"), 225)};
     s.insertHint = QStringLiteral("社員を新規登録します。");
     s.loadHint = QStringLiteral("選択している社員を編集します。");
     s.deleteHint = QStringLiteral("選択している社員を削除します。");
@@ -94,11 +84,7 @@ KanaPickListSpec listSpec()
         QString oldCode;
         if (rq.kind == RecordRequest::Edit)
             oldCode = list.MasterDataSet()->FieldByName(QStringLiteral("SYAIN_CD")).AsString();
-        const std::optional<SavedEmployee> saved =
-            RunEmployeeEditor(&list, rq.kind == RecordRequest::Edit ? rq.key : QString(), oldCode);
-        if (!saved)
-            return std::nullopt;
-        return SavedRow{saved->SYAIN_ID, saved->SYAIN_CD};
+        return RunEmployeeEditor(&list, rq.kind == RecordRequest::Edit ? rq.key : QString(), oldCode);
     };
     k.savedCodeToWordBox = false;
     k.deleteAllowed = [](TKanaPickList &list) {
@@ -129,17 +115,17 @@ MasterWindowSpec windowSpec()
     s.kanaField = QStringLiteral("SYAIN_NAME_KANA");
     s.searchHead = QStringLiteral("SELECT  T_SYAIN. * FROM  T_SYAIN WHERE  SYAIN_ID IS NOT NULL ");
     s.allKeepsKanaRow = true;
-    grid::GridColumn image = column("IMAGE1", {}, 100);
+    grid::GridColumn image = grid::Column("IMAGE1", {}, 100);
     image.visible = false;
-    s.columns = {column("SYAIN_CD", {}, 80),
-                 column("SYAIN_NAME", {}, 120),
-                 column("TAISYOKU", {}, 40, Qt::AlignCenter),
-                 column("TEL", {}, 90, Qt::AlignCenter),
-                 column("FAX", {}, 90, Qt::AlignCenter),
-                 column("MAIL", {}, 200),
-                 column("ADDRESS", {}, 300),
+    s.columns = {grid::Column("SYAIN_CD", {}, 80),
+                 grid::Column("SYAIN_NAME", {}, 120),
+                 grid::Column("TAISYOKU", {}, 40, Qt::AlignCenter),
+                 grid::Column("TEL", {}, 90, Qt::AlignCenter),
+                 grid::Column("FAX", {}, 90, Qt::AlignCenter),
+                 grid::Column("MAIL", {}, 200),
+                 grid::Column("ADDRESS", {}, 300),
                  image,
-                 column("SYAIN_BIKOU", {}, 300)};
+                 grid::Column("SYAIN_BIKOU", {}, 300)};
     s.sortColumnOf = {{QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA")},
                       {QStringLiteral("ADDRESS"), QStringLiteral("YUBIN")}};
     s.initialDirection = QStringLiteral("昇順");
@@ -161,8 +147,8 @@ MasterWindowSpec windowSpec()
                 {QStringLiteral("TAISYOKU"), QStringLiteral("退職"), false},
                 {QStringLiteral("ADDRESS"), QStringLiteral("住所"), false}};
     s.recordDialog = [](TMasterWindow &w, const QString &id, const QString &code) -> std::optional<QString> {
-        const std::optional<SavedEmployee> saved = RunEmployeeEditor(&w, id, code);
-        return saved ? std::optional<QString>(saved->SYAIN_ID) : std::nullopt;
+        const std::optional<SavedRow> saved = RunEmployeeEditor(&w, id, code);
+        return saved ? std::optional<QString>(saved->id) : std::nullopt;
     };
     s.dialogOpen = [] { return F_syain_sub != nullptr; };
     s.busyText = kBusyText;

@@ -397,23 +397,9 @@ void TF_syain_sub::A_IMAGE_LOADExecute()
     }
 }
 
-std::optional<SavedEmployee> RunEmployeeEditor(QWidget *owner, const QString &id, const QString &oldCode)
+std::optional<SavedRow> RunEmployeeEditor(QWidget *owner, const QString &id, const QString &oldCode)
 {
-    std::optional<SavedEmployee> saved;
-    RunRecordDialog<TF_syain_sub>(
-        F_syain_sub, owner, kBusyText,
-        [&](TF_syain_sub &d) {
-            d.SetMode(id.isEmpty());
-            d.OPEN_SYAIN_ID = id;
-            d.OLD_CD = oldCode;
-        },
-        [&](TF_syain_sub &d) {
-            ds::ClientDataSet *r = d.DataSet();
-            if (d.COMMIT_FLG && r && r->Active() && !r->IsEmpty())
-                saved = SavedEmployee{r->FieldByName(QStringLiteral("SYAIN_ID")).AsString(),
-                                      r->FieldByName(QStringLiteral("SYAIN_CD")).AsString()};
-        });
-    return saved;
+    return RunCodedEditor<TF_syain_sub>(F_syain_sub, owner, kBusyText, id, oldCode, QStringLiteral("SYAIN_ID"), QStringLiteral("SYAIN_CD"));
 }
 
 }  // namespace masters

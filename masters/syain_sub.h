@@ -5,6 +5,7 @@
 // marks employees who have left, keeps the path of a seal image file and
 // shows that image, and refuses a code another employee has.
 
+#include "masters/kana_pick_list.h"
 #include "masters/record_dialog.h"
 
 #include <QImage>
@@ -93,10 +94,6 @@ extern TF_syain_sub *F_syain_sub;
 
 // The openers' call: refuses while an editor is open, else edits `id`
 // (empty: a new employee) with `oldCode`; the saved SYAIN_ID and SYAIN_CD.
-struct SavedEmployee {
-    QString SYAIN_ID;
-    QString SYAIN_CD;
-};
-std::optional<SavedEmployee> RunEmployeeEditor(QWidget *owner, const QString &id, const QString &oldCode);
+std::optional<SavedRow> RunEmployeeEditor(QWidget *owner, const QString &id, const QString &oldCode);
 
 }  // namespace masters

@@ -30,16 +30,6 @@ namespace {
 
 const QString kFormName = QStringLiteral("F_zip");
 
-grid::GridColumn column(const char *field, const QString &title, int width, Qt::Alignment a = {})
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    c.alignment = a;
-    return c;
-}
-
 QComboBox *conditionBox(QWidget *parent, const char *name)
 {
     auto *b = new QComboBox(parent);
@@ -105,10 +95,10 @@ TF_zip::TF_zip(QWidget *owner) : QDialog(owner)
     RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     RxDBGrid1->setToolTip(QStringLiteral("行ダブルクリックで書き込みます。"));
     RxDBGrid1->setDataSet(DataSet());
-    RxDBGrid1->setColumns({column("ZIPCODE", QStringLiteral("〒"), 63, Qt::AlignCenter),
-                           column("TODOUHUKEN", QStringLiteral("都道府県"), 65),
-                           column("SIKUTYOUSON", QStringLiteral("市区町村"), 116),
-                           column("TYOUIKI", QStringLiteral("町域"), 188)});
+    RxDBGrid1->setColumns({grid::Column("ZIPCODE", QStringLiteral("〒"), 63, Qt::AlignCenter),
+                           grid::Column("TODOUHUKEN", QStringLiteral("都道府県"), 65),
+                           grid::Column("SIKUTYOUSON", QStringLiteral("市区町村"), 116),
+                           grid::Column("TYOUIKI", QStringLiteral("町域"), 188)});
     const TMainSettings &s = settings::Current();
     RxDBGrid1->TitleBackColor = settings::ToQColor(s.TitleColor);
     RxDBGrid1->TitleBackColorTo = settings::ToQColor(s.TitleColor);

@@ -67,6 +67,17 @@ struct GridColumn {
     std::optional<QFont> font;          // cells and editor; none: the grid's font
 };
 
+// A column of `field` with its title, width and cell alignment.
+inline GridColumn Column(const char *field, const QString &title, int width, Qt::Alignment alignment = {})
+{
+    GridColumn c;
+    c.fieldName = QLatin1String(field);
+    c.title = title;
+    c.width = width;
+    c.alignment = alignment;
+    return c;
+}
+
 // A title split at its first ";": the text before it on the first line, all
 // the rest (later ";" included) on the second.
 struct TitleLines {
