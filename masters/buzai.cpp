@@ -2,14 +2,11 @@
 
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
 #include "data/dm_db_m.h"
-#include "masters/b_kubun_sub.h"
 #include "masters/buzai_sub.h"
 #include "masters/pick_list.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/tree/link_build.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/message_box.h"
 
@@ -30,18 +27,6 @@ namespace masters {
 TF_buzai *F_buzai = nullptr;
 
 namespace {
-
-const QString kMime = QStringLiteral("application/x-qv-buzai-ids");
-
-// The rows of the focused category and its subcategories, followed through
-// the parent links (a level only ever grows downwards, so a bad link cannot
-// loop).
-const QString kSubtreeHead = QStringLiteral(
-    "WITH RECURSIVE SUB_KUBUN (B_KUBUN_ID, B_LINK_ID, NODE_LEVEL) AS ("
-    " SELECT B_KUBUN_ID, B_LINK_ID, NODE_LEVEL FROM T_B_KUBUN WHERE B_KUBUN_ID = :P_B_KUBUN_ID"
-    " UNION ALL"
-    " SELECT C. B_KUBUN_ID, C. B_LINK_ID, C. NODE_LEVEL FROM T_B_KUBUN C"
-    " JOIN SUB_KUBUN S ON C. P_B_LINK_ID = S. B_LINK_ID AND C. NODE_LEVEL > S. NODE_LEVEL) ");
 
 const QString kSelect = QStringLiteral(
     "SELECT  B. *,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME,  K. B_KUBUN_NAME,  CASE   WHEN B. M_TANKA IS NULL THEN "
@@ -135,8 +120,7 @@ MasterWindowSpec windowSpec()
         o.id = id;
         o.oldCode = code;
         if (id.isEmpty() && F_buzai) {
-            const QString node = F_buzai->VST->FocusedKey();
-            o.categoryId = node == kRootBKubunId ? QString() : node;
+            o.categoryId = F_buzai->KubunTree->NewMaterialCategory();
         }
         return RunBuzaiEditor(&w, o);
     };
@@ -175,13 +159,10 @@ TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
     setObjectName(QStringLiteral("F_buzai"));
     TC_KANA->hide();
 
-    VST = new tree::NodeTreeView(Nodes, [this](tree::NodeId n) { return Nodes.Data(n).R_B_KUBUN_NAME; }, this);
-    VST->setObjectName(QStringLiteral("VST"));
-    VST->setToolTip(QStringLiteral("右クリックでメニュー表示"));
-    VST->setIndentation(15);
-    VST->setHeaderHidden(true);
-    VST->Dropped = [this](const QMimeData *, tree::NodeId n) { DropOnNode(n); };
-    VST->CanDrop = [](const QMimeData *m, tree::NodeId) { return m && m->hasFormat(kMime); };
+    KubunTree = new BKubunTree(this);
+    VST = KubunTree->VST;
+    KubunTree->MaterialsMoved = [this] { A_ALLExecute(); };
+    connect(KubunTree, &BKubunTree::Rebuilt, this, [this] { nodeStates(); });
     connect(VST, &tree::NodeTreeView::FocusChanged, this, [this] {
         nodeStates();
         A_ALLExecute();
@@ -229,7 +210,7 @@ TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
         connect(b, &QComboBox::editTextChanged, Timer1, qOverload<>(&QTimer::start));
 
     buildCategoryMenus();
-    A_MAKE_VSTExecute(kRootBKubunId);
+    KubunTree->Build(kRootBKubunId);
 }
 
 void TF_buzai::buildCategoryMenus()
@@ -263,32 +244,17 @@ void TF_buzai::buildCategoryMenus()
 
 void TF_buzai::nodeStates()
 {
-    const QString key = VST->FocusedKey();
-    A_KUBUN_LOAD->setEnabled(!key.isEmpty() && key != kRootBKubunId);
+    A_KUBUN_LOAD->setEnabled(KubunTree->CategoryFocused());
 }
 
 void TF_buzai::A_KUBUN_INSERTExecute()
 {
-    const tree::NodeId n = VST->Focused();
-    if (n == tree::NoNode || !Nodes.IsValid(n))
-        return;
-    const T_F_BUZAI_VST &parent = Nodes.Data(n);
-    OpenBKubunNew(this, parent.R_B_LINK_ID, parent.R_NODE_LEVEL, [this](const QString &id) { categorySaved(id); });
+    KubunTree->NewCategory();
 }
 
 void TF_buzai::A_KUBUN_LOADExecute()
 {
-    const QString key = VST->FocusedKey();
-    if (key.isEmpty() || key == kRootBKubunId)
-        return;
-    OpenBKubunRename(this, key, [this](const QString &id) { categorySaved(id); });
-}
-
-void TF_buzai::categorySaved(const QString &id)
-{
-    A_MAKE_VSTExecute(id);
-    VST->scrollTo(VST->currentIndex(), QAbstractItemView::PositionAtCenter);
-    VST->FlushChange();  // the list follows the focused category now
+    KubunTree->RenameFocused();
 }
 
 TF_buzai::~TF_buzai()
@@ -297,48 +263,13 @@ TF_buzai::~TF_buzai()
         F_buzai = nullptr;
 }
 
-void TF_buzai::A_MAKE_VSTExecute(const QString &id)
-{
-    std::vector<tree::LinkRow<T_F_BUZAI_VST>> rows;
-    ds::ClientDataSet *d = DM_db_list ? DM_db_list->CDS_B_KUBUN_LIST : nullptr;
-    if (d && DM_db_m) {
-        d->Close();
-        d->Open(DM_db_m->SQLC_DB);
-        for (d->First(); !d->Eof(); d->Next()) {
-            T_F_BUZAI_VST r;
-            r.R_B_KUBUN_ID = d->FieldByName(QStringLiteral("B_KUBUN_ID")).AsString();
-            r.R_B_LINK_ID = d->FieldByName(QStringLiteral("B_LINK_ID")).AsString();
-            r.R_NODE_LEVEL = d->FieldByName(QStringLiteral("NODE_LEVEL")).AsInteger();
-            r.R_B_KUBUN_CD = d->FieldByName(QStringLiteral("B_KUBUN_CD")).AsString();
-            r.R_B_KUBUN_NAME = d->FieldByName(QStringLiteral("B_KUBUN_NAME")).AsString();
-            rows.push_back({r.R_B_KUBUN_ID, r.R_B_LINK_ID, d->FieldByName(QStringLiteral("P_B_LINK_ID")).AsString(),
-                            r.R_NODE_LEVEL, r});
-        }
-        d->First();
-    }
-    tree::BuildFromLinks(Nodes, rows);
-    {
-        const QSignalBlocker block(VST);
-        VST->Rebuilt(id);
-    }
-    nodeStates();
-}
-
 SearchStatement TF_buzai::BuzaiStatement() const
 {
     SearchStatement st;
-    QString where;
-    const QString node = VST ? VST->FocusedKey() : QString();
-    bool subtree = false;
-    if (!node.isEmpty() && node != kRootBKubunId) {
-        st.params.insert(QStringLiteral("P_B_KUBUN_ID"), node);
-        if (settings::Current().SUB_FOLDER_UNION_FLG != QLatin1String("False")) {
-            subtree = true;
-            where += QStringLiteral("AND  B. B_KUBUN_ID IN (SELECT B_KUBUN_ID FROM SUB_KUBUN) ");
-        } else {
-            where += QStringLiteral("AND  B. B_KUBUN_ID = :P_B_KUBUN_ID ");
-        }
-    }
+    const CategoryClause category = KubunTree ? KubunTree->FocusedClause(QStringLiteral("B. B_KUBUN_ID"))
+                                              : CategoryClause{};
+    QString where = category.where;
+    st.params = category.params;
     if (E_BUZAI_CD && !E_BUZAI_CD->text().isEmpty()) {
         where += QStringLiteral("AND  B. BUZAI_CD LIKE :P_BUZAI_CD ESCAPE '\\' ");
         st.params.insert(QStringLiteral("P_BUZAI_CD"), likeLiteral(E_BUZAI_CD->text()));
@@ -361,19 +292,13 @@ SearchStatement TF_buzai::BuzaiStatement() const
         }
         where += QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     }
-    st.sql = (subtree ? kSubtreeHead : QString()) + kSelect + where;
+    st.sql = category.with + kSelect + where;
     return st;
 }
 
 void TF_buzai::DropOnNode(tree::NodeId target)
 {
-    if (target == tree::NoNode || !Nodes.IsValid(target) || SL_SELECT_LIST.isEmpty() || !DM_db_m)
-        return;
-    const QString kubun = Nodes.Data(target).R_B_KUBUN_ID;
-    for (const QString &id : std::as_const(SL_SELECT_LIST))
-        if (!DM_db_m->BUZAI_B_KUBUN_UPDATE(id, kubun))
-            MessageBox::error(QStringLiteral("エラーが発生しました。"), this);
-    A_ALLExecute();
+    KubunTree->MoveMaterials(SL_SELECT_LIST, target);
 }
 
 void TF_buzai::A_CLEARExecute()
@@ -393,11 +318,7 @@ void TF_buzai::A_CLEARExecute()
 
 QMimeData *TF_buzai::DragData() const
 {
-    if (SL_SELECT_LIST.isEmpty())
-        return nullptr;
-    auto *mime = new QMimeData;
-    mime->setData(kMime, SL_SELECT_LIST.join(u',').toUtf8());
-    return mime;
+    return BKubunTree::MaterialsData(SL_SELECT_LIST);
 }
 
 void TF_buzai::startDrag()

@@ -4,8 +4,8 @@
 // subcategories), narrowed by the code, category, item and specification
 // boxes; materials are dragged onto a category to move them.
 
+#include "masters/b_kubun_tree.h"
 #include "masters/master_window.h"
-#include "platform/tree/node_store.h"
 
 class QLineEdit;
 class QMimeData;
@@ -16,25 +16,14 @@ class NodeTreeView;
 
 namespace masters {
 
-// One node of the category tree.
-struct T_F_BUZAI_VST {
-    QString R_B_KUBUN_ID;
-    QString R_B_LINK_ID;
-    int R_NODE_LEVEL = 0;
-    QString R_B_KUBUN_CD;
-    QString R_B_KUBUN_NAME;
-};
-
-inline const QString kRootBKubunId = QStringLiteral("0000000000");
-
 class TF_buzai : public TMasterWindow {
     Q_OBJECT
 public:
     explicit TF_buzai(QWidget *owner);
     ~TF_buzai() override;
 
-    tree::Tree<T_F_BUZAI_VST> Nodes;
-    tree::NodeTreeView *VST = nullptr;
+    BKubunTree *KubunTree = nullptr;  // the category tree
+    tree::NodeTreeView *VST = nullptr;  // its view
     QLineEdit *E_BUZAI_CD = nullptr;
     QComboBox *E_B_KUBUN_NAME = nullptr;
     QComboBox *E_KOMOKU_NAME = nullptr;
@@ -43,8 +32,6 @@ public:
     QAction *A_KUBUN_INSERT = nullptr;
     QAction *A_KUBUN_LOAD = nullptr;
 
-    // Rebuilds the tree from the category rows, focusing `id` (else the root).
-    void A_MAKE_VSTExecute(const QString &id);
     // The material statement of the focused node and the four boxes.
     SearchStatement BuzaiStatement() const;
     // Moves the selected materials into the category of node `target`.
@@ -65,9 +52,6 @@ private:
     void startDrag();
     void buildCategoryMenus();
     void nodeStates();
-    // Rebuilds the tree focused on the saved category, centres it and
-    // re-reads the list.
-    void categorySaved(const QString &id);
     QPoint dragFrom_;
     bool dragArmed_ = false;
 };

@@ -362,7 +362,7 @@ TEST_F(MaterialWindowTest, DroppingTwoMaterialsMovesBothIntoTheCategory)
     w.show();
     w.Activated();
     w.SL_SELECT_LIST = {QStringLiteral("9500000001"), QStringLiteral("9500000003")};
-    w.DropOnNode(w.Nodes.Find(QStringLiteral("9000000003")));
+    w.DropOnNode(w.KubunTree->Nodes.Find(QStringLiteral("9000000003")));
     EXPECT_EQ(text("SELECT LIST(B_KUBUN_ID) FROM (SELECT B_KUBUN_ID FROM T_BUZAI ORDER BY BUZAI_ID)"),
               QStringLiteral("9000000003,9000000001,9000000003"));
 }
@@ -385,9 +385,9 @@ TEST_F(MaterialWindowTest, ANewCategoryFromTheTreeMenuComesUnderTheFocusedNodeWi
     w.A_KUBUN_INSERT->trigger();
     const tree::NodeId n = w.VST->Focused();
     ASSERT_NE(n, tree::NoNode);
-    EXPECT_EQ(w.Nodes.Data(n).R_B_KUBUN_NAME, QStringLiteral("洋瓦"));
-    EXPECT_EQ(w.Nodes.Data(w.Nodes.Parent(n)).R_B_KUBUN_ID, QStringLiteral("9000000002"));
-    EXPECT_EQ(w.Nodes.Data(n).R_NODE_LEVEL, 3);
+    EXPECT_EQ(w.KubunTree->Nodes.Data(n).R_B_KUBUN_NAME, QStringLiteral("洋瓦"));
+    EXPECT_EQ(w.KubunTree->Nodes.Data(w.KubunTree->Nodes.Parent(n)).R_B_KUBUN_ID, QStringLiteral("9000000002"));
+    EXPECT_EQ(w.KubunTree->Nodes.Data(n).R_NODE_LEVEL, 3);
     EXPECT_TRUE(listed(w).isEmpty());  // the list shows the new, empty category
     EXPECT_TRUE(w.A_KUBUN_LOAD->isEnabled());
 }
@@ -402,7 +402,7 @@ TEST_F(MaterialWindowTest, DISABLED_TheGridsDragDataDroppedOnATreeNodeMovesTheSe
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.Activated();
-    const tree::NodeId target = w.Nodes.Find(QStringLiteral("9000000002"));
+    const tree::NodeId target = w.KubunTree->Nodes.Find(QStringLiteral("9000000002"));
     w.VST->FocusNode(target);
     w.VST->FlushChange();
     focus(w, QStringLiteral("0000000000"));
