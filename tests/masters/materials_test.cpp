@@ -392,9 +392,7 @@ TEST_F(MaterialWindowTest, ANewCategoryFromTheTreeMenuComesUnderTheFocusedNodeWi
     EXPECT_TRUE(w.A_KUBUN_LOAD->isEnabled());
 }
 
-
-// Not yet passing: the synthetic drop on the tree row does not reach DropOnNode.
-TEST_F(MaterialWindowTest, DISABLED_TheGridsDragDataDroppedOnATreeNodeMovesTheSelectionAndForeignDataNothing)
+TEST_F(MaterialWindowTest, TheGridsDragDataDroppedOnATreeNodeMovesTheSelectionAndForeignDataNothing)
 {
     material("9500000001", "9000000001", "A");
     material("9500000002", "9000000001", "B");
@@ -411,6 +409,11 @@ TEST_F(MaterialWindowTest, DISABLED_TheGridsDragDataDroppedOnATreeNodeMovesTheSe
         QApplication::processEvents();  // the tree lays out its rows
         const QPoint at = w.VST->visualRect(w.VST->currentIndex()).center();
         ASSERT_TRUE(w.VST->visualRect(w.VST->currentIndex()).isValid());
+        // The application hands a drop only to the widget that took the drag's enter.
+        QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.VST->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.VST->viewport(), &move);
         QDropEvent e(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.VST->viewport(), &e);
         delete mime;
