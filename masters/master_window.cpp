@@ -524,6 +524,7 @@ void TMasterWindow::countAndStates()
     A_DELETE->setEnabled(n > 0);
     A_ALL_SELECT->setEnabled(n > 0);
     A_IMPORT->setEnabled(HasImport());
+    RowStates(n);
 }
 
 QString TMasterWindow::currentId() const

@@ -191,6 +191,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // A window's own actions follow the list: called after every query and
+    // refresh with the number of rows.
+    virtual void RowStates(int rows) { Q_UNUSED(rows); }
+    // Re-reads the list keeping `id` current (else the first row).
+    void refreshTo(const QString &id);
+    void selectCurrentAlone();
+    QString currentId() const;
+    bool connectionCheck();
 
 private:
     void buildWindow();
@@ -198,16 +206,12 @@ private:
     void openWith(const QString &sql, const QVariantMap &params);
     void afterQuery(bool extracting);
     void countAndStates();
-    void selectCurrentAlone();
-    QString currentId() const;
     bool locateId(const QString &id);
     void markTitles(const QString &clickedField);
     void drawCell(grid::CellDraw &cell);
     void leaveWordBox();
     void mergeMenu(bool on);
-    void refreshTo(const QString &id);
     QString baseTitle(int column) const;
-    bool connectionCheck();
 
     MasterWindowSpec spec_;
     QAction *menuAction_ = nullptr;

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSplitter>
+
+#include <optional>
 
 using namespace masters;
 
@@ -331,6 +334,7 @@ TEST_F(MaterialWindowTest, SearchWordsMatchPercentUnderscoreAndQuoteLiterally)
     material("9500000002", "9000000001", "500引き", "axb");
     material("9500000003", "9000000001", "O'Neil", "");
     material("9500000004", "9000000001", "ＡＢＣ", "");
+    material("9500000005", "9000000001", "ｶﾜﾗ", "");
     TF_buzai w(nullptr);
     w.show();
     w.Activated();
@@ -344,6 +348,7 @@ TEST_F(MaterialWindowTest, SearchWordsMatchPercentUnderscoreAndQuoteLiterally)
         {w.E_KOMOKU_NAME, QStringLiteral("'"), {QStringLiteral("O'Neil")}},
         {w.E_KOMOKU_NAME, QStringLiteral("x"), {}},
         {w.E_KOMOKU_NAME, QStringLiteral("ABC"), {QStringLiteral("ＡＢＣ")}},
+        {w.E_KOMOKU_NAME, QStringLiteral("カワ"), {QStringLiteral("ｶﾜﾗ")}},
     };
     for (const Case &c : cases) {
         w.A_CLEARExecute();
@@ -351,6 +356,11 @@ TEST_F(MaterialWindowTest, SearchWordsMatchPercentUnderscoreAndQuoteLiterally)
         w.A_ALLExecute();
         EXPECT_EQ(listed(w), c.names) << c.word.toStdString();
     }
+    // A whole code: the pattern is longer than the column.
+    w.A_CLEARExecute();
+    w.E_BUZAI_CD->setText(QStringLiteral("9500000003"));
+    w.A_ALLExecute();
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("O'Neil")});
 }
 
 TEST_F(MaterialWindowTest, DroppingTwoMaterialsMovesBothIntoTheCategory)
@@ -431,5 +441,158 @@ TEST_F(MaterialWindowTest, TheGridsDragDataDroppedOnATreeNodeMovesTheSelectionAn
     EXPECT_EQ(text(moved), QStringLiteral("9000000001,9000000002"));
     w.SL_SELECT_LIST.clear();
     EXPECT_EQ(w.DragData(), nullptr);
+}
+TEST_F(MaterialWindowTest, LocatingTheCategoryOfTheCurrentMaterialFocusesItAndKeepsTheMaterial)
+{
+    material("9500000001", "9000000001", "A");
+    material("9500000002", "9000000003", "B");
+    material("9500000003", "9000000003", "C");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    ASSERT_TRUE(w.A_NODE_LOCATE->isEnabled());
+    ds::ClientDataSet *d = DM_db_m->CDS_Q_BUZAI;
+    ASSERT_TRUE(d->Locate(QStringLiteral("BUZAI_ID"), QStringLiteral("9500000003")));
+    w.A_NODE_LOCATE->trigger();
+    EXPECT_EQ(w.VST->FocusedKey(), QStringLiteral("9000000003"));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(d->FieldByName(QStringLiteral("BUZAI_ID")).AsString(), QStringLiteral("9500000003"));
+    EXPECT_EQ(w.SL_SELECT_LIST, QStringList{QStringLiteral("9500000003")});
+    EXPECT_FALSE(w.ON_NODE_LOCATE_FLG);
+
+    // An empty list leaves the row commands off.
+    focus(w, QStringLiteral("9000000002"));
+    exec(QStringLiteral("DELETE FROM T_BUZAI"));
+    w.A_ALLExecute();
+    for (QAction *a : {w.A_NODE_LOCATE, w.A_INS_COPY, w.A_TANKA_CHANGE})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_F(MaterialWindowTest, ACopyOfTheCurrentMaterialIsSavedInItsCategoryAndBecomesCurrent)
+{
+    material("9500000001", "9000000002", "桟瓦", "J形");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    ASSERT_TRUE(w.A_INS_COPY->isEnabled());
+    onModal([](QWidget *m) {
+        auto *e = qobject_cast<TF_buzai_sub *>(m);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->DBE_KOMOKU_NAME->text(), QStringLiteral("桟瓦"));
+        e->A_COMMIT->trigger();
+    });
+    w.A_INS_COPY->trigger();
+    EXPECT_EQ(text("SELECT COUNT(*) FROM T_BUZAI WHERE KOMOKU_NAME = '桟瓦' AND SHIYO = 'J形' "
+                   "AND B_KUBUN_ID = '9000000002'"),
+              QStringLiteral("2"));
+    const QString current = DM_db_m->CDS_Q_BUZAI->FieldByName(QStringLiteral("BUZAI_ID")).AsString();
+    EXPECT_NE(current, QStringLiteral("9500000001"));
+    EXPECT_EQ(w.SL_SELECT_LIST, QStringList{current});
+}
+
+TEST_F(MaterialWindowTest, SearchHistoriesAndTheTreeWidthOutliveTheWindow)
+{
+    {
+        TF_buzai w(nullptr);
+        w.resize(1200, 700);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.Activated();
+        const std::pair<QComboBox *, QStringList> typed[] = {
+            {w.E_KOMOKU_NAME, {QStringLiteral("瓦"), QStringLiteral("桟"), QStringLiteral("瓦")}},
+            {w.E_SHIYO, {QStringLiteral("J形")}}};
+        for (const auto &[box, words] : typed)
+            for (const QString &word : words) {
+                type(box->lineEdit(), word);
+                w.E_BUZAI_CD->setFocus();  // leaving the box stores its history
+            }
+        auto *split = qobject_cast<QSplitter *>(w.VST->parentWidget());
+        ASSERT_TRUE(split);
+        split->setSizes({240, 600});
+    }
+    TF_buzai w(nullptr);
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto items = [](QComboBox *b) {
+        QStringList r;
+        for (int i = 0; i < b->count(); ++i)
+            r << b->itemText(i);
+        return r;
+    };
+    EXPECT_EQ(items(w.E_KOMOKU_NAME), (QStringList{QStringLiteral("瓦"), QStringLiteral("桟")}));
+    EXPECT_EQ(items(w.E_SHIYO), QStringList{QStringLiteral("J形")});
+    EXPECT_TRUE(items(w.E_B_KUBUN_NAME).isEmpty());
+    EXPECT_TRUE(w.E_KOMOKU_NAME->currentText().isEmpty());
+    EXPECT_EQ(w.VST->width(), 240);
+}
+
+TEST_F(MaterialWindowTest, BulkPricesRunOnTheSelectionAndReportTheirOutcome)
+{
+    material("9500000001", "9000000001", "A");
+    material("9500000002", "9000000001", "B");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    EXPECT_FALSE(w.A_TANKA_CHANGE->isEnabled());  // no dialog registered
+    struct Case {
+        const char *name;
+        MessageBox::Result selectAll;
+        std::optional<bool> outcome;
+        QStringList ids;
+        QStringList messages;
+    };
+    const QStringList both{QStringLiteral("9500000001"), QStringLiteral("9500000002")};
+    const Case cases[] = {
+        {"updated, all rows", MessageBox::Result::Yes, true, both,
+         {QStringLiteral("すべての部材を選択しますか？"), QStringLiteral("更新しました。")}},
+        {"failed, current row", MessageBox::Result::No, false, {QStringLiteral("9500000001")},
+         {QStringLiteral("すべての部材を選択しますか？"), QStringLiteral("エラーが発生しました。")}},
+        {"cancelled", MessageBox::Result::No, std::nullopt, {QStringLiteral("9500000001")},
+         {QStringLiteral("すべての部材を選択しますか？")}},
+    };
+    for (const Case &c : cases) {
+        QStringList got;
+        TF_buzai::RegisterTankaChange([&](TF_buzai &, const QStringList &ids) {
+            got = ids;
+            return c.outcome;
+        });
+        ASSERT_TRUE(w.A_TANKA_CHANGE->isEnabled()) << c.name;
+        DM_db_m->CDS_Q_BUZAI->First();
+        w.SL_SELECT_LIST = {QStringLiteral("9500000002")};  // not the current row: it gives way to it
+        shown.clear();
+        answers = {c.selectAll};
+        w.A_TANKA_CHANGE->trigger();
+        EXPECT_EQ(got, c.ids) << c.name;
+        EXPECT_EQ(shown, c.messages) << c.name;
+    }
+    TF_buzai::RegisterTankaChange({});
+    EXPECT_FALSE(w.A_TANKA_CHANGE->isEnabled());
+}
+
+TEST_F(MaterialWindowTest, TypingAndTheTreeQueryOnlyWhileTheWindowIsInUse)
+{
+    material("9500000001", "9000000001", "A");
+    TF_buzai w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Activated();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w.E_BUZAI_CD->setText(QStringLiteral("95"));
+    EXPECT_FALSE(w.Timer1->isActive());
+    ASSERT_TRUE(w.VST->FocusKey(QStringLiteral("9000000003")));
+    w.VST->FlushChange();
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("A")});  // not followed
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.E_BUZAI_CD->setText(QStringLiteral("9"));
+    EXPECT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(w.VST->FocusKey(QStringLiteral("9000000002")));
+    w.VST->FlushChange();
+    EXPECT_TRUE(listed(w).isEmpty());
 }
 }  // namespace
