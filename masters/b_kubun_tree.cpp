@@ -18,14 +18,8 @@ namespace masters {
 
 namespace {
 
-// The focused category and its subcategories, followed through the parent
-// links (a level only ever grows downwards, so a bad link cannot loop).
-const QString kSubtreeWith = QStringLiteral(
-    "WITH RECURSIVE SUB_KUBUN (B_KUBUN_ID, B_LINK_ID, NODE_LEVEL) AS ("
-    " SELECT B_KUBUN_ID, B_LINK_ID, NODE_LEVEL FROM T_B_KUBUN WHERE B_KUBUN_ID = :P_B_KUBUN_ID"
-    " UNION ALL"
-    " SELECT C. B_KUBUN_ID, C. B_LINK_ID, C. NODE_LEVEL FROM T_B_KUBUN C"
-    " JOIN SUB_KUBUN S ON C. P_B_LINK_ID = S. B_LINK_ID AND C. NODE_LEVEL > S. NODE_LEVEL) ");
+// Firebird takes at most 1,500 values in one IN list.
+constexpr int kInListMax = 1500;
 
 }  // namespace
 
@@ -98,13 +92,26 @@ CategoryClause BKubunTree::FocusedClause(const QString &column) const
     CategoryClause c;
     if (!CategoryFocused())
         return c;
+    const tree::NodeId focused = VST->Focused();
     c.params.insert(QStringLiteral("P_B_KUBUN_ID"), FocusedId());
-    if (settings::Current().SUB_FOLDER_UNION_FLG != QLatin1String("False")) {
-        c.with = kSubtreeWith;
-        c.where = QStringLiteral("AND  %1 IN (SELECT B_KUBUN_ID FROM SUB_KUBUN) ").arg(column);
-    } else {
+    if (settings::Current().SUB_FOLDER_UNION_FLG == QLatin1String("False")) {
         c.where = QStringLiteral("AND  %1 = :P_B_KUBUN_ID ").arg(column);
+        return c;
     }
+    // The focused category and every category of its subtree as the tree
+    // shows them, each a bound value (a list the database can match at once,
+    // where a recursive query would be run again for every material).
+    QStringList names{QStringLiteral(":P_B_KUBUN_ID")};
+    const tree::NodeId end = Nodes.NextSkippingChildren(focused);
+    for (tree::NodeId n = Nodes.Next(focused); n != end && n != tree::NoNode; n = Nodes.Next(n)) {
+        const QString name = QStringLiteral("P_B_KUBUN_ID%1").arg(names.size());
+        c.params.insert(name, Nodes.Data(n).R_B_KUBUN_ID);
+        names << u':' + name;
+    }
+    QStringList lists;
+    for (qsizetype i = 0; i < names.size(); i += kInListMax)
+        lists << QStringLiteral("%1 IN (%2)").arg(column, names.mid(i, kInListMax).join(u','));
+    c.where = QStringLiteral("AND  (") + lists.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     return c;
 }
 

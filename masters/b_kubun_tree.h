@@ -42,8 +42,8 @@ using T_F_BUZAI_LIST_VST = T_F_BUZAI_VST;
 inline const QString kRootBKubunId = QStringLiteral("0000000000");
 
 // The category condition of a material query: `with` goes before the SELECT
-// (empty when not needed), `where` after the WHERE clause ("AND ... "), and
-// `params` are bound with the statement.
+// (empty when not needed; the conditions built now need none), `where` after
+// the WHERE clause ("AND ... "), and `params` are bound with the statement.
 struct CategoryClause {
     QString with;
     QString where;
@@ -74,8 +74,9 @@ public:
     QString NewMaterialCategory() const;
 
     // The condition on `column` (a material's B_KUBUN_ID) for the focused
-    // node: none for the root, its subtree when SUB_FOLDER_UNION_FLG is not
-    // "False", else the category alone. The id is bound.
+    // node: none for the root, the node and its subtree in the tree when
+    // SUB_FOLDER_UNION_FLG is not "False", else the category alone. The ids
+    // are bound.
     CategoryClause FocusedClause(const QString &column) const;
 
     // Moves the materials `ids` into the category of node `target` (one

@@ -328,6 +328,33 @@ TEST_F(MaterialWindowTest, TheFocusedCategoryListsItsSubtreeOrItselfOnly)
     settings::Current().SUB_FOLDER_UNION_FLG = saved;
 }
 
+TEST_F(MaterialWindowTest, ASubtreeOfMoreCategoriesThanOneListTakesListsThemAll)
+{
+    // 1,600 categories under 和瓦 (level 4): more ids than one IN list holds.
+    dm.SQLC_DB.startTransaction(1);
+    {
+        fb::Statement ins(dm.SQLC_DB, QStringLiteral("INSERT INTO T_B_KUBUN (B_KUBUN_ID, B_LINK_ID, P_B_LINK_ID, "
+                                                     "NODE_LEVEL, B_KUBUN_CD, B_KUBUN_NAME) VALUES (:ID, :L, "
+                                                     "'9100000003', 4, :ID, :ID)"));
+        for (int i = 1; i <= 1600; ++i) {
+            ins.set(QStringLiteral("ID"), QString::number(8000000000LL + i));
+            ins.set(QStringLiteral("L"), QString::number(8100000000LL + i));
+            ins.execute();
+        }
+    }
+    dm.SQLC_DB.commit();
+    material("9500000001", "8000000001", "first");
+    material("9500000002", "8000001600", "last");
+    material("9500000003", "9000000003", "和瓦");
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    focus(w, QStringLiteral("9000000001"));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("和瓦")}));
+    focus(w, QStringLiteral("8000001600"));
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("last")});
+}
+
 TEST_F(MaterialWindowTest, SearchWordsMatchPercentUnderscoreAndQuoteLiterally)
 {
     material("9500000001", "9000000001", "50%引き", "a_b");
