@@ -1,7 +1,9 @@
 // The materials master: the category editor (new under a node, rename, the
-// checks of the name, a rename of a category deleted meanwhile) and the
+// checks of the name, a rename of a category deleted meanwhile), the
 // material editor (prices and rates as typed, the item name check, the copy
-// from each kind of source row).
+// from each kind of source row) and the window (the focused category's
+// subtree, literal search words, drops of materials on a category, the
+// category and material commands, the registry, queries only while in use).
 
 #include "data/dm_db_lookup.h"
 #include "masters/b_kubun_sub.h"
