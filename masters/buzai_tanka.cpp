@@ -282,34 +282,13 @@ bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, Ro
 
 // ---------------------------------------------------------------- the command
 
-bool RunTankaChange(TDM_db_m &dm, TF_buzai_tanka &dialog, QStringList &selection, const QString &currentId,
-                    const QStringList &allIds, const std::function<void()> &reread, QWidget *parent)
+std::optional<bool> ApplyTankaChange(TDM_db_m &dm, TF_buzai_tanka &dialog, const QStringList &ids)
 {
-    if (allIds.isEmpty() || selection.isEmpty())
-        return false;
-    if (!currentId.isEmpty() && !selection.contains(currentId))
-        selection = QStringList{currentId};
-    if (selection.size() == 1 &&
-        MessageBox::confirm(buzai_tanka::SelectAllText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes,
-                            parent) == MessageBox::Result::Yes)
-        selection = allIds;
-
     dialog.exec();
     if (!dialog.OK_FLG)
-        return false;
+        return std::nullopt;
     const doc::PriceChange change = dialog.Change();
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = BUZAI_TANKA_UPDATE(dm, change.rule, change.rate, static_cast<int>(change.unit.wholeUnits()),
-                                change.mode, selection);
-    }
-    if (!ok) {
-        MessageBox::error(buzai_tanka::ErrorText, parent);
-        return false;
-    }
-    if (reread)
-        reread();
-    MessageBox::information(buzai_tanka::UpdatedText, parent);
-    return true;
+    WaitCursor wait;
+    return BUZAI_TANKA_UPDATE(dm, change.rule, change.rate, static_cast<int>(change.unit.wholeUnits()), change.mode,
+                              ids);
 }

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <optional>
 #include <vector>
 
 class TDM_db_m;
@@ -86,15 +86,10 @@ Money TankaFactorPercent(doc::PriceRule rule, Money p);
 bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, RoundMode method,
                         const QStringList &ids);
 
-// The materials window's bulk price command on its grid: `selection` (the
-// selected BUZAI_IDs, in selection order; updated in place), `currentId`
-// (the grid's current row), `allIds` (every row of the grid), the window's
-// dialog and `reread` (re-reads the grid after a change). Makes sure the
-// current row is selected, offers to select every row when only one is,
-// shows the dialog, updates, re-reads and reports "更新しました。" or
-// "エラーが発生しました。". True when prices were changed.
-bool RunTankaChange(TDM_db_m &dm, TF_buzai_tanka &dialog, QStringList &selection, const QString &currentId,
-                    const QStringList &allIds, const std::function<void()> &reread, QWidget *parent = nullptr);
+// The materials window's bulk price command on the materials `ids` (the
+// window's selection): shows the dialog, then updates. Nothing when the user
+// cancelled, else whether the update succeeded (the window reports it).
+std::optional<bool> ApplyTankaChange(TDM_db_m &dm, TF_buzai_tanka &dialog, const QStringList &ids);
 
 // Texts of the command.
 namespace buzai_tanka {

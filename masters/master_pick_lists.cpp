@@ -1,5 +1,6 @@
 #include "masters/master_pick_lists.h"
 
+#include "masters/buzai_sub.h"
 #include "masters/jyokyo_flg.h"
 #include "masters/midashi_komoku.h"
 #include "masters/customers.h"
@@ -93,6 +94,14 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
     default:
         return std::nullopt;
     }
+}
+
+void TMasterPickLists::RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner)
+{
+    // A new material without a category, filled from the current line.
+    BuzaiOpen open;
+    open.copyFrom = &lines;
+    RunBuzaiEditor(owner, open);
 }
 
 }  // namespace masters

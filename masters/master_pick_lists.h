@@ -13,6 +13,7 @@ public:
     std::unique_ptr<IPickList> CreateCustList(QWidget *owner) override;
     std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *owner) override;
     std::optional<PickResult> Pick(PickKind kind, const PickRequest &request, QWidget *owner) override;
+    void RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner) override;
 };
 
 }  // namespace masters

@@ -372,8 +372,12 @@ void TMasterWindow::mergeMenu(bool on)
                 before = a;
         menuAction_ = MainMenu->menuAction();
         bar->insertAction(before, menuAction_);
+        if (ExtraMenu)
+            bar->insertAction(before, ExtraMenu->menuAction());
     } else if (!on && menuAction_) {
         bar->removeAction(menuAction_);
+        if (ExtraMenu)
+            bar->removeAction(ExtraMenu->menuAction());
         menuAction_ = nullptr;
     }
 }
@@ -474,7 +478,12 @@ void TMasterWindow::A_ALLExecute()
     WaitCursor wait;
     REPAINT_FLG = false;
     QString sql;
-    if (spec_.allKeepsKanaRow || spec_.allHead.isEmpty()) {
+    QVariantMap params;
+    if (spec_.listStatement) {
+        const SearchStatement st = spec_.listStatement();
+        sql = st.sql + QStringLiteral("ORDER BY ") + ORDER_COLUMN;
+        params = st.params;
+    } else if (spec_.allKeepsKanaRow || spec_.allHead.isEmpty()) {
         sql = spec_.searchHead;
         const QString kana = spec_.allKeepsKanaRow ? KanaRowWhere(spec_.kanaField, TC_KANA->currentIndex()) : QString();
         if (!kana.isEmpty())
@@ -487,7 +496,7 @@ void TMasterWindow::A_ALLExecute()
         const QSignalBlocker block(TC_KANA);
         TC_KANA->setCurrentIndex(0);
     }
-    openWith(sql, {});
+    openWith(sql, params);
     afterQuery(false);
     A_EXCEL->setEnabled(true);
     A_P_LABEL->setEnabled(!spec_.labelCall.isEmpty() && HasLabels());
@@ -515,6 +524,7 @@ void TMasterWindow::countAndStates()
     A_DELETE->setEnabled(n > 0);
     A_ALL_SELECT->setEnabled(n > 0);
     A_IMPORT->setEnabled(HasImport());
+    RowStates(n);
 }
 
 QString TMasterWindow::currentId() const

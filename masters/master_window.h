@@ -69,6 +69,9 @@ struct MasterWindowSpec {
     QList<SearchColumn> searchColumns;  // empty: no word box
     // The word's condition over searchColumns; none: WordCondition.
     std::function<SearchStatement(const QList<SearchColumn> &, const QString &word)> wordCondition;
+    // The whole list statement without its ORDER BY, for a window whose own
+    // filters replace the kana row and the word box; none: searchHead/allHead.
+    std::function<SearchStatement()> listStatement;
     // The full list keeps the chosen kana row (and a tab change runs it).
     bool allKeepsKanaRow = false;
     QList<grid::GridColumn> columns;      // titles: the fields' display labels
@@ -152,6 +155,7 @@ public:
     QLabel *SB_SHITA2 = nullptr;
     QToolBar *ToolBar = nullptr;
     QMenu *MainMenu = nullptr;    // merged into the main window's menu bar
+    QMenu *ExtraMenu = nullptr;   // a window's second menu, merged after MainMenu
     QTimer *Timer1 = nullptr;
 
     QAction *A_INSERT, *A_LOAD, *A_DELETE, *A_ALL, *A_EXCEL, *A_P_LABEL, *A_CLOSE, *A_ALL_SELECT;
@@ -187,6 +191,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // A window's own actions follow the list: called after every query and
+    // refresh with the number of rows.
+    virtual void RowStates(int rows) { Q_UNUSED(rows); }
+    // Re-reads the list keeping `id` current (else the first row).
+    void refreshTo(const QString &id);
+    void selectCurrentAlone();
+    QString currentId() const;
+    bool connectionCheck();
 
 private:
     void buildWindow();
@@ -194,16 +206,12 @@ private:
     void openWith(const QString &sql, const QVariantMap &params);
     void afterQuery(bool extracting);
     void countAndStates();
-    void selectCurrentAlone();
-    QString currentId() const;
     bool locateId(const QString &id);
     void markTitles(const QString &clickedField);
     void drawCell(grid::CellDraw &cell);
     void leaveWordBox();
     void mergeMenu(bool on);
-    void refreshTo(const QString &id);
     QString baseTitle(int column) const;
-    bool connectionCheck();
 
     MasterWindowSpec spec_;
     QAction *menuAction_ = nullptr;

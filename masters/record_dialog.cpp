@@ -247,6 +247,7 @@ bool TRecordDialog::A_COMMITExecute()
     }
     if (!save())
         return false;
+    Saved();
     finish(true);
     return true;
 }

@@ -146,6 +146,8 @@ protected:
     // At the save, after the order number and before the post: values the
     // dialog holds outside the dataset.
     virtual void BeforePost(ds::ClientDataSet &d) { (void)d; }
+    // After a successful save, before the dialog closes (lookup refreshes).
+    virtual void Saved() {}
     // The layout the members add their fields to (above the buttons).
     QVBoxLayout *Body() const { return body_; }
     // A caption panel "JvPanel<n>" with `title` in the title colours.

@@ -9,6 +9,7 @@
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
 #include "masters/master_pick_lists.h"
+#include "masters/buzai.h"
 #include "masters/customers.h"
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
@@ -48,6 +49,7 @@ void RegisterWindows()
     masters::RegisterCustomerWindow();
     masters::RegisterSupplierWindow();
     masters::RegisterEmployeeWindow();
+    masters::RegisterMaterialWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

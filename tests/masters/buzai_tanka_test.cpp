@@ -274,55 +274,50 @@ TEST_F(BuzaiTankaTest, OkRefusesAnEmptyBoxAndAFactorOfZeroThenAsks)
 
 // ---------------------------------------------------------------- the window's command
 
-TEST_F(BuzaiTankaTest, CommandAsksToSelectEveryRowWhenOneIsSelected)
+// The dialog and the update the materials window runs on its selection
+// (the selection rule and the messages are the window's).
+TEST_F(BuzaiTankaTest, CommandRunsTheDialogThenTheUpdate)
 {
     const Price N;
     const QStringList all{QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3")};
     for (const QString &id : all)
         material(id, {N, N, N, N, 1000});
     TF_buzai_tanka dialog{QString()};
-    int rereads = 0;
-    auto run = [&](QStringList &selection, const QString &current, const QString &percent) {
+    auto run = [&](const QStringList &ids, const QString &percent) {
         onModal([percent](QWidget *w) {
             auto *d = qobject_cast<TF_buzai_tanka *>(w);
+            if (percent.isEmpty()) {
+                d->Button2->click();
+                return;
+            }
             d->E_RITSU7->setText(percent);
             d->Button1->click();
         });
-        return RunTankaChange(dm, dialog, selection, current, all, [&] { ++rereads; });
+        return ApplyTankaChange(dm, dialog, ids);
     };
 
-    // The current row is not in the selection: it becomes the selection; No
-    // keeps it alone.
-    QStringList selection{QStringLiteral("B1")};
-    answers = {R::No, R::Yes};
+    // Cancelled: nothing asked, nothing changed.
     shown.clear();
-    EXPECT_TRUE(run(selection, QStringLiteral("B2"), QStringLiteral("120")));
-    EXPECT_EQ(selection, QStringList{QStringLiteral("B2")});
-    EXPECT_EQ(shown, (QStringList{buzai_tanka::SelectAllText, TF_buzai_tanka::ConfirmText,
-                                  buzai_tanka::UpdatedText}));
+    EXPECT_EQ(run(all, QString()), std::nullopt);
+    EXPECT_TRUE(shown.isEmpty());
+    for (const QString &id : all)
+        EXPECT_EQ(stored(id).mTanka, N) << id.toStdString();
+
+    // Confirmed: only the given rows change.
+    answers = {R::Yes};
+    EXPECT_EQ(run({QStringLiteral("B2")}, QStringLiteral("120")), std::optional<bool>(true));
+    EXPECT_EQ(shown, QStringList{TF_buzai_tanka::ConfirmText});
     EXPECT_EQ(stored(QStringLiteral("B1")).mTanka, N);
     EXPECT_EQ(stored(QStringLiteral("B2")).mTanka, Price(1200));
-    EXPECT_EQ(rereads, 1);
 
-    // Yes selects every row.
-    answers = {R::Yes, R::Yes};
-    EXPECT_TRUE(run(selection, QStringLiteral("B2"), QStringLiteral("130")));
-    EXPECT_EQ(selection, all);
-    for (const QString &id : all)
-        EXPECT_EQ(stored(id).mTanka, Price(1300)) << id.toStdString();
-    EXPECT_EQ(rereads, 2);
-
-    // Two selected: no question. A failure is reported and nothing re-read.
-    selection = QStringList{QStringLiteral("B1"), QStringLiteral("B3")};
+    // A failure half-way: false and every price as before.
+    answers = {R::Yes};
+    EXPECT_EQ(run(all, QStringLiteral("130")), std::optional<bool>(true));
     exec(QStringLiteral("ALTER TABLE T_BUZAI ADD CONSTRAINT CHK_TEST_M_TANKA CHECK (M_TANKA < 1350)"));
     answers = {R::Yes};
-    shown.clear();
-    EXPECT_FALSE(run(selection, QStringLiteral("B3"), QStringLiteral("140")));
-    EXPECT_EQ(shown, (QStringList{TF_buzai_tanka::ConfirmText, buzai_tanka::ErrorText}));
-    EXPECT_EQ(requests.back().icon, MessageBox::Icon::Error);
+    EXPECT_EQ(run({QStringLiteral("B1"), QStringLiteral("B3")}, QStringLiteral("140")), std::optional<bool>(false));
     for (const QString &id : all)
         EXPECT_EQ(stored(id).mTanka, Price(1300)) << id.toStdString();
-    EXPECT_EQ(rereads, 2);
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "masters/b_kubun_tree.h"
+
+#include "app/settings/main_settings.h"
+#include "data/dm_db_list.h"
+#include "data/dm_db_m.h"
+#include "masters/b_kubun_sub.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/tree/link_build.h"
+#include "platform/tree/tree_view.h"
+#include "platform/ui/message_box.h"
+
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QWidget>
+
+namespace masters {
+
+namespace {
+
+// Firebird takes at most 1,500 values in one IN list.
+constexpr int kInListMax = 1500;
+
+}  // namespace
+
+BKubunTree::BKubunTree(QWidget *parent) : QObject(parent), owner_(parent)
+{
+    VST = new tree::NodeTreeView(Nodes, [this](tree::NodeId n) { return Nodes.Data(n).R_B_KUBUN_NAME; }, parent);
+    VST->setObjectName(QStringLiteral("VST"));
+    VST->setToolTip(QStringLiteral("右クリックでメニュー表示"));
+    VST->setIndentation(15);
+    VST->setHeaderHidden(true);
+    VST->CanDrop = [this](const QMimeData *m, tree::NodeId) {
+        return MaterialsMoved && m && m->hasFormat(MaterialsMime());
+    };
+    VST->Dropped = [this](const QMimeData *m, tree::NodeId n) {
+        if (MaterialsMoved && m && m->hasFormat(MaterialsMime()))
+            MoveMaterials(MaterialIds(m), n);
+    };
+}
+
+void BKubunTree::Build(const QString &id)
+{
+    std::vector<tree::LinkRow<T_F_BUZAI_VST>> rows;
+    ds::ClientDataSet *d = DM_db_list ? DM_db_list->CDS_B_KUBUN_LIST : nullptr;
+    if (d && DM_db_m) {
+        d->Close();
+        d->Open(DM_db_m->SQLC_DB);
+        for (d->First(); !d->Eof(); d->Next()) {
+            T_F_BUZAI_VST r;
+            r.R_B_KUBUN_ID = d->FieldByName(QStringLiteral("B_KUBUN_ID")).AsString();
+            r.R_B_LINK_ID = d->FieldByName(QStringLiteral("B_LINK_ID")).AsString();
+            r.R_NODE_LEVEL = d->FieldByName(QStringLiteral("NODE_LEVEL")).AsInteger();
+            r.R_B_KUBUN_CD = d->FieldByName(QStringLiteral("B_KUBUN_CD")).AsString();
+            r.R_B_KUBUN_NAME = d->FieldByName(QStringLiteral("B_KUBUN_NAME")).AsString();
+            rows.push_back({r.R_B_KUBUN_ID, r.R_B_LINK_ID, d->FieldByName(QStringLiteral("P_B_LINK_ID")).AsString(),
+                            r.R_NODE_LEVEL, r});
+        }
+        d->First();
+    }
+    tree::BuildFromLinks(Nodes, rows);
+    {
+        const QSignalBlocker block(VST);
+        VST->Rebuilt(id);
+    }
+    emit Rebuilt();
+}
+
+void BKubunTree::Rebuild()
+{
+    Build(FocusedId());
+}
+
+QString BKubunTree::FocusedId() const
+{
+    return VST->FocusedKey();
+}
+
+bool BKubunTree::CategoryFocused() const
+{
+    const QString id = FocusedId();
+    return !id.isEmpty() && id != kRootBKubunId;
+}
+
+QString BKubunTree::NewMaterialCategory() const
+{
+    return CategoryFocused() ? FocusedId() : QString();
+}
+
+CategoryClause BKubunTree::FocusedClause(const QString &column) const
+{
+    CategoryClause c;
+    if (!CategoryFocused())
+        return c;
+    const tree::NodeId focused = VST->Focused();
+    c.params.insert(QStringLiteral("P_B_KUBUN_ID"), FocusedId());
+    if (settings::Current().SUB_FOLDER_UNION_FLG == QLatin1String("False")) {
+        c.where = QStringLiteral("AND  %1 = :P_B_KUBUN_ID ").arg(column);
+        return c;
+    }
+    // The focused category and every category of its subtree as the tree
+    // shows them, each a bound value (a list the database can match at once,
+    // where a recursive query would be run again for every material).
+    QStringList names{QStringLiteral(":P_B_KUBUN_ID")};
+    const tree::NodeId end = Nodes.NextSkippingChildren(focused);
+    for (tree::NodeId n = Nodes.Next(focused); n != end && n != tree::NoNode; n = Nodes.Next(n)) {
+        const QString name = QStringLiteral("P_B_KUBUN_ID%1").arg(names.size());
+        c.params.insert(name, Nodes.Data(n).R_B_KUBUN_ID);
+        names << u':' + name;
+    }
+    QStringList lists;
+    for (qsizetype i = 0; i < names.size(); i += kInListMax)
+        lists << QStringLiteral("%1 IN (%2)").arg(column, names.mid(i, kInListMax).join(u','));
+    c.where = QStringLiteral("AND  (") + lists.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+    return c;
+}
+
+bool BKubunTree::MoveMaterials(const QStringList &ids, tree::NodeId target)
+{
+    if (target == tree::NoNode || !Nodes.IsValid(target) || ids.isEmpty() || !DM_db_m)
+        return false;
+    const QString kubun = Nodes.Data(target).R_B_KUBUN_ID;
+    for (const QString &id : ids)
+        if (!DM_db_m->BUZAI_B_KUBUN_UPDATE(id, kubun))
+            MessageBox::error(QStringLiteral("エラーが発生しました。"), owner_);
+    if (MaterialsMoved)
+        MaterialsMoved();
+    return true;
+}
+
+QString BKubunTree::MaterialsMime()
+{
+    return QStringLiteral("application/x-qv-buzai-ids");
+}
+
+QMimeData *BKubunTree::MaterialsData(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setData(MaterialsMime(), ids.join(u',').toUtf8());
+    return mime;
+}
+
+QStringList BKubunTree::MaterialIds(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(MaterialsMime()))
+        return {};
+    return QString::fromUtf8(data->data(MaterialsMime())).split(u',', Qt::SkipEmptyParts);
+}
+
+bool BKubunTree::NewCategory()
+{
+    const tree::NodeId n = VST->Focused();
+    if (n == tree::NoNode || !Nodes.IsValid(n))
+        return false;
+    const T_F_BUZAI_VST &parent = Nodes.Data(n);
+    return OpenBKubunNew(owner_, parent.R_B_LINK_ID, parent.R_NODE_LEVEL, [this](const QString &id) { saved(id); });
+}
+
+bool BKubunTree::RenameFocused()
+{
+    if (!CategoryFocused())
+        return false;
+    return OpenBKubunRename(owner_, FocusedId(), [this](const QString &id) { saved(id); });
+}
+
+void BKubunTree::saved(const QString &id)
+{
+    Build(id);
+    VST->scrollTo(VST->currentIndex(), QAbstractItemView::PositionAtCenter);
+    VST->FlushChange();  // the owner's list follows the focused category now
+}
+
+void BKubunTree::FullExpand()
+{
+    for (tree::NodeId n = Nodes.First(); n != tree::NoNode; n = Nodes.Next(n))
+        Nodes.SetExpanded(n, true);
+    VST->expandAll();
+}
+
+void BKubunTree::FullCollapse()
+{
+    for (tree::NodeId n = Nodes.First(); n != tree::NoNode; n = Nodes.Next(n))
+        Nodes.SetExpanded(n, false);
+    VST->collapseAll();
+}
+
+}  // namespace masters
