@@ -203,6 +203,20 @@ TFolderTree::TFolderTree(const FolderKind &kind, const QString &registryKey, QWi
     PM_FOLDER->addSeparator();
     PM_FOLDER->addActions({A_FOLDER_INSERT, A_FOLDER_LOAD, A_FOLDER_DELETE});
 
+    A_FOLDER_POPUP = action("A_FOLDER_POPUP", QStringLiteral("フォルダ"));
+    A_FOLDER_POPUP->setMenu(PM_FOLDER);
+
+    // Selection colours of the settings; an unfocused selection in light grey.
+    {
+        const TMainSettings &st = settings::Current();
+        QPalette pal = VST->palette();
+        pal.setColor(QPalette::Active, QPalette::Highlight, settings::ToQColor(st.SelectGridColor));
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xE3, 0xE3, 0xE3));
+        pal.setColor(QPalette::Active, QPalette::HighlightedText, pal.color(QPalette::WindowText));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::WindowText));
+        VST->setPalette(pal);
+    }
+
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // A right click selects the node under the pointer first.
         const tree::NodeId n = VST->Model().NodeOf(VST->indexAt(pos));

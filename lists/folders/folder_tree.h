@@ -135,6 +135,8 @@ public:
     QAction *A_DOWN = nullptr;
     QAction *A_FULLEXPAND = nullptr;
     QAction *A_FULLCOLLAPSE = nullptr;
+    // "フォルダ": drops down PM_FOLDER (a toolbar button of the list window).
+    QAction *A_FOLDER_POPUP = nullptr;
     QMenu *PM_VST = nullptr;
     QMenu *PM_FOLDER = nullptr;
 
