@@ -104,6 +104,10 @@ bool NodeTreeModel::hasChildren(const QModelIndex &parent) const { return rowCou
 
 QVariant NodeTreeModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::DecorationRole && Decoration) {
+        const NodeId n = NodeOf(index);
+        return n == NoNode ? QVariant() : Decoration(n);
+    }
     if (role != Qt::DisplayRole || !text_)
         return {};
     const NodeId n = NodeOf(index);

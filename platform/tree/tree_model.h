@@ -40,6 +40,8 @@ public:
     NodeId NodeOf(const QModelIndex &index) const;
     // The node's text (or what data() shows) changed.
     void NodeChanged(NodeId n);
+    // The node's picture (Qt::DecorationRole: a QIcon or QPixmap); none when unset.
+    std::function<QVariant(NodeId)> Decoration;
 
     // ---- QAbstractItemModel ----
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
