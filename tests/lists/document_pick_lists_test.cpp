@@ -397,9 +397,10 @@ TEST_F(DocumentPickListTest, ProjectListFocusesTheLocatedProjectsFolderOnce)
         // A later query no longer jumps back: ascending, the last row.
         ASSERT_TRUE(l->A_DATA_OPENExecute());
         EXPECT_EQ(d.FieldByName(QStringLiteral("KOJI_ID")).AsString(), "0000000004");
-        // A locked project is chosen like any other.
+        // A locked project is chosen like any other (Enter in the grid).
         ASSERT_TRUE(d.Locate(QStringLiteral("KOJI_ID"), QStringLiteral("0000000002")));
-        l->Choose();
+        l->RxDBGrid1->setFocus();
+        QTest::keyClick(l->RxDBGrid1, Qt::Key_Return);
         EXPECT_TRUE(l->SELECT_FLG);
         EXPECT_TRUE(shown.isEmpty());
         pane->focused = QStringLiteral("0000000003");
