@@ -317,6 +317,21 @@ TEST_F(DocumentPickListTest, FilterWordsAreLookedForLiterally)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+TEST_F(DocumentPickListTest, TypingQueriesAfterThePauseWhileTheWindowIsActive)
+{
+    estimate(QStringLiteral("0000000001"), QStringLiteral("1"), QStringLiteral("山田"));
+    estimate(QStringLiteral("0000000002"), QStringLiteral("2"), QStringLiteral("田中"));
+    auto l = open<TF_mitsumori_list>();
+    l->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l.get()));
+    ds::ClientDataSet &d = *list.CDS_MITSUMORI_LIST;
+    l->E_CUST_NAME->setText(QStringLiteral("山"));
+    EXPECT_TRUE(l->Timer1->isActive());
+    EXPECT_EQ(d.RecordCount(), 2);  // not yet
+    QTRY_COMPARE(d.RecordCount(), 1);
+    EXPECT_FALSE(l->Timer1->isActive());
+}
+
 TEST_F(DocumentPickListTest, EstimateListWithACallersProjectStartsAtTheRootAndKeepsTheRememberedFolder)
 {
     project(QStringLiteral("0000000009"), QStringLiteral("K9"));
