@@ -60,6 +60,15 @@ public:
     virtual QWidget *Widget() = 0;
     // Builds (or rebuilds) the tree and focuses the remembered folder.
     virtual void Build() = 0;
+    // Builds (or rebuilds) the tree focused on the folder `folderId`: the
+    // first node (the root) when no folder has that id or it is empty. The
+    // pick lists decide the folder themselves (remembered, root, or the
+    // folder of the project they locate).
+    virtual void BuildOn(const QString &folderId)
+    {
+        (void)folderId;
+        Build();
+    }
     // The clause of the focused folder, with or without its sub-folders;
     // empty for the root (everything).
     virtual Clause FolderClause() const = 0;

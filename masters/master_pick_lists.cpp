@@ -12,9 +12,26 @@
 #include "masters/tani.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QScopeGuard>
 
 namespace masters {
+
+namespace {
+QHash<int, PickOpener> &openers()
+{
+    static QHash<int, PickOpener> registered;
+    return registered;
+}
+}  // namespace
+
+void RegisterPickOpener(PickKind kind, PickOpener opener)
+{
+    if (opener)
+        openers().insert(static_cast<int>(kind), std::move(opener));
+    else
+        openers().remove(static_cast<int>(kind));
+}
 
 std::unique_ptr<IPickList> TMasterPickLists::CreateCustList(QWidget *owner) { return masters::CreateCustList(owner); }
 std::unique_ptr<IPickList> TMasterPickLists::CreateHSyozokuList(QWidget *owner)
@@ -92,6 +109,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
     case PickKind::Syain:
         return PickEmployee(request, owner);
     default:
+        if (const auto it = openers().constFind(static_cast<int>(kind)); it != openers().cend())
+            return (*it)(request, owner);
         return std::nullopt;
     }
 }
