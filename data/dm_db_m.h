@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 class QWidget;
 namespace ds {
@@ -211,6 +213,65 @@ public:
     bool M_FOLDER_DELETE(const QString &DEL_M_FOLDER_ID);
     bool S_FOLDER_DELETE(const QString &DEL_S_FOLDER_ID);
     bool K_FOLDER_DELETE(const QString &DEL_K_FOLDER_ID);
+    // The same deletes inside the caller's open transaction on `c` (never
+    // starting or ending one); they throw on failure, so that the caller's
+    // RunRoutine rolls everything back. The invoice folder's refusal throws
+    // NodeRefused naming the folder.
+    void M_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_M_FOLDER_ID);
+    void S_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_S_FOLDER_ID);
+    void K_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_K_FOLDER_ID);
+
+    // ---- Whole subtrees of linked node tables (folders, material categories) ----
+
+    // A table whose rows form a tree by link ids: each row names its parent
+    // by the parent's link; level 0 is the root, which never moves and is
+    // never deleted. The column names are fixed names of the schema, never
+    // user input.
+    struct NodeTable {
+        const char *table;
+        const char *idColumn;
+        const char *codeColumn;    // order among siblings (text order)
+        const char *linkColumn;    // what children point to
+        const char *parentColumn;  // the parent's link
+        const char *levelColumn;   // depth, 0 for the root
+        const char *nameColumn;
+        // Deletes one node row with what is filed in it, inside the open
+        // transaction; throws on failure.
+        void (TDM_db_m::*deleteNode)(fb::Connection &c, const QString &id);
+    };
+    static const NodeTable M_FOLDER_NODES;  // T_M_FOLDER with its estimates
+    static const NodeTable S_FOLDER_NODES;  // T_S_FOLDER with its invoices
+    static const NodeTable K_FOLDER_NODES;  // T_K_FOLDER with its projects
+    static const NodeTable B_KUBUN_NODES;   // T_B_KUBUN with its materials
+
+    // A delete refused for what a node holds; the text names the node.
+    struct NodeRefused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Swaps the codes of two nodes in one transaction. False when either row
+    // is gone (NODE_GONE is then true) or a write fails; nothing changes.
+    bool NODE_CODE_SWAP(const NodeTable &t, const QString &ID1, const QString &ID2);
+    // Deletes a node with its whole subtree, deepest nodes first, in one
+    // transaction: any refusal or failure leaves every row. A refusal's text
+    // (naming the node) is kept in NODE_REFUSAL. The root is refused.
+    bool NODE_SUBTREE_DELETE(const NodeTable &t, const QString &ID);
+    // Makes the node the last child of TARGET_ID (at the target's level + 1)
+    // and shifts every descendant's level by the same amount, in one
+    // transaction. Refused: the root, a target inside the node's own
+    // subtree (itself included), a node or target that is gone.
+    bool NODE_SUBTREE_MOVE(const NodeTable &t, const QString &ID, const QString &TARGET_ID);
+    // The ids of the node and its descendants, parents before children
+    // (read on `c` inside the caller's transaction); empty when the node is
+    // gone.
+    struct NodeRow {
+        QString id;
+        QString link;
+        int depth = 0;  // below the node: 0 for the node itself
+    };
+    std::vector<NodeRow> NODE_SUBTREE(fb::Connection &c, const NodeTable &t, const QString &ID);
+    bool NODE_GONE = false;
+    QString NODE_REFUSAL;
     bool M_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &M_ID);
     bool S_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &S_ID);
     // With ALL_FLG also the project's estimates and invoices (locked ones
@@ -235,6 +296,8 @@ public:
     bool BUZAI_B_KUBUN_UPDATE(const QString &BUZAI_ID, const QString &B_KUBUN_ID);
     // The category row and its own materials; child categories stay.
     bool B_KUBUN_DELETE(const QString &DEL_B_KUBUN_ID);
+    // The same inside the caller's open transaction; throws on failure.
+    void B_KUBUN_DELETE_IN(fb::Connection &c, const QString &DEL_B_KUBUN_ID);
     bool B_KUBUN_P_B_LINK_UPDATE(const QString &B_KUBUN_ID, const QString &P_B_LINK_ID, int NODE_LEVEL);
     bool CUST_DELETE(const QString &CUST_ID);
     bool HATTYUSAKI_DELETE(const QString &HATTYUSAKI_ID);

@@ -154,62 +154,77 @@ bool TDM_db_m::K_FOLDER_P_LINK_UPDATE(const QString &K_FOLDER_ID, const QString 
 
 bool TDM_db_m::M_FOLDER_DELETE(const QString &DEL_M_FOLDER_ID)
 {
-    return RunRoutine(5, [&](fb::Connection &c) {
-        const QString p = QStringLiteral("M_FOLDER_ID");
-        // The projects whose estimate totals change.
-        const QStringList projects = readIds(
-            c,
-            QStringLiteral("SELECT DISTINCT KOJI_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID "
-                           "AND KOJI_ID IS NOT NULL"),
-            p, DEL_M_FOLDER_ID);
-        exec(c,
-             QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID IN "
-                            "(SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID)"),
-             {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
-        // The budget cover belongs to its estimate and goes with it.
-        exec(c,
-             QStringLiteral("DELETE FROM T_MITSUMORI_Y WHERE M_ID IN "
-                            "(SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID)"),
-             {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
-        exec(c, QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID"),
-             {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
-        exec(c, QStringLiteral("DELETE FROM T_M_FOLDER WHERE M_FOLDER_ID = :M_FOLDER_ID"),
-             {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
-        for (const QString &koji : projects)
-            must(KOJI_MITSUMORI_UPDATE(koji));
-    });
+    return RunRoutine(5, [&](fb::Connection &c) { M_FOLDER_DELETE_IN(c, DEL_M_FOLDER_ID); });
+}
+
+void TDM_db_m::M_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_M_FOLDER_ID)
+{
+    const QString p = QStringLiteral("M_FOLDER_ID");
+    // The projects whose estimate totals change.
+    const QStringList projects = readIds(
+        c,
+        QStringLiteral("SELECT DISTINCT KOJI_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID "
+                       "AND KOJI_ID IS NOT NULL"),
+        p, DEL_M_FOLDER_ID);
+    exec(c,
+         QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID IN "
+                        "(SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID)"),
+         {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
+    // The budget cover belongs to its estimate and goes with it.
+    exec(c,
+         QStringLiteral("DELETE FROM T_MITSUMORI_Y WHERE M_ID IN "
+                        "(SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID)"),
+         {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
+    exec(c, QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_FOLDER_ID = :M_FOLDER_ID"),
+         {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
+    exec(c, QStringLiteral("DELETE FROM T_M_FOLDER WHERE M_FOLDER_ID = :M_FOLDER_ID"),
+         {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
+    for (const QString &koji : projects)
+        must(KOJI_MITSUMORI_UPDATE(koji));
 }
 
 bool TDM_db_m::S_FOLDER_DELETE(const QString &DEL_S_FOLDER_ID)
 {
-    return RunRoutine(5, [&](fb::Connection &c) {
-        const QString p = QStringLiteral("S_FOLDER_ID");
-        // An invoice with payments is never deleted (as for a single invoice):
-        // the whole folder delete is refused.
-        if (count(c,
-                  QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE S_ID IN "
-                                 "(SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID)"),
-                  p, DEL_S_FOLDER_ID) > 0)
-            throw std::runtime_error("an invoice of the folder has payments");
-        const QStringList projects = readIds(
-            c,
-            QStringLiteral("SELECT DISTINCT KOJI_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID "
-                           "AND KOJI_ID IS NOT NULL"),
-            p, DEL_S_FOLDER_ID);
-        exec(c,
-             QStringLiteral("DELETE FROM T_SEIKYU_SUB WHERE S_ID IN "
-                            "(SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID)"),
-             {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
-        exec(c, QStringLiteral("DELETE FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID"),
-             {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
-        exec(c, QStringLiteral("DELETE FROM T_S_FOLDER WHERE S_FOLDER_ID = :S_FOLDER_ID"),
-             {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
-        for (const QString &koji : projects)
-            must(KOJI_SEIKYU_UPDATE(koji));
-    });
+    return RunRoutine(5, [&](fb::Connection &c) { S_FOLDER_DELETE_IN(c, DEL_S_FOLDER_ID); });
+}
+
+void TDM_db_m::S_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_S_FOLDER_ID)
+{
+    const QString p = QStringLiteral("S_FOLDER_ID");
+    // An invoice with payments is never deleted (as for a single invoice):
+    // the whole folder delete is refused.
+    if (count(c,
+              QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE S_ID IN "
+                             "(SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID)"),
+              p, DEL_S_FOLDER_ID) > 0) {
+        const QString name = readText(c, QStringLiteral("SELECT S_FOLDER_NAME FROM T_S_FOLDER WHERE S_FOLDER_ID = :S_FOLDER_ID"),
+                                      p, DEL_S_FOLDER_ID, QStringLiteral("S_FOLDER_NAME"));
+        throw NodeRefused(
+            QStringLiteral("%1 フォルダに入金のある請求書があるため削除できません。").arg(name).toStdString());
+    }
+    const QStringList projects = readIds(
+        c,
+        QStringLiteral("SELECT DISTINCT KOJI_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID "
+                       "AND KOJI_ID IS NOT NULL"),
+        p, DEL_S_FOLDER_ID);
+    exec(c,
+         QStringLiteral("DELETE FROM T_SEIKYU_SUB WHERE S_ID IN "
+                        "(SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID)"),
+         {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
+    exec(c, QStringLiteral("DELETE FROM T_SEIKYU WHERE S_FOLDER_ID = :S_FOLDER_ID"),
+         {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
+    exec(c, QStringLiteral("DELETE FROM T_S_FOLDER WHERE S_FOLDER_ID = :S_FOLDER_ID"),
+         {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
+    for (const QString &koji : projects)
+        must(KOJI_SEIKYU_UPDATE(koji));
 }
 
 bool TDM_db_m::K_FOLDER_DELETE(const QString &DEL_K_FOLDER_ID)
+{
+    return RunRoutine(5, [&](fb::Connection &c) { K_FOLDER_DELETE_IN(c, DEL_K_FOLDER_ID); });
+}
+
+void TDM_db_m::K_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_K_FOLDER_ID)
 {
     // The projects of the folder, and their estimates and invoices.
     static const QString projects =
@@ -230,10 +245,8 @@ bool TDM_db_m::K_FOLDER_DELETE(const QString &DEL_K_FOLDER_ID)
         QStringLiteral("DELETE FROM T_KOJI WHERE K_FOLDER_ID = :K_FOLDER_ID"),
         QStringLiteral("DELETE FROM T_K_FOLDER WHERE K_FOLDER_ID = :K_FOLDER_ID"),
     };
-    return RunRoutine(5, [&](fb::Connection &c) {
-        for (const QString &sql : statements)
-            exec(c, sql, {{"K_FOLDER_ID", DEL_K_FOLDER_ID}});
-    });
+    for (const QString &sql : statements)
+        exec(c, sql, {{"K_FOLDER_ID", DEL_K_FOLDER_ID}});
 }
 
 // ---- Status ----

@@ -50,13 +50,14 @@ bool TDM_db_m::BUZAI_B_KUBUN_UPDATE(const QString &BUZAI_ID, const QString &B_KU
 bool TDM_db_m::B_KUBUN_DELETE(const QString &DEL_B_KUBUN_ID)
 {
     // Only the category row and the materials directly in it; child
-    // categories stay (the materials windows delete a subtree one by one).
-    return RunRoutine(5, [&](fb::Connection &c) {
-        exec(c, QStringLiteral("DELETE FROM T_BUZAI WHERE B_KUBUN_ID = :B_KUBUN_ID"),
-             {{"B_KUBUN_ID", DEL_B_KUBUN_ID}});
-        exec(c, QStringLiteral("DELETE FROM T_B_KUBUN WHERE B_KUBUN_ID = :B_KUBUN_ID"),
-             {{"B_KUBUN_ID", DEL_B_KUBUN_ID}});
-    });
+    // categories stay (NODE_SUBTREE_DELETE takes a whole subtree).
+    return RunRoutine(5, [&](fb::Connection &c) { B_KUBUN_DELETE_IN(c, DEL_B_KUBUN_ID); });
+}
+
+void TDM_db_m::B_KUBUN_DELETE_IN(fb::Connection &c, const QString &DEL_B_KUBUN_ID)
+{
+    exec(c, QStringLiteral("DELETE FROM T_BUZAI WHERE B_KUBUN_ID = :B_KUBUN_ID"), {{"B_KUBUN_ID", DEL_B_KUBUN_ID}});
+    exec(c, QStringLiteral("DELETE FROM T_B_KUBUN WHERE B_KUBUN_ID = :B_KUBUN_ID"), {{"B_KUBUN_ID", DEL_B_KUBUN_ID}});
 }
 
 bool TDM_db_m::B_KUBUN_P_B_LINK_UPDATE(const QString &B_KUBUN_ID, const QString &P_B_LINK_ID, int NODE_LEVEL)
