@@ -4,6 +4,7 @@
 // subcategories), narrowed by the code, category, item and specification
 // boxes; materials are dragged onto a category to move them.
 
+#include "masters/b_kubun_commands.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/master_window.h"
 
@@ -31,6 +32,7 @@ public:
     QMenu *PM_VST = nullptr;  // the tree's pop-up menu (the 分類 items)
     QAction *A_KUBUN_INSERT = nullptr;
     QAction *A_KUBUN_LOAD = nullptr;
+    BKubunCommands *KubunCommands = nullptr;  // the other category commands
 
     // The material statement of the focused node and the four boxes.
     SearchStatement BuzaiStatement() const;
