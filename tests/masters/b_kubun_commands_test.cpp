@@ -248,6 +248,42 @@ TEST_F(BKubunCommandsTest, UpAndDownSwapTheCodesOfTwoSiblingsAndTheOrderSurvives
     focus("0000000000");
     EXPECT_FALSE(commands->A_UP->isEnabled());
     EXPECT_FALSE(commands->A_DOWN->isEnabled());
+
+    // A category deleted on another workstation: nothing is written and the
+    // tree shows what is stored.
+    exec(QStringLiteral("DELETE FROM T_B_KUBUN WHERE B_KUBUN_ID = '9000000005'"));
+    focus("9000000005");
+    const QString left = text("SELECT LIST(B_KUBUN_ID || '=' || B_KUBUN_CD) FROM T_B_KUBUN");
+    commands->A_UP->trigger();
+    EXPECT_EQ(text("SELECT LIST(B_KUBUN_ID || '=' || B_KUBUN_CD) FROM T_B_KUBUN"), left);
+    EXPECT_EQ(children("0000000000"), (QStringList{"外壁", "屋根"}));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BKubunCommandsTest, ImportedCategoriesGoUnderTheFocusedNodeAndTheTreeShowsThem)
+{
+    EXPECT_FALSE(commands->A_IMPORT_B_KUBUN->isEnabled());  // no import window registered
+    std::vector<BKubunImport> calls;
+    bool imports = false;
+    BKubunCommands::RegisterImport([&](QWidget *, const BKubunImport &r) {
+        calls.push_back(r);
+        if (imports)
+            category("9000000009", "9100000009", r.INS_P_B_LINK_ID.toLatin1().constData(), r.INS_NODE_LEVEL, "輸入");
+        return imports;
+    });
+    focus("9000000002");
+    ASSERT_TRUE(commands->A_IMPORT_B_KUBUN->isEnabled());
+    commands->A_IMPORT_B_KUBUN->trigger();  // cancelled: nothing to show
+    EXPECT_EQ(node("9000000009"), tree::NoNode);
+    imports = true;
+    commands->A_IMPORT_B_KUBUN->trigger();
+    BKubunCommands::RegisterImport({});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].CALL, QStringLiteral("部材の分類"));
+    EXPECT_EQ(calls[1].INS_P_B_LINK_ID, QStringLiteral("9100000002"));
+    EXPECT_EQ(calls[1].INS_NODE_LEVEL, 3);
+    EXPECT_EQ(children("9000000002"), (QStringList{"和瓦", "輸入"}));
+    EXPECT_EQ(tree->FocusedId(), QStringLiteral("9000000002"));
 }
 
 TEST_F(BKubunCommandsTest, DeletingACategoryTakesItsSubcategoriesAndAllTheirMaterials)
@@ -319,7 +355,8 @@ TEST_F(BKubunCommandsTest, TheSearchFindsNamesInCollapsedBranchesInTreeOrderToTh
     ASSERT_TRUE(d.B_SERCHClick());
     EXPECT_EQ(tree->FocusedId(), QStringLiteral("9000000002"));
     EXPECT_TRUE(tree->VST->isExpanded(tree->VST->Model().IndexOf(node("9000000001"))));
-    ASSERT_TRUE(d.B_NEXTClick());
+    d.E_NAME->setFocus();
+    QTest::keyClick(d.E_NAME, Qt::Key_Return);  // Enter searches on
     EXPECT_EQ(tree->FocusedId(), QStringLiteral("9000000003"));
     EXPECT_FALSE(d.B_NEXTClick());
     EXPECT_EQ(shown, QStringList{"最後まで検索しました。"});
