@@ -250,6 +250,10 @@ TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
 
     buildMaterialActions();
     buildCategoryMenus();
+    KubunCommands = new BKubunCommands(*KubunTree, this);
+    for (QMenu *m : {ExtraMenu, PM_VST})
+        KubunCommands->AddTo(m, BKubunCommands::All & ~(BKubunCommands::NewRename | BKubunCommands::Expand),
+                             A_KUBUN_LOAD);
     KubunTree->Build(kRootBKubunId);
 }
 

@@ -4,6 +4,7 @@
 // subcategories), narrowed by the code, category, item and specification
 // boxes; materials are dragged onto a category to move them.
 
+#include "masters/b_kubun_commands.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/buzai_tanka.h"
 #include "masters/master_window.h"
@@ -53,6 +54,7 @@ public:
     // The bulk-price dialog: made with the window, so its values last while
     // the window is open, and kept in the registry when it closes.
     TF_buzai_tanka *F_buzai_tanka = nullptr;
+    BKubunCommands *KubunCommands = nullptr;  // the other category commands
 
     // The material statement of the focused node and the four boxes.
     SearchStatement BuzaiStatement() const;
