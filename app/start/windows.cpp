@@ -8,6 +8,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "lists/window/list_window.h"
 #include "masters/master_pick_lists.h"
 #include "masters/customers.h"
 #include "masters/hattyusaki.h"
@@ -48,6 +49,8 @@ void RegisterWindows()
     masters::RegisterCustomerWindow();
     masters::RegisterSupplierWindow();
     masters::RegisterEmployeeWindow();
+    // Document lists.
+    lists::RegisterEstimateListWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
