@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeView>
 
 using namespace lists;
@@ -325,6 +326,33 @@ TEST_F(ListWindowTest, StoredSettingsAreReadSafelyAndWrittenBack)
     estimate(1, "M-1", 100, 0, -1);
     w->A_EXECSQLExecute();
     EXPECT_EQ(list().RecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, FirstShowingQueriesAfterTheDelayAndKeysMoveTheSelection)
+{
+    for (int i = 1; i <= 3; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_FALSE(list().Active());  // not before the delay
+    QTRY_VERIFY_WITH_TIMEOUT(list().Active(), 3000);
+    EXPECT_EQ(list().RecNo(), 3);  // ascending, nothing to return to: the last row
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({3}));
+
+    w->RxDBGrid1->setFocus();
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Up);
+    EXPECT_EQ(list().RecNo(), 2);
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({2}));
+    // Esc reads the rows again and keeps the current one.
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET M_NO = 'M-0' WHERE M_ID = '%1'").arg(fb::formatId(2)));
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Escape);
+    EXPECT_EQ(w->CurrentId(), fb::formatId(2));
+    EXPECT_EQ(list().RecNo(), 1);
 }
 
 }  // namespace
