@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -130,6 +132,13 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
     Record_Count();
     if (folder_)
         folder_->Build();
+    if (F_main && F_main->MdiArea)
+        connect(F_main->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+            ds::ClientDataSet *d = DataSet();
+            if (w && w->widget() == this && d && d->Active() &&
+                settings::Current().AutoRefresh == QStringLiteral("True"))
+                A_DATASET_REFRESHExecute();
+        });
 }
 
 TListWindow::~TListWindow()

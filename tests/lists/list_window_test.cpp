@@ -356,3 +356,46 @@ TEST_F(ListWindowTest, FirstShowingQueriesAfterTheDelayAndKeysMoveTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, RegisteredPartsAddTheCommandsTheColumnDialogAndTheRowToReturnTo)
+{
+    for (int i = 1; i <= 4; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    int loads = 0;
+    std::optional<bool> presetKomi;
+    ListWindowParts parts;
+    parts.conditions = [](TListWindow &) { return std::make_unique<FakeConditions>(); };
+    parts.commands = [&loads](TListWindow &w) {
+        w.A_LOAD->setText(QStringLiteral("開く(&E)"));
+        QObject::connect(w.A_LOAD, &QAction::triggered, [&loads] { ++loads; });
+    };
+    parts.columnDialog = [&presetKomi](TListWindow &w, bool komi) {
+        presetKomi = komi;
+        for (int i = 0; i < w.RxDBGrid1->columnCount(); ++i)
+            if (w.RxDBGrid1->column(i).fieldName.endsWith(QStringLiteral("_KOMI")))
+                w.RxDBGrid1->setColumnVisible(i, false);
+        return true;
+    };
+    parts.committedId = [] { return std::optional<QString>(fb::formatId(2)); };
+    TListWindow::RegisterParts(QStringLiteral("TF_mitsumori"), parts);
+    auto w = window();
+    TListWindow::RegisterParts(QStringLiteral("TF_mitsumori"), {});
+    EXPECT_NE(w->Conditions(), nullptr);
+    EXPECT_TRUE(w->A_SQL->isEnabled());
+
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(w->CurrentId(), fb::formatId(2));  // the row the editor saved
+    EXPECT_TRUE(w->A_LOAD->isEnabled());
+    w->RxDBGrid1->setFocus();
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(loads, 1);
+
+    w->A_COLUMNExecute();
+    EXPECT_EQ(presetKomi, std::optional<bool>(true));
+    EXPECT_EQ(w->SB_SHITA[3]->text(), QStringLiteral("【税抜】"));
+    EXPECT_LT(w->RIGHT_END_COL, w->RxDBGrid1->columnCount() - 1);
+}
+
+}  // namespace
