@@ -460,21 +460,23 @@ void TListWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ds::ClientDataSet *d = DataSet();
-    if (OPEN_FLG || (d && d->Active()))
-        return;
-    OPEN_FLG = true;
-    QTimer::singleShot(kDelayMs, this, [this] { firstQuery(); });
+    const bool pending = OPEN_FLG;
+    OPEN_FLG = d && !d->Active();
+    if (OPEN_FLG && !pending)
+        QTimer::singleShot(kDelayMs, this, [this] { firstQuery(); });
 }
 
 void TListWindow::firstQuery()
 {
-    if (ds::ClientDataSet *d = DataSet(); d && !d->Active()) {
+    ds::ClientDataSet *d = DataSet();
+    if (OPEN_FLG && d && !d->Active()) {
         if (conditions_ && conditions_->ShowAtStart())
             A_SQLExecute();
         else
             A_EXECSQLExecute();
+        RxDBGrid1->setFocus();
     }
-    RxDBGrid1->setFocus();
+    OPEN_FLG = false;
 }
 
 void TListWindow::closeEvent(QCloseEvent *event)
