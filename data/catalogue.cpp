@@ -100,6 +100,36 @@ Fields orderListColumns()
                   col("HATTYUSAKI_NAME_KANA", Like("T_HATTYUSAKI.HATTYUSAKI_NAME_KANA"))} +
            syainColumns();
 }
+Fields estimateListColumns()
+{
+    Fields f;
+    auto m = [&f](const char *name, const char *like) { f.push_back(col(name, Like(like))); };
+    m("M_ID", "T_MITSUMORI.M_ID");
+    m("M_FOLDER_ID", "T_MITSUMORI.M_FOLDER_ID");
+    m("M_FOLDER_NAME", "T_M_FOLDER.M_FOLDER_NAME");
+    f.push_back(col("IMG", Int));
+    m("KOJI_ID", "T_MITSUMORI.KOJI_ID");
+    m("KOJI_CD", "T_KOJI.KOJI_CD");
+    for (const char *c : {"KEIYAKU_FLG", "JYOKYO_FLG", "M_NO", "M_DATE", "CUST_NAME", "KEISYO", "M_SAKI", "YUBIN",
+                          "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX", "KOJI_NAME",
+                          "KOJI_BASYO", "M_KEI", "M_TAX", "M_KEI_KOMI", "Y_KEI", "Y_TAX", "Y_KEI_KOMI", "T_KEI",
+                          "T_TAX", "T_KEI_KOMI"}) {
+        static std::deque<QByteArray> names;
+        names.push_back("T_MITSUMORI." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    f = f + resultColumns();
+    for (const char *c : {"TAX_RITSU", "TAX_HASU", "KEI_HASU", "TANKA_KUBUN", "TAX_PRINT", "M_BIKOU", "LOCK_FLG"}) {
+        static std::deque<QByteArray> names;
+        names.push_back("T_MITSUMORI." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    m("Y_BIKOU", "T_MITSUMORI_Y.Y_BIKOU");
+    f = f + syainColumns();
+    m("INSERT_DATE", "T_MITSUMORI.INSERT_DATE");
+    m("UPDATE_DATE", "T_MITSUMORI.UPDATE_DATE");
+    return f;
+}
 Fields historyCount() { return {col("SU", BigInt)}; }
 
 std::vector<AggregateSpec> sums(std::initializer_list<const char *> fieldNames)
@@ -109,6 +139,19 @@ std::vector<AggregateSpec> sums(std::initializer_list<const char *> fieldNames)
     std::vector<AggregateSpec> r;
     for (const char *f : fieldNames) {
         names.push_back(QByteArray(f) + "_SUM");
+        names.push_back("SUM(" + QByteArray(f) + ")");
+        r.push_back({names[names.size() - 2].constData(), names.back().constData()});
+    }
+    return r;
+}
+
+// Sums named "SUM_<FIELD>".
+std::vector<AggregateSpec> sumsNamed(std::initializer_list<const char *> fieldNames)
+{
+    static std::deque<QByteArray> names;
+    std::vector<AggregateSpec> r;
+    for (const char *f : fieldNames) {
+        names.push_back("SUM_" + QByteArray(f));
         names.push_back("SUM(" + QByteArray(f) + ")");
         r.push_back({names[names.size() - 2].constData(), names.back().constData()});
     }
@@ -322,18 +365,18 @@ std::vector<DataSetSpec> makeCatalogue()
     c.push_back({.name = "CDS_TMP", .module = Main, .apply = AllCols});
     c.push_back({.name = "CDS_Q_SYAIN", .module = Main, .sql = "SELECT * FROM T_SYAIN", .table = "T_SYAIN",
                  .apply = AllCols, .fields = {calc("ADDRESS", Address)}});
+    // The estimate list: the fields in the order of the list's select list
+    // (a field's position is the number the list sorts by).
     c.push_back({.name = "CDS_Q_MITSUMORI", .module = Main, .sql = "SELECT * FROM T_MITSUMORI ORDER BY M_ID",
-                 .table = "T_MITSUMORI", .apply = AllCols,
-                 .fields = Fields{col("M_FOLDER_NAME", Like("T_M_FOLDER.M_FOLDER_NAME")), col("IMG", Int),
-                                  col("KOJI_CD", Like("T_KOJI.KOJI_CD"))} +
-                           syainColumns() + Fields{col("Y_BIKOU", Like("T_MITSUMORI_Y.Y_BIKOU"))} + resultColumns(),
-                 .aggregates = sums({"M_KEI", "M_KEI_KOMI", "Y_KEI", "Y_KEI_KOMI", "T_KEI", "T_KEI_KOMI", "Y_ZAN",
-                                     "Y_ZAN_KOMI", "Y_RIEKI", "Y_RIEKI_KOMI", "T_RIEKI", "T_RIEKI_KOMI"}) +
+                 .table = "T_MITSUMORI", .columns = "", .apply = AllCols, .keyField = "M_ID",
+                 .fields = estimateListColumns(),
+                 .aggregates = sumsNamed({"M_KEI", "M_KEI_KOMI", "Y_KEI", "Y_KEI_KOMI", "T_KEI", "T_KEI_KOMI", "Y_ZAN",
+                                          "Y_ZAN_KOMI", "Y_RIEKI", "Y_RIEKI_KOMI", "T_RIEKI", "T_RIEKI_KOMI"}) +
                                std::vector<AggregateSpec>{
-                                   {"Y_RIEKI_RITSU_SUM", "SUM(Y_RIEKI) / SUM(M_KEI) * 100"},
-                                   {"Y_RIEKI_RITSU_KOMI_SUM", "SUM(Y_RIEKI_KOMI) / SUM(M_KEI_KOMI) * 100"},
-                                   {"T_RIEKI_RITSU_SUM", "SUM(T_RIEKI) / SUM(M_KEI) * 100"},
-                                   {"T_RIEKI_RITSU_KOMI_SUM", "SUM(T_RIEKI_KOMI) / SUM(M_KEI_KOMI) * 100"}}});
+                                   {"SUM_Y_RIEKI_RITSU", "SUM(Y_RIEKI) / SUM(M_KEI) * 100"},
+                                   {"SUM_Y_RIEKI_RITSU_KOMI", "SUM(Y_RIEKI_KOMI) / SUM(M_KEI_KOMI) * 100"},
+                                   {"SUM_T_RIEKI_RITSU", "SUM(T_RIEKI) / SUM(M_KEI) * 100"},
+                                   {"SUM_T_RIEKI_RITSU_KOMI", "SUM(T_RIEKI_KOMI) / SUM(M_KEI_KOMI) * 100"}}});
     c.push_back({.name = "CDS_Q_CUSTMOR", .module = Main, .sql = "SELECT * FROM T_CUSTMOR ORDER BY CUST_CD",
                  .table = "T_CUSTMOR", .apply = AllCols, .fields = {calc("ADDRESS", Address)}});
     c.push_back({.name = "CDS_IMPORT_COLUMN", .module = Main, .sql = "SELECT * FROM T_TMP", .table = "T_TMP",

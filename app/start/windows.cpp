@@ -8,6 +8,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "lists/window/list_window.h"
 #include "masters/master_pick_lists.h"
 #include "masters/buzai.h"
 #include "masters/customers.h"
@@ -50,6 +51,8 @@ void RegisterWindows()
     masters::RegisterSupplierWindow();
     masters::RegisterEmployeeWindow();
     masters::RegisterMaterialWindow();
+    // Document lists.
+    lists::RegisterEstimateListWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

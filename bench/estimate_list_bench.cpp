@@ -1,0 +1,192 @@
+// The estimate list window on 20,000 estimates: opening the list, a search
+// word, a change of the sort column and Ctrl+A, each beside a raw fetch of
+// the same statement through fb::Statement in the same run.
+//
+// Goal: each query within 1.5× of its raw fetch.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bench/estimate_list_bench
+
+#include "bench/bench_modules.h"
+#include "lists/window/list_window.h"
+#include "platform/dataset/dataset.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+namespace {
+
+constexpr int kEstimates = 20000;
+
+struct Bench : BenchModules {
+    Bench()
+    {
+        buildDataSets();
+        fb::Connection &c = m.SQLC_DB;
+        c.startTransaction(1);
+        {
+            fb::Statement syain(c, QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME, "
+                                                  "SYAIN_NAME_KANA) VALUES (:I, :I, :N, :K)"));
+            for (int i = 1; i <= 10; ++i) {
+                syain.set(QStringLiteral("I"), fb::formatId(i));
+                syain.set(QStringLiteral("N"), QStringLiteral("担当%1").arg(i));
+                syain.set(QStringLiteral("K"), QStringLiteral("たんとう%1").arg(i));
+                syain.execute();
+            }
+            fb::Statement folder(c, QStringLiteral("INSERT INTO T_M_FOLDER (M_FOLDER_ID, M_FOLDER_CD, "
+                                                   "M_FOLDER_NAME, IMG) VALUES (:I, :I, :N, 0)"));
+            for (int i = 1; i <= 5; ++i) {
+                folder.set(QStringLiteral("I"), fb::formatId(i));
+                folder.set(QStringLiteral("N"), QStringLiteral("フォルダ%1").arg(i));
+                folder.execute();
+            }
+        }
+        fb::Statement ins(c, QStringLiteral(
+                                 "INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, M_FOLDER_ID, SYAIN_ID, JYOKYO_FLG, "
+                                 "CUST_NAME, KEISYO, M_SAKI, ADDRESS1, ADDRESS2, TEL, KOJI_NAME, KOJI_BASYO, M_KEI, "
+                                 "M_KEI_KOMI, Y_KEI, Y_KEI_KOMI, T_KEI, T_KEI_KOMI, M_BIKOU, UPDATE_DATE) VALUES "
+                                 "(:I, :N, :D, :F, :S, :J, :C, '様', :C, '東京都', '千代田区', :T, :K, :B, :M, :MK, "
+                                 ":Y, :YK, :TK, :TKK, :R, :D)"));
+        const QString names[] = {QStringLiteral("山田工務店"), QStringLiteral("田中建設"), QStringLiteral("佐藤設備"),
+                                 QStringLiteral("鈴木塗装"), QStringLiteral("高橋電気")};
+        for (int i = 1; i <= kEstimates; ++i) {
+            ins.set(QStringLiteral("I"), fb::formatId(i));
+            ins.set(QStringLiteral("N"), QStringLiteral("M%1").arg(i, 6, 10, QLatin1Char('0')));
+            ins.set(QStringLiteral("D"), QStringLiteral("2026-%1-%2 10:00:00").arg(i % 12 + 1).arg(i % 28 + 1));
+            ins.set(QStringLiteral("F"), fb::formatId(i % 5 + 1));
+            ins.set(QStringLiteral("S"), fb::formatId(i % 10 + 1));
+            ins.set(QStringLiteral("J"), i % 3 ? QStringLiteral("見積中") : QStringLiteral("受注"));
+            ins.set(QStringLiteral("C"), names[i % 5] + QString::number(i));
+            ins.set(QStringLiteral("T"), QStringLiteral("03-%1-%2").arg(i % 9000 + 1000).arg(i % 10000));
+            ins.set(QStringLiteral("K"), QStringLiteral("%1様邸 改修工事").arg(names[(i + 2) % 5]));
+            ins.set(QStringLiteral("B"), QStringLiteral("東京都千代田区%1").arg(i % 100));
+            const double mKei = 100000 + i * 13 % 900000;
+            ins.set(QStringLiteral("M"), mKei);
+            ins.set(QStringLiteral("MK"), mKei * 1.1);
+            ins.set(QStringLiteral("Y"), mKei * 0.7);
+            ins.set(QStringLiteral("YK"), mKei * 0.77);
+            if (i % 4) {
+                ins.set(QStringLiteral("TK"), mKei * 0.6);
+                ins.set(QStringLiteral("TKK"), mKei * 0.66);
+            } else {
+                ins.setNull(QStringLiteral("TK"));
+                ins.setNull(QStringLiteral("TKK"));
+            }
+            ins.set(QStringLiteral("R"), QStringLiteral("備考 %1").arg(i));
+            ins.execute();
+        }
+        c.commit();
+    }
+};
+
+Bench &bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+// Every row and column of a statement, read as the dataset would.
+int rawFetch(fb::Connection &c, const lists::ListStatement &st)
+{
+    fb::Statement q(c, st.sql);
+    for (auto it = st.params.begin(); it != st.params.end(); ++it)
+        if (it.value().isNull())
+            q.setNull(it.key());
+        else
+            q.set(it.key(), it.value().toString());
+    q.open();
+    int rows = 0;
+    const int cols = static_cast<int>(q.columns().size());
+    while (q.fetch()) {
+        for (int i = 0; i < cols; ++i)
+            benchmark::DoNotOptimize(q.asString(i));
+        ++rows;
+    }
+    return rows;
+}
+
+void BM_Open(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        w.A_EXECSQLExecute();
+        if (w.DataSet()->RecordCount() != kEstimates)
+            state.SkipWithError("wrong count");
+    }
+}
+
+void BM_OpenRaw(benchmark::State &state)
+{
+    Bench &b = bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    const lists::ListStatement st = w.CurrentStatement();
+    for (auto _ : state)
+        if (rawFetch(b.m.SQLC_DB, st) != kEstimates)
+            state.SkipWithError("wrong count");
+}
+
+void BM_SearchWord(benchmark::State &state)
+{
+    bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.CB_WORD->setEditText(QStringLiteral("山田"));
+    for (auto _ : state)
+        w.A_EXECSQLExecute();
+    state.counters["found"] = w.DataSet()->RecordCount();
+}
+
+void BM_SearchWordRaw(benchmark::State &state)
+{
+    Bench &b = bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.CB_WORD->setEditText(QStringLiteral("山田"));
+    const lists::ListStatement st = w.CurrentStatement();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawFetch(b.m.SQLC_DB, st));
+}
+
+void BM_SortChange(benchmark::State &state)
+{
+    bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.A_EXECSQLExecute();
+    for (auto _ : state)
+        w.TitleClick(QStringLiteral("M_DATE"));  // each click flips the direction
+}
+
+void BM_SortChangeRaw(benchmark::State &state)
+{
+    Bench &b = bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.ORDER_COLUMN = QStringLiteral("10");
+    lists::ListStatement asc = w.CurrentStatement();
+    w.SORT_DIRECTION = QStringLiteral("降順");
+    lists::ListStatement desc = w.CurrentStatement();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(rawFetch(b.m.SQLC_DB, flip ? desc : asc));
+    }
+}
+
+void BM_SelectAll(benchmark::State &state)
+{
+    bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.A_EXECSQLExecute();
+    for (auto _ : state)
+        w.A_ALL_SELECTExecute();
+    state.counters["selected"] = w.SL_SELECT_LIST().size();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortChangeRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

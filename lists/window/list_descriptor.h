@@ -1,0 +1,116 @@
+#pragma once
+// What one document list window is made of, as data: the list dataset and
+// its key, the fixed select list (a field's position in it is the number
+// ORDER BY takes), the joins, the searched columns, the folder tree and the
+// conditions dialog on or off, the tax switch, the totals panel, the
+// painting rules and the shipped grid columns. The five list windows
+// configure TListWindow with one of these; none copies the window.
+
+#include "app/grid/multi_title_grid.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace ds {
+class ClientDataSet;
+}
+
+namespace lists {
+
+// One column of the select list: the dataset field and its expression.
+struct SelectItem {
+    QString field;
+    QString expression;
+};
+
+// A column the search word is looked for in.
+struct WordColumn {
+    QString column;     // as written in the statement ("M.CUST_NAME")
+    QString paramBase;  // W_<paramBase>, W_<paramBase>_F, W_<paramBase>_H
+    int width = 0;      // characters; the size check keeps a bound value within it
+    bool threeForms = true;   // as typed, full-width and half-width; false: as typed only
+    bool sizeChecked = true;  // false: bound whatever its length (columns of the lines)
+};
+
+// The search word also looked for in the lines: "OR <outerKey> IN (<subSelect>
+// <tests of the columns>) ".
+struct LineWordSearch {
+    QString outerKey;   // " M. M_ID"
+    QString subSelect;  // "SELECT M_ID FROM T_MITSUMORI_SUB WHERE "
+    QList<WordColumn> columns;
+};
+
+// How a stored ORDER_COLUMN is read.
+enum class OrderColumnForm {
+    Number,             // a 1-based number of the select list (a field name is turned into its number)
+    FieldNameOrNumber,  // a field name of the list or a number, both kept as they are
+};
+
+// One captioned edit of the totals panel.
+struct TotalItem {
+    QString caption;    // "見積金額"
+    QString aggregate;  // "SUM_M_KEI"; with the tax switch "_KOMI" is appended in tax-included mode
+    bool narrow = false;
+};
+
+struct ListDescriptor {
+    QString formName;    // "TF_mitsumori": the opener's name
+    QString regName;     // "F_mitsumori": registry key and layout file
+    QString caption;     // "見積書"
+    QString title;       // "【見積書】"
+    std::function<ds::ClientDataSet *()> dataSet;
+    QString keyField;    // "M_ID"
+
+    // ---- Statement ----
+    QList<SelectItem> select;  // in the dataset's field order
+    QString from;              // "FROM  T_MITSUMORI M "
+    QString joins;             // the joins after the line-condition join
+    QString where;             // "WHERE  M. M_ID IS NOT NULL "
+    QList<WordColumn> wordColumns;
+    std::optional<LineWordSearch> lineWordSearch;  // used while the setting SEARCH_WORD_UCHIWAKE_FLG is "True"
+    QString defaultOrderColumn;                    // "9"
+    OrderColumnForm orderForm = OrderColumnForm::Number;
+    QHash<QString, QString> sortFieldOf;           // title click: field → the field sorted by
+
+    // ---- Window ----
+    bool hasFolderTree = false;
+    QString folderIdValue;            // "M_FOLDER_ID": the registry value of the focused folder
+    bool hasConditions = false;
+    QString wordHint;
+    QString gridHint;
+    // Display labels; fields listed here are exported (Tag 1), others not.
+    QList<std::pair<QString, QString>> labels;
+    QStringList exportedFields;
+    QList<grid::GridColumn> columns;  // the shipped layout
+    QStringList rowActions;           // enabled exactly when the list has rows
+    bool groupedCount = false;        // "1,234 件" instead of "1234 件"
+
+    // ---- Tax switch and totals ----
+    bool taxSwitch = false;
+    QStringList taxIncludedColumns;   // a visible one of these: tax-included mode
+    QList<TotalItem> totals;
+    QStringList rateTotals;           // "SUM_Y_RIEKI_RITSU", ...: coloured by the target rate
+    // Shown with ",0", and so are their sums "SUM_<field>"; the rate columns
+    // and totals take the setting RIEKI_RITSU_FORMAT.
+    QStringList amountFields;
+
+    // ---- Painting ----
+    QStringList rateColumns;          // coloured by the target rate
+    QString placeholderField;         // "KOJI_NAME"
+    QString placeholderText;          // "他のクライアントが編集中..."
+    QString statusField;              // "JYOKYO_FLG": coloured by the status table
+    QString lockField;                // "LOCK_FLG": a lock image
+    QString folderNameField;          // "M_FOLDER_NAME": the folder's icon before the name
+    QString folderImgField;           // "IMG"
+    QString contractField;            // "KEIYAKU_FLG": a tick for "契約"
+};
+
+// The estimate list: TF_mitsumori over CDS_Q_MITSUMORI.
+const ListDescriptor &EstimateListDescriptor();
+
+}  // namespace lists

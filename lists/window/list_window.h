@@ -1,0 +1,192 @@
+#pragma once
+// TListWindow: the one document list window, configured by a
+// ListDescriptor. A child window of the main window that lists one kind of
+// document in the program's data grid and narrows it by a search word
+// (250 ms after the last change, with a 20-word history), by the search
+// conditions dialog and by the folder tree; sorts it by a click on a column
+// title (";△" / ";▽" as the title's second line); keeps a multi-row
+// selection (Ctrl, Shift from the anchor, keyboard, Ctrl+A) on which the
+// window's commands act; keeps the current row and the visible rows across
+// a refresh; shows totals of the shown rows in either tax mode; exports the
+// list; and keeps its grid layout and settings between runs.
+//
+// The conditions dialog and the folder tree come from the parts registered
+// for the window's form name (or are set directly); without them the window
+// has no conditions and no tree. The document commands (new, edit, copy,
+// delete, lock, status ...) and the visible-columns dialog are added by
+// hooks registered for the form name: the window only keeps their action
+// slots and enables the row actions by the row count.
+
+#include "lists/list_contracts.h"
+#include "lists/window/list_descriptor.h"
+#include "lists/window/statement_builder.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
+namespace lists {
+
+class TListWindow;
+
+// What is added to a list window from outside, by form name.
+struct ListWindowParts {
+    std::function<std::unique_ptr<IListConditions>(TListWindow &)> conditions;
+    std::function<std::unique_ptr<IFolderPane>(TListWindow &)> folderPane;
+    // Adds the window's document commands: fills the action slots
+    // (A_INSERT, A_LOAD, ...) with captions and handlers, and places them in
+    // the toolbar and the menus.
+    std::function<void(TListWindow &)> commands;
+    // The visible-columns dialog, preset to tax-included or not; true after OK.
+    std::function<bool(TListWindow &, bool taxIncluded)> columnDialog;
+    // The id the list returns to after a query or refresh, when an editor
+    // opened from it has saved one; none: the current row's.
+    std::function<std::optional<QString>()> committedId;
+};
+
+class TListWindow : public QWidget {
+    Q_OBJECT
+public:
+    static void RegisterParts(const QString &formName, ListWindowParts parts);
+    static ListWindowParts Parts(const QString &formName);
+
+    // Takes the parts registered for the descriptor's form name.
+    TListWindow(const ListDescriptor &descriptor, QWidget *owner);
+    ~TListWindow() override;
+
+    const ListDescriptor &Descriptor() const { return d_; }
+    ds::ClientDataSet *DataSet() const;
+    // Replace the conditions dialog or the folder tree (nullptr: none).
+    void SetConditions(std::unique_ptr<IListConditions> conditions);
+    void SetFolderPane(std::unique_ptr<IFolderPane> pane);
+    IListConditions *Conditions() const { return conditions_.get(); }
+    IFolderPane *FolderPane() const { return folder_.get(); }
+
+    // ---- State ----
+    QString SORT_DIRECTION;  // "昇順" or "降順"
+    QString ORDER_COLUMN;
+    bool OPEN_FLG = false;
+    bool REPAINT_FLG = true;
+    bool SORT_CHANGE_FLG = false;
+    int LAST_REC_NO = 0;
+    int RIGHT_END_COL = -1;
+    int CurrentRowNo = 0;
+    int TopRowRecNo = 0;
+    bool ON_CTRL = false;
+    bool ON_SHIFT = false;
+    bool ON_KEY_DOWN = false;
+
+    // The selected rows' ids (SL_SELECT_LIST), in the order they were selected.
+    const QStringList &SL_SELECT_LIST() const { return selection_; }
+    bool IsSelected(const QString &id) const { return selected_.contains(id); }
+    // Makes sure the current row is selected; otherwise it becomes the selection alone.
+    void EnsureCurrentSelected();
+    QString CurrentId() const;
+    QString WordText() const;
+
+    // ---- Components ----
+    QLabel *JvPanel1 = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QSplitter *SP_VST = nullptr;
+    QLabel *L_JOKEN = nullptr;
+    QComboBox *CB_WORD = nullptr;
+    grid::TMultiTitleJvDBGrid *RxDBGrid1 = nullptr;
+    QWidget *P_TOTAL = nullptr;
+    QList<QLineEdit *> TotalEdits;
+    QLabel *SB_SHITA[4] = {};
+    QMenu *PM_EDIT = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Framework actions.
+    QAction *A_SQL, *A_DATASET_REFRESH, *A_ALL_SELECT, *A_SORT_ASC, *A_SORT_DESC, *A_P_TOTAL, *A_FOLDER;
+    QAction *A_COLUMN, *A_CSV_OUT, *A_EXCEL, *A_CB_WORD_SETFOCUS, *A_CLOSE;
+    // The document commands' slots (created empty; see ListWindowParts::commands).
+    QAction *A_INSERT = nullptr, *A_LOAD = nullptr;
+    // A slot by name (A_INSERT, A_LOAD and the descriptor's row actions); nullptr when none.
+    QAction *CommandAction(const QString &name) const;
+
+    // ---- Operations ----
+    void A_EXECSQLExecute();
+    void A_SQLExecute();
+    void A_DATASET_REFRESHExecute();
+    void A_ALL_SELECTExecute();
+    void A_SORTExecute(bool ascending);
+    void A_P_TOTALExecute(bool shown);
+    void A_KIN_CHANGEExecute();
+    void A_EDIT_FONT_COLOR_CHANGEExecute();
+    void A_GRID_COLOR_CHANGEExecute();
+    void A_RIGHT_END_COL_SETExecute();
+    void A_COLUMNExecute();
+    void A_CSV_OUTExecute();
+    QString A_EXCELExecute();  // the workbook written, or empty
+    void A_SV_TOPROWExecute();
+    void A_LOCATE_TOPROWExecute();
+    void TitleClick(const QString &field);
+    // A mouse press on record `recNo` (1-based) with the modifiers held.
+    void ClickRow(int recNo, Qt::KeyboardModifiers modifiers);
+    bool TaxIncluded() const;  // status panel 3 shows "【税込】"
+    // The statement the next query runs.
+    ListStatement CurrentStatement() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildActions();
+    void readSettings();
+    void writeSettings();
+    void firstQuery();
+    void afterRows(const QString &returnTo);
+    bool locateId(const QString &id);
+    void selectCurrentAlone();
+    void selectOnly(const QString &id);
+    void addSelected(const QString &id);
+    void Record_Count();
+    void RecordCountCheck();
+    void markTitles();
+    void updateTotals();
+    void leaveWordBox();
+    void drawCell(grid::CellDraw &c);
+    bool lockFeatureOn() const;
+    bool connectionCheck() const;
+    QString rememberedId() const;
+
+    ListDescriptor d_;
+    ListWindowParts parts_;
+    std::unique_ptr<IListConditions> conditions_;
+    std::unique_ptr<IFolderPane> folder_;
+    QHash<QString, QAction *> commandSlots_;
+    QStringList selection_;
+    QSet<QString> selected_;
+    bool folderShown_ = true;
+    bool lockOn_ = false;
+    bool settingsWritten_ = false;
+    QPoint pressPos_;
+    bool pressed_ = false;
+};
+
+// The open estimate list (F_mitsumori), nullptr when none.
+extern TListWindow *F_mitsumori;
+
+// Registers the estimate list "TF_mitsumori" with the main window.
+void RegisterEstimateListWindow();
+
+}  // namespace lists

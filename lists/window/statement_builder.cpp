@@ -1,0 +1,147 @@
+#include "lists/window/statement_builder.h"
+
+#include "app/common/main_helpers.h"
+#include "platform/db/fbdb.h"
+#include "platform/text/unicode_str_utils.h"
+
+namespace lists {
+
+namespace {
+
+// Appends `piece`, with a blank before it when the text so far ends in none.
+void append(QString &sql, const QString &piece)
+{
+    if (piece.isEmpty())
+        return;
+    if (!sql.isEmpty() && !sql.back().isSpace() && !piece.front().isSpace())
+        sql += u' ';
+    sql += piece;
+}
+
+QString likeTest(const QString &column, const QString &param)
+{
+    return QStringLiteral(" %1 LIKE :%2 ESCAPE '\\' ").arg(column, param);
+}
+
+bool isNumber(const QString &s, int *value)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (ok && value)
+        *value = v;
+    return ok && !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+QString SelectClause(const ListDescriptor &d)
+{
+    QStringList items;
+    for (const SelectItem &s : d.select)
+        items << (s.expression == s.field || s.expression.endsWith(u'.' + s.field)
+                      ? s.expression
+                      : s.expression + QStringLiteral(" AS ") + s.field);
+    return QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + u' ';
+}
+
+int FieldPosition(const ListDescriptor &d, const QString &field)
+{
+    for (int i = 0; i < d.select.size(); ++i)
+        if (d.select.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+QString ResolveOrderColumn(const ListDescriptor &d, const QString &stored)
+{
+    const QString s = stored.trimmed();
+    int n = 0;
+    if (isNumber(s, &n) && n >= 1 && n <= d.select.size())
+        return QString::number(n);
+    if (const int pos = FieldPosition(d, s); pos > 0)
+        return d.orderForm == OrderColumnForm::Number ? QString::number(pos) : d.select.at(pos - 1).field;
+    return d.defaultOrderColumn;
+}
+
+QString EscapeLike(const QString &word)
+{
+    QString r;
+    r.reserve(word.size() + 4);
+    for (const QChar c : word) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+QVariant LIKE_SIZE_CHK(const QString &escapedWord, int width)
+{
+    if (UnicodeStrUtils::CountChars(escapedWord) > width - 2)
+        return QVariant();
+    return QString(u'%' + escapedWord + u'%');
+}
+
+QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &word)
+{
+    const QString base = QStringLiteral("W_") + c.paramBase;
+    QList<std::pair<QString, QString>> forms{{base, word}};
+    if (c.threeForms) {
+        forms.append({base + QStringLiteral("_F"), MainHelpers::HANKAKU_TO_ZENKAKU(word)});
+        forms.append({base + QStringLiteral("_H"), MainHelpers::ZENKAKU_TO_HANKAKU(word)});
+    }
+    QStringList tests;
+    for (const auto &[name, value] : forms) {
+        const QString escaped = EscapeLike(value);
+        st.params.insert(name, c.sizeChecked ? LIKE_SIZE_CHK(escaped, c.width) : QVariant(QString(u'%' + escaped + u'%')));
+        tests << likeTest(c.column, name);
+    }
+    return tests.join(QStringLiteral("OR"));
+}
+
+ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    ListStatement st;
+    if (!in.conditions.error.isEmpty()) {
+        st.error = in.conditions.error;
+        return st;
+    }
+    QString sql = SelectClause(d);
+    append(sql, d.from);
+    append(sql, in.conditions.lineJoin);
+    append(sql, d.joins);
+    append(sql, d.where);
+    append(sql, in.folder.sql);
+
+    const QString word = in.word.trimmed();
+    if (!word.isEmpty() && !d.wordColumns.isEmpty()) {
+        QStringList tests;
+        for (const WordColumn &c : d.wordColumns)
+            tests << SET_WORD_PARAMS(st, c, word);
+        QString clause = QStringLiteral("AND (") + tests.join(QStringLiteral("OR"));
+        if (in.searchLines && d.lineWordSearch) {
+            QStringList lineTests;
+            for (const WordColumn &c : d.lineWordSearch->columns)
+                lineTests << SET_WORD_PARAMS(st, c, word);
+            clause += QStringLiteral("OR") + d.lineWordSearch->outerKey + QStringLiteral(" IN (") +
+                      d.lineWordSearch->subSelect + lineTests.join(QStringLiteral("  OR ")) + QStringLiteral(") ");
+        }
+        clause += QStringLiteral(") ");
+        append(sql, clause);
+    }
+    append(sql, in.conditions.headerWhere);
+    append(sql, QStringLiteral("ORDER BY ") + ResolveOrderColumn(d, in.orderColumn) +
+                    (in.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ")));
+
+    for (auto it = in.conditions.params.begin(); it != in.conditions.params.end(); ++it)
+        st.params.insert(it.key(), it.value());
+    for (auto it = in.folder.params.begin(); it != in.folder.params.end(); ++it)
+        st.params.insert(it.key(), it.value());
+    st.sql = sql;
+    for (const QString &n : fb::parseNamedParams(sql).names)
+        if (!st.paramOrder.contains(n))
+            st.paramOrder << n;
+    return st;
+}
+
+}  // namespace lists

@@ -1,0 +1,401 @@
+// The estimate list window on a fresh database: the profit figures of its
+// statement, the totals, sorting and relocation, the selection, the search
+// word, the conditions and folder clauses (through small fakes), and its
+// settings and layout file.
+
+#include "lists/window/list_window.h"
+#include "app/settings/main_settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/os/registry.h"
+#include "tests/app/dialogs/dialog_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+using namespace lists;
+
+namespace {
+
+struct FakeConditions : IListConditions {
+    ConditionClauses clauses;
+    QString summary;
+    bool ShowModal(QWidget *) override { return true; }
+    ConditionClauses Clauses() const override { return clauses; }
+    QString Summary() const override { return summary; }
+    bool ShowAtStart() const override { return false; }
+};
+
+struct FakeFolders : IFolderPane {
+    QTreeView view;
+    Clause clause;
+    QWidget *Widget() override { return &view; }
+    void Build() override {}
+    Clause FolderClause() const override { return clause; }
+    QString FocusedFolderId() const override { return clause.params.value("M_FOLDER_ID").toString(); }
+};
+
+class ListWindowTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        ASSERT_TRUE(gridDir.isValid());
+        TMainSettings &s = settings::Current();
+        s.GRIDPass = gridDir.path();
+        s.GridSave = QStringLiteral("True");
+        s.SortOrder = QString();
+        s.MOKUHYO_RIEKI_RITSU = 45;
+        s.RIEKI_RITSU_FORMAT = QStringLiteral(",0.0");
+        s.RiekiUpColor = 0xFF0000;    // blue ($00BBGGRR)
+        s.RiekiDownColor = 0x0000FF;  // red
+        s.SEARCH_WORD_UCHIWAKE_FLG = QStringLiteral("False");
+        exec("DELETE FROM T_MITSUMORI");
+    }
+    void exec(const QString &sql)
+    {
+        fb::Statement st(dm.SQLC_DB, sql);
+        st.execute();
+    }
+    // An estimate with its amounts (tax-included the same); tKei < 0: no order.
+    void estimate(int id, const QString &no, double mKei, double yKei, double tKei, const QString &cust = {})
+    {
+        fb::Statement st(dm.SQLC_DB,
+                         QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, CUST_NAME, M_DATE, M_KEI, M_KEI_KOMI, "
+                                        "Y_KEI, Y_KEI_KOMI, T_KEI, T_KEI_KOMI) VALUES (:I, :N, :C, :D, :M, :M, :Y, "
+                                        ":Y, :T, :T)"));
+        st.set(QStringLiteral("I"), fb::formatId(id));
+        st.set(QStringLiteral("N"), no);
+        st.set(QStringLiteral("C"), cust);
+        st.set(QStringLiteral("D"), QStringLiteral("2026-04-%1").arg(30 - id, 2, 10, QLatin1Char('0')));
+        st.set(QStringLiteral("M"), mKei);
+        st.set(QStringLiteral("Y"), yKei);
+        if (tKei < 0)
+            st.setNull(QStringLiteral("T"));
+        else
+            st.set(QStringLiteral("T"), tKei);
+        st.execute();
+    }
+    std::unique_ptr<TListWindow> window()
+    {
+        auto w = std::make_unique<TListWindow>(EstimateListDescriptor(), nullptr);
+        w->resize(1000, 600);
+        return w;
+    }
+    ds::ClientDataSet &list() { return *dm.CDS_Q_MITSUMORI; }
+    QVariant value(int recNo, const char *field)
+    {
+        return list().VisibleValue(recNo - 1, list().FieldByName(QLatin1String(field)).Index());
+    }
+    QStringList ids(std::initializer_list<int> recNos)
+    {
+        QStringList r;
+        for (int n : recNos)
+            r << value(n, "M_ID").toString();
+        return r;
+    }
+    static QStringList sorted(QStringList l)
+    {
+        l.sort();
+        return l;
+    }
+    QLineEdit *total(TListWindow &w, const char *name) { return w.P_TOTAL->findChild<QLineEdit *>(QLatin1String(name)); }
+
+    QTemporaryDir gridDir;
+};
+
+TEST_F(ListWindowTest, AnEmptyListOnFirstStart)
+{
+    auto w = window();
+    EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("9"));
+    EXPECT_EQ(w->SORT_DIRECTION, QStringLiteral("昇順"));
+    EXPECT_FALSE(w->A_P_TOTAL->isChecked());
+    EXPECT_EQ(w->CB_WORD->count(), 0);
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(list().Active());
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("0 件"));
+    EXPECT_TRUE(w->A_INSERT->isEnabled());
+    for (const QString &n : EstimateListDescriptor().rowActions)
+        EXPECT_FALSE(w->CommandAction(n)->isEnabled()) << n.toStdString();
+    EXPECT_FALSE(w->A_ALL_SELECT->isEnabled());
+    EXPECT_TRUE(w->SL_SELECT_LIST().isEmpty());
+    // The totals of no rows are empty, rates included.
+    w->A_P_TOTALExecute(true);
+    EXPECT_TRUE(list().AggregatesActive);
+    for (const char *t : {"SUM_M_KEI", "SUM_Y_RIEKI_RITSU", "SUM_T_RIEKI_RITSU"})
+        EXPECT_EQ(total(*w, t)->text(), QString()) << t;
+}
+
+TEST_F(ListWindowTest, ProfitFiguresTotalsAndTheirColours)
+{
+    estimate(1, "M-1", 1000, 600, -1);  // no order
+    estimate(2, "M-2", 0, 100, 50);     // no estimate amount
+    estimate(3, "M-3", 2000, 1000, 1500);
+    auto w = window();
+    w->A_EXECSQLExecute();
+    ASSERT_EQ(list().RecordCount(), 3);
+    EXPECT_EQ(value(1, "T_KEI").toDouble(), 0);
+    EXPECT_EQ(value(1, "T_RIEKI").toDouble(), 1000);  // = M_KEI
+    EXPECT_EQ(value(1, "T_RIEKI_RITSU").toDouble(), 100);
+    EXPECT_EQ(value(1, "Y_RIEKI_RITSU").toDouble(), 40);
+    EXPECT_EQ(value(1, "Y_ZAN").toDouble(), 600);
+    EXPECT_EQ(value(2, "Y_RIEKI_RITSU").toDouble(), 0);
+    EXPECT_EQ(value(2, "T_RIEKI_RITSU").toDouble(), 0);
+    EXPECT_EQ(value(3, "T_RIEKI_RITSU").toDouble(), 25);
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("3 件"));
+
+    // Aggregates only while the panel is shown.
+    EXPECT_FALSE(list().AggregatesActive);
+    EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QString());
+    w->A_P_TOTALExecute(true);
+    EXPECT_EQ(w->SB_SHITA[3]->text(), QStringLiteral("【税込】"));  // the shipped columns show _KOMI amounts
+    EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QStringLiteral("3,000"));
+    // (1000 + -50 + 500) / 3000 = 48.3 %: at or above the target of 45.
+    EXPECT_EQ(total(*w, "SUM_T_RIEKI_RITSU")->text(), QStringLiteral("48.3"));
+    EXPECT_EQ(total(*w, "SUM_T_RIEKI_RITSU")->palette().color(QPalette::Text), QColor(Qt::blue));
+    // (400 - 100 + 1000) / 3000 = 43.3 %: below.
+    EXPECT_EQ(total(*w, "SUM_Y_RIEKI_RITSU")->palette().color(QPalette::Text), QColor(Qt::red));
+
+    // Hiding every tax-included column switches to the tax-excluded totals.
+    for (int i = 0; i < w->RxDBGrid1->columnCount(); ++i)
+        if (w->RxDBGrid1->column(i).fieldName.endsWith(QStringLiteral("_KOMI")))
+            w->RxDBGrid1->setColumnVisible(i, false);
+    w->A_KIN_CHANGEExecute();
+    EXPECT_EQ(w->SB_SHITA[3]->text(), QStringLiteral("【税抜】"));
+    EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QStringLiteral("3,000"));
+}
+
+TEST_F(ListWindowTest, SortByTitleAndTheCurrentRowKeptAcrossARefresh)
+{
+    for (int i = 1; i <= 5; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    auto w = window();
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(value(1, "M_NO").toString(), QStringLiteral("M-1"));
+    const int mNo = w->RxDBGrid1->indexOfField(QStringLiteral("M_NO"));
+    EXPECT_EQ(w->RxDBGrid1->column(mNo).title, QStringLiteral("見積No;△"));
+
+    // Another workstation saves row 3 with a number that sorts last.
+    list().SetRecNo(3);
+    const QString id = w->CurrentId();
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET M_NO = 'M-9' WHERE M_ID = '%1'").arg(id));
+    w->A_DATASET_REFRESHExecute();
+    EXPECT_EQ(w->CurrentId(), id);
+    EXPECT_EQ(list().RecNo(), 5);
+    EXPECT_EQ(w->SL_SELECT_LIST(), QStringList{id});
+
+    // A title click sorts by that column, flipping the direction, from the first row.
+    w->TitleClick(QStringLiteral("M_DATE"));
+    EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("10"));
+    EXPECT_EQ(w->SORT_DIRECTION, QStringLiteral("降順"));
+    EXPECT_EQ(list().RecNo(), 1);
+    EXPECT_EQ(value(1, "M_ID").toString(), fb::formatId(1));  // the latest date
+    const int mDate = w->RxDBGrid1->indexOfField(QStringLiteral("M_DATE"));
+    EXPECT_EQ(w->RxDBGrid1->column(mDate).title, QStringLiteral("見積日;▽"));
+    EXPECT_EQ(w->RxDBGrid1->column(mNo).title, QStringLiteral("見積No"));
+    w->TitleClick(QStringLiteral("SYAIN_NAME"));  // sorted by its reading
+    EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("53"));
+    EXPECT_EQ(w->SORT_DIRECTION, QStringLiteral("昇順"));
+    w->A_SORTExecute(false);
+    EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("1"));
+    EXPECT_EQ(value(1, "M_ID").toString(), fb::formatId(5));
+}
+
+TEST_F(ListWindowTest, ShiftRangesBothWaysCtrlTogglesAndCtrlASelectsAll)
+{
+    for (int i = 1; i <= 8; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    auto w = window();
+    w->A_EXECSQLExecute();
+    w->ClickRow(5, Qt::NoModifier);
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({5}));
+    w->ClickRow(2, Qt::ShiftModifier);  // upwards
+    EXPECT_EQ(sorted(w->SL_SELECT_LIST()), ids({2, 3, 4, 5}));
+    EXPECT_EQ(w->LAST_REC_NO, 2);
+    w->ClickRow(4, Qt::NoModifier);  // inside the selection: kept for a drag
+    EXPECT_EQ(sorted(w->SL_SELECT_LIST()), ids({2, 3, 4, 5}));
+    w->ClickRow(3, Qt::ControlModifier);
+    EXPECT_EQ(sorted(w->SL_SELECT_LIST()), ids({2, 4, 5}));
+    w->ClickRow(7, Qt::ShiftModifier);  // downwards from the new anchor 3
+    EXPECT_EQ(sorted(w->SL_SELECT_LIST()), ids({2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(list().RecNo(), 7);
+    w->ClickRow(1, Qt::NoModifier);
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({1}));
+    w->A_ALL_SELECTExecute();
+    EXPECT_EQ(w->SL_SELECT_LIST().size(), 8);
+    EXPECT_EQ(list().RecNo(), 1);
+    EXPECT_TRUE(w->IsSelected(fb::formatId(8)));
+}
+
+TEST_F(ListWindowTest, TheSearchWordTakesWildcardsLiterally)
+{
+    estimate(1, "M-1", 100, 0, -1, QStringLiteral("50%引き工務店"));
+    estimate(2, "M-2", 100, 0, -1, QStringLiteral("500円引き"));
+    estimate(3, "M-3", 100, 0, -1, QStringLiteral("A_B建設"));
+    estimate(4, "M-4", 100, 0, -1, QStringLiteral("AXB建設"));
+    auto w = window();
+    struct Case {
+        const char *word;
+        int rows;
+    } cases[] = {{"50%", 1}, {"50", 2}, {"A_B", 1}, {"Ａ＿Ｂ", 1}, {"建設", 2}, {"", 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        w->CB_WORD->setEditText(QString::fromUtf8(c.word));
+        w->A_EXECSQLExecute();
+        EXPECT_EQ(list().RecordCount(), c.rows);
+    }
+}
+
+TEST_F(ListWindowTest, ConditionsAndFolderAreBoundAndABadDateClosesTheList)
+{
+    estimate(1, "M-1", 100, 0, -1, QStringLiteral("甲"));
+    estimate(2, "M-2", 100, 0, -1, QStringLiteral("乙"));
+    estimate(3, "M-3", 100, 0, -1, QStringLiteral("甲"));
+    exec("UPDATE T_MITSUMORI SET M_FOLDER_ID = '0000000007' WHERE M_ID <> '0000000003'");
+    auto w = window();
+    auto cond = std::make_unique<FakeConditions>();
+    FakeConditions *c = cond.get();
+    c->clauses.headerWhere = QStringLiteral("AND (M. CUST_NAME = :CUST_NAME) ");
+    c->clauses.params = {{"CUST_NAME", QStringLiteral("甲")}};
+    c->summary = QStringLiteral("顧客名： 甲 「である」　　");
+    w->SetConditions(std::move(cond));
+    auto folders = std::make_unique<FakeFolders>();
+    folders->clause = {QStringLiteral("AND M. M_FOLDER_ID = :M_FOLDER_ID "),
+                       {{"M_FOLDER_ID", QStringLiteral("0000000007")}}};
+    w->SetFolderPane(std::move(folders));
+    w->A_SQLExecute();
+    ASSERT_EQ(list().RecordCount(), 1);
+    EXPECT_EQ(value(1, "M_ID").toString(), fb::formatId(1));
+    EXPECT_EQ(w->L_JOKEN->text(), c->summary);
+
+    c->clauses.error = QStringLiteral("集計する期間が不正です。");
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral("集計する期間が不正です。"));
+    EXPECT_FALSE(list().Active());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->A_INSERT->isEnabled());
+    EXPECT_FALSE(w->A_ALL_SELECT->isEnabled());
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("0 件"));
+}
+
+TEST_F(ListWindowTest, StoredSettingsAreReadSafelyAndWrittenBack)
+{
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\F_mitsumori"), true));
+        reg.WriteString(QStringLiteral("ORDER_COLUMN"), QStringLiteral("M_DATE"));
+        reg.WriteInteger(QStringLiteral("SORT_DIRECTION"), 5);  // wrong type: the default
+        reg.WriteString(QStringLiteral("P_TOTAL"), QStringLiteral("True"));
+        reg.WriteString(QStringLiteral("WORD1"), QStringLiteral("前回"));
+        reg.Flush();
+    }
+    QFile damaged(gridDir.filePath(QStringLiteral("F_mitsumori.grd")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"gridLayout\": 1, \"columns\": [{\"field\": ");
+    damaged.close();
+    {
+        auto w = window();
+        EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("10"));
+        EXPECT_EQ(w->SORT_DIRECTION, QStringLiteral("昇順"));
+        EXPECT_TRUE(w->A_P_TOTAL->isChecked());
+        EXPECT_EQ(w->CB_WORD->itemText(0), QStringLiteral("前回"));
+        const QList<grid::GridColumn> cols = w->RxDBGrid1->columns();
+        ASSERT_EQ(cols.size(), EstimateListDescriptor().columns.size());
+        for (int i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].fieldName, EstimateListDescriptor().columns[i].fieldName);
+            EXPECT_EQ(cols[i].visible, EstimateListDescriptor().columns[i].visible);
+        }
+        w->close();
+    }
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\F_mitsumori"), false));
+        EXPECT_EQ(reg.ReadStr(QStringLiteral("ORDER_COLUMN"), {}), QStringLiteral("10"));
+        EXPECT_EQ(reg.ReadStr(QStringLiteral("SORT_DIRECTION"), {}), QStringLiteral("昇順"));
+        reg.WriteString(QStringLiteral("ORDER_COLUMN"), QStringLiteral("9 DESC, (SELECT 1 FROM RDB$DATABASE)"));
+        reg.Flush();
+    }
+    // The layout written at closing is read again; an unknown sort column gives the default.
+    auto w = window();
+    EXPECT_EQ(w->ORDER_COLUMN, QStringLiteral("9"));
+    estimate(1, "M-1", 100, 0, -1);
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(list().RecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, FirstShowingQueriesAfterTheDelayAndKeysMoveTheSelection)
+{
+    for (int i = 1; i <= 3; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_FALSE(list().Active());  // not before the delay
+    QTRY_VERIFY_WITH_TIMEOUT(list().Active(), 3000);
+    EXPECT_EQ(list().RecNo(), 3);  // ascending, nothing to return to: the last row
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({3}));
+
+    w->RxDBGrid1->setFocus();
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Up);
+    EXPECT_EQ(list().RecNo(), 2);
+    EXPECT_EQ(w->SL_SELECT_LIST(), ids({2}));
+    // Esc reads the rows again and keeps the current one.
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET M_NO = 'M-0' WHERE M_ID = '%1'").arg(fb::formatId(2)));
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Escape);
+    EXPECT_EQ(w->CurrentId(), fb::formatId(2));
+    EXPECT_EQ(list().RecNo(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, RegisteredPartsAddTheCommandsTheColumnDialogAndTheRowToReturnTo)
+{
+    for (int i = 1; i <= 4; ++i)
+        estimate(i, QStringLiteral("M-%1").arg(i), 100, 0, -1);
+    int loads = 0;
+    std::optional<bool> presetKomi;
+    ListWindowParts parts;
+    parts.conditions = [](TListWindow &) { return std::make_unique<FakeConditions>(); };
+    parts.commands = [&loads](TListWindow &w) {
+        w.A_LOAD->setText(QStringLiteral("開く(&E)"));
+        QObject::connect(w.A_LOAD, &QAction::triggered, [&loads] { ++loads; });
+    };
+    parts.columnDialog = [&presetKomi](TListWindow &w, bool komi) {
+        presetKomi = komi;
+        for (int i = 0; i < w.RxDBGrid1->columnCount(); ++i)
+            if (w.RxDBGrid1->column(i).fieldName.endsWith(QStringLiteral("_KOMI")))
+                w.RxDBGrid1->setColumnVisible(i, false);
+        return true;
+    };
+    parts.committedId = [] { return std::optional<QString>(fb::formatId(2)); };
+    TListWindow::RegisterParts(QStringLiteral("TF_mitsumori"), parts);
+    auto w = window();
+    TListWindow::RegisterParts(QStringLiteral("TF_mitsumori"), {});
+    EXPECT_NE(w->Conditions(), nullptr);
+    EXPECT_TRUE(w->A_SQL->isEnabled());
+
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(w->CurrentId(), fb::formatId(2));  // the row the editor saved
+    EXPECT_TRUE(w->A_LOAD->isEnabled());
+    w->RxDBGrid1->setFocus();
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_Return);
+    EXPECT_EQ(loads, 1);
+
+    w->A_COLUMNExecute();
+    EXPECT_EQ(presetKomi, std::optional<bool>(true));
+    EXPECT_EQ(w->SB_SHITA[3]->text(), QStringLiteral("【税抜】"));
+    EXPECT_LT(w->RIGHT_END_COL, w->RxDBGrid1->columnCount() - 1);
+}
+
+}  // namespace
