@@ -8,6 +8,10 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "lists/conditions/column_dialog.h"
+#include "lists/conditions/condition_dialogs.h"
+#include "lists/folders/folder_tree.h"
+#include "lists/picks/document_pick_lists.h"
 #include "lists/window/list_window.h"
 #include "masters/master_pick_lists.h"
 #include "masters/buzai.h"
@@ -15,7 +19,41 @@
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
 
+#include <QRadioButton>
+
 namespace start {
+
+namespace {
+
+// The estimate list with its conditions dialog, folder tree and column
+// dialog; the document pick lists with their folder trees.
+void RegisterListParts()
+{
+    lists::ListWindowParts parts = lists::TListWindow::Parts(QStringLiteral("TF_mitsumori"));
+    parts.conditions = [](lists::TListWindow &w) -> std::unique_ptr<lists::IListConditions> {
+        return std::make_unique<lists::conditions::TF_mitsumori_sql>(&w);
+    };
+    parts.folderPane = [](lists::TListWindow &w) -> std::unique_ptr<lists::IFolderPane> {
+        return std::make_unique<lists::TFolderTree>(lists::MitsumoriFolders(), u'\\' + w.Descriptor().regName, &w);
+    };
+    parts.columnDialog = [](lists::TListWindow &w, bool taxIncluded) {
+        lists::conditions::TF_mitsumori_column dialog(w.RxDBGrid1, &w);
+        (taxIncluded ? dialog.RB_KOMI : dialog.RB_NUKI)->setChecked(true);
+        dialog.exec();
+        return dialog.OK_FLG;
+    };
+    lists::TListWindow::RegisterParts(QStringLiteral("TF_mitsumori"), std::move(parts));
+
+    lists::RegisterDocumentPickLists([](lists::TDocPickList &l) -> std::unique_ptr<lists::IFolderPane> {
+        const QString &table = l.Spec().table;
+        const lists::FolderKind &kind = table == QLatin1String("T_SEIKYU") ? lists::SeikyuFolders()
+                                        : table == QLatin1String("T_KOJI") ? lists::KojiFolders()
+                                                                           : lists::MitsumoriFolders();
+        return std::make_unique<lists::TFolderTree>(kind, lists::PickRegistryKey(l.Spec().formName), &l);
+    });
+}
+
+}  // namespace
 
 void RegisterWindows()
 {
@@ -53,6 +91,7 @@ void RegisterWindows()
     masters::RegisterMaterialWindow();
     // Document lists.
     lists::RegisterEstimateListWindow();
+    RegisterListParts();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
