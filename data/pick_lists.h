@@ -5,6 +5,8 @@
 // while the program runs; with the pointer null a typed code is matched
 // against the lookup data alone and a picker offers nothing.
 
+#include "data/buzai_list_owner.h"
+
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -70,6 +72,8 @@ struct PickResult {
     QSet<QString> transfer;  // materials: the fields whose transfer switch is on
 };
 
+class IBuzaiList;
+
 class IPickLists {
 public:
     virtual ~IPickLists() = default;
@@ -87,7 +91,33 @@ public:
     // The material record dialog ("部材登録") for a new material that takes
     // its values from the current row of `lines`; shown modally.
     virtual void RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner) { (void)lines, (void)owner; }
+    // The materials list of the editor `owner` (the window `parent`).
+    // Without one of its own a list shows Pick(PickKind::Buzai) at each use.
+    virtual std::unique_ptr<IBuzaiList> CreateBuzaiList(IBuzaiListOwner &owner, QWidget *parent);
+};
+
+// A document editor's own materials list (created with the editor, freed
+// with it). Continuous writing goes into the owner's lines by itself; a
+// single choice comes back to the editor.
+class IBuzaiList {
+public:
+    virtual ~IBuzaiList() = default;
+    // Shows the list modally; the single choice (row = the material, transfer
+    // = its switches), nothing otherwise.
+    virtual std::optional<PickResult> ShowModal() = 0;
 };
 
 // The program's pick lists, or null.
 extern IPickLists *PickLists;
+
+inline std::unique_ptr<IBuzaiList> IPickLists::CreateBuzaiList(IBuzaiListOwner &owner, QWidget *parent)
+{
+    (void)owner;
+    struct ByPick : IBuzaiList {
+        ByPick(IPickLists &l, QWidget *p) : lists(l), parent(p) {}
+        std::optional<PickResult> ShowModal() override { return lists.Pick(PickKind::Buzai, PickRequest{}, parent); }
+        IPickLists &lists;
+        QWidget *parent;
+    };
+    return std::make_unique<ByPick>(*this, parent);
+}

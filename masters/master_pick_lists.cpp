@@ -1,5 +1,6 @@
 #include "masters/master_pick_lists.h"
 
+#include "masters/buzai_list.h"
 #include "masters/buzai_sub.h"
 #include "masters/jyokyo_flg.h"
 #include "masters/midashi_komoku.h"
@@ -121,6 +122,11 @@ void TMasterPickLists::RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner
     BuzaiOpen open;
     open.copyFrom = &lines;
     RunBuzaiEditor(owner, open);
+}
+
+std::unique_ptr<IBuzaiList> TMasterPickLists::CreateBuzaiList(IBuzaiListOwner &owner, QWidget *parent)
+{
+    return std::make_unique<TF_buzai_list>(owner, parent);
 }
 
 }  // namespace masters

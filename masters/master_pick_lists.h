@@ -24,6 +24,7 @@ public:
     std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *owner) override;
     std::optional<PickResult> Pick(PickKind kind, const PickRequest &request, QWidget *owner) override;
     void RegisterMaterial(ds::ClientDataSet &lines, QWidget *owner) override;
+    std::unique_ptr<IBuzaiList> CreateBuzaiList(IBuzaiListOwner &owner, QWidget *parent) override;
 };
 
 }  // namespace masters

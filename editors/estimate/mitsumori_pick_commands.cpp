@@ -116,6 +116,8 @@ TMitsumoriPickCommands::TMitsumoriPickCommands(TF_mitsumori_sub &w) : QObject(&w
             ShowItemCaptions();
     });
     w_.installEventFilter(this);
+    if (PickLists)
+        buzaiList_ = PickLists->CreateBuzaiList(*this, &w_);
 }
 
 TMitsumoriPickCommands::~TMitsumoriPickCommands() = default;
@@ -460,7 +462,9 @@ void TMitsumoriPickCommands::A_BUZAI_LISTExecute()
     if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty() || !d.Module().DB_CONNECT_CHK() ||
         !PickLists)
         return;
-    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Buzai, PickRequest{}, &w_);
+    if (!buzaiList_)
+        buzaiList_ = PickLists->CreateBuzaiList(*this, &w_);
+    const std::optional<PickResult> picked = buzaiList_->ShowModal();
     w_.update();
     if (!picked)
         return;
@@ -482,6 +486,31 @@ void TMitsumoriPickCommands::A_BUZAI_LISTExecute()
                              "TEKIYO", "SYUKEI_NAME", "HATTYUSAKI_ID"})
         copy(name);
 }
+
+QString TMitsumoriPickCommands::BuzaiKind() const { return kCall; }
+
+ds::ClientDataSet &TMitsumoriPickCommands::BuzaiLines() { return w_.Document().Lines(); }
+
+bool TMitsumoriPickCommands::LockCheck(bool dlg) { return w_.Document().LockCheck(dlg); }
+
+bool TMitsumoriPickCommands::lineCommand(const char *name)
+{
+    TMitsumoriDocument &d = w_.Document();
+    ds::ClientDataSet &lines = d.Lines();
+    // The editor's focused line follows the current row first.
+    if (lines.Active() && !lines.IsEmpty()) {
+        const PVirtualNode n = d.LocateNode(lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString());
+        if (n != tree::NoNode && n != d.VST().FocusedNode)
+            d.FocusLine(n);
+    }
+    const int before = lines.RecordCount();
+    trigger(name);
+    return lines.RecordCount() > before;
+}
+
+bool TMitsumoriPickCommands::A_APPEND() { return lineCommand("A_APPEND"); }
+
+bool TMitsumoriPickCommands::A_INSERT() { return lineCommand("A_INSERT"); }
 
 void TMitsumoriPickCommands::A_BUZAI_APPENDExecute()
 {

@@ -12,12 +12,14 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLineEdit;
 class TF_mitsumori_sub;
 
 namespace mitsumori {
 
-class TMitsumoriPickCommands : public QObject {
+class TMitsumoriPickCommands : public QObject, public IBuzaiListOwner {
     Q_OBJECT
 public:
     // Made by the window after its action set: connects the actions and the
@@ -43,6 +45,13 @@ public:
     // Materials.
     void A_BUZAI_LISTExecute();
     void A_BUZAI_APPENDExecute();
+
+    // What the materials list writes through in continuous writing.
+    QString BuzaiKind() const override;
+    ds::ClientDataSet &BuzaiLines() override;
+    bool LockCheck(bool dlg) override;
+    bool A_APPEND() override;
+    bool A_INSERT() override;
 
     // The row captions of the item boxes from M_KOMOKU1_STR .. M_KOMOKU6_STR.
     void ShowItemCaptions();
@@ -72,7 +81,12 @@ private:
     void connectAction(const char *name, void (TMitsumoriPickCommands::*handler)());
     void trigger(const char *name) const;
 
+    // A line command of the window: whether it made a line.
+    bool lineCommand(const char *name);
+
     TF_mitsumori_sub &w_;
+    // The editor's own materials list (made with the editor, freed with it).
+    std::unique_ptr<IBuzaiList> buzaiList_;
 };
 
 }  // namespace mitsumori

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace ds {
@@ -352,49 +353,32 @@ void ClientDataSet::buildStoreSchema()
     }
 }
 
-void ClientDataSet::Open(fb::Connection &conn)
+void ClientDataSet::bindParams(fb::Statement &st, const QVariantMap &params) const
 {
-    Close();
-    isClone_ = false;
-    fb::Statement st(conn);
-    st.prepare(CommandText);
-
     QSet<QString> bound;
     for (const QString &name : st.paramNames()) {
         if (bound.contains(name))
             continue;
         bound.insert(name);
-        auto it = params_.constFind(name);
-        if (it == params_.constEnd()) {
-            for (auto j = params_.constBegin(); j != params_.constEnd(); ++j)
+        auto it = params.constFind(name);
+        if (it == params.constEnd()) {
+            for (auto j = params.constBegin(); j != params.constEnd(); ++j)
                 if (j.key().compare(name, Qt::CaseInsensitive) == 0) {
                     it = j;
                     break;
                 }
         }
-        if (it == params_.constEnd())
+        if (it == params.constEnd())
             throw DataSetError(QStringLiteral("%1: パラメータ '%2' の値が設定されていません。").arg(objectName(), name));
         st.set(name, it.value());
     }
-    st.open();
+}
+
+std::vector<int> ClientDataSet::columnSources(const fb::Statement &st)
+{
     const std::vector<fb::Column> &cols = st.columns();
-
-    if (fields_.empty()) {
-        for (const fb::Column &c : cols) {
-            const FieldType t = typeOfColumn(c);
-            AddField(c.name, FieldKind::Data, t, t == FieldType::WideString ? c.charLength * 4 : 0);
-        }
-    }
-
-    auto store = std::make_shared<Store>();
-    attach(store);
-    buildStoreSchema();
-
-    // Column of the result for each stored column (-1: in-memory field).
     const size_t ncols = store_->columns.size();
     std::vector<int> source(ncols, -1);
-    QString relation;
-    bool oneRelation = true;
     for (const auto &f : fields_) {
         if (f->kind_ != FieldKind::Data)
             continue;
@@ -406,18 +390,16 @@ void ClientDataSet::Open(fb::Connection &conn)
             }
         if (rc < 0)
             rc = st.columnIndex(f->name_);
-        if (rc < 0) {
-            detach();
+        if (rc < 0)
             throw DataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません。").arg(objectName(), f->name_));
-        }
         source[static_cast<size_t>(f->storeCol_)] = rc;
-        const QString rel = cols[static_cast<size_t>(rc)].relation;
-        if (relation.isEmpty())
-            relation = rel;
-        else if (rel != relation)
-            oneRelation = false;
     }
+    return source;
+}
 
+int ClientDataSet::readRows(fb::Statement &st, const std::vector<int> &source)
+{
+    const size_t ncols = store_->columns.size();
     // How each stored column is read, decided once: values go straight from
     // the fetched row into the row's slots, texts decoded into one buffer per row.
     enum class Read { Text, String, Double, Int, Int64, Timestamp, Blob };
@@ -462,8 +444,8 @@ void ClientDataSet::Open(fb::Connection &conn)
     Store &s = *store_;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     std::vector<QChar> text(256);
-    int n = 0;
-    try {
+    int n = static_cast<int>(s.rows.size());
+    const int first = n;
     while (st.fetch()) {
         Row *r = s.newRow();
         r->fromDb = true;
@@ -517,10 +499,68 @@ void ClientDataSet::Open(fb::Connection &conn)
         }
         s.rows.push_back(r);
     }
+    return n - first;
+}
+
+namespace {
+
+// The command limited to rows from..to (1-based) when read in packets.
+QString packetCommand(const QString &sql, int size, int from)
+{
+    if (size <= 0)
+        return sql;
+    return sql + QStringLiteral(" ROWS %1 TO %2").arg(from).arg(static_cast<qint64>(from) + size - 1);
+}
+
+}  // namespace
+
+void ClientDataSet::Open(fb::Connection &conn)
+{
+    Close();
+    isClone_ = false;
+    packetSql_ = CommandText;
+    packetParams_ = params_;
+    packetSize_ = PacketRecords > 0 ? PacketRecords : -1;
+    fetched_ = 0;
+    allFetched_ = true;
+    fb::Statement st(conn);
+    st.prepare(packetCommand(CommandText, packetSize_, 1));
+    bindParams(st, params_);
+    st.open();
+    const std::vector<fb::Column> &cols = st.columns();
+
+    if (fields_.empty()) {
+        for (const fb::Column &c : cols) {
+            const FieldType t = typeOfColumn(c);
+            AddField(c.name, FieldKind::Data, t, t == FieldType::WideString ? c.charLength * 4 : 0);
+        }
+    }
+
+    auto store = std::make_shared<Store>();
+    attach(store);
+    buildStoreSchema();
+
+    QString relation;
+    bool oneRelation = true;
+    std::vector<int> source;
+    try {
+        source = columnSources(st);
+        for (int rc : source) {
+            if (rc < 0)
+                continue;
+            const QString rel = cols[static_cast<size_t>(rc)].relation;
+            if (relation.isEmpty())
+                relation = rel;
+            else if (rel != relation)
+                oneRelation = false;
+        }
+        fetched_ = readRows(st, source);
     } catch (...) {
         detach();
         throw;
     }
+    allFetched_ = packetSize_ <= 0 || fetched_ < packetSize_;
+    Store &s = *store_;
     st.close();
 
     if (TableName.isEmpty() && oneRelation)
@@ -553,6 +593,59 @@ void ClientDataSet::Open(fb::Connection &conn)
     notify([this] { emit stateChanged(); });
     fire(AfterOpen);
     fire(AfterScroll);
+}
+
+bool ClientDataSet::FetchNextPacket()
+{
+    if (!Active() || allFetched_ || !conn_ || isClone_)
+        return false;
+    fb::Statement st(*conn_);
+    st.prepare(packetCommand(packetSql_, packetSize_, fetched_ + 1));
+    bindParams(st, packetParams_);
+    st.open();
+    const std::vector<int> source = columnSources(st);
+    Store &s = *store_;
+    const int before = static_cast<int>(s.rows.size());
+    const int n = readRows(st, source);
+    st.close();
+    fetched_ += n;
+    allFetched_ = n < packetSize_;
+    if (n == 0)
+        return false;
+    const bool internalCalc = std::any_of(fields_.begin(), fields_.end(),
+                                          [](const auto &f) { return f->kind_ == FieldKind::InternalCalc; });
+    if (OnCalcFields && internalCalc)
+        for (size_t i = static_cast<size_t>(before); i < s.rows.size(); ++i)
+            calcFor(s.rows[i]);
+    ++s.version;
+    // The new rows stand after the held ones; every cursor over them hears of
+    // each, an ordered or filtered one once at the end.
+    const std::vector<ClientDataSet *> cursors = s.cursors;
+    for (ClientDataSet *c : cursors) {
+        if (c->viewActive()) {
+            c->viewDirty_ = true;
+            c->settle();
+            c->notify([c] { emit c->dataSetChanged(); });
+            continue;
+        }
+        for (int i = before; i < before + n; ++i)
+            c->onStoreInserted(i, s.rows[static_cast<size_t>(i)], nullptr);
+    }
+    settle();
+    eof_ = false;
+    return true;
+}
+
+void ClientDataSet::FetchAll()
+{
+    if (!Active() || allFetched_)
+        return;
+    const int size = packetSize_;
+    // One read of the rest.
+    packetSize_ = std::numeric_limits<int>::max() - fetched_ - 1;
+    FetchNextPacket();
+    packetSize_ = size;
+    allFetched_ = true;
 }
 
 void ClientDataSet::CreateDataSet()
@@ -604,6 +697,8 @@ void ClientDataSet::Close()
     viewDirty_ = true;
     filter_.reset();
     bof_ = eof_ = true;
+    fetched_ = 0;
+    allFetched_ = true;
     notify([this] { emit dataSetChanged(); });
     notify([this] { emit stateChanged(); });
     fire(AfterClose);
@@ -1103,6 +1198,7 @@ void ClientDataSet::Last()
 {
     requireActive();
     CheckBrowseMode();
+    FetchAll();
     settle();
     eof_ = true;
     bof_ = RecordCount() == 0;
@@ -1114,6 +1210,8 @@ void ClientDataSet::Next()
     requireActive();
     CheckBrowseMode();
     settle();
+    if (RecordCount() > 0 && pos_ >= RecordCount() - 1)
+        FetchNextPacket();
     const int n = RecordCount();
     if (n == 0 || pos_ >= n - 1) {
         eof_ = true;
@@ -1207,6 +1305,10 @@ bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, 
             moveTo(static_cast<int>(i));
             return true;
         }
+    }
+    if (!allFetched_) {
+        FetchAll();
+        return Locate(keyFields, keyValues, options);
     }
     return false;
 }

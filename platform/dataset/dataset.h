@@ -23,6 +23,7 @@
 
 namespace fb {
 class Connection;
+class Statement;
 }
 
 namespace ds {
@@ -77,6 +78,17 @@ public:
     // Reads the rows again through the last connection, keeping the row
     // number. Refused while changes are pending.
     void Refresh();
+    // Rows read per packet: -1 (the default) reads every row at Open. With a
+    // positive number Open reads the first packet and the next ones come as
+    // the cursor moves past the last held row (Next, Last, Locate) or on
+    // FetchNextPacket; each packet re-runs the command with a ROWS clause, so
+    // the command must be a SELECT ending in its ORDER BY.
+    int PacketRecords = -1;
+    // Reads the next packet; false when every row is already held.
+    bool FetchNextPacket();
+    // Reads every row not yet held.
+    void FetchAll();
+    bool AllFetched() const { return allFetched_; }
     void Close();
     bool Active() const { return state_ != DataSetState::Inactive; }
     DataSetState State() const { return state_; }
@@ -236,6 +248,12 @@ private:
     std::vector<int> resolveFields(const QString &names) const;
     bool rowHasKeys(Row *row, const std::vector<int> &fields, const QVariantList &values, int options) const;
     void rebuildFilter();
+    // Packets: the statement of rows from..to (1-based) of the open command,
+    // with its parameters bound; the stored column each result column feeds;
+    // the rows of an open cursor appended to the store.
+    void bindParams(fb::Statement &st, const QVariantMap &params) const;
+    std::vector<int> columnSources(const fb::Statement &st);
+    int readRows(fb::Statement &st, const std::vector<int> &source);
 
     std::vector<std::unique_ptr<Field>> fields_;
     int calcCount_ = 0;
@@ -280,6 +298,13 @@ private:
     QString lastApplyError_;
     int controlsDisabled_ = 0;
     bool pendingChange_ = false;
+
+    // The command and parameters of the open packets, the rows held.
+    QString packetSql_;
+    QVariantMap packetParams_;
+    int packetSize_ = -1;
+    int fetched_ = 0;
+    bool allFetched_ = true;
 };
 
 // Stops the dataset's views from following its cursor for a scope.

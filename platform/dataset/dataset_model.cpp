@@ -149,6 +149,17 @@ int DataSetModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : rows_;
 }
 
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && ds_ && ds_->Active() && !ds_->AllFetched();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        ds_->FetchNextPacket();
+}
+
 int DataSetModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
