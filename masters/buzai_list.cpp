@@ -1,8 +1,11 @@
 #include "masters/buzai_list.h"
 
+#include "masters/b_kubun_commands.h"
+
 #include "app/common/main_helpers.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
+#include "data/subtree_join.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_m.h"
 #include "masters/b_kubun_tree.h"
@@ -372,8 +375,7 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this, gridMenu](const QPoint &p) { gridMenu->popup(RxDBGrid1->viewport()->mapToGlobal(p)); });
     auto *treeMenu = new QMenu(this);
-    treeMenu->addActions({A_KUBUN_INSERT, A_KUBUN_LOAD, A_KUBUN_DELETE, A_UP, A_DOWN, A_B_KUBUN_SERCH,
-                          A_FULLEXPAND, A_FULLCOLLAPSE});
+    KubunCommands->AddTo(treeMenu, BKubunCommands::All & ~(BKubunCommands::CopyPaste | BKubunCommands::Import));
     VST->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VST, &QWidget::customContextMenuRequested, this, [this, treeMenu](const QPoint &p) {
         const QModelIndex at = VST->indexAt(p);
@@ -398,13 +400,7 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
         if (s.CB_AUTO_COMP_FLG != QLatin1String("True"))
             b->setCompleter(nullptr);
     }
-    connect(KubunTree, &BKubunTree::Rebuilt, this, [this] {
-        A_KUBUN_LOAD->setEnabled(KubunTree->CategoryFocused());
-        A_KUBUN_DELETE->setEnabled(KubunTree->CategoryFocused());
-    });
     connect(VST, &tree::NodeTreeView::FocusChanged, this, [this] {
-        A_KUBUN_LOAD->setEnabled(KubunTree->CategoryFocused());
-        A_KUBUN_DELETE->setEnabled(KubunTree->CategoryFocused());
         if (isActiveWindow())
             A_DATA_OPENExecute();
     });
@@ -438,14 +434,15 @@ void TF_buzai_list::buildActions()
                       QStringLiteral("部材リストから転記する項目を選択します。"));
     ALL_SELECT = action(this, "ALL_SELECT", QStringLiteral("すべて選択"), QStringLiteral("Ctrl+A"));
     A_NODE_LOCATE = action(this, "A_NODE_LOCATE", QStringLiteral("同じ分類の部材を表示"));
-    A_KUBUN_INSERT = action(this, "A_KUBUN_INSERT", QStringLiteral("新規"), {}, QStringLiteral("分類を新規作成します。"));
-    A_KUBUN_LOAD = action(this, "A_KUBUN_LOAD", QStringLiteral("編集"), {}, QStringLiteral("分類を編集します。"));
-    A_KUBUN_DELETE = action(this, "A_KUBUN_DELETE", QStringLiteral("削除"), {}, QStringLiteral("分類を削除します。"));
-    A_UP = action(this, "A_UP", QStringLiteral("上へ移動"), QStringLiteral("Ctrl+Shift+Up"));
-    A_DOWN = action(this, "A_DOWN", QStringLiteral("下へ移動"), QStringLiteral("Ctrl+Shift+Down"));
-    A_B_KUBUN_SERCH = action(this, "A_B_KUBUN_SERCH", QStringLiteral("検索"), QStringLiteral("Ctrl+Shift+F"));
-    A_FULLEXPAND = action(this, "A_FULLEXPAND", QStringLiteral("ツリーをすべて展開"));
-    A_FULLCOLLAPSE = action(this, "A_FULLCOLLAPSE", QStringLiteral("ツリーを折りたたむ"));
+    KubunCommands = new BKubunCommands(*KubunTree, this);
+    A_KUBUN_INSERT = KubunCommands->A_KUBUN_INSERT;
+    A_KUBUN_LOAD = KubunCommands->A_KUBUN_LOAD;
+    A_KUBUN_DELETE = KubunCommands->A_KUBUN_DELETE;
+    A_UP = KubunCommands->A_UP;
+    A_DOWN = KubunCommands->A_DOWN;
+    A_B_KUBUN_SERCH = KubunCommands->A_B_KUBUN_SERCH;
+    A_FULLEXPAND = KubunCommands->A_FULLEXPAND;
+    A_FULLCOLLAPSE = KubunCommands->A_FULLCOLLAPSE;
     A_CLEAR = action(this, "A_CLEAR", QStringLiteral("クリア(&C)"));
     A_ID_SETFOCUS = action(this, "A_ID_SETFOCUS", QString(), QStringLiteral("Ctrl+F"));
     connect(A_INSERT, &QAction::triggered, this, [this] { A_INSERTExecute(); });
@@ -455,26 +452,6 @@ void TF_buzai_list::buildActions()
     connect(A_SETTEI, &QAction::triggered, this, [this] { A_SETTEIExecute(); });
     connect(ALL_SELECT, &QAction::triggered, this, [this] { ALL_SELECTExecute(); });
     connect(A_NODE_LOCATE, &QAction::triggered, this, [this] { A_NODE_LOCATEExecute(); });
-    connect(A_KUBUN_INSERT, &QAction::triggered, this, [this] {
-        if (DM_db_m && DM_db_m->DB_CONNECT_CHK())
-            KubunTree->NewCategory();
-    });
-    connect(A_KUBUN_LOAD, &QAction::triggered, this, [this] {
-        if (KubunTree->CategoryFocused() && DM_db_m && DM_db_m->DB_CONNECT_CHK())
-            KubunTree->RenameFocused();
-    });
-    auto hook = [this](QAction *a, std::function<void(TF_buzai_list &)> TF_buzai_list::*command) {
-        connect(a, &QAction::triggered, this, [this, command] {
-            if (this->*command)
-                (this->*command)(*this);
-        });
-    };
-    hook(A_KUBUN_DELETE, &TF_buzai_list::KubunDelete);
-    hook(A_UP, &TF_buzai_list::KubunUp);
-    hook(A_DOWN, &TF_buzai_list::KubunDown);
-    hook(A_B_KUBUN_SERCH, &TF_buzai_list::KubunSearch);
-    connect(A_FULLEXPAND, &QAction::triggered, this, [this] { KubunTree->FullExpand(); });
-    connect(A_FULLCOLLAPSE, &QAction::triggered, this, [this] { KubunTree->FullCollapse(); });
     connect(A_CLEAR, &QAction::triggered, this, [this] { A_CLEARExecute(); });
     connect(A_ID_SETFOCUS, &QAction::triggered, this, [this] { E_BUZAI_CD->setFocus(); });
 }
@@ -589,6 +566,7 @@ void TF_buzai_list::showEvent(QShowEvent *event)
     }
     RxDBGrid1->setFocus();
     rowStates();
+    KubunCommands->UpdateStates();
 }
 
 void TF_buzai_list::done(int r)
@@ -614,7 +592,7 @@ SearchStatement TF_buzai_list::Statement(bool count) const
     add(LiteralWordCondition({{QStringLiteral("BUZAI_CD"), 12}}, E_BUZAI_CD->text()));
     add(widthForms(QStringLiteral("KOMOKU_NAME"), 400, E_KOMOKU_NAME->currentText(), QStringLiteral("K")));
     add(widthForms(QStringLiteral("SHIYO"), 400, E_SHIYO->currentText(), QStringLiteral("S")));
-    st.sql = category.with + (count ? kCount : kSelect) + where;
+    st.sql = data::InsertJoin(count ? kCount : kSelect, category.join) + where;
     if (!count)
         st.sql += QStringLiteral("ORDER BY  BUZAI_CD, BUZAI_ID");
     return st;

@@ -42,6 +42,7 @@ class CalcEdit;
 namespace masters {
 
 class BKubunTree;
+class BKubunCommands;
 
 // The quantity dialog ("数量の入力") of one material in continuous writing:
 // the transfer quantities TENKI_M_SU / TENKI_Y_SU of the current material row.
@@ -108,9 +109,9 @@ public:
             *A_B_KUBUN_SERCH = nullptr, *A_FULLEXPAND = nullptr, *A_FULLCOLLAPSE = nullptr, *A_CLEAR = nullptr,
             *A_ID_SETFOCUS = nullptr;
 
-    // The category commands of the category maintenance (delete, move up and
-    // down, search); nothing happens until they are set.
-    std::function<void(TF_buzai_list &)> KubunDelete, KubunUp, KubunDown, KubunSearch;
+    // The category commands, shared with the materials master window (the
+    // A_KUBUN_*, A_UP, A_DOWN, A_B_KUBUN_SERCH and A_FULL* actions are its).
+    BKubunCommands *KubunCommands = nullptr;
 
     // The material query (with count = the COUNT of the same conditions).
     SearchStatement Statement(bool count) const;
