@@ -16,10 +16,11 @@ namespace lists {
 
 // Statement text with the named parameters its placeholders use.
 struct Clause {
-    QString sql;
+    QString sql;  // "AND ..." of the WHERE part
     QVariantMap params;
+    QString join;  // a join put after the FROM tables, before WHERE
 
-    bool empty() const { return sql.isEmpty(); }
+    bool empty() const { return sql.isEmpty() && join.isEmpty(); }
 };
 
 // The clauses of the ticked search conditions of one list window.

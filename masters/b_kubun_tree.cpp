@@ -1,6 +1,7 @@
 #include "masters/b_kubun_tree.h"
 
 #include "app/settings/main_settings.h"
+#include "data/subtree_join.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_m.h"
 #include "masters/b_kubun_sub.h"
@@ -15,13 +16,6 @@
 #include <QWidget>
 
 namespace masters {
-
-namespace {
-
-// Firebird takes at most 1,500 values in one IN list.
-constexpr int kInListMax = 1500;
-
-}  // namespace
 
 BKubunTree::BKubunTree(QWidget *parent) : QObject(parent), owner_(parent)
 {
@@ -92,26 +86,14 @@ CategoryClause BKubunTree::FocusedClause(const QString &column) const
     CategoryClause c;
     if (!CategoryFocused())
         return c;
-    const tree::NodeId focused = VST->Focused();
     c.params.insert(QStringLiteral("P_B_KUBUN_ID"), FocusedId());
     if (settings::Current().SUB_FOLDER_UNION_FLG == QLatin1String("False")) {
         c.where = QStringLiteral("AND  %1 = :P_B_KUBUN_ID ").arg(column);
         return c;
     }
-    // The focused category and every category of its subtree as the tree
-    // shows them, each a bound value (a list the database can match at once,
-    // where a recursive query would be run again for every material).
-    QStringList names{QStringLiteral(":P_B_KUBUN_ID")};
-    const tree::NodeId end = Nodes.NextSkippingChildren(focused);
-    for (tree::NodeId n = Nodes.Next(focused); n != end && n != tree::NoNode; n = Nodes.Next(n)) {
-        const QString name = QStringLiteral("P_B_KUBUN_ID%1").arg(names.size());
-        c.params.insert(name, Nodes.Data(n).R_B_KUBUN_ID);
-        names << u':' + name;
-    }
-    QStringList lists;
-    for (qsizetype i = 0; i < names.size(); i += kInListMax)
-        lists << QStringLiteral("%1 IN (%2)").arg(column, names.mid(i, kInListMax).join(u','));
-    c.where = QStringLiteral("AND  (") + lists.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+    // The focused category and every category below it, as stored now.
+    c.join = data::SubtreeJoin(TDM_db_m::B_KUBUN_NODES, column, QStringLiteral("P_B_KUBUN_ID"),
+                               QStringLiteral("SUB_KUBUN"));
     return c;
 }
 

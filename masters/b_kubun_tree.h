@@ -41,11 +41,11 @@ using T_F_BUZAI_LIST_VST = T_F_BUZAI_VST;
 // The id of the root row ("<すべて>", all materials).
 inline const QString kRootBKubunId = QStringLiteral("0000000000");
 
-// The category condition of a material query: `with` goes before the SELECT
-// (empty when not needed; the conditions built now need none), `where` after
-// the WHERE clause ("AND ... "), and `params` are bound with the statement.
+// The category condition of a material query: `join` goes after its FROM
+// tables (the subtree of the focused category), `where` after the WHERE
+// clause ("AND ... "), and `params` are bound with the statement.
 struct CategoryClause {
-    QString with;
+    QString join;  // put after the FROM tables, before WHERE
     QString where;
     QVariantMap params;
 };

@@ -3,6 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
+#include "data/subtree_join.h"
 #include "data/dm_db_m.h"
 #include "masters/buzai_sub.h"
 #include "masters/phrase_history.h"
@@ -515,7 +516,7 @@ SearchStatement TF_buzai::BuzaiStatement() const
         }
         where += QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     }
-    st.sql = category.with + kSelect + where;
+    st.sql = data::InsertJoin(kSelect, category.join) + where;
     return st;
 }
 

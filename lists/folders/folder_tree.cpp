@@ -1,5 +1,7 @@
 #include "lists/folders/folder_tree.h"
 
+#include "data/subtree_join.h"
+
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
 #include "lists/folders/folder_icons.h"
@@ -119,12 +121,8 @@ Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool w
         return c;
     }
     // The folder and every folder below it, walked by their links.
-    c.sql = QStringLiteral("AND M.%1 IN (WITH RECURSIVE SUB_FOLDERS (ID, LINK) AS ("
-                           "SELECT %2, %3 FROM %4 WHERE %2 = :%5 "
-                           "UNION ALL SELECT C.%2, C.%3 FROM %4 C JOIN SUB_FOLDERS S ON C.%6 = S.LINK) "
-                           "SELECT ID FROM SUB_FOLDERS) ")
-                .arg(kind.documentFolderColumn, col(t.idColumn), col(t.linkColumn), col(t.table), param,
-                     col(t.parentColumn));
+    c.join = data::SubtreeJoin(t, QStringLiteral("M.") + kind.documentFolderColumn, param,
+                               QStringLiteral("SUB_FOLDERS"));
     return c;
 }
 

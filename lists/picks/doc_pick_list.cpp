@@ -1,5 +1,7 @@
 #include "lists/picks/doc_pick_list.h"
 
+#include "data/subtree_join.h"
+
 #include "app/common/calendar_dialog.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
@@ -300,7 +302,7 @@ bool TDocPickList::BuildStatement(Statement &out) const
     }
     if (pane_) {
         const Clause folder = pane_->FolderClause();
-        st.sql += folder.sql;
+        st.sql = data::InsertJoin(st.sql, folder.join) + folder.sql;
         st.params.insert(folder.params);
     }
     if (E_S_DATE && !E_S_DATE->text().isEmpty()) {

@@ -110,6 +110,7 @@ ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &
     append(sql, d.from);
     append(sql, in.conditions.lineJoin);
     append(sql, d.joins);
+    append(sql, in.folder.join);
     append(sql, d.where);
     append(sql, in.folder.sql);
 

@@ -61,7 +61,8 @@ protected:
     QStringList listed(const TFolderTree &t)
     {
         const lists::Clause c = t.FolderClause();
-        fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT M.M_ID FROM T_MITSUMORI M WHERE 1 = 1 ") + c.sql +
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT M.M_ID FROM T_MITSUMORI M ") + c.join +
+                                        QStringLiteral(" WHERE 1 = 1 ") + c.sql +
                                         QStringLiteral(" ORDER BY M.M_ID"));
         for (auto it = c.params.begin(); it != c.params.end(); ++it)
             q.set(it.key(), it.value());
@@ -139,7 +140,8 @@ TEST_P(FolderClause, ListsTheFolderWithOrWithoutItsSubFolders)
     focus(*t, c.focused);
     EXPECT_EQ(listed(*t), c.listed);
     // The id is bound, never written into the statement.
-    EXPECT_FALSE(t->FolderClause().sql.contains(QStringLiteral("'%1'").arg(QLatin1String(c.focused))));
+    const lists::Clause clause = t->FolderClause();
+    EXPECT_FALSE((clause.join + clause.sql).contains(QStringLiteral("'%1'").arg(QLatin1String(c.focused))));
     // Hiding the tree keeps the filter.
     t->A_FOLDERExecute();
     EXPECT_FALSE(t->A_FOLDER->isChecked());
