@@ -47,6 +47,32 @@ struct BenchModules {
     }
 };
 
+// The floor of a list query: every row (at most `limit` rows when it is not
+// negative) and column of a statement read as text, as the dataset would,
+// through the plain database layer. Parameters the statement does not use
+// are left out; the number of rows read.
+inline int BenchRawFetch(fb::Connection &c, const QString &sql, const QVariantMap &params, int limit = -1)
+{
+    fb::Statement q(c, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (!q.hasParam(it.key()))
+            continue;
+        if (it.value().isNull())
+            q.setNull(it.key());
+        else
+            q.set(it.key(), it.value());
+    }
+    q.open();
+    int rows = 0;
+    const int cols = static_cast<int>(q.columns().size());
+    while ((limit < 0 || rows < limit) && q.fetch()) {
+        for (int i = 0; i < cols; ++i)
+            benchmark::DoNotOptimize(q.asString(i));
+        ++rows;
+    }
+    return rows;
+}
+
 // A filled estimate of 10,023 lines in 4 levels, stored under `mId`: every
 // parent has nine ordinary lines, a subtotal line and an expense line
 // ("経費(階層)"); the top level has ten ordinary lines and a total line

@@ -51,31 +51,19 @@ public:
     ds::ClientDataSet lines;
 };
 
-void bindAll(fb::Statement &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (q.hasParam(it.key()))
-            q.set(it.key(), it.value());
-}
-
 // The COUNT and the first packet of the list's own statements, read raw.
 int rawCountAndPacket(fb::Connection &c, const masters::TF_buzai_list &w)
 {
     const masters::SearchStatement count = w.Statement(true);
     fb::Statement cq(c, count.sql);
-    bindAll(cq, count.params);
+    for (auto it = count.params.begin(); it != count.params.end(); ++it)
+        if (cq.hasParam(it.key()))
+            cq.set(it.key(), it.value());
     cq.open();
     const int total = cq.fetch() ? cq.asInt(0) : 0;
     cq.close();
     const masters::SearchStatement rows = w.Statement(false);
-    fb::Statement q(c, rows.sql);
-    bindAll(q, rows.params);
-    q.open();
-    const int cols = static_cast<int>(q.columns().size());
-    for (int r = 0; r < kPacket && q.fetch(); ++r)
-        for (int i = 0; i < cols; ++i)
-            benchmark::DoNotOptimize(q.asString(i));
-    q.close();
+    BenchRawFetch(c, rows.sql, rows.params, kPacket);
     return total;
 }
 
@@ -104,7 +92,7 @@ void BM_FirstShowingRaw(benchmark::State &state)
     Owner owner;
     masters::TF_buzai_list w(owner, nullptr);
     for (auto _ : state) {
-        rawFetch(b.m.SQLC_DB, QStringLiteral("SELECT * FROM T_B_KUBUN ORDER BY NODE_LEVEL, P_B_LINK_ID, B_KUBUN_CD"), {});
+        BenchRawFetch(b.m.SQLC_DB, QStringLiteral("SELECT * FROM T_B_KUBUN ORDER BY NODE_LEVEL, P_B_LINK_ID, B_KUBUN_CD"), {});
         if (rawCountAndPacket(b.m.SQLC_DB, w) != kMaterials)
             state.SkipWithError("wrong count");
     }

@@ -74,26 +74,6 @@ Bench &bench()
     return instance;
 }
 
-// Every row and column of a statement, read as the dataset would.
-int rawFetch(fb::Connection &c, const QString &sql, const QVariantMap &params)
-{
-    fb::Statement q(c, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (it.value().isNull())
-            q.setNull(it.key());
-        else
-            q.set(it.key(), it.value().toString());
-    q.open();
-    int rows = 0;
-    const int cols = static_cast<int>(q.columns().size());
-    while (q.fetch()) {
-        for (int i = 0; i < cols; ++i)
-            benchmark::DoNotOptimize(q.asString(i));
-        ++rows;
-    }
-    return rows;
-}
-
 void BM_OpenWindow(benchmark::State &state)
 {
     Bench &b = bench();
@@ -110,7 +90,7 @@ void BM_OpenRaw(benchmark::State &state)
 {
     Bench &b = bench();
     for (auto _ : state)
-        if (rawFetch(b.m.SQLC_DB, QStringLiteral("SELECT  * FROM  T_CUSTMOR ORDER BY CUST_CD"), {}) != kCustomers)
+        if (BenchRawFetch(b.m.SQLC_DB, QStringLiteral("SELECT  * FROM  T_CUSTMOR ORDER BY CUST_CD"), {}) != kCustomers)
             state.SkipWithError("wrong count");
 }
 
@@ -137,7 +117,7 @@ void BM_WordSearchRaw(benchmark::State &state)
             w.CB_WORD->setEditText(QString::fromUtf8(word));
             QVariantMap params;
             const QString sql = w.SearchSql(&params);
-            rawFetch(b.m.SQLC_DB, sql, params);
+            BenchRawFetch(b.m.SQLC_DB, sql, params);
         }
 }
 
@@ -156,7 +136,7 @@ void BM_ZipSearchRaw(benchmark::State &state)
 {
     Bench &b = bench();
     for (auto _ : state)
-        rawFetch(b.m.SQLC_ZIP,
+        BenchRawFetch(b.m.SQLC_ZIP,
                  QStringLiteral("SELECT * FROM T_ZIP WHERE TODOUHUKEN LIKE CAST(:TODOUHUKEN AS VARCHAR(1000)) "),
                  {{QStringLiteral("TODOUHUKEN"), QStringLiteral("%東京%")}});
 }

@@ -84,26 +84,6 @@ Bench &bench()
     return instance;
 }
 
-// Every row and column of a statement, read as the dataset would.
-int rawFetch(fb::Connection &c, const lists::ListStatement &st)
-{
-    fb::Statement q(c, st.sql);
-    for (auto it = st.params.begin(); it != st.params.end(); ++it)
-        if (it.value().isNull())
-            q.setNull(it.key());
-        else
-            q.set(it.key(), it.value().toString());
-    q.open();
-    int rows = 0;
-    const int cols = static_cast<int>(q.columns().size());
-    while (q.fetch()) {
-        for (int i = 0; i < cols; ++i)
-            benchmark::DoNotOptimize(q.asString(i));
-        ++rows;
-    }
-    return rows;
-}
-
 void BM_Open(benchmark::State &state)
 {
     bench();
@@ -121,7 +101,7 @@ void BM_OpenRaw(benchmark::State &state)
     lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
     const lists::ListStatement st = w.CurrentStatement();
     for (auto _ : state)
-        if (rawFetch(b.m.SQLC_DB, st) != kEstimates)
+        if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != kEstimates)
             state.SkipWithError("wrong count");
 }
 
@@ -142,7 +122,7 @@ void BM_SearchWordRaw(benchmark::State &state)
     w.CB_WORD->setEditText(QStringLiteral("山田"));
     const lists::ListStatement st = w.CurrentStatement();
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawFetch(b.m.SQLC_DB, st));
+        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, st.sql, st.params));
 }
 
 void BM_SortChange(benchmark::State &state)
@@ -165,7 +145,7 @@ void BM_SortChangeRaw(benchmark::State &state)
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        benchmark::DoNotOptimize(rawFetch(b.m.SQLC_DB, flip ? desc : asc));
+        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, (flip ? desc : asc).sql, (flip ? desc : asc).params));
     }
 }
 

@@ -120,23 +120,6 @@ lists::FolderPaneFactory paneFactory()
     };
 }
 
-// Every row and column of a statement, read as the dataset would.
-int rawFetch(fb::Connection &c, const lists::TDocPickList::Statement &st)
-{
-    fb::Statement q(c, st.sql);
-    for (auto it = st.params.begin(); it != st.params.end(); ++it)
-        q.set(it.key(), it.value());
-    q.open();
-    int rows = 0;
-    const int cols = static_cast<int>(q.columns().size());
-    while (q.fetch()) {
-        for (int i = 0; i < cols; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
-
 // The filters, one per benchmark argument.
 void applyFilter(lists::TF_mitsumori_list &w, int filter)
 {
@@ -178,7 +161,7 @@ void BM_FirstShowRaw(benchmark::State &state)
     lists::TDocPickList::Statement st;
     w.BuildStatement(st);
     for (auto _ : state)
-        if (rawFetch(b.m.SQLC_DB, st) != kEstimates)
+        if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != kEstimates)
             state.SkipWithError("wrong count");
 }
 
@@ -203,7 +186,7 @@ void BM_FilterRaw(benchmark::State &state)
     w.BuildStatement(st);
     int found = 0;
     for (auto _ : state)
-        found = rawFetch(b.m.SQLC_DB, st);
+        found = BenchRawFetch(b.m.SQLC_DB, st.sql, st.params);
     state.counters["found"] = found;
 }
 

@@ -63,8 +63,8 @@ void BM_OpenRaw(benchmark::State &state)
     QVariantMap params;
     const QString sql = listSql(w, &params);
     for (auto _ : state) {
-        rawFetch(b.m.SQLC_DB, QStringLiteral("SELECT * FROM T_B_KUBUN ORDER BY NODE_LEVEL, P_B_LINK_ID, B_KUBUN_CD"), {});
-        if (rawFetch(b.m.SQLC_DB, sql, params) != kMaterials)
+        BenchRawFetch(b.m.SQLC_DB, QStringLiteral("SELECT * FROM T_B_KUBUN ORDER BY NODE_LEVEL, P_B_LINK_ID, B_KUBUN_CD"), {});
+        if (BenchRawFetch(b.m.SQLC_DB, sql, params) != kMaterials)
             state.SkipWithError("wrong count");
     }
 }
@@ -105,7 +105,7 @@ void BM_TypeItemNameRaw(benchmark::State &state)
     }
     for (auto _ : state)
         for (const auto &[sql, params] : queries)
-            rawFetch(b.m.SQLC_DB, sql, params);
+            BenchRawFetch(b.m.SQLC_DB, sql, params);
 }
 
 }  // namespace

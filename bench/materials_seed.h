@@ -4,8 +4,6 @@
 
 #include "platform/db/fbdb.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QString>
 
 namespace bench_materials {
@@ -65,23 +63,6 @@ inline void Seed(fb::Connection &c)
         ins.execute();
     }
     c.commit();
-}
-
-// Every row and column of a statement, read as the dataset would.
-inline int rawFetch(fb::Connection &c, const QString &sql, const QVariantMap &params)
-{
-    fb::Statement q(c, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.set(it.key(), it.value().toString());
-    q.open();
-    int rows = 0;
-    const int cols = static_cast<int>(q.columns().size());
-    while (q.fetch()) {
-        for (int i = 0; i < cols; ++i)
-            benchmark::DoNotOptimize(q.asString(i));
-        ++rows;
-    }
-    return rows;
 }
 
 }  // namespace bench_materials

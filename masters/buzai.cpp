@@ -3,8 +3,8 @@
 #include "app/common/main_helpers.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/subtree_join.h"
 #include "data/dm_db_m.h"
+#include "data/subtree_join.h"
 #include "masters/buzai_sub.h"
 #include "masters/phrase_history.h"
 #include "masters/pick_list.h"
@@ -146,16 +146,11 @@ MasterWindowSpec windowSpec()
     return s;
 }
 
+// The materials' search boxes: words of at most the column's width less two.
 QComboBox *historyBox(QWidget *parent, const char *name, const QString &hint)
 {
-    QComboBox *b = PickSearchBox(parent, name);
-    b->setToolTip(hint);
-    b->setMaxVisibleItems(20);
-    if (b->lineEdit())
-        b->lineEdit()->setMaxLength(398);
-    return b;
+    return PickSearchBox(parent, name, hint, 398);
 }
-
 }  // namespace
 
 TF_buzai::TF_buzai(QWidget *owner) : TMasterWindow(windowSpec(), owner)
@@ -503,18 +498,10 @@ SearchStatement TF_buzai::BuzaiStatement() const
                                                      {E_SHIYO, QStringLiteral("B. SHIYO")}};
     int n = 0;
     for (const auto &[box, col] : boxes) {
-        ++n;
-        const QString text = box ? box->currentText() : QString();
-        if (text.isEmpty())
-            continue;
-        QStringList parts;
-        const QString forms[] = {text, MainHelpers::HANKAKU_TO_ZENKAKU(text), MainHelpers::ZENKAKU_TO_HANKAKU(text)};
-        for (int i = 0; i < 3; ++i) {
-            const QString p = QStringLiteral("P_W%1_%2").arg(n).arg(i);
-            parts << QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\'").arg(col, p).arg(kPatternWidth);
-            st.params.insert(p, likeLiteral(forms[i]));
-        }
-        where += QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+        const SearchStatement words =
+            WidthFormsCondition(col, box ? box->currentText() : QString(), QStringLiteral("P_W%1").arg(++n));
+        where += words.sql;
+        st.params.insert(words.params);
     }
     st.sql = data::InsertJoin(kSelect, category.join) + where;
     return st;

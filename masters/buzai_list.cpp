@@ -1,13 +1,13 @@
 #include "masters/buzai_list.h"
 
-#include "masters/b_kubun_commands.h"
-
 #include "app/common/main_helpers.h"
+#include "app/grid/grid_selection.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "data/subtree_join.h"
 #include "data/dm_db_list.h"
 #include "data/dm_db_m.h"
+#include "data/subtree_join.h"
+#include "masters/b_kubun_commands.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/buzai_sub.h"
 #include "masters/kana_search.h"
@@ -61,37 +61,11 @@ constexpr int kWords = 20;
 
 QString key(const QString &form) { return u'\\' + form; }
 
-// The word as typed, in full-width and in half-width characters, each a
-// literal substring of `column` (bound, "%" and "_" taken as characters).
-SearchStatement widthForms(const QString &column, int width, const QString &text, const QString &tag)
-{
-    SearchStatement out;
-    const QString forms[] = {text, MainHelpers::HANKAKU_TO_ZENKAKU(text), MainHelpers::ZENKAKU_TO_HANKAKU(text)};
-    QStringList parts;
-    for (int i = 0; i < 3; ++i) {
-        SearchStatement one = LiteralWordCondition({{column, width}}, forms[i]);
-        if (one.sql.isEmpty())
-            return {};
-        const QString from = QStringLiteral(":W_") + column;
-        const QString to = QStringLiteral(":W_%1_%2").arg(tag).arg(i);
-        const QString body = one.sql.mid(4).trimmed();  // "( ... )" without "AND "
-        parts << QString(body).replace(from, to);
-        out.params.insert(to.mid(1), one.params.value(QStringLiteral("W_") + column));
-    }
-    out.sql = QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
-    return out;
-}
-
+// The materials' search boxes: words of at most the column's width less two.
 QComboBox *historyBox(QWidget *parent, const char *name, const QString &hint)
 {
-    QComboBox *b = PickSearchBox(parent, name);
-    b->setToolTip(hint);
-    b->setMaxVisibleItems(20);
-    if (b->lineEdit())
-        b->lineEdit()->setMaxLength(398);
-    return b;
+    return PickSearchBox(parent, name, hint, 398);
 }
-
 QAction *action(QWidget *w, const char *name, const QString &caption, const QString &key = {},
                 const QString &hint = {})
 {
@@ -590,8 +564,8 @@ SearchStatement TF_buzai_list::Statement(bool count) const
         st.params.insert(part.params);
     };
     add(LiteralWordCondition({{QStringLiteral("BUZAI_CD"), 12}}, E_BUZAI_CD->text()));
-    add(widthForms(QStringLiteral("KOMOKU_NAME"), 400, E_KOMOKU_NAME->currentText(), QStringLiteral("K")));
-    add(widthForms(QStringLiteral("SHIYO"), 400, E_SHIYO->currentText(), QStringLiteral("S")));
+    add(WidthFormsCondition(QStringLiteral("B. KOMOKU_NAME"), E_KOMOKU_NAME->currentText(), QStringLiteral("W_K")));
+    add(WidthFormsCondition(QStringLiteral("B. SHIYO"), E_SHIYO->currentText(), QStringLiteral("W_S")));
     st.sql = data::InsertJoin(count ? kCount : kSelect, category.join) + where;
     if (!count)
         st.sql += QStringLiteral("ORDER BY  BUZAI_CD, BUZAI_ID");
@@ -687,21 +661,8 @@ void TF_buzai_list::ClickRow(int recNo, Qt::KeyboardModifiers modifiers)
     if (!d || !d->Active() || d->IsEmpty() || recNo < 1 || recNo > d->RecordCount())
         return;
     d->SetRecNo(recNo);
-    const QString id = currentId();
-    if (modifiers & Qt::ControlModifier) {
-        if (!SL_SELECT_LIST.removeOne(id))
-            SL_SELECT_LIST << id;
-    } else if (modifiers & Qt::ShiftModifier) {
-        const int idIndex = d->FieldByName(QStringLiteral("BUZAI_ID")).Index();
-        const int from = std::clamp(LAST_REC_NO, 1, d->RecordCount());
-        for (int r = std::min(from, recNo); r <= std::max(from, recNo); ++r) {
-            const QString rowId = d->VisibleValue(r - 1, idIndex).toString();
-            if (!SL_SELECT_LIST.contains(rowId))
-                SL_SELECT_LIST << rowId;
-        }
-    } else if (!SL_SELECT_LIST.contains(id)) {
-        SL_SELECT_LIST = QStringList{id};
-    }
+    grid::ClickSelection(SL_SELECT_LIST, *d, d->FieldByName(QStringLiteral("BUZAI_ID")).Index(), LAST_REC_NO, recNo,
+                         modifiers);
     LAST_REC_NO = d->RecNo();
     RxDBGrid1->viewport()->update();
 }

@@ -1,5 +1,7 @@
 #include "masters/kana_search.h"
 
+#include "app/common/main_helpers.h"
+
 namespace masters {
 
 namespace {
@@ -72,6 +74,33 @@ SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const Q
                          limit.isNull() ? QVariant() : QVariant(QString(u'%' + escaped + u'%')));
     }
     st.sql = QStringLiteral("AND (") + parts.join(QStringLiteral("OR")) + QStringLiteral(") ");
+    return st;
+}
+
+namespace {
+
+// A LIKE pattern is typed as the column it is compared with, so a long word
+// with escapes would not fit; the patterns get a width of their own: twice
+// the longest box (every character escaped) and the two "%".
+constexpr int kPatternWidth = 2 * 398 + 2;
+
+}  // namespace
+
+SearchStatement WidthFormsCondition(const QString &column, const QString &text, const QString &param)
+{
+    SearchStatement st;
+    if (text.isEmpty())
+        return st;
+    const QString forms[] = {text, MainHelpers::HANKAKU_TO_ZENKAKU(text), MainHelpers::ZENKAKU_TO_HANKAKU(text)};
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        QString w = forms[i];
+        w.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const QString p = QStringLiteral("%1_%2").arg(param).arg(i);
+        parts << QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\'").arg(column, p).arg(kPatternWidth);
+        st.params.insert(p, QString(u'%' + w + u'%'));
+    }
+    st.sql = QStringLiteral("AND  (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     return st;
 }
 

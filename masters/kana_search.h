@@ -38,4 +38,11 @@ SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString 
 // the width limit counts the word's own characters.
 SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word);
 
+// The materials' search boxes: "AND  ( <column> LIKE <p>_0 OR ... ) " with
+// the text as typed, in full-width and in half-width characters, each a
+// literal substring ("%", "_" and "\" taken as characters) bound as
+// <param>_0 .. <param>_2; empty for an empty text. The pattern is typed
+// wide enough for a whole box of escaped characters.
+SearchStatement WidthFormsCondition(const QString &column, const QString &text, const QString &param);
+
 }  // namespace masters

@@ -2,6 +2,7 @@
 
 #include "app/common/main_helpers.h"
 #include "app/export/list_export.h"
+#include "app/grid/grid_selection.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_m.h"
@@ -575,23 +576,12 @@ void TMasterWindow::ClickRow(int recNo, Qt::KeyboardModifiers modifiers)
     if (!d || !d->Active() || d->IsEmpty() || recNo < 1 || recNo > d->RecordCount())
         return;
     d->SetRecNo(recNo);
-    const QString id = currentId();
-    if (modifiers & Qt::ControlModifier) {
-        if (!SL_SELECT_LIST.removeOne(id))
-            SL_SELECT_LIST << id;
-    } else if (modifiers & Qt::ShiftModifier) {
+    const bool range = (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier);
+    if (range)
         A_SV_TOPROWExecute();
-        const int idIndex = d->FieldByName(spec_.idField).Index();
-        const int from = std::clamp(LAST_REC_NO, 1, d->RecordCount());
-        for (int r = std::min(from, recNo); r <= std::max(from, recNo); ++r) {
-            const QString rowId = d->VisibleValue(r - 1, idIndex).toString();
-            if (!SL_SELECT_LIST.contains(rowId))
-                SL_SELECT_LIST << rowId;
-        }
+    grid::ClickSelection(SL_SELECT_LIST, *d, d->FieldByName(spec_.idField).Index(), LAST_REC_NO, recNo, modifiers);
+    if (range)
         A_LOCATE_TOPROWExecute();
-    } else if (!SL_SELECT_LIST.contains(id)) {
-        SL_SELECT_LIST = QStringList{id};
-    }
     LAST_REC_NO = d->RecNo();
     RxDBGrid1->viewport()->update();
 }
@@ -613,22 +603,14 @@ void TMasterWindow::A_ALL_SELECTExecute()
 
 void TMasterWindow::A_SV_TOPROWExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const int top = std::max(0, RxDBGrid1->rowAt(0));
-    CurrentRowNo = std::max(0, d->RecNo() - 1 - top);
-    TopRowRecNo = d->RecNo() - CurrentRowNo;
+    if (ds::ClientDataSet *d = DataSet(); d && d->Active())
+        grid::SaveTopRow(*RxDBGrid1, *d, CurrentRowNo, TopRowRecNo);
 }
 
 void TMasterWindow::A_LOCATE_TOPROWExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || d->IsEmpty())
-        return;
-    const int top = std::clamp(TopRowRecNo, 1, d->RecordCount());
-    d->SetRecNo(std::min(top + CurrentRowNo, d->RecordCount()));
-    RxDBGrid1->verticalScrollBar()->setValue(top - 1);
+    if (ds::ClientDataSet *d = DataSet(); d && d->Active() && !d->IsEmpty())
+        grid::LocateTopRow(*RxDBGrid1, *d, CurrentRowNo, TopRowRecNo);
 }
 
 // ---------------------------------------------------------------- refresh

@@ -843,4 +843,14 @@ bool TPickList::eventFilter(QObject *watched, QEvent *event)
 
 QComboBox *PickSearchBox(QWidget *parent, const char *name) { return searchBox(parent, name); }
 
+QComboBox *PickSearchBox(QWidget *parent, const char *name, const QString &hint, int maxLength)
+{
+    QComboBox *b = searchBox(parent, name);
+    b->setToolTip(hint);
+    b->setMaxVisibleItems(20);
+    if (b->lineEdit())
+        b->lineEdit()->setMaxLength(maxLength);
+    return b;
+}
+
 }  // namespace masters

@@ -145,6 +145,8 @@ struct PickListSpec {
 // The search box of the pick lists (editable, capitals, 20 history rows
 // shown, input method open), for the other master windows' word boxes.
 QComboBox *PickSearchBox(QWidget *parent, const char *name);
+// The same with its hint and a length limit for the typed word.
+QComboBox *PickSearchBox(QWidget *parent, const char *name, const QString &hint, int maxLength);
 
 class TPickList : public QDialog {
     Q_OBJECT

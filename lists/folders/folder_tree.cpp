@@ -1,9 +1,8 @@
 #include "lists/folders/folder_tree.h"
 
-#include "data/subtree_join.h"
-
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
+#include "data/subtree_join.h"
 #include "lists/folders/folder_icons.h"
 #include "lists/folders/folder_sub.h"
 #include "platform/dataset/dataset.h"

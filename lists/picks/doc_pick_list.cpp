@@ -1,7 +1,5 @@
 #include "lists/picks/doc_pick_list.h"
 
-#include "data/subtree_join.h"
-
 #include "app/common/calendar_dialog.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
@@ -10,6 +8,7 @@
 #include "data/dm_db_m.h"
 #include "data/lookup_colours.h"
 #include "data/pick_lists.h"
+#include "data/subtree_join.h"
 #include "platform/dataset/dataset.h"
 #include "masters/customers.h"
 #include "platform/dataset/field.h"

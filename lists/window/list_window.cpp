@@ -2,6 +2,7 @@
 
 #include "app/common/main_helpers.h"
 #include "app/export/list_export.h"
+#include "app/grid/grid_selection.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_lookup.h"
@@ -793,22 +794,14 @@ void TListWindow::A_ALL_SELECTExecute()
 
 void TListWindow::A_SV_TOPROWExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const int top = std::max(0, RxDBGrid1->rowAt(0));
-    CurrentRowNo = std::max(0, d->RecNo() - 1 - top);
-    TopRowRecNo = d->RecNo() - CurrentRowNo;
+    if (ds::ClientDataSet *d = DataSet(); d && d->Active())
+        grid::SaveTopRow(*RxDBGrid1, *d, CurrentRowNo, TopRowRecNo);
 }
 
 void TListWindow::A_LOCATE_TOPROWExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || d->IsEmpty())
-        return;
-    const int top = std::clamp(TopRowRecNo, 1, d->RecordCount());
-    d->SetRecNo(std::min(top + CurrentRowNo, d->RecordCount()));
-    RxDBGrid1->verticalScrollBar()->setValue(top - 1);
+    if (ds::ClientDataSet *d = DataSet(); d && d->Active() && !d->IsEmpty())
+        grid::LocateTopRow(*RxDBGrid1, *d, CurrentRowNo, TopRowRecNo);
 }
 
 // ---------------------------------------------------------------- totals and tax mode
