@@ -372,7 +372,7 @@ void TF_buzai_sub::A_MAX_CODENOExecute()
     DBE_CD->end(false);
 }
 
-void TF_buzai_sub::A_TANI_LISTExecute()
+void TF_buzai_sub::pickInto(PickKind kind, const char *field)
 {
     ds::ClientDataSet *d = DataSet();
     if (!PickLists || !d || !d->Active())
@@ -380,21 +380,13 @@ void TF_buzai_sub::A_TANI_LISTExecute()
     PickRequest rq;
     rq.call = QStringLiteral("部材");
     rq.komokuName = d->FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
-    if (auto r = PickLists->Pick(PickKind::Tani, rq, this))
-        setText("TANI", r->value);
+    if (auto r = PickLists->Pick(kind, rq, this))
+        setText(field, r->value);
 }
 
-void TF_buzai_sub::A_SYUKEI_NAME_LISTExecute()
-{
-    ds::ClientDataSet *d = DataSet();
-    if (!PickLists || !d || !d->Active())
-        return;
-    PickRequest rq;
-    rq.call = QStringLiteral("部材");
-    rq.komokuName = d->FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
-    if (auto r = PickLists->Pick(PickKind::SyukeiName, rq, this))
-        setText("SYUKEI_NAME", r->value);
-}
+void TF_buzai_sub::A_TANI_LISTExecute() { pickInto(PickKind::Tani, "TANI"); }
+
+void TF_buzai_sub::A_SYUKEI_NAME_LISTExecute() { pickInto(PickKind::SyukeiName, "SYUKEI_NAME"); }
 
 void TF_buzai_sub::A_HATTYUSAKI_LISTExecute()
 {

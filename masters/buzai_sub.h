@@ -6,6 +6,7 @@
 // each other through the data module's field rules; the category is chosen
 // from the category tree.
 
+#include "data/pick_lists.h"
 #include "masters/record_dialog.h"
 
 class QLineEdit;
@@ -76,6 +77,8 @@ protected:
 
 private:
     void setText(const char *field, const QString &text);
+    // The pick list of `kind` for this material; its choice into `field`.
+    void pickInto(PickKind kind, const char *field);
 };
 
 extern TF_buzai_sub *F_buzai_sub;

@@ -178,17 +178,7 @@ TF_buzai_tanka::~TF_buzai_tanka()
     writeRegistry(yenUnit());
 }
 
-doc::PriceChange TF_buzai_tanka::Change() const
-{
-    doc::PriceChange c;
-    if (const int i = selectedOption(); i >= 0) {
-        c.rule = rules_[i];
-        c.rate = selectedRate();
-    }
-    c.unit = Money::fromInt(yenUnit());
-    c.mode = mode();
-    return c;
-}
+doc::PriceChange TF_buzai_tanka::Change() const { return priceChange(rules_); }
 
 void TF_buzai_tanka::Button1Click()
 {

@@ -308,6 +308,18 @@ RoundMode TBulkRateDialog::mode() const
     return RoundModeOfAmountText(CB_TAX_KUBUN->currentText());
 }
 
+doc::PriceChange TBulkRateDialog::priceChange(const std::vector<doc::PriceRule> &rules) const
+{
+    doc::PriceChange c;
+    if (const int i = selectedOption(); i >= 0) {
+        c.rule = rules[static_cast<size_t>(i)];
+        c.rate = selectedRate();
+    }
+    c.unit = Money::fromInt(yenUnit());
+    c.mode = mode();
+    return c;
+}
+
 doc::BulkRange TBulkRateDialog::range() const
 {
     if (!RB_REC)
@@ -425,13 +437,7 @@ TF_mitsumori_tanka::~TF_mitsumori_tanka()
 
 doc::PriceChange TF_mitsumori_tanka::Change() const
 {
-    doc::PriceChange c;
-    if (const int i = selectedOption(); i >= 0) {
-        c.rule = rules_[i];
-        c.rate = selectedRate();
-    }
-    c.unit = Money::fromInt(yenUnit());
-    c.mode = mode();
+    doc::PriceChange c = priceChange(rules_);
     c.range = range();
     return c;
 }

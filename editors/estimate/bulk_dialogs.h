@@ -107,6 +107,9 @@ protected:
     Money selectedRate() const;
     RoundMode mode() const;
     doc::BulkRange range() const;
+    // The price change of the selected rule (`rules` in the order of the
+    // options) with its rate, the yen unit and the mode; no range.
+    doc::PriceChange priceChange(const std::vector<doc::PriceRule> &rules) const;
 
     // Reads the rates (`missingRate` where none is stored), the rounding
     // mode (the company's when none is stored) and the range; answers the
