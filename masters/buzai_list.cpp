@@ -321,6 +321,7 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
                                                    : palette().color(QPalette::Base);
     };
     RxDBGrid1->viewport()->installEventFilter(this);
+    RxDBGrid1->LoadLayout(kForm);  // a missing or damaged file leaves the designed columns
     RxDBGrid1->installEventFilter(this);
     connect(RxDBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Choose(); });
     rl->addWidget(RxDBGrid1, 1);
@@ -545,6 +546,7 @@ void TF_buzai_list::showEvent(QShowEvent *event)
 
 void TF_buzai_list::done(int r)
 {
+    RxDBGrid1->SaveLayout(kForm);  // only when GridSave is "True"; failures ignored
     for (QAction *a : actions())
         a->setEnabled(false);
     Timer1->stop();
@@ -877,6 +879,19 @@ bool TF_buzai_list::eventFilter(QObject *watched, QEvent *event)
         if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             Choose();
             return true;
+        }
+        if (k->key() == Qt::Key_Insert || (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)))
+            return true;
+        if (k->key() == Qt::Key_Left && k->modifiers() == Qt::NoModifier) {
+            VST->setFocus();
+            return true;
+        }
+        if (k->key() == Qt::Key_Up && k->modifiers() == Qt::NoModifier) {
+            ds::ClientDataSet *d = data();
+            if (!d || !d->Active() || d->IsEmpty() || d->RecNo() <= 1) {
+                E_BUZAI_CD->setFocus();
+                return true;
+            }
         }
         if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {

@@ -3,9 +3,12 @@
 // beside rows read in packets.
 #include "masters/buzai_list.h"
 
+#include "app/grid/multi_title_grid.h"
+#include "app/settings/main_settings.h"
 #include "data/dm_db_list.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/tree/tree_view.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/masters/masters_fixture.h"
 
@@ -14,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +282,40 @@ TEST_F(BuzaiListTest, TheCountCoversEveryMatchWhileOnePacketIsHeldAndWordsAreLit
     l.E_BUZAI_CD->setText(QStringLiteral("%"));
     l.A_DATA_OPENExecute();
     EXPECT_EQ(l.SB_COUNT->text(), QStringLiteral("0 件"));
+}
+
+TEST_F(BuzaiListTest, GridKeysMoveTheFocusAndTheColumnWidthsOutliveTheList)
+{
+    for (int i = 1; i <= 3; ++i)
+        material(i, QStringLiteral("合板%1").arg(i));
+    QTemporaryDir grids;
+    TMainSettings &s = settings::Current();
+    s.GRIDPass = grids.path();
+    s.GridSave = QStringLiteral("True");
+    TestOwner owner(QStringLiteral("見積"));
+    {
+        TF_buzai_list l(owner, nullptr);
+        l.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l));
+        l.A_DATA_OPENExecute();
+        l.RxDBGrid1->setFocus();
+        ds::ClientDataSet &b = *list.CDS_BUZAI_LIST;
+        b.SetRecNo(2);
+        QTest::keyClick(l.RxDBGrid1, Qt::Key_Insert);
+        QTest::keyClick(l.RxDBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(b.RecordCount(), 3);  // swallowed: nothing added or deleted
+        b.SetRecNo(1);
+        QTest::keyClick(l.RxDBGrid1, Qt::Key_Up);
+        EXPECT_TRUE(l.E_BUZAI_CD->hasFocus());  // Up on the first row: the code box
+        l.RxDBGrid1->setFocus();
+        QTest::keyClick(l.RxDBGrid1, Qt::Key_Left);
+        EXPECT_TRUE(l.VST->hasFocus());  // Left: the category tree
+        l.RxDBGrid1->setColumnWidth(1, 222);
+        l.reject();
+    }
+    TF_buzai_list again(owner, nullptr);
+    EXPECT_EQ(again.RxDBGrid1->columnWidth(1), 222);
+    s.GridSave = QStringLiteral("False");
 }
 
 }  // namespace
