@@ -100,9 +100,21 @@ lists::ListWindowParts registered()
     return parts;
 }
 
+template <class Open>
+double untilFirstPaint(Open open);
+
 Bench &bench()
 {
     static Bench instance;
+    static const bool warm = [] {
+        // One showing first, so that no figure carries the first window's
+        // one-time costs (fonts, styles).
+        TF_mitsumori_sub::OpenRequest req;
+        req.OPEN_M_ID = kBigId;
+        untilFirstPaint([&] { TF_mitsumori_sub::RunModal(instance.list.get(), instance.m, instance.lookup, req); });
+        return true;
+    }();
+    (void)warm;
     return instance;
 }
 
@@ -138,51 +150,58 @@ double untilFirstPaint(Open open)
     return painted ? double(*painted) / 1e9 : 0;
 }
 
-void BM_ListNewToFirstPaint(benchmark::State &state)
+// Each iteration opens through the list and through RunModal in turn, so
+// that both figures see the same load of the machine; the iteration's time
+// is the list's, the editor's own and the difference are counters (ms).
+void report(benchmark::State &state, double list, double editor, int n)
+{
+    state.counters["editor_ms"] = editor * 1000 / n;
+    state.counters["list_ms"] = list * 1000 / n;
+    state.counters["added_ms"] = (list - editor) * 1000 / n;
+}
+
+void BM_NewToFirstPaint(benchmark::State &state)
 {
     Bench &b = bench();
     lists::TEstimateListCommands *cmd = lists::EstimateListCommands(*b.list);
-    for (auto _ : state)
-        state.SetIterationTime(untilFirstPaint([&] { cmd->A_INSERTExecute(); }));
-}
-
-void BM_EditorNewToFirstPaint(benchmark::State &state)
-{
-    Bench &b = bench();
     TF_mitsumori_sub::OpenRequest req;
     req.isNew = true;
-    req.INS_M_FOLDER_ID = TDM_db_m::NO_ID;
-    for (auto _ : state)
-        state.SetIterationTime(untilFirstPaint([&] { TF_mitsumori_sub::RunModal(b.list.get(), b.m, b.lookup, req); }));
+    double list = 0, editor = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const double l = untilFirstPaint([&] { cmd->A_INSERTExecute(); });
+        editor += untilFirstPaint([&] { TF_mitsumori_sub::RunModal(b.list.get(), b.m, b.lookup, req); });
+        list += l;
+        ++n;
+        state.SetIterationTime(l);
+    }
+    report(state, list, editor, n);
 }
 
-void BM_ListEditBigToFirstPaint(benchmark::State &state)
+void BM_EditBigToFirstPaint(benchmark::State &state)
 {
     Bench &b = bench();
     lists::TEstimateListCommands *cmd = lists::EstimateListCommands(*b.list);
-    for (auto _ : state) {
-        b.list->DataSet()->Locate(QStringLiteral("M_ID"), kBigId);
-        state.SetIterationTime(untilFirstPaint([&] { cmd->A_LOADExecute(); }));
-    }
-    state.counters["lines"] = 1000;
-}
-
-void BM_EditorEditBigToFirstPaint(benchmark::State &state)
-{
-    Bench &b = bench();
     TF_mitsumori_sub::OpenRequest req;
     req.OPEN_M_ID = kBigId;
-    for (auto _ : state)
-        state.SetIterationTime(untilFirstPaint([&] { TF_mitsumori_sub::RunModal(b.list.get(), b.m, b.lookup, req); }));
+    double list = 0, editor = 0;
+    int n = 0;
+    for (auto _ : state) {
+        b.list->DataSet()->Locate(QStringLiteral("M_ID"), kBigId);
+        const double l = untilFirstPaint([&] { cmd->A_LOADExecute(); });
+        editor += untilFirstPaint([&] { TF_mitsumori_sub::RunModal(b.list.get(), b.m, b.lookup, req); });
+        list += l;
+        ++n;
+        state.SetIterationTime(l);
+    }
     state.counters["lines"] = 1000;
+    report(state, list, editor, n);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ListNewToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_EditorNewToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(BM_ListEditBigToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_EditorEditBigToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_NewToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_EditBigToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char **argv)
 {
