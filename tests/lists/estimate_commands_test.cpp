@@ -143,8 +143,10 @@ protected:
     // Selects the estimates in this order; the last one is the current row.
     void select(TListWindow &w, const std::vector<int> &ns)
     {
-        for (size_t i = 0; i < ns.size(); ++i)
-            w.ClickRow(recNoOf(ns[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        listData().SetRecNo(recNoOf(ns.front()));
+        w.SelectCurrentRowAlone();
+        for (size_t i = 1; i < ns.size(); ++i)
+            w.ClickRow(recNoOf(ns[i]), Qt::ControlModifier);
     }
     std::set<int> stored(const char *where = "1 = 1", const QString &status = {})
     {
@@ -295,6 +297,42 @@ TEST_F(EstimateCommandsTest, ActingSetIsTheSelectionOrTheCurrentRowAlone)
     EXPECT_EQ(opened, QStringList{id(1)});
     EXPECT_EQ(kubun, QStringList{QStringLiteral("修正")});
     EXPECT_EQ(w->SL_SELECT_LIST(), QStringList{id(1)});
+}
+
+// A trigger refuses every change of estimate 2: delete and status report it
+// and go on with the others; lock stops there, without a refresh.
+TEST_F(EstimateCommandsTest, FailuresAreReportedPerEstimateOrStopTheLock)
+{
+    estimates(3);
+    exec("CREATE EXCEPTION E_REFUSED 'refused'");
+    exec(QStringLiteral("CREATE TRIGGER T_REFUSE FOR T_MITSUMORI BEFORE UPDATE OR DELETE AS BEGIN "
+                        "IF (OLD.M_ID = '%1') THEN EXCEPTION E_REFUSED; END")
+             .arg(id(2)));
+    lockSettings(1, nullptr);
+    auto w = window();
+    TEstimateListCommands &cmd = commands(*w);
+
+    select(*w, {1, 2, 3});
+    answers = {MessageBox::Result::Yes};
+    EXPECT_TRUE(cmd.A_LOCKExecute());
+    EXPECT_EQ(shown, (QStringList{kLockQuestion, kCommandErrorText}));
+    EXPECT_EQ(requests.back().icon, MessageBox::Icon::Error);
+    EXPECT_EQ(stored("LOCK_FLG IS NOT NULL"), std::set<int>{1});
+    EXPECT_TRUE(listData().FieldByName(QStringLiteral("LOCK_FLG")).IsNull());  // not re-read
+
+    shown.clear();
+    select(*w, {1, 2, 3});
+    EXPECT_TRUE(cmd.A_JYOKYO_FLG_UPDATEExecute());
+    EXPECT_EQ(shown, QStringList{kCommandErrorText});
+    EXPECT_EQ(stored("JYOKYO_FLG = :S", QStringLiteral("受注")), (std::set<int>{1, 3}));
+
+    shown.clear();
+    select(*w, {1, 2, 3});
+    answers = {MessageBox::Result::Yes};
+    EXPECT_TRUE(cmd.A_DELETEExecute());
+    EXPECT_EQ(shown, (QStringList{kDeleteQuestion, kCommandErrorText}));
+    EXPECT_EQ(stored(), std::set<int>{2});
+    EXPECT_EQ(listData().RecordCount(), 1);
 }
 
 // ---------------------------------------------------------------- reservation and folder
