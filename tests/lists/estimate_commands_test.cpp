@@ -261,6 +261,8 @@ TEST_F(EstimateCommandsTest, LockRulesOfEveryCommand)
         case Cmd::Copy: cmd.A_INS_COPYExecute(); break;
         }
         EXPECT_EQ(shown, c.messages);
+        for (const MessageBox::Request &r : requests)
+            EXPECT_EQ(r.icon, iconOf(r.text)) << r.text.toStdString();
         EXPECT_TRUE(answers.empty());
         EXPECT_EQ(stored(), c.remaining);
         EXPECT_EQ(stored("LOCK_FLG IS NOT NULL"), c.lockedAfter);
