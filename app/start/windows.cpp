@@ -8,6 +8,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/folders/folder_tree.h"
@@ -25,8 +26,8 @@ namespace start {
 
 namespace {
 
-// The estimate list with its conditions dialog, folder tree and column
-// dialog; the document pick lists with their folder trees.
+// The estimate list with its conditions dialog, folder tree, document
+// commands and column dialog; the document pick lists with their folder trees.
 void RegisterListParts()
 {
     lists::ListWindowParts parts = lists::TListWindow::Parts(QStringLiteral("TF_mitsumori"));
@@ -36,6 +37,7 @@ void RegisterListParts()
     parts.folderPane = [](lists::TListWindow &w) -> std::unique_ptr<lists::IFolderPane> {
         return std::make_unique<lists::TFolderTree>(lists::MitsumoriFolders(), u'\\' + w.Descriptor().regName, &w);
     };
+    parts.commands = &lists::AddEstimateListCommands;
     parts.columnDialog = [](lists::TListWindow &w, bool taxIncluded) {
         lists::conditions::TF_mitsumori_column dialog(w.RxDBGrid1, &w);
         (taxIncluded ? dialog.RB_KOMI : dialog.RB_NUKI)->setChecked(true);

@@ -1,5 +1,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
+#include "data/reservation.h"
+
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_clipboard.h"
 #include "editors/estimate/mitsumori_footer.h"
@@ -529,17 +531,24 @@ std::optional<bool> TF_mitsumori_sub::RunModal(QWidget *owner, TDM_db_m &m, TDM_
                                                const OpenRequest &request)
 {
     QString id = request.OPEN_M_ID;
-    if (request.isNew) {
-        id = m.INSERT_T_MITSUMORI();
-        if (id == TDM_db_m::NO_ID) {
-            MessageBox::error(m.LastErrorText.isEmpty() ? QStringLiteral("見積書を作成できませんでした。")
-                                                        : m.LastErrorText,
-                              owner);
+    if (request.isNew && id.isEmpty()) {
+        const std::optional<QString> reserved =
+            ReserveWithRetry([&m] { return m.INSERT_T_MITSUMORI(); }, kMitsumoriReserveFailText, owner);
+        if (!reserved)
             return std::nullopt;
-        }
+        id = *reserved;
     }
     if (F_main)
         F_main->F_MITSUMORI_SUB_MODAL_FLG = true;
+    // The flag and the global are cleared however the showing ends.
+    struct Cleared {
+        ~Cleared()
+        {
+            F_mitsumori_sub = nullptr;
+            if (F_main)
+                F_main->F_MITSUMORI_SUB_MODAL_FLG = false;
+        }
+    } cleared;
     bool committed = false;
     {
         TF_mitsumori_sub w(m, lookup, owner);
@@ -559,9 +568,6 @@ std::optional<bool> TF_mitsumori_sub::RunModal(QWidget *owner, TDM_db_m &m, TDM_
         w.exec();
         committed = w.COMMIT_FLG;
     }
-    F_mitsumori_sub = nullptr;
-    if (F_main)
-        F_main->F_MITSUMORI_SUB_MODAL_FLG = false;
     return committed;
 }
 

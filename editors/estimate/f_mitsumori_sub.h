@@ -86,7 +86,8 @@ public:
 
     // ---- Opening ----
     // What a caller asks for. For a new estimate (isNew) the row is reserved
-    // by RunModal; OPEN_M_ID is then ignored.
+    // by RunModal (ReserveWithRetry) unless the caller has reserved it
+    // already and passes its id in OPEN_M_ID.
     struct OpenRequest {
         QString OPEN_M_ID;
         bool isNew = false;
@@ -99,7 +100,8 @@ public:
     // Reserves the row of a new estimate, shows the editor modally over
     // `owner` with the main window's modal flag set, and frees it. The
     // editor's COMMIT_FLG (whether the opener must refresh), or nothing when
-    // the row could not be reserved (the message has been shown).
+    // the row could not be reserved (the message has been shown). The main
+    // window's flag and F_mitsumori_sub are cleared on every path.
     static std::optional<bool> RunModal(QWidget *owner, TDM_db_m &m, TDM_db_lookup &lookup,
                                         const OpenRequest &request);
     // Called with every editor RunModal has created, once it is set up and

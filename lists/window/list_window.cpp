@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,6 +136,7 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
         folder_->Build();
     if (F_main && F_main->MdiArea)
         connect(F_main->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+            mergeMenu(w && w->widget() == this);
             ds::ClientDataSet *d = DataSet();
             if (w && w->widget() == this && d && d->Active() &&
                 settings::Current().AutoRefresh == QStringLiteral("True"))
@@ -144,7 +146,14 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
 
 TListWindow::~TListWindow()
 {
+    mergeMenu(false);
     writeSettings();
+    // The tree goes first, unwatched: while it is torn down its widget still
+    // sends events, and this window's filter must not ask a half-destroyed
+    // pane for its widget.
+    if (folder_ && folder_->Widget())
+        folder_->Widget()->removeEventFilter(this);
+    folder_.reset();
     if (ds::ClientDataSet *d = DataSet()) {
         d->Close();
         d->AggregatesActive = false;
@@ -163,8 +172,10 @@ void TListWindow::SetConditions(std::unique_ptr<IListConditions> conditions)
 
 void TListWindow::SetFolderPane(std::unique_ptr<IFolderPane> pane)
 {
-    if (folder_ && folder_->Widget())
+    if (folder_ && folder_->Widget()) {
         folder_->Widget()->hide();
+        folder_->Widget()->removeEventFilter(this);
+    }
     folder_ = std::move(pane);
     if (!folder_)
         return;
@@ -241,6 +252,8 @@ void TListWindow::buildWindow()
     });
     PM_EDIT = new QMenu(this);
     PM_EDIT->setObjectName(QStringLiteral("PM_EDIT"));
+    MainMenu = new QMenu(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
     RxDBGrid1->setPopupMenu(PM_EDIT);
     rightLayout->addWidget(RxDBGrid1, 1);
 
@@ -389,6 +402,30 @@ void TListWindow::buildActions()
 
 QAction *TListWindow::CommandAction(const QString &name) const { return commandSlots_.value(name); }
 
+void TListWindow::SetCommandCondition(const QString &name, std::function<bool()> available)
+{
+    commandConditions_.insert(name, std::move(available));
+    RecordCountCheck();
+}
+
+void TListWindow::mergeMenu(bool on)
+{
+    if (!F_main)
+        return;
+    QMenuBar *bar = F_main->menuBar();
+    if (on && !mergedMenu_ && !MainMenu->isEmpty()) {
+        QAction *before = nullptr;
+        for (QAction *a : bar->actions())
+            if (a->text() == QStringLiteral("ウインドウ(&W)"))
+                before = a;
+        mergedMenu_ = MainMenu->menuAction();
+        bar->insertAction(before, mergedMenu_);
+    } else if (!on && mergedMenu_) {
+        bar->removeAction(mergedMenu_);
+        mergedMenu_ = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------- settings
 
 void TListWindow::readSettings()
@@ -513,6 +550,8 @@ ListStatement TListWindow::CurrentStatement() const
 
 QString TListWindow::rememberedId() const
 {
+    if (!returnTo_.isEmpty())
+        return returnTo_;
     if (parts_.committedId)
         if (std::optional<QString> id = parts_.committedId())
             return *id;
@@ -617,6 +656,13 @@ bool TListWindow::locateId(const QString &id)
     return d && d->Active() && !id.isEmpty() && d->Locate(d_.keyField, id);
 }
 
+void TListWindow::RefreshReturningTo(const QString &id)
+{
+    returnTo_ = id;
+    A_DATASET_REFRESHExecute();
+    returnTo_.clear();
+}
+
 void TListWindow::A_DATASET_REFRESHExecute()
 {
     ds::ClientDataSet *d = DataSet();
@@ -658,8 +704,10 @@ void TListWindow::RecordCountCheck()
     const bool rows = d && d->Active() && !d->IsEmpty();
     A_INSERT->setEnabled(true);
     for (const QString &n : d_.rowActions)
-        if (QAction *a = CommandAction(n))
-            a->setEnabled(rows);
+        if (QAction *a = CommandAction(n)) {
+            const auto cond = commandConditions_.constFind(n);
+            a->setEnabled(rows && (cond == commandConditions_.cend() || !*cond || (*cond)()));
+        }
     A_ALL_SELECT->setEnabled(rows);
 }
 
@@ -729,6 +777,12 @@ void TListWindow::selectCurrentAlone()
     ds::ClientDataSet *d = DataSet();
     selectOnly(CurrentId());
     LAST_REC_NO = d && d->Active() ? d->RecNo() : 0;
+}
+
+void TListWindow::SelectCurrentRowAlone()
+{
+    selectCurrentAlone();
+    RxDBGrid1->viewport()->update();
 }
 
 void TListWindow::EnsureCurrentSelected()

@@ -96,6 +96,8 @@ public:
     bool IsSelected(const QString &id) const { return selected_.contains(id); }
     // Makes sure the current row is selected; otherwise it becomes the selection alone.
     void EnsureCurrentSelected();
+    // The current row becomes the selection alone (LAST_REC_NO set, grid repainted).
+    void SelectCurrentRowAlone();
     QString CurrentId() const;
     QString WordText() const;
 
@@ -110,6 +112,10 @@ public:
     QList<QLineEdit *> TotalEdits;
     QLabel *SB_SHITA[4] = {};
     QMenu *PM_EDIT = nullptr;
+    // The window's menu, merged into the main window's menu bar while the
+    // window is the active one; empty (and not merged) until the commands
+    // fill it.
+    QMenu *MainMenu = nullptr;
     QTimer *Timer1 = nullptr;
 
     // Framework actions.
@@ -119,11 +125,19 @@ public:
     QAction *A_INSERT = nullptr, *A_LOAD = nullptr;
     // A slot by name (A_INSERT, A_LOAD and the descriptor's row actions); nullptr when none.
     QAction *CommandAction(const QString &name) const;
+    // A row action that also needs `available` (a window it opens exists):
+    // enabled when the list has rows and `available` says so.
+    void SetCommandCondition(const QString &name, std::function<bool()> available);
+    // Re-applies the row-count rule to the command actions.
+    void RecordCountCheck();
 
     // ---- Operations ----
     void A_EXECSQLExecute();
     void A_SQLExecute();
     void A_DATASET_REFRESHExecute();
+    // A_DATASET_REFRESH, returning to the document `id` (one an editor
+    // opened from the list has just saved) instead of the current row.
+    void RefreshReturningTo(const QString &id);
     void A_ALL_SELECTExecute();
     void A_SORTExecute(bool ascending);
     void A_P_TOTALExecute(bool shown);
@@ -160,7 +174,7 @@ private:
     void selectOnly(const QString &id);
     void addSelected(const QString &id);
     void Record_Count();
-    void RecordCountCheck();
+    void mergeMenu(bool on);
     void markTitles();
     void updateTotals();
     void leaveWordBox();
@@ -174,6 +188,9 @@ private:
     std::unique_ptr<IListConditions> conditions_;
     std::unique_ptr<IFolderPane> folder_;
     QHash<QString, QAction *> commandSlots_;
+    QHash<QString, std::function<bool()>> commandConditions_;
+    QAction *mergedMenu_ = nullptr;
+    QString returnTo_;
     QStringList selection_;
     QSet<QString> selected_;
     bool folderShown_ = true;

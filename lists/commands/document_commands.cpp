@@ -1,0 +1,216 @@
+#include "lists/commands/document_commands.h"
+
+#include "app/dialogs/password_dialogs.h"
+#include "data/dm_db_lookup.h"
+#include "data/dm_db_m.h"
+#include "lists/conditions/status_update.h"
+#include "lists/window/list_window.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <exception>
+
+namespace lists {
+
+LockSettings LockSettings::Current()
+{
+    LockSettings s;
+    ds::ClientDataSet *lock = DM_db_lookup ? DM_db_lookup->CDS_T_LOCK : nullptr;
+    if (!lock || !lock->Active() || lock->IsEmpty())
+        return s;
+    lock->First();
+    auto on = [lock](const char *name) {
+        const ds::Field *f = lock->FindField(QLatin1String(name));
+        return f && !f->IsNull() && f->AsInteger() == 1;
+    };
+    s.use = on("USE_FLG");
+    s.del = on("DELETE_FLG");
+    s.copy = on("COPY_FLG");
+    s.load = on("LOAD_FLG");
+    s.status = on("JYOKYO_FLG");
+    s.readLines = on("UCHIWAKE_READ_FLG");
+    const ds::Field *pw = lock->FindField(QStringLiteral("UNLOCK_PASSWORD"));
+    s.unlockPassword = pw && !pw->AsString().isEmpty();
+    return s;
+}
+
+const DocumentCommandKind &EstimateCommandKind()
+{
+    static const DocumentCommandKind k{QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"),
+                                       QStringLiteral("見積書"),
+                                       QStringLiteral("この見積書はロックされています。"),
+                                       &TDM_db_m::MITSUMORI_DELETE};
+    return k;
+}
+
+TDocumentCommands::TDocumentCommands(TListWindow &window, const DocumentCommandKind &kind)
+    : QObject(&window), w_(window), kind_(kind)
+{
+}
+
+bool TDocumentCommands::connectionCheck() const { return DM_db_m && DM_db_m->DB_CONNECT_CHK(); }
+
+bool TDocumentCommands::LockCheck(const QString &id, bool dlg) const
+{
+    if (!LockSettings::Current().use)
+        return false;
+    bool locked = true;
+    if (DM_db_m) {
+        // The key column comes from the kind's description, never from input.
+        try {
+            fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT LOCK_FLG FROM %1 WHERE %2 = CAST(:ID AS VARCHAR(200))")
+                                                  .arg(kind_.table, kind_.keyField));
+            q.set(QStringLiteral("ID"), id);
+            q.open();
+            locked = q.fetch() && !q.isNull(0);
+        } catch (const std::exception &) {
+            locked = true;  // unreadable: treated as locked, nothing is done to it
+        }
+    }
+    if (locked && dlg)
+        MessageBox::warning(kind_.lockedText, &w_);
+    return locked;
+}
+
+bool TDocumentCommands::ListOpen(bool withRows) const
+{
+    ds::ClientDataSet *d = w_.DataSet();
+    return d && d->Active() && (!withRows || !d->IsEmpty());
+}
+
+QStringList TDocumentCommands::ActingSelection()
+{
+    if (!ListOpen(true))
+        return {};
+    w_.EnsureCurrentSelected();
+    return w_.SL_SELECT_LIST();
+}
+
+QString TDocumentCommands::ActingCurrent()
+{
+    if (!ListOpen(true))
+        return {};
+    w_.SelectCurrentRowAlone();
+    return w_.CurrentId();
+}
+
+bool TDocumentCommands::DeleteSelected()
+{
+    if (!connectionCheck())
+        return false;
+    const QStringList ids = ActingSelection();
+    if (ids.isEmpty())
+        return false;
+    const LockSettings lock = LockSettings::Current();
+    if (ids.size() == 1 && Refused(lock.del, ids.front(), true))
+        return false;
+    MessageBox::Request ask;
+    ask.icon = MessageBox::Icon::Warning;
+    ask.buttons = MessageBox::Buttons::YesNo;
+    ask.defaultButton = MessageBox::Result::No;
+    ask.text = QStringLiteral("選択している%1を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。")
+                   .arg(kind_.name);
+    if (MessageBox::show(ask, &w_) != MessageBox::Result::Yes)
+        return false;
+    {
+        WaitCursor wait;
+        for (const QString &id : ids) {
+            if (Refused(lock.del, id, false))
+                continue;  // locked documents are skipped in bulk
+            if (!(DM_db_m->*kind_.remove)(id))
+                MessageBox::error(kCommandErrorText, &w_);
+        }
+    }
+    w_.A_DATASET_REFRESHExecute();
+    return true;
+}
+
+bool TDocumentCommands::UpdateStatus()
+{
+    if (!ListOpen(true) || !DM_db_m)
+        return false;
+    w_.EnsureCurrentSelected();
+    conditions::StatusUpdate u;
+    u.call = kind_.name;
+    u.selection = w_.SL_SELECT_LIST();
+    u.currentId = w_.CurrentId();
+    const bool statusLocked = LockSettings::Current().status;
+    u.locked = [this, statusLocked](const QString &id, bool report) { return Refused(statusLocked, id, report); };
+    u.refresh = [this] { w_.A_DATASET_REFRESHExecute(); };
+    u.owner = &w_;
+    if (AskStatus)
+        u.ask = AskStatus;
+    const bool ok = conditions::RunStatusUpdate(u);
+    w_.RxDBGrid1->viewport()->update();
+    return ok;
+}
+
+bool TDocumentCommands::LockSelected()
+{
+    const LockSettings lock = LockSettings::Current();
+    if (!lock.use) {
+        MessageBox::information(kLockDisabledText, &w_);
+        return false;
+    }
+    if (!connectionCheck())
+        return false;
+    const QStringList ids = ActingSelection();
+    if (ids.isEmpty())
+        return false;
+    if (ids.size() == 1 && LockCheck(ids.front(), false))
+        return false;
+    QString question = QStringLiteral("選択している%1をロックします。よろしいですか？").arg(kind_.name);
+    if (lock.unlockPassword)
+        question += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
+    if (MessageBox::confirm(question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) !=
+        MessageBox::Result::Yes)
+        return false;
+    {
+        WaitCursor wait;
+        for (const QString &id : ids)
+            if (!DM_db_m->DATA_LOCK(kind_.table, kind_.keyField, id, TDM_db_m::LOCK_MARK)) {
+                MessageBox::error(kCommandErrorText, &w_);
+                return true;
+            }
+    }
+    w_.A_DATASET_REFRESHExecute();
+    return true;
+}
+
+bool TDocumentCommands::UnlockSelected()
+{
+    if (!connectionCheck())
+        return false;
+    const QStringList ids = ActingSelection();
+    if (ids.isEmpty())
+        return false;
+    const LockSettings lock = LockSettings::Current();
+    if (!lock.use)
+        return false;
+    if (ids.size() == 1 && !LockCheck(ids.front(), false))
+        return false;
+    if (lock.unlockPassword) {
+        const bool ok = UnlockPassword ? UnlockPassword(&w_) : TF_lock_password::Run(&w_);
+        if (!ok)
+            return false;
+    } else if (MessageBox::confirm(QStringLiteral("選択している%1のロックを解除します。よろしいですか？").arg(kind_.name),
+                                   MessageBox::Buttons::YesNo, MessageBox::Result::Yes,
+                                   &w_) != MessageBox::Result::Yes) {
+        return false;
+    }
+    {
+        WaitCursor wait;
+        for (const QString &id : ids)
+            if (!DM_db_m->DATA_LOCK(kind_.table, kind_.keyField, id, QString())) {
+                MessageBox::error(kCommandErrorText, &w_);
+                return true;
+            }
+    }
+    w_.A_DATASET_REFRESHExecute();
+    return true;
+}
+
+}  // namespace lists

@@ -1,0 +1,107 @@
+#pragma once
+// The document commands of a list window, written once for the estimate,
+// invoice and project lists: the lock settings and the lock test on the
+// stored LOCK_FLG, the acting set (the selection, or the current row
+// alone), delete, lock and unlock of the selected documents, and the status
+// update. A list's own commands (estimate_commands.h ...) add the editors
+// it opens, the actions, the toolbar and the menus.
+//
+// Every command is a plain call: the windows map keys and menus onto them,
+// tests call them with no dialog open (questions go through the message-box
+// facade, the password and status dialogs through the hooks below).
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class TDM_db_m;
+
+namespace lists {
+
+class TListWindow;
+
+// The lock settings (the one row of T_LOCK, as the lookup module holds it).
+struct LockSettings {
+    bool use = false;        // USE_FLG = 1: the lock feature is on
+    bool del = false;        // DELETE_FLG = 1: locked documents cannot be deleted
+    bool copy = false;       // COPY_FLG
+    bool load = false;       // LOAD_FLG
+    bool status = false;     // JYOKYO_FLG
+    bool readLines = false;  // UCHIWAKE_READ_FLG
+    bool unlockPassword = false;  // UNLOCK_PASSWORD is set
+    static LockSettings Current();
+};
+
+// What differs between the documents of the lists.
+struct DocumentCommandKind {
+    QString table;       // "T_MITSUMORI"
+    QString keyField;    // "M_ID"
+    QString name;        // "見積書": the status dialog's CALL and the questions' word
+    QString lockedText;  // "この見積書はロックされています。"
+    bool (TDM_db_m::*remove)(const QString &id);
+};
+const DocumentCommandKind &EstimateCommandKind();
+
+inline const QString kCommandErrorText = QStringLiteral("エラーが発生しました。");
+inline const QString kLockDisabledText = QStringLiteral(
+    "ロック機能は無効です。\r\n\r\nロック機能を使用する場合は「保守・環境」タブの「ロック設定」で有効にしてください。");
+
+class TDocumentCommands : public QObject {
+    Q_OBJECT
+public:
+    TDocumentCommands(TListWindow &window, const DocumentCommandKind &kind);
+
+    TListWindow &Window() const { return w_; }
+    const DocumentCommandKind &Kind() const { return kind_; }
+
+    // True when the lock feature is on and the stored document carries a
+    // lock mark; with `dlg` the locked text is shown (warning). A document
+    // whose mark cannot be read counts as locked.
+    bool LockCheck(const QString &id, bool dlg) const;
+    // The lock test of a command forbidden on locked documents by `flag`:
+    // false when the flag is off.
+    bool Refused(bool flag, const QString &id, bool dlg) const { return flag && LockCheck(id, dlg); }
+
+    // ---- Acting sets ----
+    // The list is open (and has rows).
+    bool ListOpen(bool withRows) const;
+    // Delete, status, lock, unlock: the selection; when the current row is
+    // not in it the current row alone first. Empty when the list is closed
+    // or has no rows.
+    QStringList ActingSelection();
+    // Edit, copy, budget, project: the current row alone becomes the
+    // selection; its id (empty when none).
+    QString ActingCurrent();
+
+    // ---- Commands on the acting set ----
+    // Each needs the connection (but the status update) and a list with rows.
+    // Delete: the lock test of a single document, the question, one delete
+    // per document (locked ones skipped in bulk, each failure reported),
+    // the refresh. True when the question was answered Yes.
+    bool DeleteSelected();
+    // Status: the status dialog, then one update per document.
+    bool UpdateStatus();
+    // Lock and unlock: the question (or the unlock password), one mark per
+    // document, stopping at the first failure; a plain re-read after the
+    // whole loop.
+    bool LockSelected();
+    bool UnlockSelected();
+
+    // The unlock password dialog; true when the password was right.
+    // Default: TF_lock_password over the list.
+    static inline std::function<bool(QWidget *owner)> UnlockPassword;
+    // The status dialog; true with the status to set. Default:
+    // TF_jyokyo_flg_update.
+    static inline std::function<bool(const QString &call, QString *status)> AskStatus;
+
+protected:
+    bool connectionCheck() const;
+
+    TListWindow &w_;
+    const DocumentCommandKind &kind_;
+};
+
+}  // namespace lists
