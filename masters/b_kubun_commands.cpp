@@ -236,7 +236,9 @@ BKubunCommands::BKubunCommands(BKubunTree &tree, QWidget *owner) : QObject(owner
         if (dropped)
             dropped(m, n);
     };
-    v->viewport()->installEventFilter(this);
+    viewport_ = v->viewport();
+    viewport_->installEventFilter(this);
+    connect(&tree_, &QObject::destroyed, this, [this] { viewport_ = nullptr; });
 
     connect(&tree_, &BKubunTree::Rebuilt, this, &BKubunCommands::UpdateStates);
     connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this, &BKubunCommands::UpdateStates);
@@ -428,7 +430,7 @@ bool BKubunCommands::eventFilter(QObject *watched, QEvent *event)
 {
     // A left press on a category arms a drag of it; moving far enough with
     // the button held starts the drag.
-    if (watched == tree_.VST->viewport()) {
+    if (viewport_ && watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *m = static_cast<QMouseEvent *>(event);
             dragFrom_ = m->position().toPoint();

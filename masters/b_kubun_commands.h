@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -127,6 +128,10 @@ private:
 
     BKubunTree &tree_;
     QWidget *owner_;
+    // The tree's viewport whose mouse events start a category drag; cleared
+    // when the tree goes (its child widgets still send events while the
+    // window is taken down).
+    QPointer<QWidget> viewport_;
     tree::NodeId dragNode_ = tree::NoNode;
     QPoint dragFrom_;
 };
