@@ -76,7 +76,7 @@ Bench &bench()
 
 void BM_OpenWindow(benchmark::State &state)
 {
-    Bench &b = bench();
+    bench();
     for (auto _ : state) {
         masters::TF_custmor w(nullptr);
         w.OPEN_FLG = true;  // as after its show: the first activation lists everything

@@ -2,6 +2,7 @@
 
 #include "data/dm_db_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 #include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
@@ -55,4 +56,13 @@ void TDM_db_lookup::Master_Refresh()
     for (ds::ClientDataSet *d : lookupDataSets(*this))
         if (d)
             d->Refresh();
+}
+
+bool TDM_db_lookup::LockFlagOn(const char *flag) const
+{
+    const ds::ClientDataSet *lock = CDS_T_LOCK;
+    if (!lock || !lock->Active() || lock->IsEmpty())
+        return false;
+    const ds::Field *f = lock->FindField(QLatin1String(flag));
+    return f && !f->IsNull() && f->AsInteger() == 1;
 }

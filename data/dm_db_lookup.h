@@ -35,6 +35,11 @@ public:
     // Runs one change statement in its own transaction (number 4) behind the
     // please-wait window; on error shows the statement and the error text.
     bool SQL_UPDATE_EXEC(const QString &sql);
+
+    // The lock setting `flag` of T_LOCK's one row (USE_FLG, DELETE_FLG ...)
+    // as CDS_T_LOCK holds it: true when it is 1; false when the dataset is
+    // closed or empty or has no such column.
+    bool LockFlagOn(const char *flag) const;
 };
 
 extern TDM_db_lookup *DM_db_lookup;

@@ -21,11 +21,7 @@ LockSettings LockSettings::Current()
     ds::ClientDataSet *lock = DM_db_lookup ? DM_db_lookup->CDS_T_LOCK : nullptr;
     if (!lock || !lock->Active() || lock->IsEmpty())
         return s;
-    lock->First();
-    auto on = [lock](const char *name) {
-        const ds::Field *f = lock->FindField(QLatin1String(name));
-        return f && !f->IsNull() && f->AsInteger() == 1;
-    };
+    auto on = [](const char *name) { return DM_db_lookup->LockFlagOn(name); };
     s.use = on("USE_FLG");
     s.del = on("DELETE_FLG");
     s.copy = on("COPY_FLG");

@@ -441,13 +441,8 @@ void TDocPickList::ChooseAndClose()
 bool TDocPickList::LockSettingOn(const char *flag)
 {
     ds::ClientDataSet *lock = DM_db_lookup ? DM_db_lookup->CDS_T_LOCK : nullptr;
-    if (lock && lock->Active()) {
-        if (lock->IsEmpty())
-            return false;
-        lock->First();
-        const ds::Field &f = lock->FieldByName(QString::fromLatin1(flag));
-        return !f.IsNull() && f.AsInteger() == 1;
-    }
+    if (lock && lock->Active())
+        return DM_db_lookup->LockFlagOn(flag);
     if (!DM_db_m)
         return false;
     try {

@@ -970,11 +970,7 @@ QString TListWindow::A_EXCELExecute()
 
 bool TListWindow::lockFeatureOn() const
 {
-    ds::ClientDataSet *lock = DM_db_lookup ? DM_db_lookup->CDS_T_LOCK : nullptr;
-    if (!lock || !lock->Active() || lock->IsEmpty())
-        return false;
-    const ds::Field *f = lock->FindField(QStringLiteral("USE_FLG"));
-    return f && !f->IsNull() && f->AsString() == QStringLiteral("1");
+    return DM_db_lookup && DM_db_lookup->LockFlagOn("USE_FLG");
 }
 
 void TListWindow::drawCell(grid::CellDraw &c)
