@@ -1,5 +1,6 @@
 #include "app/start/program_start.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "platform/ui/message_box.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("QuillmarkVela3"));
     QApplication::setOrganizationName(QStringLiteral("TARNWICKS"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    ui::InstallPrompts();
 
     // Qt's own dialogs and buttons (file and folder choosers, standard
     // buttons) speak Japanese; without the translation files they stay in

@@ -3,11 +3,11 @@
 // made for the run in a private folder, and the benchmark main.
 
 #include "bench/bench_main.h"
-#include "data/catalogue.h"
-#include "data/database_files.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/catalogue.h"
+#include "data/schema/database_files.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 
 #include "bench/bench_modules.h"
 #include "bench/materials_seed.h"
-#include "data/buzai_list_owner.h"
+#include "data/modules/buzai_list_owner.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/buzai_list.h"
 #include "platform/dataset/dataset.h"

@@ -12,11 +12,11 @@
 //
 // Run: build/bench/save_estimate_bench
 
-#include "data/catalogue.h"
-#include "data/database_files.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/catalogue.h"
+#include "data/schema/database_files.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
 

@@ -9,7 +9,7 @@
 #include "app/settings/main_settings.h"
 #include "output/workbook/xls_m.h"
 #include "bench/bench_main.h"
-#include "data/dm_db_list.h"
+#include "data/modules/dm_db_list.h"
 #include "platform/dataset/dataset.h"
 
 #include <QDir>

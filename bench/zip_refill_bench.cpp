@@ -12,7 +12,7 @@
 
 #include "bench/bench_main.h"
 #include "app/maintenance/zip_refill.h"
-#include "data/database_files.h"
+#include "data/schema/database_files.h"
 #include "platform/db/fbdb.h"
 #include "platform/text/cp932.h"
 

@@ -2,14 +2,14 @@
 
 #include "app/common/main_helpers.h"
 #include "app/main/f_main.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/routine_sql.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/colours.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

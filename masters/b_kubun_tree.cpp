@@ -1,9 +1,9 @@
 #include "masters/b_kubun_tree.h"
 
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_m.h"
-#include "data/subtree_join.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/subtree_join.h"
 #include "masters/b_kubun_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"

@@ -4,9 +4,9 @@
 #include "app/grid/grid_selection.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_m.h"
-#include "data/subtree_join.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/subtree_join.h"
 #include "masters/b_kubun_commands.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/buzai_sub.h"
@@ -20,7 +20,7 @@
 #include "platform/tree/tree_view.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,7 +13,7 @@
 // Each editor creates its own list, hidden, with itself as owner, shows it
 // with "部材リスト" (F6) and frees it with itself.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "masters/buzai_transfer.h"
 #include "masters/phrase_history.h"
 

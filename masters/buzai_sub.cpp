@@ -2,16 +2,16 @@
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/pick_lists.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
 #include "masters/code_update.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/tree/link_build.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/edit_widgets.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -6,7 +6,7 @@
 // each other through the data module's field rules; the category is chosen
 // from the category tree.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "masters/record_dialog.h"
 
 class QLineEdit;

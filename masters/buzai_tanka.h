@@ -7,7 +7,7 @@
 // itself, so the choices stay between showings; they are kept in the
 // settings store (read when the dialog is made, written when it is freed).
 
-#include "data/rounding.h"
+#include "data/rules/rounding.h"
 #include "editors/document/bulk_change.h"
 #include "editors/estimate/bulk_dialogs.h"
 #include "platform/dataset/money.h"

@@ -2,12 +2,12 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QHash>
 #include <QHBoxLayout>

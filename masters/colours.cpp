@@ -1,6 +1,6 @@
 #include "masters/colours.h"
 
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/combo_widgets.h"

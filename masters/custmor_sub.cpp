@@ -1,7 +1,7 @@
 #include "masters/custmor_sub.h"
 
 #include "app/common/main_helpers.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"

@@ -1,16 +1,16 @@
 #include "masters/h_syozoku.h"
 
 #include "app/common/main_helpers.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QComboBox>

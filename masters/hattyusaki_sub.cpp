@@ -1,8 +1,8 @@
 #include "masters/hattyusaki_sub.h"
 
 #include "app/common/main_helpers.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"
 #include "masters/custmor_sub.h"
 #include "masters/h_syozoku.h"
@@ -13,7 +13,7 @@
 #include "platform/db/fbdb.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QCheckBox>

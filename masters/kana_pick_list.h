@@ -14,7 +14,7 @@
 // in-memory sorts of the title clicks, the rights action, the busy check of
 // its record dialog and the lookup dataset to refresh after a change.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "masters/kana_search.h"
 #include "masters/pick_list.h"
 

@@ -5,7 +5,7 @@
 // and the employees. Kinds written in libraries above the masters (the
 // document pick lists) register an opener; any other kind gives nothing.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 
 #include <functional>
 

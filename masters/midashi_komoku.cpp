@@ -1,7 +1,7 @@
 #include "masters/midashi_komoku.h"
 
-#include "data/dm_db_list.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/message_box.h"

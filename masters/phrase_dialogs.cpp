@@ -1,6 +1,6 @@
 #include "masters/phrase_dialogs.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #include "masters/phrase_lists.h"
 
-#include "data/dm_db_list.h"
+#include "data/modules/dm_db_list.h"
 #include "masters/phrase_dialogs.h"
 #include "platform/text/unicode_str_utils.h"
 

@@ -2,13 +2,13 @@
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
-#include "data/lookup_colours.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/lookup_colours.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

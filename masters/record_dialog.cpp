@@ -2,7 +2,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"

@@ -1,9 +1,9 @@
 #include "masters/syain.h"
 
 #include "app/main/f_main.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/syain_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"

@@ -3,7 +3,7 @@
 #include "app/common/calendar_dialog.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"
 #include "masters/custmor_sub.h"
 #include "masters/zip_search.h"

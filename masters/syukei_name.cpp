@@ -1,8 +1,8 @@
 #include "masters/syukei_name.h"
 
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/tani.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"

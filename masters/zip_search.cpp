@@ -2,12 +2,12 @@
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

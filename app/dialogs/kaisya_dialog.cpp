@@ -5,16 +5,16 @@
 #include "app/dialogs/welfare_dialogs.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/os/password_hash.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QCheckBox>

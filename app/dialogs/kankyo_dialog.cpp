@@ -4,13 +4,13 @@
 #include "app/common/main_helpers.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/connection_string.h"
-#include "data/dm_db_m.h"
+#include "data/modules/connection_string.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QCheckBox>

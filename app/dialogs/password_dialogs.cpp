@@ -4,7 +4,7 @@
 #include "app/common/main_helpers.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/password_hash.h"
 #include "platform/os/registry.h"

@@ -9,7 +9,7 @@
 #include "platform/text/csv_writer.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QDateTime>

@@ -2,18 +2,19 @@
 
 #include "app/common/main_helpers.h"
 #include "app/main/keyhook.h"
+#include "app/main/re_connect_window.h"
 #include "app/main/startup_choices.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/connection_string.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/connection_string.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/office/office.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/please_wait.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -141,8 +142,10 @@ TF_main::TF_main(const QStringList &args, QWidget *parent)
 TF_main::~TF_main()
 {
     settings::SetCurrent(nullptr);
-    if (DM_db_m && DM_db_m->WindowOwner == this)
+    if (DM_db_m && DM_db_m->WindowOwner == this) {
         DM_db_m->WindowOwner = nullptr;
+        DM_db_m->ReconnectPrompt = nullptr;
+    }
     if (F_main == this)
         F_main = nullptr;
 }
@@ -180,6 +183,11 @@ void TF_main::FormCreate()
         DM_db_m->CONNECT_CHK_FLG = CONNECT_CHK_FLG;
         DM_db_m->TEMPLATE_PATH_CHK_FLG = TEMPLATE_PATH_CHK_FLG;
         DM_db_m->WindowOwner = this;
+        DM_db_m->ReconnectPrompt = [this] {
+            TF_re_connect window(*DM_db_m, this);
+            window.exec();
+            return window.OK_FLG;
+        };
         ConnectAndOpen();
     } else {
         CONNECT_NG_FLG = true;

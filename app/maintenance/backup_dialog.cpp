@@ -4,7 +4,7 @@
 #include "app/maintenance/gbak.h"
 #include "app/maintenance/maintenance_layout.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/please_wait.h"

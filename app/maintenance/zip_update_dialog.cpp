@@ -4,10 +4,10 @@
 #include "platform/ui/progress_window.h"
 #include "app/maintenance/zip_refill.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // created and held as public properties of the main window. Switches hold
 // the texts "True" and "False"; colours are stored as $00BBGGRR values.
 
-#include "data/connection_string.h"
+#include "data/modules/connection_string.h"
 
 #include <QColor>
 #include <QRect>

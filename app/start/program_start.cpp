@@ -4,7 +4,7 @@
 #include "app/settings/main_settings.h"
 #include "app/start/splash.h"
 #include "app/start/windows.h"
-#include "data/data_modules.h"
+#include "data/modules/data_modules.h"
 #include "platform/os/registry.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/message_box.h"

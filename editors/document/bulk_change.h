@@ -2,7 +2,7 @@
 // The choices of the bulk price and quantity commands and of the discount
 // goal-seek, as the dialogs collect them and the document core applies them.
 
-#include "data/rounding.h"
+#include "data/rules/rounding.h"
 #include "platform/dataset/money.h"
 
 namespace doc {

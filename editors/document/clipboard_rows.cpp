@@ -1,10 +1,10 @@
 #include "editors/document/clipboard_rows.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/money.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 
 #include <QSet>
 

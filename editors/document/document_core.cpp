@@ -2,13 +2,13 @@
 
 #include "editors/document/document_text.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/format_float.h"
 #include "platform/text/csv_writer.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 // estimate is TMitsumoriDocument, which also is the IMitsumoriEditor the
 // estimate line rules reach.
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/document/bulk_change.h"
 #include "editors/document/opening_state.h"
 
@@ -324,7 +324,7 @@ public:
     // Bulk commands walk the lines of a range; each does nothing beyond the
     // lock message on a locked estimate, records one undo point before it
     // changes anything, suspends the roll-ups while it walks and rolls up
-    // once at the end. The rules are the exact arithmetic of data/rounding.h.
+    // once at the end. The rules are the exact arithmetic of data/rules/rounding.h.
     static const QString RecalcChangedText;  // "再計算により合計金額が更新されました。\r\n確認してください。"
     // "再集計": the tree rebuilt from the lines, every branch rolled up, the
     // header chain run; shows RecalcChangedText when M_KEI_KOMI changed.

@@ -1,6 +1,6 @@
 #include "editors/document/document_text.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/errors.h"
 #include "platform/dataset/field.h"

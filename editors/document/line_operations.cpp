@@ -7,11 +7,11 @@
 #include "editors/document/document_core.h"
 #include "editors/document/line_rows_p.h"
 
-#include "data/dm_db_m.h"
-#include "data/routine_sql.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 
 #include <QHash>
 #include <QScopedValueRollback>

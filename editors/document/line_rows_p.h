@@ -5,8 +5,8 @@
 // in one short transaction, the lines unfiltered during bulk writes, and
 // finding a line's node by its link id. Internal to qv_document.
 
-#include "data/dm_db_m.h"
-#include "data/mitsumori_editor.h"
+#include "data/modules/dm_db_m.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"

@@ -3,7 +3,7 @@
 // whether another estimate carries the same number.
 #include "editors/document/document_core.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"

@@ -4,14 +4,14 @@
 
 #include "editors/document/mobile_import.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "editors/document/document_text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QScopedValueRollback>

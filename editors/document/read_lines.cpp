@@ -2,16 +2,16 @@
 // its checked branches into the open estimate.
 #include "editors/document/read_lines.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/routine_sql.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 #include "editors/document/document_core.h"
 #include "editors/document/line_rows_p.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/format_float.h"
 #include "platform/db/fbdb.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 
 #include <QHash>
 #include <QScopedValueRollback>

@@ -7,7 +7,7 @@
 // between an estimate and an invoice as the source is described by a
 // ReadSource, so the dialogs and the tree share one code.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "platform/tree/node_store.h"
 
 #include <QString>

@@ -10,7 +10,7 @@
 // settings store (read when made, written when destroyed), the third keeps
 // its history of rates there.
 
-#include "data/rounding.h"
+#include "data/rules/rounding.h"
 #include "editors/document/bulk_change.h"
 #include "platform/dataset/money.h"
 

@@ -1,6 +1,6 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 
-#include "data/reservation.h"
+#include "data/routines/reservation.h"
 
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_clipboard.h"
@@ -25,8 +25,8 @@
 #include "app/grid/multi_title_grid.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/os/registry.h"
@@ -34,7 +34,7 @@
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "editors/estimate/bulk_dialogs.h"
 #include "platform/dataset/money.h"
 #include "platform/os/registry.h"

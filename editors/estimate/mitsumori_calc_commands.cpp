@@ -2,7 +2,7 @@
 
 #include "app/dialogs/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grids.h"

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 
 class TF_mitsumori_sub;
 namespace grid {

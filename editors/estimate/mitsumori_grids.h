@@ -13,7 +13,7 @@
 //     overlay edits the mark columns, and the grids are watched by the
 //     keyboard hook.
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 
 #include <QColor>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "editors/estimate/mitsumori_header_commands.h"
 
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/fukurihi_dialog.h"
 #include "editors/estimate/header_dialogs.h"

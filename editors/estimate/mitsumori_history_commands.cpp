@@ -1,7 +1,7 @@
 #include "editors/estimate/mitsumori_history_commands.h"
 
-#include "data/dm_db_list.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/komoku_rireki.h"
 #include "editors/estimate/mitsumori_actions.h"

@@ -6,7 +6,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -11,7 +11,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/db/fbdb.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // the calendar, and the "重複" marker of the estimate number. The numbering
 // dialog is made once with the editor and keeps the user's choices.
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 
 #include <QObject>
 #include <QPointer>

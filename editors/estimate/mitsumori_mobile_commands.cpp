@@ -1,7 +1,7 @@
 #include "editors/estimate/mitsumori_mobile_commands.h"
 
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
@@ -14,7 +14,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QRegularExpression>

@@ -12,7 +12,7 @@
 // "Mitsumori_PDFPath".
 
 #include "app/print/ap_m.h"
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/money.h"
 #include "platform/office/office.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grids.h"

@@ -7,7 +7,7 @@
 // field has the focus. Every list goes through the program's PickLists; with
 // none installed a picker does nothing.
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 
 #include <QObject>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "editors/estimate/mitsumori_read_commands.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/read_dialogs.h"
 #include "platform/dataset/dataset.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 

@@ -3,7 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/dialogs/welfare_dialogs.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "editors/estimate/bulk_dialogs.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
@@ -12,7 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "data/rounding.h"
+#include "data/rules/rounding.h"
 #include "platform/dataset/format_float.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"

@@ -2,7 +2,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 

@@ -1,15 +1,15 @@
 #include "lists/commands/document_commands.h"
 
 #include "app/dialogs/password_dialogs.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "lists/conditions/status_update.h"
 #include "lists/window/list_window.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <exception>
 

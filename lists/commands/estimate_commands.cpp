@@ -1,15 +1,15 @@
 #include "lists/commands/estimate_commands.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/reservation.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/reservation.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "lists/folders/folder_tree.h"
 #include "lists/window/list_window.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QMenu>

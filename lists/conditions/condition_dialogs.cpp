@@ -1,13 +1,13 @@
 #include "lists/conditions/condition_dialogs.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/pick_lists.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QComboBox>
 #include <QCheckBox>

@@ -3,13 +3,13 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
-#include "data/pick_lists.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
 #include "lists/conditions/condition_dialog.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "lists/folders/folder_sub.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "lists/folders/folder_icons.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"

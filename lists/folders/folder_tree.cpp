@@ -1,15 +1,15 @@
 #include "lists/folders/folder_tree.h"
 
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
-#include "data/subtree_join.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/routines/subtree_join.h"
 #include "lists/folders/folder_icons.h"
 #include "lists/folders/folder_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

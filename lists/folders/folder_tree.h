@@ -7,7 +7,7 @@
 // its whole subtree in one transaction; reordering swaps the codes of two
 // siblings in one transaction, so the order survives a rebuild.
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "lists/list_contracts.h"
 #include "platform/tree/link_build.h"
 #include "platform/tree/node_store.h"

@@ -1,13 +1,13 @@
 #include "lists/picks/document_pick_lists.h"
 
-#include "data/dm_db_list.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/master_pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

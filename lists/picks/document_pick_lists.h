@@ -2,7 +2,7 @@
 // The estimate, invoice and project pick lists, and their openers behind
 // the program's pick lists (PickKind::Mitsumori, Seikyu, Koji).
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "lists/picks/doc_pick_list.h"
 
 class QCheckBox;

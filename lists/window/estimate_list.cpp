@@ -1,7 +1,7 @@
 // The estimate list as a list window: CDS_Q_MITSUMORI, its select list,
 // searched columns, totals and painting rules.
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "lists/window/list_descriptor.h"
 
 namespace lists {

@@ -5,15 +5,15 @@
 #include "app/grid/grid_selection.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/lookup_colours.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/lookup_colours.h"
 #include "masters/phrase_history.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 // the company row; changes only the filter and position of the lines, which
 // the caller restores.
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "output/print/template_document.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "output/workbook/estimate_book.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "output/print/estimate_print.h"
 #include "output/print/template_vars.h"

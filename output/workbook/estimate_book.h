@@ -12,7 +12,7 @@
 
 #include "output/workbook/template_book.h"
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 
 #include <functional>
 #include <memory>

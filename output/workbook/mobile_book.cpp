@@ -3,8 +3,8 @@
 #include "output/print/template_document.h"
 
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
-#include "data/rounding.h"
+#include "data/modules/dm_db_m.h"
+#include "data/rules/rounding.h"
 #include "editors/document/document_core.h"
 #include "editors/document/document_text.h"
 #include "output/workbook/xls_m.h"

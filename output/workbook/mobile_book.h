@@ -10,7 +10,7 @@
 // Every formula is written with the figure the program holds as its cached
 // answer, so the book shows the stored totals before any recalculation.
 
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/money.h"
 
 #include <QString>

@@ -2,16 +2,16 @@
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "output/workbook/estimate_book.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+#include "platform/prompt/wait_cursor.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,29 +1,20 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/prompt/busy_notice.h"
+#include "platform/ui/please_wait.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
-namespace MessageBox {
-
 namespace {
-Answerer &answerer()
-{
-    static Answerer a;
-    return a;
-}
-}  // namespace
 
-void setAnswerer(Answerer a)
-{
-    answerer() = std::move(a);
-}
+using namespace MessageBox;
 
-Result show(const Request &req, QWidget *parent)
+Result showBox(const Request &req, QWidget *parent)
 {
-    if (answerer())
-        return answerer()(req);
-
     QMessageBox box(parent);
     box.setText(req.text);
     box.setWindowTitle(req.caption.isEmpty() ? QApplication::applicationName() : req.caption);
@@ -82,29 +73,25 @@ Result show(const Request &req, QWidget *parent)
                                          : Result::Cancel;
 }
 
-void error(const QString &text, QWidget *parent)
+}  // namespace
+
+namespace ui {
+
+void InstallPrompts()
 {
-    show({Icon::Error, Buttons::Ok, Result::Ok, text, {}}, parent);
+    MessageBox::setPresenter(&showBox);
+    prompt::BusyNotice::setPresenter([](const QString &text, QWidget *owner) -> std::function<void()> {
+        auto *panel = new TF_close(owner);
+        panel->Label1->setText(text);
+        panel->ShowNow();
+        QPointer<TF_close> guard(panel);
+        return [guard] {
+            if (guard) {
+                guard->close();
+                delete guard.data();
+            }
+        };
+    });
 }
 
-void warning(const QString &text, QWidget *parent)
-{
-    show({Icon::Warning, Buttons::Ok, Result::Ok, text, {}}, parent);
-}
-
-void information(const QString &text, QWidget *parent)
-{
-    show({Icon::Information, Buttons::Ok, Result::Ok, text, {}}, parent);
-}
-
-void plain(const QString &text, QWidget *parent)
-{
-    show({Icon::None, Buttons::Ok, Result::Ok, text, {}}, parent);
-}
-
-Result confirm(const QString &text, Buttons buttons, Result defaultButton, QWidget *parent)
-{
-    return show({Icon::Question, buttons, defaultButton, text, {}}, parent);
-}
-
-}  // namespace MessageBox
+}  // namespace ui

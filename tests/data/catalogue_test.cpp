@@ -1,11 +1,11 @@
 // The datasets of the three data modules: every one opens on a fresh
 // database with its persistent fields, applies in its mode, shows lookup
 // names, carries the typed-input checks; the lookup data opens in its order.
-#include "data/catalogue.h"
-#include "data/data_modules.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/schema_columns.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/data_modules.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/schema/schema_columns.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "data/connection_string.h"
+#include "data/modules/connection_string.h"
 
 #include <gtest/gtest.h>
 

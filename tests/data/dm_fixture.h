@@ -2,10 +2,10 @@
 // A main data module connected to fresh copies of the test databases, with
 // the message boxes answered OK and recorded.
 
-#include "data/catalogue.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"

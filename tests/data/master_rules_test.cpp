@@ -1,6 +1,6 @@
 // The master datasets: ids of new records, material prices and rates, id
 // fields shown and typed as codes, and the list display fields.
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A real lines dataset and header of one estimate, with a small editor
 // standing in for the estimate window.
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/data/document_fixture.h"

@@ -1,4 +1,4 @@
-#include "data/rounding.h"
+#include "data/rules/rounding.h"
 
 #include "tests/support/test_money.h"
 

@@ -1,9 +1,9 @@
 // Document numbers and reservations, saving and deleting documents with the
 // totals kept about them, the delete checks and the document lock, on a real
 // database.
-#include "data/catalogue.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

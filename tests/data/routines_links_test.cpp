@@ -1,9 +1,9 @@
 // Project links, the contract mark, folder moves and deletes, status values
 // and the suppliers' order items, on a real database: what each routine
 // changes, what it recomputes, and that a failure anywhere leaves nothing.
-#include "data/catalogue.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

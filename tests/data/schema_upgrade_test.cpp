@@ -1,9 +1,9 @@
 // The in-place schema upgrade: a current database is left alone, an older
 // one is brought to the current schema, failures stop at the failing step.
 
-#include "data/dm_db_lookup.h"
-#include "data/schema_upgrade.h"
-#include "platform/ui/please_wait.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/schema/schema_upgrade.h"
+#include "platform/prompt/busy_notice.h"
 #include "tests/data/dm_fixture.h"
 
 #include <optional>
@@ -31,7 +31,7 @@ protected:
     {
         connect();
         DM_db_m = &dm;
-        panelsBefore = TF_close::ShowCount();
+        panelsBefore = prompt::BusyNotice::ShowCount();
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
     }
 
     void exec(const QString &sql) { dm.SQLC_DB.executeImmediate(sql); }
-    int panels() const { return TF_close::ShowCount() - panelsBefore; }
+    int panels() const { return prompt::BusyNotice::ShowCount() - panelsBefore; }
 
     // Columns with type and character length, the named indexes and the
     // catalogue rows: what the upgrade is meant to make equal.

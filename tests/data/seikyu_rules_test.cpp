@@ -1,7 +1,7 @@
 // The invoice arithmetic: header chain with previous billing and balance,
 // typed negative amounts, tax-mode corrections, the tree roll-up and line
 // events.
-#include "data/seikyu_editor.h"
+#include "data/rules/invoice/seikyu_editor.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/data/document_fixture.h"

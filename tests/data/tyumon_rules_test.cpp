@@ -1,6 +1,6 @@
 // The order rules on a real order header and its lines, with a small editor
 // standing in for the order window.
-#include "data/tyumon_editor.h"
+#include "data/rules/order/tyumon_editor.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

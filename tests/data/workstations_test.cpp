@@ -1,9 +1,9 @@
 // Several workstations on one database: reservations never hand out the
 // same number, and a save never silently overwrites another workstation's.
-#include "data/catalogue.h"
-#include "data/connection_string.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/connection_string.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/masters/masters_fixture.h"
 

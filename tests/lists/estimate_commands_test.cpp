@@ -7,7 +7,7 @@
 #include "lists/commands/estimate_commands.h"
 
 #include "app/settings/main_settings.h"
-#include "data/reservation.h"
+#include "data/routines/reservation.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "lists/folders/folder_tree.h"
 #include "lists/window/list_window.h"

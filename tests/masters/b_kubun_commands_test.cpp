@@ -4,8 +4,8 @@
 // with contents, re-parenting by a drop, the search dialog, and the menus of
 // the materials window.
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/b_kubun_commands.h"
 #include "masters/b_kubun_tree.h"
 #include "masters/buzai.h"

@@ -5,7 +5,7 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_list.h"
+#include "data/modules/dm_db_list.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/tree/tree_view.h"

@@ -3,7 +3,7 @@
 // its refused deletes, and the master window's silent skips.
 
 #include "app/common/calendar_dialog.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "masters/syain.h"
 #include "masters/syain_sub.h"
 #include "platform/dataset/dataset.h"

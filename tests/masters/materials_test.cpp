@@ -5,12 +5,12 @@
 // subtree, literal search words, drops of materials on a category, the
 // category and material commands, the registry, queries only while in use).
 
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "masters/b_kubun_sub.h"
 #include "masters/buzai.h"
 #include "masters/buzai_sub.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/tree/tree_view.h"
 #include <QComboBox>
 #include "platform/ui/edit_widgets.h"

@@ -4,7 +4,7 @@
 // status values (colours, the lookup read again after a change); the colour
 // rule shared by every grid.
 
-#include "data/lookup_colours.h"
+#include "data/modules/lookup_colours.h"
 #include "masters/jyokyo_flg.h"
 #include "masters/master_pick_lists.h"
 #include "masters/midashi_komoku.h"

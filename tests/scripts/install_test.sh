@@ -12,7 +12,7 @@ for f in bin/quillmarkvela3 bin/qv-create-databases; do
   [ -x "$prefix/$f" ] || fail "missing $f"
 done
 for f in data_schema.sql data_rows.sql zip_schema.sql; do
-  cmp -s "$src/data/sql/$f" "$prefix/share/quillmarkvela3/sql/$f" || fail "missing sql/$f"
+  cmp -s "$src/data/schema/sql/$f" "$prefix/share/quillmarkvela3/sql/$f" || fail "missing sql/$f"
 done
 entry="$prefix/share/applications/quillmarkvela3.desktop"
 [ -f "$entry" ] || fail "missing desktop entry"

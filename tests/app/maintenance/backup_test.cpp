@@ -4,7 +4,7 @@
 #include "app/maintenance/gbak.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/settings/main_settings.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "tests/app/maintenance/maintenance_fixture.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "platform/ui/progress_window.h"
 #include "app/maintenance/zip_refill.h"
 #include "app/maintenance/zip_update_dialog.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/text/cp932.h"
 #include "tests/app/maintenance/maintenance_fixture.h"
 #include "tests/support/test_db.h"

@@ -7,10 +7,10 @@
 //               the password comes from ISC_PASSWORD.
 // Prints "saving <M_ID>" before each commit and "saved <M_ID>" after it.
 
-#include "data/catalogue.h"
-#include "data/dm_db_list.h"
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/catalogue.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // QV_CRASH_KILLS sets the number of kills per connection path (default
 // below); a longer run by hand: QV_CRASH_KILLS=200 ctest -L crash.
 
-#include "data/connection_string.h"
+#include "data/modules/connection_string.h"
 #include "tests/support/test_db.h"
 
 #include <QElapsedTimer>

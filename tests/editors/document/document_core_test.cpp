@@ -8,7 +8,7 @@
 #include "tests/editors/document/open_document_fixture.h"
 #include "tests/data/document_fixture.h"
 
-#include "data/catalogue.h"
+#include "data/modules/catalogue.h"
 
 #include <QDir>
 #include <QFile>

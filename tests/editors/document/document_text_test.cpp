@@ -5,7 +5,7 @@
 // estimate, the order variant, and the import as one undo step.
 #include "editors/document/document_text.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/text/comma_text.h"
 #include "platform/text/cp932.h"

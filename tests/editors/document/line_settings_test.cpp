@@ -5,7 +5,7 @@
 #include "editors/document/document_core.h"
 
 #include "app/common/main_helpers.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "tests/editors/document/open_document_fixture.h"
 

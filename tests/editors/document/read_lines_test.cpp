@@ -3,7 +3,7 @@
 // branches read, and their insertion into the open estimate.
 #include "editors/document/read_lines.h"
 
-#include "data/dm_db_lookup.h"
+#include "data/modules/dm_db_lookup.h"
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
 #include "tests/editors/document/open_document_fixture.h"

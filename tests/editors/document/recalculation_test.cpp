@@ -5,7 +5,7 @@
 // goal-seek through the header's own events.
 #include "editors/document/document_core.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "tests/editors/document/open_document_fixture.h"
 

@@ -6,7 +6,7 @@
 // list and recorded.
 
 #include "app/settings/main_settings.h"
-#include "data/mitsumori_editor.h"
+#include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "platform/dataset/dataset.h"

@@ -3,7 +3,7 @@
 // next new expense line, the width, typing and the pickers.
 #include "editors/estimate/keihi_dialog.h"
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"

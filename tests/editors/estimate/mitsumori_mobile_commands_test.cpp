@@ -4,8 +4,8 @@
 // book that is no mobile estimate.
 #include "editors/estimate/mitsumori_mobile_commands.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/mobile_import.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"

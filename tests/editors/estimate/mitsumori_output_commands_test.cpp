@@ -6,9 +6,9 @@
 #include "editors/estimate/mitsumori_mobile_commands.h"
 #include "editors/estimate/mitsumori_output_commands.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
-#include "data/pick_lists.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
 #include "output/workbook/xls_m.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"

@@ -6,7 +6,7 @@
 #include "editors/estimate/mitsumori_pick_commands.h"
 
 #include "app/grid/multi_title_grid.h"
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grids.h"

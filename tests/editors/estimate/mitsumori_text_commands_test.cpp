@@ -4,8 +4,8 @@
 // file that changes nothing.
 #include "editors/estimate/f_mitsumori_sub.h"
 
-#include "data/dm_db_lookup.h"
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/document/document_text.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "platform/dataset/dataset.h"

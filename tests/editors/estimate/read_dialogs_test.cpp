@@ -2,7 +2,7 @@
 // editor's "見積書から内訳を読込み" on the offscreen platform.
 #include "editors/estimate/read_dialogs.h"
 
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "editors/estimate/mitsumori_read_commands.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/editors/estimate/editor_fixture.h"

@@ -1,0 +1,610 @@
+// Saving and deleting documents, the totals other records keep about them
+// (roll-ups), the delete checks and the document lock.
+//
+// Convention: a save or delete runs inside RunRoutine (one numbered
+// transaction). Its steps throw on failure, which rolls the whole routine
+// back. Roll-ups never start a transaction; they run inside the caller's and
+// report failure as false, which the caller turns into a throw. Change logs
+// are merged only after the commit.
+
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
+#include "platform/dataset/dataset.h"
+#include "platform/prompt/message_box.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+const QString TDM_db_m::LOCK_MARK = QStringLiteral("ロック");
+
+namespace {
+
+// Writes a dataset's pending changes; an apply error ends the routine. A
+// closed dataset has nothing to write.
+void apply(ds::ClientDataSet *d, fb::Connection &c)
+{
+    if (!d || !d->Active())
+        return;
+    if (d->ApplyUpdates(c, 0) != 0)
+        throw std::runtime_error(d->LastApplyError().toStdString());
+}
+
+void merge(std::initializer_list<ds::ClientDataSet *> sets)
+{
+    for (ds::ClientDataSet *d : sets)
+        if (d && d->Active())
+            d->MergeChangeLog();
+}
+
+// After a failed save the database still holds the header's old update
+// stamp; the record goes back to it so that the next save-time check
+// compares like with like.
+void restoreUpdateDate(ds::ClientDataSet *d)
+{
+    if (!d || !d->Active() || d->IsEmpty() || d->State() == ds::DataSetState::Insert)
+        return;
+    ds::Field *f = d->FindField(QStringLiteral("UPDATE_DATE"));
+    if (!f)
+        return;
+    const QVariant stored = f->OldValue();
+    const QVariant current = f->Value();
+    if (stored.isNull() == current.isNull() && (stored.isNull() || stored == current))
+        return;
+    try {
+        const bool browsing = d->State() == ds::DataSetState::Browse;
+        if (browsing)
+            d->Edit();
+        f->SetValue(stored);
+        if (browsing)
+            d->Post();
+    } catch (const std::exception &) {
+        if (d->State() != ds::DataSetState::Browse)
+            d->Cancel();
+    }
+}
+
+// A text id as a parameter: an empty id stands for none (NULL).
+void setId(fb::Statement &st, const QString &name, const QString &id)
+{
+    if (id.isEmpty())
+        st.setNull(name);
+    else
+        st.set(name, id);
+}
+
+int64_t run(fb::Connection &c, const QString &sql, const QString &param, const QString &value)
+{
+    return routine_sql::exec(c, sql, {{param, value}});
+}
+
+// The text values of one row read by key; empty texts when there is no row.
+template <size_t N>
+std::array<QString, N> readRow(fb::Connection &c, const QString &sql, const QString &param, const QString &value)
+{
+    std::array<QString, N> out;
+    fb::Statement st(c, sql);
+    st.set(param, value);
+    st.open();
+    if (st.fetch())
+        for (size_t i = 0; i < N; ++i)
+            out[i] = st.asString(static_cast<int>(i));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- roll-ups
+
+namespace {
+
+// Reads the sums of `sumSql` for :ID and writes them as :V0, :V1... with
+// `updateSql`. A sum over no rows is 0.
+bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const char *updateSql)
+{
+    if (id.isEmpty())
+        return true;
+    try {
+        fb::Statement sum(m.SQLC_DB, QString::fromUtf8(sumSql));
+        sum.set(QStringLiteral("ID"), id);
+        sum.open();
+        std::vector<double> values(static_cast<size_t>(sum.columnCount()), 0.0);
+        if (sum.fetch())
+            for (int i = 0; i < sum.columnCount(); ++i)
+                values[static_cast<size_t>(i)] = sum.isNull(i) ? 0.0 : sum.asDouble(i);
+        sum.close();
+        fb::Statement update(m.SQLC_DB, QString::fromUtf8(updateSql));
+        update.set(QStringLiteral("ID"), id);
+        for (size_t i = 0; i < values.size(); ++i)
+            update.set(QStringLiteral("V%1").arg(i), values[i]);
+        update.execute();
+        return true;
+    } catch (const std::exception &e) {
+        m.LastErrorText = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool TDM_db_m::KOJI_MITSUMORI_UPDATE(const QString &KOJI_ID)
+{
+    return rollUp(*this, KOJI_ID,
+                  "SELECT SUM(M_KEI_KOMI) AS M_KEI_KOMI, SUM(Y_KEI_KOMI) AS Y_KEI_KOMI FROM T_MITSUMORI "
+                  "WHERE KOJI_ID = :ID AND KEIYAKU_FLG = '契約'",
+                  "UPDATE T_KOJI SET M_KEI_KOMI = :V0, Y_KEI_KOMI = :V1 WHERE KOJI_ID = :ID");
+}
+
+bool TDM_db_m::KOJI_KEIYAKU_UPDATE(const QString &KOJI_ID)
+{
+    return rollUp(*this, KOJI_ID, "SELECT SUM(K_KEI_KOMI) AS K_KEI_KOMI FROM T_KEIYAKU WHERE KOJI_ID = :ID",
+                  "UPDATE T_KOJI SET K_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+}
+
+bool TDM_db_m::KOJI_SEIKYU_UPDATE(const QString &KOJI_ID)
+{
+    return rollUp(*this, KOJI_ID, "SELECT SUM(S_KEI_KOMI) AS S_KEI_KOMI FROM T_SEIKYU WHERE KOJI_ID = :ID",
+                  "UPDATE T_KOJI SET S_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+}
+
+bool TDM_db_m::KOJI_NYUKIN_UPDATE(const QString &KOJI_ID)
+{
+    return rollUp(*this, KOJI_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE KOJI_ID = :ID",
+                  "UPDATE T_KOJI SET N_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+}
+
+bool TDM_db_m::KOJI_TYUMON_UPDATE(const QString &KOJI_ID)
+{
+    return rollUp(*this, KOJI_ID, "SELECT SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON WHERE KOJI_ID = :ID",
+                  "UPDATE T_KOJI SET T_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+}
+
+bool TDM_db_m::MITSUMORI_TYUMON_UPDATE(const QString &M_ID)
+{
+    return rollUp(*this, M_ID,
+                  "SELECT SUM(T_KEI) AS T_KEI, SUM(T_TAX) AS T_TAX, SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON "
+                  "WHERE M_ID = :ID",
+                  "UPDATE T_MITSUMORI SET T_KEI = :V0, T_TAX = :V1, T_KEI_KOMI = :V2 WHERE M_ID = :ID");
+}
+
+bool TDM_db_m::SEIKYU_NYUKIN_UPDATE(const QString &S_ID)
+{
+    return rollUp(*this, S_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE S_ID = :ID",
+                  "UPDATE T_SEIKYU SET NYUKIN = :V0 WHERE S_ID = :ID");
+}
+
+// ---------------------------------------------------------------- saves
+
+namespace {
+
+// A document whose row carries its update time: the save of one workstation
+// must not silently overwrite the save of another.
+struct StampedDocument {
+    const char *table;
+    const char *key;
+    const char *number;  // the number the user knows the document by
+    const char *kind;    // the document's name in messages
+};
+const StampedDocument kEstimate{"T_MITSUMORI", "M_ID", "M_NO", "見積書"};
+const StampedDocument kInvoice{"T_SEIKYU", "S_ID", "S_NO", "請求書"};
+const StampedDocument kOrder{"T_TYUMON", "T_ID", "T_NO", "注文書"};
+const StampedDocument kProject{"T_KOJI", "KOJI_ID", "KOJI_CD", "工事"};
+
+fb::Timestamp serverTime(fb::Connection &c)
+{
+    fb::Statement q(c, QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+    q.open();
+    q.fetch();
+    return q.asTimestamp(0);
+}
+
+// Describes why the stored row refused the save, as far as the database
+// tells: gone, or saved at another time.
+TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocument &doc, const QString &id)
+{
+    TDM_db_m::SaveConflictInfo info;
+    info.table = QString::fromLatin1(doc.table);
+    info.id = id;
+    fb::Statement q(c, QStringLiteral("SELECT %1, UPDATE_DATE FROM %2 WHERE %3 = :ID")
+                           .arg(QLatin1String(doc.number), QLatin1String(doc.table), QLatin1String(doc.key)));
+    q.set(QStringLiteral("ID"), id);
+    q.open();
+    if (!q.fetch()) {
+        info.deleted = true;
+        info.text = QStringLiteral("この%1は他のクライアントで削除されました。").arg(QString::fromUtf8(doc.kind));
+        return info;
+    }
+    info.number = q.isNull(0) ? QString() : q.asString(0);
+    if (!q.isNull(1))
+        info.storedStamp = QVariant::fromValue(q.asTimestamp(1));
+    info.text = QStringLiteral("他のクライアントでこの%1のデータが更新されました。").arg(QString::fromUtf8(doc.kind));
+    if (!info.number.isEmpty())
+        info.text += QStringLiteral("\r\n\r\nNo： ") + info.number;
+    if (!q.isNull(1))
+        info.text += QStringLiteral("\r\n他のクライアントの更新時刻： ") + q.asTimestamp(1).toSecondsText();
+    return info;
+}
+
+// The first step of a save: claims the document's stored row for this save.
+// The row must still carry the update time `held` (by default the one the
+// header had when it was read or last saved); the row is then stamped with
+// the server's time, which stays held until the commit, so a second save
+// of the same document waits and is refused. The header takes the new
+// stamp, so that what it writes and what it holds for the next save match.
+// A header row not yet in the database (a new document) has nothing to
+// claim and is only stamped.
+void claimDocument(TDM_db_m &m, fb::Connection &c, ds::ClientDataSet *header, const StampedDocument &doc,
+                   const std::optional<QVariant> &held)
+{
+    if (!header || !header->Active() || header->IsEmpty())
+        return;
+    ds::Field &stamp = header->FieldByName(QStringLiteral("UPDATE_DATE"));
+    const fb::Timestamp now = serverTime(c);
+    if (header->RecordFromDatabase()) {
+        const QString id = header->FieldByName(QString::fromLatin1(doc.key)).OldValue().toString();
+        int64_t claimed = 0;
+        try {
+            fb::Statement claim(c, QStringLiteral("UPDATE %1 SET UPDATE_DATE = :NOW WHERE %2 = :ID AND "
+                                                  "UPDATE_DATE IS NOT DISTINCT FROM CAST(:HELD AS TIMESTAMP)")
+                                       .arg(QLatin1String(doc.table), QLatin1String(doc.key)));
+            claim.set(QStringLiteral("NOW"), now);
+            claim.set(QStringLiteral("ID"), id);
+            claim.set(QStringLiteral("HELD"), held ? *held : stamp.OldValue());
+            claimed = claim.execute();
+        } catch (const fb::Error &e) {
+            if (!e.isLockConflict())  // another save of it committed while we waited
+                throw;
+        }
+        if (claimed == 0) {
+            m.SaveConflict = describeConflict(c, doc, id);
+            throw std::runtime_error(m.SaveConflict->text.toStdString());
+        }
+    }
+    const bool browsing = header->State() == ds::DataSetState::Browse;
+    if (browsing)
+        header->Edit();
+    stamp.SetAsTimestamp(now);
+    if (browsing)
+        header->Post();
+}
+
+// A roll-up that failed ends the routine with its error text.
+void need(TDM_db_m &m, bool ok)
+{
+    if (!ok)
+        throw std::runtime_error(m.LastErrorText.toStdString());
+}
+
+QString idOf(ds::ClientDataSet *d, const char *field)
+{
+    return d->FieldByName(QString::fromUtf8(field)).AsString();
+}
+
+}  // namespace
+
+bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                                const std::optional<QVariant> &HELD_UPDATE_DATE)
+{
+    SaveConflict.reset();
+    const bool ok = RunRoutine(
+        3,
+        [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_MITSUMORI, kEstimate, HELD_UPDATE_DATE);
+            apply(CDS_MITSUMORI_SUB, c);
+            apply(CDS_MITSUMORI_Y, c);
+            apply(CDS_MITSUMORI, c);
+            // The estimate's orders follow its project.
+            fb::Statement orders(c, QStringLiteral("UPDATE T_TYUMON SET KOJI_ID = :KOJI_ID WHERE M_ID = :M_ID"));
+            setId(orders, QStringLiteral("KOJI_ID"), idOf(CDS_MITSUMORI, "KOJI_ID"));
+            orders.set(QStringLiteral("M_ID"), idOf(CDS_MITSUMORI, "M_ID"));
+            orders.execute();
+            need(*this, KOJI_MITSUMORI_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_MITSUMORI_UPDATE(NEW_KOJI_ID));
+            need(*this, KOJI_TYUMON_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_TYUMON_UPDATE(NEW_KOJI_ID));
+        },
+        [&] { merge({CDS_MITSUMORI_SUB, CDS_MITSUMORI_Y, CDS_MITSUMORI}); });
+    if (!ok)
+        restoreUpdateDate(CDS_MITSUMORI);
+    return ok;
+}
+
+bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
+                             const std::optional<QVariant> &HELD_UPDATE_DATE)
+{
+    SaveConflict.reset();
+    const bool ok = RunRoutine(
+        3,
+        [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_SEIKYU, kInvoice, HELD_UPDATE_DATE);
+            apply(CDS_SEIKYU_SUB, c);
+            apply(CDS_SEIKYU, c);
+            // The invoice's payments follow its project.
+            fb::Statement pays(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"));
+            setId(pays, QStringLiteral("KOJI_ID"), idOf(CDS_SEIKYU, "KOJI_ID"));
+            pays.set(QStringLiteral("S_ID"), idOf(CDS_SEIKYU, "S_ID"));
+            pays.execute();
+            need(*this, KOJI_SEIKYU_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_SEIKYU_UPDATE(NEW_KOJI_ID));
+            need(*this, KOJI_NYUKIN_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_NYUKIN_UPDATE(NEW_KOJI_ID));
+        },
+        [&] { merge({CDS_SEIKYU_SUB, CDS_SEIKYU}); });
+    if (!ok)
+        restoreUpdateDate(CDS_SEIKYU);
+    return ok;
+}
+
+bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
+                             const QString &NEW_S_ID)
+{
+    const bool ok = RunRoutine(
+        3,
+        [&](fb::Connection &c) {
+            apply(CDS_NYUKIN, c);
+            need(*this, KOJI_NYUKIN_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_NYUKIN_UPDATE(NEW_KOJI_ID));
+            need(*this, SEIKYU_NYUKIN_UPDATE(OLD_S_ID));
+            need(*this, SEIKYU_NYUKIN_UPDATE(NEW_S_ID));
+        },
+        [&] { merge({CDS_NYUKIN}); });
+    if (!ok)
+        restoreUpdateDate(CDS_NYUKIN);
+    return ok;
+}
+
+bool TDM_db_m::TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
+{
+    SaveConflict.reset();
+    const bool ok = RunRoutine(
+        5,
+        [&](fb::Connection &c) {
+            // Stamps the header with the server's time as well.
+            claimDocument(*this, c, CDS_TYUMON, kOrder, HELD_UPDATE_DATE);
+            apply(CDS_TYUMON_SUB, c);
+            apply(CDS_TYUMON, c);
+            // Every line carries the order's estimate.
+            const QString mId = idOf(CDS_TYUMON, "M_ID");
+            fb::Statement lines(c, QStringLiteral("UPDATE T_TYUMON_SUB SET M_ID = :M_ID WHERE T_ID = :T_ID"));
+            setId(lines, QStringLiteral("M_ID"), mId);
+            lines.set(QStringLiteral("T_ID"), idOf(CDS_TYUMON, "T_ID"));
+            lines.execute();
+            need(*this, MITSUMORI_TYUMON_UPDATE(mId));
+            need(*this, KOJI_TYUMON_UPDATE(idOf(CDS_TYUMON, "KOJI_ID")));
+        },
+        [&] { merge({CDS_TYUMON_SUB, CDS_TYUMON}); });
+    if (!ok)
+        restoreUpdateDate(CDS_TYUMON);
+    return ok;
+}
+
+bool TDM_db_m::KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
+{
+    SaveConflict.reset();
+    const QString kojiId = CDS_KOJI->Active() ? idOf(CDS_KOJI, "KOJI_ID") : QString();
+    const bool ok = RunRoutine(
+        7,
+        [&](fb::Connection &c) {
+            claimDocument(*this, c, CDS_KOJI, kProject, HELD_UPDATE_DATE);
+            apply(CDS_KOJI, c);
+            need(*this, KOJI_MITSUMORI_UPDATE(kojiId));
+            need(*this, KOJI_KEIYAKU_UPDATE(kojiId));
+            need(*this, KOJI_SEIKYU_UPDATE(kojiId));
+            need(*this, KOJI_NYUKIN_UPDATE(kojiId));
+            need(*this, KOJI_TYUMON_UPDATE(kojiId));
+        },
+        [&] { merge({CDS_KOJI}); });
+    if (!ok)
+        restoreUpdateDate(CDS_KOJI);
+    return ok;
+}
+
+bool TDM_db_m::KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID)
+{
+    return RunRoutine(
+        7,
+        [&](fb::Connection &c) {
+            apply(CDS_KEIYAKU, c);
+            need(*this, KOJI_KEIYAKU_UPDATE(OLD_KOJI_ID));
+            need(*this, KOJI_KEIYAKU_UPDATE(NEW_KOJI_ID));
+        },
+        [&] { merge({CDS_KEIYAKU}); });
+}
+
+bool TDM_db_m::KAISYA_COMMIT()
+{
+    return RunRoutine(
+        7,
+        [&](fb::Connection &c) {
+            apply(CDS_KAISYA, c);
+            apply(CDS_KAISYA_M, c);
+            apply(CDS_KAISYA_Y, c);
+            apply(CDS_KAISYA_S, c);
+            apply(CDS_KAISYA_T, c);
+        },
+        [&] { merge({CDS_KAISYA, CDS_KAISYA_M, CDS_KAISYA_Y, CDS_KAISYA_S, CDS_KAISYA_T}); });
+}
+
+// ---------------------------------------------------------------- deletes
+
+bool TDM_db_m::MITSUMORI_DELETE(const QString &DEL_ID)
+{
+    return RunRoutine(4, [&](fb::Connection &c) {
+        const QString M_ID = QStringLiteral("M_ID");
+        const auto [kojiId] = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID"), M_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = :M_ID"), M_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_MITSUMORI_Y WHERE M_ID = :M_ID"), M_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_ID = :M_ID"), M_ID, DEL_ID);
+        need(*this, KOJI_MITSUMORI_UPDATE(kojiId));
+    });
+}
+
+bool TDM_db_m::SEIKYU_DELETE(const QString &DEL_ID)
+{
+    return RunRoutine(4, [&](fb::Connection &c) {
+        const QString S_ID = QStringLiteral("S_ID");
+        const auto [kojiId] = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID"), S_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_SEIKYU_SUB WHERE S_ID = :S_ID"), S_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_SEIKYU WHERE S_ID = :S_ID"), S_ID, DEL_ID);
+        need(*this, KOJI_SEIKYU_UPDATE(kojiId));
+    });
+}
+
+bool TDM_db_m::TYUMON_DELETE(const QString &DEL_ID)
+{
+    return RunRoutine(6, [&](fb::Connection &c) {
+        const QString T_ID = QStringLiteral("T_ID");
+        const auto [mId, kojiId] =
+            readRow<2>(c, QStringLiteral("SELECT M_ID, KOJI_ID FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID = :T_ID"), T_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
+        need(*this, MITSUMORI_TYUMON_UPDATE(mId));
+        need(*this, KOJI_TYUMON_UPDATE(kojiId));
+    });
+}
+
+bool TDM_db_m::NYUKIN_DELETE(const QString &DEL_ID)
+{
+    return RunRoutine(2, [&](fb::Connection &c) {
+        const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
+        const auto [kojiId, sId] = readRow<2>(
+            c, QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
+        run(c, QStringLiteral("DELETE FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
+        need(*this, KOJI_NYUKIN_UPDATE(kojiId));
+        need(*this, SEIKYU_NYUKIN_UPDATE(sId));
+    });
+}
+
+bool TDM_db_m::KEIYAKU_DELETE(const QString &DEL_K_ID)
+{
+    return RunRoutine(2, [&](fb::Connection &c) {
+        const QString K_ID = QStringLiteral("K_ID");
+        const auto [kojiId] = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_KEIYAKU WHERE K_ID = :K_ID"), K_ID, DEL_K_ID);
+        run(c, QStringLiteral("DELETE FROM T_KEIYAKU WHERE K_ID = :K_ID"), K_ID, DEL_K_ID);
+        need(*this, KOJI_KEIYAKU_UPDATE(kojiId));
+    });
+}
+
+bool TDM_db_m::KOJI_DELETE(const QString &KOJI_ID)
+{
+    // An empty id would match every document saved without a project.
+    if (KOJI_ID.isEmpty())
+        return false;
+    return RunRoutine(5, [&](fb::Connection &c) {
+        static const char *const statements[] = {
+            "DELETE FROM T_TYUMON_SUB WHERE T_ID IN (SELECT T_ID FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID)",
+            "DELETE FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID",
+            "DELETE FROM T_NYUKIN WHERE KOJI_ID = :KOJI_ID",
+            "DELETE FROM T_SEIKYU_SUB WHERE S_ID IN (SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID)",
+            "DELETE FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID",
+            "DELETE FROM T_KEIYAKU WHERE KOJI_ID = :KOJI_ID",
+            "DELETE FROM T_MITSUMORI_SUB WHERE M_ID IN (SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID)",
+            "DELETE FROM T_MITSUMORI_Y WHERE M_ID IN (SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID)",
+            "DELETE FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID",
+            "DELETE FROM T_KOJI WHERE KOJI_ID = :KOJI_ID",
+        };
+        for (const char *sql : statements)
+            run(c, QString::fromUtf8(sql), QStringLiteral("KOJI_ID"), KOJI_ID);
+    });
+}
+
+// ---------------------------------------------------------------- checks and lock
+
+bool TDM_db_m::SEIKYU_DELETE_CHECK(const QString &S_ID)
+{
+    try {
+        fb::Statement q(SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_NYUKIN WHERE S_ID = :S_ID"));
+        q.set(QStringLiteral("S_ID"), S_ID);
+        q.open();
+        return q.fetch() && q.asInt(0) < 1;
+    } catch (const std::exception &e) {
+        LastErrorText = QString::fromUtf8(e.what());
+        return false;  // when in doubt the invoice is not deleted
+    }
+}
+
+bool TDM_db_m::KOJI_DELETE_CHECK(const QString &KOJI_ID, bool dlg)
+{
+    try {
+        // The lock settings as the lookup module holds them; read from the
+        // table when the lookup data is not open.
+        QVariant useFlg, deleteFlg;
+        ds::ClientDataSet *lock = DM_db_lookup ? DM_db_lookup->CDS_T_LOCK : nullptr;
+        if (lock && lock->Active()) {
+            if (!lock->IsEmpty()) {
+                lock->First();
+                useFlg = lock->FieldByName(QStringLiteral("USE_FLG")).Value();
+                deleteFlg = lock->FieldByName(QStringLiteral("DELETE_FLG")).Value();
+            }
+        } else {
+            fb::Statement q(SQLC_DB, QStringLiteral("SELECT USE_FLG, DELETE_FLG FROM T_LOCK"));
+            q.open();
+            if (q.fetch()) {
+                useFlg = q.value(0);
+                deleteFlg = q.value(1);
+            }
+        }
+        if (useFlg.isNull() || useFlg.toInt() != 1 || deleteFlg.isNull() || deleteFlg.toInt() != 1)
+            return true;
+
+        struct Kind {
+            const char *sql;
+            const char *message;
+        };
+        static const Kind kinds[] = {
+            {"SELECT COUNT(*) FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID AND LOCK_FLG IS NOT NULL",
+             "ロックされている見積書があるので削除できません。"},
+            {"SELECT COUNT(*) FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID AND LOCK_FLG IS NOT NULL",
+             "ロックされている請求書があるので削除できません。"},
+            {"SELECT COUNT(*) FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID AND LOCK_FLG IS NOT NULL",
+             "ロックされている注文書があるので削除できません。"},
+        };
+        for (const Kind &k : kinds) {
+            fb::Statement q(SQLC_DB, QString::fromUtf8(k.sql));
+            q.set(QStringLiteral("KOJI_ID"), KOJI_ID);
+            q.open();
+            if (q.fetch() && q.asInt(0) > 0) {
+                if (dlg)
+                    MessageBox::warning(QString::fromUtf8(k.message), WindowOwner);
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception &e) {
+        LastErrorText = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TDM_db_m::DATA_LOCK(const QString &TABLE, const QString &COL, const QString &ID, const QString &LOCK_FLG)
+{
+    // Table and key column are spliced into the statement, so only the
+    // document tables with their keys are accepted.
+    static const char *const allowed[][2] = {
+        {"T_MITSUMORI", "M_ID"}, {"T_SEIKYU", "S_ID"},       {"T_TYUMON", "T_ID"},
+        {"T_KOJI", "KOJI_ID"},   {"T_NYUKIN", "NYUKIN_ID"},
+    };
+    QString sql;
+    for (const auto &pair : allowed) {
+        if (TABLE.compare(QLatin1String(pair[0]), Qt::CaseInsensitive) == 0 &&
+            COL.compare(QLatin1String(pair[1]), Qt::CaseInsensitive) == 0)
+            sql = QStringLiteral("UPDATE %1 SET LOCK_FLG = :LOCK_FLG WHERE %2 = CAST(:ID AS VARCHAR(200))")
+                      .arg(QLatin1String(pair[0]), QLatin1String(pair[1]));
+    }
+    if (sql.isEmpty()) {
+        LastErrorText = QStringLiteral("%1.%2 はロックできません。").arg(TABLE, COL);
+        return false;
+    }
+    return RunRoutine(5, [&](fb::Connection &c) {
+        fb::Statement st(c, sql);
+        if (LOCK_FLG.isEmpty())
+            st.setNull(QStringLiteral("LOCK_FLG"));
+        else
+            st.set(QStringLiteral("LOCK_FLG"), LOCK_MARK);
+        st.set(QStringLiteral("ID"), ID);
+        st.execute();
+    });
+}
