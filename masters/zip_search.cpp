@@ -3,8 +3,10 @@
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "data/dm_db_m.h"
+#include "editors/estimate/header_dialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
@@ -296,13 +298,39 @@ bool TF_zip::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool ZipDictionaryEmpty()
+{
+    if (!DM_db_m)
+        return false;
+    try {
+        fb::Statement q(DM_db_m->SQLC_ZIP, QStringLiteral("SELECT FIRST 1 ZIPCODE FROM T_ZIP"));
+        q.open();
+        return !q.fetch();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 std::optional<ZipChoice> RunZipSearch(QWidget *owner)
 {
+    if (ZipDictionaryEmpty()) {
+        MessageBox::information(kZipEmptyText, owner);
+        return std::nullopt;
+    }
     TF_zip zip(owner);
     F_zip = &zip;
     auto clear = qScopeGuard([] { F_zip = nullptr; });
     zip.exec();
     return zip.Chosen();
+}
+
+void RegisterZipSearch()
+{
+    TF_mitsumori_address::ZipSearch = [](QWidget *owner) -> std::optional<QString> {
+        if (const std::optional<ZipChoice> chosen = RunZipSearch(owner))
+            return chosen->ZIPCODE;
+        return std::nullopt;
+    };
 }
 
 void ApplyZipChoice(ds::ClientDataSet &record, const ZipChoice &choice)

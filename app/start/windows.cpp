@@ -19,6 +19,7 @@
 #include "masters/customers.h"
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
+#include "masters/zip_search.h"
 
 #include <QRadioButton>
 
@@ -62,6 +63,8 @@ void RegisterWindows()
     // The editors' pick lists.
     static masters::TMasterPickLists pickLists;
     PickLists = &pickLists;
+    // The document editors' address dialogs search the postal codes.
+    masters::RegisterZipSearch();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
