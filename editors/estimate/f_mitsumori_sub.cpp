@@ -155,11 +155,11 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid2 = new TMultiTitleJvDBGrid(gridSplit);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    gl->addWidget(gridSplit);
+    gl->addWidget(gridSplit, 1);
     P_FOOTER = new QWidget(grids);
     P_FOOTER->setObjectName(QStringLiteral("P_FOOTER"));
     gl->addWidget(P_FOOTER);
-    bl->addWidget(split);
+    bl->addWidget(split, 1);
     connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onTreeFocus(current); });
     // The expanded flags live in the document's tree, so a rebuild keeps them.

@@ -301,12 +301,10 @@ const window::CommandTable &CommandPlaces()
         {"menu:ヘルプ(&H)", "A_HOMEPAGE"},
 
         {"toolbar", "A_CLOSE", "閉じる"},
-        {"toolbar", "A_SAVE", "保存 ［Ctrl+S］"},
+        {"toolbar", "A_SAVE", "保存"},
         {"toolbar", "-"},
         {"toolbar", "A_PAGE_CHANGE", "表紙・内訳"},
         {"toolbar", "-"},
-        {"toolbar", "A_INSERT", "挿入 ［F1］"},
-        {"toolbar", "A_DELETE", "削除 ［F3］"},
         {"toolbar", "A_KEI_POPUP", "計 ［F5］", "TB_KEI"},
         {"toolbar", "A_BUZAI_LIST", "部材 ［F6］"},
         {"toolbar", "A_IKKATSU", "一括 ［F7］", "TB_IKKATSU"},
@@ -567,6 +565,10 @@ void TMitsumoriActions::BuildCommandBars()
         box->insertWidget(0, ToolBar1);
         // The pages take the window's height, not the captions above them.
         box->setStretchFactor(w_.Pages, 1);
+        // Every button of the tool bar stays in view (none behind the
+        // overflow arrow, where a drop-down could not open under it).
+        const QMargins m = box->contentsMargins();
+        w_.setMinimumWidth(std::max(w_.minimumWidth(), ToolBar1->sizeHint().width() + m.left() + m.right()));
     }
     // The pop-ups offer what the rules allow at the moment they open.
     auto rules = [this] { A_ACTION_CONTROL(); };

@@ -22,6 +22,7 @@ const QLatin1String kToolBar("toolbar");
 QAction *standIn(QAction *action, const QString &caption, QObject *parent)
 {
     auto *proxy = new QAction(caption, parent);
+    proxy->setIconText(caption);  // the button shows the caption with its mnemonic
     proxy->setObjectName(action->objectName() + QStringLiteral("_TB"));
     auto follow = [proxy, action] {
         proxy->setEnabled(action->isEnabled());

@@ -34,6 +34,7 @@ bool MenuWalker::openAndWalk(const std::function<void(const bool &walked)> &open
                              QRect *opened)
 {
     bool walked = false;
+    const bool wasActive = w_.isActiveWindow();
     // The menu may be run by exec (the walk then happens inside its loop) or
     // shown by popup; either way it is found as the active pop-up.
     QTimer poll;
@@ -59,6 +60,18 @@ bool MenuWalker::openAndWalk(const std::function<void(const bool &walked)> &open
     while (QWidget *p = QApplication::activePopupWidget())
         p->close();
     QCoreApplication::processEvents();
+    // A closed menu gives the window back its activation (the offscreen
+    // platform does not do it by itself).
+    if (wasActive && !w_.isActiveWindow()) {
+        // The closed menu's window may still count as the active one (its
+        // window is a transient of ours); the window is made active again.
+        w_.activateWindow();
+        QTest::qWaitForWindowActive(&w_, timeoutMs);
+        QWidget *stale = QApplication::activeWindow();
+        if (stale && !stale->isVisible())
+            QApplication::setActiveWindow(w_.window());
+        QCoreApplication::processEvents();
+    }
     return walked;
 }
 

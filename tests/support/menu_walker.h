@@ -48,6 +48,8 @@ public:
 
     // Opens every menu of the window's menu bar by a click on its title and
     // walks it with its submenus. False when the window has no menu bar.
+    // On the offscreen platform the window stays inactive after a menu of
+    // the menu bar closed: walk the menu bar after the pop-ups.
     bool WalkMenuBar();
     // The buttons of the window's tool bars. False without a tool bar.
     bool WalkToolBar();

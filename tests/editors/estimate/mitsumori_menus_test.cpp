@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -155,10 +156,8 @@ std::vector<Expect> breakdownTable()
         {"ホームページ", H, on},
 
         {"閉じる", T, on},
-        {"保存 ［Ctrl+S］", T, on},
+        {"保存", T, on},
         {"表紙・内訳", T, on},
-        {"挿入 ［F1］", T, on},
-        {"削除 ［F3］", T, on},
         {"計 ［F5］", T, on},
         {"部材 ［F6］", T, on},
         {"一括 ［F7］", T, on},
@@ -236,8 +235,9 @@ TEST_F(MenusTest, EveryCommandStandsWhereTheUserLooksAndIsOfferedByTheRules)
     const QModelIndex cell = w.DBGrid2->model()->index(w.DBGrid2->currentIndex().row(), 1);
     QTest::mouseClick(w.DBGrid2->viewport(), Qt::LeftButton, {}, w.DBGrid2->visualRect(cell).center());
 
+    // The menu bar last: on the offscreen platform a menu of the menu bar
+    // leaves the window inactive once closed.
     MenuWalker walker(w);
-    ASSERT_TRUE(walker.WalkMenuBar());
     ASSERT_TRUE(walker.WalkToolBar());
     for (const char *b : {"計 ［F5］", "一括 ［F7］", "書出し(&E)"})
         EXPECT_TRUE(walker.WalkDropDown(QString::fromUtf8(b))) << b;
@@ -246,6 +246,7 @@ TEST_F(MenusTest, EveryCommandStandsWhereTheUserLooksAndIsOfferedByTheRules)
     const QModelIndex node = w.VST->currentIndex();
     ASSERT_TRUE(node.isValid());
     EXPECT_TRUE(walker.WalkPopup(w.VST, w.VST->visualRect(node).center(), QStringLiteral("PM_VST")));
+    ASSERT_TRUE(walker.WalkMenuBar());
 
     const QStringList problems = walker.Check(breakdownTable());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -256,7 +257,8 @@ TEST_F(MenusTest, EveryCommandStandsWhereTheUserLooksAndIsOfferedByTheRules)
         const auto under = walker.ButtonRect(QString::fromUtf8(b));
         ASSERT_TRUE(drop && under) << b;
         EXPECT_LE(std::abs(drop->top() - (under->bottom() + 1)), 2) << b;
-        EXPECT_LE(std::abs(drop->left() - under->left()), 2) << b;
+        // Left-aligned with the button unless the screen's edge moves it.
+        EXPECT_TRUE(drop->left() <= under->left() + 2 && drop->right() >= under->left()) << b;
     }
     // The menus show the keys.
     for (const menuwalk::Found &f : walker.Find(QStringLiteral("再集計")))
@@ -306,7 +308,7 @@ TEST_F(MenusTest, OnTheCoverTheLineCommandsAreGreyedAndTheBreakdownOffered)
     const std::vector<Expect> table = {
         {"行の挿入", E, false},         {"元に戻す(&U)", E, false}, {"検索", E, false},
         {"見積単価の再計算（既定）", E, false}, {"内訳(&U)", V, true},  {"表紙(&H)", V, false},
-        {"下位の階層", V, true},        {"挿入 ［F1］", "toolbar", false}, {"一括 ［F7］", "toolbar", false},
+        {"下位の階層", V, true},        {"複写 ［F8］", "toolbar", false}, {"一括 ［F7］", "toolbar", false},
         {"印刷 ［F11］", "toolbar", true}, {"プロパティ", "menu:ファイル(&F)", true},
     };
     const QStringList problems = walker.Check(table);
