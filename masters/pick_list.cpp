@@ -412,8 +412,17 @@ void TPickList::fitColumns()
         if (g->columnCount() == 0)
             continue;
         const int w = g->viewport()->width() > 0 ? g->width() - g->verticalScrollBar()->sizeHint().width() - 4 : 0;
-        if (w > 0)
-            g->setColumnWidthAt(0, w);
+        if (w <= 0)
+            continue;
+        // The last column (the name of a code-and-name list, the only one of
+        // a phrase list) takes what the others leave; the others keep theirs.
+        const int last = g->columnCount() - 1;
+        int others = 0;
+        for (int c = 0; c < last; ++c)
+            if (!g->isColumnHidden(c))
+                others += g->columnWidth(c);
+        if (w - others > 40)
+            g->setColumnWidthAt(last, w - others);
     }
 }
 

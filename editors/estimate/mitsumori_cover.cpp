@@ -84,12 +84,12 @@ QString projectName(TDM_db_m &m, const QString &kojiId)
 
 QString AddressText(const QString &yubin, const QString &address1234)
 {
-    QString t;
-    if (!yubin.isEmpty())
-        t = QStringLiteral("〒") + yubin;
-    if (!address1234.isEmpty())
-        t += (t.isEmpty() ? QString() : QStringLiteral("　")) + address1234;
-    return t;
+    // The joined address begins with the postal code when there is one.
+    if (yubin.isEmpty())
+        return address1234;
+    if (address1234.startsWith(yubin))
+        return QStringLiteral("〒") + address1234;
+    return QStringLiteral("〒") + yubin + (address1234.isEmpty() ? QString() : QStringLiteral(" ") + address1234);
 }
 
 Cover Build(TF_mitsumori_sub &w, QWidget *sheet)

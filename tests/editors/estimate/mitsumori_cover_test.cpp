@@ -1,7 +1,7 @@
 // The estimate's cover as a user meets it: names beside the codes, every
 // header field edited by typing and saved, the address shown, the folder
 // named; the customer pick keeping the estimate's honorific; the address
-// dialog's postal-code search reached by F4 in the program, saying so once
+// dialog's postal-code search reached in the program, saying so once
 // when the dictionary is empty, and a postal code longer than the
 // dictionary's refused at the field.
 
@@ -26,11 +26,13 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <map>
 
 #include "tests/editors/estimate/editor_fixture.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(CoverTest, NamesStandBesideTheCodesAndTheAddressAndFolderAreShown)
     }
     auto *address = child<QLabel>(w, "DBT_ADDRESS1234");
     ASSERT_NE(address, nullptr);
-    EXPECT_EQ(address->text(), "〒100-0001　東京都千代田区千代田1-1");
+    EXPECT_EQ(address->text(), "〒100-0001 東京都千代田区千代田1-1");
     EXPECT_EQ(child<QLabel>(w, "DBT_ADDRESS5")->text(), "A棟");
     EXPECT_EQ(child<QLabel>(w, "DBText4")->text(), "令和の見積");
     EXPECT_EQ(child<QComboBox>(w, "DBE_TAX_PRINT")->currentText(), "消費税出力");
@@ -153,7 +155,9 @@ TEST_F(CoverTest, EveryFieldOfTheCoverIsTypedAndSaved)
     // The tax printing: the other choice of its list, by the arrow key.
     auto *taxPrint = child<QComboBox>(w, "DBE_TAX_PRINT");
     taxPrint->setFocus();
-    QTest::keyClick(taxPrint, Qt::Key_Up);
+    taxPrint->showPopup();
+    QTest::keyClick(taxPrint->view(), Qt::Key_Home);
+    QTest::keyClick(taxPrint->view(), Qt::Key_Return);
     QTest::keyClick(taxPrint, Qt::Key_Tab);
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     for (const Case &c : cases)
@@ -196,12 +200,21 @@ protected:
         TF_mitsumori_address::ZipSearch = nullptr;
         CoverTest::TearDown();
     }
-    // The address dialog over the open editor, F4 pressed in the postal code.
+    // The postal code's button, clicked.
+    static void pressButton(TF_mitsumori_address &a)
+    {
+        auto *b = a.DBE_YUBIN->findChild<QToolButton *>();
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // The address dialog over the open editor (Alt+A).
     void pressF4(TF_mitsumori_sub &w, const std::function<void(TF_mitsumori_address &)> &inDialog)
     {
         mitsumori::TMitsumoriHeaderCommands::ShowDialog = [&](QDialog &d) {
             auto &a = static_cast<TF_mitsumori_address &>(d);
             d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
             a.DBE_YUBIN->setFocus();
             inDialog(a);
             d.accept();
@@ -220,7 +233,7 @@ TEST_F(AddressTest, TheProgramsPostalSearchSaysOnceThatTheDictionaryIsEmpty)
     bool reached = false;
     pressF4(w, [&](TF_mitsumori_address &a) {
         reached = true;
-        QTest::keyClick(a.DBE_YUBIN, Qt::Key_F4);
+        pressButton(a);
     });
     EXPECT_TRUE(reached);
     EXPECT_EQ(shown, QStringList{masters::kZipEmptyText});
@@ -244,14 +257,14 @@ TEST_F(AddressTest, TheProgramsPostalSearchFillsTheAddress)
             masters::F_zip->E_ZIP->setText(QStringLiteral("060"));
             masters::F_zip->SearchExecute();  // one hit: chosen and closed
         });
-        QTest::keyClick(a.DBE_YUBIN, Qt::Key_F4);
+        pressButton(a);
         EXPECT_EQ(a.DBE_AD1->text(), "北海道");
         EXPECT_EQ(a.DBE_AD2->text(), "札幌市中央区");
     });
     ds::ClientDataSet &h = w.Document().Header();
     EXPECT_EQ(h.FieldByName(QStringLiteral("YUBIN")).AsString(), "060-0001");
     EXPECT_EQ(h.FieldByName(QStringLiteral("ADDRESS3")).AsString(), "北一条西");
-    EXPECT_EQ(child<QLabel>(w, "DBT_ADDRESS1234")->text(), "〒060-0001　北海道札幌市中央区北一条西1-1");
+    EXPECT_EQ(child<QLabel>(w, "DBT_ADDRESS1234")->text(), "〒060-0001 北海道札幌市中央区北一条西1-1");
 }
 
 TEST_F(AddressTest, APostalCodeLongerThanTheDictionarysIsRefusedAtTheField)
