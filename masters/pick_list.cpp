@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QStyle>
+#include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -310,12 +312,21 @@ void TPickList::buildActions()
 
 void TPickList::readBounds()
 {
-    resize(spec_.clientSize);
+    // Never narrower than the list's columns with the grid's frame and
+    // scroll bar: the name column is what the user picks by.
+    int columns = 0;
+    for (const grid::GridColumn &c : spec_.masterColumns)
+        if (c.visible)
+            columns += c.width;
+    const int wide = columns + 2 * RxDBGrid1->frameWidth() + RxDBGrid1->verticalHeader()->sizeHint().width() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32;
+    resize(std::max(spec_.clientSize.width(), wide), spec_.clientSize.height());
     os::Registry reg;
     if (reg.OpenKey(RegistryKeyOf(spec_.formName), true)) {
         const os::Registry::Bounds b = reg.ReadBounds();
         if (b.top && b.left && b.width && b.height) {
-            setGeometry(*b.left, *b.top, std::max(*b.width, minimumWidth()), std::max(*b.height, minimumHeight()));
+            setGeometry(*b.left, *b.top, std::max({*b.width, minimumWidth(), wide}),
+                        std::max(*b.height, minimumHeight()));
             return;
         }
     }
@@ -401,8 +412,17 @@ void TPickList::fitColumns()
         if (g->columnCount() == 0)
             continue;
         const int w = g->viewport()->width() > 0 ? g->width() - g->verticalScrollBar()->sizeHint().width() - 4 : 0;
-        if (w > 0)
-            g->setColumnWidthAt(0, w);
+        if (w <= 0)
+            continue;
+        // The last column (the name of a code-and-name list, the only one of
+        // a phrase list) takes what the others leave; the others keep theirs.
+        const int last = g->columnCount() - 1;
+        int others = 0;
+        for (int c = 0; c < last; ++c)
+            if (!g->isColumnHidden(c))
+                others += g->columnWidth(c);
+        if (w - others > 40)
+            g->setColumnWidthAt(last, w - others);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
@@ -296,8 +297,25 @@ bool TF_zip::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool ZipDictionaryEmpty()
+{
+    if (!DM_db_m)
+        return false;
+    try {
+        fb::Statement q(DM_db_m->SQLC_ZIP, QStringLiteral("SELECT FIRST 1 ZIPCODE FROM T_ZIP"));
+        q.open();
+        return !q.fetch();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 std::optional<ZipChoice> RunZipSearch(QWidget *owner)
 {
+    if (ZipDictionaryEmpty()) {
+        MessageBox::information(kZipEmptyText, owner);
+        return std::nullopt;
+    }
     TF_zip zip(owner);
     F_zip = &zip;
     auto clear = qScopeGuard([] { F_zip = nullptr; });

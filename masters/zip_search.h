@@ -23,6 +23,10 @@ namespace masters {
 
 inline const QString kZipNoConditionText = QStringLiteral("検索条件を指定してください");
 inline const QString kZipNothingText = QStringLiteral("ありません");
+// Said when the postal-code dictionary holds no code at all.
+inline const QString kZipEmptyText = QStringLiteral(
+    "郵便番号辞書にデータがありません。\r\n\r\n"
+    "メイン画面の「保守・環境」－「郵便番号辞書更新」で郵便番号データの更新を行ってください。");
 
 // The chosen row of the postal-code table.
 struct ZipChoice {
@@ -71,8 +75,13 @@ private:
 
 extern TF_zip *F_zip;
 
+// True when the postal-code dictionary is known to hold no row (false when
+// it cannot be read: the search then reports its own failure).
+bool ZipDictionaryEmpty();
+
 // The address forms' call: the search owned by `owner`, modal; the chosen
-// row, or nothing.
+// row, or nothing. With an empty dictionary it says so, names where the
+// dictionary is filled, and opens no search.
 std::optional<ZipChoice> RunZipSearch(QWidget *owner);
 
 // Writes the chosen row into an address record: YUBIN, and the chosen

@@ -19,6 +19,8 @@
 #include "masters/customers.h"
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
+#include "masters/zip_search.h"
+#include "editors/estimate/header_dialogs.h"
 
 #include <QRadioButton>
 
@@ -57,11 +59,22 @@ void RegisterListParts()
 
 }  // namespace
 
+void RegisterZipSearch()
+{
+    TF_mitsumori_address::ZipSearch = [](QWidget *owner) -> std::optional<QString> {
+        if (const std::optional<masters::ZipChoice> chosen = masters::RunZipSearch(owner))
+            return chosen->ZIPCODE;
+        return std::nullopt;
+    };
+}
+
 void RegisterWindows()
 {
     // The editors' pick lists.
     static masters::TMasterPickLists pickLists;
     PickLists = &pickLists;
+    // The document editors' address dialogs search the postal codes.
+    RegisterZipSearch();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });

@@ -5,4 +5,8 @@ namespace start {
 
 void RegisterWindows();
 
+// Connects the document editors' address dialogs to the postal-code search
+// (part of RegisterWindows).
+void RegisterZipSearch();
+
 }  // namespace start

@@ -4,6 +4,7 @@
 
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_clipboard.h"
+#include "editors/estimate/mitsumori_cover.h"
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grids.h"
@@ -154,11 +155,11 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid2 = new TMultiTitleJvDBGrid(gridSplit);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    gl->addWidget(gridSplit);
+    gl->addWidget(gridSplit, 1);
     P_FOOTER = new QWidget(grids);
     P_FOOTER->setObjectName(QStringLiteral("P_FOOTER"));
     gl->addWidget(P_FOOTER);
-    bl->addWidget(split);
+    bl->addWidget(split, 1);
     connect(VST->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onTreeFocus(current); });
     // The expanded flags live in the document's tree, so a rebuild keeps them.
@@ -292,6 +293,8 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
         connect(a, &QAction::triggered, this, [this] { A_EXPORT(); });
     if (QAction *a = ACTIONS->Action(QStringLiteral("A_IMPORT")))
         connect(a, &QAction::triggered, this, [this] { A_IMPORT(); });
+    // Menu bar, tool bar and pop-ups, once every command exists.
+    ACTIONS->BuildCommandBars();
 }
 
 TF_mitsumori_sub::~TF_mitsumori_sub()
@@ -436,7 +439,6 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
     scroll->setWidgetResizable(true);
     auto *sheet = new QWidget(scroll);
     sheet->setObjectName(QStringLiteral("P_OMOTE"));
-    auto *form = new QFormLayout(sheet);
     scroll->setWidget(sheet);
     outer->addWidget(scroll);
     auto *toBreakdown = new QLabel(QStringLiteral("<a href=\"#\">内訳</a>"), cover);
@@ -445,64 +447,12 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
     connect(toBreakdown, &QLabel::linkActivated, this, [this] { A_PAGE_CHANGEExecute(); });
     outer->addWidget(toBreakdown);
 
-    // The header's edits; the cover's full layout and its helpers come with
-    // the header commands.
-    // The edits with a button open their pick list (the commands tie the
-    // buttons); the item boxes' row labels follow M_KOMOKU1_STR ..
-    // M_KOMOKU6_STR.
-    struct Item {
-        const char *object;
-        const char *field;
-        const char *caption;
-        bool readOnly;
-        bool button = false;
-        const char *label = nullptr;
-    };
-    static const Item items[] = {
-        {"DBE_M_NO", "M_NO", "見積番号", false},
-        {"DBE_M_DATE", "M_DATE", "見積日", false},
-        {"DBE_CUST_NAME", "CUST_NAME", "顧客名", false, true},
-        {"DBE_KEISYO", "KEISYO", "敬称", false},
-        {"DBE_KOJI_NAME", "KOJI_NAME", "工事名", false},
-        {"DBE_KOJI_BASYO", "KOJI_BASYO", "工事場所", false},
-        {"DBE_M_TITLE", "M_TITLE", "表題", false},
-        {"DBE_JYOKYO_FLG", "JYOKYO_FLG", "状況", false, true},
-        {"DBE_SYAIN_ID", "SYAIN_ID", "担当者", false, true},
-        {"DBE_KOJI_ID", "KOJI_ID", "工事", false, true},
-        {"DBE_FORMAT_ID", "FORMAT_ID", "書式", false, true},
-        {"DBE_M_KOMOKU1", "M_KOMOKU1", "項目1", false, true, "L_M_KOMOKU1"},
-        {"DBE_M_KOMOKU2", "M_KOMOKU2", "項目2", false, true, "L_M_KOMOKU2"},
-        {"DBE_M_KOMOKU3", "M_KOMOKU3", "項目3", false, true, "L_M_KOMOKU3"},
-        {"DBE_M_KOMOKU4", "M_KOMOKU4", "項目4", false, true, "L_M_KOMOKU4"},
-        {"DBE_M_KOMOKU5", "M_KOMOKU5", "項目5", false, true, "L_M_KOMOKU5"},
-        {"DBE_M_KOMOKU6", "M_KOMOKU6", "項目6", false, true, "L_M_KOMOKU6"},
-        {"DBE_TAX_RITSU3", "TAX_RITSU", "消費税率", false},
-        {"DBE_M_KEI3", "M_KEI", "見積金額", true},
-        {"DBE_M_TAX3", "M_TAX", "消費税", true},
-        {"DBE_M_KEI_KOMI3", "M_KEI_KOMI", "税込金額", true},
-    };
-    for (const Item &item : items) {
-        QLineEdit *edit = item.button ? new ui::ButtonEdit(sheet) : new QLineEdit(sheet);
-        edit->setObjectName(QString::fromLatin1(item.object));
-        edit->setReadOnly(item.readOnly);
-        if (item.label) {
-            auto *label = new QLabel(QString::fromUtf8(item.caption), sheet);
-            label->setObjectName(QString::fromLatin1(item.label));
-            form->addRow(label, edit);
-        } else {
-            form->addRow(QString::fromUtf8(item.caption), edit);
-        }
-        auto *binding = new ds::FieldBinding(doc_.Header(), QString::fromLatin1(item.field), edit);
-        binding->setCaption(QString::fromUtf8(item.caption));
-        if (item.readOnly)
-            binding->setReadOnly(true);
-        else
-            coverBindings_ << binding;
-        if (qstrcmp(item.field, "CUST_NAME") == 0)
-            DBE_CUST_NAME = edit;
-        else if (qstrcmp(item.field, "TAX_RITSU") == 0)
-            DBE_TAX_RITSU = edit;
-    }
+    // The header's edits, the address, the names beside the codes and the
+    // folder.
+    const mitsumori_cover::Cover built = mitsumori_cover::Build(*this, sheet);
+    DBE_CUST_NAME = built.custName;
+    DBE_TAX_RITSU = built.taxRitsu;
+    coverBindings_ << built.bindings;
     connect(&doc_.Header(), &ds::ClientDataSet::fieldChanged, this,
             [this](ds::Field *f) { onHeaderChanged(f ? f->FieldName() : QString()); });
 }

@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QToolTip>
+#include <QValidator>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -225,6 +227,22 @@ void TF_mitsumori_kanri::showEvent(QShowEvent *event)
 
 // ---------------------------------------------------------------- address
 
+const QString TF_mitsumori_address::YubinTooLongText =
+    QStringLiteral("〒：郵便番号は%1文字以内で入力してください。").arg(TF_mitsumori_address::kYubinLength);
+
+namespace {
+
+class YubinValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return input.size() > TF_mitsumori_address::kYubinLength ? Invalid : Acceptable;
+    }
+};
+
+}  // namespace
+
 TF_mitsumori_address::TF_mitsumori_address(TMitsumoriDocument &doc, QWidget *owner)
     : QDialog(owner), doc_(doc)
 {
@@ -236,7 +254,14 @@ TF_mitsumori_address::TF_mitsumori_address(TMitsumoriDocument &doc, QWidget *own
     DBE_YUBIN->setObjectName(QStringLiteral("DBE_YUBIN"));
     DBE_YUBIN->setToolTip(
         QStringLiteral("住所の郵便番号を入力します。　[F4]キーで住所検索フォームを表示します。"));
-    new ds::FieldBinding(h, QStringLiteral("YUBIN"), DBE_YUBIN);
+    // A postal code is at most as long as the dictionary's ("123-4567"):
+    // longer text, typed or pasted, is refused whole and the field says why.
+    auto *yubin = new ds::FieldBinding(h, QStringLiteral("YUBIN"), DBE_YUBIN);
+    yubin->setLimitLength(false);
+    DBE_YUBIN->setValidator(new YubinValidator(DBE_YUBIN));
+    connect(DBE_YUBIN, &QLineEdit::inputRejected, this, [this] {
+        QToolTip::showText(DBE_YUBIN->mapToGlobal(QPoint(0, DBE_YUBIN->height())), YubinTooLongText, DBE_YUBIN);
+    });
     MainHelpers::SetImeMode(DBE_YUBIN, imClose);
     connect(DBE_YUBIN, &ui::ButtonEdit::buttonClicked, this, &TF_mitsumori_address::A_YUBINExecute);
 

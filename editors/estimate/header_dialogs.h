@@ -83,6 +83,9 @@ public:
     // search was left without a choice. While none is set the search does
     // nothing.
     static inline std::function<std::optional<QString>(QWidget *owner)> ZipSearch;
+    // The longest postal code the field takes, and what it says to a longer one.
+    static constexpr int kYubinLength = 8;
+    static const QString YubinTooLongText;
 
     void done(int result) override;
 

@@ -8,9 +8,12 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
+#include "editors/window/command_table.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QStackedWidget>
 #include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
@@ -23,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeView>
@@ -41,45 +46,45 @@ const std::vector<ActionSpec> &ActionSet()
     // cell is edited), then the others; a caption equal to the name is a
     // command no menu shows.
     static const std::vector<ActionSpec> set = {
-        {"A_INSERT", "行の挿入", "F1", "", true},
+        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true},
         {"A_APPEND", "行の追加", "Shift+F1", "", false},
-        {"A_DELETE", "行の削除", "F3", "", true},
-        {"A_LIST", "マスタリスト・電卓", "F4", "", false},
+        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true},
+        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false},
         {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true},
-        {"A_BUZAI_LIST", "部材リスト", "F6", "", true},
+        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true},
         {"A_IKKATSU", "一括設定", "F7", "一括設定します。", true},
         {"A_COPY", "複写", "F8", "", true},
-        {"A_EXCEL", "Excelファイル", "F9", "", true},
-        {"A_EXCEL_TO_PDF", "PDFファイル", "Shift+F9", "", false},
-        {"A_PRINT", "印刷", "F11", "", true},
+        {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true},
+        {"A_EXCEL_TO_PDF", "PDFファイル", "Shift+F9", "帳票のPDFファイルを作成します。　※エクセルが必要", false},
+        {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true},
         {"A_MAKE_VST", "A_MAKE_VST", "Ctrl+F1", "", false},
         {"A_SAVE", "保存", "Ctrl+S", "保存します。", false},
         {"A_EXPORT", "エクスポート", "Ctrl+E", "データをエクスポートします。", false},
         {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false},
-        {"A_RIREKI_LIST", "履歴の検索", "Ctrl+H", "", false},
-        {"A_KOMOKU_NO", "No", "Ctrl+N", "", false},
-        {"A_SU_CHANGE", "数量", "Ctrl+Q", "", false},
-        {"A_M_TANKA_RECALC_NEW", "見積単価の再計算", "Ctrl+R", "", false},
-        {"A_TANKA_CHANGE", "単価", "Ctrl+T", "", false},
+        {"A_RIREKI_LIST", "履歴の検索", "Ctrl+H", "他の見積書からデータを検索します。", false},
+        {"A_KOMOKU_NO", "No", "Ctrl+N", "Noに連番を振ります。", false},
+        {"A_SU_CHANGE", "数量", "Ctrl+Q", "数量を一括設定します。", false},
+        {"A_M_TANKA_RECALC_NEW", "見積単価の再計算", "Ctrl+R", "現在選択している行の見積単価を再計算します。", false},
+        {"A_TANKA_CHANGE", "単価", "Ctrl+T", "利益率を指定して単価、NET単価を一括設定します。", false},
         {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false},
         {"A_VST_UP", "上位の階層", "Shift+Left", "", false},
         {"A_VST_DOWN", "下位の階層", "Shift+Right", "", false},
         {"A_UCHIWAKE_PRIOR", "前の内訳", "Shift+Up", "", false},
         {"A_UCHIWAKE_NEXT", "次の内訳", "Shift+Down", "", false},
-        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "", false},
-        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "", false},
-        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "", false},
-        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "", false},
+        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false},
+        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false},
+        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false},
+        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false},
         {"A_CLEAR", "行のクリア", "Ctrl+Shift+D", "", false},
-        {"A_TEIKA_VISIBLE", "定価", "Ctrl+Shift+H", "", false},
+        {"A_TEIKA_VISIBLE", "定価", "Ctrl+Shift+H", "定価の表示を切り替えます。", false},
         {"A_INPUT_ORDER_Y_M", "入力順 - 実行/見積", "Ctrl+Shift+I", "", false},
-        {"A_Y_VISIBLE", "実行金額", "Ctrl+Shift+J", "", false},
-        {"A_HATTYUSAKI_VISIBLE", "予定発注先", "Ctrl+Shift+K", "", false},
+        {"A_Y_VISIBLE", "実行金額", "Ctrl+Shift+J", "実行金額の表示を切り替えます。", false},
+        {"A_HATTYUSAKI_VISIBLE", "予定発注先", "Ctrl+Shift+K", "予定発注先の表示を切り替えます。", false},
         {"A_SYUKEI_NAME_VISIBLE", "集計分類", "Ctrl+Shift+L", "", false},
-        {"A_TOTAL_VISIBLE", "値引・合計", "Ctrl+Shift+M", "", false},
-        {"A_TREE_VISIBLE", "ツリー", "Ctrl+Shift+N", "", false},
+        {"A_TOTAL_VISIBLE", "値引・合計", "Ctrl+Shift+M", "総合計の表示・非表示を切り替えます。", false},
+        {"A_TREE_VISIBLE", "ツリー", "Ctrl+Shift+N", "ツリービューの表示・非表示を切り替えます。", false},
         {"A_INPUT_ORDER_M_Y", "入力順 - 見積/実行", "Ctrl+Shift+U", "", false},
-        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "", false},
+        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false},
         {"A_REC_CUT", "行の切り取り", "Ctrl+Shift+X", "", false},
         {"A_ADDRESS", "住所(&A)", "Alt+A", "顧客の住所を入力します。", false},
         {"A_IMEMODE", "A_IMEMODE", "Alt+F12", "", false},
@@ -92,7 +97,7 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_HYOSHI", "表紙(&H)", "", "", false},
         {"A_UCHIWAKE", "内訳(&U)", "", "", false},
         {"A_DATA_OPEN", "A_DATA_OPEN", "", "", false},
-        {"A_SYOKEI", "小計", "", "", false},
+        {"A_SYOKEI", "小計", "", "選択している行の直後に小計行を追加します。", false},
         {"A_M_DATE", "A_M_DATE", "", "", false},
         {"A_TANI_LIST", "A_TANI_LIST", "", "", false},
         {"A_BUF_R_INI", "A_BUF_R_INI", "", "", false},
@@ -105,13 +110,13 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_GRID_WIDTH_CONTROL", "A_GRID_WIDTH_CONTROL", "", "", false},
         {"A_KOMOKU_LIST", "A_KOMOKU_LIST", "", "", false},
         {"A_SHIYO_LIST", "A_SHIYO_LIST", "", "", false},
-        {"A_GOKEI", "合計", "", "", false},
+        {"A_GOKEI", "合計", "", "合計を追加します。", false},
         {"A_SETTEI", "A_SETTEI", "", "", false},
         {"A_IMPORT", "インポート", "", "データをインポートします。", false},
         {"A_MEMO", "プロパティ", "", "プロパティを表示します。", false},
         {"A_BUTTONSTYLE_CONTROL", "A_BUTTONSTYLE_CONTROL", "", "", false},
         {"A_SV_POINT", "A_SV_POINT", "", "", false},
-        {"A_BUZAI_APPEND", "A_BUZAI_APPEND", "", "", false},
+        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false},
         {"A_SYOKEIHI", "諸経費", "", "", false},
         {"A_TEKIYO_LIST", "A_TEKIYO_LIST", "", "", false},
         {"A_GRID_MODE", "A_GRID_MODE", "", "", false},
@@ -122,14 +127,14 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", "", false},
         {"A_DEFAULT_COLOR", "色 - 標準", "", "", false},
         {"A_PRINT_COLOR", "色 - 印刷", "", "", false},
-        {"A_MITSUMORI_READ", "見積書から内訳を読込み", "", "", false},
+        {"A_MITSUMORI_READ", "見積書から内訳を読込み", "", "見積書から内訳データを読込みます。", false},
         {"A_REC_COPY_FROM_LIST", "A_REC_COPY_FROM_LIST", "", "", false},
         {"A_REC_COPY_INSERT_FROM_LIST", "A_REC_COPY_INSERT_FROM_LIST", "", "", false},
         {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false},
         {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false},
         {"A_ACTION_CONTROL", "A_ACTION_CONTROL", "", "", false},
-        {"A_CALCULATOR", "A_CALCULATOR", "", "", false},
-        {"A_EDIT", "A_EDIT", "", "", false},
+        {"A_CALCULATOR", "電卓", "", "", false},
+        {"A_EDIT", "行の設定", "", "", false},
         {"A_SYAIN_LIST", "A_SYAIN_LIST", "", "", false},
         {"A_TITLE_WRITE", "A_TITLE_WRITE", "", "", false},
         {"A_HATTYUSAKI_LIST", "A_HATTYUSAKI_LIST", "", "", false},
@@ -137,15 +142,15 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_LOCATE", "A_LOCATE", "", "", false},
         {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", "", false},
         {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。", false},
-        {"A_CLIPBRD_COPY", "A_CLIPBRD_COPY", "", "", false},
-        {"A_CLIPBRD_PASTE", "A_CLIPBRD_PASTE", "", "", false},
+        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false},
+        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "選択している位置にクリップボードからデータを挿入します。", false},
         {"A_VIEW_COLUMN", "表示項目の設定", "", "", false},
         {"A_FORMAT_LIST", "A_FORMAT_LIST", "", "", false},
-        {"A_HASU_SYORI", "計算方法の設定", "", "", false},
+        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false},
         {"A_KOJI_LIST", "A_KOJI_LIST", "", "", false},
         {"A_M_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false},
         {"A_UCHIWAKE_SUMMARY_CHANGE", "A_UCHIWAKE_SUMMARY_CHANGE", "", "", false},
-        {"A_HIKAZEI_EDIT", "A_HIKAZEI_EDIT", "", "", false},
+        {"A_HIKAZEI_EDIT", "非課税の設定", "", "", false},
         {"A_HYOSHI_POSTION", "A_HYOSHI_POSTION", "", "", false},
         {"A_IMAGE_LOAD", "A_IMAGE_LOAD", "", "", false},
         {"A_SV_TOPROW", "A_SV_TOPROW", "", "", false},
@@ -153,25 +158,25 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_EDIT_FONT_COLOR_CHANGE", "A_EDIT_FONT_COLOR_CHANGE", "", "", false},
         {"A_EXCEL_IMPORT2", "インポート（Excel)", "", "", false},
         {"A_EXCEL_EXPORT2", "エクスポート（Excel)", "", "", false},
-        {"A_M_TANKA_MARUME", "A_M_TANKA_MARUME", "", "", false},
+        {"A_M_TANKA_MARUME", "見積単価の丸め設定", "", "丸め処理を設定します。", false},
         {"A_MARUME_CAPTION", "A_MARUME_CAPTION", "", "", false},
-        {"A_M_TANKA_RECALC", "A_M_TANKA_RECALC", "", "", false},
+        {"A_M_TANKA_RECALC", "見積単価の再計算（既定）", "", "現在選択している行の見積単価を再計算します。", false},
         {"A_H_FUKURIHI", "法定福利費の設定", "", "", false},
         {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", "", false},
         {"A_NO_CHECK", "A_NO_CHECK", "", "", false},
         {"A_ADDRESS_VIEW", "A_ADDRESS_VIEW", "", "", false},
         {"A_OUTPUT_DROPDOWN", "書出し", "", "帳票をファイルに書き出します。", false},
         {"A_DB_CON_CHK", "サーバ接続確認", "", "", false},
-        {"A_BE_NEBIKI_CALC", "A_BE_NEBIKI_CALC", "", "", false},
+        {"A_BE_NEBIKI_CALC", "税込み合計", "", "税込み合計から値引金額を逆算します。", false},
         {"A_MIDASHI_KOMOKU_LIST", "A_MIDASHI_KOMOKU_LIST", "", "", false},
         {"A_DB_TO_CB", "A_DB_TO_CB", "", "", false},
         {"A_MAKE_KINOU", "A_MAKE_KINOU", "", "", false},
         {"A_LOCK", "ロック", "", "", false},
         {"A_UNLOCK", "解除", "", "", false},
-        {"A_BE_NEBIKI_CALC_NUKI", "A_BE_NEBIKI_CALC_NUKI", "", "", false},
-        {"A_ALL_RECALC", "A_ALL_RECALC", "", "", false},
+        {"A_BE_NEBIKI_CALC_NUKI", "税抜合計", "", "税抜合計から値引金額を逆算します。", false},
+        {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。", false},
         {"A_JYOKYO_FLG_FONT_COLOR", "A_JYOKYO_FLG_FONT_COLOR", "", "", false},
-        {"A_KINGAKU_RECALC", "A_KINGAKU_RECALC", "", "", false},
+        {"A_KINGAKU_RECALC", "金額の再計算", "", "", false},
         {"A_RE_OPEN", "起動時のデータに戻す", "", "起動時のデータに戻します。", false},
         {"A_MATH", "A_MATH", "", "", false},
         {"A_SYUKEI_NAME_LIST", "A_SYUKEI_NAME_LIST", "", "", false},
@@ -192,6 +197,183 @@ const std::vector<const ActionSpec *> &EditKeyActions()
         return v;
     }();
     return keys;
+}
+
+// ---------------------------------------------------------------- where the commands stand
+
+const window::CommandTable &CommandPlaces()
+{
+    // The menu bar, the tool bar (buttons with their own captions; the three
+    // drop-downs open under the buttons named here) and the pop-up menus of
+    // the line tree and the line grids, with the drop-downs' menus.
+    static const window::CommandTable table = {
+        {"menu:ファイル(&F)", "A_SAVE"},
+        {"menu:ファイル(&F)", "A_RE_OPEN"},
+        {"menu:ファイル(&F)", "A_AUTO_SAVE"},
+        {"menu:ファイル(&F)", "-"},
+        {"menu:ファイル(&F)", "A_PRINT"},
+        {"menu:ファイル(&F)/書出し", "A_EXCEL_TO_PDF"},
+        {"menu:ファイル(&F)/書出し", "A_EXCEL"},
+        {"menu:ファイル(&F)", "-"},
+        {"menu:ファイル(&F)/PC", "A_EXPORT"},
+        {"menu:ファイル(&F)/PC", "A_IMPORT"},
+        {"menu:ファイル(&F)/モバイル", "A_EXCEL_EXPORT2"},
+        {"menu:ファイル(&F)/モバイル", "A_EXCEL_IMPORT2"},
+        {"menu:ファイル(&F)", "-"},
+        {"menu:ファイル(&F)", "A_HASU_SYORI"},
+        {"menu:ファイル(&F)", "A_H_FUKURIHI"},
+        {"menu:ファイル(&F)", "A_MEMO"},
+        {"menu:ファイル(&F)", "-"},
+        {"menu:ファイル(&F)", "A_LOCK"},
+        {"menu:ファイル(&F)", "A_UNLOCK"},
+        {"menu:ファイル(&F)", "A_DB_CON_CHK"},
+        {"menu:ファイル(&F)", "-"},
+        {"menu:ファイル(&F)", "A_CANCEL"},
+        {"menu:ファイル(&F)", "A_CLOSE"},
+
+        {"menu:編集(&E)", "A_UNDO"},
+        {"menu:編集(&E)", "-"},
+        {"menu:編集(&E)", "A_INSERT"},
+        {"menu:編集(&E)", "A_APPEND"},
+        {"menu:編集(&E)", "A_DELETE"},
+        {"menu:編集(&E)", "A_CLEAR"},
+        {"menu:編集(&E)/計の追加", "A_SYOKEIHI"},
+        {"menu:編集(&E)/計の追加", "A_SYOKEI"},
+        {"menu:編集(&E)/計の追加", "A_GOKEI"},
+        {"menu:編集(&E)", "A_COPY"},
+        {"menu:編集(&E)", "A_MOVE_UP"},
+        {"menu:編集(&E)", "A_MOVE_DOWN"},
+        {"menu:編集(&E)", "-"},
+        {"menu:編集(&E)", "A_REC_CUT"},
+        {"menu:編集(&E)", "A_REC_COPY"},
+        {"menu:編集(&E)", "A_REC_PASTE"},
+        {"menu:編集(&E)", "A_REC_COPY_INSERT"},
+        {"menu:編集(&E)", "A_CLIPBRD_COPY"},
+        {"menu:編集(&E)", "A_CLIPBRD_PASTE"},
+        {"menu:編集(&E)", "-"},
+        {"menu:編集(&E)", "A_LIST"},
+        {"menu:編集(&E)", "A_BUZAI_LIST"},
+        {"menu:編集(&E)", "A_BUZAI_APPEND"},
+        {"menu:編集(&E)", "A_RIREKI_LIST"},
+        {"menu:編集(&E)", "A_MITSUMORI_READ"},
+        {"menu:編集(&E)", "A_SERCH"},
+        {"menu:編集(&E)", "-"},
+        {"menu:編集(&E)/一括設定", "A_KOMOKU_NO"},
+        {"menu:編集(&E)/一括設定", "A_SU_CHANGE"},
+        {"menu:編集(&E)/一括設定", "A_TANKA_CHANGE"},
+        {"menu:編集(&E)", "A_M_TANKA_RECALC"},
+        {"menu:編集(&E)", "A_M_TANKA_MARUME"},
+        {"menu:編集(&E)", "A_ALL_RECALC"},
+        {"menu:編集(&E)/値引額の調整", "A_BE_NEBIKI_CALC"},
+        {"menu:編集(&E)/値引額の調整", "A_BE_NEBIKI_CALC_NUKI"},
+        {"menu:編集(&E)", "-"},
+        {"menu:編集(&E)", "A_EDIT"},
+        {"menu:編集(&E)", "A_HIKAZEI_EDIT"},
+        {"menu:編集(&E)", "A_M_STR_TITLE_EDIT"},
+        {"menu:編集(&E)", "A_ADDRESS"},
+
+        {"menu:表示(&V)", "A_HYOSHI"},
+        {"menu:表示(&V)", "A_UCHIWAKE"},
+        {"menu:表示(&V)", "-"},
+        {"menu:表示(&V)", "A_VST_UP"},
+        {"menu:表示(&V)", "A_VST_DOWN"},
+        {"menu:表示(&V)", "A_UCHIWAKE_PRIOR"},
+        {"menu:表示(&V)", "A_UCHIWAKE_NEXT"},
+        {"menu:表示(&V)", "-"},
+        {"menu:表示(&V)/表示項目", "A_VIEW_COLUMN"},
+        {"menu:表示(&V)/表示項目", "-"},
+        {"menu:表示(&V)/表示項目", "A_TEIKA_VISIBLE"},
+        {"menu:表示(&V)/表示項目", "A_Y_VISIBLE"},
+        {"menu:表示(&V)/表示項目", "A_HATTYUSAKI_VISIBLE"},
+        {"menu:表示(&V)/表示項目", "A_SYUKEI_NAME_VISIBLE"},
+        {"menu:表示(&V)/表示項目", "-"},
+        {"menu:表示(&V)/表示項目", "A_INPUT_ORDER_M_Y"},
+        {"menu:表示(&V)/表示項目", "A_INPUT_ORDER_Y_M"},
+        {"menu:表示(&V)", "A_TREE_VISIBLE"},
+        {"menu:表示(&V)", "A_TOTAL_VISIBLE"},
+        {"menu:表示(&V)", "A_FULLEXPAND"},
+        {"menu:表示(&V)", "A_FULLCOLLAPSE"},
+        {"menu:表示(&V)", "-"},
+        {"menu:表示(&V)", "A_DEFAULT_COLOR"},
+        {"menu:表示(&V)", "A_PRINT_COLOR"},
+
+        {"menu:ヘルプ(&H)", "A_MANUAL"},
+        {"menu:ヘルプ(&H)", "A_HOMEPAGE"},
+
+        {"toolbar", "A_CLOSE", "閉じる"},
+        {"toolbar", "A_SAVE", "保存"},
+        {"toolbar", "-"},
+        {"toolbar", "A_PAGE_CHANGE", "表紙・内訳"},
+        {"toolbar", "-"},
+        {"toolbar", "A_KEI_POPUP", "計 ［F5］", "TB_KEI"},
+        {"toolbar", "A_BUZAI_LIST", "部材 ［F6］"},
+        {"toolbar", "A_IKKATSU", "一括 ［F7］", "TB_IKKATSU"},
+        {"toolbar", "A_COPY", "複写 ［F8］"},
+        {"toolbar", "-"},
+        {"toolbar", "A_MITSUMORI_READ", "内訳読込(&R)"},
+        {"toolbar", "-"},
+        {"toolbar", "A_PRINT", "印刷 ［F11］"},
+        {"toolbar", "A_OUTPUT_DROPDOWN", "書出し(&E)", "TB_OUTPUT"},
+
+        {"popup:PM_EXCEL", "A_EXCEL_TO_PDF"},
+        {"popup:PM_EXCEL", "A_EXCEL"},
+        {"popup:PM_IKKATSU", "A_KOMOKU_NO"},
+        {"popup:PM_IKKATSU", "A_SU_CHANGE"},
+        {"popup:PM_IKKATSU", "A_TANKA_CHANGE"},
+        {"popup:PM_KEI", "A_SYOKEIHI"},
+        {"popup:PM_KEI", "A_SYOKEI"},
+        {"popup:PM_KEI", "A_GOKEI"},
+
+        {"popup:PM_VST", "A_INSERT"},
+        {"popup:PM_VST", "A_APPEND"},
+        {"popup:PM_VST", "A_DELETE"},
+        {"popup:PM_VST/計の追加", "A_SYOKEIHI"},
+        {"popup:PM_VST/計の追加", "A_SYOKEI"},
+        {"popup:PM_VST/計の追加", "A_GOKEI"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_REC_CUT"},
+        {"popup:PM_VST", "A_REC_COPY"},
+        {"popup:PM_VST", "A_REC_PASTE"},
+        {"popup:PM_VST", "A_REC_COPY_INSERT"},
+        {"popup:PM_VST", "A_CLIPBRD_COPY"},
+        {"popup:PM_VST", "A_CLIPBRD_PASTE"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_MOVE_UP"},
+        {"popup:PM_VST", "A_MOVE_DOWN"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_EDIT"},
+        {"popup:PM_VST", "A_SERCH"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_FULLEXPAND"},
+        {"popup:PM_VST", "A_FULLCOLLAPSE"},
+        {"popup:PM_VST", "A_VIEW_COLUMN"},
+
+        {"popup:PM_GRID", "A_INSERT"},
+        {"popup:PM_GRID", "A_APPEND"},
+        {"popup:PM_GRID", "A_DELETE"},
+        {"popup:PM_GRID", "A_CLEAR"},
+        {"popup:PM_GRID", "A_COPY"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_REC_CUT"},
+        {"popup:PM_GRID", "A_REC_COPY"},
+        {"popup:PM_GRID", "A_REC_PASTE"},
+        {"popup:PM_GRID", "A_REC_COPY_INSERT"},
+        {"popup:PM_GRID", "A_CLIPBRD_COPY"},
+        {"popup:PM_GRID", "A_CLIPBRD_PASTE"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_MOVE_UP"},
+        {"popup:PM_GRID", "A_MOVE_DOWN"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_APPEND"},
+        {"popup:PM_GRID", "A_RIREKI_LIST"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_M_TANKA_RECALC_NEW"},
+        {"popup:PM_GRID", "A_EDIT"},
+        {"popup:PM_GRID", "A_HIKAZEI_EDIT"},
+    };
+    return table;
 }
 
 // ---------------------------------------------------------------- enabling rules
@@ -349,15 +531,6 @@ TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
     Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(w_.COLOR_MODE == QStringLiteral("標準"));
     Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(w_.COLOR_MODE != QStringLiteral("標準"));
 
-    auto menu = [this](QMenu *&slot, const char *name, std::initializer_list<const char *> items) {
-        slot = new QMenu(&w_);
-        slot->setObjectName(QString::fromLatin1(name));
-        for (const char *item : items)
-            slot->addAction(Action(QString::fromLatin1(item)));
-    };
-    menu(PM_EXCEL, "PM_EXCEL", {"A_EXCEL_TO_PDF", "A_EXCEL"});
-    menu(PM_IKKATSU, "PM_IKKATSU", {"A_KOMOKU_NO", "A_SU_CHANGE", "A_TANKA_CHANGE"});
-    menu(PM_KEI, "PM_KEI", {"A_SYOKEIHI", "A_SYOKEI", "A_GOKEI"});
 
     w_.Document().OnActionControl = [this] { A_ACTION_CONTROL(); };
     connect(w_.A_TREE_VISIBLE, &QAction::toggled, this, [this] { A_ACTION_CONTROL(); });
@@ -369,6 +542,41 @@ TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
 }
 
 QAction *TMitsumoriActions::Action(const QString &name) const { return actions_.value(name); }
+
+void TMitsumoriActions::BuildCommandBars()
+{
+    if (MainMenu)
+        return;
+    // Actions made by the command helpers after the set was read join it.
+    for (QAction *a : w_.actions())
+        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
+            actions_.insert(a->objectName(), a);
+    const window::CommandBars bars =
+        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    MainMenu = bars.menuBar;
+    ToolBar1 = bars.toolBar;
+    PM_EXCEL = bars.popups.value(QStringLiteral("PM_EXCEL"));
+    PM_IKKATSU = bars.popups.value(QStringLiteral("PM_IKKATSU"));
+    PM_KEI = bars.popups.value(QStringLiteral("PM_KEI"));
+    PM_VST = bars.popups.value(QStringLiteral("PM_VST"));
+    PM_GRID = bars.popups.value(QStringLiteral("PM_GRID"));
+    if (auto *box = qobject_cast<QBoxLayout *>(w_.layout())) {
+        box->setMenuBar(MainMenu);
+        box->insertWidget(0, ToolBar1);
+        // The pages take the window's height, not the captions above them.
+        box->setStretchFactor(w_.Pages, 1);
+        // Every button of the tool bar stays in view (none behind the
+        // overflow arrow, where a drop-down could not open under it).
+        const QMargins m = box->contentsMargins();
+        w_.setMinimumWidth(std::max(w_.minimumWidth(), ToolBar1->sizeHint().width() + m.left() + m.right()));
+    }
+    // The pop-ups offer what the rules allow at the moment they open.
+    auto rules = [this] { A_ACTION_CONTROL(); };
+    window::AttachPopup(*w_.VST, *PM_VST, rules);
+    for (auto *g : {w_.DBGrid1, w_.DBGrid2})
+        g->setPopupMenu(PM_GRID);
+    connect(PM_GRID, &QMenu::aboutToShow, this, rules);
+}
 
 void TMitsumoriActions::makeActions()
 {
@@ -390,6 +598,8 @@ void TMitsumoriActions::makeActions()
         } else if (a->text().isEmpty()) {
             a->setText(QString::fromUtf8(spec.caption));
         }
+        if (*spec.hint)
+            a->setToolTip(QString::fromUtf8(spec.hint));
         if (*spec.key) {
             a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
             a->setShortcutContext(Qt::WindowShortcut);
@@ -685,9 +895,8 @@ bool TMitsumoriActions::eventFilter(QObject *watched, QEvent *event)
 
 void TMitsumoriActions::dropDown(QMenu *menu, const char *buttonName)
 {
-    QWidget *button = w_.findChild<QWidget *>(QString::fromLatin1(buttonName));
-    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-    menu->popup(at);
+    if (menu)
+        window::DropDownUnder(*menu, w_.findChild<QWidget *>(QString::fromLatin1(buttonName)));
 }
 
 void TMitsumoriActions::A_OUTPUT_DROPDOWNExecute() { dropDown(PM_EXCEL, "TB_OUTPUT"); }

@@ -21,11 +21,16 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QToolBar;
 class QModelIndex;
 class QWidget;
 class TF_mitsumori_sub;
 namespace ds {
 class ClientDataSet;
+}
+namespace window {
+struct CommandEntry;
 }
 
 namespace mitsumori {
@@ -43,6 +48,11 @@ struct ActionSpec {
 const std::vector<ActionSpec> &ActionSet();
 // The eight actions whose keys are taken away while a grid cell is edited.
 const std::vector<const ActionSpec *> &EditKeyActions();
+
+// Where each command stands: menu bar, tool bar (with the buttons' own
+// captions), the drop-downs of the tool buttons, the line tree's pop-up
+// PM_VST and the line grids' PM_GRID.
+const std::vector<window::CommandEntry> &CommandPlaces();
 
 // What the enabling rules look at.
 struct ActionContext {
@@ -97,6 +107,9 @@ public:
 
     // The action of that name on the window (null when there is none).
     QAction *Action(const QString &name) const;
+    // Builds the menu bar, the tool bar and the pop-up menus from
+    // CommandPlaces (once the window's commands all exist).
+    void BuildCommandBars();
 
     // Recomputes the enabled state of the line actions.
     void A_ACTION_CONTROL();
@@ -130,6 +143,10 @@ public:
     QMenu *PM_EXCEL = nullptr;
     QMenu *PM_IKKATSU = nullptr;
     QMenu *PM_KEI = nullptr;
+    QMenu *PM_VST = nullptr;   // the line tree's pop-up
+    QMenu *PM_GRID = nullptr;  // the line grids' pop-up
+    QMenuBar *MainMenu = nullptr;
+    QToolBar *ToolBar1 = nullptr;
 
     // Shown when the seal picture file cannot be read.
     static const QString ImageErrorText;

@@ -432,8 +432,13 @@ void TMitsumoriPickCommands::A_CUST_LISTExecute()
     editOf(h);
     static const char *const kFields[] = {"CUST_NAME", "KEISYO",   "M_SAKI",   "YUBIN", "ADDRESS1", "ADDRESS2",
                                           "ADDRESS3",  "ADDRESS4", "ADDRESS5", "TEL",   "FAX"};
-    for (const char *name : kFields)
-        put(h.FieldByName(QString::fromLatin1(name)), picked->row.value(QString::fromLatin1(name)));
+    for (const char *name : kFields) {
+        const QVariant v = picked->row.value(QString::fromLatin1(name));
+        // A customer without an honorific leaves the estimate's ("様").
+        if (qstrcmp(name, "KEISYO") == 0 && v.toString().isEmpty())
+            continue;
+        put(h.FieldByName(QString::fromLatin1(name)), v);
+    }
     QString address;
     for (int i = 1; i <= 5; ++i)
         address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
