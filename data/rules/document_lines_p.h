@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
+#include "platform/dataset/errors.h"
 #include "platform/prompt/message_box.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -505,32 +507,110 @@ struct HeaderOf {
 // A write that fires the field's change event even when the value is equal.
 inline void always(ds::Field &f, Money v) { f.SetAsMoney(v); }
 
+// A product of four-decimal quantities held exactly: numerator ÷ 10^exp.
+// Trailing zeros are cancelled as they come, so the numerator keeps only the
+// significant digits of the product; 37 of them fit. A product that would
+// need more (far beyond any document) drops its lowest digits, ties to even.
+class ExactFactor {
+public:
+    void multiply(Money q)
+    {
+        using mline::i128;
+        i128 r = q.raw();
+        int e = 4;
+        reduce(r, e);
+        i128 product;
+        while (__builtin_mul_overflow(num_, r, &product)) {
+            if (exp_ > 0)
+                dropDigit(num_, exp_);
+            else if (e > 0)
+                dropDigit(r, e);
+            else
+                tooLarge();
+        }
+        num_ = product;
+        exp_ += e;
+        reduce(num_, exp_);
+    }
+    // amount × factor, rounded once to four decimals (ties to even).
+    Money times(Money amount) const
+    {
+        using mline::i128;
+        i128 n = num_, product;
+        int e = exp_;
+        while (e > kMaxExp || (e > 0 && __builtin_mul_overflow(n, i128(amount.raw()), &product)))
+            dropDigit(n, e);
+        if (__builtin_mul_overflow(n, i128(amount.raw()), &product))
+            tooLarge();
+        i128 q = product;
+        if (e > 0) {
+            const i128 d = pow10(e);
+            q = product / d;
+            i128 r = product % d;
+            if (r < 0)
+                r = -r;
+            if (2 * r > d || (2 * r == d && q % 2 != 0))
+                q += product < 0 ? -1 : 1;
+        }
+        if (q > INT64_MAX || q < INT64_MIN)
+            tooLarge();
+        return Money::fromRaw(static_cast<int64_t>(q));
+    }
+
+private:
+    static constexpr int kMaxExp = 37;  // 2 × 10^37 still fits
+    static mline::i128 pow10(int e)
+    {
+        mline::i128 p = 1;
+        while (e-- > 0)
+            p *= 10;
+        return p;
+    }
+    static void reduce(mline::i128 &n, int &e)
+    {
+        while (e > 0 && n % 10 == 0) {
+            n /= 10;
+            --e;
+        }
+    }
+    [[noreturn]] static void tooLarge() { throw ds::DataSetError(QStringLiteral("金額が扱える範囲を超えています。")); }
+    static void dropDigit(mline::i128 &n, int &e)
+    {
+        mline::i128 q = n / 10, r = n % 10;
+        if (r < 0)
+            r = -r;
+        if (r > 5 || (r == 5 && q % 2 != 0))
+            q += n < 0 ? -1 : 1;
+        n = q;
+        --e;
+    }
+
+    mline::i128 num_ = 1;
+    int exp_ = 0;
+};
+
 // Sums of the leaf lines carrying `mark` in the field `flag` of their record
 // (subtotal and total lines never count), one per side: each line's amount
 // times the quantities of its ancestors whose TENKI_KUBUN is "単価". With
 // `roundFactor` the factor is kept to four decimals after each
-// multiplication; otherwise it is carried far more precisely and only each
-// product is rounded to four decimals. No tree: all zero.
+// multiplication; otherwise it is held exactly and only each line's product
+// is rounded to four decimals. No tree: all zero.
 template <std::size_t N, class Data>
 std::array<Money, N> markedLineSums(const tree::Tree<Data> *tree, QString Data::*flag, const QString &mark,
                                     bool roundFactor, const std::array<Money Data::*, N> &su,
                                     const std::array<Money Data::*, N> &kei)
 {
-    using mline::divHalfEven;
-    using mline::i128;
     std::array<Money, N> s{};
     if (!tree)
         return s;
     const tree::Tree<Data> &t = *tree;
-    constexpr int64_t kFine = 100000000;  // extra digits of the unrounded factor
     for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
         const Data &d = t.Data(n);
         if (t.HasChildren(n) || d.R_KUBUN_FLG == u"小計" || d.R_KUBUN_FLG == u"合計" || d.*flag != mark)
             continue;
         std::array<Money, N> f;
         f.fill(Money::fromInt(1));
-        std::array<i128, N> exact;
-        exact.fill(Money::kScale * kFine);  // factor × 10^12
+        std::array<ExactFactor, N> exact{};
         for (PVirtualNode p = t.Parent(n); p != tree::NoNode; p = t.Parent(p)) {
             const Data &pd = t.Data(p);
             if (pd.R_TENKI_KUBUN != u"単価")
@@ -539,16 +619,11 @@ std::array<Money, N> markedLineSums(const tree::Tree<Data> *tree, QString Data::
                 if (roundFactor)
                     f[i] = f[i] * (pd.*su[i]);
                 else
-                    exact[i] = divHalfEven(exact[i] * (pd.*su[i]).raw(), Money::kScale);
+                    exact[i].multiply(pd.*su[i]);
             }
         }
-        const i128 scale = i128(Money::kScale) * kFine;
-        for (std::size_t i = 0; i < N; ++i) {
-            if (roundFactor)
-                s[i] += f[i] * (d.*kei[i]);
-            else
-                s[i] += Money::fromRaw(divHalfEven(exact[i] * (d.*kei[i]).raw(), scale));
-        }
+        for (std::size_t i = 0; i < N; ++i)
+            s[i] += roundFactor ? f[i] * (d.*kei[i]) : exact[i].times(d.*kei[i]);
     }
     return s;
 }

@@ -415,30 +415,4 @@ bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected
     return cleared;
 }
 
-PVirtualNode AppendLine(TMitsumoriDocument &d)
-{
-    TMitsumoriTree &t = d.VST();
-    ds::ClientDataSet &lines = d.Lines();
-    if (!d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !lines.Active())
-        return tree::NoNode;
-    const PVirtualNode n = t.FocusedNode;
-    if (n == tree::NoNode || !t.IsValid(n))
-        return tree::NoNode;
-    postPending(lines);
-    PVirtualNode last = n;
-    while (t.NextSibling(last) != tree::NoNode)
-        last = t.NextSibling(last);
-    if (t.Data(last).R_KUBUN_FLG == kTotal) {
-        MessageBox::warning(TotalLineText);
-        return tree::NoNode;
-    }
-    TMitsumoriDocument::RecordingOff off(d);
-    d.A_SV_POINT();
-    d.FocusLine(last);
-    // The data module gives the line its ids and the tree its node after
-    // the focused one; the line stays open for typing.
-    lines.Append();
-    return t.FocusedNode;
-}
-
 }  // namespace cliprows

@@ -79,11 +79,7 @@ int CopyFromLinesAbove(TMitsumoriDocument &d, const QString &field, int &copyLin
 bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected, bool ask);
 extern const QString ClearQuestionText;
 
-// Appends a new line after the last sibling of the focused line and leaves
-// it current for typing. Refused with TotalLineText when that sibling is a
-// total line. The new node, or NoNode when nothing was added (locked,
-// connection check failed, no focused line, refused).
-PVirtualNode AppendLine(TMitsumoriDocument &d);
+// The refusal of TMitsumoriDocument::AppendLine below a total line.
 extern const QString TotalLineText;
 
 }  // namespace cliprows

@@ -373,6 +373,45 @@ public:
     static const QString BadTargetText;    // "設定値が不正です。"
     static const QString AboveTotalText;   // "現在の見積金額より大きい値です。"
 
+    // ---- Header commands and typed cells (header_calls.cpp) ----
+    // Each records one undo point before it writes; the header's field
+    // events recompute the totals. False (nothing written) when the
+    // estimate is not open or locked.
+    // "計算方法の設定": the price basis ("税抜"/"税込") and the rounding of
+    // amounts and of tax written in this order and posted, then the amounts
+    // recalculated ("金額の再計算"). Locked: the lock message.
+    bool SetRounding(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu);
+    // The welfare settings: "法定福利費を計算する" on or off (the header stays
+    // in edit); the labour-cost method ("積算", "労務費率", "入力"), posted so
+    // that the header recomputes by it, and the header back in edit; the
+    // labour-cost rate as typed.
+    bool SetWelfareCalc(bool on);
+    bool SetLabourMethod(const QString &method);
+    bool SetLabourRate(const QString &rateText);
+    // The "単価見積" mark on or off, posted; the mark's own rules warn and
+    // clear the discounts and the welfare calculation.
+    bool SetUnitPriceMode(bool on);
+    // "行の追加": a new line after the last sibling of the focused line, left
+    // current for typing. Refused with cliprows::TotalLineText when that
+    // sibling is a total line. The new node, or NoNode when nothing was
+    // added (locked, connection check failed, no focused line, refused).
+    PVirtualNode AppendLine();
+    // The line fields of the grids in their column order for the entry order
+    // (M_Y_INPUT_ORDER): the fixed columns, then the breakdown's.
+    QStringList LineEntryFields() const;
+    // Whether the grids let the cell of `field` be typed on the line `node`.
+    bool CellTakesTyping(PVirtualNode node, const QString &field) const;
+    // Types `text` into a line's cell as the grids do: the line entered
+    // (a pending line posted, its page shown), then for the mark columns
+    // (TAX_FLG, ROUMUHI_FLG) the check box: the mark for any text, nothing
+    // for an empty one, the line posted and back in edit; for any other
+    // column the line put into edit and the text given to the field's text
+    // rule (an unchanged text on a line not in edit writes nothing). The
+    // line is left in edit, as the cell editor leaves it. False when the
+    // cell takes no typing (locked, a column the line's kind refuses).
+    // A value the field refuses throws its error, as in the grid.
+    bool TypeCell(PVirtualNode node, const QString &field, const QString &text);
+
     // ---- Line settings and numbering (line_settings.cpp) ----
     // The transfer settings of the focused line as the line-settings dialog
     // shows them; nothing when there is no focused line.

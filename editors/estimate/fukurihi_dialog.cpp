@@ -269,27 +269,12 @@ void TF_mitsumori_h_fukurihi::keyPressEvent(QKeyEvent *event)
 
 void TF_mitsumori_h_fukurihi::calcFlagClicked(bool checked)
 {
-    ds::ClientDataSet &h = header();
-    if (locked() || !h.Active() || h.IsEmpty())
-        return;
-    if (!editing(h))
-        h.Edit();
-    ds::Field &f = h.FieldByName(QStringLiteral("H_FUKURIHI_CALC_FLG"));
-    if (checked)
-        f.SetAsString(QStringLiteral("1"));
-    else
-        f.Clear();
+    doc_.SetWelfareCalc(checked);
 }
 
 void TF_mitsumori_h_fukurihi::methodChanged()
 {
-    ds::ClientDataSet &h = header();
-    if (locked() || !h.Active() || h.IsEmpty())
-        return;
-    // Posting recomputes the header with the new method.
-    if (editing(h))
-        h.Post();
-    h.Edit();
+    doc_.SetLabourMethod(DBCB_ROUMUHI_HOU->currentText());
 }
 
 void TF_mitsumori_h_fukurihi::B_INIClick()

@@ -770,8 +770,15 @@ void TMitsumoriActions::CB_KEIYAKU_FLGClick()
 
 void TMitsumoriActions::CB_TANKA_M_FLGClick()
 {
-    if (!marking_)
-        writeMark(w_, CB_TANKA_M_FLG, "TANKA_M_FLG", QStringLiteral("単価見積"), *this);
+    if (marking_)
+        return;
+    try {
+        w_.Document().SetUnitPriceMode(CB_TANKA_M_FLG->isChecked());
+    } catch (const std::exception &e) {
+        MessageBox::error(QString::fromUtf8(e.what()), &w_);
+    }
+    // The box shows what the header holds (a refusal puts it back).
+    A_DB_TO_CB();
 }
 
 // ---------------------------------------------------------------- colours and caption

@@ -217,7 +217,7 @@ void TMitsumoriClipboard::A_APPENDExecute() { APPEND_SUB(); }
 bool TMitsumoriClipboard::APPEND_SUB()
 {
     w_.DBGrid1->setFocus();
-    if (cliprows::AppendLine(w_.Document()) == tree::NoNode)
+    if (w_.Document().AppendLine() == tree::NoNode)
         return false;
     treeChanged();
     w_.DBGrid1->setFocus();

@@ -755,20 +755,8 @@ void TMitsumoriGrids::onCheckBoxClicked()
     const QString field = w_.DBGrid2->SelectedFieldName();
     if (!d || (field != kTAX_FLG && field != kROUMUHI_FLG))
         return;
-    const QVariant wanted = CB_BOOL_C->isChecked()
-                                ? QVariant(field == kTAX_FLG ? QStringLiteral("※") : QStringLiteral("●"))
-                                : QVariant();
-    ds::Field &f = d->FieldByName(field);
-    if (f.Value() != wanted) {
-        d->Edit();
-        if (wanted.isNull())
-            f.Clear();
-        else
-            f.SetAsString(wanted.toString());
-    }
-    if (d->State() != ds::DataSetState::Browse)
-        d->Post();
-    d->Edit();
+    TMitsumoriDocument &doc = w_.Document();
+    doc.TypeCell(doc.VST().FocusedNode, field, CB_BOOL_C->isChecked() ? QStringLiteral("1") : QString());
     Invalidate();
     w_.DBGrid2->setFocus();
 }

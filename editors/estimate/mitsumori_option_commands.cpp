@@ -8,6 +8,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QAction>
 #include <QRadioButton>
@@ -78,16 +79,18 @@ void TMitsumoriOptionCommands::A_HASU_SYORIExecute()
     w_.update();
     if (!dlg.OK_FLG)
         return;
-    if (!editing(h))
-        h.Edit();
-    F(h, "TANKA_KUBUN").SetAsString(dlg.TANKA_KUBUN);
-    F(h, "KEI_HASU").SetAsString(dlg.KEI_HASU);
-    F(h, "TAX_HASU").SetAsString(dlg.TAX_HASU);
-    h.Post();
+    bool set = false;
+    {
+        WaitCursor wait;
+        set = d.SetRounding(dlg.TANKA_KUBUN, dlg.KEI_HASU, dlg.TAX_HASU);
+    }
+    if (!set)
+        return;
     if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC_NUKI")))
         a->setEnabled(dlg.TANKA_KUBUN != u"税込");
     w_.GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
-    w_.RecalcCommands->A_KINGAKU_RECALCExecute();
+    w_.ShowLinesChanged();
+    w_.ACTIONS->A_ACTION_CONTROL();
 }
 
 void TMitsumoriOptionCommands::A_HIKAZEI_EDITExecute()

@@ -89,25 +89,29 @@ TEST_F(KojiRulesTest, ContractTaxIsTheTaxContainedInTheAmount)
 {
     ds::ClientDataSet &c = openOn(dm.CDS_KEIYAKU, "K_ID", QStringLiteral("none"), true);
     struct Case {
-        int rate;
+        const char *rate;
         const char *hasu;
-        int64_t komi, tax;
+        const char *komi, *tax;
     } cases[] = {
-        {10, "切捨て", 110000, 10000}, {10, "切捨て", 100001, 9091}, {10, "切捨て", 100010, 9091},
-        {10, "四捨五入", 100010, 9092}, {10, "", 100010, 9092},      {10, "切上げ", 100010, 9092},
-        {8, "切捨て", 108000, 8000},    {-100, "切捨て", 50000, 0},  {0, "切捨て", 50000, 0},
+        {"10", "切捨て", "110000", "10000"}, {"10", "切捨て", "100001", "9091"}, {"10", "切捨て", "100010", "9091"},
+        {"10", "四捨五入", "100010", "9092"}, {"10", "", "100010", "9092"},      {"10", "切上げ", "100010", "9092"},
+        // rate × amount to four decimals first (0.5524), ÷ 1.105 = 0.4999:
+        // no tax, where the quotient in one step (0.49995...) would round up.
+        {"10.5", "四捨五入", "5.2614", "0"},
+        {"8", "切捨て", "108000", "8000"},    {"-100", "切捨て", "50000", "0"},  {"0", "切捨て", "50000", "0"},
     };
+    auto money = [](const char *text) { return *Money::parse(QString::fromLatin1(text)); };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.komi);
         SCOPED_TRACE(k.hasu);
-        f(c, "TAX_RITSU").SetAsMoney(M(k.rate));
+        f(c, "TAX_RITSU").SetAsMoney(money(k.rate));
         if (*k.hasu)
             f(c, "TAX_HASU").SetAsString(QString::fromUtf8(k.hasu));
         else
             f(c, "TAX_HASU").Clear();
-        f(c, "K_KEI_KOMI").SetAsMoney(M(k.komi));
-        EXPECT_EQ(f(c, "K_TAX").AsMoney(), M(k.tax));
-        EXPECT_EQ(f(c, "K_KEI").AsMoney(), M(k.komi - k.tax));
+        f(c, "K_KEI_KOMI").SetAsMoney(money(k.komi));
+        EXPECT_EQ(f(c, "K_TAX").AsMoney(), money(k.tax));
+        EXPECT_EQ(f(c, "K_KEI").AsMoney(), money(k.komi) - money(k.tax));
     }
     // A tax typed by hand keeps the amount with tax.
     f(c, "K_TAX").SetAsMoney(M(1234));

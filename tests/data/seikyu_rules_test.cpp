@@ -7,6 +7,7 @@
 #include "tests/data/document_fixture.h"
 
 #include <map>
+#include <vector>
 
 inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
 
@@ -302,6 +303,65 @@ TEST_F(SeikyuRulesTest, ExpenseStepAndParentTransfer)
         dm.CDS_SEIKYU->Close();
         sub().Close();
         dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_SEIKYU_SUB"));
+    }
+}
+
+// Products rounded to four decimals before the next step: the labour cost
+// by rate (the works total × the rate, then ÷ 100) and the non-taxable part
+// under "単価" parents (their quantities multiplied exactly, the product
+// with the line rounded once).
+TEST_F(SeikyuRulesTest, LabourByRateAndNonTaxablePartRoundOnceAtFourDecimals)
+{
+    struct Case {
+        const char *name;
+        Values header;
+        std::vector<double> parents;  // quantities of "単価" parents, outermost first
+        Values leaf;
+        std::map<const char *, const char *> expected;
+    } cases[] = {
+        // 10000.0503 × 0.1 = 1000.0050, ÷ 100 = 10.0000, up: 10 (in one
+        // step 10.0000503 would round up to 11).
+        {"labour by rate, product first",
+         {{"KEI_HASU", QStringLiteral("切上げ")}, {"TAX_HASU", QStringLiteral("切捨て")}, {"TAX_RITSU", 10},
+          {"ROUMUHI_HOU", QStringLiteral("労務費率")}, {"ROUMUHI_RITSU", 0.1}, {"H_FUKURIHI_CALC_FLG", QStringLiteral("1")},
+          {"KENPO_K_RITSU", 100}, {"KENPO_RITSU", 10}},
+         {},
+         {{"S_KEI", 10000.0503}},
+         {{"S_ROUMUHI", "10"}, {"S_H_FUKURIHI", "1"}, {"S_KEI_TAX", "1000"}, {"S_KOJI_KEI", "10000.0503"}}},
+        // 9999.9497 × 0.1 = 999.9950, ÷ 100 = 9.99995: the tie goes to the
+        // even 10.0000, truncated 10; the welfare cost follows (10 × 10 % = 1).
+        {"labour by rate, quotient to even",
+         {{"KEI_HASU", QStringLiteral("切捨て")}, {"TAX_HASU", QStringLiteral("切捨て")}, {"TAX_RITSU", 10},
+          {"ROUMUHI_HOU", QStringLiteral("労務費率")}, {"ROUMUHI_RITSU", 0.1}, {"H_FUKURIHI_CALC_FLG", QStringLiteral("1")},
+          {"KENPO_K_RITSU", 100}, {"KENPO_RITSU", 10}},
+         {},
+         {{"S_KEI", 9999.9497}},
+         {{"S_ROUMUHI", "10"}, {"S_H_FUKURIHI", "1"}, {"S_KEI_TAX", "1000"}}},
+        {"non-taxable factor",
+         {{"KEI_HASU", QStringLiteral("四捨五入")}, {"TAX_RITSU", 10}, {"ROUMUHI_HOU", QStringLiteral("入力")}},
+         {0.0125, 0.0125, 0.0125, 0.0375},
+         {{"S_SU", 1}, {"S_TANKA", 2048}, {"S_KEI", 2048}, {"TAX_FLG", QStringLiteral("※")}},
+         {{"S_HIKAZEI", "0.0002"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        header(c.header);
+        int id = 1;
+        for (double q : c.parents) {
+            line(id, id - 1, {{"S_SU", q}, {"TENKI_KUBUN", QStringLiteral("単価")}});
+            ++id;
+        }
+        line(id, id - 1, c.leaf);
+        open();
+        // The roll-up from the leaf, as after its last typed value.
+        focus(id);
+        ASSERT_TRUE(dm.CalcSeikyuSumKin(ed.tree.FocusedNode));
+        for (const auto &[field, value] : c.expected)
+            EXPECT_EQ(hm(field), *Money::parse(QString::fromLatin1(value))) << field;
+        dm.CDS_SEIKYU->Close();
+        sub().Close();
+        dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_SEIKYU_SUB"));
+        levels_.clear();
     }
 }
 

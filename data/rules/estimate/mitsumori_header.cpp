@@ -98,10 +98,9 @@ void TDM_db_m::CDS_MITSUMORIROUMUHI_RITSUChange(ds::Field &Sender)
     const Money hundred = Money::fromInt(100);
     const RoundMode mode = keiMode(*this);
     editHeader(*this);
-    putMoney(F(header(*this), "M_ROUMUHI"),
-             RoundByMode(Money::mulDiv(hnum(*this, "M_KOJI_KEI"), rate, hundred), mode));
-    putMoney(F(header(*this), "Y_ROUMUHI"),
-             RoundByMode(Money::mulDiv(hnum(*this, "Y_KOJI_KEI"), rate, hundred), mode));
+    // The product to four decimals, then ÷ 100 to four decimals, then the mode.
+    putMoney(F(header(*this), "M_ROUMUHI"), RoundByMode(hnum(*this, "M_KOJI_KEI") * rate / hundred, mode));
+    putMoney(F(header(*this), "Y_ROUMUHI"), RoundByMode(hnum(*this, "Y_KOJI_KEI") * rate / hundred, mode));
 }
 
 void TDM_db_m::CDS_MITSUMORIROUMUHI_HOUChange(ds::Field &Sender)

@@ -74,8 +74,9 @@ void TDM_db_m::CDS_SEIKYUROUMUHI_RITSUChange(ds::Field &Sender)
     Q_UNUSED(Sender);
     if (ON_CALC_FLG || !headerOpen(*this) || htext(*this, "ROUMUHI_HOU") != kRoumuhiRitsu)
         return;
-    const Money v = RoundByMode(
-        Money::mulDiv(hnum(*this, "S_KOJI_KEI"), hnum(*this, "ROUMUHI_RITSU"), Money::fromInt(100)), keiMode(*this));
+    // The product to four decimals, then ÷ 100 to four decimals, then the mode.
+    const Money v =
+        RoundByMode(hnum(*this, "S_KOJI_KEI") * hnum(*this, "ROUMUHI_RITSU") / Money::fromInt(100), keiMode(*this));
     editHeader(*this);
     putMoney(F(header(*this), "S_ROUMUHI"), v);
 }

@@ -165,13 +165,9 @@ void TDM_db_m::CALC_K_TAX(ds::Field &Sender)
     ds::ClientDataSet &d = Sender.DataSet();
     if (!editing(d))
         d.Edit();
-    const Money one = Money::fromInt(1);
-    const Money rate = num(F(d, "TAX_RITSU")) / Money::fromInt(100);
     const Money komi = num(F(d, "K_KEI_KOMI"));
-    Money contained;
-    if (rate != -one)
-        contained = Money::mulDiv(rate, komi, rate + one);
-    const Money tax = RoundByMode(contained, RoundModeOfAmountText(F(d, "TAX_HASU").AsString()));
+    // The tax within the amount as the documents take it out.
+    const Money tax = TaxWithin(komi, num(F(d, "TAX_RITSU")), RoundModeOfAmountText(F(d, "TAX_HASU").AsString()));
     F(d, "K_TAX").SetAsMoney(tax);
     F(d, "K_KEI").SetAsMoney(komi - tax);
 }

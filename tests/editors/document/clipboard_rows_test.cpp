@@ -365,7 +365,7 @@ TEST_F(ClipboardRowsTest, ClearingEmptiesLeafLinesKeepsParentSumsAndIsOneUndoSte
 TEST_F(ClipboardRowsTest, AppendingAddsALineAtTheEndOfTheLevelButNotBelowATotal)
 {
     go(102);
-    const PVirtualNode added = cliprows::AppendLine(*d);
+    const PVirtualNode added = d->AppendLine();
     ASSERT_NE(added, tree::NoNode);
     EXPECT_EQ(d->VST().FocusedNode, added);
     lines().FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("追加"));
@@ -378,7 +378,7 @@ TEST_F(ClipboardRowsTest, AppendingAddsALineAtTheEndOfTheLevelButNotBelowATotal)
 
     go(106);
     shown.clear();
-    EXPECT_EQ(cliprows::AppendLine(*d), tree::NoNode);
+    EXPECT_EQ(d->AppendLine(), tree::NoNode);
     EXPECT_EQ(shown, QStringList{cliprows::TotalLineText});
     EXPECT_EQ(children(tree::NoNode).size(), 4);
 }
