@@ -6,10 +6,10 @@
 #include "editors/document/clipboard_rows.h"
 #include "editors/document/document_core.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/ui/message_box.h"
+#include "platform/prompt/message_box.h"
 
 #include <initializer_list>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "editors/estimate/mitsumori_cover.h"
 
-#include "data/dm_db_m.h"
+#include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "platform/dataset/dataset.h"

@@ -6,7 +6,7 @@
 // dictionary's refused at the field.
 
 #include "platform/dataset/dataset.h"
-#include "data/pick_lists.h"
+#include "data/modules/pick_lists.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/header_dialogs.h"
 #include "editors/estimate/mitsumori_actions.h"
