@@ -269,6 +269,26 @@ TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
     EXPECT_EQ(d->Lines().RecordCount(), 1);
 }
 
+// A parent posting its amount whose line holds no unit price: its unit
+// price is a formula without a figure; with formulas off it becomes a plain
+// value like every other amount cell.
+TEST_F(EstimateBookTest, WithoutFormulasAFormulaWithoutItsFigureBecomesAValue)
+{
+    exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_TANKA = NULL WHERE M_SUB_ID = '%1'").arg(sid(4)));
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    EXPECT_FALSE(StoredSheet(out, QStringLiteral("内訳一覧")).formula("F11").isEmpty());
+    EXPECT_FALSE(StoredSheet(out, QStringLiteral("内訳一覧")).cell("F11").child("v"));
+
+    setFormat({{"FUNC_FLG", QVariant()}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("F11"), QString());
+    EXPECT_TRUE(list.cell("F11").child("v"));
+    EXPECT_DOUBLE_EQ(list.cached("F11"), 0);
+}
+
 TEST_F(EstimateBookTest, RangeFromTheCoverOntoTheNextSheet)
 {
     // cover detail rows 30-35; a section starting at cover row 30 whose
