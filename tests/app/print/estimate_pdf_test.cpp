@@ -162,7 +162,7 @@ protected:
         exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, TAX_HASU, KEI_HASU, "
                             "TAX_RITSU, TANKA_KUBUN, FORMAT_ID, M_KOJI_KEI, M_KEI, M_TAX, M_KEI_KOMI) VALUES ('%1', "
                             "'M-0075', '内装改修工事', '山田工務店', '様', '切捨て', '切捨て', 10, '税抜', '0000000001', "
-                            "756000, 756000, 75600, 831600)")
+                            "978000, 978000, 97800, 1075800)")
                  .arg(sid(1)));
         for (int i = 1; i <= 75; ++i)
             line(i, 0, 0, QStringLiteral("明細%1").arg(i), 10000 + i * 80);
@@ -182,8 +182,9 @@ protected:
         for (int i = 0; i < pdfPages.size(); ++i) {
             SCOPED_TRACE(i + 1);
             const QString page = pdfPages[i];
+            // (1899/12/30: the day 0 of an empty date)
             for (const QString &stray : {QStringLiteral("9999999999"), QStringLiteral("-999999999"),
-                                         QStringLiteral("00000010"), QStringLiteral("**")})
+                                         QStringLiteral("00000010"), QStringLiteral("**"), QStringLiteral("1899")})
                 EXPECT_FALSE(page.contains(stray)) << stray.toStdString() << "\n" << page.toStdString();
             if (i == 0)
                 continue;
@@ -197,10 +198,12 @@ protected:
             EXPECT_FALSE(shows(i * 30 + 1)) << page.toStdString();
         }
         EXPECT_TRUE(squeezed(pdfPages[3]).contains(QStringLiteral("[合計]")));
-        // the stray top-right "0" of a breakdown page: no line of the page is a bare 0
+        // the stray top-right "0" of a breakdown page (a link to an empty
+        // cover cell): no line of a page ends in a lone 0
+        static const QRegularExpression lone0(QStringLiteral("(^|\\s)0\\s*$"));
         for (int i = 1; i < pdfPages.size(); ++i)
             for (const QString &l : pdfPages[i].split(u'\n'))
-                EXPECT_NE(l.trimmed(), QStringLiteral("0")) << pdfPages[i].toStdString();
+                EXPECT_FALSE(l.contains(lone0)) << l.toStdString();
     }
 };
 
@@ -215,7 +218,7 @@ TEST_F(LongEstimateTest, PrintedPagesShowNoMarkerAndEveryAmountCell)
     const struct {
         const char *tax;
         const char *twice;  // the amount of the variable that stands twice on the cover
-    } cases[] = {{"消費税出力", "831,600"}, {"消費税別途", "756,000"}};
+    } cases[] = {{"消費税出力", "1,075,800"}, {"消費税別途", "978,000"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tax);
         setTaxPrint(c.tax);
@@ -225,13 +228,18 @@ TEST_F(LongEstimateTest, PrintedPagesShowNoMarkerAndEveryAmountCell)
         if (pages.size() == 4) {
             expectTwice(pages[0], c.twice);
             // 工事価格 holds the amount before tax
-            EXPECT_TRUE(squeezed(pages[0]).contains(QStringLiteral("工事価格756,000"))) << pages[0].toStdString();
+            EXPECT_TRUE(squeezed(pages[0]).contains(QStringLiteral("工事価格978,000"))) << pages[0].toStdString();
         }
     }
 }
 
 TEST_F(LongEstimateTest, WorkbookPdfKeepsItsPageBreaksAndHidesTheMarkers)
 {
+    // as a new user has it: no company name yet, which the breakdown pages link to
+    ds::ClientDataSet &kaisya = *lookup.CDS_T_KAISYA;
+    kaisya.Edit();
+    kaisya.FieldByName("KAISYA_NAME").Clear();
+    kaisya.Post();
     QTemporaryDir dir;
     for (const char *tax : {"消費税出力", "消費税別途"}) {
         SCOPED_TRACE(tax);
@@ -245,7 +253,7 @@ TEST_F(LongEstimateTest, WorkbookPdfKeepsItsPageBreaksAndHidesTheMarkers)
         const QStringList pdfPages = pageTexts(pdf);
         expectCleanPages(pdfPages);
         if (pdfPages.size() == 4) {
-            EXPECT_TRUE(squeezed(pdfPages[0]).contains(QStringLiteral("工事価格756,000"))) << pdfPages[0].toStdString();
+            EXPECT_TRUE(squeezed(pdfPages[0]).contains(QStringLiteral("工事価格978,000"))) << pdfPages[0].toStdString();
         }
     }
 }

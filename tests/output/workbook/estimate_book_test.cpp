@@ -245,8 +245,8 @@ TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
         EXPECT_DOUBLE_EQ(list.cached(c.cell), c.cached);
     }
     // markers in column A, the header linked to the cover, fill rows to a page
-    EXPECT_EQ(list.formula("B2"), QStringLiteral("'表紙'!B2"));
-    EXPECT_EQ(list.formula("B3"), QStringLiteral("'表紙'!B3"));
+    EXPECT_EQ(list.formula("B2"), QStringLiteral("IF('表紙'!B2=\"\",\"\",'表紙'!B2)"));
+    EXPECT_EQ(list.formula("B3"), QStringLiteral("IF('表紙'!B3=\"\",\"\",'表紙'!B3)"));
     const StoredSheet child(out, QStringLiteral("O'Neil邸"));
     EXPECT_EQ(child.formula("H8"), QStringLiteral("TRUNC(E8*F8)"));
 
