@@ -21,7 +21,8 @@
 //                                | margins LEFT RIGHT TOP BOTTOM [HEADER FOOTER]  (mm)
 //   area RANGE                   the part of the sheet that prints
 //   width COLUMNS CHARS ...      column widths in characters, as pairs:
-//                                "width A 10 B 24 C:D 14"
+//                                "width A 10 B 24 C:D 14"; 0 hides the
+//                                column (nothing of it shows or prints)
 //   height ROWS POINTS ...       row heights, as pairs: "height 1 20 3:5 12";
 //                                "height default 12" is every row without
 //                                a height of its own

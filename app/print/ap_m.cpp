@@ -9,7 +9,10 @@
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
+#include "platform/office/warm_office.h"
 #include "platform/prompt/wait_cursor.h"
+
+#include <optional>
 
 namespace {
 
@@ -113,6 +116,8 @@ void TF_ap_m::A_AFTER_SYORI()
     // The PDF is made before the window opens; a failure (or "中止") shows
     // one message and no window, never the pages of an earlier job.
     const QString pdf = XlsReport1.RenderPdf(PdfOptions);
+    if (BusyOff)
+        BusyOff();
     if (!preview_->ShowPdf(pdf)) {
         preview_ = nullptr;
         failed_ = true;
@@ -127,11 +132,15 @@ void TF_ap_m::Guarded(const std::function<void()> &body)
     try {
         body();
     } catch (const report::ReportError &e) {
+        if (BusyOff)
+            BusyOff();
         MessageBox::error(e.message());
         preview_ = nullptr;
         failed_ = true;
     } catch (const std::exception &e) {
         // a dataset or the tree failed under the document: said the same way
+        if (BusyOff)
+            BusyOff();
         MessageBox::error(QString::fromUtf8(e.what()));
         preview_ = nullptr;
         failed_ = true;
@@ -197,7 +206,11 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
                  const std::function<void(TF_ap_m &)> &action, bool afterByCaller,
                  const std::function<void()> &callerRestore)
 {
-    WaitCursor wait;
+    // The listener of the PDF starts while the document is filled.
+    office::WarmOffice::Instance().Start();
+    // Busy while the document is filled and converted; never over the
+    // preview, its dialogs or a message.
+    std::optional<WaitCursor> wait(std::in_place);
     std::unique_ptr<TPrintPreview> preview;
     std::unique_ptr<TF_ap_m> form;
     bool restored = false;
@@ -211,6 +224,7 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
         preview = makePreview(owner);
         form = std::make_unique<TF_ap_m>(preview.get());
         form->CALL = call;
+        form->BusyOff = [&] { wait.reset(); };
         action(*form);
         if (afterByCaller) {
             restore();
@@ -220,8 +234,10 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
     } catch (const report::Cancelled &) {
         // the user stopped it: nothing more to say
     } catch (const report::ReportError &e) {
+        wait.reset();
         MessageBox::error(e.message());
     }
+    wait.reset();
     restore();
     // the print form goes first: it refers to the preview
     form.reset();

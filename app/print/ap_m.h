@@ -60,6 +60,10 @@ public:
     // shown and leaves no preview.
     void A_MITSUMORI(TMitsumoriDocument &doc);
 
+    // Ends the job's busy cursor; run before the preview or a message is
+    // shown (set by RunPrintJob).
+    std::function<void()> BusyOff;
+
     TPrintPreview *Preview() const { return preview_; }
     // True once an action failed (its message shown).
     bool Failed() const { return failed_; }

@@ -10,11 +10,13 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/office/warm_office.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -299,9 +301,20 @@ QString TMitsumoriOutputCommands::proposedName(const QString &suffix) const
                             text(h, "M_NO"), text(h, "KOJI_NAME"), suffix);
 }
 
-bool TMitsumoriOutputCommands::openFile(const QString &path)
+void TMitsumoriOutputCommands::openFile(const QString &path, const QString &made)
 {
-    return OpenFile ? OpenFile(path) : office::OpenWithDesktop(path);
+    const QString why = OpenFile ? (OpenFile(path) ? QString() : QStringLiteral("このファイルを開くアプリケーションが見つかりません。"))
+                                 : office::OpenWithDesktopHandler(path);
+    if (why.isEmpty()) {
+        MessageBox::information(WrittenText(made, path), &w_);
+        return;
+    }
+    MessageBox::warning(WrittenText(made, path) + QStringLiteral("\r\n\r\nファイルを開けませんでした。\r\n") + why, &w_);
+}
+
+QString TMitsumoriOutputCommands::WrittenText(const QString &made, const QString &path)
+{
+    return made + QStringLiteral("を作成しました。\r\n\r\n") + QDir::toNativeSeparators(path);
 }
 
 bool TMitsumoriOutputCommands::A_PRINTExecute()
@@ -345,8 +358,8 @@ bool TMitsumoriOutputCommands::A_EXCELExecute()
     TF_mitsumori_sub::RememberFolder(kXlsFolder, path);
     if (!written)
         return false;
-    // A book that no program opens is still written: nothing more to say.
-    openFile(path);
+    // Where the book went, and whether the desktop could open it.
+    openFile(path, QStringLiteral("Excelファイル"));
     return true;
 }
 
@@ -355,6 +368,8 @@ bool TMitsumoriOutputCommands::A_EXCEL_TO_PDFExecute()
     if (!prepare("PDF_FLG"))
         return false;
     Running running(running_);
+    // the PDF's LibreOffice starts while the workbook is written
+    office::WarmOffice::Instance().Start();
     TMitsumoriDocument &d = w_.Document();
     ViewKeeper view(w_);
     const QString path = FilePrompt::ask(
@@ -378,7 +393,7 @@ bool TMitsumoriOutputCommands::A_EXCEL_TO_PDFExecute()
     if (!xls_job::MakePdf(book, path, &w_, PdfOptions))
         return false;
     if (QFileInfo::exists(path))
-        openFile(path);
+        openFile(path, QStringLiteral("PDFファイル"));
     return true;
 }
 

@@ -84,11 +84,14 @@ public:
     static const QString NoHiddenLevelText;
     static const QString SaveQuestionText;
     static const QString NoFormatText;
+    // "<made>を作成しました。" and the file's path.
+    static QString WrittenText(const QString &made, const QString &path);
 
     // The format editor of a format id (modal); true when it saved the
     // format. None installed: a missing template stops the output.
     static inline std::function<bool(QWidget *owner, const QString &formatId)> EditFormat;
-    // Opens a written workbook or PDF; by default the desktop's program.
+    // Opens a written workbook or PDF (false: it could not be opened); by
+    // default the desktop's handler.
     static inline std::function<bool(const QString &)> OpenFile;
     // The preview of the print; by default the program's preview window.
     static inline PreviewFactory MakePreview;
@@ -101,7 +104,9 @@ private:
     bool prepare(const char *lockFlag);
     bool chooseFormat();
     QString proposedName(const QString &suffix) const;
-    bool openFile(const QString &path);
+    // Opens a written file through the desktop and says where it went (and,
+    // when it could not be opened, why); `made` names the kind of file.
+    void openFile(const QString &path, const QString &made);
 
     TF_mitsumori_sub &w_;
     bool running_ = false;  // an output is under way (the PDF keeps the window live)

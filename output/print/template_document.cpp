@@ -98,9 +98,17 @@ void TemplateDocument::PageFullCheck()
 void TemplateDocument::fontSet(const QStringList &cells, const char *bold, const char *italic,
                                const char *underline, const char *font)
 {
-    const bool b = FormatOn(bold);
-    const bool i = FormatOn(italic);
-    const int style = b && i ? 3 : b ? 1 : i ? 2 : 0;
+    // Only "○" sets a flag and only NULL clears it: any other text (an
+    // empty one included) makes the pair regular.
+    enum { Clear, Set, Other };
+    auto state = [&](const char *field) {
+        if (FieldIsNull(format_, field))
+            return Clear;
+        return FormatText(field) == QStringLiteral("○") ? Set : Other;
+    };
+    const int b = state(bold);
+    const int i = state(italic);
+    const int style = b == Set && i == Set ? 3 : b == Set && i == Clear ? 1 : b == Clear && i == Set ? 2 : 0;
     const int uline = FormatOn(underline) ? 1 : 0;
     const QString name = FormatText(font);
     for (const QString &var : cells) {

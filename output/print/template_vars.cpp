@@ -336,19 +336,22 @@ void Write(xlsx::TXlsx &book, const VarList &vars)
     for (const VarValue &v : vars) {
         if (v.as == As::ValueUnlessNull && v.value.isNull())
             continue;
-        tplprint::Guarded([&] {
-            xlsx::XlsCell cell = book.Cell(v.var);
-            if (v.as == As::Text) {
-                cell.PutStr(v.value.toString());
-            } else if (v.value.typeId() == QMetaType::QDateTime) {
-                const QDateTime dt = v.value.toDateTime();
-                cell.PutDouble(double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
-            } else if (v.value.isNull() || v.value.typeId() == QMetaType::Double) {
-                cell.PutDouble(v.value.toDouble());
-            } else {
-                cell.PutValue(v.value);
-            }
-        });
+        // every cell of the template that holds the variable
+        std::vector<xlsx::XlsCell> cells;
+        tplprint::Guarded([&] { cells = book.Cells(v.var); });
+        for (xlsx::XlsCell &cell : cells)
+            tplprint::Guarded([&] {
+                if (v.as == As::Text) {
+                    cell.PutStr(v.value.toString());
+                } else if (v.value.typeId() == QMetaType::QDateTime) {
+                    const QDateTime dt = v.value.toDateTime();
+                    cell.PutDouble(double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+                } else if (v.value.isNull() || v.value.typeId() == QMetaType::Double) {
+                    cell.PutDouble(v.value.toDouble());
+                } else {
+                    cell.PutValue(v.value);
+                }
+            });
     }
 }
 
@@ -356,7 +359,8 @@ void WriteStamp(xlsx::TXlsx &book, const QString &file, const ds::ClientDataSet 
 {
     tplprint::Guarded([&] {
         if (const std::optional<Stamp> s = StampOf(file, format))
-            book.Cell(QStringLiteral("**IMAGE1")).Picture().AddImage(s->file, s->xMm, s->yMm, s->widthMm, s->heightMm);
+            for (const xlsx::XlsCell &cell : book.Cells(QStringLiteral("**IMAGE1")))
+                cell.Picture().AddImage(s->file, s->xMm, s->yMm, s->widthMm, s->heightMm);
     });
 }
 

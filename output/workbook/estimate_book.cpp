@@ -399,14 +399,14 @@ void EstimateBook::coverLinks(const std::vector<CoverLink> &links)
         book_.SetSheetNo(cover);
     }
     for (const CoverLink &l : links)
-        Guarded([&] {
-            xlsx::XlsCell cell = book_.Cell(QString::fromLatin1(l.var.constData()));
-            cell.Attr().PutFontColor(linkColor_);
-            if (l.formula)
-                cell.PutFunc(l.formula(prefix), l.cached);
-            else
-                cell.PutDouble(l.cached);
-        });
+        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
+            Guarded([&] {
+                cell.Attr().PutFontColor(linkColor_);
+                if (l.formula)
+                    cell.PutFunc(l.formula(prefix), l.cached);
+                else
+                    cell.PutDouble(l.cached);
+            });
     if (kind() == Sheet::Breakdown)
         book_.SetSheetNo(book_.SheetCount() - 1);
 }
@@ -1221,8 +1221,10 @@ void EstimateBook::valueConversion()
                 if (!Has(v))
                     continue;
                 xlsx::XlsCell cell = book_.Pos(Col(v), row);
-                // an empty or text cell stays as it is
-                if (!holdsNumber(cell.GetValue()))
+                // an empty or text cell stays as it is; a formula becomes its
+                // value even when it holds no cached result (0 then)
+                const QVariant value = cell.GetValue();
+                if (!holdsNumber(value) && !(value.isNull() && cell.HasFormula()))
                     continue;
                 cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
                 cell.Attr().PutFontColor(kResetColor);
@@ -1234,20 +1236,20 @@ void EstimateBook::valueConversion()
         if (book_.SheetName2(i) == kCover) {
             HYOSHI_SET();
             for (const char *field : coverTotals)
-                Guarded([&] {
-                    xlsx::XlsCell cell = book_.Cell(QStringLiteral("**") + QString::fromLatin1(field));
-                    cell.PutDouble(headerNumber(field));
-                    cell.Attr().PutFontColor(kResetColor);
-                });
+                for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**") + QString::fromLatin1(field)))
+                    Guarded([&] {
+                        cell.PutDouble(headerNumber(field));
+                        cell.Attr().PutFontColor(kResetColor);
+                    });
             if (FormatOn("DTL_ON_HYOSHI_FLG"))
                 convertRows();
         } else {
             UCHIWAKE_SET();
-            Guarded([&] {
-                xlsx::XlsCell cell = book_.Cell(QStringLiteral("**KAISYA"));
-                cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
-                cell.Attr().PutFontColor(kResetColor);
-            });
+            for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**KAISYA")))
+                Guarded([&] {
+                    cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
+                    cell.Attr().PutFontColor(kResetColor);
+                });
             convertRows();
         }
     }

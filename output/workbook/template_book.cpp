@@ -297,7 +297,10 @@ void TemplateBook::UCHIWAKE_SHEET_ADD()
             Guarded([&] {
                 xlsx::XlsCell cell = book_.Cell(var);
                 cell.Attr().PutFontColor(linkColor_);
-                cell.PutFunc(xlsx::SheetPrefix(kCover) + xlsx::CellName(at.col, at.row), h.value);
+                // an empty cover cell (no company name, no date yet) shows
+                // as empty, not as 0 or the day 0 of a date format
+                const QString ref = xlsx::SheetPrefix(kCover) + xlsx::CellName(at.col, at.row);
+                cell.PutFunc(QStringLiteral("IF(%1=\"\",\"\",%1)").arg(ref), h.value);
             });
         } else if (!(h.skipPlainWhenNull && h.value.isNull())) {
             Guarded([&] { putPlain(book_.Cell(var), h.value); });

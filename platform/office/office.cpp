@@ -1,14 +1,18 @@
 #include "platform/office/office.h"
+#include "platform/office/office_p.h"
+#include "platform/office/warm_office.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
@@ -18,7 +22,7 @@
 #endif
 
 namespace office {
-namespace {
+namespace detail {
 
 // Formulas recalculated whenever a workbook is loaded (0 = always), so the
 // PDF never shows stale cached results.
@@ -31,7 +35,7 @@ const char kRegistry[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </oor:items>
 )";
 
-PdfResult fail(PdfResult::Status status, const QString &error)
+PdfResult Fail(PdfResult::Status status, const QString &error)
 {
     PdfResult r;
     r.status = status;
@@ -39,10 +43,33 @@ PdfResult fail(PdfResult::Status status, const QString &error)
     return r;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool WriteProfileSettings(const QString &profile)
+{
+    return QDir().mkpath(profile + QStringLiteral("/user"))
+           && WriteFile(profile + QStringLiteral("/user/registrymodifications.xcu"), kRegistry);
+}
+
+QString TimedOutText(int timeoutMs)
+{
+    return QStringLiteral("PDF の作成が %1 秒以内に終わらなかったため、LibreOffice を停止しました。")
+        .arg(timeoutMs / 1000.0);
+}
+
+QString CancelledText()
+{
+    return QStringLiteral("PDF の作成を中止しました。");
+}
+
+QString MissingProgramText()
+{
+    return QStringLiteral("LibreOffice が見つかりません。PDF を作成するには LibreOffice を"
+                          "インストールしてください。");
 }
 
 QString programOutput(QProcess &p)
@@ -55,18 +82,17 @@ QString programOutput(QProcess &p)
 }
 
 // Copies `from` beside `to` under a temporary name and renames it into place.
-bool publish(const QString &from, const QString &to, QString *why)
+bool Publish(const QString &from, const QString &to, QString *why)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         *why = in.errorString();
         return false;
     }
-    // A new file is the user's alone; one replaced keeps its mode.
-    const bool isNew = !QFileInfo::exists(to);
+    // A new file takes the user's normal mode (umask), one replaced keeps
+    // its own; a private place is the caller's folder's business.
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly) ||
-        (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
+    if (!out.open(QIODevice::WriteOnly)) {
         *why = out.errorString();
         return false;
     }
@@ -85,7 +111,9 @@ bool publish(const QString &from, const QString &to, QString *why)
     return true;
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
 
 bool OpenWithDesktop(const QString &path)
 {
@@ -93,6 +121,46 @@ bool OpenWithDesktop(const QString &path)
     if (path.isEmpty() || !info.exists())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+QString OpenWithDesktopHandler(const QString &path, int waitMs)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QStringLiteral("ファイル「%1」が見つかりません。").arg(path);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+                   ? QString()
+                   : QStringLiteral("このファイルを開くアプリケーションが見つかりません。");
+    // The handler lives on after us when it is still opening the file.
+    auto *p = new QProcess;
+    p->setProgram(opener);
+    p->setArguments({info.absoluteFilePath()});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    p->start();
+    if (p->state() != QProcess::NotRunning)
+        loop.exec();
+    if (p->state() != QProcess::NotRunning) {
+        // still at it: left to finish by itself
+        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+        return {};
+    }
+    QString why;
+    if (p->error() == QProcess::FailedToStart)
+        why = QStringLiteral("デスクトップのファイルを開くプログラムを起動できません (%1)。").arg(p->errorString());
+    else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+        why = QStringLiteral("このファイルを開くアプリケーションが見つかりません。");
+    const QString said = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+    if (!why.isEmpty() && !said.isEmpty())
+        why += u'\n' + said;
+    delete p;
+    return why;
 }
 
 QString FindOfficeProgram(const PdfOptions &options)
@@ -111,18 +179,30 @@ QString FindOfficeProgram(const PdfOptions &options)
     return {};
 }
 
-PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const PdfOptions &options)
+PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const PdfOptions &given)
+{
+    PdfOptions options = given;
+    if (options.warm && options.program.isEmpty()) {
+        QElapsedTimer spent;
+        spent.start();
+        if (std::optional<PdfResult> warm = WarmOffice::Instance().Convert(workbook, pdfOut, options))
+            return *warm;
+        // cold, within what is left of the time
+        options.timeoutMs = int(std::max<qint64>(1000, options.timeoutMs - spent.elapsed()));
+    }
+    return ConvertCold(workbook, pdfOut, options);
+}
+
+PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfOptions &options)
 {
     using S = PdfResult::Status;
     const QString program = FindOfficeProgram(options);
     if (program.isEmpty())
-        return fail(S::ProgramMissing,
-                    QStringLiteral("LibreOffice が見つかりません。PDF を作成するには LibreOffice を"
-                                   "インストールしてください。"));
+        return Fail(S::ProgramMissing, MissingProgramText());
 
     const QFileInfo source(workbook);
     if (!source.isFile())
-        return fail(S::BadInput, QStringLiteral("ブック「%1」が見つかりません。").arg(workbook));
+        return Fail(S::BadInput, QStringLiteral("ブック「%1」が見つかりません。").arg(workbook));
 
     // Profile, copy of the book, output and the program's own temporary
     // files all live in one private folder that goes away at the end.
@@ -137,9 +217,9 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
     const QString input = dir.filePath(QStringLiteral("book.") + suffix);
     if (!work.isValid() || !dir.mkpath(QStringLiteral("profile/user")) || !dir.mkpath(QStringLiteral("out"))
         || !dir.mkpath(QStringLiteral("tmp"))
-        || !writeFile(dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")), kRegistry)
+        || !WriteProfileSettings(profile)
         || !QFile::copy(workbook, input))
-        return fail(S::BadInput,
+        return Fail(S::BadInput,
                     QStringLiteral("PDF 作成用の作業フォルダーを用意できません (%1)。").arg(work.path()));
 
     QProcess p;
@@ -171,7 +251,7 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
         const QString why = p.errorString();
         p.kill();
         p.waitForFinished(5000);
-        return fail(S::StartFailed, QStringLiteral("LibreOffice を起動できません (%1)。").arg(why));
+        return Fail(S::StartFailed, QStringLiteral("LibreOffice を起動できません (%1)。").arg(why));
     }
     const qint64 pid = p.processId();
 
@@ -193,16 +273,14 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
         finished = p.waitForFinished(options.cancel ? int(std::min<qint64>(left, 100)) : int(left));
         if (!finished && options.cancel && options.cancel->load()) {
             stop();
-            return fail(S::Cancelled, QStringLiteral("PDF の作成を中止しました。"));
+            return Fail(S::Cancelled, CancelledText());
         }
         if (!finished && p.state() == QProcess::NotRunning)
             break;
     }
     if (!finished && p.state() != QProcess::NotRunning) {
         stop();
-        return fail(S::TimedOut,
-                    QStringLiteral("PDF の作成が %1 秒以内に終わらなかったため、LibreOffice を停止しました。")
-                        .arg(options.timeoutMs / 1000.0));
+        return Fail(S::TimedOut, TimedOutText(options.timeoutMs));
     }
 
     const QString pdf = QDir(outDir).filePath(QStringLiteral("book.pdf"));
@@ -210,19 +288,19 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString code = p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode())
                                                                     : QStringLiteral("異常終了");
-        return fail(S::Failed, QStringLiteral("PDF を作成できませんでした (LibreOffice の終了コード %1)。\n%2")
+        return Fail(S::Failed, QStringLiteral("PDF を作成できませんでした (LibreOffice の終了コード %1)。\n%2")
                                    .arg(code, output)
                                    .trimmed());
     }
     if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
-        return fail(S::Failed,
+        return Fail(S::Failed,
                     QStringLiteral("PDF を作成できませんでした (LibreOffice が PDF を出力しませんでした)。\n%1")
                         .arg(output)
                         .trimmed());
 
     QString why;
-    if (!publish(pdf, pdfOut, &why))
-        return fail(S::WriteFailed, QStringLiteral("PDF ファイル「%1」を書き込めません。%2").arg(pdfOut, why));
+    if (!Publish(pdf, pdfOut, &why))
+        return Fail(S::WriteFailed, QStringLiteral("PDF ファイル「%1」を書き込めません。%2").arg(pdfOut, why));
     return {};
 }
 

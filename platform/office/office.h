@@ -11,6 +11,11 @@ namespace office {
 // Opens a local file with the program the desktop associates with it.
 // False when the file does not exist or nothing could open it.
 bool OpenWithDesktop(const QString &path);
+// The same through the desktop's handler (xdg-open), waiting up to `waitMs`
+// for its verdict while the window keeps painting: empty when the file was
+// handed over (or the handler is still busy opening it), else the reason
+// it could not be opened.
+QString OpenWithDesktopHandler(const QString &path, int waitMs = 4000);
 
 struct PdfOptions {
     // The office program to run; empty: "soffice", then "libreoffice" on PATH.
@@ -20,6 +25,10 @@ struct PdfOptions {
     // When set and it turns true, the program is stopped and the conversion
     // ends with Status::Cancelled (polled a few times a second).
     const std::atomic<bool> *cancel = nullptr;
+    // Sent to the program's warm converter (one LibreOffice kept listening,
+    // see warm_office.h) when it can be had; a cold LibreOffice otherwise.
+    // Never when `program` is given.
+    bool warm = true;
 };
 
 struct PdfResult {
@@ -35,12 +44,15 @@ struct PdfResult {
 QString FindOfficeProgram(const PdfOptions &options = {});
 
 // Converts `workbook` (formulas recalculated on load) to the PDF file
-// `pdfOut`. The program runs with its own profile and work folder, which are
-// removed afterwards; `pdfOut` is replaced only by a complete PDF (a new one
-// readable by the user only, a replaced one keeping its mode). Blocks
-// until the program ends or the time is up: call it from a worker thread when
-// the window must stay responsive.
+// `pdfOut`: through the warm converter when `options.warm` allows and it can
+// be had, else cold. `pdfOut` is replaced only by a complete PDF (a new one
+// with the user's normal mode, a replaced one keeping its mode). Blocks
+// until the conversion ends or the time is up: call it from a worker thread
+// when the window must stay responsive.
 PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut,
                        const PdfOptions &options = {});
+// The cold path alone: a LibreOffice of its own for this one conversion, with
+// its own profile and work folder, removed afterwards.
+PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfOptions &options = {});
 
 }  // namespace office

@@ -40,58 +40,87 @@ auto guarded(F&& f) -> decltype(f())
 
 void XlsAttr::PutFormat(const QString& format)
 {
-    guarded([&] { cell_->Attr().PutFormat(format); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutFormat(format);
+    });
 }
 
 void XlsAttr::PutFontName(const QString& name)
 {
-    guarded([&] { cell_->Attr().PutFontName(name); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutFontName(name);
+    });
 }
 
 void XlsAttr::PutFontColor(qint64 colour)
 {
-    guarded([&] { cell_->Attr().PutFontColor(colour); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutFontColor(colour);
+    });
 }
 
 void XlsAttr::PutFontStyle(int style)
 {
-    guarded([&] { cell_->Attr().PutFontStyle(style); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutFontStyle(style);
+    });
 }
 
 void XlsAttr::PutFontULine(int underline)
 {
-    guarded([&] { cell_->Attr().PutFontULine(underline); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutFontULine(underline);
+    });
 }
 
 void XlsAttr::PutLineTop(int style, qint64 colour)
 {
-    guarded([&] { cell_->Attr().PutLineTop(style, colour); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutLineTop(style, colour);
+    });
 }
 
 void XlsAttr::PutLineBottom(int style, qint64 colour)
 {
-    guarded([&] { cell_->Attr().PutLineBottom(style, colour); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutLineBottom(style, colour);
+    });
 }
 
 void XlsAttr::PutLineLeft(int style, qint64 colour)
 {
-    guarded([&] { cell_->Attr().PutLineLeft(style, colour); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutLineLeft(style, colour);
+    });
 }
 
 void XlsAttr::PutLineRight(int style, qint64 colour)
 {
-    guarded([&] { cell_->Attr().PutLineRight(style, colour); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Attr().PutLineRight(style, colour);
+    });
 }
 
 void XlsAttr::PutIndent(int level)
 {
     guarded([&] {
-        xlsx::XlsAttr a = cell_->Attr();
-        if (level == kTotalLabelIndent) {
-            a.PutIndent(0);
-            a.PutPosHorz(22);  // centred: the workbook layer's total-label position
-        } else {
-            a.PutIndent(level);
+        for (const xlsx::XlsCell& c : *cells_) {
+            xlsx::XlsAttr a = c.Attr();
+            if (level == kTotalLabelIndent) {
+                a.PutIndent(0);
+                a.PutPosHorz(22);  // centred: the workbook layer's total-label position
+            } else {
+                a.PutIndent(level);
+            }
         }
     });
 }
@@ -99,42 +128,51 @@ void XlsAttr::PutIndent(int level)
 void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const QVariant& yOffsetMm,
                           const QVariant& widthMm, const QVariant& heightMm)
 {
-    guarded([&] { cell_->Picture().AddImage(file, xOffsetMm, yOffsetMm, widthMm, heightMm); });
+    guarded([&] {
+        for (const xlsx::XlsCell& c : *cells_)
+            c.Picture().AddImage(file, xOffsetMm, yOffsetMm, widthMm, heightMm);
+    });
 }
 
 void XlsCell::PutStr(const QString& text)
 {
-    guarded([&] { cell_->PutStr(text); });
+    guarded([&] {
+        for (xlsx::XlsCell& c : *cells_)
+            c.PutStr(text);
+    });
 }
 
 void XlsCell::PutValue(const QVariant& value)
 {
-    guarded([&] { cell_->PutValue(value); });
+    guarded([&] {
+        for (xlsx::XlsCell& c : *cells_)
+            c.PutValue(value);
+    });
 }
 
 QVariant XlsCell::GetValue() const
 {
-    return guarded([&] { return cell_->GetValue(); });
+    return guarded([&] { return cells_->front().GetValue(); });
 }
 
 XlsAttr XlsCell::Attr() const
 {
-    return XlsAttr(cell_);
+    return XlsAttr(cells_);
 }
 
 XlsPicture XlsCell::Picture() const
 {
-    return XlsPicture(cell_);
+    return XlsPicture(cells_);
 }
 
 int XlsCell::col() const
 {
-    return cell_->col();
+    return cells_->front().col();
 }
 
 int XlsCell::row() const
 {
-    return cell_->row();
+    return cells_->front().row();
 }
 
 // ---------------------------------------------------------------- report
@@ -277,29 +315,29 @@ int TXlsxReport::Count() const
 XlsCell TXlsxReport::Cell(const QString& var, int colOffset, int rowOffset)
 {
     d->requirePage();
-    int col = -1, row = -1;
-    try {
-        d->book.GetVarNamePos(var.trimmed(), col, row);
-    } catch (const xlsx::XlsxError&) {
+    auto cells = std::make_shared<std::vector<xlsx::XlsCell>>();
+    guarded([&] { *cells = d->book.Cells(var.trimmed(), colOffset, rowOffset); });
+    if (cells->empty())
         throw VariableMissing(QStringLiteral("テンプレートのシート「%1」に変数 %2 がありません。")
                                   .arg(d->openTemplate, var.trimmed()));
-    }
-    return guarded([&] {
-        auto cell = std::make_shared<xlsx::XlsCell>(d->book.Pos(col + colOffset, row + rowOffset));
-        if (rowOffset != 0 && !cell->Exists()) {
-            // beyond the template's cells: formatted like the variable's row
-            const xlsx::XlsCell model = d->book.Pos(col + colOffset, row);
-            if (model.Exists())
-                cell->PutStyleOf(model);
-        }
-        return XlsCell(cell);
+    guarded([&] {
+        for (xlsx::XlsCell& cell : *cells)
+            if (rowOffset != 0 && !cell.Exists()) {
+                // beyond the template's cells: formatted like the variable's row
+                const xlsx::XlsCell model = d->book.Pos(cell.col(), cell.row() - rowOffset);
+                if (model.Exists())
+                    cell.PutStyleOf(model);
+            }
     });
+    return XlsCell(cells);
 }
 
 XlsCell TXlsxReport::Pos(int col, int row, int endCol, int endRow)
 {
     d->requirePage();
-    return guarded([&] { return XlsCell(std::make_shared<xlsx::XlsCell>(d->book.Pos(col, row, endCol, endRow))); });
+    return guarded([&] {
+        return XlsCell(std::make_shared<std::vector<xlsx::XlsCell>>(1, d->book.Pos(col, row, endCol, endRow)));
+    });
 }
 
 QString TXlsxReport::Finish()

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace xlsx {
 class TXlsx;
@@ -67,8 +68,8 @@ public:
 
 private:
     friend class XlsCell;
-    explicit XlsAttr(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
-    std::shared_ptr<xlsx::XlsCell> cell_;
+    explicit XlsAttr(std::shared_ptr<std::vector<xlsx::XlsCell>> cells) : cells_(std::move(cells)) {}
+    std::shared_ptr<std::vector<xlsx::XlsCell>> cells_;
 };
 
 class XlsPicture {
@@ -80,11 +81,13 @@ public:
 
 private:
     friend class XlsCell;
-    explicit XlsPicture(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
-    std::shared_ptr<xlsx::XlsCell> cell_;
+    explicit XlsPicture(std::shared_ptr<std::vector<xlsx::XlsCell>> cells) : cells_(std::move(cells)) {}
+    std::shared_ptr<std::vector<xlsx::XlsCell>> cells_;
 };
 
-// A cell (or a run of cells of one row) of the open page.
+// A cell (or a run of cells of one row) of the open page; for a variable
+// that the template holds in several cells, all of them: writes and
+// attributes go to each, reads and the position are the first one's.
 class XlsCell {
 public:
     void PutStr(const QString& text);
@@ -98,8 +101,8 @@ public:
 
 private:
     friend class TXlsxReport;
-    explicit XlsCell(std::shared_ptr<xlsx::XlsCell> cell) : cell_(std::move(cell)) {}
-    std::shared_ptr<xlsx::XlsCell> cell_;
+    explicit XlsCell(std::shared_ptr<std::vector<xlsx::XlsCell>> cells) : cells_(std::move(cells)) {}
+    std::shared_ptr<std::vector<xlsx::XlsCell>> cells_;
 };
 
 class TXlsxReport {
@@ -132,8 +135,9 @@ public:
     // Pages begun so far.
     int Count() const;
 
-    // The cell of variable `var` on the open page, moved by the offsets. The
-    // variable's place is the template's, whatever was written over it. A
+    // The cells of variable `var` on the open page (every cell of the
+    // template sheet that holds it), moved by the offsets. The variable's
+    // place is the template's, whatever was written over it. A
     // cell beyond the template's cells gets the format of the template's cell
     // in the variable's own row and that column.
     XlsCell Cell(const QString& var, int colOffset = 0, int rowOffset = 0);

@@ -21,6 +21,35 @@ namespace xlsx::detail {
 
 namespace {
 
+// 0666 less the process's umask (read from /proc: umask() would change it
+// for a moment under the other threads), 0644 when it cannot be read.
+QFile::Permissions normalPermissions()
+{
+    unsigned mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned m = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = m;
+            }
+    const unsigned mode = 0666 & ~mask;
+    QFile::Permissions p;
+    const std::pair<unsigned, QFile::Permission> bits[] = {
+        {0400, QFile::ReadOwner}, {0200, QFile::WriteOwner}, {0040, QFile::ReadGroup},
+        {0020, QFile::WriteGroup}, {0004, QFile::ReadOther}, {0002, QFile::WriteOther}};
+    for (const auto &[bit, perm] : bits)
+        if (mode & bit)
+            p |= perm;
+    if (p & QFile::ReadOwner)
+        p |= QFile::ReadUser;
+    if (p & QFile::WriteOwner)
+        p |= QFile::WriteUser;
+    return p;
+}
+
 const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const kTypeWorksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 const char* const kTypeSst = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
@@ -797,7 +826,7 @@ std::string sheetXml(const Sheet& sh, const StringPool& pool, const std::vector<
                 o += "\" max=\"";
                 appendInt(o, c.max + 1);
                 o += "\" width=\"";
-                appendNumber(o, c.width > 0 ? c.width : 8.43);
+                appendNumber(o, c.width > 0 || (c.customWidth && c.hidden) ? c.width : 8.43);
                 o += '"';
                 if (c.style) {
                     o += " style=\"";
@@ -1098,11 +1127,9 @@ void Book::save(const QString& path)
         QFile::remove(tmpName);
         fail(QStringLiteral("ブック %1 を書けません (%2)").arg(path, why));
     }
-    // the book gets the permissions of the file it replaces, or ordinary ones
-    QFile::setPermissions(tmpName, QFileInfo::exists(path)
-                                       ? QFile::permissions(path)
-                                       : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                          | QFile::ReadGroup | QFile::ReadOther));
+    // the book gets the permissions of the file it replaces, or the user's
+    // normal ones (a private place is its folder's business)
+    QFile::setPermissions(tmpName, QFileInfo::exists(path) ? QFile::permissions(path) : normalPermissions());
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tmpPath.toStdString()),
                             std::filesystem::path(QFile::encodeName(path).toStdString()), ec);

@@ -806,6 +806,22 @@ XlsCell TXlsx::Pos(int col, int row, int endCol, int endRow)
                    std::max(row, r2), false);
 }
 
+std::vector<XlsCell> TXlsx::Cells(const QString& name, int colOffset, int rowOffset)
+{
+    Sheet* sh = current();
+    std::vector<XlsCell> out;
+    auto it = sh->vars.find(fromQ(name.trimmed()));
+    if (it == sh->vars.end())
+        return out;
+    for (const VarPos& p : it->second) {
+        const int c = p.col + colOffset, r = p.row + rowOffset;
+        checkCol(c);
+        checkRow(r);
+        out.push_back(XlsCell(book_.get(), sh, c, r, c, r, false));
+    }
+    return out;
+}
+
 void TXlsx::GetVarNamePos(const QString& name, int& col, int& row, int occurrence)
 {
     col = -1;
@@ -978,6 +994,9 @@ void TXlsx::SetColWidth(int col, double width)
     ColRange& c = colAt(*sh, col);
     c.width = width;
     c.customWidth = true;
+    // a spreadsheet program shows a column of no width as a hidden one
+    if (width == 0)
+        c.hidden = true;
 }
 
 void TXlsx::SetRowHeight(int row, double points)
@@ -1305,6 +1324,12 @@ double XlsCell::GetDouble() const
     default:
         return 0;
     }
+}
+
+bool XlsCell::HasFormula() const
+{
+    const detail::Cell* c = sheet_->find(c1_, r1_);
+    return c && c->kind == Kind::Formula;
 }
 
 QVariant XlsCell::GetValue() const

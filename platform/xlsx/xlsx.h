@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace xlsx {
 
@@ -107,6 +108,7 @@ public:
     QString GetStr() const;
     double GetDouble() const;
     QVariant GetValue() const;
+    bool HasFormula() const;
     int GetAttrNo() const;
     // Gives the addressed cells the whole cell format of `model`'s first cell
     // (a cell of the same book); missing cells are created.
@@ -191,6 +193,10 @@ public:
     // then the current sheet's), an A1 reference or range ("D6", "B2:F2"), or a
     // 1-based row number as text for the whole row; shifted by the offsets.
     XlsCell Cell(const QString& ref, int colOffset = 0, int rowOffset = 0);
+    // Every cell of the current sheet that holds the "**" variable `name` in
+    // the template, in the order found, shifted by the offsets; empty when
+    // the sheet has no such variable.
+    std::vector<XlsCell> Cells(const QString& name, int colOffset = 0, int rowOffset = 0);
     // The cell at (col, row); with endCol, the cells col..endCol of the row.
     XlsCell Pos(int col, int row, int endCol = -1, int endRow = -1);
     // Position of the nth occurrence of a variable on the current sheet;
@@ -203,7 +209,8 @@ public:
     void ColDelete(int col, int count = 1);
     void ColumnDelete(int col, int count = 1) { ColDelete(col, count); }
     void SetColHidden(int col, bool hidden);
-    void SetColWidth(int col, double width);  // in characters, as the program shows it
+    // In characters, as the program shows it; 0 hides the column.
+    void SetColWidth(int col, double width);
     void SetRowHeight(int row, double points);
     void SetAutoFilter(const QString& range);
     // Page orientation of the current sheet when printed.

@@ -34,7 +34,7 @@ book font "Noto Sans CJK JP" 10
 sheet 表紙
 page portrait paper a3 fit 1 1 titles 2 3 margins 5 6 7 8
 area A1:F40
-width A 10  B 24  C:D 14
+width A 10  B 24  C:D 14  E 0
 height default 12.5  1 20  3:4 16
 style head  font "IPAGothic" size 11 bold italic underline color #FF0000 fill #D9D9D9 border thin align center valign top
 style money format "#,##0""円""" align right indent 1 wrap
@@ -88,7 +88,9 @@ TEST_F(TemplateSourceTest, EveryStatementReachesTheBook)
     EXPECT_TRUE(has(s1, "<col min=\"1\" max=\"1\" width=\"10\" customWidth=\"1\"/>"
                         "<col min=\"2\" max=\"2\" width=\"24\" customWidth=\"1\"/>"
                         "<col min=\"3\" max=\"3\" width=\"14\" customWidth=\"1\"/>"
-                        "<col min=\"4\" max=\"4\" width=\"14\" customWidth=\"1\"/>")) << s1;
+                        "<col min=\"4\" max=\"4\" width=\"14\" customWidth=\"1\"/>"
+                        // no width: a hidden column, nothing of it printed
+                        "<col min=\"5\" max=\"5\" width=\"0\" hidden=\"1\" customWidth=\"1\"/>")) << s1;
     EXPECT_TRUE(has(s1, "<sheetFormatPr defaultRowHeight=\"12.5\" customHeight=\"1\"/>"));
     EXPECT_TRUE(has(s1, "<row r=\"1\" ht=\"20\" customHeight=\"1\">"));
     EXPECT_TRUE(has(s1, "<row r=\"4\" ht=\"16\" customHeight=\"1\">"));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -38,7 +39,13 @@ struct Seen {
     QStringList pdfs;
     int modal = 0;
     int freed = 0;
+    int busyShown = 0;  // preview shown or message given under the busy cursor
 };
+
+bool busy()
+{
+    return QGuiApplication::overrideCursor() != nullptr;
+}
 
 class FakePreview : public TPrintPreview {
 public:
@@ -51,9 +58,14 @@ public:
     bool ShowPdf(const QString &pdf) override
     {
         seen_.pdfs << pdf;
+        seen_.busyShown += busy() ? 1 : 0;
         return loads_ && QFile::exists(pdf);
     }
-    void ShowModal() override { ++seen_.modal; }
+    void ShowModal() override
+    {
+        ++seen_.modal;
+        seen_.busyShown += busy() ? 1 : 0;
+    }
 
 private:
     Seen &seen_;
@@ -69,6 +81,7 @@ protected:
         ASSERT_TRUE(xlsx_books::writeZip(templatePath, listTemplate()));
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             messages << r.text;
+            seen.busyShown += busy() ? 1 : 0;
             return MessageBox::Result::Ok;
         });
     }
@@ -158,6 +171,9 @@ TEST_F(PrintJobTest, JobFillsPagesAndShowsThePdfThenFreesBoth)
     EXPECT_EQ(seen.modal, 1);
     EXPECT_EQ(seen.freed, 1);
     EXPECT_EQ(restored, 1);
+    // the busy cursor ended before the preview was shown, and is gone after
+    EXPECT_EQ(seen.busyShown, 0);
+    EXPECT_FALSE(busy());
     EXPECT_TRUE(pdf.endsWith("report.pdf"));
     EXPECT_FALSE(QFile::exists(pdf));  // the job's work folder went with it
 }
@@ -202,6 +218,9 @@ TEST_F(PrintJobTest, FailuresShowOneMessageAndNoPreview)
         EXPECT_TRUE(seen.pdfs.isEmpty());
         EXPECT_EQ(seen.freed, 1);
         EXPECT_EQ(restored, 1);
+        // the message came without the busy cursor
+        EXPECT_EQ(seen.busyShown, 0);
+        EXPECT_FALSE(busy());
     }
 }
 

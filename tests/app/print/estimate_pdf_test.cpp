@@ -2,6 +2,9 @@
 // the print job, the report, LibreOffice's PDF, read back with pdftotext.
 // Also the templates the job refuses before any page.
 #include "app/print/ap_m.h"
+#include "output/workbook/xls_m.h"
+#include "platform/office/office.h"
+#include "platform/report/report.h"
 
 #include "tests/editors/document/open_document_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -9,6 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/xlsx/xlsx.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,10 +20,26 @@
 
 namespace {
 
+// The text of each page of a PDF.
+QStringList pageTexts(const QString &pdf)
+{
+    QStringList pages;
+    const int n = report::PdfPageCount(pdf);
+    for (int i = 1; i <= n; ++i) {
+        QProcess p;
+        const QString page = QString::number(i);
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), page, QStringLiteral("-l"), page, pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        pages << QString::fromUtf8(p.readAllStandardOutput());
+    }
+    return pages;
+}
+
 // Stands in for the preview window: reads the finished PDF as text.
 class TextPreview : public TPrintPreview {
 public:
-    explicit TextPreview(QStringList &texts) : texts_(texts) {}
+    TextPreview(QStringList &texts, QStringList &pages) : texts_(texts), pageTexts_(pages) {}
     void SetTITLE1(const QString &t) override { title_ = t; }
     QString TITLE1() const override { return title_; }
     void SetPAGE1(int p) override { pages_ = p; }
@@ -30,12 +50,14 @@ public:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         p.waitForFinished(60000);
         texts_ << QString::fromUtf8(p.readAllStandardOutput());
+        pageTexts_ = pageTexts(pdf);
         return true;
     }
     void ShowModal() override {}
 
 private:
     QStringList &texts_;
+    QStringList &pageTexts_;
     QString title_;
     int pages_ = 0;
 };
@@ -73,10 +95,11 @@ protected:
     bool print()
     {
         return RunPrintJob(
-            nullptr, [this](QWidget *) { return std::make_unique<TextPreview>(texts); }, QStringLiteral("見積書"),
+            nullptr, [this](QWidget *) { return std::make_unique<TextPreview>(texts, pages); }, QStringLiteral("見積書"),
             [this](TF_ap_m &job) { job.A_MITSUMORI(*d); }, true);
     }
     QStringList texts;
+    QStringList pages;  // of the last preview
 };
 
 TEST_F(EstimatePdfTest, SampleTemplatesPrintCoverBreakdownAndClosingLines)
@@ -128,6 +151,111 @@ TEST_F(EstimatePdfTest, TemplateWithoutABreakdownSheetStopsBeforeAnyPage)
     EXPECT_FALSE(print());
     EXPECT_TRUE(texts.isEmpty());
     EXPECT_EQ(shown.size(), 1);
+}
+
+// A 75-line estimate: one breakdown block of three pages (30 lines a page)
+// after the cover, printed and written into both sample templates.
+class LongEstimateTest : public EstimatePdfTest {
+protected:
+    void SetUpLines() override
+    {
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, TAX_HASU, KEI_HASU, "
+                            "TAX_RITSU, TANKA_KUBUN, FORMAT_ID, M_KOJI_KEI, M_KEI, M_TAX, M_KEI_KOMI) VALUES ('%1', "
+                            "'M-0075', '内装改修工事', '山田工務店', '様', '切捨て', '切捨て', 10, '税抜', '0000000001', "
+                            "978000, 978000, 97800, 1075800)")
+                 .arg(sid(1)));
+        for (int i = 1; i <= 75; ++i)
+            line(i, 0, 0, QStringLiteral("明細%1").arg(i), 10000 + i * 80);
+    }
+    void setTaxPrint(const char *tax)
+    {
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName("TAX_PRINT").SetAsString(QString::fromUtf8(tax));
+        h.Post();
+    }
+    // No line id, marker or variable on any page; every breakdown page with
+    // its header rows and its own lines.
+    void expectCleanPages(const QStringList &pdfPages)
+    {
+        ASSERT_EQ(pdfPages.size(), 4);
+        for (int i = 0; i < pdfPages.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const QString page = pdfPages[i];
+            // (1899/12/30: the day 0 of an empty date)
+            for (const QString &stray : {QStringLiteral("9999999999"), QStringLiteral("-999999999"),
+                                         QStringLiteral("00000010"), QStringLiteral("**"), QStringLiteral("1899")})
+                EXPECT_FALSE(page.contains(stray)) << stray.toStdString() << "\n" << page.toStdString();
+            if (i == 0)
+                continue;
+            EXPECT_TRUE(squeezed(page).contains(QStringLiteral("項目仕様"))) << page.toStdString();
+            // its own 30 lines, the first and the last of them, none of the next page
+            auto shows = [&](int n) {
+                return page.contains(QRegularExpression(QStringLiteral("明細%1(?!\\d)").arg(n)));
+            };
+            EXPECT_TRUE(shows(i * 30 - 29)) << page.toStdString();
+            EXPECT_TRUE(shows(std::min(i * 30, 75))) << page.toStdString();
+            EXPECT_FALSE(shows(i * 30 + 1)) << page.toStdString();
+        }
+        EXPECT_TRUE(squeezed(pdfPages[3]).contains(QStringLiteral("[合計]")));
+        // the stray top-right "0" of a breakdown page (a link to an empty
+        // cover cell): no line of a page ends in a lone 0
+        static const QRegularExpression lone0(QStringLiteral("(^|\\s)0\\s*$"));
+        for (int i = 1; i < pdfPages.size(); ++i)
+            for (const QString &l : pdfPages[i].split(u'\n'))
+                EXPECT_FALSE(l.contains(lone0)) << l.toStdString();
+    }
+};
+
+// The amount a cover shows in both of its cells of the same variable.
+void expectTwice(const QString &cover, const char *amount)
+{
+    EXPECT_EQ(cover.count(QString::fromUtf8(amount)), 2) << amount << "\n" << cover.toStdString();
+}
+
+TEST_F(LongEstimateTest, PrintedPagesShowNoMarkerAndEveryAmountCell)
+{
+    const struct {
+        const char *tax;
+        const char *twice;  // the amount of the variable that stands twice on the cover
+    } cases[] = {{"消費税出力", "1,075,800"}, {"消費税別途", "978,000"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tax);
+        setTaxPrint(c.tax);
+        pages.clear();
+        ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+        expectCleanPages(pages);
+        if (pages.size() == 4) {
+            expectTwice(pages[0], c.twice);
+            // 工事価格 holds the amount before tax
+            EXPECT_TRUE(squeezed(pages[0]).contains(QStringLiteral("工事価格978,000"))) << pages[0].toStdString();
+        }
+    }
+}
+
+TEST_F(LongEstimateTest, WorkbookPdfKeepsItsPageBreaksAndHidesTheMarkers)
+{
+    // as a new user has it: no company name yet, which the breakdown pages link to
+    ds::ClientDataSet &kaisya = *lookup.CDS_T_KAISYA;
+    kaisya.Edit();
+    kaisya.FieldByName("KAISYA_NAME").Clear();
+    kaisya.Post();
+    QTemporaryDir dir;
+    for (const char *tax : {"消費税出力", "消費税別途"}) {
+        SCOPED_TRACE(tax);
+        setTaxPrint(tax);
+        const QString book = dir.filePath(QStringLiteral("%1.xlsx").arg(QString::fromUtf8(tax)));
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromUtf8(tax)));
+        ASSERT_TRUE(xls_job::Run(nullptr, QStringLiteral("見積書"), book, [this](TF_xls_m &job) { job.A_MITSUMORI(*d); }))
+            << shown.join('\n').toStdString();
+        const office::PdfResult r = office::ConvertToPdf(book, pdf);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const QStringList pdfPages = pageTexts(pdf);
+        expectCleanPages(pdfPages);
+        if (pdfPages.size() == 4) {
+            EXPECT_TRUE(squeezed(pdfPages[0]).contains(QStringLiteral("工事価格978,000"))) << pdfPages[0].toStdString();
+        }
+    }
 }
 
 }  // namespace

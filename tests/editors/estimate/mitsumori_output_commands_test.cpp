@@ -22,6 +22,8 @@
 
 using mitsumori::TMitsumoriOutputCommands;
 
+#include <sys/stat.h>
+
 namespace {
 
 // ---- Decisions ----
@@ -327,7 +329,20 @@ TEST_F(OutputCommandsTest, WithoutAFormatTheListIsOfferedAndItsChoiceKept)
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].fileName, QStringLiteral("見積書（標準） No123.xlsx"));
     EXPECT_EQ(opened, QStringList{promptAnswer});
+    // the message says where the book went
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().text, TMitsumoriOutputCommands::WrittenText(QStringLiteral("Excelファイル"), promptAnswer));
+    EXPECT_EQ(requests.last().icon, MessageBox::Icon::Information);
     EXPECT_EQ(QDir(rememberedFolder("Mitsumori_XlsPath")), QDir(outDir));
+
+    // a desktop that cannot open it: said so, with the file
+    TMitsumoriOutputCommands::OpenFile = [](const QString &) { return false; };
+    requests.clear();
+    ASSERT_TRUE(w.OutputCommands->A_EXCELExecute()) << shown.join(u'|').toStdString();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].icon, MessageBox::Icon::Warning);
+    EXPECT_TRUE(requests[0].text.startsWith(TMitsumoriOutputCommands::WrittenText(QStringLiteral("Excelファイル"), promptAnswer)));
+    EXPECT_TRUE(requests[0].text.contains(QStringLiteral("ファイルを開けませんでした。"))) << requests[0].text.toStdString();
     xlsx::TXlsx b;
     b.ReadBook(promptAnswer);
     EXPECT_GE(b.SheetNo2(QStringLiteral("表紙")), 0);
@@ -430,6 +445,13 @@ TEST_F(OutputCommandsTest, PdfOfTheEstimateShowsItsTotals)
     EXPECT_EQ(prompts[0].title, QStringLiteral("PDFファイルの作成"));
     EXPECT_EQ(prompts[0].fileName, QStringLiteral("見積書（標準） No123.pdf"));
     EXPECT_EQ(opened, QStringList{promptAnswer});
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().text, TMitsumoriOutputCommands::WrittenText(QStringLiteral("PDFファイル"), promptAnswer));
+    // the user's own file takes the user's normal mode
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(QFileInfo(promptAnswer).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              ((mask & 040) ? QFile::Permissions() : QFile::ReadGroup) | ((mask & 04) ? QFile::Permissions() : QFile::ReadOther));
     EXPECT_EQ(QDir(rememberedFolder("Mitsumori_PDFPath")), QDir(outDir));
     // only the PDF is left: the book was a work file
     EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList{QStringLiteral("見積.pdf")});

@@ -201,6 +201,14 @@ TEST_F(EstimatePrintTest, ContinuousBlocksWithHeadingsAndPageBreaks)
     EXPECT_EQ(sink.at("**NO", 2, 0, "style"), QVariant(1));
     EXPECT_EQ(sink.at("**KIKAKU", 2, 0, "font"), QVariant("游ゴシック"));
     EXPECT_TRUE(sink.texts("**MIDASHI").isEmpty());  // no breadcrumb in this mode
+
+    // an italic flag holding an empty text rather than NULL: regular, as in the workbook
+    sink = RecordingSink();
+    setFormat({{"MIDASHI_I_FLG", QStringLiteral("")}});
+    ASSERT_FALSE(lookup.CDS_T_FORMAT->FieldByName(QStringLiteral("MIDASHI_I_FLG")).IsNull());
+    print();
+    EXPECT_EQ(sink.at("**NO", 2, 0, "style"), QVariant(0));
+    EXPECT_EQ(sink.at("**KOMOKU", 2, 0, "style"), QVariant(0));
 }
 
 TEST_F(EstimatePrintTest, BreakdownOnTheCoverContinuesOnBreakdownPages)

@@ -245,8 +245,8 @@ TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
         EXPECT_DOUBLE_EQ(list.cached(c.cell), c.cached);
     }
     // markers in column A, the header linked to the cover, fill rows to a page
-    EXPECT_EQ(list.formula("B2"), QStringLiteral("'表紙'!B2"));
-    EXPECT_EQ(list.formula("B3"), QStringLiteral("'表紙'!B3"));
+    EXPECT_EQ(list.formula("B2"), QStringLiteral("IF('表紙'!B2=\"\",\"\",'表紙'!B2)"));
+    EXPECT_EQ(list.formula("B3"), QStringLiteral("IF('表紙'!B3=\"\",\"\",'表紙'!B3)"));
     const StoredSheet child(out, QStringLiteral("O'Neil邸"));
     EXPECT_EQ(child.formula("H8"), QStringLiteral("TRUNC(E8*F8)"));
 
@@ -267,6 +267,26 @@ TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
     b.CloseBook();
     EXPECT_EQ(d->Lines().Filter(), QStringLiteral("NODE_LEVEL = 1"));
     EXPECT_EQ(d->Lines().RecordCount(), 1);
+}
+
+// A parent posting its amount whose line holds no unit price: its unit
+// price is a formula without a figure; with formulas off it becomes a plain
+// value like every other amount cell.
+TEST_F(EstimateBookTest, WithoutFormulasAFormulaWithoutItsFigureBecomesAValue)
+{
+    exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_TANKA = NULL WHERE M_SUB_ID = '%1'").arg(sid(4)));
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    EXPECT_FALSE(StoredSheet(out, QStringLiteral("内訳一覧")).formula("F11").isEmpty());
+    EXPECT_FALSE(StoredSheet(out, QStringLiteral("内訳一覧")).cell("F11").child("v"));
+
+    setFormat({{"FUNC_FLG", QVariant()}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("F11"), QString());
+    EXPECT_TRUE(list.cell("F11").child("v"));
+    EXPECT_DOUBLE_EQ(list.cached("F11"), 0);
 }
 
 TEST_F(EstimateBookTest, RangeFromTheCoverOntoTheNextSheet)

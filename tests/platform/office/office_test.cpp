@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -121,7 +123,10 @@ TEST_F(OfficeTest, ConvertsWorkbookWithFormulasRecalculated)
     const QString pdf = dir.filePath("出力 先/見積書.pdf");
     writeAll(pdf, "stale");
 
-    const office::PdfResult r = office::ConvertToPdf(book, pdf);
+    // the cold path: a LibreOffice of its own, gone with its files
+    office::PdfOptions cold;
+    cold.warm = false;
+    const office::PdfResult r = office::ConvertToPdf(book, pdf, cold);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_TRUE(readAll(pdf).startsWith("%PDF-"));
@@ -181,9 +186,12 @@ printf '%s' "$TMPDIR" >> '%1'
     const office::PdfResult r = office::ConvertToPdf(book, pdf, o);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(readAll(pdf), QByteArray("%PDF-1.4 fake"));
-    // A new PDF is the user's alone.
-    EXPECT_EQ(QFile::permissions(pdf) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-    EXPECT_TRUE(QFile::permissions(pdf) & QFileDevice::ReadOwner);
+    // A new PDF in the user's folder takes the user's normal mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pdf).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     const QStringList args = QString::fromUtf8(readAll(log)).split('\n');
     ASSERT_GE(args.size(), 5);

@@ -403,3 +403,49 @@ TEST_F(ReportTest, RendersOnePdfPagePerReportPage)
 }
 
 }  // namespace
+
+// A variable the template holds in several cells is written into each of
+// them, values, attributes and row offsets alike.
+TEST(ReportVariables, EveryCellOfAVariableIsFilled)
+{
+    QTemporaryDir dir;
+    const QString tpl = dir.filePath("twice.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(tpl);
+        b.RenameSheet(0, QStringLiteral("表紙"));
+        b.Pos(2, 8).PutStr(QStringLiteral("**M_KEI"));   // 御見積金額
+        b.Pos(2, 17).PutStr(QStringLiteral("**M_KEI"));  // 工事価格
+        b.Pos(1, 3).PutStr(QStringLiteral("**NAME"));
+        b.CloseTemplate();
+    }
+    report::TXlsxReport r;
+    r.FileName = tpl;
+    r.Begin();
+    r.BeginPage(QStringLiteral("表紙"));
+    r.Cell(QStringLiteral("**M_KEI")).PutValue(756000);
+    r.Cell(QStringLiteral("**M_KEI")).Attr().PutFontStyle(1);
+    r.Cell(QStringLiteral("**M_KEI"), 0, 1).PutStr(QStringLiteral("税抜"));
+    r.Cell(QStringLiteral("**NAME")).PutStr(QStringLiteral("山田"));
+    EXPECT_EQ(r.Cell(QStringLiteral("**M_KEI")).row(), 8);  // the first one's place
+    const QString book = r.Finish();
+
+    xlsx::TXlsx x;
+    x.ReadBook(book);
+    for (const int row : {8, 17}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(x.Pos(2, row).GetDouble(), 756000);
+        EXPECT_EQ(x.Pos(2, row + 1).GetStr(), QStringLiteral("税抜"));
+    }
+    EXPECT_EQ(x.Pos(1, 3).GetStr(), QStringLiteral("山田"));
+    // the bold style reached both cells and only them
+    const std::string sheet = xlsx_books::readEntry(book, "xl/worksheets/sheet1.xml");
+    auto styleOf = [&](const std::string &ref) {
+        const size_t at = sheet.find("r=\"" + ref + "\"");
+        const size_t s = sheet.find(" s=\"", at);
+        return at == std::string::npos || s == std::string::npos || s > sheet.find('>', at) ? std::string("0")
+                                                                                           : sheet.substr(s + 4, sheet.find('"', s + 4) - s - 4);
+    };
+    EXPECT_EQ(styleOf("C9"), styleOf("C18"));
+    EXPECT_NE(styleOf("C9"), styleOf("B4"));
+}

@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+# The program's office helper: keeps one headless LibreOffice listening on a
+# private pipe and converts workbooks to PDF through its UNO interface, one
+# request at a time. The program runs it with Debian's python3 (python3-uno)
+# and talks to it over stdin/stdout, one JSON object a line:
+#
+#   helper -> program  {"ready": true, "pid": N}  once LibreOffice answers
+#                      {"ready": false, "error": "..."}  and exits when not
+#   program -> helper  {"in": "/path/book.xlsx", "out": "/path/book.pdf"}
+#   helper -> program  {"ok": true}
+#                      {"ok": false, "dead": bool, "error": "..."}
+#
+# LibreOffice runs in a session of its own (its pid is its group), with the
+# profile and temporary folder inside the work folder. When the program closes
+# stdin, says {"quit": true}, or the helper gets SIGTERM/SIGINT/SIGHUP, the
+# helper ends LibreOffice and its whole group and removes the work folder, so
+# that nothing of it outlives the program.
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+RESTART_EXIT = 81  # LibreOffice asks to be started again (a new profile)
+
+
+def reply(obj):
+    sys.stdout.write(json.dumps(obj, ensure_ascii=False) + "\n")
+    sys.stdout.flush()
+
+
+class Office:
+    def __init__(self, program, work, pipe):
+        self.program = program
+        self.work = work
+        self.pipe = pipe
+        self.proc = None
+        self.desktop = None
+
+    def _spawn(self):
+        profile = os.path.join(self.work, "profile")
+        tmp = os.path.join(self.work, "tmp")
+        os.makedirs(tmp, exist_ok=True)
+        # a lock left by a listener that was killed
+        try:
+            os.remove(os.path.join(profile, ".lock"))
+        except OSError:
+            pass
+        env = dict(os.environ)
+        env["TMPDIR"] = tmp
+        args = [
+            self.program,
+            "-env:UserInstallation=file://" + profile,
+            "--headless",
+            "--invisible",
+            "--nologo",
+            "--nodefault",
+            "--norestore",
+            "--nolockcheck",
+            "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe,
+        ]
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, cwd=self.work, env=env,
+                                     start_new_session=True, close_fds=True)
+
+    def start(self, limit=90.0):
+        import uno
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        url = "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe
+        self._spawn()
+        restarted = False
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            code = self.proc.poll()
+            if code is not None:
+                if code == RESTART_EXIT and not restarted:
+                    restarted = True
+                    self._spawn()
+                    continue
+                raise RuntimeError("LibreOffice ended at its start (exit code %d)" % code)
+            try:
+                ctx = resolver.resolve(url)
+                self.desktop = ctx.ServiceManager.createInstanceWithContext(
+                    "com.sun.star.frame.Desktop", ctx)
+                return self.proc.pid
+            except Exception:
+                time.sleep(0.1)
+        raise RuntimeError("LibreOffice did not answer within %d s" % limit)
+
+    def alive(self):
+        if self.proc is None or self.proc.poll() is not None:
+            return False
+        try:
+            self.desktop.getComponents()
+            return True
+        except Exception:
+            return False
+
+    def convert(self, src, dst):
+        import uno
+        from com.sun.star.beans import PropertyValue
+
+        def prop(name, value):
+            p = PropertyValue()
+            p.Name = name
+            p.Value = value
+            return p
+
+        doc = self.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(src), "_blank", 0,
+            (prop("Hidden", True), prop("ReadOnly", True)))
+        if doc is None:
+            raise RuntimeError("LibreOffice could not open the workbook")
+        try:
+            doc.storeToURL(uno.systemPathToFileUrl(dst), (prop("FilterName", "calc_pdf_Export"),))
+        finally:
+            try:
+                doc.close(True)
+            except Exception:
+                pass
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                if self.desktop is not None:
+                    self.desktop.terminate()
+            except Exception:
+                pass
+            try:
+                self.proc.wait(timeout=3)
+            except Exception:
+                pass
+        if self.proc is not None:
+            # the launcher's children too, whatever answered above
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                self.proc.wait(timeout=5)
+            except Exception:
+                pass
+        self.proc = None
+        self.desktop = None
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.stderr.write("usage: qv-office-helper.py PROGRAM WORK_FOLDER PIPE_NAME\n")
+        return 2
+    program, work, pipe = sys.argv[1:4]
+    office = Office(program, work, pipe)
+
+    def finish(*_):
+        office.stop()
+        shutil.rmtree(work, ignore_errors=True)
+        os._exit(0)
+
+    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(s, finish)
+    try:
+        try:
+            pid = office.start()
+        except Exception as e:  # uno missing, LibreOffice refusing to start
+            reply({"ready": False, "error": str(e)})
+            return 1
+        reply({"ready": True, "pid": pid})
+        for line in sys.stdin:
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                request = json.loads(line)
+            except ValueError:
+                reply({"ok": False, "dead": False, "error": "bad request"})
+                continue
+            if request.get("quit"):
+                break
+            try:
+                office.convert(request["in"], request["out"])
+                reply({"ok": True})
+            except Exception as e:
+                dead = not office.alive()
+                reply({"ok": False, "dead": dead, "error": str(e)})
+                if dead:
+                    break
+        return 0
+    finally:
+        office.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

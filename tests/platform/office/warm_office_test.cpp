@@ -1,0 +1,193 @@
+// The warm converter with a real LibreOffice: one listener serves book after
+// book, a killed one is replaced, "中止" and the time limit stop it, and
+// Stop() leaves no process and no work folder behind.
+#include "platform/office/warm_office.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/support/qt_printers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// True once the process is gone (or a zombie left to init).
+bool gone(qint64 pid)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.isEmpty() || stat.contains(") Z "))
+            return true;
+        QThread::msleep(20);
+    } while (t.elapsed() < 10000);
+    return false;
+}
+
+class WarmOfficeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // the converter's work folder goes here; checked empty at the end
+        tmp = new QTemporaryDir;
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp->path()));
+    }
+    static void TearDownTestSuite()
+    {
+        office::WarmOffice::Instance().Stop();
+        qputenv("TMPDIR", oldTmp);
+        delete tmp;
+        tmp = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!office::WarmOffice::Instance().Available() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+            GTEST_SKIP() << "LibreOffice, python3-uno or pdftotext is not installed";
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString book(const QString &name, const QString &text, double number)
+    {
+        const QString path = dir.filePath(name);
+        xlsx::TXlsx b;
+        b.NewBook(path);
+        b.Pos(0, 0).PutStr(text);
+        b.Pos(0, 1).PutDouble(number);
+        b.Pos(0, 2).PutFunc(QStringLiteral("A2*2"), 1);  // stale cached result
+        b.CloseBook();
+        return path;
+    }
+    office::WarmOffice &warm() { return office::WarmOffice::Instance(); }
+
+    static inline QTemporaryDir *tmp = nullptr;
+    static inline QByteArray oldTmp;
+    QTemporaryDir dir;
+};
+
+TEST_F(WarmOfficeTest, OneListenerConvertsBookAfterBook)
+{
+    const int starts = warm().Starts();
+    const QString pdf = dir.filePath("見積 1.pdf");
+    writeAll(pdf, "stale");
+    ASSERT_TRUE(office::ConvertToPdf(book("a.xlsx", QStringLiteral("一冊目"), 21), pdf).ok());
+    const qint64 listener = warm().ListenerPid();
+    EXPECT_GT(listener, 0);
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("一冊目"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("42"))) << text.toStdString();  // recalculated on load
+
+    ASSERT_TRUE(office::ConvertToPdf(book("b.xlsx", QStringLiteral("二冊目"), 50), pdf).ok());
+    text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("二冊目"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("一冊目")));
+    EXPECT_TRUE(text.contains(QStringLiteral("100"))) << text.toStdString();
+    // the same listener served both, started at most once here
+    EXPECT_EQ(warm().ListenerPid(), listener);
+    EXPECT_LE(warm().Starts(), starts + 1);
+    // nothing beside the books
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"a.xlsx", "b.xlsx", "見積 1.pdf"}));
+}
+
+TEST_F(WarmOfficeTest, KilledListenerIsReplaced)
+{
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(book("a.xlsx", QStringLiteral("前"), 1), pdf).ok());
+    const qint64 listener = warm().ListenerPid();
+    ASSERT_GT(listener, 0);
+    const int starts = warm().Starts();
+    ::kill(-pid_t(listener), SIGKILL);
+    ASSERT_TRUE(gone(listener));
+
+    writeAll(pdf, "stale");
+    const office::PdfResult r = office::ConvertToPdf(book("b.xlsx", QStringLiteral("後"), 2), pdf);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("後")));
+    EXPECT_EQ(warm().Starts(), starts + 1);
+    EXPECT_NE(warm().ListenerPid(), listener);
+    EXPECT_GT(warm().ListenerPid(), 0);
+}
+
+TEST_F(WarmOfficeTest, StopAndTimeLimitEndTheListenerAndKeepTheOldPdf)
+{
+    const QString source = book("a.xlsx", QStringLiteral("中止"), 1);
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(source, pdf).ok());  // listening
+
+    std::atomic<bool> cancel(true);
+    office::PdfOptions stopped;
+    stopped.cancel = &cancel;
+    office::PdfOptions hurried;
+    hurried.timeoutMs = 1;
+    const struct {
+        const char *name;
+        office::PdfOptions options;
+        office::PdfResult::Status status;
+    } cases[] = {
+        {"中止", stopped, office::PdfResult::Status::Cancelled},
+        {"time limit", hurried, office::PdfResult::Status::TimedOut},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // a listener for the case, then the stopped job ends it
+        ASSERT_TRUE(office::ConvertToPdf(source, pdf).ok());
+        const qint64 listener = warm().ListenerPid();
+        writeAll(pdf, "old");
+        const office::PdfResult r = office::ConvertToPdf(source, pdf, c.options);
+        EXPECT_EQ(r.status, c.status) << r.error.toStdString();
+        EXPECT_EQ(readAll(pdf), QByteArray("old"));
+        EXPECT_TRUE(gone(listener));
+        EXPECT_EQ(warm().ListenerPid(), 0);
+    }
+}
+
+TEST_F(WarmOfficeTest, StopLeavesNoProcessAndNoFolder)
+{
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(book("a.xlsx", QStringLiteral("終了"), 1), pdf).ok());
+    const qint64 listener = warm().ListenerPid();
+    ASSERT_GT(listener, 0);
+    warm().Stop();
+    EXPECT_TRUE(gone(listener));
+    EXPECT_EQ(warm().ListenerPid(), 0);
+    // the work folder with the profile and its lock went with it
+    EXPECT_EQ(QDir(tmp->path()).entryList({QStringLiteral("qv-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    // started again on demand, and in the background
+    warm().Start();
+    ASSERT_TRUE(office::ConvertToPdf(book("b.xlsx", QStringLiteral("再開"), 1), pdf).ok());
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("再開")));
+    EXPECT_NE(warm().ListenerPid(), listener);
+}
+
+}  // namespace
