@@ -99,14 +99,13 @@ QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &w
     return tests.join(QStringLiteral("OR"));
 }
 
-ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
+namespace {
+
+// What follows the select list: FROM, the joins, WHERE with the folder, the
+// search word and the conditions; the parameters go into `st`.
+QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st)
 {
-    ListStatement st;
-    if (!in.conditions.error.isEmpty()) {
-        st.error = in.conditions.error;
-        return st;
-    }
-    QString sql = SelectClause(d);
+    QString sql;
     append(sql, d.from);
     append(sql, in.conditions.lineJoin);
     append(sql, d.joins);
@@ -131,9 +130,11 @@ ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &
         append(sql, clause);
     }
     append(sql, in.conditions.headerWhere);
-    append(sql, QStringLiteral("ORDER BY ") + ResolveOrderColumn(d, in.orderColumn) +
-                    (in.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ")));
+    return sql;
+}
 
+void finish(ListStatement &st, const StatementInput &in, const QString &sql)
+{
     for (auto it = in.conditions.params.begin(); it != in.conditions.params.end(); ++it)
         st.params.insert(it.key(), it.value());
     for (auto it = in.folder.params.begin(); it != in.folder.params.end(); ++it)
@@ -142,6 +143,77 @@ ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &
     for (const QString &n : fb::parseNamedParams(sql).names)
         if (!st.paramOrder.contains(n))
             st.paramOrder << n;
+}
+
+// The table and alias of a FROM with one table ("FROM  T_MITSUMORI M ").
+bool baseTable(const ListDescriptor &d, QString *table, QString *alias)
+{
+    const QStringList words = d.from.simplified().split(u' ');
+    if (words.size() != 3 || words.at(0).compare(QStringLiteral("FROM"), Qt::CaseInsensitive) != 0)
+        return false;
+    *table = words.at(1);
+    *alias = words.at(2);
+    return true;
+}
+
+// The expression ORDER BY stands for: the select item it numbers or names.
+QString orderExpression(const ListDescriptor &d, const QString &resolved)
+{
+    int n = 0;
+    if (isNumber(resolved, &n) && n >= 1 && n <= d.select.size())
+        return d.select.at(n - 1).expression;
+    if (const int pos = FieldPosition(d, resolved); pos > 0)
+        return d.select.at(pos - 1).expression;
+    return {};
+}
+
+}  // namespace
+
+ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    ListStatement st;
+    if (!in.conditions.error.isEmpty()) {
+        st.error = in.conditions.error;
+        return st;
+    }
+    QString sql = SelectClause(d);
+    append(sql, statementBody(d, in, st));
+    append(sql, QStringLiteral("ORDER BY ") + ResolveOrderColumn(d, in.orderColumn) +
+                    (in.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ")));
+    finish(st, in, sql);
+    return st;
+}
+
+ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    QString table, alias;
+    const QString order = orderExpression(d, ResolveOrderColumn(d, in.orderColumn));
+    if (!in.conditions.error.isEmpty() || d.keyField.isEmpty() || !baseTable(d, &table, &alias) || order.isEmpty())
+        return BuildListStatement(d, in);
+    ListStatement st;
+    const QString key = alias + u'.' + d.keyField;
+    QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
+                   QStringLiteral(" AS LIST_ORDER ");
+    append(keys, statementBody(d, in, st));
+    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
+    QString sql = SelectClause(d);
+    append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));
+    append(sql, QStringLiteral("LEFT OUTER JOIN %1 %2 ON %3 = LIST_KEYS.LIST_KEY ").arg(table, alias, key));
+    append(sql, d.joins);
+    finish(st, in, sql);
+    return st;
+}
+
+ListStatement BuildCountStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    ListStatement st;
+    if (!in.conditions.error.isEmpty()) {
+        st.error = in.conditions.error;
+        return st;
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) ");
+    append(sql, statementBody(d, in, st));
+    finish(st, in, sql);
     return st;
 }
 

@@ -101,6 +101,10 @@ protected:
                  "DROP INDEX T_MITSUMORI_SUB_M_ID",
                  "DROP INDEX T_SEIKYU_SUB_S_ID",
                  "DROP INDEX T_TYUMON_SUB_T_ID",
+                 "DROP INDEX T_MITSUMORI_M_NO_TEXT",
+                 "DROP INDEX T_MITSUMORI_M_NO_VALUE",
+                 "DROP INDEX T_SEIKYU_S_NO_TEXT",
+                 "DROP INDEX T_SEIKYU_S_NO_VALUE",
              })
             exec(QString::fromUtf8(sql));
         const struct {
