@@ -32,14 +32,25 @@ const QString kSelect = QStringLiteral(
 // The same rows, reached from the item names that match: %1 is the test of
 // the names (R. KOMOKU_NAME), the lines are then found by their index. Only
 // the ids of the lines found are sorted (kHits), their columns are joined to
-// them afterwards: sorting the wide rows themselves cost more than finding them.
+// them afterwards: sorting the wide rows themselves cost more than finding
+// them. The outer joins fix the order in which the engine joins (names,
+// lines, estimate), so it never starts from the estimates and reads every
+// line; "M. M_ID IS NOT NULL" makes them inner joins again.
 const QString kSelectByName = QStringLiteral(
     "SELECT MS. M_SUB_ID AS HIT_ID "
     "FROM  (SELECT DISTINCT R. KOMOKU_NAME FROM T_RIREKI_KOMOKU R WHERE %1) RN "
-    "JOIN T_MITSUMORI_SUB MS ON  MS. KOMOKU_NAME = RN. KOMOKU_NAME "
-    "JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
+    "LEFT OUTER JOIN T_MITSUMORI_SUB MS ON  MS. KOMOKU_NAME = RN. KOMOKU_NAME "
+    "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
     "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID "
-    "WHERE  MS. M_PRINT_FLG IS NULL ");
+    "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
+// The lines first in the other searches, so an exact item name is looked up
+// in the index of the names.
+const QString kSelectLines = QStringLiteral(
+    "SELECT MS. M_SUB_ID AS HIT_ID "
+    "FROM  T_MITSUMORI_SUB MS "
+    "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
+    "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID "
+    "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
 const QString kHits = QStringLiteral(
     "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
     "FROM (%1) HITS "
@@ -132,8 +143,7 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
     Query q;
     // With the name list (and so the index of the item names) the lines
     // found are sorted by id only, as below.
-    q.sql = viaNameList ? QStringLiteral("SELECT MS. M_SUB_ID AS HIT_ID ") + kSelect.mid(kSelect.indexOf(u"FROM "))
-                        : kSelect;
+    q.sql = viaNameList ? kSelectLines : kSelect;
     const bool byName = viaNameList && !exact && !texts[0].trimmed().isEmpty();
     if (byName) {
         // The names are found first: DISTINCT gives each line of a name once

@@ -4,6 +4,8 @@
 #include "platform/db/fbdb.h"
 #include "platform/text/unicode_str_utils.h"
 
+#include <QRegularExpression>
+
 namespace lists {
 
 namespace {
@@ -101,17 +103,39 @@ QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &w
 
 namespace {
 
-// What follows the select list: FROM, the joins, WHERE with the folder, the
-// search word and the conditions; the parameters go into `st`.
-QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st)
+// The joins of `joins` ("LEFT OUTER JOIN <table> <alias> ON ..."), each
+// with its alias.
+QList<std::pair<QString, QString>> splitJoins(const QString &joins)
 {
-    QString sql;
-    append(sql, d.from);
-    append(sql, in.conditions.lineJoin);
-    append(sql, d.joins);
-    append(sql, in.folder.join);
-    append(sql, d.where);
-    append(sql, in.folder.sql);
+    QList<std::pair<QString, QString>> out;
+    const QString mark = QStringLiteral("LEFT OUTER JOIN ");
+    qsizetype at = joins.indexOf(mark);
+    while (at >= 0) {
+        const qsizetype next = joins.indexOf(mark, at + mark.size());
+        const QString join = joins.mid(at, next < 0 ? -1 : next - at);
+        const QStringList words = join.simplified().split(u' ');
+        out.append({words.value(4), join});
+        at = next;
+    }
+    return out;
+}
+
+bool mentions(const QString &sql, const QString &alias)
+{
+    return QRegularExpression(QStringLiteral("\\b%1\\s*\\.").arg(QRegularExpression::escape(alias))).match(sql).hasMatch();
+}
+
+// What follows the select list: FROM, the joins, WHERE with the folder, the
+// search word and the conditions; the parameters go into `st`. With
+// `neededJoins` a join of the descriptor's (each joins at most one row, see
+// ListDescriptor::joinsToOne) is left out when neither the conditions nor
+// `alsoNeeds` nor a join kept name its table.
+QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st, bool neededJoins = false,
+                      const QString &alsoNeeds = {})
+{
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
 
     const QString word = in.word.trimmed();
     if (!word.isEmpty() && !d.wordColumns.isEmpty()) {
@@ -127,9 +151,35 @@ QString statementBody(const ListDescriptor &d, const StatementInput &in, ListSta
                       d.lineWordSearch->subSelect + lineTests.join(QStringLiteral("  OR ")) + QStringLiteral(") ");
         }
         clause += QStringLiteral(") ");
-        append(sql, clause);
+        append(where, clause);
     }
-    append(sql, in.conditions.headerWhere);
+    append(where, in.conditions.headerWhere);
+
+    QString joins = d.joins;
+    if (neededJoins && d.joinsToOne) {
+        const QList<std::pair<QString, QString>> all = splitJoins(d.joins);
+        const QString uses = where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + alsoNeeds;
+        QList<bool> keep;
+        for (const auto &j : all)
+            keep << (j.first.isEmpty() || mentions(uses, j.first));
+        // A join kept keeps the joins its ON names, back to the first one.
+        for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
+            if (keep.at(i))
+                for (int k = 0; k < i; ++k)
+                    if (!keep.at(k) && mentions(all.at(i).second, all.at(k).first))
+                        keep[k] = true;
+        joins.clear();
+        for (int i = 0; i < all.size(); ++i)
+            if (keep.at(i))
+                joins += all.at(i).second;
+    }
+
+    QString sql;
+    append(sql, d.from);
+    append(sql, in.conditions.lineJoin);
+    append(sql, joins);
+    append(sql, in.folder.join);
+    append(sql, where);
     return sql;
 }
 
@@ -194,7 +244,7 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
     const QString key = alias + u'.' + d.keyField;
     QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
                    QStringLiteral(" AS LIST_ORDER ");
-    append(keys, statementBody(d, in, st));
+    append(keys, statementBody(d, in, st, true, order));
     append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
     QString sql = SelectClause(d);
     append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));
@@ -212,7 +262,7 @@ ListStatement BuildCountStatement(const ListDescriptor &d, const StatementInput 
         return st;
     }
     QString sql = QStringLiteral("SELECT COUNT(*) ");
-    append(sql, statementBody(d, in, st));
+    append(sql, statementBody(d, in, st, true));
     finish(st, in, sql);
     return st;
 }
