@@ -167,7 +167,7 @@ public:
     // loop, so the window stays usable meanwhile. Commands that need every
     // row (select all, export) read the rest first.
     static constexpr int FirstPacketRows = 100;
-    static constexpr int ReadStepRows = 2000;
+    static constexpr int ReadStepRows = 5000;
     bool Reading() const;
     // Reads the rows not read yet at once and completes the query.
     void ReadAll();

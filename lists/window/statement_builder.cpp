@@ -125,18 +125,11 @@ bool mentions(const QString &sql, const QString &alias)
     return QRegularExpression(QStringLiteral("\\b%1\\s*\\.").arg(QRegularExpression::escape(alias))).match(sql).hasMatch();
 }
 
-// What follows the select list: FROM, the joins, WHERE with the folder, the
-// search word and the conditions; the parameters go into `st`. With
-// `neededJoins` a join of the descriptor's (each joins at most one row, see
-// ListDescriptor::joinsToOne) is left out when neither the conditions nor
-// `alsoNeeds` nor a join kept name its table.
-QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st, bool neededJoins = false,
-                      const QString &alsoNeeds = {})
+// The search word's and the conditions' tests ("AND (...) AND ..."); the
+// parameters go into `st`.
+QString filterTests(const ListDescriptor &d, const StatementInput &in, ListStatement &st)
 {
     QString where;
-    append(where, d.where);
-    append(where, in.folder.sql);
-
     const QString word = in.word.trimmed();
     if (!word.isEmpty() && !d.wordColumns.isEmpty()) {
         QStringList tests;
@@ -154,26 +147,45 @@ QString statementBody(const ListDescriptor &d, const StatementInput &in, ListSta
         append(where, clause);
     }
     append(where, in.conditions.headerWhere);
+    return where;
+}
 
-    QString joins = d.joins;
-    if (neededJoins && d.joinsToOne) {
-        const QList<std::pair<QString, QString>> all = splitJoins(d.joins);
-        const QString uses = where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + alsoNeeds;
-        QList<bool> keep;
-        for (const auto &j : all)
-            keep << (j.first.isEmpty() || mentions(uses, j.first));
-        // A join kept keeps the joins its ON names, back to the first one.
-        for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
-            if (keep.at(i))
-                for (int k = 0; k < i; ++k)
-                    if (!keep.at(k) && mentions(all.at(i).second, all.at(k).first))
-                        keep[k] = true;
-        joins.clear();
-        for (int i = 0; i < all.size(); ++i)
-            if (keep.at(i))
-                joins += all.at(i).second;
-    }
+// The descriptor's joins that `uses` names (and those their ON names); all
+// of them unless each joins at most one row (ListDescriptor::joinsToOne).
+QString neededJoins(const ListDescriptor &d, const QString &uses)
+{
+    if (!d.joinsToOne)
+        return d.joins;
+    const QList<std::pair<QString, QString>> all = splitJoins(d.joins);
+    QList<bool> keep;
+    for (const auto &j : all)
+        keep << (j.first.isEmpty() || mentions(uses, j.first));
+    for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
+        if (keep.at(i))
+            for (int k = 0; k < i; ++k)
+                if (!keep.at(k) && mentions(all.at(i).second, all.at(k).first))
+                    keep[k] = true;
+    QString joins;
+    for (int i = 0; i < all.size(); ++i)
+        if (keep.at(i))
+            joins += all.at(i).second;
+    return joins;
+}
 
+// What follows the select list: FROM, the joins, WHERE with the folder, the
+// search word and the conditions; the parameters go into `st`. With
+// `pruned` only the joins the statement needs (neededJoins), `alsoNeeds`
+// naming what else uses them.
+QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st, bool pruned = false,
+                      const QString &alsoNeeds = {})
+{
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
+    append(where, filterTests(d, in, st));
+    const QString joins =
+        pruned ? neededJoins(d, where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + alsoNeeds)
+               : d.joins;
     QString sql;
     append(sql, d.from);
     append(sql, in.conditions.lineJoin);
@@ -244,7 +256,29 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
     const QString key = alias + u'.' + d.keyField;
     QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
                    QStringLiteral(" AS LIST_ORDER ");
-    append(keys, statementBody(d, in, st, true, order));
+    const QString filters = filterTests(d, in, st);
+    if (filters.isEmpty()) {
+        append(keys, statementBody(d, in, st, true, order));
+    } else {
+        // The engine's sort carries every column the statement reads from the
+        // sorted tables, tested ones too: the search word and the conditions
+        // (memo columns among them) are tested in a subquery on the key, so
+        // the sort carries only the key and the sort value.
+        QString where;
+        append(where, d.where);
+        append(where, in.folder.sql);
+        QString matching = QStringLiteral("SELECT ") + key + u' ';
+        append(matching, d.from);
+        append(matching, neededJoins(d, filters));
+        append(matching, d.where);
+        append(matching, filters);
+        append(where, QStringLiteral("AND ") + key + QStringLiteral(" IN (") + matching + QStringLiteral(") "));
+        append(keys, d.from);
+        append(keys, in.conditions.lineJoin);
+        append(keys, neededJoins(d, where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + order));
+        append(keys, in.folder.join);
+        append(keys, where);
+    }
     append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
     QString sql = SelectClause(d);
     append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));

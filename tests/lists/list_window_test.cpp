@@ -443,15 +443,19 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
     EXPECT_EQ(w->SL_SELECT_LIST(), QStringList{w->CurrentId()});
 
     // Each sort: the window's rows against the list statement as written.
+    // Some with a search word (tested apart from the sort).
     const struct {
         const char *field;
         bool descending;
+        const char *word = "";
     } sorts[] = {{"M_NO", false}, {"M_NO", true},    {"CUST_NAME", false},    {"M_DATE", true},
                  {"SYAIN_NAME_KANA", false}, {"SYAIN_NAME_KANA", true}, {"T_KEI", false},
-                 {"Y_RIEKI_RITSU", true},    {"M_BIKOU", false}};
+                 {"Y_RIEKI_RITSU", true},    {"M_BIKOU", false},
+                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"}};
     for (const auto &sort : sorts) {
-        SCOPED_TRACE(std::string(sort.field) + (sort.descending ? " desc" : " asc"));
+        SCOPED_TRACE(std::string(sort.field) + (sort.descending ? " desc " : " asc ") + sort.word);
         const QString field = QString::fromLatin1(sort.field);
+        w->CB_WORD->setEditText(QString::fromUtf8(sort.word));
         w->ORDER_COLUMN = QString::number(FieldPosition(EstimateListDescriptor(), field));
         w->SORT_DIRECTION = sort.descending ? QStringLiteral("降順") : QStringLiteral("昇順");
         w->A_EXECSQLExecute();
@@ -460,6 +464,13 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
 
         const ListStatement plain = w->PlainStatement();
         fb::Statement q(dm.SQLC_DB, plain.sql);
+        for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
+            if (q.hasParam(it.key())) {
+                if (it.value().isNull())
+                    q.setNull(it.key());
+                else
+                    q.set(it.key(), it.value());
+            }
         q.open();
         QStringList wantIds, wantValues;
         while (q.fetch()) {
