@@ -2,7 +2,14 @@
 // word, a change of the sort column and Ctrl+A, each beside a raw fetch of
 // the same statement through fb::Statement in the same run.
 //
-// Goal: each query within 1.5× of its raw fetch.
+// The window shows its first packet with the count of every row and reads
+// the rest from the event loop: BM_Open, BM_SearchWord and BM_SortChange
+// time the query up to the first screen painted (goal < 200 ms), beside
+// BM_FirstPacketRaw, the raw fetch of the same first packet; BM_Count is the
+// count (goal < 1 s); BM_OpenAllRows runs the event loop until every row is
+// in. BM_OpenRaw is the raw fetch of every row of the list statement as
+// written (its sort carries whole rows), BM_OpenRawKeyed the same rows read
+// by the statement the window runs (the sort carries only the keys).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/estimate_list_bench
 
@@ -12,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPixmap>
 
 namespace {
 
@@ -84,18 +92,72 @@ Bench &bench()
     return instance;
 }
 
+// Paints the grid as the screen would show it.
+void paint(lists::TListWindow &w)
+{
+    benchmark::DoNotOptimize(w.RxDBGrid1->grab());
+}
+
 void BM_Open(benchmark::State &state)
 {
     bench();
     for (auto _ : state) {
         lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        w.resize(1200, 800);
         w.A_EXECSQLExecute();
+        paint(w);
+        if (w.ListCount() != kEstimates)
+            state.SkipWithError("wrong count");
+        state.PauseTiming();
+        w.DataSet()->Close();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenAllRows(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        w.A_EXECSQLExecute();
+        while (w.Reading())
+            QCoreApplication::processEvents();
         if (w.DataSet()->RecordCount() != kEstimates)
             state.SkipWithError("wrong count");
     }
 }
 
+void BM_FirstPacketRaw(benchmark::State &state)
+{
+    Bench &b = bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    const lists::ListStatement st = w.CurrentStatement();
+    const QString packet = st.sql + QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
+    for (auto _ : state)
+        if (BenchRawFetch(b.m.SQLC_DB, packet, st.params) != lists::TListWindow::FirstPacketRows)
+            state.SkipWithError("wrong count");
+}
+
+void BM_Count(benchmark::State &state)
+{
+    Bench &b = bench();
+    const lists::ListStatement st = lists::BuildCountStatement(lists::EstimateListDescriptor(), {});
+    for (auto _ : state)
+        if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != 1)
+            state.SkipWithError("no count");
+}
+
 void BM_OpenRaw(benchmark::State &state)
+{
+    Bench &b = bench();
+    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    const lists::ListStatement st = w.PlainStatement();
+    for (auto _ : state)
+        if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != kEstimates)
+            state.SkipWithError("wrong count");
+}
+
+void BM_OpenRawKeyed(benchmark::State &state)
 {
     Bench &b = bench();
     lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
@@ -109,10 +171,13 @@ void BM_SearchWord(benchmark::State &state)
 {
     bench();
     lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.resize(1200, 800);
     w.CB_WORD->setEditText(QStringLiteral("山田"));
-    for (auto _ : state)
+    for (auto _ : state) {
         w.A_EXECSQLExecute();
-    state.counters["found"] = w.DataSet()->RecordCount();
+        paint(w);
+    }
+    state.counters["found"] = w.ListCount();
 }
 
 void BM_SearchWordRaw(benchmark::State &state)
@@ -121,17 +186,21 @@ void BM_SearchWordRaw(benchmark::State &state)
     lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
     w.CB_WORD->setEditText(QStringLiteral("山田"));
     const lists::ListStatement st = w.CurrentStatement();
+    const QString packet = st.sql + QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
     for (auto _ : state)
-        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, st.sql, st.params));
+        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, packet, st.params));
 }
 
 void BM_SortChange(benchmark::State &state)
 {
     bench();
     lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    w.resize(1200, 800);
     w.A_EXECSQLExecute();
-    for (auto _ : state)
+    for (auto _ : state) {
         w.TitleClick(QStringLiteral("M_DATE"));  // each click flips the direction
+        paint(w);
+    }
 }
 
 void BM_SortChangeRaw(benchmark::State &state)
@@ -142,10 +211,12 @@ void BM_SortChangeRaw(benchmark::State &state)
     lists::ListStatement asc = w.CurrentStatement();
     w.SORT_DIRECTION = QStringLiteral("降順");
     lists::ListStatement desc = w.CurrentStatement();
+    const QString rows = QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, (flip ? desc : asc).sql, (flip ? desc : asc).params));
+        benchmark::DoNotOptimize(
+            BenchRawFetch(b.m.SQLC_DB, (flip ? desc : asc).sql + rows, (flip ? desc : asc).params));
     }
 }
 
@@ -162,7 +233,11 @@ void BM_SelectAll(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPacketRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAllRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRawKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWordRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,9 @@
 // the typed item name, partial and exact, and reads every row found.
 //
 // Goal: under 100 ms (the search runs 250 ms after the last keystroke).
+// The window searches through the list of item names (BM_HistoryPartial,
+// BM_HistoryExact, which the index of the item names serves); the plain
+// query that tests every line runs beside it as the baseline.
 //
 // Run: build/bench/history_search_bench
 
@@ -50,7 +53,7 @@ struct Bench : BenchModules {
         }
         c.commit();
     }
-    void search(benchmark::State &state, history::Match match)
+    void search(benchmark::State &state, history::Match match, bool viaNameList)
     {
         history::SearchTexts texts;
         texts[0] = QStringLiteral("六角ボルト");
@@ -60,7 +63,7 @@ struct Bench : BenchModules {
         }
         ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
         for (auto _ : state) {
-            const auto q = history::BuildQuery(texts, match);
+            const auto q = history::BuildQuery(texts, match, QString(), viaNameList);
             r.Close();
             r.CommandText = q->sql;
             r.Params() = q->params;
@@ -80,10 +83,13 @@ Bench &bench()
     return instance;
 }
 
-void BM_HistoryPartial(benchmark::State &state) { bench().search(state, history::Match::Partial); }
+void BM_HistoryPartial(benchmark::State &state) { bench().search(state, history::Match::Partial, true); }
 BENCHMARK(BM_HistoryPartial)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HistoryExact(benchmark::State &state) { bench().search(state, history::Match::Exact); }
+void BM_HistoryPartialPlainQuery(benchmark::State &state) { bench().search(state, history::Match::Partial, false); }
+BENCHMARK(BM_HistoryPartialPlainQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryExact(benchmark::State &state) { bench().search(state, history::Match::Exact, true); }
 BENCHMARK(BM_HistoryExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

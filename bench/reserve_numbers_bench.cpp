@@ -3,6 +3,10 @@
 // each), compared with the floor: 1,000 bare INSERTs of the same rows, each
 // in a transaction of its own, through the plain database layer.
 //
+// Each runs on a table already holding 0 or 20,000 numbered estimates (the
+// argument): the next number comes from indexes, so a reservation should
+// cost the same on both.
+//
 // Each benchmark reports per_row, the wall time of one reservation or insert.
 //
 // Run: build/bench/reserve_numbers_bench
@@ -22,9 +26,25 @@ BenchModules &modules()
     return instance;
 }
 
+// Estimates standing before the run have ids starting with "P"; the rows a
+// run adds are removed after it.
 void clear(BenchModules &b)
 {
-    b.m.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI"));
+    b.m.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_ID NOT STARTING WITH 'P'"));
+}
+
+void prefill(BenchModules &b, int rows)
+{
+    fb::Connection &c = b.m.SQLC_DB;
+    c.execute(QStringLiteral("DELETE FROM T_MITSUMORI"));
+    c.startTransaction(1);
+    fb::Statement ins(c, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES (:M_ID, :M_NO, '工事')"));
+    for (int i = 1; i <= rows; ++i) {
+        ins.set(QStringLiteral("M_ID"), QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')));
+        ins.set(QStringLiteral("M_NO"), QString::number(i).rightJustified(5, QLatin1Char('0')));
+        ins.execute();
+    }
+    c.commit();
 }
 
 void perRow(benchmark::State &state)
@@ -36,6 +56,7 @@ void perRow(benchmark::State &state)
 void BM_ReserveEstimates(benchmark::State &state)
 {
     BenchModules &b = modules();
+    prefill(b, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         for (int i = 0; i < kRows; ++i)
             if (b.m.INSERT_T_MITSUMORI() == TDM_db_m::NO_ID)
@@ -46,11 +67,12 @@ void BM_ReserveEstimates(benchmark::State &state)
     }
     perRow(state);
 }
-BENCHMARK(BM_ReserveEstimates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReserveEstimates)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareInsert(benchmark::State &state)
 {
     BenchModules &b = modules();
+    prefill(b, static_cast<int>(state.range(0)));
     fb::Statement ins(b.m.SQLC_DB, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, INSERT_DATE, KOJI_NAME) "
                                                   "VALUES (:M_ID, :M_NO, :INSERT_DATE, :KOJI_NAME)"));
     int64_t next = 1;
@@ -70,7 +92,7 @@ void BM_BareInsert(benchmark::State &state)
     }
     perRow(state);
 }
-BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareInsert)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,11 +2,15 @@
 
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"
+#include "data/schema/search_indexes.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 
 #include <firebird/Interface.h>
+
+#include <algorithm>
+#include <limits>
 
 const QString TDM_db_m::NO_ID = QStringLiteral("0000000000");
 const QString TDM_db_m::RESERVED_KOJI_NAME = QStringLiteral("他のクライアントが編集中...");
@@ -17,19 +21,38 @@ namespace {
 // with at least as many digits as the greatest number in text order. Blank
 // numbers are ignored. A number that is not an integer makes the cast fail,
 // and the result is then empty.
-QString nextNumber(fb::Connection &c, const char *maxAsInteger, const char *maxAsText)
+//
+// Both maxima come from indexes (number_index.h), so the cost does not grow
+// with the table: the greatest digit-only number is the first entry of the
+// value index, the other numbers (normally none) are cast one by one as
+// before, and the text maximum is the first entry of the text index.
+QString nextNumber(fb::Connection &c, const QString &table, const QString &column)
 {
+    const QString blanks = QStringLiteral("%1 IS NOT NULL AND  %1 <> '' AND  %1 <> ' ' AND  %1 <> '　'").arg(column);
+    const QString key = number_index::ValueKey(column);
     try {
         int64_t greatest = 0;
         {
-            fb::Statement q(c, QString::fromUtf8(maxAsInteger));
+            fb::Statement q(c, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 < 'X' ORDER BY %3 DESC")
+                                   .arg(column, table, key));
+            q.open();
+            if (q.fetch() && !q.isNull(0)) {
+                greatest = q.asString(0).toLongLong();
+                // The cast to INTEGER of the full scan overflows here.
+                if (greatest > std::numeric_limits<int32_t>::max())
+                    return {};
+            }
+        }
+        {
+            fb::Statement q(c, QStringLiteral("SELECT MAX(CAST(%1 AS INTEGER)) FROM %2 WHERE %3 = 'X' AND %4")
+                                   .arg(column, table, key, blanks));
             q.open();
             if (q.fetch() && !q.isNull(0))
-                greatest = q.asInt64(0);
+                greatest = std::max<int64_t>(greatest, q.asInt64(0));
         }
         qsizetype width = 0;
         {
-            fb::Statement q(c, QString::fromUtf8(maxAsText));
+            fb::Statement q(c, QStringLiteral("SELECT  MAX(%1) AS %1 FROM  %2 WHERE  %3").arg(column, table, blanks));
             q.open();
             if (q.fetch() && !q.isNull(0))
                 width = q.asString(0).size();
@@ -101,22 +124,14 @@ QString TDM_db_m::GET_MAX_M_NO()
 {
     if (!DB_CONNECT_CHK())
         return {};
-    return nextNumber(SQLC_DB,
-                      "SELECT  MAX(CAST(M_NO AS INTEGER)) AS M_NO FROM  T_MITSUMORI WHERE  M_NO IS NOT NULL AND  "
-                      "M_NO <> '' AND  M_NO <> ' ' AND  M_NO <> '　'",
-                      "SELECT  MAX(M_NO) AS M_NO FROM  T_MITSUMORI WHERE  M_NO IS NOT NULL AND  M_NO <> '' AND  "
-                      "M_NO <> ' ' AND  M_NO <> '　'");
+    return nextNumber(SQLC_DB, QStringLiteral("T_MITSUMORI"), QStringLiteral("M_NO"));
 }
 
 QString TDM_db_m::GET_MAX_S_NO()
 {
     if (!DB_CONNECT_CHK())
         return {};
-    return nextNumber(SQLC_DB,
-                      "SELECT  MAX(CAST(S_NO AS INTEGER)) AS S_NO FROM  T_SEIKYU WHERE  S_NO IS NOT NULL AND  "
-                      "S_NO <> '' AND  S_NO <> ' ' AND  S_NO <> '　'",
-                      "SELECT  MAX(S_NO) AS S_NO FROM  T_SEIKYU WHERE  S_NO IS NOT NULL AND  S_NO <> '' AND  "
-                      "S_NO <> ' ' AND  S_NO <> '　'");
+    return nextNumber(SQLC_DB, QStringLiteral("T_SEIKYU"), QStringLiteral("S_NO"));
 }
 
 QString TDM_db_m::INSERT_T_MITSUMORI()

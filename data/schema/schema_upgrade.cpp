@@ -8,6 +8,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/schema/search_indexes.h"
 #include "platform/db/fbdb.h"
 #include "platform/prompt/message_box.h"
 #include "platform/prompt/busy_notice.h"
@@ -425,6 +426,34 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
     if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX T_TYUMON_SUB_T_ID"))) {
         if (!SQL_UPDATE_EXEC(QStringLiteral("CREATE INDEX \"T_TYUMON_SUB_T_ID\" ON \"T_TYUMON_SUB\"(\"T_ID\");")))
             showStepError(QStringLiteral("5-3"));
+    }
+    // The line history's list of item names: the trigger first, so no line
+    // written while the list is filled is missed (a name twice is harmless).
+    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_RIREKI_KOMOKU"))) {
+        if (!change("37", rireki_names::kTableSql))
+            return false;
+        if (!change("38", rireki_names::kTriggerSql))
+            return false;
+        if (!change("39", rireki_names::kFillSql))
+            return false;
+    }
+    // Indexes of the next document number; as the line indexes, a failure
+    // does not stop the start (the number is then found the slow way).
+    int indexStep = 4;
+    for (const number_index::NumberIndex &ix : number_index::Indexes()) {
+        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + ix.name)) {
+            if (!SQL_UPDATE_EXEC(ix.sql))
+                showStepError(QStringLiteral("5-%1").arg(indexStep));
+        }
+        ++indexStep;
+    }
+    for (const auto &[name, sql] : {std::pair{"T_RIREKI_KOMOKU_NAME", rireki_names::kNameIndexSql},
+                                    std::pair{"T_MITSUMORI_SUB_KOMOKU_NAME", rireki_names::kLineIndexSql}}) {
+        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + QLatin1String(name))) {
+            if (!SQL_UPDATE_EXEC(sql))
+                showStepError(QStringLiteral("5-%1").arg(indexStep));
+        }
+        ++indexStep;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "editors/document/history_search.h"
 
 #include "platform/dataset/money.h"
+#include "platform/db/fbdb.h"
 #include "platform/text/unicode_str_utils.h"
 
 namespace history {
@@ -27,6 +28,35 @@ const QString kSelect = QStringLiteral(
     "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
     "FROM  T_MITSUMORI M, T_MITSUMORI_SUB MS  LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = "
     "H. HATTYUSAKI_ID WHERE  M. M_ID = MS. M_ID AND  MS. M_PRINT_FLG IS NULL ");
+
+// The same rows, reached from the item names that match: %1 is the test of
+// the names (R. KOMOKU_NAME), the lines are then found by their index. Only
+// the ids of the lines found are sorted (kHits), their columns are joined to
+// them afterwards: sorting the wide rows themselves cost more than finding
+// them. The outer joins fix the order in which the engine joins (names,
+// lines, estimate), so it never starts from the estimates and reads every
+// line; "M. M_ID IS NOT NULL" makes them inner joins again.
+const QString kSelectByName = QStringLiteral(
+    "SELECT MS. M_SUB_ID AS HIT_ID "
+    "FROM  (SELECT DISTINCT R. KOMOKU_NAME FROM T_RIREKI_KOMOKU R WHERE %1) RN "
+    "LEFT OUTER JOIN T_MITSUMORI_SUB MS ON  MS. KOMOKU_NAME = RN. KOMOKU_NAME "
+    "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
+    "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID "
+    "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
+// The lines first in the other searches, so an exact item name is looked up
+// in the index of the names.
+const QString kSelectLines = QStringLiteral(
+    "SELECT MS. M_SUB_ID AS HIT_ID "
+    "FROM  T_MITSUMORI_SUB MS "
+    "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
+    "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID "
+    "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
+const QString kHits = QStringLiteral(
+    "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
+    "FROM (%1) HITS "
+    "LEFT OUTER JOIN T_MITSUMORI_SUB MS ON  MS. M_SUB_ID = HITS. HIT_ID "
+    "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
+    "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID ");
 
 // The columns a title click may order by, with their table alias.
 struct SortColumn {
@@ -89,13 +119,45 @@ std::optional<QString> NumberText(const QString &typed)
     return m->toShortString();
 }
 
-std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField)
+bool NameListAvailable(fb::Connection &c)
+{
+    try {
+        fb::Statement q(c, QStringLiteral(
+                               "SELECT (SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "
+                               "('T_RIREKI_KOMOKU_NAME', 'T_MITSUMORI_SUB_KOMOKU_NAME') AND "
+                               "COALESCE(RDB$INDEX_INACTIVE, 0) = 0) + (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE "
+                               "RDB$TRIGGER_NAME = 'T_MITSUMORI_SUB_RIREKI' AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0) "
+                               "FROM RDB$DATABASE"));
+        q.open();
+        return q.fetch() && q.asInt(0) == 3;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField, bool viaNameList)
 {
     if (texts[0].trimmed().isEmpty() && texts[1].trimmed().isEmpty())
         return std::nullopt;
     const bool exact = match == Match::Exact;
     Query q;
-    q.sql = kSelect;
+    // With the name list (and so the index of the item names) the lines
+    // found are sorted by id only, as below.
+    q.sql = viaNameList ? kSelectLines : kSelect;
+    const bool byName = viaNameList && !exact && !texts[0].trimmed().isEmpty();
+    if (byName) {
+        // The names are found first: DISTINCT gives each line of a name once
+        // (names equal but for trailing blanks fall together, the LIKE on the
+        // line below tells them apart again).
+        q.sql = kSelectByName.arg(textClause(QStringLiteral("R. KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME"), true));
+        const QString typed = texts[0];
+        const QString variants[3] = {typed, UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_FULLWIDTH),
+                                     UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_HALFWIDTH)};
+        const QString names[3] = {QStringLiteral("R_KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME_F"),
+                                  QStringLiteral("R_KOMOKU_NAME_H")};
+        for (int v = 0; v < 3; ++v)
+            q.params.insert(names[v], QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
+    }
     for (int i = 0; i < kFieldCount; ++i) {
         const SearchField &f = kSearchFields[static_cast<size_t>(i)];
         const QString &typed = texts[static_cast<size_t>(i)];
@@ -129,6 +191,8 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
             break;
         }
     q.sql += order;
+    if (viaNameList)
+        q.sql = kHits.arg(q.sql);
     return q;
 }
 

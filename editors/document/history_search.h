@@ -16,6 +16,10 @@
 #include <array>
 #include <optional>
 
+namespace fb {
+class Connection;
+}
+
 namespace history {
 
 enum class Match { Partial, Exact };
@@ -42,7 +46,21 @@ struct Query {
 // specification are blank (no search without either). `sortField` (a field
 // of the result, as a grid column names it) orders by that field and then by
 // the estimate id; empty or unknown: by estimate date, number and line id.
-std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField = QString());
+//
+// With `viaNameList` (the database has the list of names and the index of
+// the lines' item names) a partial search of an item name first finds the
+// matching names in the list of every item name used (T_RIREKI_KOMOKU, kept
+// by the database on each line written) and reads only the lines of those
+// names through their index, instead of testing every line; an exact search
+// finds them through that index directly. The ids of the lines found are
+// sorted, not the wide rows, which are joined to them afterwards. The
+// conditions and the order stay those of the plain query, so do the rows.
+std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField = QString(),
+                                bool viaNameList = false);
+
+// Whether the database has the name list and the index of the lines' item
+// names (a database the upgrade could not give them to has not).
+bool NameListAvailable(fb::Connection &c);
 
 // The plain decimal form of a typed number rounded to four decimals
 // ("12.5", "-3", "1200"); nothing when the text is no number.

@@ -309,8 +309,10 @@ void TF_komoku_rireki::A_EXEC_SQLExecute()
     history::SearchTexts texts;
     for (int i = 0; i < history::kFieldCount; ++i)
         texts[static_cast<size_t>(i)] = Edits[static_cast<size_t>(i)]->text();
+    if (!nameList_)
+        nameList_ = history::NameListAvailable(m.SQLC_DB);
     const std::optional<history::Query> q = history::BuildQuery(
-        texts, RB_KANZEN->isChecked() ? history::Match::Exact : history::Match::Partial, sortField_);
+        texts, RB_KANZEN->isChecked() ? history::Match::Exact : history::Match::Partial, sortField_, *nameList_);
     if (!q)
         return;
     try {

@@ -98,5 +98,7 @@ private:
     ds::ClientDataSet &result_;
     QWidget *searchPanel_ = nullptr;
     QString sortField_;
+    // Whether the database has the list of item names (asked once).
+    std::optional<bool> nameList_;
     bool shown_ = false;
 };

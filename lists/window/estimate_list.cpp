@@ -101,6 +101,7 @@ ListDescriptor makeEstimateList()
         "LEFT OUTER JOIN T_SYAIN S ON  M. SYAIN_ID = S. SYAIN_ID "
         "LEFT OUTER JOIN T_M_FOLDER F ON  M. M_FOLDER_ID = F. M_FOLDER_ID "
         "LEFT OUTER JOIN T_KOJI K ON  M. KOJI_ID = K. KOJI_ID ");
+    d.joinsToOne = true;  // the budget cover, staff, folder and project by their keys
     d.where = QStringLiteral("WHERE  M. M_ID IS NOT NULL ");
 
     struct Word {

@@ -70,6 +70,9 @@ struct ListDescriptor {
     QList<SelectItem> select;  // in the dataset's field order
     QString from;              // "FROM  T_MITSUMORI M "
     QString joins;             // the joins after the line-condition join
+    // Each of `joins` is a LEFT OUTER JOIN on a key of its table (at most one
+    // row): the key and count statements leave out those nothing refers to.
+    bool joinsToOne = false;
     QString where;             // "WHERE  M. M_ID IS NOT NULL "
     QList<WordColumn> wordColumns;
     std::optional<LineWordSearch> lineWordSearch;  // used while the setting SEARCH_WORD_UCHIWAKE_FLG is "True"

@@ -523,6 +523,7 @@ void TListWindow::closeEvent(QCloseEvent *event)
         leaveWordBox();
     RxDBGrid1->SaveLayout(d_.regName);  // only when GridSave is "True"; failures ignored
     writeSettings();
+    ++readGeneration_;
     if (ds::ClientDataSet *d = DataSet())
         d->Close();
     QWidget::closeEvent(event);
@@ -534,7 +535,7 @@ bool TListWindow::connectionCheck() const { return DM_db_m && DM_db_m->DB_CONNEC
 
 QString TListWindow::WordText() const { return CB_WORD->currentText().trimmed(); }
 
-ListStatement TListWindow::CurrentStatement() const
+StatementInput TListWindow::statementInput() const
 {
     StatementInput in;
     if (conditions_)
@@ -545,8 +546,12 @@ ListStatement TListWindow::CurrentStatement() const
     in.orderColumn = ORDER_COLUMN;
     in.descending = SORT_DIRECTION != kAscending;
     in.searchLines = settings::Current().SEARCH_WORD_UCHIWAKE_FLG == QStringLiteral("True");
-    return BuildListStatement(d_, in);
+    return in;
 }
+
+ListStatement TListWindow::CurrentStatement() const { return BuildKeyedListStatement(d_, statementInput()); }
+
+ListStatement TListWindow::PlainStatement() const { return BuildListStatement(d_, statementInput()); }
 
 QString TListWindow::rememberedId() const
 {
@@ -582,7 +587,11 @@ void TListWindow::A_EXECSQLExecute()
     Timer1->stop();
     L_JOKEN->clear();
     const QString returnTo = rememberedId();
-    const ListStatement st = CurrentStatement();
+    const StatementInput input = statementInput();
+    const ListStatement st = BuildKeyedListStatement(d_, input);
+    ++readGeneration_;
+    positionPending_ = false;
+    listCount_ = -1;
     REPAINT_FLG = false;
     setEnabled(false);
     bool opened = false;
@@ -595,7 +604,11 @@ void TListWindow::A_EXECSQLExecute()
                 d->Close();
                 d->CommandText = st.sql;
                 d->Params() = st.params;
+                d->PacketRecords = FirstPacketRows;
                 d->Open(DM_db_m->SQLC_DB);
+                countStatement_ = BuildCountStatement(d_, input);
+                if (!d->AllFetched())
+                    listCount_ = countRows(countStatement_);
                 opened = true;
             } catch (const std::exception &e) {
                 d->Close();
@@ -623,13 +636,21 @@ void TListWindow::A_EXECSQLExecute()
     }
     {
         ds::ControlsOff frozen(*d);
-        if (SORT_CHANGE_FLG)
+        if (SORT_CHANGE_FLG) {
             d->First();
-        else if (!locateId(returnTo)) {
-            if (SORT_DIRECTION == kAscending)
-                d->Last();
-            else
-                d->First();
+        } else if (d->AllFetched()) {
+            if (!locateId(returnTo)) {
+                if (SORT_DIRECTION == kAscending)
+                    d->Last();
+                else
+                    d->First();
+            }
+        } else if (!locateHeld(returnTo)) {
+            // Decided when every row is in: the remembered row further on,
+            // or the last row of an ascending list.
+            d->First();
+            positionPending_ = !returnTo.isEmpty() || SORT_DIRECTION == kAscending;
+            pendingReturnTo_ = returnTo;
         }
     }
     markTitles();
@@ -639,6 +660,117 @@ void TListWindow::A_EXECSQLExecute()
     A_EXCEL->setEnabled(true);
     REPAINT_FLG = true;
     updateTotals();
+    heldId_ = CurrentId();
+    if (!d->AllFetched()) {
+        const int generation = readGeneration_;
+        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
+    }
+}
+
+int TListWindow::countRows(const ListStatement &count) const
+{
+    if (!count.error.isEmpty())
+        return -1;
+    try {
+        fb::Statement q(DM_db_m->SQLC_DB, count.sql);
+        for (auto it = count.params.cbegin(); it != count.params.cend(); ++it) {
+            if (!q.hasParam(it.key()))
+                continue;
+            if (it.value().isNull())
+                q.setNull(it.key());
+            else
+                q.set(it.key(), it.value());
+        }
+        q.open();
+        return q.fetch() ? q.asInt(0) : -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+bool TListWindow::locateHeld(const QString &id)
+{
+    ds::ClientDataSet *d = DataSet();
+    if (!d || !d->Active() || id.isEmpty())
+        return false;
+    const int idIndex = d->FieldByName(d_.keyField).Index();
+    for (int r = 0; r < d->VisibleRowCount(); ++r)
+        if (d->VisibleValue(r, idIndex).toString() == id) {
+            d->SetRecNo(r + 1);
+            return true;
+        }
+    return false;
+}
+
+bool TListWindow::Reading() const
+{
+    ds::ClientDataSet *d = DataSet();
+    return d && d->Active() && !d->AllFetched();
+}
+
+void TListWindow::readStep(int generation)
+{
+    ds::ClientDataSet *d = DataSet();
+    if (generation != readGeneration_ || !d || !d->Active())
+        return;
+    if (!d->AllFetched()) {
+        try {
+            d->FetchRows(ReadStepRows);
+        } catch (const std::exception &e) {
+            ++readGeneration_;
+            MessageBox::error(QString::fromUtf8(e.what()), this);
+            return;
+        }
+    }
+    if (!d->AllFetched()) {
+        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
+        return;
+    }
+    finishReading();
+}
+
+void TListWindow::ReadAll()
+{
+    ds::ClientDataSet *d = DataSet();
+    if (!Reading())
+        return;
+    WaitCursor wait;
+    d->FetchAll();
+    finishReading();
+}
+
+// Every row is in: the cursor goes where the query would have put it, unless
+// the user has moved it meanwhile; the count and the totals become final.
+void TListWindow::finishReading()
+{
+    ++readGeneration_;
+    ds::ClientDataSet *d = DataSet();
+    if (!d || !d->Active())
+        return;
+    if (positionPending_ && CurrentId() == heldId_ && selection_ == QStringList{heldId_}) {
+        ds::ControlsOff frozen(*d);
+        if (!locateId(pendingReturnTo_)) {
+            if (SORT_DIRECTION == kAscending)
+                d->Last();
+            else
+                d->First();
+        }
+        selectCurrentAlone();
+    }
+    positionPending_ = false;
+    listCount_ = -1;
+    Record_Count();
+    RecordCountCheck();
+    updateTotals();
+    RxDBGrid1->viewport()->update();
+}
+
+int TListWindow::ListCount() const
+{
+    ds::ClientDataSet *d = DataSet();
+    if (!d || !d->Active())
+        return 0;
+    return listCount_ >= 0 && !d->AllFetched() ? listCount_ : d->RecordCount();
 }
 
 void TListWindow::afterRows(const QString &)
@@ -669,16 +801,27 @@ void TListWindow::A_DATASET_REFRESHExecute()
     if (!d || !d->Active() || !connectionCheck())
         return;
     const QString returnTo = rememberedId();
+    ++readGeneration_;
+    positionPending_ = false;
+    listCount_ = -1;
     REPAINT_FLG = false;
     A_SV_TOPROWExecute();
     try {
         ds::ControlsOff frozen(*d);
         d->Refresh();
-        if (!locateId(returnTo)) {
-            if (SORT_DIRECTION == kAscending)
-                d->Last();
-            else
-                d->First();
+        if (!d->AllFetched())
+            listCount_ = countRows(countStatement_);
+        if (d->AllFetched() || locateHeld(returnTo)) {
+            if (!locateId(returnTo)) {
+                if (SORT_DIRECTION == kAscending)
+                    d->Last();
+                else
+                    d->First();
+            }
+        } else {
+            d->First();
+            positionPending_ = !returnTo.isEmpty() || SORT_DIRECTION == kAscending;
+            pendingReturnTo_ = returnTo;
         }
     } catch (const std::exception &e) {
         REPAINT_FLG = true;
@@ -687,12 +830,16 @@ void TListWindow::A_DATASET_REFRESHExecute()
     afterRows(QString());
     REPAINT_FLG = true;
     updateTotals();
+    heldId_ = CurrentId();
+    if (Reading()) {
+        const int generation = readGeneration_;
+        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
+    }
 }
 
 void TListWindow::Record_Count()
 {
-    ds::ClientDataSet *d = DataSet();
-    const int n = d && d->Active() ? d->RecordCount() : 0;
+    const int n = ListCount();
     RxDBGrid1->setVerticalScrollBarPolicy(n > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     SB_SHITA[1]->setText((d_.groupedCount ? QLocale(QLocale::English).toString(n) : QString::number(n)) +
                          QStringLiteral(" 件"));
@@ -827,6 +974,7 @@ void TListWindow::A_ALL_SELECTExecute()
     ds::ClientDataSet *d = DataSet();
     if (!d || !d->Active() || d->IsEmpty())
         return;
+    ReadAll();
     ON_CTRL = true;
     WaitCursor wait;
     {
@@ -885,7 +1033,8 @@ void TListWindow::A_KIN_CHANGEExecute()
 void TListWindow::updateTotals()
 {
     ds::ClientDataSet *d = DataSet();
-    const bool on = d && d->Active() && d->AggregatesActive;
+    // Totals of every row: none while rows are still being read.
+    const bool on = d && d->Active() && d->AggregatesActive && d->AllFetched();
     const QString suffix = d_.taxSwitch && TaxIncluded() ? kKomi : QString();
     for (int i = 0; i < TotalEdits.size(); ++i) {
         QString text;
@@ -954,13 +1103,18 @@ void TListWindow::A_COLUMNExecute()
 
 // ---------------------------------------------------------------- exports
 
-void TListWindow::A_CSV_OUTExecute() { ListExport::CSV_EXPORT3(this, d_.caption, DataSet()); }
+void TListWindow::A_CSV_OUTExecute()
+{
+    ReadAll();
+    ListExport::CSV_EXPORT3(this, d_.caption, DataSet());
+}
 
 QString TListWindow::A_EXCELExecute()
 {
     ds::ClientDataSet *d = DataSet();
     if (!d || !d->Active())
         return {};
+    ReadAll();
     const QString joken =
         L_JOKEN->text() + QStringLiteral("　") + CB_WORD->currentText() + QStringLiteral("　") + SB_SHITA[3]->text();
     return ListExport::EXCEL_EXPORT(this, RxDBGrid1, JvPanel1->text(), joken, d_.keyField);

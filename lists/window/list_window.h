@@ -154,8 +154,26 @@ public:
     // A mouse press on record `recNo` (1-based) with the modifiers held.
     void ClickRow(int recNo, Qt::KeyboardModifiers modifiers);
     bool TaxIncluded() const;  // status panel 3 shows "【税込】"
-    // The statement the next query runs.
+    // The statement the next query runs: the list statement with its sort
+    // on the keys only (BuildKeyedListStatement).
     ListStatement CurrentStatement() const;
+    // The list statement as written for the list (BuildListStatement): the
+    // same rows in the same order.
+    ListStatement PlainStatement() const;
+
+    // ---- Reading ----
+    // A query reads its first packet (FirstPacketRows) and shows it with the
+    // count of every row found; the rest is read in steps from the event
+    // loop, so the window stays usable meanwhile. Commands that need every
+    // row (select all, export) read the rest first.
+    static constexpr int FirstPacketRows = 100;
+    static constexpr int ReadStepRows = 5000;
+    bool Reading() const;
+    // Reads the rows not read yet at once and completes the query.
+    void ReadAll();
+    // The rows the query found (the count statement's figure while rows are
+    // still being read); 0 without a list.
+    int ListCount() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -169,6 +187,11 @@ private:
     void writeSettings();
     void firstQuery();
     void afterRows(const QString &returnTo);
+    StatementInput statementInput() const;
+    void readStep(int generation);
+    void finishReading();
+    bool locateHeld(const QString &id);
+    int countRows(const ListStatement &count) const;
     bool locateId(const QString &id);
     void selectCurrentAlone();
     void selectOnly(const QString &id);
@@ -198,6 +221,16 @@ private:
     bool settingsWritten_ = false;
     QPoint pressPos_;
     bool pressed_ = false;
+    // Reading the rest of a query: its generation (a new query, a refresh or
+    // a close ends the reading of the one before), the count statement's
+    // figure, and where the cursor goes once every row is in when that
+    // could not be decided on the first packet.
+    int readGeneration_ = 0;
+    int listCount_ = -1;
+    ListStatement countStatement_;
+    bool positionPending_ = false;
+    QString pendingReturnTo_;
+    QString heldId_;
 };
 
 // The open estimate list (F_mitsumori), nullptr when none.

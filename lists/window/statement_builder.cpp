@@ -4,6 +4,8 @@
 #include "platform/db/fbdb.h"
 #include "platform/text/unicode_str_utils.h"
 
+#include <QRegularExpression>
+
 namespace lists {
 
 namespace {
@@ -99,21 +101,35 @@ QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &w
     return tests.join(QStringLiteral("OR"));
 }
 
-ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
-{
-    ListStatement st;
-    if (!in.conditions.error.isEmpty()) {
-        st.error = in.conditions.error;
-        return st;
-    }
-    QString sql = SelectClause(d);
-    append(sql, d.from);
-    append(sql, in.conditions.lineJoin);
-    append(sql, d.joins);
-    append(sql, in.folder.join);
-    append(sql, d.where);
-    append(sql, in.folder.sql);
+namespace {
 
+// The joins of `joins` ("LEFT OUTER JOIN <table> <alias> ON ..."), each
+// with its alias.
+QList<std::pair<QString, QString>> splitJoins(const QString &joins)
+{
+    QList<std::pair<QString, QString>> out;
+    const QString mark = QStringLiteral("LEFT OUTER JOIN ");
+    qsizetype at = joins.indexOf(mark);
+    while (at >= 0) {
+        const qsizetype next = joins.indexOf(mark, at + mark.size());
+        const QString join = joins.mid(at, next < 0 ? -1 : next - at);
+        const QStringList words = join.simplified().split(u' ');
+        out.append({words.value(4), join});
+        at = next;
+    }
+    return out;
+}
+
+bool mentions(const QString &sql, const QString &alias)
+{
+    return QRegularExpression(QStringLiteral("\\b%1\\s*\\.").arg(QRegularExpression::escape(alias))).match(sql).hasMatch();
+}
+
+// The search word's and the conditions' tests ("AND (...) AND ..."); the
+// parameters go into `st`.
+QString filterTests(const ListDescriptor &d, const StatementInput &in, ListStatement &st)
+{
+    QString where;
     const QString word = in.word.trimmed();
     if (!word.isEmpty() && !d.wordColumns.isEmpty()) {
         QStringList tests;
@@ -128,12 +144,59 @@ ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &
                       d.lineWordSearch->subSelect + lineTests.join(QStringLiteral("  OR ")) + QStringLiteral(") ");
         }
         clause += QStringLiteral(") ");
-        append(sql, clause);
+        append(where, clause);
     }
-    append(sql, in.conditions.headerWhere);
-    append(sql, QStringLiteral("ORDER BY ") + ResolveOrderColumn(d, in.orderColumn) +
-                    (in.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ")));
+    append(where, in.conditions.headerWhere);
+    return where;
+}
 
+// The descriptor's joins that `uses` names (and those their ON names); all
+// of them unless each joins at most one row (ListDescriptor::joinsToOne).
+QString neededJoins(const ListDescriptor &d, const QString &uses)
+{
+    if (!d.joinsToOne)
+        return d.joins;
+    const QList<std::pair<QString, QString>> all = splitJoins(d.joins);
+    QList<bool> keep;
+    for (const auto &j : all)
+        keep << (j.first.isEmpty() || mentions(uses, j.first));
+    for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
+        if (keep.at(i))
+            for (int k = 0; k < i; ++k)
+                if (!keep.at(k) && mentions(all.at(i).second, all.at(k).first))
+                    keep[k] = true;
+    QString joins;
+    for (int i = 0; i < all.size(); ++i)
+        if (keep.at(i))
+            joins += all.at(i).second;
+    return joins;
+}
+
+// What follows the select list: FROM, the joins, WHERE with the folder, the
+// search word and the conditions; the parameters go into `st`. With
+// `pruned` only the joins the statement needs (neededJoins), `alsoNeeds`
+// naming what else uses them.
+QString statementBody(const ListDescriptor &d, const StatementInput &in, ListStatement &st, bool pruned = false,
+                      const QString &alsoNeeds = {})
+{
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
+    append(where, filterTests(d, in, st));
+    const QString joins =
+        pruned ? neededJoins(d, where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + alsoNeeds)
+               : d.joins;
+    QString sql;
+    append(sql, d.from);
+    append(sql, in.conditions.lineJoin);
+    append(sql, joins);
+    append(sql, in.folder.join);
+    append(sql, where);
+    return sql;
+}
+
+void finish(ListStatement &st, const StatementInput &in, const QString &sql)
+{
     for (auto it = in.conditions.params.begin(); it != in.conditions.params.end(); ++it)
         st.params.insert(it.key(), it.value());
     for (auto it = in.folder.params.begin(); it != in.folder.params.end(); ++it)
@@ -142,6 +205,99 @@ ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &
     for (const QString &n : fb::parseNamedParams(sql).names)
         if (!st.paramOrder.contains(n))
             st.paramOrder << n;
+}
+
+// The table and alias of a FROM with one table ("FROM  T_MITSUMORI M ").
+bool baseTable(const ListDescriptor &d, QString *table, QString *alias)
+{
+    const QStringList words = d.from.simplified().split(u' ');
+    if (words.size() != 3 || words.at(0).compare(QStringLiteral("FROM"), Qt::CaseInsensitive) != 0)
+        return false;
+    *table = words.at(1);
+    *alias = words.at(2);
+    return true;
+}
+
+// The expression ORDER BY stands for: the select item it numbers or names.
+QString orderExpression(const ListDescriptor &d, const QString &resolved)
+{
+    int n = 0;
+    if (isNumber(resolved, &n) && n >= 1 && n <= d.select.size())
+        return d.select.at(n - 1).expression;
+    if (const int pos = FieldPosition(d, resolved); pos > 0)
+        return d.select.at(pos - 1).expression;
+    return {};
+}
+
+}  // namespace
+
+ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    ListStatement st;
+    if (!in.conditions.error.isEmpty()) {
+        st.error = in.conditions.error;
+        return st;
+    }
+    QString sql = SelectClause(d);
+    append(sql, statementBody(d, in, st));
+    append(sql, QStringLiteral("ORDER BY ") + ResolveOrderColumn(d, in.orderColumn) +
+                    (in.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ")));
+    finish(st, in, sql);
+    return st;
+}
+
+ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    QString table, alias;
+    const QString order = orderExpression(d, ResolveOrderColumn(d, in.orderColumn));
+    if (!in.conditions.error.isEmpty() || d.keyField.isEmpty() || !baseTable(d, &table, &alias) || order.isEmpty())
+        return BuildListStatement(d, in);
+    ListStatement st;
+    const QString key = alias + u'.' + d.keyField;
+    QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
+                   QStringLiteral(" AS LIST_ORDER ");
+    const QString filters = filterTests(d, in, st);
+    if (filters.isEmpty()) {
+        append(keys, statementBody(d, in, st, true, order));
+    } else {
+        // The engine's sort carries every column the statement reads from the
+        // sorted tables, tested ones too: the search word and the conditions
+        // (memo columns among them) are tested in a subquery on the key, so
+        // the sort carries only the key and the sort value.
+        QString where;
+        append(where, d.where);
+        append(where, in.folder.sql);
+        QString matching = QStringLiteral("SELECT ") + key + u' ';
+        append(matching, d.from);
+        append(matching, neededJoins(d, filters));
+        append(matching, d.where);
+        append(matching, filters);
+        append(where, QStringLiteral("AND ") + key + QStringLiteral(" IN (") + matching + QStringLiteral(") "));
+        append(keys, d.from);
+        append(keys, in.conditions.lineJoin);
+        append(keys, neededJoins(d, where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + order));
+        append(keys, in.folder.join);
+        append(keys, where);
+    }
+    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
+    QString sql = SelectClause(d);
+    append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));
+    append(sql, QStringLiteral("LEFT OUTER JOIN %1 %2 ON %3 = LIST_KEYS.LIST_KEY ").arg(table, alias, key));
+    append(sql, d.joins);
+    finish(st, in, sql);
+    return st;
+}
+
+ListStatement BuildCountStatement(const ListDescriptor &d, const StatementInput &in)
+{
+    ListStatement st;
+    if (!in.conditions.error.isEmpty()) {
+        st.error = in.conditions.error;
+        return st;
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) ");
+    append(sql, statementBody(d, in, st, true));
+    finish(st, in, sql);
     return st;
 }
 

@@ -33,6 +33,17 @@ struct ListStatement {
 
 ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in);
 
+// The rows of BuildListStatement in its order, read so that the sort only
+// handles the key and the sort value: the keys are selected and sorted in a
+// derived table (the key breaking ties, so every packet read of it sees one
+// order), and the list's own table and joins are joined to them afterwards.
+// Sorting whole rows of the list's wide records is what made a list slow.
+// A descriptor whose FROM names more than one table gets BuildListStatement.
+ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementInput &in);
+
+// "SELECT COUNT(*) " over the rows of BuildListStatement.
+ListStatement BuildCountStatement(const ListDescriptor &d, const StatementInput &in);
+
 // "SELECT " + the select list + " ".
 QString SelectClause(const ListDescriptor &d);
 

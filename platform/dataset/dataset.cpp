@@ -636,6 +636,17 @@ bool ClientDataSet::FetchNextPacket()
     return true;
 }
 
+bool ClientDataSet::FetchRows(int rows)
+{
+    if (!Active() || allFetched_ || rows <= 0)
+        return false;
+    const int size = packetSize_;
+    packetSize_ = rows;
+    const bool read = FetchNextPacket();
+    packetSize_ = size;
+    return read;
+}
+
 void ClientDataSet::FetchAll()
 {
     if (!Active() || allFetched_)

@@ -86,6 +86,9 @@ public:
     int PacketRecords = -1;
     // Reads the next packet; false when every row is already held.
     bool FetchNextPacket();
+    // Reads up to `rows` more rows as one packet of that size (a list reading
+    // the rest in larger steps than its first packet); false when none came.
+    bool FetchRows(int rows);
     // Reads every row not yet held.
     void FetchAll();
     bool AllFetched() const { return allFetched_; }

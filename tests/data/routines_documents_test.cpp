@@ -182,6 +182,58 @@ TEST_F(DocumentRoutinesTest, NextNumberFollowsTheGreatestNumberAndTheLongestSort
     }
 }
 
+// The next number is read through indexes; on odd numbers it must still be
+// what the full scan of every number gives: the greatest cast to INTEGER
+// (an error, and so no number, when any cast fails), padded to the length of
+// the greatest number in text order.
+TEST_F(DocumentRoutinesTest, NextNumberFromTheIndexesEqualsTheFullScan)
+{
+    auto fullScan = [this](const QString &table, const QString &column) -> QString {
+        const QString where =
+            QStringLiteral(" FROM  %1 WHERE  %2 IS NOT NULL AND  %2 <> '' AND  %2 <> ' ' AND  %2 <> '　'")
+                .arg(table, column);
+        try {
+            const QVariant n = value(QStringLiteral("SELECT  MAX(CAST(%1 AS INTEGER))").arg(column) + where);
+            const QVariant text = value(QStringLiteral("SELECT  MAX(%1)").arg(column) + where);
+            return QString::number((n.isNull() ? 0 : n.toLongLong()) + 1)
+                .rightJustified(text.isNull() ? 0 : text.toString().size(), u'0');
+        } catch (const std::exception &) {
+            return {};
+        }
+    };
+    const QList<QStringList> cases = {
+        {"999", "1000"},                     // the text maximum is not the greatest
+        {"0012", " 15"},                     // blanks around a number: cast as before
+        {"12 ", "3"},
+        {"-3", "2"},
+        {"1.5", "0001"},
+        {"00000000000000000000042", "5"},    // longer than the index key
+        {"7", "99999999999"},                // beyond INTEGER: no number
+        {"2147483647", "0001"},
+        {"１２", "3"},                       // full-width digits do not cast
+        {"　　", "4"},                       // two full-width blanks are not blank
+        {"", " ", "　"},
+        {"0041", "0009", "", "0040"},
+    };
+    for (const QStringList &numbers : cases) {
+        SCOPED_TRACE(numbers.join(u',').toStdString());
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI"));
+        exec(QStringLiteral("DELETE FROM T_SEIKYU"));
+        int n = 0;
+        for (const QString &no : numbers) {
+            ++n;
+            exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO) VALUES (:ID, :NO)"),
+                 {{"ID", fb::formatId(9000 + n)}, {"NO", no}});
+            exec(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO) VALUES (:ID, :NO)"),
+                 {{"ID", fb::formatId(9000 + n)}, {"NO", no}});
+        }
+        const QString expected = fullScan(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_NO"));
+        EXPECT_EQ(dm.GET_MAX_M_NO(), expected);
+        EXPECT_EQ(dm.GET_MAX_S_NO(), fullScan(QStringLiteral("T_SEIKYU"), QStringLiteral("S_NO")));
+        EXPECT_EQ(fullScan(QStringLiteral("T_SEIKYU"), QStringLiteral("S_NO")), expected);
+    }
+}
+
 TEST_F(DocumentRoutinesTest, OrderNumbersCountTheOrdersOfTheirEstimate)
 {
     koji(kProject1);

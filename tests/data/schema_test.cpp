@@ -110,13 +110,14 @@ TEST_F(SchemaTest, ColumnsHaveTheirTypesAndWidths)
 TEST_F(SchemaTest, TablesKeysAndIndexes)
 {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")),
-              40);
+              41);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T_MITSUMORI_SUB'")),
               37);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R "
                                     "ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE R.RDB$SYSTEM_FLAG = 0")),
-              852);
-    // Only the single-row settings tables have no primary key.
+              853);
+    // Only the single-row settings tables and the line history's list of
+    // item names (where a name may stand twice) have no primary key.
     fb::Statement s(*conn, QStringLiteral(
         "SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R WHERE R.RDB$SYSTEM_FLAG = 0 AND NOT EXISTS ("
         "SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
@@ -130,7 +131,9 @@ TEST_F(SchemaTest, TablesKeysAndIndexes)
     for (const char *t : {"T_MITSUMORI", "T_MITSUMORI_SUB", "T_SEIKYU", "T_TYUMON_SUB", "T_KOJI", "T_SYAIN"})
         EXPECT_FALSE(keyless.contains(QString::fromLatin1(t))) << t;
 
-    for (const char *idx : {"T_MITSUMORI_SUB_M_ID", "T_SEIKYU_SUB_S_ID", "T_TYUMON_SUB_T_ID"})
+    for (const char *idx : {"T_MITSUMORI_SUB_M_ID", "T_SEIKYU_SUB_S_ID", "T_TYUMON_SUB_T_ID", "T_MITSUMORI_M_NO_TEXT",
+                            "T_MITSUMORI_M_NO_VALUE", "T_SEIKYU_S_NO_TEXT", "T_SEIKYU_S_NO_VALUE",
+                            "T_RIREKI_KOMOKU_NAME", "T_MITSUMORI_SUB_KOMOKU_NAME"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'")
                              .arg(QString::fromLatin1(idx))),
                   1)

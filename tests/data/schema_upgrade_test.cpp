@@ -101,6 +101,13 @@ protected:
                  "DROP INDEX T_MITSUMORI_SUB_M_ID",
                  "DROP INDEX T_SEIKYU_SUB_S_ID",
                  "DROP INDEX T_TYUMON_SUB_T_ID",
+                 "DROP INDEX T_MITSUMORI_M_NO_TEXT",
+                 "DROP INDEX T_MITSUMORI_M_NO_VALUE",
+                 "DROP INDEX T_SEIKYU_S_NO_TEXT",
+                 "DROP INDEX T_SEIKYU_S_NO_VALUE",
+                 "DROP TRIGGER T_MITSUMORI_SUB_RIREKI",
+                 "DROP TABLE T_RIREKI_KOMOKU",
+                 "DROP INDEX T_MITSUMORI_SUB_KOMOKU_NAME",
              })
             exec(QString::fromUtf8(sql));
         const struct {
@@ -146,9 +153,28 @@ TEST_F(SchemaUpgrade, OldDatabaseIsBroughtToTheCurrentSchemaOnce)
     const QStringList current = fingerprint();
     makeOldSchema();
     ASSERT_NE(fingerprint(), current);
+    // Lines written before: their item names fill the line history's list,
+    // each exact text once.
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID) VALUES ('0000000001')"));
+    int line = 0;
+    for (const char *name : {"ab", "ab ", "ab", "六角ボルト"})
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('%1', '0000000001', '%2')")
+                 .arg(fb::formatId(++line), QString::fromUtf8(name)));
+    auto names = [this] {
+        QStringList out;
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT KOMOKU_NAME || '|' FROM T_RIREKI_KOMOKU ORDER BY 1"));
+        q.open();
+        while (q.fetch())
+            out << q.asString(0);
+        return out;
+    };
 
     TDM_db_lookup lookup;
     EXPECT_TRUE(lookup.DB_CHECK_AND_UPDATE());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("ab |"), QStringLiteral("ab|"), QStringLiteral("六角ボルト|")}));
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('%1', '0000000001', 'cd')")
+             .arg(fb::formatId(++line)));
+    EXPECT_TRUE(names().contains(QStringLiteral("cd|")));
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(panels(), 0);
 

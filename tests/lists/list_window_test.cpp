@@ -398,4 +398,104 @@ TEST_F(ListWindowTest, RegisteredPartsAddTheCommandsTheColumnDialogAndTheRowToRe
     EXPECT_LT(w->RIGHT_END_COL, w->RxDBGrid1->columnCount() - 1);
 }
 
+// More rows than the first packet: the first screen and the count come at
+// once, the rest from the event loop, and every sort gives the rows of the
+// list statement as written, in its order (rows equal in the sort column in
+// any order among themselves, there the statement fixes none).
+TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatementsOrder)
+{
+    constexpr int kRows = TListWindow::FirstPacketRows * 2 + 37;
+    exec("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME, SYAIN_NAME_KANA) VALUES ('0000000001', '1', "
+         "'担当', 'たんとう')");
+    {
+        fb::Statement st(dm.SQLC_DB, QStringLiteral(
+                                         "INSERT INTO T_MITSUMORI (M_ID, M_NO, CUST_NAME, M_DATE, SYAIN_ID, M_KEI, "
+                                         "M_KEI_KOMI, Y_KEI, Y_KEI_KOMI, T_KEI, M_BIKOU) VALUES (:I, :N, :C, :D, :S, "
+                                         ":M, :M, :Y, :Y, :T, :B)"));
+        for (int i = 1; i <= kRows; ++i) {
+            st.set(QStringLiteral("I"), fb::formatId(i * 7919 % 100003));  // ids not in the order of rows
+            st.set(QStringLiteral("N"), QString::number(i).rightJustified(4, u'0'));
+            st.set(QStringLiteral("C"), QStringLiteral("顧客%1").arg(i % 13));  // ties
+            st.set(QStringLiteral("D"), QStringLiteral("2026-%1-%2").arg(i % 12 + 1).arg(i % 28 + 1));
+            if (i % 3)
+                st.set(QStringLiteral("S"), QStringLiteral("0000000001"));
+            else
+                st.setNull(QStringLiteral("S"));
+            st.set(QStringLiteral("M"), 1000.0 + i % 17);
+            st.set(QStringLiteral("Y"), 500.0 + i % 5);
+            if (i % 4)
+                st.set(QStringLiteral("T"), 300.0 + i);
+            else
+                st.setNull(QStringLiteral("T"));
+            st.set(QStringLiteral("B"), QStringLiteral("備考%1").arg(i));
+            st.execute();
+        }
+    }
+    auto w = window();
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(list().RecordCount(), TListWindow::FirstPacketRows);
+    EXPECT_TRUE(w->Reading());
+    EXPECT_EQ(w->ListCount(), kRows);
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件").arg(kRows));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+    EXPECT_EQ(list().RecordCount(), kRows);
+    EXPECT_EQ(list().RecNo(), kRows);  // ascending: the last row, as before
+    EXPECT_EQ(w->SL_SELECT_LIST(), QStringList{w->CurrentId()});
+
+    // Each sort: the window's rows against the list statement as written.
+    // Some with a search word (tested apart from the sort).
+    const struct {
+        const char *field;
+        bool descending;
+        const char *word = "";
+    } sorts[] = {{"M_NO", false}, {"M_NO", true},    {"CUST_NAME", false},    {"M_DATE", true},
+                 {"SYAIN_NAME_KANA", false}, {"SYAIN_NAME_KANA", true}, {"T_KEI", false},
+                 {"Y_RIEKI_RITSU", true},    {"M_BIKOU", false},
+                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"}};
+    for (const auto &sort : sorts) {
+        SCOPED_TRACE(std::string(sort.field) + (sort.descending ? " desc " : " asc ") + sort.word);
+        const QString field = QString::fromLatin1(sort.field);
+        w->CB_WORD->setEditText(QString::fromUtf8(sort.word));
+        w->ORDER_COLUMN = QString::number(FieldPosition(EstimateListDescriptor(), field));
+        w->SORT_DIRECTION = sort.descending ? QStringLiteral("降順") : QStringLiteral("昇順");
+        w->A_EXECSQLExecute();
+        w->ReadAll();
+        ASSERT_FALSE(w->Reading());
+
+        const ListStatement plain = w->PlainStatement();
+        fb::Statement q(dm.SQLC_DB, plain.sql);
+        for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
+            if (q.hasParam(it.key())) {
+                if (it.value().isNull())
+                    q.setNull(it.key());
+                else
+                    q.set(it.key(), it.value());
+            }
+        q.open();
+        QStringList wantIds, wantValues;
+        while (q.fetch()) {
+            wantIds << q.asString(QStringLiteral("M_ID"));
+            wantValues << (q.isNull(field) ? QStringLiteral("<null>") : q.asString(field));
+        }
+        QStringList gotIds;
+        const int idIndex = list().FieldByName(QStringLiteral("M_ID")).Index();
+        for (int r = 0; r < list().RecordCount(); ++r)
+            gotIds << list().VisibleValue(r, idIndex).toString();
+        ASSERT_EQ(gotIds.size(), wantIds.size());
+        // The sort values in the same sequence (compared through the ids of
+        // the statement's rows, so no display format is involved) ...
+        QHash<QString, QString> valueOf;
+        for (int i = 0; i < wantIds.size(); ++i)
+            valueOf.insert(wantIds.at(i), wantValues.at(i));
+        QStringList gotByValue;
+        for (const QString &id : gotIds)
+            gotByValue << valueOf.value(id, QStringLiteral("<missing>"));
+        EXPECT_EQ(gotByValue, wantValues);
+        // ... the same rows, and where the sort values differ the same order.
+        EXPECT_EQ(sorted(gotIds), sorted(wantIds));
+        if (QSet<QString>(wantValues.begin(), wantValues.end()).size() == wantValues.size())
+            EXPECT_EQ(gotIds, wantIds);
+    }
+}
+
 }  // namespace

@@ -201,4 +201,44 @@ TEST(ListStatement, TheEstimateListSortsByItsNumberColumnFirst)
     EXPECT_EQ(ResolveOrderColumn(d, QStringLiteral("56")), QStringLiteral("9"));
 }
 
+// The key statement sorts only the key and the sort value, and the key and
+// count statements join only the tables something refers to (the list's
+// joins each find at most one row, so the rows stay the same).
+TEST(ListStatement, KeyAndCountStatementsJoinOnlyWhatTheyUse)
+{
+    const ListDescriptor &d = EstimateListDescriptor();
+    auto joined = [](const QString &sql) {
+        QStringList tables;
+        for (const char *t : {"T_MITSUMORI_Y ", "T_SYAIN ", "T_M_FOLDER ", "T_KOJI "})
+            tables << QString::number(sql.count(QLatin1String(t)));
+        return tables.join(u',');
+    };
+    StatementInput in;
+    in.orderColumn = QStringLiteral("9");
+    ListStatement keyed = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("FROM (SELECT M.M_ID AS LIST_KEY, M.M_NO AS LIST_ORDER FROM  "
+                                                  "T_MITSUMORI M WHERE  M. M_ID IS NOT NULL ORDER BY 2, 1 ) LIST_KEYS "
+                                                  "LEFT OUTER JOIN T_MITSUMORI M ON M.M_ID = LIST_KEYS.LIST_KEY ")))
+        << keyed.sql.toStdString();
+    EXPECT_EQ(joined(keyed.sql), QStringLiteral("1,1,1,1"));  // the outer select's joins only
+    EXPECT_EQ(joined(BuildCountStatement(d, in).sql), QStringLiteral("0,0,0,0"));
+
+    // Sorted by the staff's reading: the staff joined before the sort.
+    in.orderColumn = QStringLiteral("53");
+    in.descending = true;
+    keyed = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("S.SYAIN_NAME_KANA AS LIST_ORDER")));
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("ORDER BY 2 DESC, 1 ")));
+    EXPECT_EQ(joined(keyed.sql), QStringLiteral("1,2,1,1"));
+
+    // A search word looks at the budget memo and the staff name; a condition
+    // naming the project keeps that join.
+    in.word = QStringLiteral("山田");
+    in.conditions = condition({}, QStringLiteral("AND K. KOJI_CD = :KOJI_CD "), {{"KOJI_CD", "12"}});
+    const ListStatement count = BuildCountStatement(d, in);
+    EXPECT_EQ(joined(count.sql), QStringLiteral("1,1,0,1"));
+    EXPECT_EQ(count.params.value("KOJI_CD").toString(), QStringLiteral("12"));
+    EXPECT_TRUE(count.params.contains("W_SYAIN_NAME"));
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // literally, the width variants found and printed-only lines left out.
 #include "editors/document/history_search.h"
 
+#include "data/search_indexes.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "tests/data/dm_fixture.h"
@@ -159,10 +161,11 @@ protected:
         line("0000000001", "x\\y", nullptr, "3", false, nullptr);
     }
     void exec(const QByteArray &sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
+    bool withIds = false;
     // The item names found, in the order of the result.
-    QStringList found(const SearchTexts &t, Match m)
+    QStringList found(const SearchTexts &t, Match m, bool viaNameList = false, const QString &sortField = {})
     {
-        const auto q = BuildQuery(t, m);
+        const auto q = BuildQuery(t, m, sortField, viaNameList);
         if (!q)
             return {QStringLiteral("<no search>")};
         ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
@@ -173,6 +176,10 @@ protected:
         QStringList names;
         for (r.First(); !r.Eof(); r.Next())
             names << r.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        // With withIds the line ids follow, in the same order.
+        if (withIds)
+            for (r.First(); !r.Eof(); r.Next())
+                names << r.FieldByName(QStringLiteral("M_SUB_ID")).AsString();
         return names;
     }
     static QStringList l(std::initializer_list<const char *> v)
@@ -213,6 +220,59 @@ TEST_F(HistorySearchDbTest, WidthVariantsEmptyColumnsNumbersAndOrder)
     EXPECT_EQ(found(texts({{KOMOKU, "引き"}, {HATTYUSAKI, "山田"}}), Match::Partial), l({"50%引き"}));
     EXPECT_EQ(list.CDS_RIREKI_LIST->FieldByName(QStringLiteral("HATTYUSAKI_CD")).AsString(), QStringLiteral("H77"));
     EXPECT_EQ(list.CDS_RIREKI_LIST->FieldByName(QStringLiteral("M_NO")).AsString(), QStringLiteral("E-2"));
+}
+
+// The search through the list of item names gives exactly the rows of the
+// plain query, in its order: names kept by the trigger on inserts and on
+// renames, names that differ in trailing blanks only, wildcards, width
+// variants, other conditions and sort columns; and so after the list was
+// refilled from the lines as the upgrade fills it.
+TEST_F(HistorySearchDbTest, NameListGivesTheRowsOfThePlainQuery)
+{
+    ASSERT_TRUE(history::NameListAvailable(dm.SQLC_DB));
+    exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('0000000901', '0000000001', 'ab')");
+    exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('0000000902', '0000000002', 'ab ')");
+    exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('0000000903', '0000000002', 'old')");
+    exec("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = '改名ボルト' WHERE M_SUB_ID = '0000000903'");
+    withIds = true;
+    struct Case {
+        SearchTexts texts;
+        QString sort;
+        Match match = Match::Partial;
+    };
+    const std::vector<Case> cases = {
+        {texts({{KOMOKU, "M8"}}), {}},
+        {texts({{KOMOKU, "ボルト"}}), {}},
+        {texts({{KOMOKU, "ｂ"}}), {}},
+        {texts({{KOMOKU, "b "}}), {}},
+        {texts({{KOMOKU, "ab"}}), QStringLiteral("M_NO")},
+        {texts({{KOMOKU, "%"}}), {}},
+        {texts({{KOMOKU, "_"}}), {}},
+        {texts({{KOMOKU, "\\"}}), {}},
+        {texts({{KOMOKU, "引き"}, {HATTYUSAKI, "山田"}}), {}},
+        {texts({{KOMOKU, "引き"}, {TANI, "m"}}), QStringLiteral("KOMOKU_NAME")},
+        {texts({{KOMOKU, "8"}, {SHIYO, "x"}}), {}},
+        {texts({{SHIYO, "x"}}), {}},
+        {texts({{KOMOKU, "old"}}), {}},
+        {texts({{KOMOKU, "存在しない"}}), {}},
+        {texts({{KOMOKU, "50円引き"}}), {}, Match::Exact},
+        {texts({{KOMOKU, "ab"}}), {}, Match::Exact},
+        {texts({{KOMOKU, "AXB"}, {TANI, "式"}}), {}, Match::Exact},
+        {texts({{KOMOKU, "Ｍ８ボルト"}, {TANI, "本"}, {M_SU, "12.5"}}), {}, Match::Exact},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            exec("DELETE FROM T_RIREKI_KOMOKU");
+            dm.SQLC_DB.execute(rireki_names::kFillSql);
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.texts[0].toStdString() + " pass " + std::to_string(pass));
+            const QStringList plain = found(c.texts, c.match, false, c.sort);
+            EXPECT_EQ(found(c.texts, c.match, true, c.sort), plain);
+        }
+    }
+    withIds = false;
+    EXPECT_EQ(found(texts({{KOMOKU, "ボルト"}}), Match::Partial, true), l({"Ｍ８ボルト", "改名ボルト"}));
 }
 
 }  // namespace
