@@ -4,7 +4,7 @@
 // literally, the width variants found and printed-only lines left out.
 #include "editors/document/history_search.h"
 
-#include "data/search_indexes.h"
+#include "data/schema/search_indexes.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
