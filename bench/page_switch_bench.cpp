@@ -5,6 +5,11 @@
 //
 // Goal: one page switch under 50 ms.
 //
+// A move of the grids' row by key (Down, then Up, on the largest page): the
+// grid row, the document's focused line, the tree's focus and the status
+// bar move together. Beside it the same refilter alone; goal under twice
+// the refilter and under 20 ms.
+//
 // Run: build/bench/page_switch_bench (offscreen)
 
 #include "bench/bench_modules.h"
@@ -17,6 +22,8 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTreeView>
 
 #include <vector>
@@ -89,6 +96,68 @@ void BM_RefilterAlone(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefilterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first line of the page with the most lines.
+PVirtualNode largestPage(TMitsumoriTree &t)
+{
+    PVirtualNode best = tree::NoNode;
+    int most = 0;
+    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
+        if (t.PrevSibling(n) != tree::NoNode)
+            continue;
+        int count = 0;
+        for (PVirtualNode s = n; s != tree::NoNode; s = t.NextSibling(s))
+            ++count;
+        if (count > most) {
+            most = count;
+            best = n;
+        }
+    }
+    return best;
+}
+
+void BM_GridMoveByKey(benchmark::State &state)
+{
+    Bench &b = bench();
+    TF_mitsumori_sub &w = *b.window;
+    TMitsumoriDocument &d = w.Document();
+    w.activateWindow();
+    w.DBGrid1->setFocus();
+    d.FocusLine(largestPage(d.VST()));
+    w.showFocus();
+    QApplication::processEvents();
+    ds::ClientDataSet &lines = d.Lines();
+    bool down = true;
+    int outOfStep = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(w.DBGrid1, &press);
+        down = !down;
+        const PVirtualNode n = d.VST().FocusedNode;
+        if (n == tree::NoNode || d.VST().Data(n).R_M_SUB_ID != lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString() ||
+            w.VST_MODEL->NodeOf(w.VST->currentIndex()) != n || w.SB_PANELS[2]->text() != d.Record_Count().row)
+            ++outOfStep;
+    }
+    state.counters["outOfStep"] = outOfStep;
+    state.counters["pageRows"] = lines.RecordCount();
+}
+BENCHMARK(BM_GridMoveByKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RefilterAloneOfTheLargestPage(benchmark::State &state)
+{
+    Bench &b = bench();
+    TMitsumoriDocument &d = b.window->Document();
+    ds::ClientDataSet &lines = d.Lines();
+    const PVirtualNode page = largestPage(d.VST());
+    const QString filters[2] = {d.PageFilter(page), QStringLiteral("NODE_LEVEL = 0")};
+    int i = 0;
+    for (auto _ : state) {
+        lines.SetFilter(filters[i++ % 2]);
+        benchmark::DoNotOptimize(lines.RecordCount());
+    }
+    lines.SetFilter(d.PageFilter(page));
+}
+BENCHMARK(BM_RefilterAloneOfTheLargestPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 #include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_model.h"
+#include "platform/dataset/errors.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/money.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -16,9 +19,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
+#include <QDate>
+
 #include <algorithm>
+#include <cmath>
 
 namespace grid {
 
@@ -175,6 +182,85 @@ void TitleHeader::paintSection(QPainter *p, const QRect &rect, int logical) cons
 }
 
 // ---------------------------------------------------------------------------
+// Input
+
+CellInput CheckCellInput(int fieldType, const QString &typed)
+{
+    CellInput in;
+    in.text = typed;
+    if (typed.contains(QLatin1Char('\t')) || typed.contains(QLatin1Char('\n')) || typed.contains(QLatin1Char('\r'))) {
+        in.ok = false;
+        in.reason = QStringLiteral("：タブや改行は入力できません。");
+        return in;
+    }
+    const auto type = static_cast<ds::FieldType>(fieldType);
+    switch (type) {
+    case ds::FieldType::Float:
+    case ds::FieldType::Currency:
+    case ds::FieldType::Integer:
+    case ds::FieldType::SmallInt:
+    case ds::FieldType::LargeInt: {
+        QString t = MainHelpers::ZENKAKU_TO_HANKAKU(typed).trimmed();
+        // Minus signs as the input method gives them.
+        t.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x30FC), QLatin1Char('-'));
+        if (t.isEmpty()) {
+            in.text = QString();
+            return in;
+        }
+        QString plain = t;
+        plain.remove(QLatin1Char(','));
+        bool ok = false;
+        const double d = plain.toDouble(&ok);
+        const bool whole = type != ds::FieldType::Float && type != ds::FieldType::Currency;
+        if (!ok || !std::isfinite(d) || (whole && d != std::trunc(d))) {
+            in.ok = false;
+            in.reason = QStringLiteral("に数値を入力してください。");
+            return in;
+        }
+        try {
+            (void)Money::fromDouble(d);
+        } catch (const ds::DataSetError &e) {
+            in.ok = false;
+            in.reason = QStringLiteral("：") + e.text();
+            return in;
+        }
+        in.text = plain;
+        return in;
+    }
+    case ds::FieldType::Timestamp: {
+        const QString t = MainHelpers::ZENKAKU_TO_HANKAKU(typed).trimmed();
+        if (t.isEmpty()) {
+            in.text = QString();
+            return in;
+        }
+        const QString date = MainHelpers::GetDateStr(t);
+        const QDate d = QDate::fromString(date.left(10), QStringLiteral("yyyy/MM/dd"));
+        if (!d.isValid()) {
+            in.ok = false;
+            in.reason = QStringLiteral("に日付を入力してください。");
+            return in;
+        }
+        in.text = date;
+        return in;
+    }
+    default:
+        return in;
+    }
+}
+
+QString CellCaption(const QString &title, const QString &displayLabel, const QString &fieldName)
+{
+    if (!title.trimmed().isEmpty()) {
+        const TitleLines t = SplitTitle(title);
+        QString one = t.twoLines ? t.upper + t.lower : title;
+        one.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        if (!one.trimmed().isEmpty())
+            return one.trimmed();
+    }
+    return displayLabel.isEmpty() ? fieldName : displayLabel;
+}
+
+// ---------------------------------------------------------------------------
 // Cells
 
 QVariant CellDraw::value(const QString &fieldName) const
@@ -202,6 +288,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     TMultiTitleJvDBGrid *grid_;
@@ -308,6 +396,68 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     return editor;
 }
 
+namespace {
+
+QString editorText(const QWidget *editor)
+{
+    if (auto *box = qobject_cast<const QComboBox *>(editor))
+        return box->currentText();
+    if (auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    return QString();
+}
+
+}  // namespace
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // The editor of a refused cell opens again on the text that was refused.
+    if (grid_->refusedAt_.isValid() && grid_->refusedAt_ == index) {
+        const QString text = grid_->refusedText_;
+        grid_->refusedAt_ = QPersistentModelIndex();
+        grid_->refusedText_.clear();
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            box->setCurrentText(text);
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(text);
+            line->selectAll();
+            return;
+        }
+    }
+    // The value as stored (the edit form of a number, without separators).
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        box->setCurrentText(text);
+        return;
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(text);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    ds::Field *f = grid_->model_ ? grid_->model_->fieldAt(index.column()) : nullptr;
+    if (!f || (!qobject_cast<QLineEdit *>(editor) && !qobject_cast<QComboBox *>(editor))) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString typed = editorText(editor);
+    // Nothing typed: no check, nothing written.
+    if (typed == index.data(Qt::EditRole).toString())
+        return;
+    const CellInput in = CheckCellInput(static_cast<int>(f->DataType()), typed);
+    if (!in.ok) {
+        grid_->refuseCell(index, typed, grid_->captionOfLogical(index.column()) + in.reason);
+        return;
+    }
+    model->setData(index, in.text, Qt::EditRole);
+}
+
 // ---------------------------------------------------------------------------
 // Grid
 
@@ -373,6 +523,12 @@ void TMultiTitleJvDBGrid::setDataSet(ds::ClientDataSet *dataSet)
         model_ = new ds::DataSetModel(*dataSet, this);
         model_->setReadOnly(readOnly_);
         connect(model_, &ds::DataSetModel::editError, this, &TMultiTitleJvDBGrid::editError);
+        // A value the dataset or its rules refused is said at the cell, never dropped silently.
+        connect(model_, &ds::DataSetModel::editError, this, [this](const QString &message) {
+            const QModelIndex at = currentIndex();
+            const QString caption = captionOfLogical(at.isValid() ? at.column() : -1);
+            refuseCell(QModelIndex(), QString(), caption.isEmpty() ? message : caption + QStringLiteral("：") + message);
+        });
     }
     setModel(model_);
     delete oldSelection;
@@ -394,6 +550,39 @@ void TMultiTitleJvDBGrid::setReadOnly(bool on)
     if (model_)
         model_->setReadOnly(on);
     viewport()->update();
+}
+
+void TMultiTitleJvDBGrid::refuseCell(const QModelIndex &index, const QString &text, const QString &message)
+{
+    emit cellRefused(message);
+    if (reporting_)
+        return;  // one message at a time
+    reporting_ = true;
+    refusedAt_ = index;
+    refusedText_ = text;
+    const QPersistentModelIndex at(index);
+    // Shown once the editor has closed, as the data-aware fields show theirs.
+    QTimer::singleShot(0, this, [this, at, message] {
+        MainHelpers::ShowFieldRefusal(this, message);
+        if (at.isValid() && model_ && at.model() == model_) {
+            setCurrentIndex(at);
+            edit(at);
+        } else {
+            refusedAt_ = QPersistentModelIndex();
+            refusedText_.clear();
+        }
+        reporting_ = false;
+    });
+}
+
+QString TMultiTitleJvDBGrid::captionOfLogical(int logical) const
+{
+    const GridColumn *c = columnOfLogical(logical);
+    if (!c)
+        return QString();
+    const ds::Field *f = ds_ ? ds_->FindField(c->fieldName) : nullptr;
+    const QString title = model_ ? model_->headerData(logical, Qt::Horizontal).toString() : c->title;
+    return CellCaption(title, f ? f->DisplayLabel : QString(), c->fieldName);
 }
 
 // ---- Columns ----

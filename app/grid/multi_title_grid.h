@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -92,6 +93,21 @@ TitleLines SplitTitle(const QString &title);
 // one-line title, or one whose upper line differs from its neighbours', spans
 // only itself.
 QList<std::pair<int, int>> UpperLineSpans(const QStringList &titles);
+
+// What a cell editor's text becomes before it is written: full-width
+// digits and signs of a number cell are taken as their half-width forms and
+// thousands separators dropped; a text that is no number (or no date) for
+// such a cell, a number beyond the range amounts can take, and a tab or line
+// break in any cell are refused with the reason.
+struct CellInput {
+    bool ok = true;
+    QString text;    // the text to write when ok
+    QString reason;  // why it was refused ("に数値を入力してください。" follows the caption directly)
+};
+CellInput CheckCellInput(int fieldType, const QString &typed);
+// The name of a column in messages: its title on one line ("見積;数量" is
+// "見積数量"), else the field's display label, else the field name.
+QString CellCaption(const QString &title, const QString &displayLabel, const QString &fieldName);
 
 // One cell about to be painted. The drawing hook may change the style,
 // paint over the cell after DrawDefault, or paint it itself and set
@@ -245,6 +261,10 @@ signals:
     void titleClicked(const QString &fieldName);
     // A dataset error while editing or moving rows (the user's message).
     void editError(const QString &message);
+    // Input refused at a cell (its message names the column and the reason);
+    // the message is shown as the data-aware fields show theirs, the cell
+    // stays current and its editor opens again with the refused text.
+    void cellRefused(const QString &message);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -260,6 +280,9 @@ private:
     friend class GridDelegate;
 
     void applyColumns();
+    // Reports a refusal of `text` at `index` and reopens the cell's editor.
+    void refuseCell(const QModelIndex &index, const QString &text, const QString &message);
+    QString captionOfLogical(int logical) const;
     void followSelectedColumn();
     int logicalAt(int index) const;  // -1 when out of range
     const GridColumn *columnOfLogical(int logical) const;
@@ -277,6 +300,10 @@ private:
     int titleHeight_ = -1;
     bool readOnly_ = false;
     bool onPopUpFlg_ = false;
+    // The refused text the reopened editor starts with.
+    QPersistentModelIndex refusedAt_;
+    QString refusedText_;
+    bool reporting_ = false;  // a refusal is being shown
 };
 
 }  // namespace grid

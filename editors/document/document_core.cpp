@@ -92,10 +92,13 @@ TMitsumoriDocument::TMitsumoriDocument(TDM_db_m &m, TDM_db_lookup &lookup)
     : kind_(doc::EstimateKind), m_(m), lookup_(lookup)
 {
     m_.ON_CALC_FLG = false;
+    if (m_.*kind_.lines)
+        rowWatch_ = QObject::connect(&Lines(), &ds::ClientDataSet::currentChanged, [this] { FollowCurrentRow(); });
 }
 
 TMitsumoriDocument::~TMitsumoriDocument()
 {
+    QObject::disconnect(rowWatch_);
     Close();
     if (F_mitsumori_sub == this)
         F_mitsumori_sub = nullptr;
@@ -367,8 +370,22 @@ void TMitsumoriDocument::closeDatasets()
 
 // ---------------------------------------------------------------- tree and pages
 
+namespace {
+
+// The document moves the current row itself for as long as it lives.
+struct OwnMoves {
+    explicit OwnMoves(int &n) : n_(n) { ++n_; }
+    ~OwnMoves() { --n_; }
+    OwnMoves(const OwnMoves &) = delete;
+    OwnMoves &operator=(const OwnMoves &) = delete;
+    int &n_;
+};
+
+}  // namespace
+
 void TMitsumoriDocument::A_MAKE_VST()
 {
+    const OwnMoves own(ownMoves_);
     ds::ClientDataSet &lines = Lines();
     if (editing(lines))
         lines.Post();
@@ -384,6 +401,7 @@ void TMitsumoriDocument::A_MAKE_VST()
 
 void TMitsumoriDocument::A_RE_MAKE_VST()
 {
+    const OwnMoves own(ownMoves_);
     ds::ClientDataSet &lines = Lines();
     if (editing(lines))
         lines.Post();
@@ -453,6 +471,7 @@ void TMitsumoriDocument::FocusLine(PVirtualNode node)
         return;
     if (editing(Lines()) && !inserting_)
         Lines().Post();
+    const OwnMoves own(ownMoves_);
     tree_.FocusedNode = node;
     const QString page = tree_.Data(node).R_P_M_LINK_ID;
     if (page != SV_P_M_LINK_ID || Lines().Filter() != PageFilter(node)) {
@@ -460,6 +479,27 @@ void TMitsumoriDocument::FocusLine(PVirtualNode node)
         DataSetFilter(node);
     }
     DataSetLocate(node);
+}
+
+bool TMitsumoriDocument::FollowCurrentRow()
+{
+    if (!open_ || ownMoves_ > 0 || inserting_ || F_mitsumori_sub != this || !Recording())
+        return false;
+    ds::ClientDataSet &lines = Lines();
+    if (!lines.Active() || lines.IsEmpty() || lines.State() == ds::DataSetState::Insert)
+        return false;
+    const PVirtualNode n = tree_.Find(F(lines, "M_SUB_ID").AsString());
+    if (n == tree::NoNode || n == tree_.FocusedNode)
+        return false;
+    tree_.FocusedNode = n;
+    const QString page = tree_.Data(n).R_P_M_LINK_ID;
+    if (page != SV_P_M_LINK_ID) {
+        SV_P_M_LINK_ID = page;
+        L_KOMOKU_NAME = KomokuLabelWrite(n);
+    }
+    if (OnFocusFollowed)
+        OnFocusFollowed();
+    return true;
 }
 
 // ---------------------------------------------------------------- level and page navigation

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QObject>
 #include <QVariant>
 
 #include <functional>
@@ -142,6 +143,18 @@ public:
     void FocusLine(PVirtualNode node);
     // The page filter of a node: "P_M_LINK_ID = '<id>'" or "NODE_LEVEL = 0".
     QString PageFilter(PVirtualNode node) const;
+    // One current line: the focused line follows the lines' current row.
+    // Whatever moves the row (the grids' keys and mouse, a find, a paste,
+    // a picker) focuses that row's line, so a post goes through the node of
+    // the row the user sees and rolls up its own branch. Run on every change
+    // of the current row of the open document; a move the document makes
+    // itself (FocusLine, building the tree) or one made while a command runs
+    // (recording off) or a line is inserted is left to that code, which
+    // focuses its line at its end. True when the focus moved.
+    bool FollowCurrentRow();
+    // Called after FollowCurrentRow moved the focus (tree view, status bar,
+    // page label).
+    std::function<void()> OnFocusFollowed;
     // ---- Level and page navigation ----
     // Each posts a pending line edit first (an error of that post is thrown
     // before anything moves) and moves through FocusLine, so the focused
@@ -543,6 +556,9 @@ private:
 
     const doc::DocumentKind &kind_;
     TDM_db_m &m_;
+    // Row moves the document makes itself are not followed (FollowCurrentRow).
+    int ownMoves_ = 0;
+    QMetaObject::Connection rowWatch_;
     TDM_db_lookup &lookup_;
     TMitsumoriTree tree_;
     QString inputOrder_ = QStringLiteral("見積→実行");

@@ -633,6 +633,8 @@ bool TMitsumoriDocument::A_REC_PASTE()
     PASTE_SUB();
     FocusLine(t);
     BUF_M_LINK_ID.clear();
+    // The whole estimate re-summed, with its message when the total changed.
+    A_ALL_RECALC();
     return true;
 }
 
@@ -755,6 +757,9 @@ bool TMitsumoriDocument::A_REC_COPY_INSERT()
     }
     if (const PVirtualNode n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
         FocusLine(n);
+    // The whole estimate re-summed, with its message when the total changed.
+    if (inserted > 0 && !failed)
+        A_ALL_RECALC();
     M_KAI_P_ROW_SET();
     A_ACTION_CONTROL();
     return inserted > 0 && !failed;

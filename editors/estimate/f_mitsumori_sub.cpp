@@ -264,6 +264,12 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     connect(T_ON_SHOW, &QTimer::timeout, this, [this] { T_ON_SHOWTimer(); });
 
     doc_.OnPageChanged = [this] { L_KOMOKU_NAME->setText(doc_.L_KOMOKU_NAME); };
+    // The grids moved to another line: the tree, the page label and the
+    // status bar show it.
+    doc_.OnFocusFollowed = [this] {
+        if (opened_)
+            showFocus();
+    };
     doc_.OnLockChanged = [this] {
         COMMIT_FLG = COMMIT_FLG || doc_.COMMIT_FLG;
         OBJECT_LOCK();
@@ -306,7 +312,11 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     doc_.OnPageRowsChanged = nullptr;
     doc_.OnFocusGridsAfterInsert = nullptr;
     doc_.OnPageChanged = nullptr;
+    doc_.OnFocusFollowed = nullptr;
     doc_.OnLockChanged = nullptr;
+    // A window that goes without a close request (the program ends) does
+    // not leave a new estimate's reserved row behind.
+    dropReservedRow();
     delete OptionCommands;
     OptionCommands = nullptr;
     delete LineSettings;
@@ -384,8 +394,17 @@ void TF_mitsumori_sub::ReadViewSettings()
     const std::optional<int> vstWidth = open ? reg.ReadInteger(QStringLiteral("P_VST_WIDTH")) : std::nullopt;
     P_VST_WIDTH = vstWidth && *vstWidth > 0 ? *vstWidth : 196;
     P_VST->resize(P_VST_WIDTH, P_VST->height());
-    if (auto *split = qobject_cast<QSplitter *>(P_VST->parentWidget()))
+    if (auto *split = qobject_cast<QSplitter *>(P_VST->parentWidget())) {
+        // The tree keeps its width when the window is resized (the grids
+        // take the difference), and only a move of the splitter changes it.
+        split->setStretchFactor(0, 0);
+        split->setStretchFactor(1, 1);
         split->setSizes({P_VST_WIDTH, std::max(width.value_or(800) - P_VST_WIDTH, 100)});
+        connect(split, &QSplitter::splitterMoved, this, [this, split] {
+            if (const int w = split->sizes().value(0); w > 0)
+                P_VST_WIDTH = w;
+        });
+    }
     const QString color = text("COLOR_MODE");
     COLOR_MODE = color.isEmpty() ? QStringLiteral("標準") : color;
     TEIKA_VISIBLE_FLG = onlyTrue("TEIKA_VISIBLE_FLG");
@@ -412,8 +431,6 @@ void TF_mitsumori_sub::WriteViewSettings()
     reg.WriteBounds(bounds.top(), bounds.left(), bounds.width(), bounds.height());
     flag("Tree", A_TREE_VISIBLE->isChecked());
     flag("Total", A_TOTAL_VISIBLE->isChecked());
-    if (P_VST->isVisible())
-        P_VST_WIDTH = P_VST->width();
     reg.WriteInteger(QStringLiteral("P_VST_WIDTH"), P_VST_WIDTH);
     flag("TEIKA_VISIBLE_FLG", TEIKA_VISIBLE_FLG);
     flag("Y_VISIBLE_FLG", Y_VISIBLE_FLG);
@@ -571,6 +588,9 @@ bool TF_mitsumori_sub::FormShow()
     CLOSE_FLG = true;
     COMMIT_FLG = false;
     DBGrid1->LoadLayout(QStringLiteral("F_mitsumori_sub_GRID1"));
+    // Numbers with thousands separators, as the lists and the prints show them.
+    mitsumori_grid::ApplyDisplayFormats(doc_.Lines(), false);
+    mitsumori_grid::ApplyDisplayFormats(doc_.Header(), true);
     if (!doc_.Open()) {
         MessageBox::error(doc_.ErrorText, this);
         return false;
@@ -584,6 +604,7 @@ bool TF_mitsumori_sub::FormShow()
     A_MAKE_VST();
     A_TITLE_WRITE();
     ACTIONS->Loaded();
+    enableNukiGoalSeek();
     Pages->setCurrentIndex(0);
     if (!doc_.LOCATE_M_SUB_ID.isEmpty()) {
         A_PAGE_CHANGEExecute();
@@ -600,6 +621,14 @@ bool TF_mitsumori_sub::FormShow()
     if (!doc_.WriteSnapshot(MainHelpers::GetAppDataFolderPath()))
         MessageBox::error(doc_.ErrorText, this);
     return true;
+}
+
+// "税抜合計" only for an estimate whose unit prices are not tax-inclusive.
+void TF_mitsumori_sub::enableNukiGoalSeek()
+{
+    QAction *a = ACTIONS ? ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC_NUKI")) : nullptr;
+    if (a && doc_.Header().Active())
+        a->setEnabled(doc_.Header().FieldByName(QStringLiteral("TANKA_KUBUN")).AsString() != QStringLiteral("税込"));
 }
 
 void TF_mitsumori_sub::setAutoSave(bool on)
@@ -762,6 +791,23 @@ void TF_mitsumori_sub::offerColumnsOnce()
 
 bool TF_mitsumori_sub::IsCoverShown() const { return Pages->currentIndex() == 0; }
 
+// The breakdown laid out now, the tree panel at its kept width: while the
+// page was hidden the splitter had no size of its own, and squeezing the
+// tree then would make it narrower at every opening.
+void TF_mitsumori_sub::placeTree()
+{
+    auto *split = qobject_cast<QSplitter *>(P_VST->parentWidget());
+    QWidget *page = Pages->currentWidget();
+    if (!split || !page || !A_TREE_VISIBLE->isChecked())
+        return;
+    Pages->layout()->setGeometry(Pages->contentsRect());
+    if (page->layout())
+        page->layout()->activate();
+    const int room = split->width() - split->handleWidth();
+    if (room > P_VST_WIDTH)
+        split->setSizes({P_VST_WIDTH, room - P_VST_WIDTH});
+}
+
 void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
 {
     if (IsCoverShown()) {
@@ -770,6 +816,7 @@ void TF_mitsumori_sub::A_PAGE_CHANGEExecute()
         if (doc_.Header().Active() && (doc_.Header().State() != ds::DataSetState::Browse))
             doc_.Header().Post();
         Pages->setCurrentIndex(1);
+        placeTree();
         doc_.M_KAI_P_ROW_SET();
         DBGrid1->setFocus();
         Record_Count();
@@ -911,6 +958,7 @@ void TF_mitsumori_sub::A_RE_OPENExecute()
     ShowLinesChanged();
     A_TITLE_WRITE();
     ACTIONS->Loaded();
+    enableNukiGoalSeek();
     MessageBox::information(ReOpenDoneText, this);
     update();
 }
@@ -962,6 +1010,16 @@ bool TF_mitsumori_sub::Cancel_Chk()
            MessageBox::Result::Yes;
 }
 
+void TF_mitsumori_sub::dropReservedRow()
+{
+    if (!opened_ || !doc_.IsOpen() || !doc_.IS_NEW || doc_.COMMIT_FLG)
+        return;
+    if (!doc_.CancelDocument())
+        MessageBox::error(TMitsumoriDocument::DeleteErrorText, this);
+    else
+        doc_.IS_NEW = false;  // deleted once
+}
+
 void TF_mitsumori_sub::CANCEL_SUB()
 {
     const bool wasNew = doc_.IS_NEW;
@@ -971,6 +1029,8 @@ void TF_mitsumori_sub::CANCEL_SUB()
         DBGrid2->setEnabled(false);
         if (!doc_.CancelDocument() && wasNew)
             MessageBox::error(TMitsumoriDocument::DeleteErrorText, this);
+        else if (wasNew)
+            doc_.IS_NEW = false;  // the reserved row is gone
         DBGrid1->setEnabled(true);
         DBGrid2->setEnabled(true);
     }
@@ -1009,6 +1069,8 @@ bool TF_mitsumori_sub::FormCloseQuery()
         case doc::Answer::Cancel:
             return false;
         case doc::Answer::No:
+            // Not stored: a new estimate's reserved row goes.
+            dropReservedRow();
             break;
         case doc::Answer::Yes:
             // A save that fails keeps the window open with the edits.
@@ -1016,9 +1078,21 @@ bool TF_mitsumori_sub::FormCloseQuery()
                 return false;
             break;
         }
+    } else if (CLOSE_FLG) {
+        // Nothing to store (or auto-save on and nothing changed).
+        dropReservedRow();
     }
     GridModes->A_GRID_SAVE();
     return true;
+}
+
+void TF_mitsumori_sub::reject()
+{
+    if (closing_) {
+        QDialog::reject();
+        return;
+    }
+    close();
 }
 
 void TF_mitsumori_sub::closeEvent(QCloseEvent *event)
@@ -1030,6 +1104,7 @@ void TF_mitsumori_sub::closeEvent(QCloseEvent *event)
     T_AUTO_SAVE->stop();
     T_ON_SHOW->stop();
     event->accept();
+    const QScopedValueRollback<bool> closing(closing_, true);
     QDialog::closeEvent(event);
     if (STAND_ALONE)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);

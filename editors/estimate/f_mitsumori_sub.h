@@ -248,6 +248,12 @@ public:
     static const QString ConnectedText;
     static QString AutoSaveQuestionText(int seconds);
 
+    // Escape outside a cell editor (the grids without an open cell, a cover
+    // field) and every other rejection of the dialog: the close request of
+    // the close box, with its question; a cell editor takes its own Escape
+    // and only drops what was typed in it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -260,6 +266,8 @@ private:
     void onTreeFocus(const QModelIndex &index);
     void onHeaderChanged(const QString &field);
     void setAutoSave(bool on);
+    void enableNukiGoalSeek();
+    void placeTree();
     void offerColumnsOnce();
     void reportSaveFailure();
 
@@ -273,5 +281,9 @@ private:
     bool columnsOffered_ = false;  // the column settings were offered (or had been)
     bool autoSaving_ = false;          // the running save is an auto-save
     bool autoSaveFailureShown_ = false;  // a failed auto-save said so already
+    bool closing_ = false;             // a close request was granted: the dialog hides
+    // The reserved row of a new estimate: deleted on every path that does
+    // not store the estimate.
+    void dropReservedRow();
     QList<QObject *> coverBindings_;  // the view follows the document, not the reverse
 };

@@ -469,10 +469,12 @@ void TMitsumoriGridModes::A_GRID_WIDTH_CONTROL()
     const int s = g2->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g2);
     const GridPlacement p = PlaceGrids(w1, w2, panel->width(), s);
     if (auto *split = qobject_cast<QSplitter *>(panel)) {
-        // The splitter's handle takes its share of the panel.
-        const QList<int> sizes = split->sizes();
-        const int room = std::accumulate(sizes.begin(), sizes.end(), 0);
-        split->setSizes({p.left, std::max(room - p.left, 0)});
+        // The splitter's handle takes its share of the panel. The room is
+        // the panel's, not the sum of the present sizes: a grid hidden for a
+        // moment counts 0 there and would stay collapsed.
+        const int room = std::max(panel->width() - split->handleWidth(), 0);
+        if (room > 0)
+            split->setSizes({p.left, std::max(room - p.left, 0)});
     } else {
         g1->setGeometry(0, 0, p.left, panel->height());
         g2->setGeometry(p.left, 0, p.width, panel->height());

@@ -31,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -448,7 +449,11 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
         g1->setHorizontalScrollBarPolicy(max > min ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     });
 
-    P_BOOL_C = new QFrame(g2->parentWidget());
+    // Over the grids, not a pane of their splitter (which would lay it out).
+    QWidget *overlayParent = g2->parentWidget();
+    if (qobject_cast<QSplitter *>(overlayParent) && overlayParent->parentWidget())
+        overlayParent = overlayParent->parentWidget();
+    P_BOOL_C = new QFrame(overlayParent);
     P_BOOL_C->setObjectName(QStringLiteral("P_BOOL_C"));
     P_BOOL_C->setAutoFillBackground(true);
     QPalette pal = P_BOOL_C->palette();
@@ -470,6 +475,12 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
     });
     connect(g2, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
         trigger(EditButtonAction(false, field, settings::Current().TANKA_TOOL == QStringLiteral("計算式")));
+    });
+    // The left grid opens the expense-line editor on an expense line as well.
+    connect(g1, &QAbstractItemView::doubleClicked, this, [this] {
+        ds::ClientDataSet *d = w_.DBGrid1->dataSet();
+        if (d && d->Active() && !d->IsEmpty() && KindOf(CurrentRow(*d)).expense)
+            trigger(QStringLiteral("A_SYOKEIHI_LOAD"));
     });
     connect(g2, &QAbstractItemView::doubleClicked, this, [this] {
         ds::ClientDataSet *d = w_.DBGrid2->dataSet();
@@ -495,6 +506,34 @@ void TMitsumoriGrids::trigger(const QString &actionName)
     if (QAction *a = w_.findChild<QAction *>(actionName))
         a->trigger();
 }
+
+namespace mitsumori_grid {
+
+QString DisplayFormatOf(const QString &field, bool header)
+{
+    if (field.contains(QLatin1String("RITSU")))
+        return QString();  // rates follow their own setting
+    if (!header) {
+        if (isOneOf(field, {"M_SU", "Y_SU", "M_SU_SYOKEI"}))
+            return QStringLiteral(",0.####");
+        if (isOneOf(field, {"TEIKA", "M_TANKA", "Y_TANKA"}))
+            return QStringLiteral(",0.##");
+    }
+    return QStringLiteral(",0");
+}
+
+void ApplyDisplayFormats(ds::ClientDataSet &d, bool header)
+{
+    for (ds::Field *f : d.Fields()) {
+        const ds::FieldType t = f->DataType();
+        if (t != ds::FieldType::Float && t != ds::FieldType::Currency)
+            continue;
+        if (f->DisplayFormat.isEmpty())
+            f->DisplayFormat = DisplayFormatOf(f->FieldName(), header);
+    }
+}
+
+}  // namespace mitsumori_grid
 
 void TMitsumoriGrids::Attach()
 {
@@ -875,9 +914,20 @@ bool TMitsumoriGrids::coverEvent(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::KeyPress: {
-        if (memo || watched != QApplication::focusWidget())
+        if (watched != QApplication::focusWidget())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Escape in a cover field is the close box's request: the typed text
+        // counts as a change and the save question comes (an open drop-down
+        // list takes its own Escape).
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (auto *box = qobject_cast<QComboBox *>(field); box && box->view() && box->view()->isVisible())
+                return false;
+            w_.close();
+            return true;
+        }
+        if (memo)
+            return false;
         if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
             return false;
         if (auto *box = qobject_cast<QComboBox *>(field); box && box->view() && box->view()->isVisible())

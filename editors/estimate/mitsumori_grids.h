@@ -32,6 +32,9 @@ class QFrame;
 class QKeyEvent;
 class QMouseEvent;
 class TF_mitsumori_sub;
+namespace ds {
+class ClientDataSet;
+}
 namespace grid {
 class TMultiTitleJvDBGrid;
 struct CellDraw;
@@ -123,6 +126,13 @@ QString NodeCaption(const TMitsumoriTreeData &d, const CaptionFlags &flags);
 QColor NodeFontColor(const TMitsumoriTreeData &d, const QColor &windowText);
 // The picture of a node in the data module's image list.
 int NodeImageIndex(const TMitsumoriTree &tree, PVirtualNode n, bool selected);
+
+// The display format of a number field of the lines or (header) the
+// header: quantities ",0.####", list and unit prices ",0.##", amounts ",0";
+// empty for rates, which follow their own setting.
+QString DisplayFormatOf(const QString &field, bool header);
+// Gives the float and currency fields of `d` that have none their format.
+void ApplyDisplayFormats(ds::ClientDataSet &d, bool header);
 
 // The ellipsis button of a column: the action it runs, empty when none.
 // `formulaTool`: TANKA_TOOL is "計算式".

@@ -383,7 +383,8 @@ void FieldBinding::refresh()
     QString text;
     if (active) {
         try {
-            text = showsEditText_ ? f->EditText() : f->Text();
+            // Shown in its display format until the field is entered.
+            text = showsEditText_ ? f->EditText() : f->DisplayText();
         } catch (const std::exception &) {
             text.clear();
         }
@@ -420,7 +421,7 @@ bool FieldBinding::commit()
         } else {
             const QString text = typedText();
             Field &f = ds_->FieldByName(fieldName);
-            const QString shown = showsEditText_ ? f.EditText() : f.Text();
+            const QString shown = showsEditText_ ? f.EditText() : f.DisplayText();
             // Text typed and typed back again changes nothing.
             if (text != shown) {
                 if (ds_->State() == DataSetState::Browse)

@@ -682,15 +682,14 @@ protected:
         lines().Post();
     }
     void go(int id) { d->FocusLine(d->VST().Find(sid(id))); }
+    // Read through a cursor of its own: moving the lines' cursor moves the
+    // focused line with it.
     QString name(int id)
     {
-        const bool filtered = lines().Filtered();
-        lines().SetFiltered(false);
-        const QString n = lines().Locate(QStringLiteral("M_SUB_ID"), sid(id))
-                              ? lines().FieldByName(QStringLiteral("KOMOKU_NAME")).AsString()
-                              : QStringLiteral("<none>");
-        lines().SetFiltered(filtered);
-        return n;
+        ds::ClientDataSet c;
+        c.CloneCursor(lines(), true);
+        return c.Locate(QStringLiteral("M_SUB_ID"), sid(id)) ? c.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString()
+                                                             : QStringLiteral("<none>");
     }
     QString focused() { return d->VST().Data(d->VST().FocusedNode).R_M_SUB_ID; }
     // A command over several rows: recording off, one point before it.

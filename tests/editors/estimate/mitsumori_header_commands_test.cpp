@@ -97,7 +97,7 @@ TEST_F(HeaderCommandsTest, WelfareSettingsWriteIntoTheHeaderAndItsTotals)
         EXPECT_FALSE(f->AmountEdit(true, QStringLiteral("ROUMUHI"))->isReadOnly());
         EXPECT_TRUE(f->AmountEdit(true, QStringLiteral("KOJI_KEI"))->isReadOnly());
         EXPECT_FALSE(f->P_RITSU->isVisibleTo(f));
-        EXPECT_EQ(f->AmountEdit(true, QStringLiteral("H_FUKURIHI"))->text(), "1000");
+        EXPECT_EQ(f->AmountEdit(true, QStringLiteral("H_FUKURIHI"))->text(), "1,000");  // amounts with separators
 
         // A typed rate and a typed labour cost: the insurance amounts and the totals follow.
         type(f->Edit(QStringLiteral("KOYO_K_RITSU")), QStringLiteral("50"));
