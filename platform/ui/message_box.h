@@ -20,6 +20,7 @@ struct Request {
     Result defaultButton = Result::Ok;
     QString text;
     QString caption;
+    QString detail;  // shown behind the box's "詳細" button (an engine's own text)
 };
 
 // Shows the box modally (or hands it to the installed answerer).
