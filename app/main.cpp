@@ -1,6 +1,7 @@
 #include "app/start/program_start.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/safe_application.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -9,7 +10,9 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // An exception that a window lets through is caught where the event
+    // was dispatched: reported, and the program goes on with its documents.
+    ui::TSafeApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuillmarkVela3"));
     QApplication::setOrganizationName(QStringLiteral("TARNWICKS"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));

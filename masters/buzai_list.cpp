@@ -58,6 +58,8 @@ const QString kSelect = QStringLiteral(
     "HATTYUSAKI_ID WHERE  BUZAI_ID IS NOT NULL ");
 const QString kCount = QStringLiteral("SELECT  COUNT(*) AS SU FROM  T_BUZAI B WHERE  BUZAI_ID IS NOT NULL ");
 constexpr int kWords = 20;
+// The width of BUZAI_CD: the code box holds at most that many characters.
+constexpr int kCodeWidth = 10;
 
 QString key(const QString &form) { return u'\\' + form; }
 
@@ -272,7 +274,7 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
     auto *filters = new QHBoxLayout;
     E_BUZAI_CD = new QLineEdit(right);
     E_BUZAI_CD->setObjectName(QStringLiteral("E_BUZAI_CD"));
-    E_BUZAI_CD->setMaxLength(10);
+    E_BUZAI_CD->setMaxLength(kCodeWidth);
     E_BUZAI_CD->setAlignment(Qt::AlignCenter);
     E_BUZAI_CD->setToolTip(QStringLiteral("コードNoを入力してリストを絞り込みます。"));
     E_KOMOKU_NAME = historyBox(right, "E_KOMOKU_NAME", QStringLiteral("項目に含まれる文字列を入力してリストを絞り込みます。"));
@@ -565,7 +567,8 @@ SearchStatement TF_buzai_list::Statement(bool count) const
         where += part.sql;
         st.params.insert(part.params);
     };
-    add(LiteralWordCondition({{QStringLiteral("BUZAI_CD"), 12}}, E_BUZAI_CD->text()));
+    add(LiteralCodeCondition(QStringLiteral("BUZAI_CD"), E_BUZAI_CD->text().trimmed(), kCodeWidth,
+                             QStringLiteral("W_BUZAI_CD")));
     add(WidthFormsCondition(QStringLiteral("B. KOMOKU_NAME"), E_KOMOKU_NAME->currentText(), QStringLiteral("W_K")));
     add(WidthFormsCondition(QStringLiteral("B. SHIYO"), E_SHIYO->currentText(), QStringLiteral("W_S")));
     st.sql = data::InsertJoin(count ? kCount : kSelect, category.join) + where;

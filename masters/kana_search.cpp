@@ -1,6 +1,7 @@
 #include "masters/kana_search.h"
 
 #include "app/common/main_helpers.h"
+#include "platform/text/unicode_str_utils.h"
 
 namespace masters {
 
@@ -58,22 +59,45 @@ SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString 
     return st;
 }
 
+namespace {
+
+QString escapedLike(QString w)
+{
+    return w.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+}
+
+}  // namespace
+
 SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word)
 {
     SearchStatement st;
     const QString w = word.trimmed();
     if (w.isEmpty() || columns.isEmpty())
         return st;
-    QString escaped = w;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    const QString escaped = escapedLike(w);
     QStringList parts;
     for (const SearchColumn &c : columns) {
-        parts << QStringLiteral(" %1 LIKE :W_%1 ESCAPE '\\' ").arg(c.field);
+        // The escaped pattern may be longer than the column (every "%", "_"
+        // and "\" doubled): it is typed wide enough for the longest word the
+        // width lets through, each of its characters escaped.
+        parts << QStringLiteral(" %1 LIKE CAST(:W_%1 AS VARCHAR(%2)) ESCAPE '\\' ").arg(c.field).arg(2 * c.width);
         const QVariant limit = LikeParam(w, c.width);  // NULL past the width
         st.params.insert(QStringLiteral("W_") + c.field,
                          limit.isNull() ? QVariant() : QVariant(QString(u'%' + escaped + u'%')));
     }
     st.sql = QStringLiteral("AND (") + parts.join(QStringLiteral("OR")) + QStringLiteral(") ");
+    return st;
+}
+
+SearchStatement LiteralCodeCondition(const QString &column, const QString &text, int width, const QString &param)
+{
+    SearchStatement st;
+    if (text.isEmpty())
+        return st;
+    st.sql = QStringLiteral("AND  %1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\' ").arg(column, param).arg(2 * width + 2);
+    // A text longer than the column is in no code.
+    st.params.insert(param, UnicodeStrUtils::CountChars(text) > width ? QVariant()
+                                                                       : QVariant(QString(u'%' + escapedLike(text) + u'%')));
     return st;
 }
 
@@ -94,8 +118,7 @@ SearchStatement WidthFormsCondition(const QString &column, const QString &text, 
     const QString forms[] = {text, MainHelpers::HANKAKU_TO_ZENKAKU(text), MainHelpers::ZENKAKU_TO_HANKAKU(text)};
     QStringList parts;
     for (int i = 0; i < 3; ++i) {
-        QString w = forms[i];
-        w.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const QString w = escapedLike(forms[i]);
         const QString p = QStringLiteral("%1_%2").arg(param).arg(i);
         parts << QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\'").arg(column, p).arg(kPatternWidth);
         st.params.insert(p, QString(u'%' + w + u'%'));

@@ -33,10 +33,16 @@ struct SearchColumn {
 // is trimmed here.
 SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word);
 
-// The same condition with "%" and "_" of the word taken as characters:
-// " <c> LIKE :W_<c> ESCAPE '\' " with the wildcards of the word escaped;
-// the width limit counts the word's own characters.
+// The same condition with "%", "_" and "\" of the word taken as characters:
+// " <c> LIKE CAST(:W_<c> AS VARCHAR(2 x width)) ESCAPE '\' " with the word
+// escaped; the width limit counts the word's own characters, and the
+// pattern is typed wide enough for a word of escapes at that limit.
 SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word);
+
+// A code box: "AND  <column> LIKE CAST(:<param> AS VARCHAR(...)) ESCAPE '\' "
+// with the text as a literal substring; NULL (no row) for a text longer
+// than the column's `width`; empty for an empty text.
+SearchStatement LiteralCodeCondition(const QString &column, const QString &text, int width, const QString &param);
 
 // The materials' search boxes: "AND  ( <column> LIKE <p>_0 OR ... ) " with
 // the text as typed, in full-width and in half-width characters, each a

@@ -116,6 +116,33 @@ bool TF_main::HasOpener(const QString &formName)
            o.windows.contains(formName);
 }
 
+TF_main::Registered TF_main::RegisteredForms()
+{
+    const Openers &o = openers();
+    Registered r{o.children.keys(), o.dialogs.keys(), o.windows.keys()};
+    r.children.sort();
+    r.dialogs.sort();
+    r.windows.sort();
+    return r;
+}
+
+bool TF_main::OpenForm(const QString &formName)
+{
+    const Openers &o = openers();
+    if (o.children.contains(formName)) {
+        QAction *action = childForms_.key(formName);
+        if (!action)
+            return false;
+        OpenChild(action, formName);
+        return ChildWindow(formName) != nullptr;
+    }
+    if (o.dialogs.contains(formName))
+        return RunDialog(formName);
+    if (o.windows.contains(formName))
+        return ShowWindow(formName);
+    return false;
+}
+
 QWidget *TF_main::ChildWindow(const QString &formName) const
 {
     const QPointer<QMdiSubWindow> sub = children_.value(formName);
@@ -232,6 +259,15 @@ void TF_main::ConnectAndOpen()
         DM_db_m->DB_PARAMS = BuildConnectParams(server, DBPath);
         DM_db_m->ZIP_PARAMS = BuildConnectParams(server, ZIPPath);
         DM_db_m->ConnectDatabases();
+    } catch (const fb::Error &e) {
+        // The server answered, but the file it opened is no database: the
+        // path is wrong, not the server.
+        if (NotADatabase(e)) {
+            ShowNotADatabase(DM_db_m->SQLC_DB.connected() ? ZIPPath : DBPath, e.text());
+            return;
+        }
+        ShowConnectionFailure(QString::fromUtf8(e.what()));
+        return;
     } catch (const std::exception &e) {
         ShowConnectionFailure(QString::fromUtf8(e.what()));
         return;
@@ -249,6 +285,33 @@ void TF_main::ConnectAndOpen()
         os::Registry reg;
         settings::WriteFirstTimeDone(reg);
     }
+}
+
+bool TF_main::NotADatabase(const fb::Error &e)
+{
+    // isc_bad_db_format ("file ... is not a valid database") and
+    // isc_wrong_ods (a database file of another engine version or damaged).
+    constexpr long kBadDbFormat = 335544323L;
+    constexpr long kWrongOds = 335544379L;
+    return e.has(kBadDbFormat) || e.has(kWrongOds);
+}
+
+QString TF_main::NotADatabaseText(const QString &path)
+{
+    return QStringLiteral("次のファイルはQuillmarkVela3のデータベースではないか、壊れています。\r\n\r\n") +
+           path +
+           QStringLiteral("\r\n\r\n環境設定でデータベースの場所を確認してください。");
+}
+
+void TF_main::ShowNotADatabase(const QString &path, const QString &engineText)
+{
+    DM_db_m->DisconnectDatabases();
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Error;
+    r.text = NotADatabaseText(path);
+    r.detail = engineText;
+    MessageBox::show(r, this);
+    CONNECT_NG_FLG = true;
 }
 
 void TF_main::ShowConnectionFailure(const QString &text)
@@ -761,21 +824,26 @@ void TF_main::A_YUBIN_UTILExecute()
 {
     if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
         return;
-    const QString name = QStringLiteral("TF_zip_update");
+    ShowWindow(QStringLiteral("TF_zip_update"));
+}
+
+bool TF_main::ShowWindow(const QString &name)
+{
     QPointer<QWidget> w = windows_.value(name);
     if (!w) {
         const auto factory = openers().windows.value(name);
         if (!factory)
-            return;
+            return false;
         w = factory(*this);
         if (!w)
-            return;
+            return false;
         w->setAttribute(Qt::WA_DeleteOnClose);
         windows_.insert(name, w);
     }
     w->show();
     w->raise();
     w->activateWindow();
+    return true;
 }
 
 QString TF_main::ManualFile()

@@ -22,6 +22,9 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TDM_keyhook;
+namespace fb {
+class Error;
+}
 
 class TF_main : public QMainWindow, public TMainSettings {
     Q_OBJECT
@@ -54,6 +57,15 @@ public:
     static void RegisterDialog(const QString &formName, DialogRunner runner);
     static void RegisterWindow(const QString &formName, WindowFactory factory);
     static bool HasOpener(const QString &formName);
+    // The form names registered now, by kind (each sorted).
+    struct Registered {
+        QStringList children, dialogs, windows;
+    };
+    static Registered RegisteredForms();
+    // Opens a registered form the way its menu command does: a child window
+    // made or brought forward, a dialog run (modally; its result returned),
+    // a window shown. False when nothing is registered under the name.
+    bool OpenForm(const QString &formName);
 
     // The frame's child windows, as they are open now.
     QMdiArea *MdiArea = nullptr;
@@ -113,6 +125,12 @@ public:
     // True when the server settings name this computer.
     static bool IsLocalServer(const TMainSettings &s);
 
+    // The engine's answer that the file it opened is no database (or one of
+    // another version, or damaged), and what the user is told then: the
+    // path, and the engine's text as the detail.
+    static bool NotADatabase(const fb::Error &e);
+    static QString NotADatabaseText(const QString &path);
+
 signals:
     // The environment settings were stored; open windows take them over.
     void settingsChanged();
@@ -144,12 +162,14 @@ private:
     void A_LOCKExecute();
     void A_M_REFRESHExecute();
     void A_YUBIN_UTILExecute();
+    bool ShowWindow(const QString &formName);
     void A_MANUALExecute();
     void A_HOMEPAGE_UPDATEExecute();
     void A_RIEKI_RITSU_FORMAT_CHANGEExecute();
     void A_OLD_DATA_CHKExecute();
     void A_AUTO_BACKUPExecute();
     void ShowConnectionFailure(const QString &text);
+    void ShowNotADatabase(const QString &path, const QString &engineText);
 
     QStringList args_;
     QHash<QString, QPointer<QMdiSubWindow>> children_;

@@ -53,6 +53,33 @@ bool CheckSettingsFile()
     return check.damaged;
 }
 
+QString WrongSettingsText(const QStringList &names, const QString &keptAs)
+{
+    QString text = QStringLiteral("設定ファイルの次の値は形式が正しくないため、初期値で起動します。\r\n\r\n") +
+                   names.join(QStringLiteral("\r\n"));
+    if (!keptAs.isEmpty())
+        text += QStringLiteral("\r\n\r\n元の設定ファイルは次の名前で保存しました：\r\n") +
+                QDir::toNativeSeparators(keptAs);
+    return text;
+}
+
+bool CheckSettingsValues()
+{
+    // The settings the main window reads, read once ahead of it: a value of
+    // the wrong kind is noticed (and the file copied aside) before the
+    // defaults that replace it are written back.
+    {
+        os::Registry reg;
+        TMainSettings probe;
+        settings::LoadMainSettings(reg, probe);
+    }
+    const os::Registry::WrongValues wrong = os::Registry::WrongTypedValues();
+    if (wrong.names.isEmpty())
+        return false;
+    MessageBox::warning(WrongSettingsText(wrong.names, wrong.keptAs));
+    return true;
+}
+
 void FixDateFormat()
 {
     // The Japanese locale's short date is "yyyy/MM/dd"; dates the program
@@ -71,7 +98,8 @@ int RunProgram(QApplication &app)
         return 0;
 
     FixDateFormat();
-    CheckSettingsFile();
+    if (!CheckSettingsFile())
+        CheckSettingsValues();
 
     auto splash = std::make_unique<TF_splash>();
     if (!commandLine)

@@ -31,6 +31,13 @@ InstanceDecision DecideInstance(os::SingleInstance &instance, const QStringList 
 bool CheckSettingsFile();
 QString DamagedSettingsText(const QString &keptAs);
 
+// Values of the wrong kind in a readable settings file ("DBPath": 12345, a
+// key that holds no values): each named to the user once, the file copied
+// aside before anything is written back, the run on the defaults of those
+// values. True when there were any.
+bool CheckSettingsValues();
+QString WrongSettingsText(const QStringList &names, const QString &keptAs);
+
 // The whole start; returns the exit code of the run.
 int RunProgram(QApplication &app);
 

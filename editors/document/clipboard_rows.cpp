@@ -1,4 +1,5 @@
 #include "editors/document/clipboard_rows.h"
+#include "editors/document/cut_report.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -225,6 +226,8 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
     TMitsumoriDocument::RecordingOff off(d);
     d.A_SV_POINT();
     const int savePoint = lines.SavePoint();
+    doc::CutReport cuts;
+    int pastedRow = 1;  // the row of the pasted text being written
     try {
         ControlsOff controls(lines);
         FlagScope pasting(m.ON_PASTE_FLG, true);
@@ -256,10 +259,13 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
                 f->SetAsString(QStringLiteral("※"));
             else if (c.field == QLatin1String("ROUMUHI_FLG"))
                 f->SetAsString(QStringLiteral("●"));
-            else if (f->DataType() == ds::FieldType::WideString)
+            else if (f->DataType() == ds::FieldType::WideString) {
                 m.STR_SIZE_CHK(*f, v);
-            else
+                if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
+                    cuts.note(pastedRow, c.field);
+            } else {
                 f->SetAsString(v);
+            }
             postPending(lines);
         };
         int line = start;
@@ -270,6 +276,7 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
             if (!row.ended)
                 break;
             ++line;
+            ++pastedRow;
             if (line >= page.size()) {
                 // A new empty line at the end of the level.
                 d.FocusLine(t.Find(page.last()));
@@ -288,6 +295,8 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
         return false;
     }
     m.CalcMitsumoriSumKin(t.FocusedNode);
+    if (cuts.any())
+        MessageBox::warning(cuts.Text());
     return true;
 }
 

@@ -919,11 +919,14 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     RecordingOff off(*this);
     doctext::Codes codes(m_);
     QString error;
-    if (!doctext::ReadFile(doctext::Variant::Estimate, m_, codes, F_NAME, &error)) {
+    doc::CutReport cuts;
+    if (!doctext::ReadFile(doctext::Variant::Estimate, m_, codes, F_NAME, &error, &cuts)) {
         MessageBox::error(error);
         return false;
     }
     afterImport();
+    if (cuts.any())
+        MessageBox::warning(cuts.Text());
     return true;
 }
 

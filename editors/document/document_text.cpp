@@ -255,10 +255,15 @@ ds::Field *writable(ds::ClientDataSet *d, const QString &name)
 
 // The stored form of a file value: texts cut to the field's width, the rest
 // converted by the field (throws ds::DataSetError when it does not convert).
-QVariant storedValue(const ds::Field &f, const QString &text)
+QVariant storedValue(const ds::Field &f, const QString &text, doc::CutReport *cuts = nullptr, int lineNo = 0,
+                     const QString &name = {})
 {
-    if (f.DataType() == ds::FieldType::WideString)
-        return TDM_db_m::STR_SIZE_CUT(text, f.Size());
+    if (f.DataType() == ds::FieldType::WideString) {
+        const QString stored = TDM_db_m::STR_SIZE_CUT(text, f.Size());
+        if (cuts && stored.size() != text.size())
+            cuts->note(lineNo, name);
+        return stored;
+    }
     return f.coerce(QVariant(text));
 }
 
@@ -585,7 +590,7 @@ struct BadValue {
     QString text;
 };
 
-CoverPlan planCover(const Rules &rules, const ParsedFile &file, const Sets &sets, Codes &codes)
+CoverPlan planCover(const Rules &rules, const ParsedFile &file, const Sets &sets, Codes &codes, doc::CutReport *cuts)
 {
     CoverPlan plan;
     const int lineNo = 3;
@@ -623,13 +628,18 @@ CoverPlan planCover(const Rules &rules, const ParsedFile &file, const Sets &sets
             if (rules.roundingFields.contains(name))
                 value = roundingWord(value);
         }
+        bool counted = false;  // a value written to both sets is one value
         for (ds::ClientDataSet *d : {sets.header, sets.cover}) {
             ds::Field *f = writable(d, name);
             if (!f)
                 continue;
+            doc::CutReport *count = counted ? nullptr : cuts;
+            counted = true;
             try {
                 // A code that names nothing leaves the id empty.
-                const QVariant stored = translated && value.isEmpty() ? QVariant() : storedValue(*f, value);
+                const QVariant stored = translated && value.isEmpty()
+                                            ? QVariant()
+                                            : storedValue(*f, value, count, lineNo, file.coverNames[i]);
                 (d == sets.header ? plan.header : plan.cover).push_back({fieldIndex(*d, f), stored});
             } catch (const std::exception &) {
                 throw BadValue{BadValueText(lineNo, file.coverNames[i])};
@@ -641,7 +651,7 @@ CoverPlan planCover(const Rules &rules, const ParsedFile &file, const Sets &sets
 
 }  // namespace
 
-bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString *error)
+bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString *error, doc::CutReport *cuts)
 {
     const Rules &rules = rulesOf(v);
     const Sets sets = SetsOf(m, v);
@@ -668,9 +678,13 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
 
     // ---- Everything translated and checked before the document changes.
     CoverPlan cover;
+    doc::CutReport read;
     std::vector<LinePlan> lines;
     try {
-        cover = planCover(rules, parsed, sets, codes);
+        // Cuts are counted into a report of this read, handed out only when
+        // the document took the file.
+        doc::CutReport cut;
+        cover = planCover(rules, parsed, sets, codes, &cut);
 
         ds::ClientDataSet &target = *sets.lines;
         std::vector<LineColumn> columns(static_cast<size_t>(parsed.lineNames.size()));
@@ -728,7 +742,8 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
                     if (blank(value))
                         break;
                     try {
-                        p.puts.push_back({c.field, storedValue(*fields[static_cast<size_t>(c.field)], value)});
+                        p.puts.push_back({c.field, storedValue(*fields[static_cast<size_t>(c.field)], value, &cut,
+                                                               r.lineNo, parsed.lineNames[static_cast<qsizetype>(i)])});
                     } catch (const std::exception &) {
                         return fail(BadValueText(r.lineNo, parsed.lineNames[static_cast<qsizetype>(i)]));
                     }
@@ -737,6 +752,7 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
             }
             lines.push_back(std::move(p));
         }
+        read = cut;
     } catch (const BadValue &bad) {
         return fail(bad.text);
     } catch (const std::exception &) {
@@ -839,6 +855,8 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
     }
     target.SetFiltered(wasFiltered);
     m.ON_CALC_FLG = oldCalc;
+    if (cuts)
+        *cuts = read;
     return true;
 }
 

@@ -19,6 +19,8 @@
 // Nothing here shows a window: failures come back as the message text the
 // caller shows.
 
+#include "editors/document/cut_report.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -120,7 +122,11 @@ bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error);
 // the same tree shape. The document rules are kept from recomputing
 // meanwhile (the data module's ON_CALC_FLG); the caller rebuilds its tree
 // and totals.
-bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString *error);
+// Text values longer than their field are cut to it; `cuts` (when given)
+// receives where the first cut value stood (the file's line, the column
+// name) and how many were cut.
+bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString *error,
+              doc::CutReport *cuts = nullptr);
 
 // Messages.
 QString ReadBusyText(const QString &path);   // "<file>は他のアプリケーションで使用されているので読み込めません。"

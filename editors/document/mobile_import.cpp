@@ -3,6 +3,7 @@
 // changes the estimate, in one step that undo takes back as a whole.
 
 #include "editors/document/mobile_import.h"
+#include "editors/document/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -78,14 +79,19 @@ fb::Timestamp fromDayNumber(double day)
 // The stored form of a cell's value for a field: texts cut to the field's
 // width, dates from day numbers, numbers as the field takes them; null for
 // an empty cell. Throws when the field cannot take it.
-QVariant storedValue(const ds::Field &f, const xlsx::XlsCell &cell)
+QVariant storedValue(const ds::Field &f, const xlsx::XlsCell &cell, doc::CutReport *cuts = nullptr, int row = 0,
+                     const QString &name = {})
 {
     const QString text = cell.GetStr();
     if (text.isEmpty())
         return {};
     switch (f.DataType()) {
-    case ds::FieldType::WideString:
-        return TDM_db_m::STR_SIZE_CUT(text, f.Size());
+    case ds::FieldType::WideString: {
+        const QString stored = TDM_db_m::STR_SIZE_CUT(text, f.Size());
+        if (cuts && stored.size() != text.size())
+            cuts->note(row, name);
+        return stored;
+    }
     case ds::FieldType::Timestamp: {
         const QVariant v = cell.GetValue();
         if (v.typeId() == QMetaType::Double)
@@ -99,7 +105,7 @@ QVariant storedValue(const ds::Field &f, const xlsx::XlsCell &cell)
 
 class BookReader {
 public:
-    BookReader(TMitsumoriDocument &d, xlsx::TXlsx &book) : d_(d), book_(book) {}
+    BookReader(TMitsumoriDocument &d, xlsx::TXlsx &book, doc::CutReport &cuts) : d_(d), book_(book), cuts_(cuts) {}
 
     // A named cell into a header field (HYOSHI_CELL_READ): a missing name
     // ends the reading; a value the field cannot take is reported and left.
@@ -111,7 +117,7 @@ public:
         if (!f)
             return;
         try {
-            header_.push_back({f, storedValue(*f, cell)});
+            header_.push_back({f, storedValue(*f, cell, &cuts_, 0, cellName)});
         } catch (const std::exception &) {
             MessageBox::error(CellErrorText(cellName));
         }
@@ -156,6 +162,7 @@ private:
 
     TMitsumoriDocument &d_;
     xlsx::TXlsx &book_;
+    doc::CutReport &cuts_;
 };
 
 // A breakdown column and the line field it fills.
@@ -195,7 +202,8 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         return false;
     }
     doctext::Codes codes(m_);
-    BookReader r(*this, book);
+    doc::CutReport cuts;
+    BookReader r(*this, book, cuts);
     bool withLines = true;
     std::vector<std::vector<Put>> lines;
     std::vector<Put> discounts;
@@ -288,7 +296,9 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                         continue;
                     try {
                         // an empty text cell stores an empty text
-                        puts.push_back({f, c.text && cell.GetStr().isEmpty() ? QVariant(QString()) : storedValue(*f, cell)});
+                        puts.push_back({f, c.text && cell.GetStr().isEmpty()
+                                               ? QVariant(QString())
+                                               : storedValue(*f, cell, &cuts, row + 1, QString::fromLatin1(c.field))});
                     } catch (const std::exception &) {
                         throw BadValue{doctext::BadValueText(row + 1, QString::fromLatin1(c.field))};
                     }
@@ -312,7 +322,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                 }
                 if (ds::Field *f = Header().FindField(cellName)) {
                     try {
-                        discounts.push_back({f, storedValue(*f, *cell)});
+                        discounts.push_back({f, storedValue(*f, *cell, &cuts, 0, cellName)});
                     } catch (const std::exception &) {
                         MessageBox::error(CellErrorText(cellName));
                     }
@@ -408,5 +418,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         return false;
     }
     afterImport();
+    if (cuts.any())
+        MessageBox::warning(cuts.Text());
     return true;
 }

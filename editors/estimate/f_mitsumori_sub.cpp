@@ -842,10 +842,16 @@ void TF_mitsumori_sub::waitForSave()
 
 void TF_mitsumori_sub::reportSaveFailure()
 {
-    QString text = TMitsumoriDocument::SaveErrorText;
-    if (!doc_.ErrorText.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + doc_.ErrorText;
-    MessageBox::error(text, this);
+    // The program's own reason (a Japanese sentence) is part of the message;
+    // the engine's text (English, often many lines) stays behind "詳細".
+    MessageBox::Request r{MessageBox::Icon::Error, MessageBox::Buttons::Ok, MessageBox::Result::Ok,
+                          TMitsumoriDocument::SaveErrorText, {}, {}};
+    const QString &why = doc_.ErrorText;
+    if (!why.isEmpty() && why.front().unicode() >= 0x80)
+        r.text += QStringLiteral("\r\n\r\n") + why;
+    else
+        r.detail = why;
+    MessageBox::show(r, this);
     if (MessageBox::confirm(ExportQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, this) ==
         MessageBox::Result::Yes)
         A_EXPORT();

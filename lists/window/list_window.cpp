@@ -172,6 +172,9 @@ void TListWindow::SetConditions(std::unique_ptr<IListConditions> conditions)
 
 void TListWindow::SetFolderPane(std::unique_ptr<IFolderPane> pane)
 {
+    if (paneShow_)
+        disconnect(paneShow_, nullptr, this, nullptr);
+    paneShow_ = nullptr;
     if (folder_ && folder_->Widget()) {
         folder_->Widget()->hide();
         folder_->Widget()->removeEventFilter(this);
@@ -184,9 +187,27 @@ void TListWindow::SetFolderPane(std::unique_ptr<IFolderPane> pane)
     if (QWidget *w = folder_->Widget()) {
         SP_VST->insertWidget(0, w);
         w->installEventFilter(this);
+        // A tree with a "表示" of its own shares it with the list's
+        // A_FOLDER: one state, whichever of the two the user toggles.
+        paneShow_ = w->findChild<QAction *>(QStringLiteral("A_FOLDER"), Qt::FindDirectChildrenOnly);
+        if (paneShow_) {
+            paneShow_->setChecked(folderShown_);
+            connect(paneShow_, &QAction::toggled, this, &TListWindow::setFolderShown);
+        }
         w->setVisible(folderShown_);
         SP_VST->setSizes({kTreeWidth, std::max(100, width() - kTreeWidth)});
     }
+}
+
+void TListWindow::setFolderShown(bool on)
+{
+    folderShown_ = on;
+    if (A_FOLDER->isChecked() != on)
+        A_FOLDER->setChecked(on);
+    if (paneShow_ && paneShow_->isChecked() != on)
+        paneShow_->setChecked(on);
+    if (folder_ && folder_->Widget())
+        folder_->Widget()->setVisible(on);
 }
 
 // ---------------------------------------------------------------- window
@@ -343,11 +364,7 @@ void TListWindow::buildActions()
     A_FOLDER->setCheckable(true);
     A_FOLDER->setChecked(true);
     A_FOLDER->setVisible(d_.hasFolderTree);
-    connect(A_FOLDER, &QAction::triggered, this, [this](bool on) {
-        folderShown_ = on;
-        if (folder_ && folder_->Widget())
-            folder_->Widget()->setVisible(on);
-    });
+    connect(A_FOLDER, &QAction::triggered, this, &TListWindow::setFolderShown);
     A_COLUMN = make("A_COLUMN", QStringLiteral("表示する列(&V)"));
     connect(A_COLUMN, &QAction::triggered, this, &TListWindow::A_COLUMNExecute);
     A_CSV_OUT = make("A_CSV_OUT", QStringLiteral("エクスポート"));
@@ -448,10 +465,8 @@ void TListWindow::readSettings()
     if (ds::ClientDataSet *d = DataSet())
         d->AggregatesActive = totals;
 
-    folderShown_ = d_.hasFolderTree && str("FOLDER", QString()) != QStringLiteral("False");
-    A_FOLDER->setChecked(folderShown_);
+    setFolderShown(d_.hasFolderTree && str("FOLDER", QString()) != QStringLiteral("False"));
     if (folder_ && folder_->Widget()) {
-        folder_->Widget()->setVisible(folderShown_);
         if (folderShown_) {
             const int w = open ? reg.ReadInt(QStringLiteral("VST_WIDTH"), kTreeWidth) : kTreeWidth;
             SP_VST->setSizes({w > 0 ? w : kTreeWidth, std::max(100, width() - w)});
@@ -540,7 +555,8 @@ StatementInput TListWindow::statementInput() const
     StatementInput in;
     if (conditions_)
         in.conditions = conditions_->Clauses();
-    if (folder_ && folderShown_)
+    // The focused folder narrows the list whether the tree is shown or not.
+    if (folder_)
         in.folder = folder_->FolderClause();
     in.word = WordText();
     in.orderColumn = ORDER_COLUMN;

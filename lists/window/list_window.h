@@ -217,6 +217,8 @@ private:
     QStringList selection_;
     QSet<QString> selected_;
     bool folderShown_ = true;
+    QPointer<QAction> paneShow_;  // the folder tree's own "表示", when it has one
+    void setFolderShown(bool on);
     bool lockOn_ = false;
     bool settingsWritten_ = false;
     QPoint pressPos_;

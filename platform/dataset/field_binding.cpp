@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -36,15 +37,25 @@ FieldBinding::RefusalHandler &refusalHandler()
     return handler;
 }
 
+FieldBinding::CutHandler &cutHandler()
+{
+    static FieldBinding::CutHandler handler;
+    return handler;
+}
+
 // Keeps input within a number of characters, a surrogate pair counting as
 // one. Text that would go beyond it (typed, pasted, dropped or committed by
 // the input method) is cut: the characters just before the caret, the ones
 // that were inserted last, are dropped until the text fits, so a paste keeps
 // its beginning as far as there is room and a key typed into a full field
-// changes nothing.
+// changes nothing. A cut of text that came in more than one character at a
+// time (a paste, a drop, the input method) is reported through `cut`.
 class CharLimitValidator : public QValidator {
 public:
-    CharLimitValidator(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+    CharLimitValidator(int limit, QObject *parent, std::function<void(qsizetype)> cut)
+        : QValidator(parent), limit_(limit), cut_(std::move(cut))
+    {
+    }
     int limit() const { return limit_; }
     State validate(QString &input, int &pos) const override
     {
@@ -54,9 +65,15 @@ public:
                 ++i;
             ++n;
         }
-        if (n <= limit_)
+        const qsizetype before = accepted_;
+        if (n <= limit_) {
+            accepted_ = n;
             return Acceptable;
+        }
+        accepted_ = limit_;
         qsizetype excess = n - limit_;
+        if (n - before > 1 && cut_)
+            cut_(excess);
         qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
         qsizetype start = end;
         while (excess > 0 && start > 0) {
@@ -79,8 +96,13 @@ public:
         return Acceptable;
     }
 
+    // The number of characters last let through: more than one more than
+    // that at once is a paste, not a key typed into a full field.
+    mutable qsizetype accepted_ = 0;
+
 private:
     int limit_;
+    std::function<void(qsizetype)> cut_;
 };
 
 QLineEdit *lineEditOf(QWidget *w)
@@ -181,6 +203,30 @@ FieldBinding::~FieldBinding()
     registry().removeAll(this);
 }
 
+void FieldBinding::SetCutHandler(CutHandler handler)
+{
+    cutHandler() = std::move(handler);
+}
+
+QString FieldBinding::CutText(int limit, int cut) const
+{
+    const QString text =
+        QStringLiteral("文字数が多すぎるため、入りきらない%1文字を切り捨てました。（%2文字まで）").arg(cut).arg(limit);
+    return caption_.isEmpty() ? text : caption_ + QStringLiteral("：") + text;
+}
+
+void FieldBinding::reportCut(int limit, int cut)
+{
+    const QString text = CutText(limit, cut);
+    emit textCut(text);
+    if (cutHandler()) {
+        cutHandler()(*this, text);
+        return;
+    }
+    if (QWidget *w = widget_)
+        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), text, w);
+}
+
 void FieldBinding::SetRefusalHandler(RefusalHandler handler)
 {
     refusalHandler() = std::move(handler);
@@ -262,8 +308,14 @@ void FieldBinding::applyLimit()
             le->setValidator(nullptr);
         return;
     }
-    if (!current || current->limit() != chars)
-        le->setValidator(new CharLimitValidator(chars, this));
+    if (!current || current->limit() != chars) {
+        auto *v = new CharLimitValidator(chars, this, [this, chars](qsizetype cut) {
+            // Told once per paste, after the widget shows what it kept.
+            QMetaObject::invokeMethod(this, [this, chars, cut] { reportCut(chars, int(cut)); }, Qt::QueuedConnection);
+        });
+        v->accepted_ = le->text().size();
+        le->setValidator(v);
+    }
 }
 
 void FieldBinding::applyReadOnly()

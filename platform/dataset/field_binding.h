@@ -73,6 +73,14 @@ public:
     static void SetRefusalHandler(RefusalHandler handler);
     static bool HasRefusalHandler();
 
+    // A paste (or drop, or input-method text) cut to the field's width is
+    // told once: "<caption>：文字数が多すぎるため、入りきらない<n>文字を切り
+    // 捨てました。（<limit>文字まで）", as a tip under the widget unless a
+    // handler is set. The cut text stays cut.
+    using CutHandler = std::function<void(FieldBinding &binding, const QString &message)>;
+    static void SetCutHandler(CutHandler handler);
+    QString CutText(int limit, int cut) const;
+
     // True while the widget holds typed text not yet written.
     bool hasPendingText() const { return pending_; }
 
@@ -87,6 +95,7 @@ public:
 
 signals:
     void editError(const QString &message);
+    void textCut(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,6 +109,7 @@ private:
     void applyLimit();
     void softRefresh();
     void userEdited();
+    void reportCut(int limit, int cut);
     bool isChecked(const Field &f) const;
 
     QPointer<ClientDataSet> ds_;

@@ -15,6 +15,25 @@ namespace fb {
 namespace {
 
 constexpr int kUtf8CharSet = 4;
+// The longest text a VARCHAR parameter carries: 32,765 bytes, which the
+// engine reads as 8,191 characters of UTF-8's four bytes at most. No text
+// column is wider; a longer text would reach the engine as a "Malformed
+// string".
+constexpr uint32_t kMaxVaryingBytes = 32765;
+constexpr qsizetype kMaxVaryingChars = kMaxVaryingBytes / 4;
+// The engine's own codes for a text too long for its place.
+constexpr long kArithExcept = 335544321L;       // isc_arith_except
+constexpr long kStringTruncation = 335544914L;  // isc_string_truncation
+constexpr long kTruncLimits = 335544779L;       // isc_trunc_limits
+
+qsizetype utf8Chars(const QByteArray &bytes)
+{
+    qsizetype n = 0;
+    for (const char c : bytes)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 constexpr int kOctetsCharSet = 1;
 
 IMaster *master()
@@ -720,11 +739,25 @@ struct Statement::Impl {
             uint32_t capacity = 0;
             if (p.kind == Kind::Text) {
                 const auto size = static_cast<uint32_t>(p.text.size());
+                if (size > static_cast<uint32_t>(kMaxVaryingChars)) {
+                    // Past 8,191 characters a text fits only a blob; for any
+                    // other place it is the engine's "string right
+                    // truncation", said here before the message is laid out.
+                    const qsizetype chars = utf8Chars(p.text);
+                    const unsigned declared =
+                        call([&](ThrowStatusWrapper *st) { return inMeta->getType(st, i); }) & ~1u;
+                    if (chars > kMaxVaryingChars && declared != SQL_BLOB)
+                        throw Error(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                                   "-string right truncation\n"
+                                                   "-expected length %1, actual %2")
+                                        .arg(kMaxVaryingChars)
+                                        .arg(chars),
+                                    -802, kArithExcept, {kArithExcept, kStringTruncation, kTruncLimits});
+                }
                 capacity = 16;
                 while (capacity < size)
                     capacity <<= 1;
-                if (capacity > 32765)
-                    capacity = std::max<uint32_t>(size, 32765);
+                capacity = std::min(capacity, kMaxVaryingBytes);
             }
             shape[i] = (static_cast<uint32_t>(p.kind) << 24) | capacity;
         }

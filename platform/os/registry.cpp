@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -32,12 +33,65 @@ bool usableName(const QString &name)
     return !name.isEmpty() && !name.contains(u'/') && name != kKeyMarker;
 }
 
+// The registry form of a stored name: "Path/DBPath" -> "\Path\DBPath".
+QString registryName(QString stored)
+{
+    stored.replace(u'/', u'\\');
+    return u'\\' + stored;
+}
+
+// The values of this run that were found of the wrong kind, and the copy of
+// the settings file kept before the first of them was noticed.
+struct WrongState {
+    QMutex mutex;
+    QStringList names;
+    QString keptAs;
+};
+
+WrongState &wrong()
+{
+    static WrongState w;
+    return w;
+}
+
+QString asideName(const QString &path, const QString &suffix)
+{
+    const QString base = path + suffix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = base;
+    for (int i = 2; QFileInfo::exists(aside); ++i)
+        aside = base + u'-' + QString::number(i);
+    return aside;
+}
+
+void makePrivate(const QString &path);
+
+// Notes a value of the wrong kind. The first one of the run copies the
+// file aside as it stands: nothing of this run has been written to it yet,
+// since a wrong value is noticed when it is read, before its default can
+// be written back.
+void noteWrong(const QString &storedName, const QString &file)
+{
+    WrongState &w = wrong();
+    const QMutexLocker lock(&w.mutex);
+    const QString name = registryName(storedName);
+    if (!w.names.contains(name))
+        w.names << name;
+    if (!w.keptAs.isEmpty() || file.isEmpty() || !QFile::exists(file))
+        return;
+    const QString aside = asideName(file, QStringLiteral(".kept-"));
+    if (QFile::copy(file, aside)) {
+        makePrivate(aside);
+        w.keptAs = aside;
+    }
+}
+
 // The file holds one JSON object per key; strings stay strings and integers
 // stay numbers, which is what keeps the two types apart. False when the
 // bytes are not such a file at all; a value of another kind (a fraction, a
 // number beyond the integer range, true/false, a list) is left out, so that
-// its reader takes the default while the other values stay.
-bool parseStore(const QByteArray &bytes, QSettings::SettingsMap &map)
+// its reader takes the default while the other values stay. The
+// names left out are added to `wrongNames`.
+bool parseStore(const QByteArray &bytes, QSettings::SettingsMap &map, QStringList *wrongNames = nullptr)
 {
     if (bytes.trimmed().isEmpty())
         return true;
@@ -50,19 +104,30 @@ bool parseStore(const QByteArray &bytes, QSettings::SettingsMap &map)
         if (!usableKey(k.key()))
             continue;
         map.insert(k.key() + u'/' + kKeyMarker, true);
+        if (!k.value().isObject()) {
+            if (wrongNames)
+                *wrongNames << k.key();
+            continue;
+        }
         const QJsonObject values = k.value().toObject();
         for (auto v = values.begin(); v != values.end(); ++v) {
             if (!usableName(v.key()))
                 continue;
             const QString full = k.key() + u'/' + v.key();
+            bool kept = false;
             if (v.value().isString()) {
                 map.insert(full, v.value().toString());
+                kept = true;
             } else if (v.value().isDouble()) {
                 const double d = v.value().toDouble();
                 if (std::isfinite(d) && std::floor(d) == d && d >= std::numeric_limits<int>::min() &&
-                    d <= std::numeric_limits<int>::max())
+                    d <= std::numeric_limits<int>::max()) {
                     map.insert(full, static_cast<int>(d));
+                    kept = true;
+                }
             }
+            if (!kept && wrongNames)
+                *wrongNames << full;
         }
     }
     return true;
@@ -70,7 +135,12 @@ bool parseStore(const QByteArray &bytes, QSettings::SettingsMap &map)
 
 bool readStore(QIODevice &device, QSettings::SettingsMap &map)
 {
-    return parseStore(device.readAll(), map);
+    QStringList wrongNames;
+    const bool ok = parseStore(device.readAll(), map, &wrongNames);
+    const auto *file = qobject_cast<QFile *>(&device);
+    for (const QString &n : wrongNames)
+        noteWrong(n, file ? file->fileName() : QString());
+    return ok;
 }
 
 bool writeStore(QIODevice &device, const QSettings::SettingsMap &map)
@@ -148,19 +218,19 @@ Registry::FileCheck Registry::CheckFile()
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return result;
     QSettings::SettingsMap map;
-    const bool readable = parseStore(file.readAll(), map);
+    QStringList wrongNames;
+    const bool readable = parseStore(file.readAll(), map, &wrongNames);
     file.close();
-    if (readable)
+    if (readable) {
+        for (const QString &n : wrongNames)
+            noteWrong(n, path);
         return result;
+    }
 
     // Moved, never deleted: the paths and the server's address in it may
     // still be read by hand.
     result.damaged = true;
-    const QString base = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = base;
-    for (int i = 2; QFileInfo::exists(aside); ++i)
-        aside = base + u'-' + QString::number(i);
+    const QString aside = asideName(path, QStringLiteral(".damaged-"));
     if (QFile::rename(path, aside)) {
         makePrivate(aside);
         result.keptAs = aside;
@@ -168,14 +238,44 @@ Registry::FileCheck Registry::CheckFile()
     return result;
 }
 
-Registry::Registry()
-    : settings_(std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation,
-                                            kApplication))
+namespace {
+
+std::unique_ptr<QSettings> openStore()
+{
+    auto s = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation, kApplication);
+    return s;
+}
+
+}  // namespace
+
+Registry::WrongValues Registry::WrongTypedValues()
+{
+    WrongState &w = wrong();
+    const QMutexLocker lock(&w.mutex);
+    return {w.names, w.keptAs};
+}
+
+void Registry::ForgetWrongTypedValues()
+{
+    WrongState &w = wrong();
+    const QMutexLocker lock(&w.mutex);
+    w.names.clear();
+    w.keptAs.clear();
+}
+
+void Registry::noteIfOtherType(const QString &name, RegDataType wanted) const
+{
+    const RegDataType t = GetDataType(name);
+    if (t != RegDataType::None && t != wanted)
+        noteWrong(valueKey(name), settings_->fileName());
+}
+
+Registry::Registry() : settings_(openStore())
 {
     // A file that became unreadable since the start is kept aside too, so
     // that no write of this run replaces it.
     if (settings_->status() == QSettings::FormatError && !CheckFile().keptAs.isEmpty())
-        settings_ = std::make_unique<QSettings>(storeFormat(), QSettings::UserScope, kOrganisation, kApplication);
+        settings_ = openStore();
     // The folder and the file are the user's alone: the database password
     // is among the values.
     const QFileInfo info(settings_->fileName());
@@ -317,12 +417,17 @@ std::optional<int> Registry::ReadInteger(const QString &name) const
 QString Registry::ReadStr(const QString &name, const QString &def) const
 {
     const auto v = ReadString(name);
+    if (!v)
+        noteIfOtherType(name, RegDataType::String);
     return v && !v->isEmpty() ? *v : def;
 }
 
 int Registry::ReadInt(const QString &name, int def) const
 {
-    return ReadInteger(name).value_or(def);
+    const auto v = ReadInteger(name);
+    if (!v)
+        noteIfOtherType(name, RegDataType::Integer);
+    return v.value_or(def);
 }
 
 void Registry::WriteString(const QString &name, const QString &value)

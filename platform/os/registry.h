@@ -42,6 +42,20 @@ public:
     };
     static FileCheck CheckFile();
 
+    // Values of the wrong kind met in this run: values of no kind the store
+    // holds (a fraction, true/false, a list, null), keys that hold no
+    // values, and values read by ReadStr or ReadInt that hold the other
+    // type. Each takes its default; the first one found copies the file
+    // aside as "<file>.kept-<yyyyMMdd-hhmmss>" (before this run writes
+    // anything back), so the user's values are still there to be read.
+    // Names in registry form, "\Path\DBPath".
+    struct WrongValues {
+        QStringList names;
+        QString keptAs;  // empty when no copy could be made
+    };
+    static WrongValues WrongTypedValues();
+    static void ForgetWrongTypedValues();  // tests: a fresh run
+
     Registry();
     ~Registry();
     Registry(const Registry &) = delete;
@@ -86,6 +100,7 @@ public:
 private:
     QString group(const QString &key) const;
     QString valueKey(const QString &name) const;
+    void noteIfOtherType(const QString &name, RegDataType wanted) const;
     std::unique_ptr<QSettings> settings_;
     QString current_;  // group of the open key, empty when none
     bool open_ = false;

@@ -23,6 +23,7 @@ struct Request {
     Result defaultButton = Result::Ok;
     QString text;
     QString caption;
+    QString detail;  // shown behind the box's "詳細" button (an engine's own text)
 };
 
 // Hands the request to the answerer when one is installed, else to the

@@ -17,6 +17,8 @@ Result showBox(const Request &req, QWidget *parent)
 {
     QMessageBox box(parent);
     box.setText(req.text);
+    if (!req.detail.isEmpty())
+        box.setDetailedText(req.detail);
     box.setWindowTitle(req.caption.isEmpty() ? QApplication::applicationName() : req.caption);
     switch (req.icon) {
     case Icon::Information:

@@ -284,6 +284,36 @@ TEST_F(BuzaiListTest, TheCountCoversEveryMatchWhileOnePacketIsHeldAndWordsAreLit
     EXPECT_EQ(l.SB_COUNT->text(), QStringLiteral("0 件"));
 }
 
+// Codes of the full width (as the code renumbering writes them) and codes
+// holding the LIKE characters are searched as typed, up to the box's ten
+// characters, without the engine refusing the pattern.
+TEST_F(BuzaiListTest, FullWidthCodesAndWildcardsInTheCodeBoxAreFound)
+{
+    const char *codes[] = {"0000000001", "0000000012", "AB_%\\'CD99", "12345678_9"};
+    int n = 0;
+    for (const char *code : codes)
+        exec(QStringLiteral("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, B_KUBUN_ID, KOMOKU_NAME) VALUES ('%1', '%2', "
+                            "'0000000000', 'x')")
+                 .arg(QStringLiteral("9%1").arg(++n, 9, 10, QLatin1Char('0')))
+                 .arg(QString::fromUtf8(code).replace(u'\'', QStringLiteral("''"))));
+    TestOwner owner(QStringLiteral("見積"));
+    TF_buzai_list l(owner, nullptr);
+    EXPECT_EQ(l.E_BUZAI_CD->maxLength(), 10);
+    struct Case {
+        const char *typed;
+        const char *count;
+    };
+    const Case cases[] = {
+        {"0000000001", "1 件"}, {"000000001", "2 件"}, {"AB_%\\'CD99", "1 件"}, {"_%\\'", "1 件"},
+        {"8_9", "1 件"},        {"8%9", "0 件"},       {"%", "1 件"},          {"\\", "1 件"},
+    };
+    for (const Case &c : cases) {
+        l.E_BUZAI_CD->setText(QString::fromUtf8(c.typed));
+        ASSERT_NO_THROW(l.A_DATA_OPENExecute()) << c.typed;
+        EXPECT_EQ(l.SB_COUNT->text(), QString::fromUtf8(c.count)) << c.typed;
+    }
+}
+
 TEST_F(BuzaiListTest, GridKeysMoveTheFocusAndTheColumnWidthsOutliveTheList)
 {
     for (int i = 1; i <= 3; ++i)

@@ -1,4 +1,6 @@
-// Test main: an offscreen QApplication around GoogleTest.
+// Test main: an offscreen application object around GoogleTest.
+#include "platform/ui/safe_application.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,7 +9,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The program's own application object, so that windows are tested
+    // behind the same safety net; an exception that reaches it fails the
+    // running test (a test of the net itself puts its own reporter in).
+    ui::TSafeApplication app(argc, argv);
+    ui::TSafeApplication::SetReporter([](const QString &context, const QString &what) {
+        ADD_FAILURE() << "exception left an event handler: " << context.toStdString() << ": " << what.toStdString();
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

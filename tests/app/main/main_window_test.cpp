@@ -175,6 +175,45 @@ TEST_F(MainWindowTest, MissingServerLeavesOnlyTheSettingsAction)
     }
 }
 
+// A file that is no database, given as either database: the user is told
+// the file's path and that it is not this program's database; the engine's
+// words are the detail, and nothing sends the user to start the server.
+TEST_F(MainWindowTest, AFileThatIsNoDatabaseIsNamedInsteadOfBlamingTheServer)
+{
+    const QString fake = QFileInfo(db->data).absolutePath() + QStringLiteral("/NOTES.FDB");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16384, 'x'));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    }
+    std::vector<MessageBox::Request> boxes;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        boxes.push_back(r);
+        return MessageBox::Result::Ok;
+    });
+    for (const char *which : {"DBPath", "ZIPPath"}) {
+        SCOPED_TRACE(which);
+        boxes.clear();
+        setPath("DBPath", db->data);
+        setPath("ZIPPath", db->zip);
+        setPath(QLatin1String(which), fake);
+        TF_main &w = start();
+        EXPECT_TRUE(w.CONNECT_NG_FLG);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, TF_main::NotADatabaseText(fake));
+        EXPECT_TRUE(boxes[0].text.contains(fake));
+        EXPECT_FALSE(boxes[0].detail.isEmpty());
+        EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("systemctl")));
+        EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
+        EXPECT_FALSE(DM_db_m->SQLC_ZIP.connected());
+        w.FormActivate();
+        EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
+        window.reset();
+    }
+}
+
 TEST_F(MainWindowTest, FailedUpgradeSaysSoAndLeavesOnlyTheSettingsAction)
 {
     exec("ALTER TABLE T_KAISYA DROP M_FOLDER_ID, DROP S_FOLDER_ID, DROP K_FOLDER_ID, "

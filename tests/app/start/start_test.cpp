@@ -169,3 +169,82 @@ TEST(ProgramStart, DamagedSettingsFileIsReportedOnceAndKept)
     EXPECT_EQ(shown.first(), QStringLiteral("設定ファイルを読み込めませんでした。\r\n初期設定で起動します。\r\n\r\n"
                                             "壊れたファイルは次の名前で保存しました：\r\n") + keptPath);
 }
+
+// A value of the wrong kind is named once, the file as it stood is kept
+// aside before the start writes anything back, and the run takes the default
+// of that value alone.
+TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char *what;
+        QByteArray file;
+        QString named;  // the key named in the message
+    };
+    const Case cases[] = {
+        {"a number for a path", R"({"Path": {"DBPath": 12345, "SV_IP1": "192"}})", "\\Path\\DBPath"},
+        {"a text for an integer", R"({"Kankyo": {"TitleColor": "red"}, "Path": {"SV_IP1": "192"}})",
+         "\\Kankyo\\TitleColor"},
+        {"true/false for a switch", R"({"Kankyo": {"GridSave": false}, "Path": {"SV_IP1": "192"}})",
+         "\\Kankyo\\GridSave"},
+        {"a key that holds no values", R"({"Path": "/srv/DATA.FDB", "Kankyo": {"SortOrder": "登録順"}})", "\\Path"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        os::Registry::SetRootFolder(root.path());
+        os::Registry::ForgetWrongTypedValues();
+        const QString file = os::Registry::FilePath();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        QStringList shown;
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+        EXPECT_FALSE(start::CheckSettingsFile());  // readable: not damaged
+        EXPECT_TRUE(start::CheckSettingsValues());
+        MessageBox::setAnswerer({});
+
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(c.named)) << shown[0].toStdString();
+        const QStringList kept =
+            QFileInfo(file).dir().entryList({QFileInfo(file).fileName() + QStringLiteral(".kept-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = QFileInfo(file).dir().filePath(kept.first());
+        EXPECT_TRUE(shown[0].endsWith(keptPath)) << shown[0].toStdString();
+        QFile copy(keptPath);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.file);  // the user's values as they were
+        EXPECT_FALSE(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        // The values of the right kind stayed in the store.
+        os::Registry reg;
+        if (c.file.contains("SV_IP1")) {
+            ASSERT_TRUE(reg.OpenKey("\\Path", false));
+            EXPECT_EQ(reg.ReadStr("SV_IP1", ""), "192");
+        }
+    }
+    os::Registry::ForgetWrongTypedValues();
+}
+
+TEST(ProgramStart, GoodSettingsSayNothing)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    os::Registry::SetRootFolder(root.path());
+    os::Registry::ForgetWrongTypedValues();
+    bool asked = false;
+    MessageBox::setAnswerer([&](const MessageBox::Request &) {
+        asked = true;
+        return MessageBox::Result::Ok;
+    });
+    EXPECT_FALSE(start::CheckSettingsValues());  // a first start: the defaults written
+    EXPECT_FALSE(start::CheckSettingsValues());  // and read back
+    MessageBox::setAnswerer({});
+    EXPECT_FALSE(asked);
+}

@@ -234,6 +234,20 @@ TEST_F(ClipboardRowsTest, LfOnlyTextPastesLikeCrText)
     EXPECT_EQ(value(103, "KOMOKU_NAME").toString(), QStringLiteral("乙"));
 }
 
+// Pasted texts longer than their column are cut to it, and the paste says
+// so once: the first cut value's row and column and how many were cut.
+TEST_F(ClipboardRowsTest, APasteThatCutsValuesSaysSoOnce)
+{
+    go(102);
+    const QString longName = QString(450, QChar(u'長'));
+    shown.clear();
+    ASSERT_TRUE(cliprows::PasteRows(*d, QStringLiteral("短い\r\n%1\t%1\r\n").arg(longName), gridColumns(), 1));
+    EXPECT_EQ(value(103, "KOMOKU_NAME").toString(), longName.left(400));
+    EXPECT_EQ(value(103, "SHIYO").toString(), longName.left(400));
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：2行　KOMOKU_NAME"));
+}
+
 TEST_F(ClipboardRowsTest, ParentPricesReadOnlyColumnsAndColumnsBeyondTheLastAreSkipped)
 {
     go(101);

@@ -506,6 +506,32 @@ TEST_F(DocumentTextTest, AnImportIsOneUndoStep)
     EXPECT_EQ(after, before.mid(0, after.size()));
 }
 
+// Values longer than their column are cut to it, and the import says so
+// once: the first cut value's line and column and how many were cut.
+TEST_F(DocumentTextTest, AnImportThatCutsValuesSaysSoOnce)
+{
+    const QString longName = QString(1000, QChar(u'長'));
+    const QStringList file{
+        QStringLiteral("【表紙】"), quoted(QStringLiteral("M_NO,KOJI_NAME")), QStringLiteral("\"0999\",\"工事\""),
+        QStringLiteral("【内訳】"), quoted(QStringLiteral("M_LINK_ID,P_M_LINK_ID,NODE_LEVEL,KOMOKU_NAME,SHIYO")),
+        QStringLiteral("\"1\",\"\",\"0\",\"短い\",\"\""),
+        QStringLiteral("\"2\",\"\",\"0\",\"%1\",\"\"").arg(longName),
+        QStringLiteral("\"3\",\"\",\"0\",\"短い\",\"%1\"").arg(longName),
+    };
+    shown.clear();
+    ASSERT_TRUE(d->CSV_IMPORT_SUB(put(QStringLiteral("long.txt"), utf8File(file)))) << shown.join(u'\n').toStdString();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：7行　KOMOKU_NAME"));
+    // The cut stays: the first 400 characters.
+    EXPECT_TRUE(column("KOMOKU_NAME").contains(longName.left(400)));
+
+    // A file that fits says nothing.
+    shown.clear();
+    const QStringList fits{file[0], file[1], file[2], file[3], file[4], file[5]};
+    ASSERT_TRUE(d->CSV_IMPORT_SUB(put(QStringLiteral("short.txt"), utf8File(fits))));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+}
+
 // ---------------------------------------------------------------- invoices
 
 TEST_F(DocumentTextTest, AnInvoiceFileReadsIntoAnEstimate)

@@ -270,3 +270,51 @@ TEST(FieldBinding, TypedAndPastedTextIsCutToTheFieldWidthInCharacters)
     bName.setLimitLength(false);
     EXPECT_EQ(name.validator(), nullptr);
 }
+
+// A paste that was cut says so once, naming the field and how much was
+// dropped; keys typed into a full field and pastes that fit say nothing.
+TEST(FieldBinding, APasteThatWasCutIsReportedOnce)
+{
+    Sheet t;
+    QLineEdit name;
+    FieldBinding bName(t.cds, S("NAME"), &name);  // five characters
+    bName.setCaption(S("工事名"));
+    QStringList told;
+    FieldBinding::SetCutHandler([&](FieldBinding &b, const QString &text) {
+        EXPECT_EQ(&b, &bName);
+        told << text;
+    });
+    struct Case {
+        const char *before;
+        const char *pasted;
+        int reports;
+    };
+    const Case cases[] = {{"", "abcdefgh", 1}, {"ab", "XYZW", 1}, {"", "abcde", 0}, {"abc", "𠮷𠮷", 0}};
+    for (const Case &c : cases) {
+        told.clear();
+        name.setText(S(c.before));
+        name.end(false);
+        QGuiApplication::clipboard()->setText(S(c.pasted));
+        name.paste();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.size(), c.reports) << c.before << " + " << c.pasted;
+    }
+    told.clear();
+    name.setText(S("ab"));
+    name.end(false);
+    QGuiApplication::clipboard()->setText(S("XYZW"));
+    name.paste();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], S("工事名：文字数が多すぎるため、入りきらない1文字を切り捨てました。（5文字まで）"));
+    EXPECT_EQ(name.text(), S("abXYZ"));
+
+    // Typing on into the full field drops each key without a word.
+    told.clear();
+    name.end(false);
+    QTest::keyClicks(&name, S("123"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(name.text(), S("abXYZ"));
+    FieldBinding::SetCutHandler({});
+}

@@ -187,3 +187,65 @@ TEST(Timestamp, ConvertsToAndFromDates)
 }
 
 }  // namespace
+
+// Texts at and beyond what one UTF-8 text parameter carries (8,191
+// characters of four bytes): a text that does not fit its place is "string
+// right truncation", never a malformed string; blobs take any length.
+TEST_F(FbdbTest, LongTextParametersFitOrAreRefusedAsTooLong)
+{
+    conn.executeImmediate(QStringLiteral("CREATE TABLE T_LONG (ID INTEGER, WIDE VARCHAR(8191), NARROW VARCHAR(400), "
+                                         "MEMO BLOB SUB_TYPE TEXT)"));
+    struct Case {
+        const char *what;
+        QString text;
+        const char *column;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"8,191 kanji into the widest column", QString(8191, QChar(0x6F22)), "WIDE", true},
+        {"8,191 ascii into the widest column", QString(8191, u'a'), "WIDE", true},
+        {"8,190 characters and one of four bytes", QString(8190, u'a') + QString::fromUtf16(u"\U0002000B"), "WIDE", true},
+        {"8,192 kanji into the widest column", QString(8192, QChar(0x6F22)), "WIDE", false},
+        {"9,000 ascii into the widest column", QString(9000, u'a'), "WIDE", false},
+        {"9,000 kanji into a narrow column", QString(9000, QChar(0x6F22)), "NARROW", false},
+        {"20,000 kanji into a text blob", QString(20000, QChar(0x6F22)), "MEMO", true},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Statement ins(conn, QStringLiteral("INSERT INTO T_LONG (ID, %1) VALUES (:ID, :V)").arg(QLatin1String(c.column)));
+        ins.set(QStringLiteral("ID"), ++id);
+        ins.set(QStringLiteral("V"), c.text);
+        if (c.fits) {
+            ASSERT_NO_THROW(ins.execute());
+            fb::Statement sel(conn, QStringLiteral("SELECT %1 FROM T_LONG WHERE ID = :ID").arg(QLatin1String(c.column)));
+            sel.set(QStringLiteral("ID"), id);
+            sel.open();
+            ASSERT_TRUE(sel.fetch());
+            EXPECT_EQ(sel.asString(0), c.text);
+        } else {
+            try {
+                ins.execute();
+                ADD_FAILURE() << "stored";
+            } catch (const fb::Error &e) {
+                EXPECT_FALSE(e.text().contains(QStringLiteral("Malformed"), Qt::CaseInsensitive)) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("truncation"))) << e.text().toStdString();
+            }
+        }
+    }
+    // A search with such a text is refused the same way, and the connection
+    // goes on.
+    fb::Statement q(conn, QStringLiteral("SELECT COUNT(*) FROM T_LONG WHERE NARROW = :V"));
+    q.set(QStringLiteral("V"), QString(9000, QChar(0x6F22)));
+    try {
+        q.open();
+        ADD_FAILURE() << "searched";
+    } catch (const fb::Error &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("string right truncation"))) << e.text().toStdString();
+        EXPECT_EQ(e.sqlCode(), -802);
+    }
+    q.set(QStringLiteral("V"), QString(400, QChar(0x6F22)));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asInt(0), 0);
+}

@@ -1,0 +1,101 @@
+#include "platform/ui/safe_application.h"
+
+#include "platform/ui/message_box.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QWidget>
+
+#include <exception>
+
+namespace ui {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcEvents, "qv.events")
+
+struct NetState {
+    TSafeApplication::Reporter reporter;
+    int caught = 0;
+    bool showing = false;
+};
+
+NetState &net()
+{
+    static NetState s;
+    return s;
+}
+
+QString describe(const QObject *o)
+{
+    if (!o)
+        return QStringLiteral("(none)");
+    QString d = QString::fromLatin1(o->metaObject()->className());
+    if (!o->objectName().isEmpty())
+        d += QStringLiteral(" \"%1\"").arg(o->objectName());
+    return d;
+}
+
+}  // namespace
+
+TSafeApplication::TSafeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TSafeApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        Report(EventContext(receiver, event), QString::fromUtf8(e.what()));
+    } catch (...) {
+        Report(EventContext(receiver, event), QStringLiteral("(不明な例外)"));
+    }
+    return false;
+}
+
+void TSafeApplication::SetReporter(Reporter reporter)
+{
+    net().reporter = std::move(reporter);
+}
+
+int TSafeApplication::CaughtCount() { return net().caught; }
+
+QString TSafeApplication::EventContext(QObject *receiver, const QEvent *event)
+{
+    QString c = describe(receiver);
+    if (auto *w = qobject_cast<QWidget *>(receiver)) {
+        if (QWidget *top = w->window(); top && top != w)
+            c += QStringLiteral(" in ") + describe(top);
+        if (!w->window()->windowTitle().isEmpty())
+            c += QStringLiteral(" \"%1\"").arg(w->window()->windowTitle());
+    }
+    if (event) {
+        const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        c += QStringLiteral(", event ") + (type ? QString::fromLatin1(type) : QString::number(event->type()));
+    }
+    return c;
+}
+
+void TSafeApplication::Report(const QString &context, const QString &what)
+{
+    NetState &s = net();
+    ++s.caught;
+    qCCritical(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    if (s.showing)
+        return;
+    s.showing = true;
+    struct Clear {
+        ~Clear() { net().showing = false; }
+    } clear;
+    if (s.reporter) {
+        s.reporter(context, what);
+        return;
+    }
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Error;
+    r.text = kEventErrorText;
+    r.detail = what;
+    MessageBox::show(r, QApplication::activeWindow());
+}
+
+}  // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+// The program's application object: the last line of defence against an
+// exception that leaves an event handler. Such an exception is caught where
+// Qt dispatches the event, written to the log with the receiver and the
+// event, and shown once as "エラーが発生しました。" with its own text as the
+// detail; the program goes on. Nothing is saved or discarded here: open
+// documents keep their edits for the user to save.
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+
+inline const QString kEventErrorText = QStringLiteral("エラーが発生しました。");
+
+class TSafeApplication : public QApplication {
+    Q_OBJECT
+public:
+    TSafeApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // What is shown for a caught exception: by default the error box
+    // (kEventErrorText, `what` as its detail). Tests put their own in; an
+    // empty reporter restores the box.
+    using Reporter = std::function<void(const QString &context, const QString &what)>;
+    static void SetReporter(Reporter reporter);
+
+    // Logs and shows one caught exception. While its box is open, further
+    // exceptions are logged only, so that a failing repaint or timer cannot
+    // stack boxes.
+    static void Report(const QString &context, const QString &what);
+
+    // "<class> \"<object name>\" in <window class> \"<title>\", event <type>".
+    static QString EventContext(QObject *receiver, const QEvent *event);
+
+    // How many exceptions were caught in this run.
+    static int CaughtCount();
+};
+
+}  // namespace ui

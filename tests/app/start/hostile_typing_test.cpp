@@ -1,0 +1,293 @@
+// Hostile typing into every window the program can open: each window and
+// dialog registered with the main window, each pick list of the masters'
+// registry and the materials list. Into every line edit and editable combo
+// box goes a text at the field's limit, one past it, one full of LIKE and
+// quoting characters with a character outside the basic plane, and 2,000
+// characters; the window's delayed search or filter is fired at once. No
+// exception may come out of a window (the application object's safety net
+// fails the test when one reaches it) and no window may close.
+
+#include "app/main/f_main.h"
+#include "app/start/windows.h"
+#include "data/modules/buzai_list_owner.h"
+#include "data/modules/data_modules.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
+#include "platform/dataset/dataset.h"
+#include "platform/os/registry.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/safe_application.h"
+#include "tests/support/test_db.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+// The texts typed into a field whose limit is `limit` characters (QLineEdit's
+// unit: UTF-16 code units).
+QStringList hostileTexts(int limit)
+{
+    const QString nasty = QStringLiteral("%_\\'\"") + QString::fromUtf16(u"\U0002000B") +
+                          QStringLiteral("' OR 1=1 --%_\\");
+    auto sized = [](int n) {
+        QString s;
+        while (s.size() < n)
+            s += QStringLiteral("9%_\\'");
+        return s.left(n);
+    };
+    QStringList texts;
+    if (limit > 0 && limit < 2000) {
+        texts << sized(limit) << sized(limit + 1);
+        // The limit filled with escapes and a 4-byte character at its end.
+        texts << sized(limit - 2) + QString::fromUtf16(u"\U0002000B");
+    }
+    texts << nasty << sized(2000) << QString(2000, QChar(0x6F22));
+    return texts;
+}
+
+// A document editor stand-in for the materials list.
+class NoEditor : public IBuzaiListOwner {
+public:
+    NoEditor()
+    {
+        for (const char *f : {"KOMOKU_NAME", "SHIYO", "TANI", "TEKIYO", "SYUKEI_NAME", "HATTYUSAKI_ID", "KUBUN_FLG"})
+            lines.AddDataField(QLatin1String(f), ds::FieldType::WideString, 400);
+        for (const char *f : {"M_SU", "Y_SU", "TEIKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "M_TANKA", "Y_TANKA"})
+            lines.AddDataField(QLatin1String(f), ds::FieldType::Float);
+        lines.AddDataField(QStringLiteral("CHILD_COUNT"), ds::FieldType::Integer);
+        lines.CreateDataSet();
+    }
+    QString BuzaiKind() const override { return QStringLiteral("見積"); }
+    ds::ClientDataSet &BuzaiLines() override { return lines; }
+    bool LockCheck(bool) override { return false; }
+    bool A_APPEND() override { return false; }
+    bool A_INSERT() override { return false; }
+    ds::ClientDataSet lines;
+};
+
+class HostileTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+        os::Registry::SetRootFolder(home.path() + "/config");
+        db = testdb::freshServerCopy();
+        write("\\Path", "DBPath", db->data);
+        write("\\Path", "DB_PASSWORD", testdb::serverPassword());
+        write("\\Path", "ZIPPath", db->zip);
+        write("\\Kankyo", "Server", "True");
+        write("\\Kankyo", "KIDO_ACTION", QStringLiteral(u"なし"));
+        write("\\Kankyo", "AutoBackUp", "False");
+        // Every box answered with its default (or Cancel/No): nothing waits.
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            boxes << r.text;
+            // No to every question: nothing is saved, deleted or started.
+            switch (r.buttons) {
+            case MessageBox::Buttons::Ok:
+                return MessageBox::Result::Ok;
+            case MessageBox::Buttons::OkCancel:
+                return MessageBox::Result::Cancel;
+            default:
+                return MessageBox::Result::No;
+            }
+        });
+        // What reaches the safety net is named with the window being typed into.
+        ui::TSafeApplication::SetReporter([this](const QString &context, const QString &what) {
+            ADD_FAILURE() << "exception left an event handler in " << current.toStdString() << " (" << context.toStdString()
+                          << "): " << what.toStdString();
+        });
+        CreateDataModules();
+        start::RegisterWindows();
+        main = std::make_unique<TF_main>(QStringList{});
+        ASSERT_FALSE(main->CONNECT_NG_FLG) << boxes.join('\n').toStdString();
+        main->FormActivate();
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        FreeDataModules();
+        MessageBox::setAnswerer({});
+        ui::TSafeApplication::SetReporter([](const QString &context, const QString &what) {
+            ADD_FAILURE() << "exception left an event handler: " << context.toStdString() << ": " << what.toStdString();
+        });
+    }
+
+    static void write(const QString &key, const QString &name, const QString &value)
+    {
+        os::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString(name, value);
+    }
+
+    // Fires every running timer of the window now: the delayed searches.
+    static void fireTimers(QWidget *top)
+    {
+        for (QTimer *t : top->findChildren<QTimer *>()) {
+            if (!t->isActive())
+                continue;
+            QTimerEvent ev(t->timerId());
+            QCoreApplication::sendEvent(t, &ev);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Types the hostile texts into every editable box of `top`.
+    void hammer(QWidget *top, const QString &name)
+    {
+        current = name;
+        QPointer<QWidget> guard(top);
+        ASSERT_TRUE(top) << name.toStdString();
+        int typed = 0;
+        for (QLineEdit *edit : top->findChildren<QLineEdit *>()) {
+            if (!guard)
+                break;
+            if (edit->isReadOnly() || !edit->isEnabled() || edit->echoMode() != QLineEdit::Normal)
+                continue;
+            auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
+            const QString field = (combo ? combo->objectName() : edit->objectName());
+            QPointer<QLineEdit> e(edit);
+            for (const QString &text : hostileTexts(edit->maxLength() < 32767 ? edit->maxLength() : 0)) {
+                if (!e || !guard)
+                    break;
+                try {
+                    if (combo)
+                        combo->setEditText(text);
+                    else
+                        e->setText(text);
+                    emit e->textEdited(e->text());
+                    fireTimers(top);
+                    if (e) {
+                        emit e->returnPressed();
+                        emit e->editingFinished();
+                    }
+                    fireTimers(top);
+                } catch (const std::exception &x) {
+                    ADD_FAILURE() << name.toStdString() << " " << field.toStdString() << ": " << x.what();
+                }
+                ++typed;
+            }
+            // Leave the box empty again, so that the next box searches alone.
+            if (e) {
+                if (combo)
+                    combo->setEditText(QString());
+                else
+                    e->clear();
+                fireTimers(top);
+            }
+        }
+        EXPECT_TRUE(guard) << name.toStdString() << " was destroyed";
+        if (guard)
+            EXPECT_TRUE(guard->isVisible()) << name.toStdString() << " closed";
+        walked << QStringLiteral("%1(%2)").arg(name).arg(typed);
+    }
+
+    // Runs `open`, which shows a modal window, and types into that window
+    // while it is up; then closes it by Cancel (past any question its own
+    // cancel asks).
+    void hammerModal(const QString &name, const std::function<void()> &open)
+    {
+        bool seen = false;
+        bool returned = false;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                if (!returned)
+                    QTimer::singleShot(0, hook);  // not up yet: at the next turn of the loop
+                return;
+            }
+            seen = true;
+            QPointer<QWidget> m(modal);
+            hammer(modal, name);
+            if (auto *d = qobject_cast<QDialog *>(m.data())) {
+                d->reject();
+                if (m && m->isVisible())
+                    d->QDialog::done(QDialog::Rejected);
+            } else if (m) {
+                m->close();
+            }
+        };
+        QTimer::singleShot(0, hook);
+        try {
+            open();
+        } catch (const std::exception &x) {
+            ADD_FAILURE() << name.toStdString() << ": " << x.what();
+        }
+        returned = true;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<testdb::Copy> db;
+    std::unique_ptr<TF_main> main;
+    QStringList boxes;
+    QStringList walked;
+    QString current;
+};
+
+}  // namespace
+
+TEST_F(HostileTypingTest, EveryRegisteredWindowTakesHostileTextWithoutFailingOrClosing)
+{
+    const TF_main::Registered forms = TF_main::RegisteredForms();
+    ASSERT_FALSE(forms.children.isEmpty());
+
+    // The child windows of the frame (lists and masters).
+    for (const QString &form : forms.children) {
+        ASSERT_TRUE(main->OpenForm(form)) << form.toStdString();
+        hammer(main->ChildWindow(form), form);
+    }
+    // The windows without modality.
+    for (const QString &form : forms.windows) {
+        ASSERT_TRUE(main->OpenForm(form)) << form.toStdString();
+        hammer(main->OpenWindow(form), form);
+    }
+    // The dialogs. Names that are no window (the automatic backup runs a
+    // program) are commands, not windows.
+    for (const QString &form : forms.dialogs) {
+        if (!form.startsWith(QLatin1String("TF_")))
+            continue;
+        hammerModal(form, [&] { main->OpenForm(form); });
+    }
+
+    // The pick lists of the masters' registry: every kind the masters and
+    // the document lists serve (the print formats have no pick list yet).
+    ASSERT_NE(PickLists, nullptr);
+    const PickKind kinds[] = {PickKind::Komoku,     PickKind::Shiyo,      PickKind::Tekiyo,
+                              PickKind::Tani,       PickKind::SyukeiName, PickKind::Hattyusaki,
+                              PickKind::MidashiKomoku, PickKind::JyokyoFlg, PickKind::Syain,
+                              PickKind::Koji,       PickKind::Cust,       PickKind::Mitsumori,
+                              PickKind::Seikyu};
+    for (const PickKind kind : kinds) {
+        PickRequest rq;
+        rq.call = QStringLiteral("見積");
+        rq.fieldName = QStringLiteral("M_KOMOKU1");
+        const QString name = QStringLiteral("pick list %1").arg(static_cast<int>(kind));
+        hammerModal(name, [&] { PickLists->Pick(kind, rq, main.get()); });
+    }
+
+    // The materials list of a document editor.
+    NoEditor editor;
+    std::unique_ptr<IBuzaiList> materials = PickLists->CreateBuzaiList(editor, main.get());
+    hammerModal(QStringLiteral("TF_buzai_list"), [&] { materials->ShowModal(); });
+
+    EXPECT_EQ(ui::TSafeApplication::CaughtCount(), 0);
+    std::cout << "walked: " << walked.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
