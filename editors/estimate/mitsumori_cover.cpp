@@ -120,8 +120,14 @@ Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
         auto *box = new QWidget(sheet);
         auto *hl = new QHBoxLayout(box);
         hl->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *x : widgets)
-            hl->addWidget(x, qobject_cast<QLabel *>(x) || x->maximumWidth() < QWIDGETSIZE_MAX ? 0 : 1);
+        bool grows = false;
+        for (QWidget *x : widgets) {
+            const bool stretch = !qobject_cast<QLabel *>(x) && x->maximumWidth() == QWIDGETSIZE_MAX;
+            hl->addWidget(x, stretch ? 1 : 0);
+            grows = grows || stretch;
+        }
+        if (!grows)
+            hl->addStretch();  // narrow boxes stand at the left
         if (labelName) {
             auto *label = new QLabel(caption, sheet);
             label->setObjectName(QString::fromLatin1(labelName));
