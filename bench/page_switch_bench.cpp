@@ -42,6 +42,7 @@ struct Bench : BenchModules {
             os::Registry reg;
             reg.OpenKey(QStringLiteral("\\Kankyo"), true);
             reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
+            reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
         }
         buildDataSets();
         lookup.Master_Open();
@@ -129,7 +130,9 @@ void BM_GridMoveByKey(benchmark::State &state)
     ds::ClientDataSet &lines = d.Lines();
     bool down = true;
     int outOfStep = 0;
+    int moves = 0;
     for (auto _ : state) {
+        const QString before = lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString();
         QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
         QApplication::sendEvent(w.DBGrid1, &press);
         down = !down;
@@ -137,8 +140,11 @@ void BM_GridMoveByKey(benchmark::State &state)
         if (n == tree::NoNode || d.VST().Data(n).R_M_SUB_ID != lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString() ||
             w.VST_MODEL->NodeOf(w.VST->currentIndex()) != n || w.SB_PANELS[2]->text() != d.Record_Count().row)
             ++outOfStep;
+        if (lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString() != before)
+            ++moves;
     }
     state.counters["outOfStep"] = outOfStep;
+    state.counters["moves"] = moves;
     state.counters["pageRows"] = lines.RecordCount();
 }
 BENCHMARK(BM_GridMoveByKey)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -486,7 +486,8 @@ bool TMitsumoriDocument::FollowCurrentRow()
     if (!open_ || ownMoves_ > 0 || inserting_ || F_mitsumori_sub != this || !Recording())
         return false;
     ds::ClientDataSet &lines = Lines();
-    if (!lines.Active() || lines.IsEmpty() || lines.State() == ds::DataSetState::Insert)
+    // Without the page filter a command is walking every row: no page is shown.
+    if (!lines.Active() || !lines.Filtered() || lines.IsEmpty() || lines.State() == ds::DataSetState::Insert)
         return false;
     const PVirtualNode n = tree_.Find(F(lines, "M_SUB_ID").AsString());
     if (n == tree::NoNode || n == tree_.FocusedNode)
