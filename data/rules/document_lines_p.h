@@ -33,31 +33,51 @@ struct LineKind {
     QString Data::*link;
 };
 
+// The fields every kind of line has, looked up once for a dataset: a tree
+// build reads them on every row.
+struct CommonFields {
+    explicit CommonFields(ds::ClientDataSet &d)
+        : kubun(&mline::F(d, "KUBUN_FLG")), komokuNo(&mline::F(d, "KOMOKU_NO")),
+          komokuName(&mline::F(d, "KOMOKU_NAME")), shiyo(&mline::F(d, "SHIYO")), tani(&mline::F(d, "TANI")),
+          tekiyo(&mline::F(d, "TEKIYO")), teika(&mline::F(d, "TEIKA")), nebikiRitsu(&mline::F(d, "NEBIKI_RITSU")),
+          keihiRitsu(&mline::F(d, "KEIHI_RITSU")), keihiRiekiRitsu(&mline::F(d, "KEIHI_RIEKI_RITSU")),
+          tenkiKubun(&mline::F(d, "TENKI_KUBUN")), hideChild(&mline::F(d, "HIDE_CHILD_FLG")),
+          keihiMarume(&mline::F(d, "KEIHI_MARUME")), keihiHasu(&mline::F(d, "KEIHI_HASU_SYORI")),
+          tax(&mline::F(d, "TAX_FLG")), roumuhi(&mline::F(d, "ROUMUHI_FLG")), tankaMarume(&mline::F(d, "TANKA_MARUME"))
+    {
+    }
+    // Reads the current row into the node record `r`.
+    template <class Data>
+    void read(Data &r) const
+    {
+        using mline::num;
+        r.R_KUBUN_FLG = kubun->AsString();
+        r.R_KOMOKU_NO = komokuNo->AsString();
+        r.R_KOMOKU_NAME = komokuName->AsString();
+        r.R_SHIYO = shiyo->AsString();
+        r.R_TANI = tani->AsString();
+        r.R_TEKIYO = tekiyo->AsString();
+        r.R_TEIKA = num(*teika);
+        r.R_NEBIKI_RITSU = num(*nebikiRitsu);
+        r.R_KEIHI_RITSU = num(*keihiRitsu);
+        r.R_KEIHI_RIEKI_RITSU = num(*keihiRiekiRitsu);
+        r.R_TENKI_KUBUN = tenkiKubun->AsString();
+        r.R_HIDE_CHILD_FLG = hideChild->AsString();
+        r.R_KEIHI_MARUME = num(*keihiMarume);
+        r.R_KEIHI_HASU_SYORI = keihiHasu->AsString();
+        r.R_TAX_FLG = tax->AsString();
+        r.R_ROUMUHI_FLG = roumuhi->AsString();
+        r.R_TANKA_MARUME = tankaMarume->IsNull() ? 0 : tankaMarume->AsInteger();
+    }
+    const ds::Field *kubun, *komokuNo, *komokuName, *shiyo, *tani, *tekiyo, *teika, *nebikiRitsu, *keihiRitsu,
+        *keihiRiekiRitsu, *tenkiKubun, *hideChild, *keihiMarume, *keihiHasu, *tax, *roumuhi, *tankaMarume;
+};
+
 // Reads the fields every kind of line has into the node record `r`.
 template <class Data>
 void readCommon(Data &r, ds::ClientDataSet &d)
 {
-    using mline::F;
-    using mline::num;
-    auto text = [&d](const char *name) { return F(d, name).AsString(); };
-    r.R_KUBUN_FLG = text("KUBUN_FLG");
-    r.R_KOMOKU_NO = text("KOMOKU_NO");
-    r.R_KOMOKU_NAME = text("KOMOKU_NAME");
-    r.R_SHIYO = text("SHIYO");
-    r.R_TANI = text("TANI");
-    r.R_TEKIYO = text("TEKIYO");
-    r.R_TEIKA = num(F(d, "TEIKA"));
-    r.R_NEBIKI_RITSU = num(F(d, "NEBIKI_RITSU"));
-    r.R_KEIHI_RITSU = num(F(d, "KEIHI_RITSU"));
-    r.R_KEIHI_RIEKI_RITSU = num(F(d, "KEIHI_RIEKI_RITSU"));
-    r.R_TENKI_KUBUN = text("TENKI_KUBUN");
-    r.R_HIDE_CHILD_FLG = text("HIDE_CHILD_FLG");
-    r.R_KEIHI_MARUME = num(F(d, "KEIHI_MARUME"));
-    r.R_KEIHI_HASU_SYORI = text("KEIHI_HASU_SYORI");
-    r.R_TAX_FLG = text("TAX_FLG");
-    r.R_ROUMUHI_FLG = text("ROUMUHI_FLG");
-    const ds::Field &m = F(d, "TANKA_MARUME");
-    r.R_TANKA_MARUME = m.IsNull() ? 0 : m.AsInteger();
+    CommonFields(d).read(r);
 }
 
 // Refreshes the record of `node` in the open editor's tree from the current
@@ -79,8 +99,13 @@ void setNode(Editor *editor, PVirtualNode node, ds::ClientDataSet &lines, const 
 // comes after its children (an appended row that took over a line's
 // content) still gets them. The children of a node keep the order of their
 // rows. A row whose parent is in no row, or that lies on a cycle of links,
-// goes to the top level, so every row has a node. `read` fills a node's
-// record from the current row. Linear in the rows.
+// goes to the top level, so every row has a node. `read(record, lines)`
+// fills a node's record from the current row. Linear in the rows.
+//
+// Rows as the lines are read (by level) come after their parents: the tree
+// is then built in the one pass that reads them, each node added under its
+// parent's; only when a row names a parent not yet seen are the rows linked
+// up afterwards, which gives the same tree.
 template <class Data, class Read>
 void buildTree(tree::Tree<Data> &tree, ds::ClientDataSet &lines, const LineKind<Data> &k, Read read)
 {
@@ -88,21 +113,55 @@ void buildTree(tree::Tree<Data> &tree, ds::ClientDataSet &lines, const LineKind<
     tree.Clear();
     lines.DisableControls();
     const int recNo = lines.RecNo();
+    const ds::Field &parentLinkField = F(lines, k.parentLinkField);
+    const ds::Field &levelField = F(lines, "NODE_LEVEL");
     std::vector<Data> rows;
     std::vector<QString> parentLinks;  // empty: a top-level row
-    rows.reserve(static_cast<size_t>(lines.RecordCount()));
-    parentLinks.reserve(rows.capacity());
+    tree.Reserve(lines.RecordCount());
+    parentLinks.reserve(static_cast<size_t>(lines.RecordCount()));
+    // The one pass: node of the first row of each link so far.
+    QHash<QString, PVirtualNode> nodeOfLink;
+    nodeOfLink.reserve(lines.RecordCount());
+    bool inOrder = true;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const QString parentLink = F(lines, k.parentLinkField).AsString();
-        const ds::Field &level = F(lines, "NODE_LEVEL");
-        const bool top = level.IsNull() || level.AsInteger() == 0 || TDM_db_m::IsTopLevelLinkId(parentLink);
+        QString parentLink = parentLinkField.AsString();
+        const bool top = levelField.IsNull() || levelField.AsInteger() == 0 || TDM_db_m::IsTopLevelLinkId(parentLink);
+        if (top)
+            parentLink.clear();
+        if (inOrder) {
+            PVirtualNode parent = tree::NoNode;
+            if (!top)
+                parent = nodeOfLink.value(parentLink, tree::NoNode);
+            if (top || parent != tree::NoNode) {
+                const PVirtualNode node = tree.AddChild(parent);
+                Data &r = tree.Data(node);
+                read(r, lines);
+                tree.SetKey(node, r.*k.subId);
+                const QString &link = r.*k.link;
+                if (!link.isEmpty() && !nodeOfLink.contains(link))
+                    nodeOfLink.insert(link, node);
+                parentLinks.push_back(std::move(parentLink));
+                continue;
+            }
+            // A parent not seen yet: the rows read so far (nodes 0, 1, ...
+            // of the cleared tree, in row order) go back into `rows` and
+            // every row is linked up below.
+            inOrder = false;
+            rows.reserve(parentLinks.capacity());
+            for (int i = 0; i < tree.Count(); ++i)
+                rows.push_back(std::move(tree.Data(i)));
+            tree.Clear();
+        }
         rows.emplace_back();
         read(rows.back(), lines);
-        parentLinks.push_back(top ? QString() : parentLink);
+        parentLinks.push_back(std::move(parentLink));
     }
     if (recNo > 0)
         lines.SetRecNo(recNo);
-
+    if (inOrder) {
+        lines.EnableControls();
+        return;
+    }
     const int n = static_cast<int>(rows.size());
     QHash<QString, int> byLink;
     byLink.reserve(n);

@@ -359,6 +359,7 @@ void TMitsumoriDocument::closeDatasets()
 {
     tree_.Clear();
     tree_.FocusedNode = tree::NoNode;
+    treeStamp_ = 0;
     for (ds::ClientDataSet *d : {&Lines(), &Cover(), &Header()}) {
         d->Close();
         d->SetFiltered(false);
@@ -391,6 +392,7 @@ void TMitsumoriDocument::A_MAKE_VST()
         lines.Post();
     lines.SetFiltered(false);
     TDM_db_m::Mitsumori_TreeBuild(tree_, lines);
+    treeStamp_ = lines.ChangeStamp();
     tree_.FocusedNode = tree_.First();
     lines.SetFilter(QStringLiteral("NODE_LEVEL = 0"));
     lines.SetFiltered(true);
@@ -405,19 +407,24 @@ void TMitsumoriDocument::A_RE_MAKE_VST()
     ds::ClientDataSet &lines = Lines();
     if (editing(lines))
         lines.Post();
-    QSet<QString> expanded;
-    for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n))
-        if (tree_.HasChildren(n) && tree_.Expanded(n))
-            expanded.insert(tree_.Data(n).R_M_LINK_ID);
     const QString current = lines.IsEmpty() ? QString() : F(lines, "M_SUB_ID").AsString();
     const QString focused =
         tree_.FocusedNode == tree::NoNode ? current : tree_.Data(tree_.FocusedNode).R_M_SUB_ID;
     const QString filter = lines.Filter();
     const bool filtered = lines.Filtered();
-    lines.SetFiltered(false);
-    TDM_db_m::Mitsumori_TreeBuild(tree_, lines);
-    for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n))
-        tree_.SetExpanded(n, tree_.HasChildren(n) && expanded.contains(tree_.Data(n).R_M_LINK_ID));
+    // The tree stands as a rebuild would make it while no line changed since
+    // it was built or last brought up to date (treeStamp_).
+    if (treeStamp_ == 0 || treeStamp_ != lines.ChangeStamp()) {
+        QSet<QString> expanded;
+        for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n))
+            if (tree_.HasChildren(n) && tree_.Expanded(n))
+                expanded.insert(tree_.Data(n).R_M_LINK_ID);
+        lines.SetFiltered(false);
+        TDM_db_m::Mitsumori_TreeBuild(tree_, lines);
+        treeStamp_ = lines.ChangeStamp();
+        for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n))
+            tree_.SetExpanded(n, tree_.HasChildren(n) && expanded.contains(tree_.Data(n).R_M_LINK_ID));
+    }
     LocateNode(focused);
     L_KOMOKU_NAME = KomokuLabelWrite(tree_.FocusedNode);
     lines.SetFilter(filter);

@@ -561,6 +561,10 @@ private:
     QMetaObject::Connection rowWatch_;
     TDM_db_lookup &lookup_;
     TMitsumoriTree tree_;
+    // The lines' change stamp the tree stands for: built from those rows, or
+    // brought up to date by a re-sum that refreshed every line it wrote. 0:
+    // none.
+    uint64_t treeStamp_ = 0;
     QString inputOrder_ = QStringLiteral("見積→実行");
     bool inserting_ = false;
     bool open_ = false;

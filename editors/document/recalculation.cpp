@@ -90,7 +90,12 @@ bool TMitsumoriDocument::reSum()
         return false;
     // Every level once, bottom-up: the same sums as rolling up from the
     // first line of each level in tree order and from the last line.
+    const bool sameTree = treeStamp_ == Lines().ChangeStamp();
     m_.CalcMitsumoriSumBranches([](PVirtualNode) { return true; });
+    // The roll-up refreshes the node of every line it writes: a tree that
+    // stood for the lines still does.
+    if (sameTree)
+        treeStamp_ = Lines().ChangeStamp();
     editRow(h);
     m_.CALC_M_KOJI_KEI(F(h, "M_SUM_UCHIWAKE"));
     if (editing(h))

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -111,14 +112,27 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         return st;
     };
     auto oldOf = [](Row *r) -> const RowValues & { return r->orig.empty() ? r->cells : r->orig; };
-    auto param = [](char kind, int c) { return QStringLiteral("%1%2").arg(QLatin1Char(kind)).arg(c); };
+    // Each column's checked name and parameter names, made once rather
+    // than for every row.
+    std::vector<QString> colName(static_cast<size_t>(ncols)), newParam(static_cast<size_t>(ncols)),
+        whereParam(static_cast<size_t>(ncols));
+    for (int c : dataCols) {
+        const auto cc = static_cast<size_t>(c);
+        if (cols[cc].flags.inUpdate || std::find(whereCols.begin(), whereCols.end(), c) != whereCols.end())
+            colName[cc] = identifier(cols[cc].name);
+        newParam[cc] = QLatin1Char('N') + QString::number(c);
+        whereParam[cc] = QLatin1Char('W') + QString::number(c);
+    }
+    auto param = [&](char kind, int c) -> const QString & {
+        return kind == 'N' ? newParam[static_cast<size_t>(c)] : whereParam[static_cast<size_t>(c)];
+    };
 
     // The condition text and its values for one row.
     auto whereOf = [&](Row *r, QString &sql, std::vector<std::pair<QString, QVariant>> &binds) {
         const RowValues &old = oldOf(r);
         QStringList parts;
         for (int c : whereCols) {
-            const QString col = identifier(cols[static_cast<size_t>(c)].name);
+            const QString &col = colName[static_cast<size_t>(c)];
             const QVariant v = old.get(static_cast<size_t>(c));
             if (isNullValue(v)) {
                 parts << col + QStringLiteral(" IS NULL");
@@ -172,7 +186,7 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
             QVariant now = r->cells.get(cc);
             if (sameValue(now, old.get(cc)))
                 continue;
-            sets << identifier(cols[cc].name) + QStringLiteral(" = :") + param('N', c);
+            sets << colName[cc] + QStringLiteral(" = :") + param('N', c);
             binds.emplace_back(param('N', c), std::move(now));
         }
         if (sets.isEmpty())
@@ -182,23 +196,39 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         if (!run(sql, binds, true))
             return errors;
     }
+    // New rows: one statement per set of filled columns (NULL columns are
+    // left to the table's defaults), its text made the first time the set
+    // comes up.
+    QHash<QByteArray, QString> insertSql;
+    std::vector<int> filled;
+    QByteArray shape;
+    std::vector<std::pair<QString, QVariant>> binds;
     for (Row *r : inserts) {
-        QStringList names, values;
-        std::vector<std::pair<QString, QVariant>> binds;
+        filled.clear();
+        shape.clear();
+        binds.clear();
         for (int c : dataCols) {
             const auto cc = static_cast<size_t>(c);
             if (!cols[cc].flags.inUpdate || r->cells.isNull(cc))
                 continue;
-            names << identifier(cols[cc].name);
-            values << QStringLiteral(":") + param('N', c);
+            filled.push_back(c);
+            shape.append(reinterpret_cast<const char *>(&c), sizeof c);
             binds.emplace_back(param('N', c), r->cells.get(cc));
         }
-        const QString sql = names.isEmpty()
-                                ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
-                                : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                      names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                      values.join(QStringLiteral(", ")) + QStringLiteral(")");
-        if (!run(sql, binds, false))
+        auto sql = insertSql.find(shape);
+        if (sql == insertSql.end()) {
+            QStringList names, values;
+            for (int c : filled) {
+                names << colName[static_cast<size_t>(c)];
+                values << QStringLiteral(":") + param('N', c);
+            }
+            sql = insertSql.insert(shape, names.isEmpty()
+                                              ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
+                                              : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                                                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                    values.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        }
+        if (!run(sql.value(), binds, false))
             return errors;
     }
     return errors;

@@ -236,6 +236,7 @@ Field &ClientDataSet::AddField(const QString &name, FieldKind kind, FieldType ty
         f->Flags.inUpdate = false;
         f->Flags.inWhere = false;
     }
+    byName_.insert(f->name_, f.get());
     fields_.push_back(std::move(f));
     return *fields_.back();
 }
@@ -254,6 +255,10 @@ Field &ClientDataSet::AddLookupField(const QString &name, FieldType type, int si
 
 Field *ClientDataSet::FindField(const QString &name) const
 {
+    // Names are nearly always given as defined; other spellings are
+    // compared one by one.
+    if (Field *f = byName_.value(name, nullptr))
+        return f;
     for (const auto &f : fields_)
         if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -617,7 +622,7 @@ bool ClientDataSet::FetchNextPacket()
     if (OnCalcFields && internalCalc)
         for (size_t i = static_cast<size_t>(before); i < s.rows.size(); ++i)
             calcFor(s.rows[i]);
-    ++s.version;
+    s.version = nextStoreVersion();
     // The new rows stand after the held ones; every cursor over them hears of
     // each, an ordered or filtered one once at the end.
     const std::vector<ClientDataSet *> cursors = s.cursors;
@@ -723,6 +728,7 @@ void ClientDataSet::CloneCursor(ClientDataSet &source, bool reset, bool keepSett
     source.settle();
     Close();
     fields_.clear();
+    byName_.clear();
     calcCount_ = 0;
     const auto &cols = source.store_->columns;
     for (size_t i = 0; i < cols.size(); ++i) {
@@ -732,6 +738,7 @@ void ClientDataSet::CloneCursor(ClientDataSet &source, bool reset, bool keepSett
         f->storeCol_ = static_cast<int>(i);
         f->Required = c.required;
         f->Flags = c.flags;
+        byName_.insert(f->name_, f.get());
         fields_.push_back(std::move(f));
     }
     isClone_ = true;
@@ -795,6 +802,11 @@ QVariant ClientDataSet::readField(const Field &f) const
         return lookupValue(f);
     }
     return QVariant();
+}
+
+uint64_t ClientDataSet::ChangeStamp() const
+{
+    return Active() && store_ ? store_->version : 0;
 }
 
 bool ClientDataSet::RecordFromDatabase() const
@@ -1496,7 +1508,7 @@ void ClientDataSet::Post()
             for (const auto &b : e.before)
                 row->cells.set(static_cast<size_t>(b.first), buf_[static_cast<size_t>(b.first)]);
             s.log.push_back(std::move(e));
-            ++s.version;
+            s.version = nextStoreVersion();
         }
         editRow_ = nullptr;
         std::fill(mod_.begin(), mod_.end(), 0);
@@ -1522,7 +1534,7 @@ void ClientDataSet::Post()
         row->calcValid = false;
         s.rows.insert(s.rows.begin() + idx, row);
         s.log.push_back({LogEntry::Insert, row, idx, {}, false});
-        ++s.version;
+        s.version = nextStoreVersion();
         insBefore_ = nullptr;
         modified_ = false;
         cur_ = row;
@@ -1593,7 +1605,7 @@ void ClientDataSet::Delete()
     s.rows.erase(s.rows.begin() + idx);
     row->live = false;
     s.log.push_back({LogEntry::Delete, row, idx, {}, false});
-    ++s.version;
+    s.version = nextStoreVersion();
     const std::vector<ClientDataSet *> cursors = s.cursors;
     for (ClientDataSet *c : cursors)
         c->onStoreRemoved(idx, row, this);
@@ -1971,7 +1983,7 @@ void ClientDataSet::SetSavePoint(int savePoint)
         s.bulk = nullptr;
     }
     --s.batch;
-    ++s.version;
+    s.version = nextStoreVersion();
     for (ClientDataSet *c : cursors)
         c->onStoreReset();
     afterRowChange(before);
@@ -2001,7 +2013,7 @@ void ClientDataSet::MergeChangeLog()
         c->settle();
     s.owned.erase(std::remove_if(s.owned.begin(), s.owned.end(), [](const auto &r) { return !r->live; }),
                   s.owned.end());
-    ++s.version;
+    s.version = nextStoreVersion();
 }
 
 }  // namespace ds

@@ -11,6 +11,7 @@
 #include "platform/dataset/errors.h"
 #include "platform/dataset/field.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -156,6 +157,11 @@ public:
     // Whether the current record is stored in the database (read from it or
     // merged after a save); false for a record inserted since.
     bool RecordFromDatabase() const;
+    // A number that changes with every posted change of the rows through any
+    // cursor, every undo, merge and fetch, and every open: two equal stamps
+    // (0 while closed) mean the same rows with the same values. A pending
+    // edit is not counted until it is posted.
+    uint64_t ChangeStamp() const;
 
     // ---- Apply ----
     QString TableName;
@@ -259,6 +265,7 @@ private:
     int readRows(fb::Statement &st, const std::vector<int> &source);
 
     std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, Field *> byName_;  // each field by its name as defined
     int calcCount_ = 0;
     QVariantMap params_;
     fb::Connection *conn_ = nullptr;

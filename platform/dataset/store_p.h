@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -151,6 +152,14 @@ private:
     std::vector<std::pair<int, Row *>> extra_;  // ordered; first: base rows before it
 };
 
+// Versions of every store come from one counter, so that no two states of
+// any rows ever share one (ClientDataSet::ChangeStamp).
+inline uint64_t nextStoreVersion()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 struct Store {
     std::vector<StoreColumn> columns;
     std::vector<FieldType> types;              // of columns; fixed once rows exist
@@ -158,7 +167,7 @@ struct Store {
     std::vector<std::unique_ptr<Row>> owned;   // every row object, live or not
     std::vector<LogEntry> log;
     std::vector<ClientDataSet *> cursors;
-    uint64_t version = 0;                      // bumped on every change
+    uint64_t version = nextStoreVersion();     // renewed on every change
     int batch = 0;                             // > 0 while undoing: cursors refresh once at the end
     BulkRows *bulk = nullptr;                  // set during a bulk undo: the rows as they stand
 

@@ -16,6 +16,15 @@ void NodeStore::Clear()
     FocusedNode = NoNode;
 }
 
+void NodeStore::Reserve(int count)
+{
+    if (count <= 0)
+        return;
+    nodes_.reserve(static_cast<size_t>(count));
+    index_.reserve(count);
+    slotsReserved(count);
+}
+
 NodeId NodeStore::allocate()
 {
     NodeId n;

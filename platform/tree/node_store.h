@@ -21,6 +21,9 @@ public:
     int Count() const { return count_; }
     bool IsValid(NodeId n) const { return n >= 0 && n < static_cast<NodeId>(nodes_.size()) && nodes_[idx(n)].used; }
     void Clear();
+    // Room for `count` nodes in all, so that adding them allocates nothing
+    // more (a build from rows of known number).
+    void Reserve(int count);
 
     // A new last child of `parent` (NoNode: a new last top-level node).
     NodeId AddChild(NodeId parent);
@@ -73,6 +76,7 @@ protected:
     // The slot that a new node takes; Tree<> sizes its records by it.
     virtual void slotCreated(NodeId) {}
     virtual void slotFreed(NodeId) {}
+    virtual void slotsReserved(int) {}
 
 public:
     virtual ~NodeStore() = default;
@@ -112,11 +116,18 @@ public:
 protected:
     void slotCreated(NodeId n) override
     {
-        if (static_cast<size_t>(n) >= records_.size())
-            records_.resize(static_cast<size_t>(n) + 1);
-        records_[static_cast<size_t>(n)] = R{};
+        if (static_cast<size_t>(n) >= records_.size()) {
+            // One more slot; the capacity grows by half so that adding nodes
+            // one by one stays linear.
+            if (records_.size() == records_.capacity())
+                records_.reserve(records_.capacity() + records_.capacity() / 2 + 16);
+            records_.emplace_back();
+        } else {
+            records_[static_cast<size_t>(n)] = R{};
+        }
     }
     void slotFreed(NodeId n) override { records_[static_cast<size_t>(n)] = R{}; }
+    void slotsReserved(int count) override { records_.reserve(static_cast<size_t>(count)); }
 
 private:
     std::vector<R> records_;

@@ -42,6 +42,8 @@ public:
 
     // The delay of the change report (250 ms).
     void SetChangeDelay(int ms) { timer_.setInterval(ms); }
+    // A focus change is waiting for the delay to report it.
+    bool ChangePending() const { return timer_.isActive(); }
     // Reports now a change that is still waiting for its delay.
     void FlushChange();
 

@@ -240,7 +240,7 @@ TEST_F(FolderTreeTest, DroppingTwoEstimatesFilesBothAndRunsTheListAgain)
     int changed = 0;
     t->Changed = [&] { ++changed; };
     focus(*t, "B");  // shown on screen
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t->VST->ChangePending(); }, 5000));
     changed = 0;
 
     auto *mime = new QMimeData;

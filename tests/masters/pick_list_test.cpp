@@ -135,7 +135,8 @@ TEST_F(PickListTest, SearchRunsOnceAfterTheLastKeyAndKeepsItsWords)
     l->E_ID->setFocus();
     QTest::keyClicks(l->E_ID, QStringLiteral("abc"), Qt::NoModifier, 20);
     EXPECT_EQ(opens, 0);
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens > 0; }, 5000));
+    EXPECT_FALSE(l->Timer1->isActive());  // nothing more to come
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(l->E_ID->currentText(), QStringLiteral("ABC"));  // typed as capitals
     EXPECT_EQ(m.RecordCount(), 0);

@@ -16,24 +16,47 @@ const dlines::LineKind<TMitsumoriTreeData> kLines{"M_SUB_ID", "P_M_LINK_ID", &TM
 
 }  // namespace
 
+namespace {
+
+// The fields of an estimate line, looked up once for a dataset.
+struct MitsumoriFields {
+    explicit MitsumoriFields(ds::ClientDataSet &d)
+        : common(d), subId(&F(d, "M_SUB_ID")), link(&F(d, "M_LINK_ID")), parentLink(&F(d, "P_M_LINK_ID")),
+          shikiriRitsu(&F(d, "SHIKIRI_RITSU")), mSu(&F(d, "M_SU")), mTanka(&F(d, "M_TANKA")), mKei(&F(d, "M_KEI")),
+          mSyokei(&F(d, "M_SYOKEI")), ySu(&F(d, "Y_SU")), yTanka(&F(d, "Y_TANKA")), yKei(&F(d, "Y_KEI")),
+          ySyokei(&F(d, "Y_SYOKEI")), hattyusaki(&F(d, "HATTYUSAKI_ID")), memo(&F(d, "MEMO")),
+          syukeiName(&F(d, "SYUKEI_NAME"))
+    {
+    }
+    void read(TMitsumoriTreeData &r) const
+    {
+        r.R_M_SUB_ID = subId->AsString();
+        r.R_M_LINK_ID = link->AsString();
+        r.R_P_M_LINK_ID = parentLink->AsString();
+        common.read(r);
+        r.R_SHIKIRI_RITSU = num(*shikiriRitsu);
+        r.R_M_SU = num(*mSu);
+        r.R_M_TANKA = num(*mTanka);
+        r.R_M_KEI = num(*mKei);
+        r.R_M_SYOKEI = num(*mSyokei);
+        r.R_Y_SU = num(*ySu);
+        r.R_Y_TANKA = num(*yTanka);
+        r.R_Y_KEI = num(*yKei);
+        r.R_Y_SYOKEI = num(*ySyokei);
+        r.R_HATTYUSAKI_ID = hattyusaki->AsString();
+        r.R_MEMO = memo->AsString();
+        r.R_SYUKEI_NAME = syukeiName->AsString();
+    }
+    dlines::CommonFields common;
+    const ds::Field *subId, *link, *parentLink, *shikiriRitsu, *mSu, *mTanka, *mKei, *mSyokei, *ySu, *yTanka, *yKei,
+        *ySyokei, *hattyusaki, *memo, *syukeiName;
+};
+
+}  // namespace
+
 void TDM_db_m::Mitsumori_TreeData_Read(TMitsumoriTreeData &r, ds::ClientDataSet &d)
 {
-    r.R_M_SUB_ID = text(d, "M_SUB_ID");
-    r.R_M_LINK_ID = text(d, "M_LINK_ID");
-    r.R_P_M_LINK_ID = text(d, "P_M_LINK_ID");
-    dlines::readCommon(r, d);
-    r.R_SHIKIRI_RITSU = num(F(d, "SHIKIRI_RITSU"));
-    r.R_M_SU = num(F(d, "M_SU"));
-    r.R_M_TANKA = num(F(d, "M_TANKA"));
-    r.R_M_KEI = num(F(d, "M_KEI"));
-    r.R_M_SYOKEI = num(F(d, "M_SYOKEI"));
-    r.R_Y_SU = num(F(d, "Y_SU"));
-    r.R_Y_TANKA = num(F(d, "Y_TANKA"));
-    r.R_Y_KEI = num(F(d, "Y_KEI"));
-    r.R_Y_SYOKEI = num(F(d, "Y_SYOKEI"));
-    r.R_HATTYUSAKI_ID = text(d, "HATTYUSAKI_ID");
-    r.R_MEMO = text(d, "MEMO");
-    r.R_SYUKEI_NAME = text(d, "SYUKEI_NAME");
+    MitsumoriFields(d).read(r);
 }
 
 bool TDM_db_m::Mitsumori_TreeData_Set(PVirtualNode Node, ds::ClientDataSet &DataSet)
@@ -44,7 +67,8 @@ bool TDM_db_m::Mitsumori_TreeData_Set(PVirtualNode Node, ds::ClientDataSet &Data
 
 void TDM_db_m::Mitsumori_TreeBuild(TMitsumoriTree &Tree, ds::ClientDataSet &DataSet)
 {
-    dlines::buildTree(Tree, DataSet, kLines, &TDM_db_m::Mitsumori_TreeData_Read);
+    const MitsumoriFields fields(DataSet);
+    dlines::buildTree(Tree, DataSet, kLines, [&fields](TMitsumoriTreeData &r, ds::ClientDataSet &) { fields.read(r); });
 }
 
 bool TDM_db_m::locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID)

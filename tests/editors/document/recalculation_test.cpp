@@ -189,6 +189,28 @@ TEST_F(AllRecalcTest, OnePassGivesTheSumsOfTheLineByLineWalkAndTellsWhenTheTotal
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(dump(), walked);
 
+    // The tree a re-sum keeps still follows a line written behind it (the
+    // node not told): the next re-sum reads the line anew.
+    PVirtualNode leaf = tree::NoNode;
+    for (PVirtualNode n = t().First(); n != tree::NoNode && leaf == tree::NoNode; n = t().Next(n))
+        if (!t().HasChildren(n) && t().Data(n).R_KUBUN_FLG.isEmpty() && t().Level(n) > 0)
+            leaf = n;
+    ASSERT_NE(leaf, tree::NoNode);
+    const QString leafId = t().Data(leaf).R_M_SUB_ID;
+    const Money before = hnum("M_SUM_UCHIWAKE");
+    {
+        ds::ClientDataSet c;
+        c.CloneCursor(lines(), true);
+        ASSERT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), leafId));
+        c.Edit();
+        c.FieldByName(QStringLiteral("M_KEI")).SetAsMoney(c.FieldByName(QStringLiteral("M_KEI")).AsMoney() + M("1000"));
+        c.Post();
+    }
+    shown.clear();
+    EXPECT_TRUE(d->A_ALL_RECALC());
+    EXPECT_EQ(t().Data(t().Find(leafId)).R_M_KEI.toShortString(), val(leafId.toInt(), "M_KEI"));
+    EXPECT_NE(hnum("M_SUM_UCHIWAKE"), before);
+
     // A parent's unit price is its children's sum.
     const PVirtualNode p = t().First();
     Money sum;

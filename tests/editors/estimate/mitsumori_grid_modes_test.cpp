@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include "platform/dataset/dataset.h"
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace mitsumori_modes;
@@ -519,7 +520,11 @@ TEST_F(MitsumoriGridModesWindowTest, ColumnSettingsAreOfferedOncePerUser)
     EXPECT_TRUE(QTest::qWaitFor([&] { return offered == 1; }, 5000));
     w.A_PAGE_CHANGEExecute();
     w.A_PAGE_CHANGEExecute();
-    QTest::qWait(400);
+    // An offer would come 200 ms after its switch: a timer of the same delay
+    // started after the switches runs after any such offer.
+    bool passed = false;
+    QTimer::singleShot(200, &w, [&] { passed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passed; }, 5000));
     EXPECT_EQ(offered, 1);
     os::Registry reg;
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Kankyo"), false));

@@ -106,7 +106,7 @@ TEST_F(TreeViewTest, ChangesAreReportedOnceAfterTheDelay)
     view->FocusKey("2");
     EXPECT_EQ(spy.count(), 0);
     ASSERT_TRUE(spy.wait(1000));
-    QTest::qWait(150);
+    EXPECT_FALSE(view->ChangePending());  // nothing more to come
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<NodeId>(), t.Find("2"));
 }
