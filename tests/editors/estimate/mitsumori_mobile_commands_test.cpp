@@ -145,6 +145,32 @@ TEST_F(MobileCommandsTest, ImportAsksThenReadsTheBookAndALockedEstimateRefuses)
     EXPECT_EQ(requests[0].text, TMitsumoriDocument::LockedText);
 }
 
+// A cell longer than its field is cut to it, and the import says so once:
+// the first cut cell's row and field and how many were cut.
+TEST_F(MobileCommandsTest, AnImportThatCutsTextsSaysSoOnce)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    promptAnswer = home.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(w.MobileCommands->A_EXCEL_EXPORT2Execute());
+    const QString longText = QString(450, QChar(u'長'));
+    {
+        xlsx::TXlsx b;
+        b.OpenBook(home.filePath(QStringLiteral("long.xlsx")), promptAnswer);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        b.Pos(1, 2).PutStr(longText);
+        b.Pos(2, 2).PutStr(longText);
+        b.CloseBook();
+    }
+    promptAnswer = home.filePath(QStringLiteral("long.xlsx"));
+    shown.clear();
+    answers = {MessageBox::Result::Yes};
+    ASSERT_TRUE(w.MobileCommands->A_EXCEL_IMPORT2Execute()) << shown.join(u'|').toStdString();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：3行　KOMOKU_NAME"));
+    EXPECT_EQ(shown.count(shown.last()), 1);
+}
+
 TEST_F(MobileCommandsTest, ABookWithoutACoverChangesNothing)
 {
     TF_mitsumori_sub w(dm, lookup);
