@@ -469,9 +469,10 @@ bool Run(QWidget *owner, const QString &call, const QString &outFile, const std:
 
 bool OpenBook(const QString &book, QWidget *owner)
 {
-    if (office::OpenWithDesktop(book))
+    const QString why = office::OpenWithDesktopHandler(book);
+    if (why.isEmpty())
         return true;
-    MessageBox::error(QStringLiteral("Excelを起動できません。"), owner);
+    MessageBox::error(QStringLiteral("Excelを起動できません。\r\n") + why, owner);
     return false;
 }
 
