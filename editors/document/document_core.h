@@ -539,6 +539,10 @@ public:
     static const QString ExportDoneText;
 
 private:
+    // The start of a header command: refused on a closed or locked document
+    // (the lock message when `lockMessage`) and, with `needRow`, without a
+    // header row; else one undo point and the header in edit.
+    bool beginHeaderEdit(bool lockMessage, bool needRow);
     bool bulkChange(doc::BulkRange range, const std::function<void(ds::ClientDataSet &)> &rule);
     bool linePriceAllowed(bool withRate);
     void postLines();

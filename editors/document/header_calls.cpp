@@ -71,16 +71,26 @@ bool inArray(const QString &field, const char *const (&names)[N])
 
 // ---- Header ----
 
-bool TMitsumoriDocument::SetRounding(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu)
+bool TMitsumoriDocument::beginHeaderEdit(bool lockMessage, bool needRow)
 {
-    if (!open_ || LockCheck(true))
+    if (!open_ || LockCheck(lockMessage))
         return false;
     ds::ClientDataSet &h = Header();
+    if (needRow && (!h.Active() || h.IsEmpty()))
+        return false;
     {
         RecordingOff off(*this);
         A_SV_POINT();
     }
     editRow(h);
+    return true;
+}
+
+bool TMitsumoriDocument::SetRounding(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu)
+{
+    if (!beginHeaderEdit(true, false))
+        return false;
+    ds::ClientDataSet &h = Header();
     // In this order: the tax mode starts the header chain with the other two set.
     F(h, "TANKA_KUBUN").SetAsString(tankaKubun);
     F(h, "KEI_HASU").SetAsString(keiHasu);
@@ -92,14 +102,9 @@ bool TMitsumoriDocument::SetRounding(const QString &tankaKubun, const QString &k
 
 bool TMitsumoriDocument::SetWelfareCalc(bool on)
 {
-    ds::ClientDataSet &h = Header();
-    if (!open_ || LockCheck(false) || !h.Active() || h.IsEmpty())
+    if (!beginHeaderEdit(false, true))
         return false;
-    {
-        RecordingOff off(*this);
-        A_SV_POINT();
-    }
-    editRow(h);
+    ds::ClientDataSet &h = Header();
     ds::Field &f = F(h, "H_FUKURIHI_CALC_FLG");
     if (on)
         f.SetAsString(QStringLiteral("1"));
@@ -110,14 +115,9 @@ bool TMitsumoriDocument::SetWelfareCalc(bool on)
 
 bool TMitsumoriDocument::SetLabourMethod(const QString &method)
 {
-    ds::ClientDataSet &h = Header();
-    if (!open_ || LockCheck(false) || !h.Active() || h.IsEmpty())
+    if (!beginHeaderEdit(false, true))
         return false;
-    {
-        RecordingOff off(*this);
-        A_SV_POINT();
-    }
-    editRow(h);
+    ds::ClientDataSet &h = Header();
     // A list bound to the field may have written it already.
     if (F(h, "ROUMUHI_HOU").AsString() != method)
         F(h, "ROUMUHI_HOU").SetText(method);
@@ -129,28 +129,18 @@ bool TMitsumoriDocument::SetLabourMethod(const QString &method)
 
 bool TMitsumoriDocument::SetLabourRate(const QString &rateText)
 {
-    ds::ClientDataSet &h = Header();
-    if (!open_ || LockCheck(false) || !h.Active() || h.IsEmpty())
+    if (!beginHeaderEdit(false, true))
         return false;
-    {
-        RecordingOff off(*this);
-        A_SV_POINT();
-    }
-    editRow(h);
+    ds::ClientDataSet &h = Header();
     F(h, "ROUMUHI_RITSU").SetText(rateText);
     return true;
 }
 
 bool TMitsumoriDocument::SetUnitPriceMode(bool on)
 {
-    ds::ClientDataSet &h = Header();
-    if (!open_ || LockCheck(false) || !h.Active() || h.IsEmpty())
+    if (!beginHeaderEdit(false, true))
         return false;
-    {
-        RecordingOff off(*this);
-        A_SV_POINT();
-    }
-    editRow(h);
+    ds::ClientDataSet &h = Header();
     ds::Field &f = F(h, "TANKA_M_FLG");
     // The mark's change event warns and clears what a unit-price estimate
     // cannot have, then rolls the lines up.
