@@ -125,6 +125,21 @@ TEST_F(TyumonRulesTest, SubtotalAndTotalLinesAndTaxWithoutTax)
     EXPECT_EQ(hm("T_KEI_KOMI"), M(3650));
 }
 
+TEST_F(TyumonRulesTest, EachSubtotalCountsOnlyTheLinesSinceThePreviousOne)
+{
+    line(1, {{"T_KEI", 1000}});
+    line(2, {{"KUBUN_FLG", QStringLiteral("小計")}});
+    line(3, {{"T_KEI", 300}});
+    line(4, {{"KUBUN_FLG", QStringLiteral("小計")}});
+    line(5, {{"KUBUN_FLG", QStringLiteral("合計")}});
+    open();
+    ASSERT_TRUE(dm.CalcTyumonSumKin());
+    EXPECT_EQ(money(2, "T_SYOKEI"), M(1000));
+    EXPECT_EQ(money(4, "T_SYOKEI"), M(300));
+    EXPECT_EQ(money(5, "T_SYOKEI"), M(1300));
+    EXPECT_EQ(hm("T_SUM_UCHIWAKE"), M(1300));
+}
+
 TEST_F(TyumonRulesTest, LineAmountByModeAndPercentUnitPostsAndRollsUp)
 {
     line(1, {});

@@ -478,6 +478,22 @@ TEST_F(DocumentTextTest, ABadFileChangesNothingAndSaysWhy)
     EXPECT_EQ(shape(), shapeBefore);
 }
 
+TEST_F(DocumentTextTest, AnImportFailingAfterTheOldLinesWentPutsThemBack)
+{
+    const QString file = exported(QStringLiteral("good.txt"));
+    // The line ids fail only once the old lines have been taken out.
+    exec(QStringLiteral("ALTER PROCEDURE STR_GET_M_SUB_ID RETURNS (NEW_ID INTEGER) AS BEGIN NEW_ID = 1 / 0; END"));
+    const QStringList before = state();
+    const QStringList shapeBefore = shape();
+    shown.clear();
+    EXPECT_FALSE(d->CSV_IMPORT_SUB(file));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(doctext::NotReadableText)) << shown.first().toStdString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(shape(), shapeBefore);
+    EXPECT_FALSE(d->DATA_CHANGE_CHECK());
+}
+
 // ---------------------------------------------------------------- undo
 
 TEST_F(DocumentTextTest, AnImportIsOneUndoStep)

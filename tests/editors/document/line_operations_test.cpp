@@ -163,6 +163,10 @@ TEST_F(LineOperationsTest, DeleteTakesTheSubtreeAndClearsAParentLeftWithoutChild
     EXPECT_TRUE(p.R_M_TANKA.isZero());
     EXPECT_TRUE(lines().FieldByName(QStringLiteral("M_TANKA")).IsNull());
     EXPECT_EQ(lines().FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger(), 0);
+    // Its amounts go too, so the document's sum is 型枠 and 屋根 alone.
+    for (const char *f : {"M_KEI", "Y_TANKA", "Y_KEI"})
+        EXPECT_TRUE(lines().FieldByName(QString::fromLatin1(f)).IsNull()) << f;
+    EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsFloat(), 650);
     expectRowsMatchTree();
 }
 
@@ -175,11 +179,18 @@ TEST_F(LineOperationsTest, DeletingTheOnlyTopLineKeepsAnEmptyLine)
 
 TEST_F(LineOperationsTest, ADeleteMeetingAMissingRowLeavesEverythingAsItWas)
 {
-    // The row of 機械 goes behind the editor's back; its node stays.
+    // 屋根 gets a child whose row then goes behind the editor's back; its
+    // node stays. The delete takes 基礎's subtree first (tree order), then
+    // meets the missing row under 屋根: what it already deleted comes back.
+    line(106, 104, 1, QStringLiteral("瓦"), 50);
+    d = std::make_unique<TMitsumoriDocument>(dm, lookup);
+    d->OPEN_M_ID = sid(1);
+    ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
+    shown.clear();
     {
         ds::ClientDataSet clone;
         clone.CloneCursor(lines(), true);
-        ASSERT_TRUE(clone.Locate(QStringLiteral("M_SUB_ID"), sid(105)));
+        ASSERT_TRUE(clone.Locate(QStringLiteral("M_SUB_ID"), sid(106)));
         clone.Delete();
     }
     go(104);
@@ -189,13 +200,15 @@ TEST_F(LineOperationsTest, ADeleteMeetingAMissingRowLeavesEverythingAsItWas)
         c.CloneCursor(lines(), true);
         return c.RecordCount();
     }();
-    // 屋根 would go first, then 基礎 meets the missing row.
     ASSERT_FALSE(d->A_DELETE({node(104), node(101)}, false));
     EXPECT_EQ(shown, QStringList{TMitsumoriDocument::DeleteMissingText});
     ds::ClientDataSet c;
     c.CloneCursor(lines(), true);
     EXPECT_EQ(c.RecordCount(), rows);
-    EXPECT_EQ(shape(), (QStringList{"0:基礎", "1:掘削", "1:型枠", "0:屋根"}));
+    for (int id : {101, 102, 103, 104, 105})
+        EXPECT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), sid(id))) << id;
+    // The tree is rebuilt from the rows: the missing one is not in it.
+    EXPECT_EQ(shape(), kStart);
     EXPECT_EQ(focusedName(), QStringLiteral("屋根"));
     EXPECT_EQ(d->SL_SV_LIST().size(), points.size());
 }
@@ -283,6 +296,28 @@ TEST_F(LineOperationsTest, CopyInsertGivesFreshIdsAndTheSameShape)
     expectRowsMatchTree();
     EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsFloat(), 2050);
     expectOneUndoStep(kStart);
+}
+
+TEST_F(LineOperationsTest, SeveralBufferedLinesGoInInTheirOrder)
+{
+    // Two lines of one page copied or cut together arrive in tree order.
+    struct Case {
+        bool cut;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {false, kStart.mid(0, 4) + QStringList{"0:掘削", "1:機械", "0:型枠", "0:屋根"}},
+        {true, QStringList{"0:基礎", "0:掘削", "1:機械", "0:型枠", "0:屋根"}},
+    };
+    for (const Case &c : cases) {
+        const QList<PVirtualNode> both{node(102), node(103)};
+        ASSERT_TRUE(c.cut ? d->A_REC_CUT(both) : d->A_REC_COPY(both)) << c.cut;
+        go(104);
+        ASSERT_TRUE(d->A_REC_COPY_INSERT()) << c.cut;
+        EXPECT_EQ(shape(), c.after) << c.cut;
+        expectRowsMatchTree();
+        expectOneUndoStep(kStart);
+    }
 }
 
 TEST_F(LineOperationsTest, CutAndInsertIsAMove)

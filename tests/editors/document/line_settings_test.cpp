@@ -20,12 +20,13 @@ protected:
     };
     std::vector<Row> rows_{
         // The top page: a parent, a heading without quantity, a subtotal,
-        // an item, an item without amount.
+        // an item, an item without amount, the total.
         {1, 0, 0, "NULL", "'x'", "2", "1", "2"},
         {2, 0, 0, "NULL", "'y'", "NULL", "NULL", "NULL"},
         {3, 0, 0, "'小計'", "'S'", "NULL", "NULL", "3"},
         {4, 0, 0, "NULL", "NULL", "1", "5", "5"},
         {5, 0, 0, "NULL", "'z'", "3", "0", "0"},
+        {6, 0, 0, "'合計'", "'G'", "NULL", "NULL", "NULL"},
         // The page below line 1.
         {11, 1, 1, "NULL", "'c1'", "1", "100", "100"},
         {12, 1, 1, "NULL", "'c2'", "2", "100", "200"},
@@ -72,22 +73,22 @@ TEST_F(LineSettingsTest, NumberingSkipsByRuleKeepsClosingLinesAndStaysOnThePage)
         const char *name;
         std::function<QString(int)> text;
         TMitsumoriDocument::NumberSkip skip;
-        QStringList top;  // lines 1..5
+        QStringList top;  // lines 1..6
     };
     const QString null = QStringLiteral("<null>");
     const std::vector<Case> cases{
         {"[n], with quantity", MainHelpers::ToSuKakko2, TMitsumoriDocument::NumberSkip::NoQuantity,
-         {"[1]", null, "S", "[2]", "[3]"}},
-        {"A, with amount", MainHelpers::ToA, TMitsumoriDocument::NumberSkip::NoAmount, {"A", null, "S", "B", null}},
-        {"1, all lines", kSu, TMitsumoriDocument::NumberSkip::None, {"1", "2", "S", "3", "4"}},
+         {"[1]", null, "S", "[2]", "[3]", "G"}},
+        {"A, with amount", MainHelpers::ToA, TMitsumoriDocument::NumberSkip::NoAmount, {"A", null, "S", "B", null, "G"}},
+        {"1, all lines", kSu, TMitsumoriDocument::NumberSkip::None, {"1", "2", "S", "3", "4", "G"}},
         {"none, all lines", [](int) { return QString(); }, TMitsumoriDocument::NumberSkip::None,
-         {"", "", "S", "", ""}},
+         {"", "", "S", "", "", "G"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         go(4);
         ASSERT_TRUE(d->A_KOMOKU_NO(c.text, c.skip));
-        EXPECT_EQ(numbers({1, 2, 3, 4, 5}), c.top);
+        EXPECT_EQ(numbers({1, 2, 3, 4, 5, 6}), c.top);
         EXPECT_EQ(numbers({11, 12}), (QStringList{"c1", "c2"}));  // the page below is left alone
         EXPECT_EQ(d->VST().Data(d->VST().Find(sid(1))).R_KOMOKU_NO, c.top[0]);  // the tree follows
     }

@@ -323,7 +323,8 @@ TEST_F(EstimatePrintTest, ClosingLinesByTaxModeAndAmounts)
         std::map<QString, QVariant> header;
         QStringList labels;  // after the two top lines
     } cases[] = {
-        {"tax apart, nothing else", {{"TANKA_KUBUN", "税抜"}, {"TAX_PRINT", "消費税別途"}, {"M_KEI", 1050}, {"M_TAX", 105}},
+        {"tax apart: the total alone, even with a non-taxable part",
+         {{"TANKA_KUBUN", "税抜"}, {"TAX_PRINT", "消費税別途"}, {"M_KEI", 1050}, {"M_HIKAZEI", 50}, {"M_TAX", 105}},
          {"[合　　　計]"}},
         {"tax printed, both discounts, non-taxable",
          {{"TANKA_KUBUN", "税抜"}, {"TAX_PRINT", "消費税出力"}, {"M_BE_NEBIKI", -5000}, {"M_AF_NEBIKI", -100},
