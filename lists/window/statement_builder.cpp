@@ -93,7 +93,14 @@ QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &w
         forms.append({base + QStringLiteral("_H"), MainHelpers::ZENKAKU_TO_HANKAKU(word)});
     }
     QStringList tests;
+    QStringList seen;
     for (const auto &[name, value] : forms) {
+        // A form equal to one before it (a word with nothing to widen or
+        // narrow, as most Japanese words) would test the same again: every
+        // test costs a pass over each row's text.
+        if (seen.contains(value))
+            continue;
+        seen << value;
         const QString escaped = EscapeLike(value);
         st.params.insert(name, c.sizeChecked ? LIKE_SIZE_CHK(escaped, c.width) : QVariant(QString(u'%' + escaped + u'%')));
         tests << likeTest(c.column, name);
