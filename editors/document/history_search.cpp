@@ -30,14 +30,11 @@ const QString kSelect = QStringLiteral(
     "H. HATTYUSAKI_ID WHERE  M. M_ID = MS. M_ID AND  MS. M_PRINT_FLG IS NULL ");
 
 // The same rows, reached from the item names that match: %1 is the test of
-// the names (R. KOMOKU_NAME), the lines are then found by their index. Only
-// the ids of the lines found are sorted (kHits), their columns are joined to
-// them afterwards: sorting the wide rows themselves cost more than finding
-// them. The outer joins fix the order in which the engine joins (names,
-// lines, estimate), so it never starts from the estimates and reads every
-// line; "M. M_ID IS NOT NULL" makes them inner joins again.
-const QString kSelectByName = QStringLiteral(
-    "SELECT MS. M_SUB_ID AS HIT_ID "
+// the names (R. KOMOKU_NAME), the lines are then found by their index. The
+// outer joins fix the order in which the engine joins (names, lines,
+// estimate), so it never starts from the estimates and reads every line;
+// "M. M_ID IS NOT NULL" makes them inner joins again.
+const QString kFromByName = QStringLiteral(
     "FROM  (SELECT DISTINCT R. KOMOKU_NAME FROM T_RIREKI_KOMOKU R WHERE %1) RN "
     "LEFT OUTER JOIN T_MITSUMORI_SUB MS ON  MS. KOMOKU_NAME = RN. KOMOKU_NAME "
     "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
@@ -45,12 +42,20 @@ const QString kSelectByName = QStringLiteral(
     "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
 // The lines first in the other searches, so an exact item name is looked up
 // in the index of the names.
-const QString kSelectLines = QStringLiteral(
-    "SELECT MS. M_SUB_ID AS HIT_ID "
+const QString kFromLines = QStringLiteral(
     "FROM  T_MITSUMORI_SUB MS "
     "LEFT OUTER JOIN T_MITSUMORI M ON  M. M_ID = MS. M_ID "
     "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID "
     "WHERE  M. M_ID IS NOT NULL AND  MS. M_PRINT_FLG IS NULL ");
+// The ids of the lines found in their order (%1: the ids with the values
+// they are ordered by, HIT_K1...; %2: as many NULLs; %3: the order). The
+// engine's sort carries every column the sorted tables are read for, the
+// tested item names, specifications and notes among them: sorting the lines
+// found themselves cost several times finding them. Sorted above a UNION
+// (with a part that gives no row) it carries only the ids and the values.
+const QString kHitIds = QStringLiteral(
+    "SELECT HIT_ID FROM (SELECT %1 %4UNION ALL SELECT %2 FROM RDB$DATABASE WHERE 1 = 0) HIT_ROWS ORDER BY %3");
+// The columns of the lines found, joined to their ids in that order.
 const QString kHits = QStringLiteral(
     "SELECT  MS. *,  M. M_NO,  M. M_DATE,  M. KOJI_NAME,  M. CUST_NAME,  H. HATTYUSAKI_CD,  H. HATTYUSAKI_NAME "
     "FROM (%1) HITS "
@@ -141,15 +146,15 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
         return std::nullopt;
     const bool exact = match == Match::Exact;
     Query q;
-    // With the name list (and so the index of the item names) the lines
-    // found are sorted by id only, as below.
-    q.sql = viaNameList ? kSelectLines : kSelect;
+    // With the name list (and so the index of the item names) the ids of
+    // the lines found are sorted, as below.
+    q.sql = viaNameList ? kFromLines : kSelect;
     const bool byName = viaNameList && !exact && !texts[0].trimmed().isEmpty();
     if (byName) {
         // The names are found first: DISTINCT gives each line of a name once
         // (names equal but for trailing blanks fall together, the LIKE on the
         // line below tells them apart again).
-        q.sql = kSelectByName.arg(textClause(QStringLiteral("R. KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME"), true));
+        q.sql = kFromByName.arg(textClause(QStringLiteral("R. KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME"), true));
         const QString typed = texts[0];
         const QString variants[3] = {typed, UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_FULLWIDTH),
                                      UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_HALFWIDTH)};
@@ -184,15 +189,26 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
             q.params.insert(names[v], exact ? variants[v]
                                             : QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
     }
-    QString order = QStringLiteral("ORDER BY  M. M_DATE,  M. M_NO,  MS. M_SUB_ID ");
+    QStringList keys = {QStringLiteral("M. M_DATE"), QStringLiteral("M. M_NO"), QStringLiteral("MS. M_SUB_ID")};
     for (const SortColumn &s : kSortColumns)
         if (sortField == QLatin1String(s.field)) {
-            order = QStringLiteral("ORDER BY  %1,  MS. M_ID ").arg(QString::fromLatin1(s.column));
+            keys = {QString::fromLatin1(s.column), QStringLiteral("MS. M_ID")};
             break;
         }
-    q.sql += order;
-    if (viaNameList)
-        q.sql = kHits.arg(q.sql);
+    if (!viaNameList) {
+        q.sql += QStringLiteral("ORDER BY  ") + keys.join(QStringLiteral(",  ")) + u' ';
+        return q;
+    }
+    QStringList selected = {QStringLiteral("MS. M_SUB_ID AS HIT_ID")};
+    QStringList nulls = {QStringLiteral("NULL")};
+    QStringList order;
+    for (int k = 0; k < keys.size(); ++k) {
+        selected << QStringLiteral("%1 AS HIT_K%2").arg(keys.at(k)).arg(k + 1);
+        nulls << QStringLiteral("NULL");
+        order << QStringLiteral("HIT_K%1").arg(k + 1);
+    }
+    q.sql = kHits.arg(kHitIds.arg(selected.join(QStringLiteral(", ")), nulls.join(QStringLiteral(", ")),
+                                  order.join(QStringLiteral(", ")), q.sql));
     return q;
 }
 

@@ -93,7 +93,14 @@ QString SET_WORD_PARAMS(ListStatement &st, const WordColumn &c, const QString &w
         forms.append({base + QStringLiteral("_H"), MainHelpers::ZENKAKU_TO_HANKAKU(word)});
     }
     QStringList tests;
+    QStringList seen;
     for (const auto &[name, value] : forms) {
+        // A form equal to one before it (a word with nothing to widen or
+        // narrow, as most Japanese words) would test the same again: every
+        // test costs a pass over each row's text.
+        if (seen.contains(value))
+            continue;
+        seen << value;
         const QString escaped = EscapeLike(value);
         st.params.insert(name, c.sizeChecked ? LIKE_SIZE_CHK(escaped, c.width) : QVariant(QString(u'%' + escaped + u'%')));
         tests << likeTest(c.column, name);
@@ -261,23 +268,15 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
         append(keys, statementBody(d, in, st, true, order));
     } else {
         // The engine's sort carries every column the statement reads from the
-        // sorted tables, tested ones too: the search word and the conditions
-        // (memo columns among them) are tested in a subquery on the key, so
-        // the sort carries only the key and the sort value.
-        QString where;
-        append(where, d.where);
-        append(where, in.folder.sql);
-        QString matching = QStringLiteral("SELECT ") + key + u' ';
-        append(matching, d.from);
-        append(matching, neededJoins(d, filters));
-        append(matching, d.where);
-        append(matching, filters);
-        append(where, QStringLiteral("AND ") + key + QStringLiteral(" IN (") + matching + QStringLiteral(") "));
-        append(keys, d.from);
-        append(keys, in.conditions.lineJoin);
-        append(keys, neededJoins(d, where + u' ' + in.conditions.lineJoin + u' ' + in.folder.join + u' ' + order));
-        append(keys, in.folder.join);
-        append(keys, where);
+        // sorted tables, tested ones too (memo columns among them). The rows
+        // are found in one pass over the table and sorted above a UNION
+        // (with a part that gives no row), whose rows hold only the key and
+        // the sort value; testing in a subquery on the key instead read
+        // every row twice.
+        QString found = keys;
+        append(found, statementBody(d, in, st, true, order));
+        keys = QStringLiteral("SELECT LIST_KEY, LIST_ORDER FROM (") + found +
+               QStringLiteral("UNION ALL SELECT NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) LIST_ROWS ");
     }
     append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
     QString sql = SelectClause(d);

@@ -7,6 +7,7 @@
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <atomic>
@@ -326,9 +327,30 @@ TEST_P(SaveCheckTest, ASaveInProgressElsewhereIsWaitedForAndThenRefuses)
     other.execute(QStringLiteral("UPDATE %1 SET KOJI_NAME = 'Bの名前', UPDATE_DATE = "
                                  "CURRENT_TIMESTAMP WHERE %2 = '%3'")
                       .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId)));
+    // The other workstation commits once this save waits on its row: a
+    // statement of another attachment naming the table is running (looked
+    // up through a connection of its own, a fresh snapshot each time).
     std::thread committer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        fb::Connection watch;
+        watch.connect(testdb::embedded(db->data));
+        QElapsedTimer waited;
+        waited.start();
+        bool saving = false;
+        while (!saving && waited.elapsed() < 10000) {
+            watch.startTransaction(1);
+            fb::Statement q(watch, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                                  "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                                  "MON$SQL_TEXT CONTAINING :T"));
+            q.set(QStringLiteral("T"), QString::fromLatin1(k.table));
+            q.open();
+            saving = q.fetch() && q.asInt(0) > 0;
+            q.close();
+            watch.commit();
+            if (!saving)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the next look
+        }
         other.commit();
+        watch.disconnect();
     });
     EXPECT_FALSE(save(dm));
     committer.join();

@@ -80,9 +80,9 @@ TEST(ListStatement, ClausesGoInTheirPlacesAndParametersFollowThePlaceholders)
         {"the word before the header conditions",
          condition({}, "AND M. SYAIN_ID = :SYAIN_ID ", {{"SYAIN_ID", "0000000003"}}), {}, " A1 ", "2", false,
          kHead + kTail +
-             "AND ( M.M_NO LIKE :W_M_NO ESCAPE '\\' OR M.M_NO LIKE :W_M_NO_F ESCAPE '\\' OR M.M_NO LIKE "
-             ":W_M_NO_H ESCAPE '\\' OR M.KEISYO LIKE :W_KEISYO ESCAPE '\\' ) AND M. SYAIN_ID = :SYAIN_ID ORDER BY 2 ",
-         {"W_M_NO", "W_M_NO_F", "W_M_NO_H", "W_KEISYO", "SYAIN_ID"}},
+             "AND ( M.M_NO LIKE :W_M_NO ESCAPE '\\' OR M.M_NO LIKE :W_M_NO_F ESCAPE '\\' OR M.KEISYO LIKE "
+             ":W_KEISYO ESCAPE '\\' ) AND M. SYAIN_ID = :SYAIN_ID ORDER BY 2 ",
+         {"W_M_NO", "W_M_NO_F", "W_KEISYO", "SYAIN_ID"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +110,15 @@ TEST(ListStatement, WordFormsAndTheLinesWhenAsked)
         << st.sql.toStdString();
     EXPECT_EQ(st.paramOrder.mid(4), (QStringList{"W_MEMO", "W_MEMO_F", "W_MEMO_H"}));
 
+    // A form equal to one before it is not tested again: a word with no
+    // width variant gives one test a column, a half-width word two.
+    const ListStatement kanji = BuildListStatement(small(), {{}, {}, QStringLiteral("山田"), {}, false, false});
+    EXPECT_EQ(kanji.paramOrder, (QStringList{"W_M_NO", "W_KEISYO"}));
+    EXPECT_EQ(kanji.sql.count(QStringLiteral(" LIKE ")), 2);
+    const ListStatement half = BuildListStatement(small(), {{}, {}, QStringLiteral("ab"), {}, false, false});
+    EXPECT_EQ(half.paramOrder, (QStringList{"W_M_NO", "W_M_NO_F", "W_KEISYO"}));
+    EXPECT_EQ(half.params.value("W_M_NO_F").toString(), QStringLiteral("%ａｂ%"));
+
     const ListStatement without = BuildListStatement(small(), {{}, {}, QStringLiteral("x"), {}, false, false});
     EXPECT_FALSE(without.sql.contains(QStringLiteral("T_MITSUMORI_SUB")));
     const ListStatement blank = BuildListStatement(small(), {{}, {}, QStringLiteral("   "), {}, false, true});
@@ -123,7 +132,7 @@ TEST(ListStatement, WildcardsTypedMatchThemselvesAndTheSizeCheckCountsTheEscaped
     const ListStatement st = BuildListStatement(small(), {{}, {}, QStringLiteral("5%"), {}, false, false});
     EXPECT_EQ(st.params.value("W_M_NO").toString(), QStringLiteral("%5\\%%"));
     EXPECT_EQ(st.params.value("W_M_NO_F").toString(), QStringLiteral("%５％%"));  // full width: no wildcard
-    EXPECT_EQ(st.params.value("W_M_NO_H").toString(), QStringLiteral("%5\\%%"));
+    EXPECT_FALSE(st.params.contains("W_M_NO_H"));  // half width: the word as typed
 
     // KEISYO is 20 characters wide: 18 characters fit, a 19th does not; an
     // escaped "%" counts two.

@@ -12,6 +12,7 @@
 #include "platform/ui/file_prompt.h"
 #include "tests/masters/masters_fixture.h"
 
+#include <QCoreApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(EmployeesTest, BirthDatesAreStoredWithoutTimeClearedOrRefused)
         auto d = editor(QStringLiteral("9000000001"), QStringLiteral("1"));
         type(d->DBE_BIRTH, QString::fromUtf8(c.typed));
         d->DBE_TEL->setFocus();  // leaving the field writes the text
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
         EXPECT_EQ(shown.value(0), c.refused ? TDM_db_m::DateErrorText : QString()) << c.typed;
         if (c.refused) {
             EXPECT_TRUE(d->DBE_BIRTH->hasFocus()) << c.typed;
