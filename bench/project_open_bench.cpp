@@ -10,6 +10,7 @@
 #include "editors/project/f_koji_sub.h"
 #include "editors/project/koji_project.h"
 #include "platform/dataset/dataset.h"
+#include "platform/os/registry.h"
 
 #include <QApplication>
 
@@ -20,6 +21,8 @@ const QString kProject = QStringLiteral("0000000001");
 struct Bench : BenchModules {
     Bench()
     {
+        // The window's settings go to the run's own folder.
+        os::Registry::SetRootFolder(dir.path());
         buildDataSets();
         lookup.Master_Open();
         fb::Connection &c = m.SQLC_DB;

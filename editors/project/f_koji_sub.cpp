@@ -677,10 +677,21 @@ void TF_koji_sub::writeBounds()
 
 void TF_koji_sub::loadLayouts()
 {
-    const std::pair<grid::TMultiTitleJvDBGrid *, const char *> grids[] = {
-        {DBGrid1, "1"}, {DBGrid3, "3"}, {DBGrid4, "4"}, {DBGrid5, "5"}};
-    for (const auto &[g, suffix] : grids)
-        g->LoadLayout(objectName() + QLatin1String(suffix));
+    struct Grid {
+        grid::TMultiTitleJvDBGrid *grid;
+        const char *suffix;
+        const char *remarks;
+    };
+    const Grid grids[] = {
+        {DBGrid1, "1", "M_BIKOU"}, {DBGrid3, "3", "S_BIKOU"}, {DBGrid4, "4", "BIKOU"}, {DBGrid5, "5", "T_BIKOU"}};
+    for (const Grid &g : grids) {
+        if (g.grid->LoadLayout(objectName() + QLatin1String(g.suffix)))
+            continue;
+        // Without a layout the remarks column gives way so that the columns fit.
+        grid::TMultiTitleJvDBGrid *view = g.grid;
+        MainHelpers::GRID_COLWIDTH_CONTROL(view, QLatin1String(g.remarks), 1,
+                                           [view](int column) { return view->column(column).fieldName; });
+    }
 }
 
 void TF_koji_sub::saveLayouts()
@@ -699,10 +710,7 @@ void TF_koji_sub::showEvent(QShowEvent *event)
     if (shown_)
         return;
     shown_ = true;
-    const bool hints = settings::Current().Show_Hint == QStringLiteral("True");
-    if (!hints)
-        for (QWidget *w : findChildren<QWidget *>())
-            w->setToolTipDuration(1);
+    MainHelpers::ApplyHintSwitch(this);
     CLOSE_FLG = true;
     project_.COMMIT_FLG = false;
     D_DOWN_FLG = false;

@@ -39,6 +39,8 @@ protected:
         kept = settings::Current();
         settings::Current().SortOrder = QStringLiteral("登録順");
         ASSERT_TRUE(files.isValid());
+        settings::Current().GRIDPass = files.filePath(QStringLiteral("grids"));
+        settings::Current().GridSave = QStringLiteral("True");
     }
     void TearDown() override
     {
@@ -338,6 +340,9 @@ TEST_F(KojiSubTest, DialogsWriteIntoTheRow)
     w.close();
     EXPECT_EQ(text(QStringLiteral("SELECT FILE2_STR FROM T_KOJI WHERE KOJI_ID = '%1'").arg(kProject)),
               QStringLiteral("契約書"));
+    // Closing wrote the four grids' layouts.
+    for (const char *n : {"1", "3", "4", "5"})
+        EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("grids/F_koji_sub%1.grd").arg(QLatin1String(n))))) << n;
 }
 
 }  // namespace
