@@ -21,6 +21,7 @@
 #include "masters/syain.h"
 #include "masters/zip_search.h"
 #include "editors/estimate/header_dialogs.h"
+#include "editors/project/f_koji_sub.h"
 
 #include <QRadioButton>
 
@@ -107,6 +108,8 @@ void RegisterWindows()
     // Document lists.
     lists::RegisterEstimateListWindow();
     RegisterListParts();
+    // The project editor, opened by the lists' project commands.
+    project::RegisterProjectEditor();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

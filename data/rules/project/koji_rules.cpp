@@ -4,6 +4,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
+#include "data/rules/project/koji_paths.h"
 #include "data/routines/routine_sql.h"
 #include "platform/prompt/wait_cursor.h"
 
@@ -92,12 +93,8 @@ void TDM_db_m::CDS_S_FOLDERNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_KOJIFILE1GetText(ds::Field &Sender, QString &Text, bool)
 {
-    Text = Sender.IsNull() ? QString() : Sender.AsString();
-    if (Text.isEmpty())
-        return;
-    const QString folder = F(Sender.DataSet(), "FILE_FOLDER").AsString();
-    if (!folder.isEmpty())
-        Text.remove(folder + QLatin1Char('\\'), Qt::CaseSensitive);
+    Text = koji_paths::Shown(Sender.IsNull() ? QString() : Sender.AsString(),
+                             F(Sender.DataSet(), "FILE_FOLDER").AsString());
 }
 
 void TDM_db_m::CDS_KOJI_KEICalcFields(ds::ClientDataSet &DataSet)
