@@ -21,6 +21,7 @@
 #include "masters/syain.h"
 #include "masters/zip_search.h"
 #include "editors/estimate/header_dialogs.h"
+#include "editors/invoice/f_seikyu_sub.h"
 
 #include <QRadioButton>
 
@@ -75,6 +76,8 @@ void RegisterWindows()
     PickLists = &pickLists;
     // The document editors' address dialogs search the postal codes.
     RegisterZipSearch();
+    // The estimate list opens the invoice editor.
+    seikyu::RegisterEditor();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
