@@ -8,7 +8,7 @@
 // Both round by the same unit rounding, exactly (never through a double).
 // The pop-up calculator itself is AskCalculatorValue.
 
-#include "editors/estimate/maths_parser.h"
+#include "editors/window/maths_parser.h"
 #include "platform/dataset/money.h"
 
 #include <QDialog>

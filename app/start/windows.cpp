@@ -22,6 +22,7 @@
 #include "masters/zip_search.h"
 #include "editors/estimate/header_dialogs.h"
 #include "editors/project/f_koji_sub.h"
+#include "editors/invoice/f_seikyu_sub.h"
 
 #include <QRadioButton>
 
@@ -76,6 +77,8 @@ void RegisterWindows()
     PickLists = &pickLists;
     // The document editors' address dialogs search the postal codes.
     RegisterZipSearch();
+    // The estimate list opens the invoice editor.
+    seikyu::RegisterEditor();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });

@@ -218,7 +218,7 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
         page << lines.VisibleValue(r, idIndex).toString();
     for (int i = 0; i < rows.size() && start + i < page.size(); ++i) {
         if (!rows[i].values.isEmpty() && !lines.VisibleValue(start + i, kubunIndex).toString().isEmpty()) {
-            MessageBox::warning(SumLineText);
+            d.Prompts().warning(SumLineText);
             return false;
         }
     }
@@ -291,12 +291,12 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         d.A_RE_MAKE_VST();
-        MessageBox::error(QString::fromStdString(e.what()));
+        d.Prompts().error(QString::fromStdString(e.what()));
         return false;
     }
     m.CalcMitsumoriSumKin(t.FocusedNode);
     if (cuts.any())
-        MessageBox::warning(cuts.Text());
+        d.Prompts().warning(cuts.Text());
     return true;
 }
 
@@ -386,8 +386,7 @@ bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected
     postPending(lines);
     if (t.FocusedNode == tree::NoNode || selected.empty())
         return false;
-    if (ask && MessageBox::confirm(ClearQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
-                   MessageBox::Result::Yes)
+    if (ask && !d.Prompts().yes(ClearQuestionText, doc::PromptReply::Yes))
         return false;
     TMitsumoriDocument::RecordingOff off(d);
     d.A_SV_POINT();

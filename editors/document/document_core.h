@@ -14,6 +14,7 @@
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/document/bulk_change.h"
 #include "editors/document/opening_state.h"
+#include "editors/document/line_document.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,65 +35,34 @@ class ReadTree;
 
 namespace doc {
 
-struct DocumentKind {
-    const char *name;              // the document's name in messages
-    const char *headerTable;       // table of the header row
-    const char *idField;           // the document's key
-    const char *lineIdField;       // the line's key
-    const char *linkField;         // the line's link id (parent of its children)
-    const char *parentLinkField;   // the parent's link id
-    const char *linesTable;
-    const char *coverTable;        // null: no cover record
-    ds::ClientDataSet *TDM_db_m::*header;
-    ds::ClientDataSet *TDM_db_m::*cover;  // null: no cover record
-    ds::ClientDataSet *TDM_db_m::*lines;
-    bool TDM_db_m::*svPointWriteFlag;     // undo points recorded by the lines' scroll
-    bool (TDM_db_m::*commit)(const QString &, const QString &, const std::optional<QVariant> &);
-    bool (TDM_db_m::*remove)(const QString &);
-};
-
 extern const DocumentKind EstimateKind;
 
-// Answers of the save-time check, as dialog results.
-enum class Answer { Yes = 6, No = 7, Cancel = 2 };
-
-// What a level move did.
-enum class Nav {
-    Nothing,     // nothing moved
-    Focused,     // `node` is now the focused line, its page shown
-    ShowCover,   // no line or a top line: the window shows the cover view
-    NeedsChild,  // `node` has no child line yet: the caller creates its first one
-};
-struct Navigation {
-    Nav what = Nav::Nothing;
-    tree::NodeId node = tree::NoNode;  // set for Focused and NeedsChild
+// The estimate's line tree.
+struct EstimateTraits {
+    using Data = TMitsumoriTreeData;
+    static constexpr const char *subId = "M_SUB_ID";
+    static constexpr const char *parentLink = "P_M_LINK_ID";
+    static constexpr QString Data::*rSubId = &Data::R_M_SUB_ID;
+    static constexpr QString Data::*rLink = &Data::R_M_LINK_ID;
+    static constexpr QString Data::*rParentLink = &Data::R_P_M_LINK_ID;
+    static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
 };
 
-// The two status-bar texts of the focused line ("階層レベル:  2", "行:  3 / 12").
-struct RecordCountTexts {
-    QString level;
-    QString row;
-};
+extern template class TLineDocument<EstimateTraits>;
 
 }  // namespace doc
 
-class TMitsumoriDocument : public IMitsumoriEditor {
+class TMitsumoriDocument : public doc::TLineDocument<doc::EstimateTraits>, public IMitsumoriEditor {
 public:
     TMitsumoriDocument(TDM_db_m &m, TDM_db_lookup &lookup);
     ~TMitsumoriDocument() override;
     TMitsumoriDocument(const TMitsumoriDocument &) = delete;
     TMitsumoriDocument &operator=(const TMitsumoriDocument &) = delete;
 
-    const doc::DocumentKind &Kind() const { return kind_; }
-    TDM_db_m &Module() const { return m_; }
-    ds::ClientDataSet &Header() const;
-    ds::ClientDataSet &Cover() const;
-    ds::ClientDataSet &Lines() const;
 
     // ---- Opening ----
     // Set by the opener before Open().
     QString OPEN_M_ID;
-    bool IS_NEW = false;          // the row was reserved for this editor ("新規")
     bool INS_COPY_MODE = false;   // fill the new estimate from INS_COPY_M_ID
     QString INS_COPY_M_ID;
     QString INS_M_FOLDER_ID;
@@ -106,10 +76,8 @@ public:
     bool Open();
     // Makes this document the one the line rules reach (F_mitsumori_sub).
     void MakeCurrent();
-    bool IsOpen() const { return open_; }
     void Close();
 
-    QString ErrorText;
     static const QString MissingText;
 
     // Pieces of Open, public for the window and the tests.
@@ -119,30 +87,20 @@ public:
     QString CHECK_M_FOLDER_ID();
 
     // ---- State ----
-    QString OLD_KOJI_ID;
-    bool LOCK_FLG = false;
-    bool COMMIT_FLG = false;
-    bool ON_SAVE_FLG = false;
-    QString SV_P_M_LINK_ID;
+    QString &SV_P_M_LINK_ID = SV_P_LINK_ID;
 
     // ---- Line tree, focus and page ----
     TMitsumoriTree &VST() override { return tree_; }
     // Builds the tree from the lines and shows the top page, first node focused.
-    void A_MAKE_VST();
     // Rebuilds the tree keeping expansions, focus, the shown page and the
     // current row.
-    void A_RE_MAKE_VST();
     // Selects and focuses the node of a line; NoNode when none.
-    PVirtualNode LocateNode(const QString &M_SUB_ID);
     // Shows the page of `node` (refilters, never reloads).
-    bool DataSetFilter(PVirtualNode node) override;
+    bool DataSetFilter(PVirtualNode node) override { return ShowPage(node); }
     // Moves the lines' current row to the node's row.
-    bool DataSetLocate(PVirtualNode node);
     // Focuses `node`, shows its page and moves to its row: what the tree
     // and grids keep in step.
-    void FocusLine(PVirtualNode node);
     // The page filter of a node: "P_M_LINK_ID = '<id>'" or "NODE_LEVEL = 0".
-    QString PageFilter(PVirtualNode node) const;
     // One current line: the focused line follows the lines' current row.
     // Whatever moves the row (the grids' keys and mouse, a find, a paste,
     // a picker) focuses that row's line, so a post goes through the node of
@@ -151,46 +109,35 @@ public:
     // itself (FocusLine, building the tree) or one made while a command runs
     // (recording off) or a line is inserted is left to that code, which
     // focuses its line at its end. True when the focus moved.
-    bool FollowCurrentRow();
     // Called after FollowCurrentRow moved the focus (tree view, status bar,
     // page label).
-    std::function<void()> OnFocusFollowed;
     // ---- Level and page navigation ----
     // Each posts a pending line edit first (an error of that post is thrown
     // before anything moves) and moves through FocusLine, so the focused
     // line, its page and the current row stay together.
     // Up to the parent line; ShowCover with no focused line or a top line.
-    doc::Navigation A_VST_UP();
     // Down to the first child line; NeedsChild (node = the focused line)
     // when it has none: creating that line is the line operations' insert
     // of a child, which the window runs on this answer. Nothing without a
     // focused line.
-    doc::Navigation A_VST_DOWN();
     // The first child of the nearest sibling before / after the focused
     // line's parent that has children; NoNode (nothing moved) for a top
     // line, no focused line or no such sibling.
-    PVirtualNode A_UCHIWAKE_PRIOR();
-    PVirtualNode A_UCHIWAKE_NEXT();
     // Focuses the line LOCATE_M_SUB_ID; NoNode and nothing moved when no
     // line has that id.
     PVirtualNode A_LOCATE();
     // Level and place of the focused line; both empty with no focused line.
-    doc::RecordCountTexts Record_Count() const;
     // Expands or collapses every node in the store (the views follow it).
-    void SetFullExpanded(bool expanded);
 
     // Breadcrumb of a line: its ancestors' names joined by " - ".
-    QString KomokuLabelWrite(PVirtualNode node) const;
-    static QString GetKomokuName(const TMitsumoriTreeData &d);
     // The breadcrumb of the page shown (L_KOMOKU_NAME).
-    QString L_KOMOKU_NAME;
 
     // ---- IMitsumoriEditor ----
     QString M_Y_INPUT_ORDER() const override { return inputOrder_; }
     void SetInputOrder(const QString &order) { inputOrder_ = order; }
     bool ON_INSERT_FLG() const override { return inserting_; }
     void SetInserting(bool on) { inserting_ = on; }
-    void A_SV_POINT() override;
+    void A_SV_POINT() override { RecordPoint(); }
     void A_ACTION_CONTROL() override;
     void M_KAI_P_ROW_SET() override;
     void FocusGridsAfterInsert() override;
@@ -199,35 +146,9 @@ public:
     std::function<void()> OnActionControl;
     std::function<void()> OnPageRowsChanged;
     std::function<void()> OnFocusGridsAfterInsert;
-    std::function<void()> OnPageChanged;
 
     // ---- Undo points ----
-    // 30-character entries: lines save point, header save point (10 digits
-    // each), current line id.
-    const QStringList &SL_SV_LIST() const { return svList_; }
-    // Whether moving between lines records undo points.
-    bool Recording() const { return m_.*kind_.svPointWriteFlag; }
-    // Recording off for as long as it lives (a command that changes many
-    // rows records one point itself); back as it was also when the command
-    // throws. Guards nest.
-    class RecordingOff {
-    public:
-        explicit RecordingOff(TMitsumoriDocument &d) : flag_(d.m_.*d.kind_.svPointWriteFlag), kept_(flag_) { flag_ = false; }
-        ~RecordingOff() { flag_ = kept_; }
-        RecordingOff(const RecordingOff &) = delete;
-        RecordingOff &operator=(const RecordingOff &) = delete;
-
-    private:
-        bool &flag_;
-        bool kept_;
-    };
-    // Undoes the line changes back to the last point, after the question
-    // (none when there is nothing to undo). True when something was undone;
-    // the tree is rebuilt and the recorded line focused.
-    bool A_UNDO();
-    static const QString UndoQuestionText;
-    // Empties the stack and records the present state as its first point.
-    void RestartUndo();
+    // The stack, recording and A_UNDO are the open document's.
 
     // ---- Line operations ----
     // Insert, first child, delete, moves, closing lines, copy, cut and paste
@@ -444,53 +365,15 @@ public:
     // marker stays as it is).
     std::optional<bool> A_NO_CHECK() const;
 
-    // ---- Lock ----
-    // Lock settings: the feature is on (USE_FLG 1) / an unlock password is set.
-    bool LockFeatureOn() const;
-    bool HasUnlockPassword() const;
-    // A command flag of the lock settings (EXPORT_FLG, PDF_FLG, ...) is 1:
-    // the command is refused on a locked document.
-    bool LockSettingOn(const char *flag) const;
-    // Marks the estimate locked in the database after the question. True
-    // when it was locked now.
-    bool A_LOCK();
-    // Removes the mark: with an unlock password only after `askPassword`
-    // returned true, otherwise after the question. True when unlocked now.
-    bool A_UNLOCK(const std::function<bool()> &askPassword);
-    // Called after the lock state changed (read-only controls and label).
-    std::function<void()> OnLockChanged;
+    // ---- Lock, changes, save, cancel ----
+    // The lock, the change tests, the save-time check, Commit and
+    // CancelDocument are the open document's.
     static const QString LockedText;
-    static const QString LockDisabledText;
     static QString LockQuestionText(bool withPassword);
-    static const QString UnlockQuestionText;
-
-    // ---- Changes, lock, save, cancel ----
-    bool DATA_CHANGE_CHECK() const;
-    // Changes that reached a dataset's change log (a row still being typed
-    // does not count).
-    bool HasLoggedChanges() const;
-    bool ON_IMPORT_FLG = false;  // an import is running
-    bool LockCheck(bool dlg) const;
-    // Posts lines, cover and header when they are being edited.
-    void PostAll();
-    // Compares the stored update time with the held one, to the second; asks
-    // when another workstation saved. Yes: go on; No: do not save; Cancel
-    // (only with CANCEL_FLG): stay. After a Yes to the question the next
-    // save overwrites the stored time it showed.
-    doc::Answer SAVE_TIME_CHECK(bool CANCEL_FLG);
     static QString SaveTimeText(const QString &storedText);
-    // Stamps and commits. On success: COMMIT_FLG, OLD_KOJI_ID follows, the
-    // document counts as saved ("修正"), a new first undo point. On failure
-    // false with ErrorText; every pending edit stays.
-    bool Commit();
     // The editor's save ("保存"): lock check, save-time check, Commit.
     // `refusedByUser`: the user answered No.
     bool A_SAVE(bool *refusedByUser = nullptr);
-    // Drops pending changes (existing document) or deletes the reserved row
-    // (new document). False with ErrorText when the delete failed.
-    bool CancelDocument();
-    static const QString SaveErrorText;
-    static const QString DeleteErrorText;
 
     // ---- Back to the opening state ----
     // The document as it was opened (after the new-document defaults) is
@@ -533,10 +416,13 @@ public:
     // tree is rebuilt, the totals follow and one undo point holds the import.
     bool MOBILE_IMPORT_SUB(const QString &path);
 
-    // The estimate's tax rate is not the company's present one.
-    bool TaxRateDiffers() const;
     static const QString ImportQuestionText;
     static const QString ExportDoneText;
+
+protected:
+    QString openedId() const override { return OPEN_M_ID; }
+    void pageRowsChanged() override { M_KAI_P_ROW_SET(); }
+    bool isCurrent() const override;
 
 private:
     // The start of a header command: refused on a closed or locked document
@@ -545,35 +431,14 @@ private:
     bool beginHeaderEdit(bool lockMessage, bool needRow);
     bool bulkChange(doc::BulkRange range, const std::function<void(ds::ClientDataSet &)> &rule);
     bool linePriceAllowed(bool withRate);
-    void postLines();
-    void popPoint();
     // "再集計" on the tree as it stands.
     bool reSum();
     // After an import replaced the lines: the tree rebuilt on them, the
     // header's totals following, and the import's undo point.
     void afterImport();
-    PVirtualNode uchiwakeStep(bool forward);
     bool moveLine(bool down);
-    void openDatasets();
-    void closeDatasets();
     void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);
 
-    const doc::DocumentKind &kind_;
-    TDM_db_m &m_;
-    // Row moves the document makes itself are not followed (FollowCurrentRow).
-    int ownMoves_ = 0;
-    QMetaObject::Connection rowWatch_;
-    TDM_db_lookup &lookup_;
-    TMitsumoriTree tree_;
-    // The lines' change stamp the tree stands for: built from those rows, or
-    // brought up to date by a re-sum that refreshed every line it wrote. 0:
-    // none.
-    uint64_t treeStamp_ = 0;
     QString inputOrder_ = QStringLiteral("見積→実行");
-    bool inserting_ = false;
-    bool open_ = false;
-    QStringList svList_;
-    std::vector<int> coverPoints_;  // the cover's save point of each entry of svList_
-    std::optional<QVariant> overwriteStamp_;
     doc::OpeningState opening_;
 };

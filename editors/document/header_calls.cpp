@@ -168,7 +168,7 @@ PVirtualNode TMitsumoriDocument::AppendLine()
     while (tree_.NextSibling(last) != tree::NoNode)
         last = tree_.NextSibling(last);
     if (tree_.Data(last).R_KUBUN_FLG == kTotal) {
-        MessageBox::warning(cliprows::TotalLineText);
+        Prompts().warning(cliprows::TotalLineText);
         return tree::NoNode;
     }
     RecordingOff off(*this);

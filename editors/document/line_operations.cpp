@@ -166,15 +166,15 @@ bool TMitsumoriDocument::CreateFirstChild(const TenkiSettings &settings)
     else
         F(lines, "HIDE_CHILD_FLG").Clear();
     if (F(lines, "TAX_FLG").AsString() == QStringLiteral("※")) {
-        MessageBox::information(QStringLiteral("非課税区分をクリアします。\r\n下の階層で非課税を設定してください。"));
+        Prompts().information(QStringLiteral("非課税区分をクリアします。\r\n下の階層で非課税を設定してください。"));
         F(lines, "TAX_FLG").Clear();
     }
     if (F(lines, "ROUMUHI_FLG").AsString() == QStringLiteral("●")) {
-        MessageBox::information(QStringLiteral("労務費区分をクリアします。\r\n下の階層で設定してください。"));
+        Prompts().information(QStringLiteral("労務費区分をクリアします。\r\n下の階層で設定してください。"));
         F(lines, "ROUMUHI_FLG").Clear();
     }
     if (!F(lines, "SYUKEI_NAME").AsString().isEmpty()) {
-        MessageBox::information(QStringLiteral("集計分類をクリアします。\r\n下の階層で設定してください。"));
+        Prompts().information(QStringLiteral("集計分類をクリアします。\r\n下の階層で設定してください。"));
         F(lines, "SYUKEI_NAME").Clear();
     }
     if (settings.tankaMarume.isEmpty() || settings.tankaMarume == QLatin1String("0"))
@@ -224,8 +224,7 @@ bool TMitsumoriDocument::A_DELETE(const QList<PVirtualNode> &selected, bool ask)
     postLines();
     if (tree_.FocusedNode == tree::NoNode)
         return false;
-    if (ask && MessageBox::confirm(DeleteQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::No) !=
-                   MessageBox::Result::Yes)
+    if (ask && !Prompts().yes(DeleteQuestionText, doc::PromptReply::No))
         return false;
     RecordingOff off(*this);
     A_SV_POINT();
@@ -293,7 +292,7 @@ bool TMitsumoriDocument::DELETE_SUB(PVirtualNode DelNode)
         for (PVirtualNode m = DelNode; m != end && m != tree::NoNode; m = tree_.Next(m)) {
             const auto it = rows.place.constFind(tree_.Data(m).R_M_SUB_ID);
             if (it == rows.place.constEnd()) {
-                MessageBox::error(DeleteMissingText);
+                Prompts().error(DeleteMissingText);
                 return false;
             }
             places.push_back(*it);
@@ -309,7 +308,7 @@ bool TMitsumoriDocument::DELETE_SUB(PVirtualNode DelNode)
     if (parentEmptied) {
         Rows rows(Lines());
         if (!rows.go(tree_.Data(parent).R_M_SUB_ID)) {
-            MessageBox::error(DeleteMissingText);
+            Prompts().error(DeleteMissingText);
             return false;
         }
         rows.c.Edit();
@@ -539,7 +538,7 @@ bool TMitsumoriDocument::A_GOKEI()
     if (f == tree::NoNode || !tree_.IsValid(f))
         return false;
     if (tree_.Level(f) == 0) {
-        MessageBox::warning(GokeiTopLevelText);
+        Prompts().warning(GokeiTopLevelText);
         return false;
     }
     if (!m_.DB_CONNECT_CHK())
@@ -618,12 +617,12 @@ bool TMitsumoriDocument::A_REC_PASTE()
         return false;
     }
     if (tree_.HasChildren(t)) {
-        MessageBox::warning(ChildrenPasteText);
+        Prompts().warning(ChildrenPasteText);
         BUF_M_LINK_ID.clear();
         return false;
     }
     if (underLink(tree_, t, BUF_M_LINK_ID, true)) {
-        MessageBox::warning(ParentPasteText);
+        Prompts().warning(ParentPasteText);
         BUF_M_LINK_ID.clear();
         return false;
     }
@@ -712,7 +711,7 @@ bool TMitsumoriDocument::A_REC_COPY_INSERT()
             if (f == tree::NoNode)
                 break;
             if (underLink(tree_, f, BUF_M_LINK_ID, false)) {
-                MessageBox::warning(ParentPasteText);
+                Prompts().warning(ParentPasteText);
                 refused = true;
                 break;
             }

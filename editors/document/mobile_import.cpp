@@ -119,7 +119,7 @@ public:
         try {
             header_.push_back({f, storedValue(*f, cell, &cuts_, 0, cellName)});
         } catch (const std::exception &) {
-            MessageBox::error(CellErrorText(cellName));
+            d_.Prompts().error(CellErrorText(cellName));
         }
     }
     // A fixed value for a header field.
@@ -193,12 +193,12 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
     try {
         book.ReadBook(path);
     } catch (const std::exception &e) {
-        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        Prompts().error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;
     }
     const int coverSheet = book.SheetNo2(QStringLiteral("表紙"));
     if (coverSheet < 0) {
-        MessageBox::error(NoCoverText);
+        Prompts().error(NoCoverText);
         return false;
     }
     doctext::Codes codes(m_);
@@ -241,7 +241,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
 
         const int welfare = book.SheetNo2(QStringLiteral("法定福利費"));
         if (welfare < 0) {
-            MessageBox::warning(NoWelfareText);
+            Prompts().warning(NoWelfareText);
             r.header("H_FUKURIHI_CALC_FLG", QVariant());
             r.header("ROUMUHI_HOU", QStringLiteral("入力"));
             r.header("M_ROUMUHI", 0.0);
@@ -263,7 +263,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
 
         const int uchiwake = book.SheetNo2(QStringLiteral("内訳"));
         if (uchiwake < 0) {
-            MessageBox::error(NoLinesText);
+            Prompts().error(NoLinesText);
             withLines = false;
         } else {
             book.SetSheetNo(uchiwake);
@@ -324,7 +324,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                     try {
                         discounts.push_back({f, storedValue(*f, *cell, &cuts, 0, cellName)});
                     } catch (const std::exception &) {
-                        MessageBox::error(CellErrorText(cellName));
+                        Prompts().error(CellErrorText(cellName));
                     }
                 }
             };
@@ -336,13 +336,13 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
             discount("M_AF_NEBIKI_TEKIYO");
         }
     } catch (const MissingName &missing) {
-        MessageBox::error(CellErrorText(missing.name));
+        Prompts().error(CellErrorText(missing.name));
         return false;
     } catch (const BadValue &bad) {
-        MessageBox::error(bad.text);
+        Prompts().error(bad.text);
         return false;
     } catch (const std::exception &e) {
-        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        Prompts().error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;
     }
 
@@ -368,7 +368,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
             try {
                 p.field->SetValue(p.value);
             } catch (const std::exception &) {
-                MessageBox::error(CellErrorText(p.field->FieldName()));
+                Prompts().error(CellErrorText(p.field->FieldName()));
             }
         }
         header.Post();
@@ -414,11 +414,11 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         target.SetSavePoint(linesPoint);
         target.SetFiltered(wasFiltered);
         A_MAKE_VST();
-        MessageBox::error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        Prompts().error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;
     }
     afterImport();
     if (cuts.any())
-        MessageBox::warning(cuts.Text());
+        Prompts().warning(cuts.Text());
     return true;
 }

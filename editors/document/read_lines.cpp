@@ -272,7 +272,7 @@ bool TMitsumoriDocument::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &
         for (const QString &entry : std::as_const(SL_COPY_LIST)) {
             BUF_M_LINK_ID = entry.left(10);
             if (underLink(tree_, start, BUF_M_LINK_ID, false)) {
-                MessageBox::warning(ParentPasteText);
+                Prompts().warning(ParentPasteText);
                 ok = false;
                 break;
             }

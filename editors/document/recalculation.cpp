@@ -102,7 +102,7 @@ bool TMitsumoriDocument::reSum()
         h.Post();
     const bool changed = num(F(h, "M_KEI_KOMI")) != before;
     if (changed)
-        MessageBox::information(RecalcChangedText);
+        Prompts().information(RecalcChangedText);
     return changed;
 }
 
@@ -350,15 +350,15 @@ bool TMitsumoriDocument::linePriceAllowed(bool withRate)
         return false;
     ds::ClientDataSet &l = Lines();
     if (tree_.HasChildren(n) || !F(l, "KUBUN_FLG").AsString().isEmpty()) {
-        MessageBox::warning(SummaryLinePriceText);
+        Prompts().warning(SummaryLinePriceText);
         return false;
     }
     if (withRate && F(Header(), "INI_RIEKI_RITSU").IsNull()) {
-        MessageBox::warning(F(Header(), "TANKA_HOU").AsString() + QStringLiteral(" を設定してください。"));
+        Prompts().warning(F(Header(), "TANKA_HOU").AsString() + QStringLiteral(" を設定してください。"));
         return false;
     }
     if (F(l, "Y_TANKA").IsNull()) {
-        MessageBox::warning(NoCostPriceText);
+        Prompts().warning(NoCostPriceText);
         return false;
     }
     return true;
@@ -379,8 +379,7 @@ bool TMitsumoriDocument::A_M_TANKA_RECALC()
         Header().Post();
     if (tree_.FocusedNode == tree::NoNode || Lines().IsEmpty())
         return false;
-    if (MessageBox::confirm(M_TANKA_RECALC_QuestionText(), MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
-        MessageBox::Result::Yes)
+    if (!Prompts().yes(M_TANKA_RECALC_QuestionText(), doc::PromptReply::Yes))
         return false;
     if (!linePriceAllowed(true))
         return false;
@@ -478,7 +477,7 @@ bool TMitsumoriDocument::SeekDiscount(doc::GoalTotal goal, Money target, bool no
     if (goal == doc::GoalTotal::WithoutTax && F(h, "TANKA_KUBUN").AsString() == kZeikomi)
         return false;
     if (target <= Money()) {
-        MessageBox::warning(BadTargetText);
+        Prompts().warning(BadTargetText);
         return false;
     }
     if (editing(h))
@@ -496,7 +495,7 @@ bool TMitsumoriDocument::SeekDiscount(doc::GoalTotal goal, Money target, bool no
         return true;
     const Money current = num(F(h, g.total));
     if (current < target) {
-        MessageBox::warning(AboveTotalText);
+        Prompts().warning(AboveTotalText);
         return false;
     }
 
@@ -540,7 +539,7 @@ bool TMitsumoriDocument::SeekDiscount(doc::GoalTotal goal, Money target, bool no
         if (g.cleared)
             F(h, g.cleared).SetValue(keptCleared);
         h.Post();
-        MessageBox::warning(BadTargetText);
+        Prompts().warning(BadTargetText);
         return false;
     }
     h.Post();

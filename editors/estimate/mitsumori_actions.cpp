@@ -560,16 +560,8 @@ void TMitsumoriActions::BuildCommandBars()
     PM_KEI = bars.popups.value(QStringLiteral("PM_KEI"));
     PM_VST = bars.popups.value(QStringLiteral("PM_VST"));
     PM_GRID = bars.popups.value(QStringLiteral("PM_GRID"));
-    if (auto *box = qobject_cast<QBoxLayout *>(w_.layout())) {
-        box->setMenuBar(MainMenu);
-        box->insertWidget(0, ToolBar1);
-        // The pages take the window's height, not the captions above them.
-        box->setStretchFactor(w_.Pages, 1);
-        // Every button of the tool bar stays in view (none behind the
-        // overflow arrow, where a drop-down could not open under it).
-        const QMargins m = box->contentsMargins();
-        w_.setMinimumWidth(std::max(w_.minimumWidth(), ToolBar1->sizeHint().width() + m.left() + m.right()));
-    }
+    // The pages take the window's height, not the captions above them.
+    window::PlaceBars(w_, bars, w_.Pages);
     // The pop-ups offer what the rules allow at the moment they open.
     auto rules = [this] { A_ACTION_CONTROL(); };
     window::AttachPopup(*w_.VST, *PM_VST, rules);
@@ -582,29 +574,7 @@ void TMitsumoriActions::makeActions()
 {
     // The window's own actions keep their captions and handlers; the rest
     // of the set is made here, each with its key on the whole window.
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty())
-            actions_.insert(a->objectName(), a);
-    for (const ActionSpec &spec : ActionSet()) {
-        const QString name = QString::fromLatin1(spec.name);
-        QAction *a = actions_.value(name);
-        if (!a) {
-            a = new QAction(QString::fromUtf8(spec.caption), &w_);
-            a->setObjectName(name);
-            if (*spec.hint)
-                a->setToolTip(QString::fromUtf8(spec.hint));
-            w_.addAction(a);
-            actions_.insert(name, a);
-        } else if (a->text().isEmpty()) {
-            a->setText(QString::fromUtf8(spec.caption));
-        }
-        if (*spec.hint)
-            a->setToolTip(QString::fromUtf8(spec.hint));
-        if (*spec.key) {
-            a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-    }
+    actions_ = window::MakeActions(w_, ActionSet());
 }
 
 void TMitsumoriActions::SetEditKeys(bool on)

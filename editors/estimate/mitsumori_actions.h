@@ -29,21 +29,11 @@ class TF_mitsumori_sub;
 namespace ds {
 class ClientDataSet;
 }
-namespace window {
-struct CommandEntry;
-}
+#include "editors/window/command_table.h"
 
 namespace mitsumori {
 
-// One command of the editor: its action name, caption, key ("" for none)
-// and hint; editKey marks the keys taken away while a cell is edited.
-struct ActionSpec {
-    const char *name;
-    const char *caption;
-    const char *key;
-    const char *hint;
-    bool editKey;
-};
+using window::ActionSpec;
 // The editor's whole action set, in a stable order.
 const std::vector<ActionSpec> &ActionSet();
 // The eight actions whose keys are taken away while a grid cell is edited.

@@ -3,6 +3,7 @@
 #include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
+#include "editors/window/code_field.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
@@ -63,22 +64,6 @@ protected:
 private:
     std::function<void()> onClick_;
 };
-
-// The name of a project, by its id ("" when there is none).
-QString projectName(TDM_db_m &m, const QString &kojiId)
-{
-    if (kojiId.isEmpty())
-        return {};
-    try {
-        fb::Statement q(m.SQLC_DB, QStringLiteral("SELECT KOJI_NAME FROM T_KOJI WHERE KOJI_ID = "
-                                                  "CAST(:KOJI_ID AS VARCHAR(200))"));
-        q.set(QStringLiteral("KOJI_ID"), kojiId);
-        q.open();
-        return q.fetch() ? q.asString(0) : QString();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
 
 }  // namespace
 
@@ -185,21 +170,19 @@ Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
     row(QStringLiteral("状況"), {narrow(lineEdit("DBE_JYOKYO_FLG", "JYOKYO_FLG", QStringLiteral("状況"), true), 200)});
 
     // Codes with their names beside them.
-    row(QStringLiteral("担当者"),
-        {narrow(lineEdit("DBE_SYAIN_ID", "SYAIN_ID", QStringLiteral("担当者"), true), kCodeWidth),
-         lineEdit("DBE_SYAIN_NAME", "SYAIN_NAME", QStringLiteral("担当者名"), false, true)});
-    auto *kojiName = new QLineEdit(sheet);
-    kojiName->setObjectName(QStringLiteral("DBE_KOJI_ID_NAME"));
-    kojiName->setReadOnly(true);
-    kojiName->setFocusPolicy(Qt::NoFocus);
-    row(QStringLiteral("工事"),
-        {narrow(lineEdit("DBE_KOJI_ID", "KOJI_ID", QStringLiteral("工事"), true), kCodeWidth), kojiName});
-    row(QStringLiteral("書式"),
-        {narrow(lineEdit("DBE_FORMAT_ID", "FORMAT_ID", QStringLiteral("書式"), true), kCodeWidth),
-         lineEdit("DBE_FORMAT_NAME", "FORMAT_NAME", QStringLiteral("書式名"), false, true)});
-    for (const char *name : {"DBE_SYAIN_NAME", "DBE_FORMAT_NAME"})
-        if (auto *e = sheet->findChild<QLineEdit *>(QString::fromLatin1(name)))
-            e->setFocusPolicy(Qt::NoFocus);
+    auto codeRow = [&](const QString &caption, const window::CodeFieldSpec &spec) {
+        const window::CodeField f = window::MakeCodeField(h, sheet, spec);
+        c.bindings << f.binding;
+        row(caption, {narrow(f.code, kCodeWidth), f.name});
+    };
+    codeRow(QStringLiteral("担当者"), {"DBE_SYAIN_ID", "SYAIN_ID", QStringLiteral("担当者"), "DBE_SYAIN_NAME",
+                                       "SYAIN_NAME"});
+    codeRow(QStringLiteral("工事"), {"DBE_KOJI_ID", "KOJI_ID", QStringLiteral("工事"), "DBE_KOJI_ID_NAME", nullptr,
+                                     [&w](const QString &id) {
+                                         return window::ProjectName(w.Document().Module().SQLC_DB, id);
+                                     }});
+    codeRow(QStringLiteral("書式"), {"DBE_FORMAT_ID", "FORMAT_ID", QStringLiteral("書式"), "DBE_FORMAT_NAME",
+                                     "FORMAT_NAME"});
 
     // The ten free items under their titles (M_KOMOKUn_STR): 1 to 6 with the
     // heading picker, 7 a memo, 8 to 10 plain.
@@ -256,23 +239,13 @@ Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
 
     // What the cover shows of the header beyond its edits.
     QLabel *folder = c.folder;
-    // The project's id and name, read again only when the id changes.
-    auto cache = std::make_shared<std::pair<QString, QString>>(QStringLiteral("\n"), QString());
-    auto show = [&w, &h, address, address5, kojiName, folder, sheet, cache](const QString &field) {
+    auto show = [&h, address, address5, folder, sheet](const QString &field) {
         const bool all = field.isEmpty();
         if (all || field == QLatin1String("YUBIN") || field.startsWith(QLatin1String("ADDRESS"))) {
             address->setText(AddressText(headerText(h, "YUBIN"), headerText(h, "ADDRESS1234")));
             const QString five = headerText(h, "ADDRESS5");
             address5->setText(five);
             address5->setVisible(!five.isEmpty());
-        }
-        if (all || field == QLatin1String("KOJI_ID")) {
-            const QString id = headerText(h, "KOJI_ID");
-            if (id != cache->first) {
-                cache->first = id;
-                cache->second = projectName(w.Document().Module(), id);
-            }
-            kojiName->setText(cache->second);
         }
         if (all || field == QLatin1String("M_FOLDER_ID"))
             folder->setText(headerText(h, "M_FOLDER_NAME"));

@@ -1,5 +1,7 @@
 #include "editors/estimate/mitsumori_footer.h"
 
+#include "editors/window/totals_footer.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/dataset/format_float.h"
@@ -17,73 +19,55 @@ namespace mitsumori_footer {
 
 namespace {
 
-constexpr int kRowHeight = 19;
-// Grid columns of a panel: the row label, then these.
-enum Column { Label = 0, Estimate = 1, Budget = 2, Rate = 3, Profit = 4, Note = 5, TaxRate = 6 };
-
-struct Cell {
-    const char *field;
-    Column column;
-    const char *hint = nullptr;  // editable when set
-};
-
-struct Row {
-    const char *label;
-    std::initializer_list<Cell> cells;
-};
+using totals_footer::Cell;
+using totals_footer::Row;
+using totals_footer::Panel;
+using enum totals_footer::Column;
+constexpr totals_footer::Column Estimate = totals_footer::Amount;
 
 const char *const kBeforeHint = "税前値引の金額をマイナスをつけて入力します。";
 const char *const kAfterHint = "税後値引の金額をマイナスをつけて入力します。";
 const char *const kNoteHint = "値引の備考欄です。";
 const char *const kTaxHint = "消費税率を入力します。";
 
-const Row kWelfareRows[] = {
-    {"[工　事　計]", {{"M_KOJI_KEI", Estimate}, {"Y_KOJI_KEI", Budget}, {"KOJI_KEI_RIEKI_RITSU", Rate},
-                      {"KOJI_KEI_RIEKI", Profit}}},
-    {"[うち労務費]", {{"M_ROUMUHI", Estimate}, {"Y_ROUMUHI", Budget}}},
-    {"[法定福利費]", {{"M_H_FUKURIHI", Estimate}, {"Y_H_FUKURIHI", Budget}}},
-};
-const Row kTotalRow = {"[税込み合計]", {{"M_KEI_KOMI", Estimate}, {"Y_KEI_KOMI", Budget},
-                                       {"KEI_KOMI_RIEKI_RITSU", Rate}, {"KEI_KOMI_RIEKI", Profit}}};
-const Row kHikazeiRow = {"[うち非課税]", {{"M_HIKAZEI", Estimate}, {"Y_HIKAZEI", Budget}}};
-const Row kTaxRow = {"[消　費　税]", {{"M_TAX", Estimate}, {"Y_TAX", Budget}, {"TAX_RITSU", TaxRate, kTaxHint}}};
-
-QWidget *panel(QWidget *parent, const char *name, std::initializer_list<Row> rows, bool captions,
-               ds::ClientDataSet &header, const QString &suffix)
+const std::vector<Row> &welfareRows()
 {
-    auto *p = new QWidget(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    auto *grid = new QGridLayout(p);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(0);
-    int r = 0;
-    if (captions) {
-        const char *titles[] = {"見積金額", "実行金額", "利益率", "粗利益", "備考", "税率"};
-        for (int c = 0; c < 6; ++c) {
-            auto *t = new QLabel(QString::fromUtf8(titles[c]), p);
-            t->setAlignment(Qt::AlignCenter);
-            grid->addWidget(t, r, c + 1);
-        }
-        ++r;
-    }
-    for (const Row &row : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(row.label), p), r, Label);
-        for (const Cell &cell : row.cells) {
-            auto *edit = new QLineEdit(p);
-            edit->setObjectName(QStringLiteral("DBE_") + QLatin1String(cell.field) + suffix);
-            const bool editable = cell.hint != nullptr;
-            edit->setAlignment(cell.column == Note ? Qt::AlignLeft : Qt::AlignRight);
-            auto *binding = new ds::FieldBinding(header, QString::fromLatin1(cell.field), edit);
-            if (editable)
-                edit->setToolTip(QString::fromUtf8(cell.hint));
-            else
-                binding->setReadOnly(true);
-            grid->addWidget(edit, r, cell.column);
-        }
-        ++r;
-    }
-    p->setFixedHeight(r * kRowHeight);
-    return p;
+    static const std::vector<Row> rows = {
+        {"[工　事　計]", {{"M_KOJI_KEI", Estimate}, {"Y_KOJI_KEI", Budget}, {"KOJI_KEI_RIEKI_RITSU", Rate},
+                          {"KOJI_KEI_RIEKI", Profit}}},
+        {"[うち労務費]", {{"M_ROUMUHI", Estimate}, {"Y_ROUMUHI", Budget}}},
+        {"[法定福利費]", {{"M_H_FUKURIHI", Estimate}, {"Y_H_FUKURIHI", Budget}}},
+    };
+    return rows;
+}
+
+// The estimate's totals: the estimate and the budget column side by side.
+const totals_footer::Layout &estimateLayout()
+{
+    static const Row total = {"[税込み合計]", {{"M_KEI_KOMI", Estimate}, {"Y_KEI_KOMI", Budget},
+                                              {"KEI_KOMI_RIEKI_RITSU", Rate}, {"KEI_KOMI_RIEKI", Profit}}};
+    static const Row hikazei = {"[うち非課税]", {{"M_HIKAZEI", Estimate}, {"Y_HIKAZEI", Budget}}};
+    static const Row tax = {"[消　費　税]", {{"M_TAX", Estimate}, {"Y_TAX", Budget}, {"TAX_RITSU", TaxRate, kTaxHint}}};
+    static const Row beforeTax = {"[値　　　引]",
+                                  {{"M_BE_NEBIKI", Estimate, kBeforeHint}, {"M_BE_NEBIKI_TEKIYO", Note, kNoteHint}}};
+    static const Row afterTax = {"[値　　　引]",
+                                 {{"M_AF_NEBIKI", Estimate, kAfterHint}, {"M_AF_NEBIKI_TEKIYO", Note, kNoteHint}}};
+    static const Row kei = {"[合　　　計]", {{"M_KEI", Estimate}, {"Y_KEI", Budget}, {"KEI_RIEKI_RITSU", Rate},
+                                            {"KEI_RIEKI", Profit}}};
+    static const totals_footer::Layout layout{
+        {QStringLiteral("見積金額"), QStringLiteral("実行金額"), QStringLiteral("利益率"), QStringLiteral("粗利益"),
+         QStringLiteral("備考"), QStringLiteral("税率")},
+        {
+            // "税抜": discount before tax, welfare, totals with tax and the discount after it.
+            {"TabSheet1", "税抜", QString(),
+             {Panel{"P_BE_NEBIKI_NUKI", {beforeTax}, true}, Panel{"P_H_FUKURIHI_NUKI", welfareRows()},
+              Panel{"P_AF_NEBIKI_NUKI", {kei, hikazei, tax, afterTax, total}}}},
+            // "税込": discount after tax, welfare, the total with its tax share.
+            {"TabSheet2", "税込", QStringLiteral("2"),
+             {Panel{"P_BE_NEBIKI_KOMI", {afterTax}, true}, Panel{"P_H_FUKURIHI_KOMI", welfareRows()},
+              Panel{"P_AF_NEBIKI_KOMI", {total, hikazei, tax}}}},
+        }};
+    return layout;
 }
 
 // The left part: how an estimate price is proposed from the cost price
@@ -133,55 +117,7 @@ QString MarumeCaption(const QVariant &keta, const QString &hasu)
 
 void Build(QWidget *footer, ds::ClientDataSet &header, bool execFirst)
 {
-    footer->setObjectName(QStringLiteral("P_FOOTER"));
-    auto *outer = footer->layout() ? static_cast<QBoxLayout *>(footer->layout()) : new QVBoxLayout(footer);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    outer->addLayout(row);
-    row->addWidget(priceSettings(footer, header));
-    auto *tabs = new QTabWidget(footer);
-    tabs->setObjectName(QStringLiteral("PC_TOTAL"));
-    tabs->setTabPosition(QTabWidget::West);
-    row->addWidget(tabs, 1);
-
-    // "税抜": discount before tax, welfare, totals with tax and the discount after it.
-    auto *nuki = new QWidget(tabs);
-    nuki->setObjectName(QStringLiteral("TabSheet1"));
-    auto *nl = new QVBoxLayout(nuki);
-    nl->setContentsMargins(0, 0, 0, 0);
-    nl->setSpacing(0);
-    nl->addStretch();
-    nl->addWidget(panel(nuki, "P_BE_NEBIKI_NUKI",
-                        {{"[値　　　引]", {{"M_BE_NEBIKI", Estimate, kBeforeHint}, {"M_BE_NEBIKI_TEKIYO", Note, kNoteHint}}}},
-                        true, header, QString()));
-    nl->addWidget(panel(nuki, "P_H_FUKURIHI_NUKI", {kWelfareRows[0], kWelfareRows[1], kWelfareRows[2]}, false,
-                        header, QString()));
-    nl->addWidget(panel(nuki, "P_AF_NEBIKI_NUKI",
-                        {{"[合　　　計]", {{"M_KEI", Estimate}, {"Y_KEI", Budget}, {"KEI_RIEKI_RITSU", Rate},
-                                          {"KEI_RIEKI", Profit}}},
-                         kHikazeiRow,
-                         kTaxRow,
-                         {"[値　　　引]", {{"M_AF_NEBIKI", Estimate, kAfterHint}, {"M_AF_NEBIKI_TEKIYO", Note, kNoteHint}}},
-                         kTotalRow},
-                        false, header, QString()));
-    tabs->addTab(nuki, QStringLiteral("税抜"));
-
-    // "税込": discount after tax, welfare, the total with its tax share.
-    auto *komi = new QWidget(tabs);
-    komi->setObjectName(QStringLiteral("TabSheet2"));
-    auto *kl = new QVBoxLayout(komi);
-    kl->setContentsMargins(0, 0, 0, 0);
-    kl->setSpacing(0);
-    kl->addStretch();
-    const QString second = QStringLiteral("2");
-    kl->addWidget(panel(komi, "P_BE_NEBIKI_KOMI",
-                        {{"[値　　　引]", {{"M_AF_NEBIKI", Estimate, kAfterHint}, {"M_AF_NEBIKI_TEKIYO", Note, kNoteHint}}}},
-                        true, header, second));
-    kl->addWidget(panel(komi, "P_H_FUKURIHI_KOMI", {kWelfareRows[0], kWelfareRows[1], kWelfareRows[2]}, false,
-                        header, second));
-    kl->addWidget(panel(komi, "P_AF_NEBIKI_KOMI", {kTotalRow, kHikazeiRow, kTaxRow}, false, header, second));
-    tabs->addTab(komi, QStringLiteral("税込"));
+    totals_footer::Build(footer, header, estimateLayout(), priceSettings(footer, header));
     ArrangeColumns(footer, execFirst);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The footer under the estimate's line grids. On the left, the default
+// The estimate's footer under the line grids (the totals footer of every
+// line editor with the estimate's rows). On the left, the default
 // estimate price settings (DBCB_TANKA_HOU, DBE_INI_RIEKI_RITSU, the rounding
 // label L_MARUME and the recalculation button SpeedButton3); beside them the page control
 // PC_TOTAL with the tabs "税抜" (TabSheet1) and "税込" (TabSheet2), each a

@@ -44,9 +44,10 @@ TMitsumoriLineCommands::TMitsumoriLineCommands(TF_mitsumori_sub &w) : QObject(&w
     connectAction("A_REC_CUT", [this, &d] { return d.A_REC_CUT(Selected()); });
     connectAction("A_REC_PASTE", [&d] { return d.A_REC_PASTE(); });
     connectAction("A_REC_COPY_INSERT", [&d] { return d.A_REC_COPY_INSERT(); });
-    TF_mitsumori_sub::CreateFirstChild = [](TF_mitsumori_sub &window, PVirtualNode node) {
-        if (window.LineCommands)
-            window.LineCommands->CreateFirstChild(node);
+    TF_mitsumori_sub::CreateFirstChild = [](window::TLineEditorWindow &window, PVirtualNode node) {
+        auto *estimate = qobject_cast<TF_mitsumori_sub *>(&window);
+        if (estimate && estimate->LineCommands)
+            estimate->LineCommands->CreateFirstChild(node);
     };
 }
 

@@ -4,7 +4,7 @@
 #include "editors/document/document_core.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/read_dialogs.h"
+#include "editors/window/read_dialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/prompt/wait_cursor.h"
 

@@ -1,6 +1,7 @@
 #include "editors/window/command_table.h"
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -132,6 +133,50 @@ void AttachPopup(QWidget &target, QMenu &menu, std::function<void()> before)
                          const QWidget *from = area ? area->viewport() : &target;
                          menu.popup(from->mapToGlobal(pos));
                      });
+}
+
+QHash<QString, QAction *> MakeActions(QWidget &window, const ActionSet &specs)
+{
+    QHash<QString, QAction *> actions;
+    for (QAction *a : window.actions())
+        if (!a->objectName().isEmpty())
+            actions.insert(a->objectName(), a);
+    for (const ActionSpec &spec : specs) {
+        const QString name = QString::fromLatin1(spec.name);
+        QAction *a = actions.value(name);
+        if (!a) {
+            a = new QAction(QString::fromUtf8(spec.caption), &window);
+            a->setObjectName(name);
+            window.addAction(a);
+            actions.insert(name, a);
+        } else if (a->text().isEmpty()) {
+            a->setText(QString::fromUtf8(spec.caption));
+        }
+        if (*spec.hint)
+            a->setToolTip(QString::fromUtf8(spec.hint));
+        if (*spec.key) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+    }
+    return actions;
+}
+
+void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)
+{
+    auto *box = qobject_cast<QBoxLayout *>(window.layout());
+    if (!box)
+        return;
+    if (bars.menuBar)
+        box->setMenuBar(bars.menuBar);
+    if (bars.toolBar) {
+        box->insertWidget(0, bars.toolBar);
+        const QMargins m = box->contentsMargins();
+        window.setMinimumWidth(
+            std::max(window.minimumWidth(), bars.toolBar->sizeHint().width() + m.left() + m.right()));
+    }
+    if (stretch)
+        box->setStretchFactor(stretch, 1);
 }
 
 }  // namespace window

@@ -19,6 +19,23 @@ class QWidget;
 
 namespace window {
 
+// One command of a window: its action name, caption, key ("" for none) and
+// hint; editKey marks a key taken away while a grid cell is edited.
+struct ActionSpec {
+    const char *name;
+    const char *caption;
+    const char *key;
+    const char *hint;
+    bool editKey;
+};
+using ActionSet = std::vector<ActionSpec>;
+
+// Makes the actions of `specs` on `window`. An action the window has
+// already (by object name) keeps its handler and its caption (a missing
+// caption is filled in); it takes the spec's hint and key. Every key acts
+// on the whole window. Returns every named action of the window.
+QHash<QString, QAction *> MakeActions(QWidget &window, const ActionSet &specs);
+
 // One place of one command. `where` is
 //   "menu:<top>/<sub>/..."  an entry of the menu bar (submenus by caption),
 //   "toolbar"               a button of the tool bar,
@@ -49,6 +66,12 @@ using ActionFinder = std::function<QAction *(const QString &name)>;
 // (only with tool-bar entries) and the pop-up menus. An entry whose action
 // `find` does not know is left out.
 CommandBars BuildCommands(QWidget &window, const CommandTable &table, const ActionFinder &find);
+
+// Puts the menu bar and the tool bar of `bars` at the top of the window's
+// box layout; `stretch` (the pages) takes the height. The window is kept
+// wide enough for every tool button (none behind the overflow arrow, where
+// a drop-down could not open under it).
+void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch);
 
 // Opens `menu` just under `button` (at the pointer when there is none).
 void DropDownUnder(QMenu &menu, QWidget *button);

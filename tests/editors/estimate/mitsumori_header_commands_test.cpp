@@ -234,13 +234,13 @@ TEST_F(HeaderCommandsTest, PropertiesCountEveryLineAndWriteTheFolder)
         ASSERT_NE(k, nullptr);
         dlg.show();
         EXPECT_EQ(k->L_REC_COUNT->text(), "4");
-        EXPECT_EQ(k->L_M_NO->text(), "E-1");
+        EXPECT_EQ(k->L_NO->text(), "E-1");
         EXPECT_EQ(k->ShownFolder(), "0000000000");
         // The nested folder is in the tree under its parent.
-        EXPECT_EQ(k->E_M_FOLDER_ID->model()->rowCount(), 1);
+        EXPECT_EQ(k->E_FOLDER_ID->model()->rowCount(), 1);
         k->SelectFolder(QStringLiteral("0000000502"));
         EXPECT_EQ(k->ShownFolder(), "0000000502");
-        EXPECT_EQ(k->E_M_FOLDER_ID->currentText(), "浴室");
+        EXPECT_EQ(k->E_FOLDER_ID->currentText(), "浴室");
         k->B_CLOSE->click();
     };
     trigger(w, "A_MEMO");

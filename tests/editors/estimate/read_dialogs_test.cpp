@@ -1,6 +1,6 @@
 // The dialogs that read lines from another estimate or invoice, and the
 // editor's "見積書から内訳を読込み" on the offscreen platform.
-#include "editors/estimate/read_dialogs.h"
+#include "editors/window/read_dialogs.h"
 
 #include "data/modules/pick_lists.h"
 #include "editors/estimate/mitsumori_read_commands.h"

@@ -1,4 +1,4 @@
-#include "editors/estimate/read_dialogs.h"
+#include "editors/window/read_dialogs.h"
 
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"

@@ -1,4 +1,4 @@
-#include "editors/estimate/maths_parser.h"
+#include "editors/window/maths_parser.h"
 
 #include "platform/ui/message_box.h"
 

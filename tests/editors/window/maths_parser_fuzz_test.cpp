@@ -3,7 +3,7 @@
 // A text may be refused with one of the parser's own errors; nothing may
 // crash, hang, read out of bounds or throw anything else, and a compiled
 // formula evaluates.
-#include "editors/estimate/maths_parser.h"
+#include "editors/window/maths_parser.h"
 #include "tests/support/fuzz.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,432 @@
+#include "editors/document/open_document.h"
+
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+
+#include <QDateTime>
+
+namespace doc {
+
+namespace {
+
+ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+QString tenDigits(int n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+const QString TOpenDocument::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
+const QString TOpenDocument::DeleteErrorText = QStringLiteral("削除エラーが発生しました。");
+const QString TOpenDocument::UndoQuestionText =
+    QStringLiteral("直前の操作を行単位で元に戻しますか？\r\n\r\n※やり直し（リドゥ）はできません。");
+const QString TOpenDocument::LockDisabledText =
+    QStringLiteral("ロック機能は無効です。\r\n\r\nロック機能を使用する場合は「保守・環境」タブの「ロック設定」で有効にしてください。");
+const QString TOpenDocument::UnlockQuestionText = QStringLiteral("ロックを解除します。よろしいですか？");
+
+TOpenDocument::TOpenDocument(const DocumentKind &kind, TDM_db_m &m, TDM_db_lookup &lookup)
+    : kind_(kind), m_(m), lookup_(lookup)
+{
+}
+
+TOpenDocument::~TOpenDocument() = default;
+
+ds::ClientDataSet &TOpenDocument::Header() const { return *(m_.*kind_.header); }
+ds::ClientDataSet &TOpenDocument::Cover() const { return *(m_.*kind_.cover); }
+ds::ClientDataSet &TOpenDocument::Lines() const { return *(m_.*kind_.lines); }
+
+std::vector<ds::ClientDataSet *> TOpenDocument::datasets() const
+{
+    std::vector<ds::ClientDataSet *> out{&Lines()};
+    if (HasCover())
+        out.push_back(&Cover());
+    out.push_back(&Header());
+    return out;
+}
+
+QString TOpenDocument::LockedMessage() const
+{
+    return QStringLiteral("この") + QString::fromUtf8(kind_.name) + QStringLiteral("はロックされています。");
+}
+
+QString TOpenDocument::LockQuestion(bool withPassword) const
+{
+    QString text = QStringLiteral("この") + QString::fromUtf8(kind_.name) +
+                   QStringLiteral("をロックして保存します。よろしいですか？");
+    if (withPassword)
+        text += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
+    return text;
+}
+
+QString TOpenDocument::SaveTimeMessage(const QString &storedText) const
+{
+    return QStringLiteral("他のクライアントでこの") + QString::fromUtf8(kind_.name) +
+           QStringLiteral("のデータが更新されました。\r\n"
+                          "このまま保存するとデータに不整合が起こり、計算がおかしくなる可能性があります。\r\n\r\n"
+                          "他のクライアントの更新時刻： ") +
+           storedText + QStringLiteral("\r\n\r\n") + QStringLiteral("このまま保存しますか？") +
+           QStringLiteral("\r\n\r\n") + QString::fromUtf8(kind_.exportHint);
+}
+
+// ---------------------------------------------------------------- datasets
+
+void TOpenDocument::openDatasets(const QString &id)
+{
+    const QString key = QString::fromLatin1(kind_.idField);
+    held_.clear();
+    for (ds::ClientDataSet *d : {&Header(), HasCover() ? &Cover() : nullptr, &Lines()}) {
+        if (!d)
+            continue;
+        d->Close();
+        d->SetFiltered(false);
+        d->SetFilter(QString());
+        d->Params()[key] = id;
+        d->Open(m_.SQLC_DB);
+    }
+}
+
+void TOpenDocument::closeDatasets()
+{
+    clearViews();
+    for (ds::ClientDataSet *d : datasets()) {
+        d->Close();
+        d->SetFiltered(false);
+        d->SetFilter(QString());
+    }
+    svList_.clear();
+    coverPoints_.clear();
+    held_.clear();
+}
+
+bool TOpenDocument::holdIfExcluded(const std::vector<std::pair<QString, QVariant>> &values)
+{
+    const QString mark = QString::fromLatin1(kind_.excludeField);
+    for (const auto &[name, value] : values)
+        if (name == mark && !value.isNull()) {
+            held_.push_back(values);
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------- undo
+
+bool TOpenDocument::Recording() const { return m_.*kind_.svPointWriteFlag; }
+
+TOpenDocument::RecordingOff::RecordingOff(TOpenDocument &d)
+    : flag_(d.m_.*d.kind_.svPointWriteFlag), kept_(flag_)
+{
+    flag_ = false;
+}
+
+void TOpenDocument::RecordPoint()
+{
+    ds::ClientDataSet &lines = Lines();
+    const QString current = lines.Active() && !lines.IsEmpty()
+                                ? F(lines, kind_.lineIdField).AsString()
+                                : QString();
+    const QString linesPoint = tenDigits(lines.Active() ? lines.SavePoint() : 0);
+    // Nothing changed in the lines since the top point: it takes the
+    // present line and header point instead of a second entry.
+    if (!svList_.isEmpty() && svList_.last().left(10) == linesPoint)
+        popPoint();
+    svList_ << linesPoint + tenDigits(Header().Active() ? Header().SavePoint() : 0) + current;
+    coverPoints_.push_back(HasCover() && Cover().Active() ? Cover().SavePoint() : 0);
+}
+
+void TOpenDocument::popPoint()
+{
+    svList_.removeLast();
+    coverPoints_.pop_back();
+}
+
+void TOpenDocument::RestartUndo()
+{
+    svList_.clear();
+    coverPoints_.clear();
+    RecordPoint();
+}
+
+bool TOpenDocument::A_UNDO()
+{
+    if (svList_.isEmpty() || !open_)
+        return false;
+    RecordingOff off(*this);
+    ds::ClientDataSet &lines = Lines();
+    // A line being typed is part of the present state.
+    if (editing(lines))
+        lines.Cancel();
+    if (svList_.last().left(10) == tenDigits(lines.SavePoint()))
+        popPoint();
+    if (svList_.isEmpty())
+        return false;
+    if (!Prompts().yes(UndoQuestionText))
+        return false;
+    const QString top = svList_.last();
+    if (editing(Header()))
+        Header().Cancel();
+    if (HasCover() && Cover().Active() && editing(Cover()))
+        Cover().Cancel();
+    lines.SetSavePoint(top.left(10).toInt());
+    Header().SetSavePoint(top.mid(10, 10).toInt());
+    if (HasCover() && Cover().Active())
+        Cover().SetSavePoint(coverPoints_.back());
+    afterUndo(top.mid(20));
+    popPoint();
+    if (svList_.isEmpty())
+        RecordPoint();
+    return true;
+}
+
+// ---------------------------------------------------------------- changes and lock
+
+bool TOpenDocument::DATA_CHANGE_CHECK() const
+{
+    for (ds::ClientDataSet *d : datasets())
+        if (d->Active() && (editing(*d) || d->ChangeCount() > 0))
+            return true;
+    return false;
+}
+
+bool TOpenDocument::HasLoggedChanges() const
+{
+    for (ds::ClientDataSet *d : datasets())
+        if (d->Active() && d->ChangeCount() > 0)
+            return true;
+    return false;
+}
+
+bool TOpenDocument::LockFeatureOn() const { return LockSettingOn("USE_FLG"); }
+
+bool TOpenDocument::HasUnlockPassword() const
+{
+    ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
+    return lock && lock->Active() && !lock->IsEmpty() && !F(*lock, "UNLOCK_PASSWORD").AsString().isEmpty();
+}
+
+bool TOpenDocument::LockSettingOn(const char *flag) const
+{
+    ds::ClientDataSet *lock = lookup_.CDS_T_LOCK;
+    return lock && lock->Active() && !lock->IsEmpty() && F(*lock, flag).AsInteger() == 1;
+}
+
+bool TOpenDocument::LockCheck(bool dlg) const
+{
+    const bool on = LOCK_FLG && LockFeatureOn();
+    if (on && dlg)
+        Prompts().warning(LockedMessage());
+    return on;
+}
+
+bool TOpenDocument::A_LOCK()
+{
+    if (!LockFeatureOn()) {
+        Prompts().information(LockDisabledText);
+        return false;
+    }
+    if (LOCK_FLG)
+        return false;
+    if (!Prompts().yes(LockQuestion(HasUnlockPassword())))
+        return false;
+    if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
+                      F(Header(), kind_.idField).AsString(), TDM_db_m::LOCK_MARK)) {
+        Prompts().error(SaveErrorText);
+        return false;
+    }
+    LOCK_FLG = true;
+    COMMIT_FLG = true;
+    if (OnLockChanged)
+        OnLockChanged();
+    return true;
+}
+
+bool TOpenDocument::A_UNLOCK(const std::function<bool()> &askPassword)
+{
+    if (!LockFeatureOn() || !LOCK_FLG)
+        return false;
+    if (HasUnlockPassword()) {
+        if (!askPassword || !askPassword())
+            return false;
+    } else if (!Prompts().yes(UnlockQuestionText)) {
+        return false;
+    }
+    if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
+                      F(Header(), kind_.idField).AsString(), QString())) {
+        Prompts().error(SaveErrorText);
+        return false;
+    }
+    LOCK_FLG = false;
+    COMMIT_FLG = true;
+    if (OnLockChanged)
+        OnLockChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------- save and cancel
+
+void TOpenDocument::PostAll()
+{
+    for (ds::ClientDataSet *d : datasets())
+        if (d->Active() && editing(*d))
+            d->Post();
+}
+
+Answer TOpenDocument::SAVE_TIME_CHECK(bool CANCEL_FLG)
+{
+    overwriteStamp_.reset();
+    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT UPDATE_DATE FROM %1 WHERE %2 = :ID")
+                                    .arg(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField)));
+    q.set(QStringLiteral("ID"), F(Header(), kind_.idField).AsString());
+    q.open();
+    if (!q.fetch() || q.isNull(0))
+        return Answer::Yes;
+    const fb::Timestamp stored = q.asTimestamp(0);
+    q.close();
+    const ds::Field &held = F(Header(), "UPDATE_DATE");
+    const QString heldText = held.IsNull() ? QString() : held.AsTimestamp().toSecondsText();
+    const QString storedText = stored.toSecondsText();
+    if (heldText == storedText)
+        return Answer::Yes;
+    const PromptReply reply =
+        Prompts().ask(SaveTimeMessage(storedText), CANCEL_FLG ? PromptButtons::YesNoCancel : PromptButtons::YesNo,
+                      CANCEL_FLG ? PromptReply::Cancel : PromptReply::No, PromptIcon::Warning);
+    switch (reply) {
+    case PromptReply::Yes:
+        overwriteStamp_ = QVariant::fromValue(stored);
+        return Answer::Yes;
+    case PromptReply::Cancel:
+        return CANCEL_FLG ? Answer::Cancel : Answer::No;
+    default:
+        return Answer::No;
+    }
+}
+
+namespace {
+
+// The held lines stand in the lines for as long as the save runs; a failed
+// save takes them out again with every other change it did not keep.
+class HeldLines {
+public:
+    HeldLines(ds::ClientDataSet &lines, const std::vector<std::vector<std::pair<QString, QVariant>>> &held)
+        : lines_(lines), point_(lines.SavePoint())
+    {
+        if (held.empty())
+            return;
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines_, true);
+        for (const auto &row : held) {
+            clone.Append();
+            for (const auto &[name, value] : row)
+                if (ds::Field *f = clone.FindField(name))
+                    f->SetValue(value);
+            clone.Post();
+            ids_.push_back(row);
+        }
+        added_ = true;
+    }
+    // After the save: the lines show what a reopened document shows.
+    void saved(const char *lineId)
+    {
+        if (!added_)
+            return;
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines_, true);
+        const QString key = QString::fromLatin1(lineId);
+        for (const auto &row : ids_)
+            for (const auto &[name, value] : row)
+                if (name == key && clone.Locate(key, value))
+                    clone.Delete();
+        lines_.MergeChangeLog();
+        added_ = false;
+    }
+    ~HeldLines()
+    {
+        if (added_)
+            lines_.SetSavePoint(point_);
+    }
+    HeldLines(const HeldLines &) = delete;
+    HeldLines &operator=(const HeldLines &) = delete;
+
+private:
+    ds::ClientDataSet &lines_;
+    int point_;
+    bool added_ = false;
+    std::vector<std::vector<std::pair<QString, QVariant>>> ids_;
+};
+
+}  // namespace
+
+bool TOpenDocument::Commit()
+{
+    ErrorText.clear();
+    FlagScope saving(ON_SAVE_FLG, true);
+    std::optional<QVariant> held = overwriteStamp_;
+    overwriteStamp_.reset();
+    try {
+        PostAll();
+        // The routine stamps with the server's clock; the header carries a
+        // stamp before that so that a row never posted still counts as new.
+        if (!editing(Header()))
+            Header().Edit();
+        F(Header(), "UPDATE_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
+        Header().Post();
+    } catch (const std::exception &e) {
+        ErrorText = QString::fromStdString(e.what());
+        return false;
+    }
+    const QString newKoji = F(Header(), "KOJI_ID").AsString();
+    {
+        RecordingOff off(*this);
+        HeldLines extra(Lines(), held_);
+        if (!(m_.*kind_.commit)(OLD_KOJI_ID, newKoji, held)) {
+            ErrorText = m_.LastErrorText;
+            return false;
+        }
+        extra.saved(kind_.lineIdField);
+    }
+    held_.clear();
+    OLD_KOJI_ID = newKoji;
+    IS_NEW = false;
+    COMMIT_FLG = true;
+    RestartUndo();
+    return true;
+}
+
+bool TOpenDocument::CancelDocument()
+{
+    ErrorText.clear();
+    held_.clear();
+    if (IS_NEW) {
+        const QString id = Header().Active() && !Header().IsEmpty() ? F(Header(), kind_.idField).AsString() : QString();
+        if (!(m_.*kind_.remove)(id.isEmpty() ? openedId() : id)) {
+            ErrorText = m_.LastErrorText;
+            return false;
+        }
+        return true;
+    }
+    for (ds::ClientDataSet *d : {HasCover() ? &Cover() : nullptr, &Header(), &Lines()}) {
+        if (!d || !d->Active())
+            continue;
+        if (editing(*d))
+            d->Cancel();
+        d->CancelUpdates();
+    }
+    return true;
+}
+
+bool TOpenDocument::TaxRateDiffers() const
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty() || !Header().Active() || Header().IsEmpty())
+        return false;
+    return F(Header(), "TAX_RITSU").AsMoney() != F(*kaisya, "TAX_RITSU").AsMoney();
+}
+
+}  // namespace doc

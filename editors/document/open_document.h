@@ -1,0 +1,198 @@
+#pragma once
+// The open document of any editor, before any line tree: its datasets, the
+// undo points, the change and lock tests, the save with the save-time check,
+// the cancel and the lines a copy holds back. What differs between the kinds
+// of document is read from a DocumentKind.
+
+#include "editors/document/prompts.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TDM_db_m;
+class TDM_db_lookup;
+namespace ds {
+class ClientDataSet;
+}
+
+namespace doc {
+
+struct DocumentKind {
+    const char *name;              // the document's name in messages ("見積書", "請求書")
+    const char *headerTable;       // table of the header row
+    const char *idField;           // the document's key
+    const char *lineIdField;       // the line's key
+    const char *linkField;         // the line's link id (parent of its children)
+    const char *parentLinkField;   // the parent's link id
+    const char *linesTable;
+    const char *coverTable;        // null: no cover record
+    ds::ClientDataSet *TDM_db_m::*header;
+    ds::ClientDataSet *TDM_db_m::*cover;  // null: no cover record
+    ds::ClientDataSet *TDM_db_m::*lines;
+    bool TDM_db_m::*svPointWriteFlag;     // undo points recorded by the lines' scroll
+    bool (TDM_db_m::*commit)(const QString &, const QString &, const std::optional<QVariant> &);
+    bool (TDM_db_m::*remove)(const QString &);
+    const char *lockColumn;        // the stored lock mark
+    const char *excludeField;      // a line marked here stays out of the open document
+    const char *exportHint;        // the advice closing the save-time warning
+};
+
+// Answers of the save-time check, as dialog results.
+enum class Answer { Yes = 6, No = 7, Cancel = 2 };
+
+class TOpenDocument {
+public:
+    TOpenDocument(const DocumentKind &kind, TDM_db_m &m, TDM_db_lookup &lookup);
+    virtual ~TOpenDocument();
+    TOpenDocument(const TOpenDocument &) = delete;
+    TOpenDocument &operator=(const TOpenDocument &) = delete;
+
+    const DocumentKind &Kind() const { return kind_; }
+    TDM_db_m &Module() const { return m_; }
+    TDM_db_lookup &Lookups() const { return lookup_; }
+    ds::ClientDataSet &Header() const;
+    ds::ClientDataSet &Cover() const;  // only for a kind with a cover record
+    ds::ClientDataSet &Lines() const;
+    bool HasCover() const { return kind_.cover != nullptr; }
+    bool IsOpen() const { return open_; }
+
+    // Where the questions and messages go; DefaultPrompts() unless a window
+    // gave its own.
+    IPrompts &Prompts() const { return prompts_ ? *prompts_ : DefaultPrompts(); }
+    void SetPrompts(IPrompts *prompts) { prompts_ = prompts; }
+
+    // ---- State ----
+    bool IS_NEW = false;         // the row was reserved for this editor ("新規")
+    QString OLD_KOJI_ID;
+    bool LOCK_FLG = false;
+    bool COMMIT_FLG = false;
+    bool ON_SAVE_FLG = false;
+    bool ON_IMPORT_FLG = false;  // an import is running
+    QString ErrorText;
+
+    static const QString SaveErrorText;    // "登録エラーが発生しました。"
+    static const QString DeleteErrorText;  // "削除エラーが発生しました。"
+    static const QString UndoQuestionText;
+    static const QString LockDisabledText;
+    static const QString UnlockQuestionText;
+    // "この<kind>はロックされています。" and the lock question of this kind.
+    QString LockedMessage() const;
+    QString LockQuestion(bool withPassword) const;
+    QString SaveTimeMessage(const QString &storedText) const;
+
+    // ---- Undo points ----
+    // 30-character entries: lines save point, header save point (10 digits
+    // each), current line id.
+    const QStringList &SL_SV_LIST() const { return svList_; }
+    // Whether moving between lines records undo points.
+    bool Recording() const;
+    // Recording off for as long as it lives; back as it was also when the
+    // command throws. Guards nest.
+    class RecordingOff {
+    public:
+        explicit RecordingOff(TOpenDocument &d);
+        ~RecordingOff() { flag_ = kept_; }
+        RecordingOff(const RecordingOff &) = delete;
+        RecordingOff &operator=(const RecordingOff &) = delete;
+
+    private:
+        bool &flag_;
+        bool kept_;
+    };
+    // Records the present state; an unchanged top entry is replaced.
+    void RecordPoint();
+    // Empties the stack and records the present state as its first point.
+    void RestartUndo();
+    // Undoes back to the last point after the question (none when there is
+    // nothing to undo). True when something was undone.
+    bool A_UNDO();
+
+    // ---- Changes, lock ----
+    bool DATA_CHANGE_CHECK() const;
+    // Changes that reached a dataset's change log (a row still being typed
+    // does not count).
+    bool HasLoggedChanges() const;
+    bool LockFeatureOn() const;
+    bool HasUnlockPassword() const;
+    // A command flag of the lock settings (EXPORT_FLG, PDF_FLG, ...) is 1.
+    bool LockSettingOn(const char *flag) const;
+    // True when the feature is on and the document locked; with `dlg` the
+    // lock message is shown first.
+    bool LockCheck(bool dlg) const;
+    // Marks the document locked in the database after the question.
+    bool A_LOCK();
+    // Removes the mark: with an unlock password only after `askPassword`
+    // returned true, otherwise after the question.
+    bool A_UNLOCK(const std::function<bool()> &askPassword);
+    std::function<void()> OnLockChanged;
+
+    // ---- Save, cancel ----
+    // Posts lines, cover and header when they are being edited.
+    void PostAll();
+    // Compares the stored update time with the held one, to the second; asks
+    // when another workstation saved.
+    Answer SAVE_TIME_CHECK(bool CANCEL_FLG);
+    // Stamps and commits. On success: COMMIT_FLG, OLD_KOJI_ID follows, the
+    // document counts as saved, a new first undo point. On failure false
+    // with ErrorText; every pending edit and the undo list stay.
+    bool Commit();
+    // Drops pending changes (existing document) or deletes the reserved row
+    // (new document). False with ErrorText when the delete failed.
+    bool CancelDocument();
+    // The document's tax rate is not the company's present one.
+    bool TaxRateDiffers() const;
+
+    // Lines a copy took over that the document keeps out of its lines (they
+    // are marked in Kind().excludeField): stored with the next save, as a
+    // reopened document never shows them.
+    int HeldLineCount() const { return static_cast<int>(held_.size()); }
+
+protected:
+    // The id the document was opened with (its reserved row when new).
+    virtual QString openedId() const = 0;
+    // After undo put the datasets back: rebuild the view on them and focus
+    // the line `lineId`.
+    virtual void afterUndo(const QString &lineId) = 0;
+    // The views over the datasets are dropped (the datasets close).
+    virtual void clearViews() {}
+
+    // Opens the datasets by `id` (no filter).
+    void openDatasets(const QString &id);
+    void closeDatasets();
+    std::vector<ds::ClientDataSet *> datasets() const;  // lines, cover, header
+    // The current row of `source` (a copy's read) holds a line marked as
+    // excluded: it is kept for the save instead of being added to the lines.
+    bool holdIfExcluded(const std::vector<std::pair<QString, QVariant>> &values);
+    void clearHeld() { held_.clear(); }
+
+    const DocumentKind &kind_;
+    TDM_db_m &m_;
+    TDM_db_lookup &lookup_;
+    bool open_ = false;
+    QStringList svList_;
+    std::vector<int> coverPoints_;  // the cover's save point of each entry of svList_
+    std::optional<QVariant> overwriteStamp_;
+    IPrompts *prompts_ = nullptr;
+    std::vector<std::vector<std::pair<QString, QVariant>>> held_;
+
+private:
+    void popPoint();
+};
+
+// A flag set for a scope and put back, also on errors.
+struct FlagScope {
+    bool &flag;
+    bool old;
+    FlagScope(bool &f, bool value) : flag(f), old(f) { flag = value; }
+    ~FlagScope() { flag = old; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+};
+
+}  // namespace doc

@@ -1,0 +1,628 @@
+#include "editors/document/seikyu_document.h"
+
+#include "editors/document/document_text.h"
+#include "editors/document/line_document_impl.h"
+#include "editors/document/line_rows_p.h"
+#include "editors/document/tax_checks.h"
+
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace doc {
+
+const DocumentKind InvoiceKind{
+    "請求書",
+    "T_SEIKYU",
+    "S_ID",
+    "S_SUB_ID",
+    "S_LINK_ID",
+    "P_S_LINK_ID",
+    "T_SEIKYU_SUB",
+    nullptr,
+    &TDM_db_m::CDS_SEIKYU,
+    nullptr,
+    &TDM_db_m::CDS_SEIKYU_SUB,
+    &TDM_db_m::SEIKYU_SV_POINT_WRITE_FLG,
+    &TDM_db_m::SEIKYU_COMMIT,
+    &TDM_db_m::SEIKYU_DELETE,
+    "LOCK_FLG",
+    "S_PRINT_FLG",
+    "※「ファイル」「エクスポート」でデータを書き出し、新規請求書にインポートを強くおすすめします。",
+};
+
+void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
+
+template class TLineDocument<InvoiceTraits>;
+
+}  // namespace doc
+
+namespace {
+
+ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+void editRow(ds::ClientDataSet &d)
+{
+    if (!editing(d))
+        d.Edit();
+}
+
+fb::Timestamp today() { return fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))); }
+
+// Estimate header fields taken over by a new invoice under the invoice's name.
+const std::pair<const char *, const char *> kHeaderFromEstimate[] = {
+    {"S_SAKI", "M_SAKI"},
+    {"S_SUM_UCHIWAKE", "M_SUM_UCHIWAKE"},
+    {"S_BE_NEBIKI", "M_BE_NEBIKI"},
+    {"S_KOJI_KEI", "M_KOJI_KEI"},
+    {"S_ROUMUHI", "M_ROUMUHI"},
+    {"S_H_FUKURIHI", "M_H_FUKURIHI"},
+    {"S_HIKAZEI", "M_HIKAZEI"},
+    {"S_KEI", "M_KEI"},
+    {"S_KEI_TAX", "M_TAX"},
+    {"S_TAX", "M_TAX"},
+    {"S_AF_NEBIKI", "M_AF_NEBIKI"},
+    {"S_KEI_KOMI", "M_KEI_KOMI"},
+    {"S_BIKOU", "M_BIKOU"},
+    {"S_BE_NEBIKI_TEKIYO", "M_BE_NEBIKI_TEKIYO"},
+    {"S_AF_NEBIKI_TEKIYO", "M_AF_NEBIKI_TEKIYO"},
+};
+// Taken over under the same name.
+const char *const kHeaderSame[] = {
+    "CUST_ID", "CUST_NAME", "KOJI_ID", "KEISYO", "YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4",
+    "ADDRESS5", "TEL", "FAX", "KOJI_NAME", "KOJI_BASYO", "TAX_RITSU", "TAX_HASU", "KEI_HASU", "TANKA_KUBUN",
+    "SYAIN_ID", "H_FUKURIHI_CALC_FLG", "ROUMUHI_HOU", "ROUMUHI_RITSU", "KENPO_K_RITSU", "KAIGO_K_RITSU",
+    "KOSEI_K_RITSU", "JIDO_K_RITSU", "KOYO_K_RITSU", "ROSAI_K_RITSU", "KENPO_RITSU", "KAIGO_RITSU", "KOSEI_RITSU",
+    "JIDO_RITSU", "KOYO_RITSU", "ROSAI_RITSU",
+};
+// Estimate line fields under the invoice's name; the rest of kLineSame
+// under the same name.
+const std::pair<const char *, const char *> kLineFromEstimate[] = {
+    {"S_SU", "M_SU"},
+    {"S_TANKA", "M_TANKA"},
+    {"S_KEI", "M_KEI"},
+    {"S_SU_SYOKEI", "M_SU_SYOKEI"},
+    {"S_SYOKEI", "M_SYOKEI"},
+    {"S_PRINT_FLG", "M_PRINT_FLG"},
+};
+const char *const kLineSame[] = {
+    "NODE_LEVEL", "CHILD_COUNT", "KUBUN_FLG", "KOMOKU_NO", "KOMOKU_NAME", "SHIYO", "TEIKA", "TANI", "NEBIKI_RITSU",
+    "TEKIYO", "TAX_FLG", "HIDE_CHILD_FLG", "TENKI_KUBUN", "KEIHI_RITSU", "KEIHI_RIEKI_RITSU", "KEIHI_MARUME",
+    "KEIHI_HASU_SYORI", "ROUMUHI_FLG", "TANKA_MARUME", "MEMO",
+};
+
+}  // namespace
+
+const QString TSeikyuDocument::MissingText =
+    QStringLiteral("この請求書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TSeikyuDocument::SourceMissingText =
+    QStringLiteral("読み込む元のデータが見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TSeikyuDocument::LockedText = QStringLiteral("この請求書はロックされています。");
+const QString TSeikyuDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
+const QString TSeikyuDocument::CancelQuestionText =
+    QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString TSeikyuDocument::RecalcChangedText =
+    QStringLiteral("再計算により合計金額が更新されました。\r\n確認してください。");
+
+TSeikyuDocument::TSeikyuDocument(TDM_db_m &m, TDM_db_lookup &lookup) : TLineDocument(doc::InvoiceKind, m, lookup) {}
+
+TSeikyuDocument::~TSeikyuDocument()
+{
+    QObject::disconnect(rowWatch_);
+    Close();
+    if (F_seikyu_sub == this)
+        F_seikyu_sub = nullptr;
+}
+
+void TSeikyuDocument::MakeCurrent() { F_seikyu_sub = this; }
+
+bool TSeikyuDocument::isCurrent() const { return F_seikyu_sub == this; }
+
+void TSeikyuDocument::Close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    closeDatasets();
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TSeikyuDocument::Open()
+{
+    ErrorText.clear();
+    MakeCurrent();
+    bool &record = m_.SEIKYU_SV_POINT_WRITE_FLG;
+    record = false;
+    try {
+        openDatasets(OPEN_S_ID);
+        if (Header().IsEmpty()) {
+            ErrorText = MissingText;
+            record = true;
+            closeDatasets();
+            return false;
+        }
+        OLD_KOJI_ID = F(Header(), "KOJI_ID").AsString();
+        ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+        const bool company = kaisya && kaisya->Active() && !kaisya->IsEmpty();
+        if (IS_NEW) {
+            if (INS_COPY_MODE) {
+                A_INS_COPY();
+            } else {
+                ApplyNewDefaults();
+                ApplyProjectValues();
+            }
+            if (company && F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
+                editRow(Header());
+                F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
+            }
+        }
+        if (company) {
+            for (const char *name : {"TAX_HASU", "KEI_HASU"}) {
+                if (F(Header(), name).IsNull()) {
+                    editRow(Header());
+                    F(Header(), name).SetValue(F(*kaisya, name).Value());
+                }
+            }
+        }
+        if (Lines().IsEmpty())
+            Lines().Append();  // stays unposted: the invoice counts as changed
+        LOCK_FLG = !F(Header(), "LOCK_FLG").IsNull() && !F(Header(), "LOCK_FLG").AsString().isEmpty();
+        A_MAKE_VST();
+        m_.CHANGE_POST_FLG = true;
+    } catch (const std::exception &e) {
+        record = true;
+        ErrorText = QString::fromStdString(e.what());
+        closeDatasets();
+        return false;
+    }
+    record = true;
+    open_ = true;
+    CLOSE_FLG = true;
+    RestartUndo();
+    return true;
+}
+
+void TSeikyuDocument::ApplyNewDefaults()
+{
+    ds::ClientDataSet &h = Header();
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    ds::ClientDataSet *items = lookup_.CDS_T_KAISYA_S;
+    editRow(h);
+    F(h, "S_FOLDER_ID").SetAsString(INS_S_FOLDER_ID);
+    F(h, "S_DATE").SetAsTimestamp(today());
+    F(h, "S_TITLE").SetAsString(QStringLiteral("御　請　求　書"));
+    // The reservation's placeholder work name is no name of the user's.
+    F(h, "KOJI_NAME").SetAsString(QString());
+    auto take = [&](ds::ClientDataSet *from, const QString &to, const QString &source) {
+        if (from && from->Active() && !from->IsEmpty())
+            h.FieldByName(to).SetValue(from->FieldByName(source).Value());
+    };
+    auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
+    take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
+    for (int i = 1; i <= 10; ++i)
+        same(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
+    for (int i = 1; i <= 10; ++i)
+        same(items, QStringLiteral("S_KOMOKU%1").arg(i));
+    same(kaisya, QStringLiteral("TAX_RITSU"));
+    same(kaisya, QStringLiteral("TANKA_KUBUN"));
+    F(h, "TAX_PRINT").SetAsString(QStringLiteral("消費税出力"));
+    take(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("S_FORMAT_ID"));
+    same(kaisya, QStringLiteral("ROUMUHI_HOU"));
+    same(kaisya, QStringLiteral("ROUMUHI_RITSU"));
+    static const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
+    for (const char *suffix : {"_STR", "_K_RITSU", "_RITSU"})
+        for (const char *ins : kInsurances)
+            same(kaisya, QString::fromLatin1(ins) + QString::fromLatin1(suffix));
+    same(kaisya, QStringLiteral("HOKENRYO_RITSU"));
+    F(h, "S_H_FUKURIHI").SetAsInteger(0);
+    same(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
+}
+
+void TSeikyuDocument::ApplyProjectValues()
+{
+    ds::ClientDataSet *koji = m_.CDS_KOJI;
+    if (!KOJI_INS_MODE || !koji || !koji->Active() || koji->IsEmpty())
+        return;
+    ds::ClientDataSet &h = Header();
+    editRow(h);
+    auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
+    for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
+        same(name);
+    F(h, "S_SAKI").SetValue(F(*koji, "K_SAKI").Value());
+    for (const char *name : {"YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX",
+                             "KOJI_NAME", "KOJI_BASYO", "JYOKYO_FLG"})
+        same(name);
+}
+
+QString TSeikyuDocument::CHECK_S_FOLDER_ID()
+{
+    try {
+        const QString id = F(*lookup_.CDS_T_KAISYA, "S_FOLDER_ID").AsString();
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_S_FOLDER WHERE S_FOLDER_ID = :ID"));
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        if (q.fetch() && q.asInt(0) != 0)
+            return id;
+    } catch (const std::exception &) {
+    }
+    return TDM_db_m::NO_ID;
+}
+
+bool TSeikyuDocument::sourceExists(const char *table, const char *idField, const QString &id)
+{
+    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :ID")
+                                    .arg(QLatin1String(table), QLatin1String(idField)));
+    q.set(QStringLiteral("ID"), id);
+    q.open();
+    return q.fetch() && q.asInt(0) > 0;
+}
+
+namespace {
+
+// The columns of a query that feed the fields of a row, worked out once.
+struct ColumnMap {
+    std::vector<std::pair<ds::Field *, int>> pairs;
+    void add(ds::ClientDataSet &d, const fb::Statement &q, const char *field, const char *column)
+    {
+        const int col = q.columnIndex(QString::fromLatin1(column));
+        if (ds::Field *f = d.FindField(QString::fromLatin1(field)); f && col >= 0)
+            pairs.emplace_back(f, col);
+    }
+};
+
+}  // namespace
+
+bool TSeikyuDocument::A_INS_COPY()
+{
+    if (!INS_COPY_MODE)
+        return false;
+    if (!sourceExists("T_SEIKYU", "S_ID", INS_COPY_S_ID)) {
+        Prompts().error(SourceMissingText);
+        return false;
+    }
+    const RecordingOff off(*this);
+    // The copied figures stay as they are: no field rule recomputes them.
+    doc::FlagScope calc(m_.ON_CALC_FLG, true);
+    ds::ClientDataSet &h = Header();
+    editRow(h);
+    {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_SEIKYU WHERE S_ID = :ID"));
+        q.set(QStringLiteral("ID"), INS_COPY_S_ID);
+        q.open();
+        if (q.fetch()) {
+            static const QStringList skip{QStringLiteral("S_ID"), QStringLiteral("INSERT_DATE"),
+                                          QStringLiteral("UPDATE_DATE"), QStringLiteral("LOCK_FLG"),
+                                          QStringLiteral("S_NO")};
+            for (ds::Field *f : h.Fields()) {
+                if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
+                    continue;
+                const int col = q.columnIndex(f->FieldName());
+                if (col >= 0)
+                    f->SetValue(q.value(col));
+            }
+        }
+    }
+    if (!m_.CDS_KOJI || !m_.CDS_KOJI->Active())
+        F(h, "KOJI_NAME").SetAsString(QStringLiteral("（コピー） ") + F(h, "KOJI_NAME").AsString());
+
+    ds::ClientDataSet clone;
+    clone.CloneCursor(Lines(), true);
+    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_SEIKYU_SUB WHERE S_ID = :ID ORDER BY NODE_LEVEL, S_SUB_ID"));
+    q.set(QStringLiteral("ID"), INS_COPY_S_ID);
+    q.open();
+    ColumnMap columns;
+    for (ds::Field *f : clone.Fields())
+        if (f->Kind() == ds::FieldKind::Data && f->FieldName() != QLatin1String("S_ID") &&
+            f->FieldName() != QLatin1String("S_SUB_ID"))
+            columns.add(clone, q, f->FieldName().toLatin1().constData(), f->FieldName().toLatin1().constData());
+    const int excluded = q.columnIndex(QStringLiteral("S_PRINT_FLG"));
+    const linerows::IdDraws draws(m_.SQLC_DB);
+    while (q.fetch()) {
+        if (excluded >= 0 && !q.isNull(excluded)) {
+            // Kept for the save: a reopened invoice never shows it.
+            std::vector<std::pair<QString, QVariant>> row;
+            row.emplace_back(QStringLiteral("S_ID"), F(h, "S_ID").Value());
+            row.emplace_back(QStringLiteral("S_SUB_ID"), routine_sql::newId(m_.SQLC_DB, "STR_GET_S_SUB_ID"));
+            for (const auto &[f, col] : columns.pairs)
+                row.emplace_back(f->FieldName(), q.value(col));
+            holdIfExcluded(row);
+            continue;
+        }
+        clone.Append();
+        m_.CDS_SEIKYU_SUBNewRecord(clone);
+        for (const auto &[f, col] : columns.pairs)
+            f->SetValue(q.value(col));
+        clone.Post();
+    }
+    return true;
+}
+
+bool TSeikyuDocument::A_INS_MITSUMORI_READ()
+{
+    if (INS_COPY_M_ID.isEmpty())
+        return false;
+    if (!sourceExists("T_MITSUMORI", "M_ID", INS_COPY_M_ID)) {
+        Prompts().error(SourceMissingText);
+        return false;
+    }
+    const RecordingOff off(*this);
+    doc::FlagScope calc(m_.ON_CALC_FLG, true);
+    ds::ClientDataSet &h = Header();
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    const bool company = kaisya && kaisya->Active() && !kaisya->IsEmpty();
+    auto flagOn = [&](const QString &name) {
+        return company && kaisya->FindField(name) && kaisya->FieldByName(name).AsString() == QLatin1String("1");
+    };
+    editRow(h);
+    {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :ID"));
+        q.set(QStringLiteral("ID"), INS_COPY_M_ID);
+        q.open();
+        if (q.fetch()) {
+            ColumnMap map;
+            if (flagOn(QStringLiteral("S_M_NO_TENKI_FLG")))
+                map.add(h, q, "S_NO", "M_NO");
+            for (const auto &[to, from] : kHeaderFromEstimate)
+                map.add(h, q, to, from);
+            for (const char *name : kHeaderSame)
+                map.add(h, q, name, name);
+            for (int n = 1; n <= 10; ++n) {
+                if (!flagOn(QStringLiteral("S_TENKI_FLG%1").arg(n)))
+                    continue;
+                const QByteArray sStr = QStringLiteral("S_KOMOKU%1_STR").arg(n).toLatin1();
+                const QByteArray mStr = QStringLiteral("M_KOMOKU%1_STR").arg(n).toLatin1();
+                const QByteArray s = QStringLiteral("S_KOMOKU%1").arg(n).toLatin1();
+                const QByteArray m = QStringLiteral("M_KOMOKU%1").arg(n).toLatin1();
+                map.add(h, q, sStr.constData(), mStr.constData());
+                map.add(h, q, s.constData(), m.constData());
+            }
+            for (const auto &[f, col] : map.pairs)
+                f->SetValue(q.value(col));
+        }
+    }
+
+    ds::ClientDataSet &lines = Lines();
+    if (editing(lines))
+        lines.Cancel();
+    const linerows::Unfiltered unfiltered(lines);
+    ds::ClientDataSet clone;
+    clone.CloneCursor(lines, true);
+    clearHeld();
+    lines.DisableControls();
+    struct Enable {
+        ds::ClientDataSet &d;
+        ~Enable() { d.EnableControls(); }
+    } enable{lines};
+    for (clone.First(); !clone.IsEmpty();)
+        clone.Delete();
+
+    fb::Statement q(m_.SQLC_DB,
+                    QStringLiteral("SELECT * FROM T_MITSUMORI_SUB WHERE M_ID = :ID ORDER BY NODE_LEVEL, M_SUB_ID"));
+    q.set(QStringLiteral("ID"), INS_COPY_M_ID);
+    q.open();
+    ColumnMap map;
+    for (const auto &[to, from] : kLineFromEstimate)
+        map.add(clone, q, to, from);
+    for (const char *name : kLineSame)
+        map.add(clone, q, name, name);
+    const int mLink = q.columnIndex(QStringLiteral("M_LINK_ID"));
+    const int pLink = q.columnIndex(QStringLiteral("P_M_LINK_ID"));
+    const int excluded = q.columnIndex(QStringLiteral("M_PRINT_FLG"));
+    ds::Field &sLink = F(clone, "S_LINK_ID");
+    ds::Field &psLink = F(clone, "P_S_LINK_ID");
+    QHash<QString, QString> newLink;  // estimate link id → invoice link id
+    std::vector<std::pair<int, QString>> parents;        // clone row → estimate parent link
+    std::vector<std::pair<std::size_t, QString>> heldParents;  // held line → estimate parent link
+    {
+        const linerows::IdDraws draws(m_.SQLC_DB);
+        while (q.fetch()) {
+            const QString link = routine_sql::newId(m_.SQLC_DB, "STR_GET_S_LINK_ID");
+            if (mLink >= 0 && !q.isNull(mLink))
+                newLink.insert(q.value(mLink).toString(), link);
+            const QVariant parent = pLink >= 0 ? q.value(pLink) : QVariant();
+            if (excluded >= 0 && !q.isNull(excluded)) {
+                std::vector<std::pair<QString, QVariant>> row;
+                row.emplace_back(QStringLiteral("S_ID"), F(h, "S_ID").Value());
+                row.emplace_back(QStringLiteral("S_SUB_ID"), routine_sql::newId(m_.SQLC_DB, "STR_GET_S_SUB_ID"));
+                for (const auto &[f, col] : map.pairs)
+                    row.emplace_back(f->FieldName(), q.value(col));
+                row.emplace_back(QStringLiteral("S_LINK_ID"), link);
+                row.emplace_back(QStringLiteral("P_S_LINK_ID"), parent);
+                if (holdIfExcluded(row) && !parent.isNull())
+                    heldParents.emplace_back(held_.size() - 1, parent.toString());
+                continue;
+            }
+            clone.Append();
+            m_.CDS_SEIKYU_SUBNewRecord(clone);
+            for (const auto &[f, col] : map.pairs)
+                f->SetValue(q.value(col));
+            sLink.SetAsString(link);
+            psLink.SetValue(parent);
+            clone.Post();
+            if (!parent.isNull())
+                parents.emplace_back(clone.RecNo(), parent.toString());
+        }
+    }
+    // Every parent link points at the new link of its parent line; a parent
+    // that was not copied leaves it empty.
+    for (const auto &[row, parent] : parents) {
+        const QString mapped = TDM_db_m::IsTopLevelLinkId(parent) ? parent : newLink.value(parent);
+        clone.SetRecNo(row);
+        clone.Edit();
+        psLink.SetAsString(mapped);
+        clone.Post();
+    }
+    for (const auto &[index, parent] : heldParents)
+        for (auto &[name, value] : held_[index])
+            if (name == QLatin1String("P_S_LINK_ID"))
+                value = TDM_db_m::IsTopLevelLinkId(parent) ? parent : newLink.value(parent);
+    A_MAKE_VST();
+    m_.CHANGE_POST_FLG = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- editor interface
+
+void TSeikyuDocument::A_ACTION_CONTROL()
+{
+    if (OnActionControl)
+        OnActionControl();
+}
+
+void TSeikyuDocument::pageRowsChanged()
+{
+    m_.S_KAI_P_ROW_SET();
+    PageRowsChanged();
+}
+
+void TSeikyuDocument::PageRowsChanged()
+{
+    if (OnPageRowsChanged)
+        OnPageRowsChanged();
+}
+
+void TSeikyuDocument::FocusGridsAfterInsert()
+{
+    if (OnFocusGridsAfterInsert)
+        OnFocusGridsAfterInsert();
+}
+
+// ---------------------------------------------------------------- lines
+
+bool TSeikyuDocument::A_ALL_RECALC()
+{
+    if (!open_)
+        return false;
+    const Money before = F(Header(), "S_KEI_KOMI").AsMoney();
+    A_RE_MAKE_VST();
+    {
+        const RecordingOff off(*this);
+        const OwnMoves own(ownMoves_);
+        m_.ON_CALC_FLG = false;
+        m_.ON_PASTE_FLG = false;
+        inserting_ = false;
+        postLines();
+        // From every line that lies deeper than the one before it, and from
+        // the last one: each branch is summed once up to the top.
+        int level = -1;
+        tree::NodeId last = tree::NoNode;
+        for (tree::NodeId n = tree_.First(); n != tree::NoNode; n = tree_.Next(n)) {
+            const int l = tree_.Level(n);
+            if (l > level && last != tree::NoNode)
+                m_.CalcSeikyuSumKin(last);
+            level = l;
+            last = n;
+        }
+        if (last != tree::NoNode)
+            m_.CalcSeikyuSumKin(last);
+        if (tree_.First() == tree::NoNode) {
+            editRow(Header());
+            F(Header(), "S_SUM_UCHIWAKE").SetAsInteger(0);
+        }
+        if (editing(Header())) {
+            m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
+            Header().Post();
+        }
+    }
+    treeStamp_ = Lines().ChangeStamp();
+    if (F(Header(), "S_KEI_KOMI").AsMoney() == before)
+        return false;
+    Prompts().information(RecalcChangedText);
+    return true;
+}
+
+// ---------------------------------------------------------------- save, cancel
+
+bool TSeikyuDocument::A_SAVE(bool *refusedByUser)
+{
+    if (refusedByUser)
+        *refusedByUser = false;
+    if (ON_SAVE_FLG || !open_)
+        return false;
+    if (LockCheck(true))
+        return false;
+    if (SAVE_TIME_CHECK(false) != doc::Answer::Yes) {
+        if (refusedByUser)
+            *refusedByUser = true;
+        return false;
+    }
+    if (!Error_Chk())
+        return false;
+    if (Commit())
+        return true;
+    doc::PromptRequest r;
+    r.icon = doc::PromptIcon::Error;
+    r.text = SaveErrorText;
+    r.detail = ErrorText;
+    Prompts().Show(r);
+    if (Prompts().yes(ExportOfferText) && OnExport)
+        OnExport();
+    return false;
+}
+
+bool TSeikyuDocument::AutoSaveTick()
+{
+    if (!open_ || ON_SAVE_FLG || ON_IMPORT_FLG || !Recording() || !HasLoggedChanges())
+        return false;
+    // A locked invoice cannot be saved: the tick leaves it alone.
+    if (LockCheck(false))
+        return false;
+    return A_SAVE();
+}
+
+bool TSeikyuDocument::Cancel_Chk()
+{
+    if (!IS_NEW && !DATA_CHANGE_CHECK())
+        return true;
+    return Prompts().yes(CancelQuestionText, doc::PromptReply::No, doc::PromptIcon::Warning);
+}
+
+void TSeikyuDocument::CANCEL_SUB()
+{
+    if (!CancelDocument())
+        Prompts().error(DeleteErrorText);
+    CLOSE_FLG = false;
+    COMMIT_FLG = false;
+}
+
+bool TSeikyuDocument::A_S_DATE(const std::function<std::optional<QDate>(const QDate &)> &pick)
+{
+    if (!open_ || LockCheck(true) || !pick)
+        return false;
+    const ds::Field &date = F(Header(), "S_DATE");
+    const std::optional<QDate> chosen = pick(date.IsNull() ? QDate::currentDate() : date.AsTimestamp().toDate());
+    if (!chosen)
+        return false;
+    editRow(Header());
+    F(Header(), "S_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(*chosen, QTime(0, 0))));
+    return true;
+}
+
+bool TSeikyuDocument::TAX_RITSU_CHECK(bool statutoryCheck)
+{
+    return doc::TAX_RITSU_CHECK(Prompts(), doc::TaxRateFactsOf(Header(), "S_DATE", lookup_.CDS_T_KAISYA, statutoryCheck));
+}
+
+bool TSeikyuDocument::TANKA_KUBUN_CHECK(bool checkOn)
+{
+    return doc::TANKA_KUBUN_CHECK(Prompts(), checkOn, F(Header(), "TANKA_KUBUN").AsString());
+}
+
+bool TSeikyuDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
+{
+    doctext::Codes codes(m_);
+    return doctext::WriteFile(doctext::Variant::Invoice, doctext::SetsOf(m_, doctext::Variant::Invoice), codes, path,
+                              encoding, error);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The open invoice, without any widget: its header and lines, the line tree,
+// the opening modes (an existing invoice, a new one with the company's
+// defaults, a copy of another invoice, a new one from an estimate), saving
+// with the update-time check, undo, lock and cancel. It is the ISeikyuEditor
+// the invoice line rules reach; the invoice window shows it and maps its
+// keys, menus and dialogs onto these calls.
+
+#include "data/rules/invoice/seikyu_editor.h"
+#include "editors/document/line_document.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace doc {
+
+extern const DocumentKind InvoiceKind;
+
+// The invoice's line tree.
+struct InvoiceTraits {
+    using Data = TSeikyuTreeData;
+    static constexpr const char *subId = "S_SUB_ID";
+    static constexpr const char *parentLink = "P_S_LINK_ID";
+    static constexpr QString Data::*rSubId = &Data::R_S_SUB_ID;
+    static constexpr QString Data::*rLink = &Data::R_S_LINK_ID;
+    static constexpr QString Data::*rParentLink = &Data::R_P_S_LINK_ID;
+    static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
+};
+
+extern template class TLineDocument<InvoiceTraits>;
+
+}  // namespace doc
+
+class TSeikyuDocument : public doc::TLineDocument<doc::InvoiceTraits>, public ISeikyuEditor {
+public:
+    TSeikyuDocument(TDM_db_m &m, TDM_db_lookup &lookup);
+    ~TSeikyuDocument() override;
+
+    // ---- Opening ----
+    // Set by the opener before Open(); IS_NEW is the "新規" caption.
+    QString OPEN_S_ID;
+    bool INS_COPY_MODE = false;     // a copy of INS_COPY_S_ID
+    QString INS_COPY_S_ID;
+    QString INS_COPY_M_ID;          // the estimate read in at first show
+    QString INS_S_FOLDER_ID = QStringLiteral("0000000000");
+    bool KOJI_INS_MODE = false;     // take the values of the project open in CDS_KOJI
+    bool GOKEI_SEIKYU_MODE = false; // a combined invoice (built by its own command)
+    bool GOKEI_SEIKYU_ONLY_ONE_FLG = false;
+    QString LOCATE_S_SUB_ID;
+
+    // Loads OPEN_S_ID with undo recording off; a new invoice gets the copy
+    // (INS_COPY_MODE) or the company's defaults and the project's values, a
+    // missing rounding from the company and one empty line when it has none;
+    // the tree is built and the opening state is the first undo point. False
+    // with ErrorText when the invoice cannot be read or is gone.
+    bool Open();
+    // Makes this document the one the line rules reach (F_seikyu_sub).
+    void MakeCurrent();
+    void Close();
+    static const QString MissingText;
+
+    // Pieces of Open, public for the window and the tests.
+    void ApplyNewDefaults();
+    void ApplyProjectValues();
+    // Fills the new invoice from the invoice INS_COPY_S_ID (only with
+    // INS_COPY_MODE): the header but its id, number, times and lock; every
+    // line with a new row id, its link ids kept. False with ErrorText (and
+    // the message shown) when the source is gone; the invoice is unchanged.
+    bool A_INS_COPY();
+    // Reads the estimate INS_COPY_M_ID into the open invoice: the header by
+    // the company's transfer flags, every line with new link ids and the
+    // estimate's selling figures. False (the message shown, the invoice
+    // unchanged) when the estimate is gone.
+    bool A_INS_MITSUMORI_READ();
+    static const QString SourceMissingText;
+    // The company's invoice folder when it exists, else "0000000000".
+    QString CHECK_S_FOLDER_ID();
+
+    // ---- State ----
+    bool CLOSE_FLG = true;
+    QString &SV_P_S_LINK_ID = SV_P_LINK_ID;
+
+    // ---- ISeikyuEditor ----
+    TSeikyuTree &VST() override { return tree_; }
+    bool ON_INSERT_FLG() const override { return inserting_; }
+    void SetInserting(bool on) { inserting_ = on; }
+    void A_SV_POINT() override { RecordPoint(); }
+    void A_ACTION_CONTROL() override;
+    void PageRowsChanged() override;
+    void FocusGridsAfterInsert() override;
+    std::function<void()> OnActionControl;
+    std::function<void()> OnPageRowsChanged;
+    std::function<void()> OnFocusGridsAfterInsert;
+
+    // Shows the page of `node` (filter, page-break rows).
+    bool DataSetFilter(tree::NodeId node) { return ShowPage(node); }
+
+    // ---- Lines ----
+    // "再集計": the tree rebuilt keeping the focus, every branch rolled up,
+    // the header's totals following. True when the invoiced total changed
+    // (and the message was shown).
+    bool A_ALL_RECALC();
+    static const QString RecalcChangedText;
+
+    // ---- Save, undo, lock, cancel ----
+    static const QString LockedText;        // "この請求書はロックされています。"
+    static const QString ExportOfferText;   // "入力した内容をテキストファイルにエクスポートしますか？"
+    static const QString CancelQuestionText;
+    // The pre-save validation: every invoice passes.
+    bool Error_Chk() const { return true; }
+    // "保存": lock check, update-time check, commit. A failed commit shows
+    // SaveErrorText and offers the export (OnExport on Yes); the edits and
+    // the undo list stay. `refusedByUser`: the user answered No.
+    bool A_SAVE(bool *refusedByUser = nullptr);
+    std::function<void()> OnExport;
+    // The auto-save tick: saves only an unlocked invoice with logged changes
+    // while recording is on and no import runs; a locked one is left alone
+    // without a message. True when it saved.
+    bool AutoSaveTick();
+    // True at once for an existing invoice without changes; else the
+    // question (No focused).
+    bool Cancel_Chk();
+    // Discards the edits, or deletes the reserved row of a new invoice
+    // ("削除エラーが発生しました。" when that fails); CLOSE_FLG and
+    // COMMIT_FLG off.
+    void CANCEL_SUB();
+    // "請求日": refused on a locked invoice; `pick` is the calendar (it gets
+    // the invoice date or today and returns the chosen date, nothing when
+    // cancelled). True when the date was written.
+    bool A_S_DATE(const std::function<std::optional<QDate>(const QDate &)> &pick);
+
+    // ---- Checks of the outputs ----
+    // Each asks with No focused; true: go on. `statutoryCheck`:
+    // HOUTEI_TAX_RITSU_CHECK_FLG is "True"; `checkOn`: TANKA_KUBUN_CHECK_FLG.
+    bool TAX_RITSU_CHECK(bool statutoryCheck);
+    bool TANKA_KUBUN_CHECK(bool checkOn);
+
+    // ---- Document text file ----
+    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
+
+protected:
+    QString openedId() const override { return OPEN_S_ID; }
+    void pageRowsChanged() override;
+    bool isCurrent() const override;
+
+private:
+    bool sourceExists(const char *table, const char *idField, const QString &id);
+};

@@ -1,0 +1,417 @@
+#include "editors/invoice/f_seikyu_sub.h"
+
+#include "app/common/calendar_dialog.h"
+#include "app/grid/multi_title_grid.h"
+#include "app/main/f_main.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
+#include "editors/document/prompts.h"
+#include "editors/invoice/seikyu_actions.h"
+#include "editors/invoice/seikyu_cover.h"
+#include "lists/commands/estimate_commands.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field_binding.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/os/registry.h"
+
+namespace {
+
+const QString kSeikyuReserveFailText = QStringLiteral("請求No取得に失敗しました。再度実行してください。");
+const QString kStandard = QStringLiteral("標準");
+const QString kPrinted = QStringLiteral("印刷");
+
+}  // namespace
+
+const QString TF_seikyu_sub::LockedText = QStringLiteral("この請求書はロックされています。");
+
+// The document's questions as message boxes over the window.
+class TF_seikyu_sub::Prompts : public doc::IPrompts {
+public:
+    explicit Prompts(QWidget &w) : w_(w) {}
+    doc::PromptReply Show(const doc::PromptRequest &r) override { return MessageBox::show(r, &w_); }
+
+private:
+    QWidget &w_;
+};
+
+
+// What the window frame asks of the invoice.
+class TF_seikyu_sub::LineDocument : public window::ILineDocument {
+public:
+    explicit LineDocument(TSeikyuDocument &d) : d_(d) {}
+
+    bool Open() override
+    {
+        d_.MakeCurrent();
+        return d_.Open();
+    }
+    bool IsOpen() const override { return d_.IsOpen(); }
+    void Close() override { d_.Close(); }
+    QString ErrorText() const override { return d_.ErrorText; }
+    ds::ClientDataSet &Header() const override { return d_.Header(); }
+    bool IsNew() const override { return d_.IS_NEW; }
+    void SetNew(bool isNew) override { d_.IS_NEW = isNew; }
+    bool Committed() const override { return d_.COMMIT_FLG; }
+    bool Saving() const override { return d_.ON_SAVE_FLG; }
+    bool Importing() const override { return d_.ON_IMPORT_FLG; }
+    bool Recording() const override { return d_.Recording(); }
+    bool Changed() const override { return d_.DATA_CHANGE_CHECK(); }
+    bool HasLoggedChanges() const override { return d_.HasLoggedChanges(); }
+    bool Locked() const override { return d_.LockCheck(false); }
+    void PostAll() override { d_.PostAll(); }
+    bool Lock() override { return d_.A_LOCK(); }
+    bool Unlock(const std::function<bool()> &askPassword) override { return d_.A_UNLOCK(askPassword); }
+    bool Undo() override { return d_.A_UNDO(); }
+    bool Save(bool *refused) override { return d_.A_SAVE(refused); }
+    bool Commit() override { return d_.Commit(); }
+    window::SaveAnswer SaveTimeCheck() override
+    {
+        switch (d_.SAVE_TIME_CHECK(true)) {
+        case doc::Answer::Yes:
+            return window::SaveAnswer::Yes;
+        case doc::Answer::No:
+            return window::SaveAnswer::No;
+        default:
+            return window::SaveAnswer::Cancel;
+        }
+    }
+    bool Cancel() override { return d_.CancelDocument(); }
+    // An invoice keeps no opening snapshot.
+    bool RestoreOpeningState() override { return false; }
+    bool WriteSnapshot(const QString &) override { return true; }
+    bool TaxRateDiffers() const override { return d_.TaxRateDiffers(); }
+    QString SaveErrorText() const override { return TSeikyuDocument::SaveErrorText; }
+    QString DeleteErrorText() const override { return TSeikyuDocument::DeleteErrorText; }
+
+    tree::NodeStore &Tree() override { return d_.VST(); }
+    QString NodeText(tree::NodeId n) override { return TSeikyuDocument::GetKomokuName(d_.VST().Data(n)); }
+    ds::ClientDataSet &Lines() const override { return d_.Lines(); }
+    void MakeTree() override { d_.A_MAKE_VST(); }
+    void FocusLine(tree::NodeId n) override { d_.FocusLine(n); }
+    std::pair<window::LineNav, tree::NodeId> LevelUp() override { return nav(d_.A_VST_UP()); }
+    std::pair<window::LineNav, tree::NodeId> LevelDown() override { return nav(d_.A_VST_DOWN()); }
+    tree::NodeId PriorPage() override { return d_.A_UCHIWAKE_PRIOR(); }
+    tree::NodeId NextPage() override { return d_.A_UCHIWAKE_NEXT(); }
+    bool HasLocate() const override { return !d_.LOCATE_S_SUB_ID.isEmpty(); }
+    // Only the breakdown page is shown for it.
+    tree::NodeId Locate() override { return tree::NoNode; }
+    void SetFullExpanded(bool expanded) override { d_.SetFullExpanded(expanded); }
+    QString PageCaption() const override { return d_.L_KOMOKU_NAME; }
+    std::pair<QString, QString> RecordCount() const override
+    {
+        const doc::RecordCountTexts t = d_.Record_Count();
+        return {t.level, t.row};
+    }
+    void PageRowSet() override { d_.Module().S_KAI_P_ROW_SET(); }
+    void ActionControl() override { d_.A_ACTION_CONTROL(); }
+
+private:
+    static std::pair<window::LineNav, tree::NodeId> nav(const doc::Navigation &r)
+    {
+        return {static_cast<window::LineNav>(static_cast<int>(r.what)), r.node};
+    }
+    TSeikyuDocument &d_;
+};
+
+TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
+    : TLineEditorWindow(m, QStringLiteral("F_seikyu_sub"), QStringLiteral("請求書"), owner),
+      doc_(m, lookup),
+      edoc_(std::make_unique<LineDocument>(doc_)),
+      m_(m),
+      lookup_(lookup),
+      prompts_(std::make_unique<Prompts>(*this))
+{
+    doc_.SetPrompts(prompts_.get());
+    SetLineDocument(*edoc_);
+    m_.ON_CALC_FLG = false;
+    resize(1008, 868);
+    buildCover();
+    A_CLOSE_ACTION->setToolTip(QStringLiteral("請求書の編集を終了します。"));
+    doc_.OnLockChanged = [this] { LockChanged(); };
+    SetKubun(false);
+    ReadViewSettings();
+
+    T_MITSUMORI_SELECT = new QTimer(this);
+    T_MITSUMORI_SELECT->setObjectName(QStringLiteral("T_MITSUMORI_SELECT"));
+    T_MITSUMORI_SELECT->setSingleShot(true);
+    T_MITSUMORI_SELECT->setInterval(500);
+    connect(T_MITSUMORI_SELECT, &QTimer::timeout, this, &TF_seikyu_sub::T_MITSUMORI_SELECTTimer);
+    // After the frame's own first-show step (connected before this one).
+    connect(T_ON_SHOW, &QTimer::timeout, this, &TF_seikyu_sub::firstShowStep);
+
+    COMMANDS = new seikyu::SeikyuCommandSet(*this);
+    wireCommands();
+    COMMANDS->Build();
+}
+
+TF_seikyu_sub::~TF_seikyu_sub()
+{
+    T_MITSUMORI_SELECT->stop();
+    doc_.SetPrompts(nullptr);
+}
+
+QAction *TF_seikyu_sub::Action(const QString &name) const { return COMMANDS ? COMMANDS->Action(name) : nullptr; }
+
+void TF_seikyu_sub::buildCover()
+{
+    QWidget *page = CoverPage();
+    auto *outer = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setWidgetResizable(true);
+    auto *sheet = new QWidget(scroll);
+    sheet->setObjectName(QStringLiteral("P_OMOTE"));
+    scroll->setWidget(sheet);
+    outer->addWidget(scroll);
+    const seikyu_cover::Cover c =
+        seikyu_cover::Build(doc_.Header(), m_.SQLC_DB, sheet, [this](const char *name) {
+            if (QAction *a = Action(QString::fromLatin1(name)))
+                a->trigger();
+        });
+    custName_ = c.custName;
+    taxRitsu_ = c.taxRitsu;
+    coverBindings_ = c.bindings;
+}
+
+void TF_seikyu_sub::wireCommands()
+{
+    auto on = [this](const char *name, void (TF_seikyu_sub::*handler)()) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("A_S_DATE", &TF_seikyu_sub::A_S_DATEExecute);
+    on("A_DEFAULT_COLOR", &TF_seikyu_sub::A_DEFAULT_COLORExecute);
+    on("A_PRINT_COLOR", &TF_seikyu_sub::A_PRINT_COLORExecute);
+    connect(Action(QStringLiteral("A_INS_MITSUMORI_READ")), &QAction::triggered, this,
+            [this] { doc_.A_INS_MITSUMORI_READ(); ShowLinesChanged(); });
+    connect(Action(QStringLiteral("A_MANUAL")), &QAction::triggered, this, [] {
+        if (F_main && F_main->A_MANUAL)
+            F_main->A_MANUAL->trigger();
+    });
+    connect(Action(QStringLiteral("A_HOMEPAGE")), &QAction::triggered, this, [] {
+        if (F_main && F_main->A_HOMEPAGE)
+            F_main->A_HOMEPAGE->trigger();
+    });
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(COLOR_MODE == kStandard);
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(COLOR_MODE != kStandard);
+    Action(QStringLiteral("A_TEIKA_VISIBLE"))->setChecked(TEIKA_VISIBLE_FLG);
+    connect(Action(QStringLiteral("A_TEIKA_VISIBLE")), &QAction::toggled, this,
+            [this](bool on) { TEIKA_VISIBLE_FLG = on; });
+}
+
+// ---------------------------------------------------------------- opening
+
+TF_seikyu_sub::FirstShow TF_seikyu_sub::FirstShowStep(bool isNew, bool copy, bool combined,
+                                                      const QString &estimateId)
+{
+    if (!isNew || copy || combined)
+        return FirstShow::Nothing;
+    return estimateId.isEmpty() ? FirstShow::PickEstimate : FirstShow::ReadEstimate;
+}
+
+void TF_seikyu_sub::Apply(const OpenRequest &r)
+{
+    doc_.OPEN_S_ID = r.OPEN_S_ID;
+    if (r.isNew) {
+        doc_.INS_COPY_MODE = r.INS_COPY_MODE;
+        doc_.INS_COPY_S_ID = r.INS_COPY_S_ID;
+        doc_.INS_COPY_M_ID = r.INS_COPY_M_ID;
+        doc_.INS_S_FOLDER_ID = r.INS_S_FOLDER_ID;
+        doc_.KOJI_INS_MODE = r.KOJI_INS_MODE;
+        doc_.GOKEI_SEIKYU_MODE = r.GOKEI_SEIKYU_MODE;
+        doc_.GOKEI_SEIKYU_ONLY_ONE_FLG = r.GOKEI_SEIKYU_ONLY_ONE_FLG;
+    }
+    doc_.LOCATE_S_SUB_ID = r.LOCATE_S_SUB_ID;
+    SetKubun(r.isNew);
+}
+
+std::optional<bool> TF_seikyu_sub::RunModal(QWidget *owner, TDM_db_m &m, TDM_db_lookup &lookup,
+                                            const OpenRequest &request)
+{
+    return RunModalFrame(
+        owner, request.OPEN_S_ID, request.isNew, [&m] { return m.INSERT_T_SEIKYU(); }, kSeikyuReserveFailText,
+        nullptr, [] {},
+        [&](const QString &id) {
+            TF_seikyu_sub w(m, lookup, owner);
+            w.SetModalRun(true);
+            OpenRequest r = request;
+            r.OPEN_S_ID = id;
+            w.Apply(r);
+            if (OnCreated)
+                OnCreated(w);
+            w.exec();
+            return w.COMMIT_FLG;
+        });
+}
+
+void TF_seikyu_sub::changeEvent(QEvent *event)
+{
+    TLineEditorWindow::changeEvent(event);
+    startFirstShow();
+}
+
+void TF_seikyu_sub::showEvent(QShowEvent *event)
+{
+    TLineEditorWindow::showEvent(event);
+    // After the frame's first activation, which runs once the window is up.
+    QTimer::singleShot(0, this, [this] { startFirstShow(); });
+}
+
+// A new invoice always has its first-show step (the estimate pick or read),
+// even when the frame had no question to ask.
+void TF_seikyu_sub::startFirstShow()
+{
+    if (OPEN_FLG || firstShowStarted_)
+        return;
+    firstShowStarted_ = true;
+    if (!doc_.IS_NEW) {
+        startUpDone_ = true;
+        return;
+    }
+    if (!T_ON_SHOW->isActive()) {
+        setEnabled(false);
+        T_ON_SHOW->start();
+    }
+}
+
+void TF_seikyu_sub::ShowLocked(bool locked)
+{
+    TLineEditorWindow::ShowLocked(locked);
+    for (QObject *o : coverBindings_)
+        if (auto *b = qobject_cast<ds::FieldBinding *>(o))
+            b->setReadOnly(locked);
+}
+
+void TF_seikyu_sub::firstShowStep()
+{
+    switch (FirstShowStep(KubunCaption() == QStringLiteral("新規"), doc_.INS_COPY_MODE, doc_.GOKEI_SEIKYU_MODE,
+                          doc_.INS_COPY_M_ID)) {
+    case FirstShow::ReadEstimate:
+        doc_.A_INS_MITSUMORI_READ();
+        ShowLinesChanged();
+        break;
+    case FirstShow::PickEstimate:
+        setEnabled(false);
+        T_MITSUMORI_SELECT->start();
+        break;
+    case FirstShow::Nothing:
+        if (doc_.GOKEI_SEIKYU_MODE && BuildCombined)
+            BuildCombined(*this);
+        break;
+    }
+    startUpDone_ = !T_MITSUMORI_SELECT->isActive();
+}
+
+void TF_seikyu_sub::T_MITSUMORI_SELECTTimer()
+{
+    T_MITSUMORI_SELECT->stop();
+    std::optional<PickResult> chosen;
+    if (PickLists) {
+        PickRequest rq;
+        rq.call = QStringLiteral("請求書");
+        chosen = PickLists->Pick(PickKind::Mitsumori, rq, this);
+    }
+    setEnabled(true);
+    if (chosen && !chosen->value.isEmpty()) {
+        doc_.INS_COPY_M_ID = chosen->value;
+        doc_.A_INS_MITSUMORI_READ();
+        ShowLinesChanged();
+    }
+    // Without a choice the invoice stays as opened: the defaults and one empty line.
+    startUpDone_ = true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TF_seikyu_sub::A_S_DATEExecute()
+{
+    doc_.A_S_DATE([this](const QDate &shown) -> std::optional<QDate> {
+        if (PickDate)
+            return PickDate(this, shown);
+        TF_calendar dlg(this);
+        dlg.setWindowTitle(QStringLiteral("請求日"));
+        dlg.CAL_DATE = shown;
+        dlg.exec();
+        update();
+        return dlg.OK_FLG ? std::optional<QDate>(dlg.CAL_DATE) : std::nullopt;
+    });
+    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("DBE_S_DATE")))
+        edit->end(false);
+}
+
+void TF_seikyu_sub::A_DEFAULT_COLORExecute()
+{
+    COLOR_MODE = kStandard;
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(true);
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(false);
+    DBGrid1->viewport()->update();
+    DBGrid2->viewport()->update();
+}
+
+void TF_seikyu_sub::A_PRINT_COLORExecute()
+{
+    COLOR_MODE = kPrinted;
+    Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(true);
+    Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(false);
+    DBGrid1->viewport()->update();
+    DBGrid2->viewport()->update();
+}
+
+// ---------------------------------------------------------------- settings
+
+void TF_seikyu_sub::ReadViewSettings()
+{
+    TLineEditorWindow::ReadViewSettings();
+    os::Registry reg;
+    const bool open = reg.OpenKey(FormKey(), false);
+    auto text = [&](const char *name) { return open ? reg.ReadStr(QString::fromLatin1(name), QString()) : QString(); };
+    TEIKA_VISIBLE_FLG = text("TEIKA_VISIBLE_FLG") == QLatin1String("True");
+    V_KOMOKU_NAME_FLG = text("V_KOMOKU_NAME_FLG") != QLatin1String("False");
+    V_SHIYO_FLG = text("V_SHIYO_FLG") == QLatin1String("True");
+    V_S_SU_FLG = text("V_S_SU_FLG") == QLatin1String("True");
+    V_S_KEI_FLG = text("V_S_KEI_FLG") == QLatin1String("True");
+}
+
+void TF_seikyu_sub::WriteViewSettings()
+{
+    TLineEditorWindow::WriteViewSettings();
+    os::Registry reg;
+    if (!reg.OpenKey(FormKey(), true))
+        return;
+    reg.WriteString(QStringLiteral("TEIKA_VISIBLE_FLG"), TEIKA_VISIBLE_FLG ? QStringLiteral("True")
+                                                                            : QStringLiteral("False"));
+    reg.CloseKey();
+    reg.Flush();
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace seikyu {
+
+void RegisterEditor()
+{
+    lists::EstimateOpeners().invoice = [](QWidget *owner, const lists::InvoiceOpenRequest &r) {
+        if (!DM_db_m || !DM_db_lookup)
+            return;
+        TF_seikyu_sub::OpenRequest req;
+        req.OPEN_S_ID = r.OPEN_S_ID;
+        req.isNew = true;
+        req.INS_COPY_MODE = r.INS_COPY_MODE;
+        req.INS_COPY_S_ID = r.INS_COPY_S_ID;
+        req.INS_COPY_M_ID = r.INS_COPY_M_ID;
+        req.KOJI_INS_MODE = r.KOJI_INS_MODE;
+        req.GOKEI_SEIKYU_MODE = r.GOKEI_SEIKYU_MODE;
+        req.GOKEI_SEIKYU_ONLY_ONE_FLG = r.GOKEI_SEIKYU_ONLY_ONE_FLG;
+        TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req);
+    };
+}
+
+}  // namespace seikyu

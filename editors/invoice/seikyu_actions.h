@@ -1,0 +1,77 @@
+#pragma once
+// The invoice editor's commands as data: each action with its caption, key
+// and hint, where it stands (menu bar, tool bar with its drop-down buttons),
+// and which commands wait for work not built yet (present, but disabled).
+// SeikyuCommandSet makes the actions on a window and builds its bars from
+// these tables, so that a test can walk them as a user finds them.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QWidget;
+namespace window {
+struct CommandEntry;
+}
+
+namespace seikyu {
+
+struct ActionSpec {
+    const char *name;
+    const char *caption;
+    const char *key;   // "" for none
+    const char *hint;  // "" for none
+    bool editKey;      // the key is taken away while a grid cell is edited
+    bool later;        // what runs it is not built yet: shown, disabled
+};
+// Every command of the editor, those with keys first.
+const std::vector<ActionSpec> &ActionSet();
+const ActionSpec *FindSpec(const QString &name);
+
+// The menu bar, the tool bar with its buttons' own captions, and the
+// drop-down menus of the tool buttons (PM_KEI, PM_READ, PM_EXCEL, PM_IKKATSU).
+const std::vector<window::CommandEntry> &CommandPlaces();
+
+// A tool button that drops its menu down under itself.
+struct DropDown {
+    const char *action;  // the command the button runs
+    const char *menu;    // the pop-up it drops down
+    const char *button;  // the tool button's object name
+};
+const std::vector<DropDown> &DropDowns();
+
+// The actions and bars of one window.
+class SeikyuCommandSet : public QObject {
+    Q_OBJECT
+public:
+    // Makes every action of ActionSet on `w` (keys on the whole window);
+    // actions `w` already has by that name keep their handlers.
+    explicit SeikyuCommandSet(QWidget &w);
+
+    QAction *Action(const QString &name) const { return actions_.value(name); }
+    const QHash<QString, QAction *> &Actions() const { return actions_; }
+
+    // Builds the menu bar, the tool bar and the drop-downs, and connects
+    // the drop-down commands. Commands marked `later` are disabled.
+    void Build();
+    // Takes the edit keys away (a cell editor opened) or gives them back.
+    void SetEditKeys(bool on);
+    // Drops `menu` under its tool button.
+    void DropDownMenu(const QString &menu);
+
+    QMenuBar *MainMenu = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QHash<QString, QMenu *> Popups;
+
+private:
+    QWidget &w_;
+    QHash<QString, QAction *> actions_;
+};
+
+}  // namespace seikyu
