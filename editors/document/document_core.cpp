@@ -37,6 +37,8 @@ const DocumentKind EstimateKind{
     "LOCK_FLG",
     "M_PRINT_FLG",
     "※「ファイル」「PC」「エクスポート」でデータを書き出し、新規見積書にインポートを強くおすすめします。",
+    &TDM_db_m::CDS_MITSUMORI_SUBNewRecord,
+    "STR_GET_M_SUB_ID",
 };
 
 void EstimateTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Mitsumori_TreeBuild(t, lines); }
@@ -300,31 +302,10 @@ void TMitsumoriDocument::A_INS_COPY()
         editRow(y);
     copyTable(QStringLiteral("SELECT * FROM T_MITSUMORI_Y WHERE M_ID = :ID"), y, {QStringLiteral("M_ID")});
 
-    ds::ClientDataSet clone;
-    clone.CloneCursor(Lines(), true);
-    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_MITSUMORI_SUB WHERE M_ID = :ID ORDER BY NODE_LEVEL, M_SUB_ID"));
-    q.set(QStringLiteral("ID"), INS_COPY_M_ID);
-    q.open();
-    std::vector<std::pair<ds::Field *, int>> columns;
-    bool first = true;
-    while (q.fetch()) {
-        clone.Append();
-        m_.CDS_MITSUMORI_SUBNewRecord(clone);
-        if (first) {
-            for (ds::Field *f : clone.Fields()) {
-                if (f->Kind() != ds::FieldKind::Data || f->FieldName() == QLatin1String("M_ID") ||
-                    f->FieldName() == QLatin1String("M_SUB_ID"))
-                    continue;
-                const int col = q.columnIndex(f->FieldName());
-                if (col >= 0)
-                    columns.emplace_back(f, col);
-            }
-            first = false;
-        }
-        for (const auto &[f, col] : columns)
-            f->SetValue(q.value(col));
-        clone.Post();
-    }
+    // Lines the estimate keeps out of its view (M_PRINT_FLG) are stored
+    // with the copy but stay out of its tree and totals, as after a reopen.
+    copyLines(QStringLiteral("SELECT * FROM T_MITSUMORI_SUB WHERE M_ID = :ID ORDER BY NODE_LEVEL, M_SUB_ID"),
+              INS_COPY_M_ID);
 }
 
 void TMitsumoriDocument::Close()

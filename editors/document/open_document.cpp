@@ -2,6 +2,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
@@ -114,6 +115,55 @@ bool TOpenDocument::holdIfExcluded(const std::vector<std::pair<QString, QVariant
             return true;
         }
     return false;
+}
+
+void TOpenDocument::copyLines(const QString &sql, const QString &sourceId)
+{
+    ds::ClientDataSet clone;
+    clone.CloneCursor(Lines(), true);
+    fb::Statement q(m_.SQLC_DB, sql);
+    q.set(QStringLiteral("ID"), sourceId);
+    q.open();
+    const QString docId = QString::fromLatin1(kind_.idField);
+    const QString lineId = QString::fromLatin1(kind_.lineIdField);
+    std::vector<std::pair<ds::Field *, int>> columns;
+    for (ds::Field *f : clone.Fields()) {
+        if (f->Kind() != ds::FieldKind::Data || f->FieldName() == docId || f->FieldName() == lineId)
+            continue;
+        const int col = q.columnIndex(f->FieldName());
+        if (col >= 0)
+            columns.emplace_back(f, col);
+    }
+    const int excluded = q.columnIndex(QString::fromLatin1(kind_.excludeField));
+    const QVariant ownId = F(Header(), kind_.idField).Value();
+    // Ids drawn in bulk share one short transaction.
+    const bool own = !m_.SQLC_DB.inTransaction();
+    if (own)
+        m_.SQLC_DB.startTransaction(1);
+    try {
+        while (q.fetch()) {
+            if (excluded >= 0 && !q.isNull(excluded)) {
+                std::vector<std::pair<QString, QVariant>> row;
+                row.emplace_back(docId, ownId);
+                row.emplace_back(lineId, routine_sql::newId(m_.SQLC_DB, kind_.lineIdProcedure));
+                for (const auto &[f, col] : columns)
+                    row.emplace_back(f->FieldName(), q.value(col));
+                holdIfExcluded(row);
+                continue;
+            }
+            clone.Append();
+            (m_.*kind_.newLine)(clone);
+            for (const auto &[f, col] : columns)
+                f->SetValue(q.value(col));
+            clone.Post();
+        }
+    } catch (...) {
+        if (own)
+            m_.SQLC_DB.rollback();
+        throw;
+    }
+    if (own)
+        m_.SQLC_DB.commit();
 }
 
 // ---------------------------------------------------------------- undo

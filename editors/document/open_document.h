@@ -41,6 +41,8 @@ struct DocumentKind {
     const char *lockColumn;        // the stored lock mark
     const char *excludeField;      // a line marked here stays out of the open document
     const char *exportHint;        // the advice closing the save-time warning
+    void (TDM_db_m::*newLine)(ds::ClientDataSet &);  // the lines' new-record routine
+    const char *lineIdProcedure;   // draws a new line id
 };
 
 // Answers of the save-time check, as dialog results.
@@ -166,9 +168,15 @@ protected:
     void openDatasets(const QString &id);
     void closeDatasets();
     std::vector<ds::ClientDataSet *> datasets() const;  // lines, cover, header
-    // The current row of `source` (a copy's read) holds a line marked as
-    // excluded: it is kept for the save instead of being added to the lines.
+    // A line read by a copy (field name, value) that is marked as excluded
+    // is kept for the save instead of being added to the lines: true when
+    // it was kept.
     bool holdIfExcluded(const std::vector<std::pair<QString, QVariant>> &values);
+    // Appends every line of `sql` (the source document bound as :ID) to the
+    // lines through a clone without events: each a new row of the kind's
+    // new-record routine with every other data field copied (so link ids
+    // stay); a line marked as excluded is held for the save instead.
+    void copyLines(const QString &sql, const QString &sourceId);
     void clearHeld() { held_.clear(); }
 
     const DocumentKind &kind_;

@@ -35,6 +35,8 @@ const DocumentKind InvoiceKind{
     "LOCK_FLG",
     "S_PRINT_FLG",
     "※「ファイル」「エクスポート」でデータを書き出し、新規請求書にインポートを強くおすすめします。",
+    &TDM_db_m::CDS_SEIKYU_SUBNewRecord,
+    "STR_GET_S_SUB_ID",
 };
 
 void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
@@ -112,6 +114,8 @@ const QString TSeikyuDocument::LockedText = QStringLiteral("この請求書は�
 const QString TSeikyuDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
 const QString TSeikyuDocument::CancelQuestionText =
     QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString TSeikyuDocument::TaxRateChangedText =
+    QStringLiteral("消費税率が現在の税率と異なります。\r\n確認してください。");
 const QString TSeikyuDocument::RecalcChangedText =
     QStringLiteral("再計算により合計金額が更新されました。\r\n確認してください。");
 
@@ -317,35 +321,8 @@ bool TSeikyuDocument::A_INS_COPY()
     if (!m_.CDS_KOJI || !m_.CDS_KOJI->Active())
         F(h, "KOJI_NAME").SetAsString(QStringLiteral("（コピー） ") + F(h, "KOJI_NAME").AsString());
 
-    ds::ClientDataSet clone;
-    clone.CloneCursor(Lines(), true);
-    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_SEIKYU_SUB WHERE S_ID = :ID ORDER BY NODE_LEVEL, S_SUB_ID"));
-    q.set(QStringLiteral("ID"), INS_COPY_S_ID);
-    q.open();
-    ColumnMap columns;
-    for (ds::Field *f : clone.Fields())
-        if (f->Kind() == ds::FieldKind::Data && f->FieldName() != QLatin1String("S_ID") &&
-            f->FieldName() != QLatin1String("S_SUB_ID"))
-            columns.add(clone, q, f->FieldName().toLatin1().constData(), f->FieldName().toLatin1().constData());
-    const int excluded = q.columnIndex(QStringLiteral("S_PRINT_FLG"));
-    const linerows::IdDraws draws(m_.SQLC_DB);
-    while (q.fetch()) {
-        if (excluded >= 0 && !q.isNull(excluded)) {
-            // Kept for the save: a reopened invoice never shows it.
-            std::vector<std::pair<QString, QVariant>> row;
-            row.emplace_back(QStringLiteral("S_ID"), F(h, "S_ID").Value());
-            row.emplace_back(QStringLiteral("S_SUB_ID"), routine_sql::newId(m_.SQLC_DB, "STR_GET_S_SUB_ID"));
-            for (const auto &[f, col] : columns.pairs)
-                row.emplace_back(f->FieldName(), q.value(col));
-            holdIfExcluded(row);
-            continue;
-        }
-        clone.Append();
-        m_.CDS_SEIKYU_SUBNewRecord(clone);
-        for (const auto &[f, col] : columns.pairs)
-            f->SetValue(q.value(col));
-        clone.Post();
-    }
+    copyLines(QStringLiteral("SELECT * FROM T_SEIKYU_SUB WHERE S_ID = :ID ORDER BY NODE_LEVEL, S_SUB_ID"),
+              INS_COPY_S_ID);
     return true;
 }
 
@@ -423,15 +400,27 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
     ds::Field &sLink = F(clone, "S_LINK_ID");
     ds::Field &psLink = F(clone, "P_S_LINK_ID");
     QHash<QString, QString> newLink;  // estimate link id → invoice link id
-    std::vector<std::pair<int, QString>> parents;        // clone row → estimate parent link
-    std::vector<std::pair<std::size_t, QString>> heldParents;  // held line → estimate parent link
+    // Lines come by level, so a parent's new link is known before its
+    // children are read; a parent that is not copied leaves the link empty.
+    auto mapParent = [&newLink](const QVariant &parent) -> QVariant {
+        if (parent.isNull())
+            return parent;
+        const QString p = parent.toString();
+        return TDM_db_m::IsTopLevelLinkId(p) ? p : newLink.value(p);
+    };
     {
         const linerows::IdDraws draws(m_.SQLC_DB);
+        // One prepared call draws every new link id.
+        fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
+        auto nextLink = [&linkIds] {
+            linkIds.execute();
+            return fb::formatId(linkIds.asInt64(QStringLiteral("NEW_ID")));
+        };
         while (q.fetch()) {
-            const QString link = routine_sql::newId(m_.SQLC_DB, "STR_GET_S_LINK_ID");
+            const QString link = nextLink();
             if (mLink >= 0 && !q.isNull(mLink))
                 newLink.insert(q.value(mLink).toString(), link);
-            const QVariant parent = pLink >= 0 ? q.value(pLink) : QVariant();
+            const QVariant parent = mapParent(pLink >= 0 ? q.value(pLink) : QVariant());
             if (excluded >= 0 && !q.isNull(excluded)) {
                 std::vector<std::pair<QString, QVariant>> row;
                 row.emplace_back(QStringLiteral("S_ID"), F(h, "S_ID").Value());
@@ -440,8 +429,7 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
                     row.emplace_back(f->FieldName(), q.value(col));
                 row.emplace_back(QStringLiteral("S_LINK_ID"), link);
                 row.emplace_back(QStringLiteral("P_S_LINK_ID"), parent);
-                if (holdIfExcluded(row) && !parent.isNull())
-                    heldParents.emplace_back(held_.size() - 1, parent.toString());
+                holdIfExcluded(row);
                 continue;
             }
             clone.Append();
@@ -451,23 +439,8 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
             sLink.SetAsString(link);
             psLink.SetValue(parent);
             clone.Post();
-            if (!parent.isNull())
-                parents.emplace_back(clone.RecNo(), parent.toString());
         }
     }
-    // Every parent link points at the new link of its parent line; a parent
-    // that was not copied leaves it empty.
-    for (const auto &[row, parent] : parents) {
-        const QString mapped = TDM_db_m::IsTopLevelLinkId(parent) ? parent : newLink.value(parent);
-        clone.SetRecNo(row);
-        clone.Edit();
-        psLink.SetAsString(mapped);
-        clone.Post();
-    }
-    for (const auto &[index, parent] : heldParents)
-        for (auto &[name, value] : held_[index])
-            if (name == QLatin1String("P_S_LINK_ID"))
-                value = TDM_db_m::IsTopLevelLinkId(parent) ? parent : newLink.value(parent);
     A_MAKE_VST();
     m_.CHANGE_POST_FLG = true;
     return true;

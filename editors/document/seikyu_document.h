@@ -109,6 +109,9 @@ public:
     static const QString LockedText;        // "この請求書はロックされています。"
     static const QString ExportOfferText;   // "入力した内容をテキストファイルにエクスポートしますか？"
     static const QString CancelQuestionText;
+    // Shown at the first show of a new invoice whose rate is not the
+    // company's (TaxRateDiffers).
+    static const QString TaxRateChangedText;
     // The pre-save validation: every invoice passes.
     bool Error_Chk() const { return true; }
     // "保存": lock check, update-time check, commit. A failed commit shows

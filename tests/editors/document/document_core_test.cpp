@@ -204,8 +204,10 @@ TEST_F(DocumentCoreTest, ACopyKeepsTheTreeAndTheFiguresUnderNewIds)
     EXPECT_EQ(dm.CDS_MITSUMORI_Y->FieldByName(QStringLiteral("Y_KOMOKU1")).AsString(), QStringLiteral("予算1"));
     EXPECT_FALSE(dm.ON_CALC_FLG);
 
-    // Every source line, also the unprinted one, under new ids, same shape.
-    EXPECT_EQ(d.VST().Count(), 6);
+    // Every source line under new ids, same shape; the unprinted one is kept
+    // for the save but stays out of the tree, as after a reopen.
+    EXPECT_EQ(d.VST().Count(), 5);
+    EXPECT_EQ(d.HeldLineCount(), 1);
     EXPECT_EQ(d.VST().Find(sid(101)), tree::NoNode);
     ds::ClientDataSet all;
     all.CloneCursor(*dm.CDS_MITSUMORI_SUB, true);
@@ -218,7 +220,16 @@ TEST_F(DocumentCoreTest, ACopyKeepsTheTreeAndTheFiguresUnderNewIds)
 
     ASSERT_TRUE(d.Commit()) << d.ErrorText.toStdString();
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(id)).toInt(), 6);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB WHERE M_ID = '%1' AND M_PRINT_FLG = '1' "
+                                    "AND KOMOKU_NAME = '印刷しない'")
+                         .arg(id))
+                  .toInt(),
+              1);
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB WHERE M_ID = '0000000500'")).toInt(), 6);
+    // The saved copy shows what a reopened one shows.
+    all.CloneCursor(*dm.CDS_MITSUMORI_SUB, true);
+    EXPECT_EQ(all.RecordCount(), 5);
+    EXPECT_EQ(d.HeldLineCount(), 0);
 }
 
 TEST_F(DocumentCoreTest, AProjectEstimateTakesTheProjectValues)
