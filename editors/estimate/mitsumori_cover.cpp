@@ -30,14 +30,6 @@ namespace {
 
 constexpr int kCodeWidth = 110;  // a code box beside its name
 
-QString headerText(ds::ClientDataSet &h, const char *field)
-{
-    if (!h.Active() || h.IsEmpty())
-        return {};
-    ds::Field *f = h.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
-}
-
 void trigger(TF_mitsumori_sub &w, const char *name)
 {
     if (w.ACTIONS)
@@ -45,37 +37,7 @@ void trigger(TF_mitsumori_sub &w, const char *name)
             a->trigger();
 }
 
-// A label that runs a command when clicked (the folder name).
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-        QLabel::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 }  // namespace
-
-QString AddressText(const QString &yubin, const QString &address1234)
-{
-    // The joined address begins with the postal code when there is one.
-    if (yubin.isEmpty())
-        return address1234;
-    if (address1234.startsWith(yubin))
-        return QStringLiteral("〒") + address1234;
-    return QStringLiteral("〒") + yubin + (address1234.isEmpty() ? QString() : QStringLiteral(" ") + address1234);
-}
 
 Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
 {
@@ -232,7 +194,7 @@ Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
     form->addRow(QStringLiteral("見積書メモ"), bikou);
 
     // The folder the estimate lies in; a click shows the properties.
-    c.folder = new ClickLabel([&w] { trigger(w, "A_MEMO"); }, sheet);
+    c.folder = new window::ClickLabel([&w] { trigger(w, "A_MEMO"); }, sheet);
     c.folder->setObjectName(QStringLiteral("DBText4"));
     c.folder->setToolTip(QStringLiteral("プロパティを表示します。"));
     form->addRow(QStringLiteral("フォルダ"), c.folder);
@@ -242,17 +204,17 @@ Cover Build(TF_mitsumori_sub &w, QWidget *sheet)
     auto show = [&h, address, address5, folder, sheet](const QString &field) {
         const bool all = field.isEmpty();
         if (all || field == QLatin1String("YUBIN") || field.startsWith(QLatin1String("ADDRESS"))) {
-            address->setText(AddressText(headerText(h, "YUBIN"), headerText(h, "ADDRESS1234")));
-            const QString five = headerText(h, "ADDRESS5");
+            address->setText(window::AddressText(window::HeaderText(h, QStringLiteral("YUBIN")), window::HeaderText(h, QStringLiteral("ADDRESS1234"))));
+            const QString five = window::HeaderText(h, QStringLiteral("ADDRESS5"));
             address5->setText(five);
             address5->setVisible(!five.isEmpty());
         }
         if (all || field == QLatin1String("M_FOLDER_ID"))
-            folder->setText(headerText(h, "M_FOLDER_NAME"));
+            folder->setText(window::HeaderText(h, QStringLiteral("M_FOLDER_NAME")));
         if (all || field.startsWith(QLatin1String("M_KOMOKU")))
             for (int i = 7; i <= 10; ++i)
                 if (auto *l = sheet->findChild<QLabel *>(QStringLiteral("L_M_KOMOKU%1").arg(i))) {
-                    const QString title = headerText(h, QStringLiteral("M_KOMOKU%1_STR").arg(i).toLatin1().constData());
+                    const QString title = window::HeaderText(h, QStringLiteral("M_KOMOKU%1_STR").arg(i));
                     l->setText(title.isEmpty() ? QStringLiteral("項目%1").arg(i) : title);
                 }
     };

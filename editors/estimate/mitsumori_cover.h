@@ -6,6 +6,8 @@
 // with its name beside the code, the ten free items under their titles, the
 // tax printing, the memo, the totals and the folder the estimate lies in.
 
+#include "editors/window/code_field.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,9 +29,8 @@ struct Cover {
 // Builds the sheet `sheet` of the editor `w` (a QFormLayout is set on it).
 Cover Build(TF_mitsumori_sub &w, QWidget *sheet);
 
-// The address as the cover shows it: "〒" + postal code, then the joined
-// address lines 1 to 4 (line 5 stands on its own line).
-QString AddressText(const QString &yubin, const QString &address1234);
+// The cover's address line.
+using window::AddressText;
 
 
 }  // namespace mitsumori_cover

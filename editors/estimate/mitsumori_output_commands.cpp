@@ -6,6 +6,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/pick_lists.h"
 #include "editors/document/document_core.h"
+#include "editors/document/tax_checks.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "output/workbook/xls_m.h"
@@ -85,20 +86,15 @@ private:
 
 QString TaxRateQuestion(const TaxRateFacts &f)
 {
-    if (f.TAX_PRINT != kTaxPrinted)
-        return {};
-    QString head;
-    if (f.statutoryCheck) {
-        if (!f.M_DATE || *f.M_DATE < QDate(2019, 10, 1) || f.TAX_RITSU == Money::fromInt(10))
-            return {};
-        head = QStringLiteral("消費税率が10%ではありません。");
-    } else {
-        if (f.TAX_RITSU == f.companyRate)
-            return {};
-        head = QStringLiteral("消費税率が初期設定と異なります。");
-    }
-    return head + QStringLiteral("\r\n\r\n消費税率：") + f.TAX_RITSU.toShortString() +
-           QStringLiteral(" %\r\n\r\nこのまま実行しますか？");
+    // The estimate asks only when its tax is printed.
+    doc::TaxRateFacts facts;
+    facts.onlyWhenPrinted = true;
+    facts.TAX_PRINT = f.TAX_PRINT;
+    facts.statutoryCheck = f.statutoryCheck;
+    facts.date = f.M_DATE;
+    facts.TAX_RITSU = f.TAX_RITSU;
+    facts.companyRate = f.companyRate;
+    return doc::TaxRateQuestion(facts);
 }
 
 QString ProposedFileName(const QString &saveFileName, const QString &formatName, const QString &mNo,

@@ -22,43 +22,7 @@ namespace {
 
 constexpr int kCodeWidth = 110;
 
-QString headerText(ds::ClientDataSet &h, const QString &field)
-{
-    if (!h.Active() || h.IsEmpty())
-        return {};
-    ds::Field *f = h.FindField(field);
-    return f ? f->AsString() : QString();
-}
-
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-        QLabel::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 }  // namespace
-
-QString AddressText(const QString &yubin, const QString &address1234)
-{
-    if (yubin.isEmpty())
-        return address1234;
-    if (address1234.startsWith(yubin))
-        return QStringLiteral("〒") + address1234;
-    return QStringLiteral("〒") + yubin + (address1234.isEmpty() ? QString() : QStringLiteral(" ") + address1234);
-}
 
 Cover Build(ds::ClientDataSet &h, fb::Connection &db, QWidget *sheet, RunCommand run)
 {
@@ -228,7 +192,7 @@ Cover Build(ds::ClientDataSet &h, fb::Connection &db, QWidget *sheet, RunCommand
          lineEdit("DBE_S_KEI_KOMI", "S_KEI_KOMI", QStringLiteral("税込金額"), nullptr, true)});
     form->addRow(QStringLiteral("請求書メモ"), memo("DBM_S_BIKOU", "S_BIKOU", QStringLiteral("請求書メモ")));
 
-    c.folder = new ClickLabel(runner("A_MEMO"), sheet);
+    c.folder = new window::ClickLabel(runner("A_MEMO"), sheet);
     c.folder->setObjectName(QStringLiteral("DBText5"));
     c.folder->setToolTip(QStringLiteral("プロパティを表示します。"));
     form->addRow(QStringLiteral("フォルダ"), c.folder);
@@ -237,18 +201,18 @@ Cover Build(ds::ClientDataSet &h, fb::Connection &db, QWidget *sheet, RunCommand
     auto show = [&h, address, address5, folder, sheet](const QString &field) {
         const bool all = field.isEmpty();
         if (all || field == QLatin1String("YUBIN") || field.startsWith(QLatin1String("ADDRESS"))) {
-            address->setText(AddressText(headerText(h, QStringLiteral("YUBIN")),
-                                         headerText(h, QStringLiteral("ADDRESS1234"))));
-            const QString five = headerText(h, QStringLiteral("ADDRESS5"));
+            address->setText(window::AddressText(window::HeaderText(h, QStringLiteral("YUBIN")),
+                                         window::HeaderText(h, QStringLiteral("ADDRESS1234"))));
+            const QString five = window::HeaderText(h, QStringLiteral("ADDRESS5"));
             address5->setText(five);
             address5->setVisible(!five.isEmpty());
         }
         if (all || field == QLatin1String("S_FOLDER_ID"))
-            folder->setText(headerText(h, QStringLiteral("S_FOLDER_NAME")));
+            folder->setText(window::HeaderText(h, QStringLiteral("S_FOLDER_NAME")));
         if (all || field.startsWith(QLatin1String("S_KOMOKU")))
             for (int i = 1; i <= 10; ++i)
                 if (auto *l = sheet->findChild<QLabel *>(QStringLiteral("L_S_KOMOKU%1").arg(i))) {
-                    const QString title = headerText(h, QStringLiteral("S_KOMOKU%1_STR").arg(i));
+                    const QString title = window::HeaderText(h, QStringLiteral("S_KOMOKU%1_STR").arg(i));
                     l->setText(title.isEmpty() ? QStringLiteral("項目%1").arg(i) : title);
                 }
     };

@@ -6,6 +6,8 @@
 // as code with its name beside it, the ten free items under their titles,
 // the tax printing and rate, the amounts, the memo and the folder.
 
+#include "editors/window/code_field.h"
+
 #include <QList>
 #include <QString>
 
@@ -39,8 +41,7 @@ using RunCommand = std::function<void(const char *action)>;
 // header `h`; `db` finds the project's name.
 Cover Build(ds::ClientDataSet &h, fb::Connection &db, QWidget *sheet, RunCommand run);
 
-// The address as the cover shows it: "〒" + postal code, then the joined
-// address lines 1 to 4.
-QString AddressText(const QString &yubin, const QString &address1234);
+// The cover's address line.
+using window::AddressText;
 
 }  // namespace seikyu_cover

@@ -7,6 +7,7 @@
 #include "platform/ui/edit_widgets.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -71,6 +72,35 @@ QString ProjectName(fb::Connection &db, const QString &kojiId)
     } catch (const std::exception &) {
         return {};
     }
+}
+
+QString HeaderText(ds::ClientDataSet &h, const QString &field)
+{
+    if (!h.Active() || h.IsEmpty())
+        return {};
+    ds::Field *f = h.FindField(field);
+    return f ? f->AsString() : QString();
+}
+
+QString AddressText(const QString &yubin, const QString &address1234)
+{
+    if (yubin.isEmpty())
+        return address1234;
+    if (address1234.startsWith(yubin))
+        return QStringLiteral("〒") + address1234;
+    return QStringLiteral("〒") + yubin + (address1234.isEmpty() ? QString() : QStringLiteral(" ") + address1234);
+}
+
+ClickLabel::ClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), onClick_(std::move(onClick))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        onClick_();
+    QLabel::mouseReleaseEvent(event);
 }
 
 }  // namespace window

@@ -4,6 +4,7 @@
 // (both through the field's text handlers), and the master's name beside
 // it, read-only, from a lookup field of the header or found by the id.
 
+#include <QLabel>
 #include <QString>
 
 #include <functional>
@@ -45,5 +46,25 @@ CodeField MakeCodeField(ds::ClientDataSet &h, QWidget *parent, const CodeFieldSp
 
 // The name of a project by its id ("" for none or an unknown id).
 QString ProjectName(fb::Connection &db, const QString &kojiId);
+
+// A header value as text; "" when the header is closed or empty or has no
+// such field.
+QString HeaderText(ds::ClientDataSet &h, const QString &field);
+
+// The address line of a cover: the joined address, led by the postal code
+// when there is one.
+QString AddressText(const QString &yubin, const QString &address1234);
+
+// A label that runs a command when clicked (a cover's folder name).
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(std::function<void()> onClick, QWidget *parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> onClick_;
+};
 
 }  // namespace window
