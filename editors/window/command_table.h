@@ -32,7 +32,7 @@ using ActionSet = std::vector<ActionSpec>;
 
 // Makes the actions of `specs` on `window`. An action the window has
 // already (by object name) keeps its handler and its caption (a missing
-// caption is filled in); it takes the spec's hint and key. Every key acts
+// caption is filled in); it takes the hint and key of its entry. Every key acts
 // on the whole window. Returns every named action of the window.
 QHash<QString, QAction *> MakeActions(QWidget &window, const ActionSet &specs);
 
