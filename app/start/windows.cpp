@@ -23,6 +23,7 @@
 #include "editors/estimate/header_dialogs.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
+#include "editors/purchasing/f_tyumon_sub.h"
 
 #include <QRadioButton>
 
@@ -79,6 +80,8 @@ void RegisterWindows()
     RegisterZipSearch();
     // The estimate list opens the invoice editor.
     seikyu::RegisterEditor();
+    // The order editor, for every opener of an order.
+    tyumon::RegisterEditor();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });

@@ -47,6 +47,29 @@ struct ProjectOpenRequest {
     bool isNew = false;    // P_KUBUN "新規", else "修正" (both red)
 };
 
+// The order editor TF_tyumon_sub shown modally over `owner`: an existing
+// order (OPEN_T_ID), or a new one (isNew) whose row the editor reserves for
+// estimate M_ID numbered after M_NO, blank or a copy of INS_COPY_T_ID.
+struct OrderOpenRequest {
+    QString OPEN_T_ID;
+    bool isNew = false;
+    QString M_ID;
+    QString M_NO;
+    bool INS_COPY_MODE = false;
+    QString INS_COPY_T_ID;
+    QString INS_HATTYUSAKI_ID;
+    QString INS_KOJI_NAME;
+    QString INS_KOJI_BASYO;
+    QString INS_TANKA_KUBUN;
+    QString LOCATE_T_SUB_ID;
+    bool YOSAN_SYUKEI_FLG = false;
+};
+// What the opener reads after the editor closed.
+struct OrderOpenResult {
+    bool COMMIT_FLG = false;
+    QString T_ID;
+};
+
 // The combined-invoice dialog TF_seikyu_gokei_insert, shown modally over
 // `owner`. `orderField` is the list field the list is sorted by (the dialog
 // sorts by "M_ID" when its estimates have no such field). Returns a handle
@@ -64,6 +87,8 @@ struct EstimateListOpeners {
     std::function<void(QWidget *owner, const InvoiceOpenRequest &)> invoice;
     std::function<std::shared_ptr<void>(QWidget *owner, const CombinedInvoiceDialogRequest &)> combinedDialog;
     std::function<void(QWidget *owner, const ProjectOpenRequest &)> project;
+    // Nothing when a new order's row could not be reserved (said so).
+    std::function<std::optional<OrderOpenResult>(QWidget *owner, const OrderOpenRequest &)> order;
 };
 // Filled by the other windows' registration.
 EstimateListOpeners &EstimateOpeners();

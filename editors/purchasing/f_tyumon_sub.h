@@ -1,0 +1,149 @@
+#pragma once
+// The order editor window: the header boxes and the line grid of one
+// purchase order over the headless order document, its menus, tool bar and
+// grid pop-up, the opening protocol of every opener (RunModal), the close
+// question, the header pickers, the item-title dialog, the window's keys and
+// the enabling of the line commands.
+
+#include "editors/purchasing/tyumon_document.h"
+#include "editors/window/editor_frame.h"
+
+#include <QDate>
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class TDM_db_lookup;
+namespace grid {
+class TMultiTitleJvDBGrid;
+}
+namespace tyumon {
+class TyumonCommandSet;
+}
+
+class TF_tyumon_sub : public window::TEditorFrame {
+    Q_OBJECT
+public:
+    TF_tyumon_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner = nullptr);
+    ~TF_tyumon_sub() override;
+
+    TTyumonDocument &Document() { return doc_; }
+    tyumon::TyumonCommandSet *COMMANDS = nullptr;
+    QAction *Action(const QString &name) const;
+
+    // ---- Opening ----
+    struct OpenRequest {
+        QString OPEN_T_ID;  // the order, or the row reserved for a new one
+        bool isNew = false;
+        // For the reservation of a new order: its estimate and number.
+        QString M_ID;
+        QString M_NO;
+        bool INS_COPY_MODE = false;
+        QString INS_COPY_T_ID;
+        QString INS_HATTYUSAKI_ID;
+        QString INS_KOJI_NAME;
+        QString INS_KOJI_BASYO;
+        QString INS_TANKA_KUBUN;
+        QString LOCATE_T_SUB_ID;
+        bool YOSAN_SYUKEI_FLG = false;
+    };
+    struct Result {
+        bool COMMIT_FLG = false;
+        QString T_ID;  // the order shown (to relocate on it)
+    };
+    // The one opening call of every opener: reserves the row of a new order
+    // when the request has none (retried once after 1000 ms, then
+    // ReserveFailText), shows the editor modally over `owner` and frees it.
+    // Nothing when no row could be reserved (the message has been shown).
+    static std::optional<Result> RunModal(QWidget *owner, TDM_db_m &m, TDM_db_lookup &lookup,
+                                          const OpenRequest &request);
+    static const QString ReserveFailText;
+    // Called with every editor RunModal created, before it is shown.
+    static inline std::function<void(TF_tyumon_sub &)> OnCreated;
+    void Apply(const OpenRequest &request);
+
+    // ---- Questions and commands ----
+    static const QString CloseQuestionText;  // "内容を保存しますか？"
+    static const QString LockedText;
+    static const QString DuplicateText;      // "重複"
+    // The calendar (tests answer it): caption, shown date; nothing = cancelled.
+    static inline std::function<std::optional<QDate>(QWidget *, const QString &, const QDate &)> PickDateHook;
+    void A_ACTION_CONTROL();
+    void A_NO_CHECK();
+    void A_JYOKYO_FLG_FONT_COLOR();
+    void A_T_STR_TITLE_EDITExecute();
+    // The picker of the focused header box (F4).
+    void A_LISTExecute();
+    // The close request with the order's question; true when it may close.
+    bool CloseQuery();
+    bool FormatPickersOn() const { return formatPickers_; }
+
+    grid::TMultiTitleJvDBGrid *DBGrid1 = nullptr;
+    QWidget *P_HYOSHI = nullptr;
+    QLabel *P_NO = nullptr;
+    QLabel *L_LOCK1 = nullptr;
+    QString COPY_T_SUB_ID;
+
+protected:
+    void ReadViewSettings() override;
+    void WriteViewSettings() override;
+    void BeforeOpen() override;
+    void AfterOpen() override;
+    void LinesChanged() override;
+    void ShowLocked(bool locked) override;
+    bool CellEditing() const override;
+    void Closing() override;
+    void ShowTaxRate() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    class Prompts;
+    class Doc;
+    void buildHeader();
+    void buildGrid();
+    void wireCommands();
+    void firstActivation();
+    bool pickerAllowed(bool connection);
+    void pickDate(const char *field, const char *object, const QString &caption);
+    void pickId(int kind, const char *field, const char *object, const QString &call);
+    void pickText(int kind, const char *field, const char *object);
+    bool keyFilter(QWidget *target, QKeyEvent *e);
+
+    TTyumonDocument doc_;
+    std::unique_ptr<Doc> edoc_;
+    TDM_db_m &m_;
+    TDM_db_lookup &lookup_;
+    std::unique_ptr<Prompts> prompts_;
+    QList<QObject *> bindings_;
+    bool formatPickers_ = false;
+    bool firstDone_ = false;
+    bool gridFocused_ = false;
+};
+
+// The item-title dialog: the titles of items 1 to 9 straight into the open
+// order's header; closing posts the header.
+class TF_tyumon_str_title : public QDialog {
+    Q_OBJECT
+public:
+    TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *owner);
+    ~TF_tyumon_str_title() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int r) override;
+
+private:
+    ds::ClientDataSet &h_;
+    QList<QLineEdit *> edits_;
+};
+
+namespace tyumon {
+// Fills the estimate list's order opener with this editor.
+void RegisterEditor();
+}

@@ -1,0 +1,297 @@
+#include "editors/purchasing/tyumon_actions.h"
+
+#include "editors/window/command_table.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QWidget>
+
+namespace tyumon {
+
+const std::vector<ActionSpec> &ActionSet()
+{
+    // name, caption, key, hint, key taken while a cell is edited, waits for later work
+    static const std::vector<ActionSpec> set = {
+        {"A_SAVE", "保存", "Ctrl+S", "保存します。", false, false},
+        {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false, false},
+        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, true},
+        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, true},
+        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
+        {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},
+        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, true},
+        {"A_COPY", "複写", "F8", "", true, true},
+        {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true, true},
+        {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true, true},
+        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false, true},
+        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false, true},
+        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false, true},
+        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false, true},
+        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false, true},
+        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false, true},
+
+        {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
+        {"A_IMPORT", "インポート", "", "データをインポートします。", false, true},
+        {"A_EXPORT", "エクスポート", "", "データをエクスポートします。", false, true},
+        {"A_PDF_TYUMONSYO", "注文書", "", "", false, true},
+        {"A_PDF_UKESYO", "注文請書", "", "", false, true},
+        {"A_EXCEL_TYUMONSYO", "注文書", "", "", false, true},
+        {"A_EXCEL_UKESYO", "注文請書", "", "", false, true},
+        {"A_P_TYUMONSYO", "注文書", "", "", false, true},
+        {"A_P_UKESYO", "注文請書", "", "", false, true},
+        {"A_EXCEL_TO_PDF", "PDFファイル", "", "帳票のPDFファイルを作成します。", false, true},
+        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false, true},
+        {"A_LOCK", "ロック", "", "", false, false},
+        {"A_UNLOCK", "解除", "", "", false, false},
+        {"A_CLOSE", "閉じる", "", "注文書の編集を終了します。", false, false},
+        {"A_T_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false, false},
+        {"A_SYOKEI", "小計", "", "選択している行の直後に小計行を追加します。", false, true},
+        {"A_GOKEI", "合計", "", "合計を追加します。", false, true},
+        {"A_MITSUMORI_READ", "内訳読込", "", "見積書から内訳データを読込みます。", false, true},
+        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, true},
+        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "", false, true},
+        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, true},
+        {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false, false},
+        {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false, false},
+
+        // On no menu: run by the window, its questions and its fields.
+        {"A_COMMIT", "登録", "", "", false, false},
+        {"A_CANCEL", "中止", "", "", false, false},
+        {"A_EDIT", "行の設定", "", "", false, true},
+        {"A_CALCULATOR", "電卓", "", "", false, true},
+        {"A_HAKKO_DATE", "発注日", "", "", false, false},
+        {"A_KOKI_S", "工期", "", "", false, false},
+        {"A_KOKI_E", "工期", "", "", false, false},
+        {"A_HATTYUSAKI_LIST", "発注先リスト", "", "", false, false},
+        {"A_SYAIN_LIST", "社員リスト", "", "", false, false},
+        {"A_H_FORMAT_LIST", "書式リスト", "", "", false, false},
+        {"A_U_FORMAT_LIST", "書式リスト", "", "", false, false},
+        {"A_MIDASHI_KOMOKU_LIST", "項目リスト", "", "", false, false},
+        {"A_JYOKYO_FLG_LIST", "状況リスト", "", "", false, false},
+    };
+    return set;
+}
+
+const ActionSpec *FindSpec(const QString &name)
+{
+    for (const ActionSpec &s : ActionSet())
+        if (name == QLatin1String(s.name))
+            return &s;
+    return nullptr;
+}
+
+const window::CommandTable &CommandPlaces()
+{
+    static const window::CommandTable table = {
+        {"menu:ファイル", "A_SAVE"},
+        {"menu:ファイル", "A_DB_CON_CHK"},
+        {"menu:ファイル", "-"},
+        {"menu:ファイル", "A_IMPORT"},
+        {"menu:ファイル", "A_EXPORT"},
+        {"menu:ファイル", "-"},
+        {"menu:ファイル/PDFファイル", "A_PDF_TYUMONSYO"},
+        {"menu:ファイル/PDFファイル", "A_PDF_UKESYO"},
+        {"menu:ファイル/Excelファイル", "A_EXCEL_TYUMONSYO"},
+        {"menu:ファイル/Excelファイル", "A_EXCEL_UKESYO"},
+        {"menu:ファイル/印刷", "A_P_TYUMONSYO"},
+        {"menu:ファイル/印刷", "A_P_UKESYO"},
+        {"menu:ファイル", "-"},
+        {"menu:ファイル", "A_HASU_SYORI"},
+        {"menu:ファイル", "-"},
+        {"menu:ファイル/ロック", "A_LOCK"},
+        {"menu:ファイル/ロック", "A_UNLOCK"},
+        {"menu:ファイル", "-"},
+        {"menu:ファイル", "A_CLOSE"},
+
+        {"menu:編集", "A_UNDO"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_T_STR_TITLE_EDIT"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_INSERT"},
+        {"menu:編集", "A_DELETE"},
+        {"menu:編集/計の追加", "A_SYOKEI"},
+        {"menu:編集/計の追加", "A_GOKEI"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_MITSUMORI_READ"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_REC_COPY"},
+        {"menu:編集", "A_REC_PASTE"},
+        {"menu:編集", "A_REC_COPY_INSERT"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_CLIPBRD_COPY"},
+        {"menu:編集", "A_CLIPBRD_PASTE"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_MOVE_UP"},
+        {"menu:編集", "A_MOVE_DOWN"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_SERCH"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_LIST"},
+        {"menu:編集", "A_BUZAI_LIST"},
+        {"menu:編集", "A_BUZAI_APPEND"},
+        {"menu:編集", "-"},
+        {"menu:編集", "A_COPY"},
+
+        {"menu:ヘルプ", "A_MANUAL"},
+        {"menu:ヘルプ", "A_HOMEPAGE"},
+
+        {"toolbar", "A_SAVE", "保存(&S)"},
+        {"toolbar", "-"},
+        {"toolbar", "A_UNDO", "元に戻す(&Z)"},
+        {"toolbar", "-"},
+        {"toolbar", "A_INSERT", "挿入 ［F1］"},
+        {"toolbar", "A_DELETE", "削除 ［F3］"},
+        {"toolbar", "A_KEI_POPUP", "計 ［F5］", "TB_KEI"},
+        {"toolbar", "-"},
+        {"toolbar", "A_MITSUMORI_READ", "内訳読込(&R)"},
+        {"toolbar", "-"},
+        {"toolbar", "A_EXCEL_TO_PDF", "PDF(&P)"},
+        {"toolbar", "A_EXCEL", "Excel ［F9］"},
+        {"toolbar", "A_PRINT", "印刷 ［F11］"},
+        {"toolbar", "-"},
+        {"toolbar", "A_CLOSE", "閉じる(&C)"},
+
+        {"popup:PM_KEI", "A_SYOKEI"},
+        {"popup:PM_KEI", "A_GOKEI"},
+
+        {"popup:PM_GRID", "A_INSERT"},
+        {"popup:PM_GRID", "A_DELETE"},
+        {"popup:PM_GRID/計の追加", "A_SYOKEI"},
+        {"popup:PM_GRID/計の追加", "A_GOKEI"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_MITSUMORI_READ"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_REC_COPY"},
+        {"popup:PM_GRID", "A_REC_COPY_INSERT"},
+        {"popup:PM_GRID", "A_REC_PASTE"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_CLIPBRD_COPY"},
+        {"popup:PM_GRID", "A_CLIPBRD_PASTE"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_MOVE_UP"},
+        {"popup:PM_GRID", "A_MOVE_DOWN"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_SERCH"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_APPEND"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_COPY"},
+    };
+    return table;
+}
+
+std::vector<std::pair<QString, bool>> ActionStates(const LineFacts &facts)
+{
+    std::vector<std::pair<QString, bool>> out;
+    auto set = [&out](std::initializer_list<const char *> names, bool on) {
+        for (const char *n : names)
+            out.emplace_back(QString::fromLatin1(n), on);
+    };
+    if (!facts.gridFocused) {
+        set({"A_INSERT", "A_DELETE", "A_KEI_POPUP", "A_SYOKEI", "A_GOKEI", "A_BUZAI_LIST", "A_REC_COPY",
+             "A_REC_PASTE", "A_REC_COPY_INSERT", "A_MOVE_UP", "A_MOVE_DOWN", "A_BUZAI_APPEND", "A_EDIT",
+             "A_CLIPBRD_PASTE"},
+            false);
+        return out;
+    }
+    set({"A_INSERT", "A_DELETE", "A_KEI_POPUP", "A_SYOKEI", "A_GOKEI", "A_MITSUMORI_READ", "A_UNDO"}, true);
+    if (facts.lineCount == 0) {
+        set({"A_DELETE", "A_LIST", "A_REC_COPY", "A_REC_PASTE", "A_REC_COPY_INSERT", "A_MOVE_UP", "A_MOVE_DOWN",
+             "A_BUZAI_APPEND", "A_EDIT", "A_CLIPBRD_PASTE"},
+            false);
+        return out;
+    }
+    const bool ordinary = facts.kubun.isEmpty();
+    set({"A_LIST", "A_COPY", "A_BUZAI_LIST", "A_BUZAI_APPEND", "A_REC_COPY"}, ordinary);
+    set({"A_REC_PASTE"}, ordinary && facts.copyHeld);
+    set({"A_REC_COPY_INSERT"}, facts.copyHeld);
+    set({"A_DELETE", "A_CALCULATOR", "A_MOVE_UP", "A_MOVE_DOWN", "A_SERCH", "A_CLIPBRD_PASTE"}, true);
+    // Only an ordinary line has settings (neither a subtotal nor a total).
+    set({"A_EDIT"}, facts.kubun != QStringLiteral("合計") && facts.kubun != QStringLiteral("小計"));
+    return out;
+}
+
+TyumonCommandSet::TyumonCommandSet(QWidget &w) : QObject(&w), w_(w)
+{
+    setObjectName(QStringLiteral("TyumonCommands"));
+    window::ActionSet specs;
+    for (const ActionSpec &s : ActionSet())
+        specs.push_back({s.name, s.caption, s.key, s.hint, s.editKey});
+    actions_ = window::MakeActions(w_, specs);
+}
+
+void TyumonCommandSet::Build()
+{
+    if (MainMenu1)
+        return;
+    for (QAction *a : w_.actions())
+        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
+            actions_.insert(a->objectName(), a);
+    const window::CommandBars bars =
+        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    MainMenu1 = bars.menuBar;
+    if (MainMenu1)
+        MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    ToolBar1 = bars.toolBar;
+    Popups = bars.popups;
+    window::PlaceBars(w_, bars, nullptr);
+    connect(Action(QStringLiteral("A_KEI_POPUP")), &QAction::triggered, this, [this] {
+        // A key reaches a drop-down only while the window is active.
+        if (w_.isActiveWindow())
+            DropDownKei();
+    });
+    // Opening "Excelファイル" or "印刷" runs its command first.
+    if (MainMenu1)
+        for (QAction *top : MainMenu1->actions())
+            if (QMenu *file = top->menu())
+                for (QAction *item : file->actions())
+                    if (QMenu *sub = item->menu()) {
+                        const QString title = sub->title();
+                        const char *run = title == QStringLiteral("Excelファイル") ? "A_EXCEL"
+                                          : title == QStringLiteral("印刷")       ? "A_PRINT"
+                                                                                  : nullptr;
+                        if (run)
+                            connect(sub, &QMenu::aboutToShow, this, [this, run] {
+                                if (QAction *a = Action(QString::fromLatin1(run)); a && a->isEnabled())
+                                    a->trigger();
+                            });
+                    }
+    for (const ActionSpec &spec : ActionSet())
+        if (spec.later)
+            Action(QString::fromLatin1(spec.name))->setEnabled(false);
+}
+
+void TyumonCommandSet::Apply(const LineFacts &facts)
+{
+    for (const auto &[name, on] : ActionStates(facts)) {
+        const ActionSpec *spec = FindSpec(name);
+        if (QAction *a = Action(name))
+            a->setEnabled(on && !(spec && spec->later));
+    }
+}
+
+void TyumonCommandSet::SetEditKeys(bool on)
+{
+    for (const ActionSpec &spec : ActionSet())
+        if (spec.editKey)
+            if (QAction *a = Action(QString::fromLatin1(spec.name)))
+                a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec.key)) : QKeySequence());
+}
+
+bool TyumonCommandSet::EditKeysOn() const
+{
+    QAction *a = Action(QStringLiteral("A_INSERT"));
+    return a && !a->shortcut().isEmpty();
+}
+
+void TyumonCommandSet::DropDownKei()
+{
+    if (QMenu *m = Popups.value(QStringLiteral("PM_KEI")))
+        window::DropDownUnder(*m, w_.findChild<QWidget *>(QStringLiteral("TB_KEI")));
+}
+
+}  // namespace tyumon

@@ -1,0 +1,86 @@
+#pragma once
+// The order editor's commands as data: each action with its caption, key
+// and hint, where it stands (menu bar, tool bar with its drop-down, the
+// grid's pop-up), which commands wait for work not built yet (present, but
+// disabled), and the rule that enables the line commands by the state of
+// the line grid. TyumonCommandSet makes the actions on a window and builds
+// its bars from these tables.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QWidget;
+namespace window {
+struct CommandEntry;
+}
+
+namespace tyumon {
+
+struct ActionSpec {
+    const char *name;
+    const char *caption;
+    const char *key;   // "" for none
+    const char *hint;  // "" for none
+    bool editKey;      // the key is taken away while a grid cell is edited
+    bool later;        // what runs it is not built yet: shown, disabled
+};
+// Every command of the editor, those with keys first.
+const std::vector<ActionSpec> &ActionSet();
+const ActionSpec *FindSpec(const QString &name);
+
+// The menu bar, the tool bar with its buttons' own captions, the drop-down
+// of the 計 button (PM_KEI) and the grid's pop-up (PM_GRID).
+const std::vector<window::CommandEntry> &CommandPlaces();
+
+// What the enabling of the line commands looks at.
+struct LineFacts {
+    bool gridFocused = false;
+    int lineCount = 0;
+    QString kubun;          // KUBUN_FLG of the current line
+    bool copyHeld = false;  // the line copy buffer holds a line
+};
+// The commands the rule sets, each enabled or not, in the rule's order (a
+// later entry for the same command wins). Commands it does not name keep
+// their state.
+std::vector<std::pair<QString, bool>> ActionStates(const LineFacts &facts);
+
+// The actions and bars of one window.
+class TyumonCommandSet : public QObject {
+    Q_OBJECT
+public:
+    // Makes every action of ActionSet on `w` (keys on the whole window);
+    // actions `w` already has by that name keep their handlers.
+    explicit TyumonCommandSet(QWidget &w);
+
+    QAction *Action(const QString &name) const { return actions_.value(name); }
+    const QHash<QString, QAction *> &Actions() const { return actions_; }
+
+    // Builds the menu bar, the tool bar, the drop-down and the pop-up; the
+    // parent items "Excelファイル" and "印刷" run their command when opened.
+    // Commands marked `later` are disabled.
+    void Build();
+    // Applies ActionStates; a command marked `later` stays disabled.
+    void Apply(const LineFacts &facts);
+    // Takes the edit keys away (a cell editor opened) or gives them back.
+    void SetEditKeys(bool on);
+    bool EditKeysOn() const;
+    void DropDownKei();
+
+    QMenuBar *MainMenu1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QHash<QString, QMenu *> Popups;
+
+private:
+    QWidget &w_;
+    QHash<QString, QAction *> actions_;
+};
+
+}  // namespace tyumon

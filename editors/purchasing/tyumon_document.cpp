@@ -1,0 +1,397 @@
+#include "editors/purchasing/tyumon_document.h"
+
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+
+#include <QDateTime>
+
+namespace doc {
+
+const DocumentKind OrderKind{
+    "注文書",
+    "T_TYUMON",
+    "T_ID",
+    "T_SUB_ID",
+    "T_LINK_ID",
+    "P_T_LINK_ID",
+    "T_TYUMON_SUB",
+    nullptr,
+    &TDM_db_m::CDS_TYUMON,
+    nullptr,
+    &TDM_db_m::CDS_TYUMON_SUB,
+    &TDM_db_m::TYUMON_SV_POINT_WRITE_FLG,
+    // The order's save takes no project ids: TTyumonDocument::Commit runs it.
+    nullptr,
+    &TDM_db_m::TYUMON_DELETE,
+    "LOCK_FLG",
+    // No line of an order is kept out of it.
+    "",
+    "※「ファイル」「エクスポート」でデータを書き出し、新規注文書にインポートを強くおすすめします。",
+    &TDM_db_m::CDS_TYUMON_SUBNewRecord,
+    "STR_GET_T_SUB_ID",
+};
+
+}  // namespace doc
+
+namespace {
+
+ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
+ds::Field &F(ds::ClientDataSet &d, const QString &name) { return d.FieldByName(name); }
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+void editRow(ds::ClientDataSet &d)
+{
+    if (!editing(d))
+        d.Edit();
+}
+
+bool hasRow(const ds::ClientDataSet *d) { return d && d->Active() && !d->IsEmpty(); }
+
+fb::Timestamp today() { return fb::Timestamp::fromDate(QDate::currentDate()); }
+
+// Copies a value unless the field already holds it.
+void put(ds::Field &to, const QVariant &v)
+{
+    if (v.isNull() ? !to.IsNull() : (to.IsNull() || to.Value() != v))
+        to.SetValue(v);
+}
+
+}  // namespace
+
+const QString TTyumonDocument::MissingText =
+    QStringLiteral("この注文書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TTyumonDocument::SourceMissingText =
+    QStringLiteral("読み込む元のデータが見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TTyumonDocument::LockedText = QStringLiteral("この注文書はロックされています。");
+const QString TTyumonDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
+const QString TTyumonDocument::CancelQuestionText =
+    QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+
+TTyumonDocument::TTyumonDocument(TDM_db_m &m, TDM_db_lookup &lookup) : TOpenDocument(doc::OrderKind, m, lookup) {}
+
+TTyumonDocument::~TTyumonDocument()
+{
+    if (F_tyumon_sub == this)
+        F_tyumon_sub = nullptr;
+}
+
+void TTyumonDocument::MakeCurrent() { F_tyumon_sub = this; }
+
+void TTyumonDocument::Close()
+{
+    if (open_)
+        closeDatasets();
+    open_ = false;
+    m_.*kind_.svPointWriteFlag = false;
+    if (F_tyumon_sub == this)
+        F_tyumon_sub = nullptr;
+}
+
+bool TTyumonDocument::companySwitchOn(int n) const
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    return hasRow(kaisya) && F(*kaisya, QStringLiteral("T_TENKI_FLG%1").arg(n)).AsString() == QLatin1String("1");
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TTyumonDocument::Open()
+{
+    ErrorText.clear();
+    // Moving between lines records undo points once the order is open.
+    bool &recording = m_.*kind_.svPointWriteFlag;
+    recording = false;
+    struct On {
+        TTyumonDocument &d;
+        bool &flag;
+        ~On() { flag = d.open_; }
+    } on{*this, recording};
+    try {
+        openDatasets(OPEN_T_ID);
+    } catch (const std::exception &e) {
+        ErrorText = QString::fromStdString(e.what());
+        return false;
+    }
+    if (Header().IsEmpty()) {
+        closeDatasets();
+        ErrorText = MissingText;
+        return false;
+    }
+    open_ = true;
+    ds::ClientDataSet &h = Header();
+    if (IS_NEW) {
+        if (INS_COPY_MODE) {
+            if (!A_INS_COPY()) {
+                Close();
+                ErrorText = SourceMissingText;
+                return false;
+            }
+        } else {
+            ApplyNewDefaults();
+            // One empty line to start typing on.
+            Lines().Append();
+        }
+    }
+    if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; hasRow(kaisya)) {
+        for (const char *name : {"KEI_HASU", "TAX_HASU"})
+            if (F(h, name).IsNull()) {
+                editRow(h);
+                F(h, name).SetValue(F(*kaisya, name).Value());
+            }
+    }
+    LOCK_FLG = !F(h, "LOCK_FLG").IsNull();
+    if (!LOCATE_T_SUB_ID.isEmpty() && !editing(Lines()))
+        Lines().Locate(QStringLiteral("T_SUB_ID"), LOCATE_T_SUB_ID);
+    RestartUndo();
+    return true;
+}
+
+void TTyumonDocument::ApplyNewDefaults()
+{
+    ds::ClientDataSet &h = Header();
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    editRow(h);
+    F(h, "HAKKO_DATE").SetAsTimestamp(today());
+    // The reservation's placeholder work name is no name of the user's.
+    F(h, "KOJI_NAME").SetAsString(INS_KOJI_NAME);
+    F(h, "KOJI_BASYO").SetAsString(INS_KOJI_BASYO);
+    F(h, "TANKA_KUBUN").SetAsString(INS_TANKA_KUBUN);
+    if (hasRow(kaisya))
+        F(h, "TAX_RITSU").SetValue(F(*kaisya, "TAX_RITSU").Value());
+
+    // Each item from the company's estimate cover items when its switch is
+    // on, else from the company's order items.
+    for (int n = 1; n <= 10; ++n) {
+        ds::ClientDataSet *from = companySwitchOn(n) ? lookup_.CDS_T_KAISYA_M : lookup_.CDS_T_KAISYA_T;
+        const QString prefix = companySwitchOn(n) ? QStringLiteral("M_KOMOKU%1") : QStringLiteral("T_KOMOKU%1");
+        const QVariant title = hasRow(from) ? F(*from, prefix.arg(n) + QStringLiteral("_STR")).Value() : QVariant();
+        const QVariant text = hasRow(from) ? F(*from, prefix.arg(n)).Value() : QVariant();
+        put(F(h, ItemTitleField(n)), title);
+        put(F(h, ItemTextField(n)), text);
+    }
+    if (hasRow(kaisya)) {
+        F(h, "H_FORMAT_ID").SetValue(F(*kaisya, "T_FORMAT_ID").Value());
+        F(h, "U_FORMAT_ID").SetValue(F(*kaisya, "U_FORMAT_ID").Value());
+    }
+    // The supplier's change event takes its own items.
+    if (!INS_HATTYUSAKI_ID.isEmpty())
+        F(h, "HATTYUSAKI_ID").SetAsString(INS_HATTYUSAKI_ID);
+
+    // The estimate's cover items where the company's switch says so.
+    bool any = false;
+    for (int n = 1; n <= 10; ++n)
+        any = any || companySwitchOn(n);
+    if (!any)
+        return;
+    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :M_ID"));
+    q.set(QStringLiteral("M_ID"), F(h, "M_ID").AsString());
+    q.open();
+    if (!q.fetch())
+        return;
+    for (int n = 1; n <= 10; ++n) {
+        if (!companySwitchOn(n))
+            continue;
+        const int title = q.columnIndex(QStringLiteral("M_KOMOKU%1_STR").arg(n));
+        const int text = q.columnIndex(QStringLiteral("M_KOMOKU%1").arg(n));
+        if (title >= 0)
+            put(F(h, ItemTitleField(n)), q.value(title));
+        if (text >= 0)
+            put(F(h, ItemTextField(n)), q.value(text));
+    }
+}
+
+bool TTyumonDocument::A_INS_COPY()
+{
+    if (!INS_COPY_MODE)
+        return false;
+    ds::ClientDataSet &h = Header();
+    {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_TYUMON WHERE T_ID = :ID"));
+        q.set(QStringLiteral("ID"), INS_COPY_T_ID);
+        q.open();
+        if (!q.fetch()) {
+            Prompts().error(SourceMissingText);
+            return false;
+        }
+        const RecordingOff off(*this);
+        // The copied figures stay as they are: no rule recomputes them.
+        doc::FlagScope calc(m_.ON_CALC_FLG, true);
+        doc::FlagScope read(m_.ON_TYUMON_READ_FLG, true);
+        static const QStringList skip{QStringLiteral("T_ID"),        QStringLiteral("M_ID"),
+                                      QStringLiteral("M_ID_NO"),     QStringLiteral("LOCK_FLG"),
+                                      QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
+                                      QStringLiteral("T_NO")};
+        editRow(h);
+        for (ds::Field *f : h.Fields()) {
+            if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
+                continue;
+            const int col = q.columnIndex(f->FieldName());
+            if (col >= 0)
+                put(*f, q.value(col));
+        }
+        q.close();
+        copyLines(QStringLiteral("SELECT * FROM T_TYUMON_SUB WHERE T_ID = :ID ORDER BY T_SUB_ID"), INS_COPY_T_ID);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- editor interface
+
+void TTyumonDocument::A_ACTION_CONTROL()
+{
+    if (OnActionControl)
+        OnActionControl();
+}
+
+void TTyumonDocument::afterUndo(const QString &lineId)
+{
+    if (!lineId.isEmpty())
+        Lines().Locate(QStringLiteral("T_SUB_ID"), lineId);
+}
+
+// ---------------------------------------------------------------- save, cancel
+
+bool TTyumonDocument::Commit()
+{
+    ErrorText.clear();
+    doc::FlagScope saving(ON_SAVE_FLG, true);
+    std::optional<QVariant> held = overwriteStamp_;
+    overwriteStamp_.reset();
+    try {
+        PostAll();
+        // The routine stamps the server's time; the workstation's goes in
+        // first so that the header counts as changed.
+        editRow(Header());
+        F(Header(), "UPDATE_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
+        Header().Post();
+    } catch (const std::exception &e) {
+        ErrorText = QString::fromStdString(e.what());
+        return false;
+    }
+    {
+        RecordingOff off(*this);
+        if (!m_.TYUMON_COMMIT(held)) {
+            ErrorText = m_.LastErrorText;
+            return false;
+        }
+    }
+    IS_NEW = false;
+    COMMIT_FLG = true;
+    RestartUndo();
+    return true;
+}
+
+bool TTyumonDocument::A_SAVE(bool *refusedByUser, bool report)
+{
+    if (refusedByUser)
+        *refusedByUser = false;
+    if (ON_SAVE_FLG || !open_ || !Error_Chk())
+        return false;
+    if (LockCheck(true))
+        return false;
+    if (SAVE_TIME_CHECK(false) != doc::Answer::Yes) {
+        if (refusedByUser)
+            *refusedByUser = true;
+        return false;
+    }
+    if (Commit())
+        return true;
+    if (!report)
+        return false;
+    doc::PromptRequest r;
+    r.icon = doc::PromptIcon::Error;
+    r.text = SaveErrorText;
+    r.detail = ErrorText;
+    Prompts().Show(r);
+    if (Prompts().yes(ExportOfferText) && OnExport)
+        OnExport();
+    return false;
+}
+
+bool TTyumonDocument::Cancel_Chk()
+{
+    if (!DATA_CHANGE_CHECK())
+        return true;
+    return Prompts().yes(CancelQuestionText, doc::PromptReply::No, doc::PromptIcon::Warning);
+}
+
+void TTyumonDocument::CANCEL_SUB()
+{
+    const bool wasNew = IS_NEW;
+    if (!CancelDocument())
+        Prompts().error(DeleteErrorText);
+    else if (wasNew)
+        IS_NEW = false;  // the reserved row is gone
+    CLOSE_FLG = false;
+    COMMIT_FLG = false;
+}
+
+bool TTyumonDocument::DropReservedRow()
+{
+    if (!open_ || !IS_NEW)
+        return true;
+    if (!CancelDocument())
+        return false;
+    IS_NEW = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- header
+
+bool TTyumonDocument::PickDate(const char *field, const std::function<std::optional<QDate>(const QDate &)> &pick)
+{
+    if (!open_ || LockCheck(true) || !pick)
+        return false;
+    const ds::Field &date = F(Header(), field);
+    const std::optional<QDate> chosen = pick(date.IsNull() ? QDate::currentDate() : date.AsTimestamp().toDate());
+    if (!chosen)
+        return false;
+    editRow(Header());
+    F(Header(), field).SetAsTimestamp(fb::Timestamp::fromDate(*chosen));
+    return true;
+}
+
+bool TTyumonDocument::SetHeaderId(const char *field, const QString &id)
+{
+    if (!open_ || LockCheck(true))
+        return false;
+    editRow(Header());
+    F(Header(), field).SetAsString(id);
+    return true;
+}
+
+bool TTyumonDocument::NumberTaken()
+{
+    if (!open_ || Header().IsEmpty())
+        return false;
+    const QString number = F(Header(), "T_NO").AsString();
+    if (number.isEmpty())
+        return false;
+    fb::Statement q(m_.SQLC_DB,
+                    QStringLiteral("SELECT COUNT(*) AS SU FROM T_TYUMON WHERE T_NO = :T_NO AND T_ID <> :T_ID"));
+    q.set(QStringLiteral("T_NO"), number);
+    q.set(QStringLiteral("T_ID"), F(Header(), "T_ID").AsString());
+    q.open();
+    return q.fetch() && q.asInt(0) > 0;
+}
+
+std::optional<int> TTyumonDocument::StatusColor() const
+{
+    ds::ClientDataSet *statuses = lookup_.CDS_T_JYOKYO_FLG;
+    if (!open_ || !statuses || !statuses->Active() || Header().IsEmpty())
+        return std::nullopt;
+    const QString status = F(Header(), "JYOKYO_FLG").AsString();
+    if (status.isEmpty())
+        return std::nullopt;
+    const QVariant v = statuses->Lookup(QStringLiteral("JYOKYO_FLG"), status, QStringLiteral("FONT_COLOR"));
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return v.toInt();
+}

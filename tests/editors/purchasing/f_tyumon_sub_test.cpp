@@ -1,0 +1,308 @@
+// The order editor driven as a user drives it: its menus and tool bar
+// walked, opened through RunModal as every opener opens it, the close
+// question of a new order, a locked order under the keyboard, typed codes.
+
+#include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/tyumon_actions.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "data/modules/pick_lists.h"
+#include "data/routines/reservation.h"
+#include "lists/commands/estimate_commands.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/editors/estimate/editor_fixture.h"
+#include "tests/support/menu_walker.h"
+
+namespace {
+
+class TyumonSubTest : public EditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        EditorWindowFixture::SetUp();
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090001', 'A-12', '見積の工事')");
+        exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, "
+             "TANKA_KUBUN, UPDATE_DATE) VALUES ('0000060001', '0000090001', 1, 'A-12-001', '元の注文', 10, "
+             "'切捨て', '切捨て', '税抜', '2024-03-02 11:00:00')");
+        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
+             "('0000061001', '0000060001', '0000090001', '足場', 2, 500, 1000)");
+        exec("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES ('0000050001', 'S1', '佐藤')");
+        exec("UPDATE T_KAISYA SET TAX_RITSU = 10");
+        ASSERT_TRUE(lookup.Master_Open());
+        defaultAnswer = MessageBox::Result::Ok;
+    }
+    void TearDown() override
+    {
+        TF_tyumon_sub::OnCreated = {};
+        ReserveRetryWait = {};
+        EditorWindowFixture::TearDown();
+    }
+    int orders()
+    {
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_TYUMON"));
+        q.open();
+        q.fetch();
+        return q.asInt(0);
+    }
+    void show(TF_tyumon_sub &w, const char *id = "0000060001")
+    {
+        TF_tyumon_sub::OpenRequest r;
+        r.OPEN_T_ID = QString::fromLatin1(id);
+        w.Apply(r);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    template <class W = QLineEdit>
+    static W *box(QWidget &w, const char *object)
+    {
+        auto *e = w.findChild<W *>(QString::fromLatin1(object));
+        EXPECT_NE(e, nullptr) << object;
+        return e;
+    }
+};
+
+// Every command of the menus and the tool bar where a user looks for it,
+// with its caption and key; commands of later work are there but disabled.
+TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    // On a line of the grid, where the 計 button drops its menu down.
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    menuwalk::MenuWalker walker(w);
+    ASSERT_TRUE(walker.WalkToolBar());
+    EXPECT_TRUE(walker.WalkDropDown(QStringLiteral("計 ［F5］")));
+    ASSERT_TRUE(walker.WalkMenuBar());
+    const QString F = QStringLiteral("menu:ファイル");
+    const QString E = QStringLiteral("menu:編集");
+    const QString H = QStringLiteral("menu:ヘルプ");
+    const QString T = QStringLiteral("toolbar");
+    const std::optional<bool> on = true, off = false, either;
+    const std::vector<menuwalk::Expect> places = {
+        {"保存", F, on}, {"サーバ接続確認", F, on}, {"インポート", F, off}, {"エクスポート", F, off},
+        {"注文書", F + "/PDFファイル", off}, {"注文請書", F + "/PDFファイル", off},
+        {"注文書", F + "/Excelファイル", off}, {"注文請書", F + "/Excelファイル", off},
+        {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, off},
+        {"ロック", F + "/ロック", on}, {"解除", F + "/ロック", on}, {"閉じる", F, on},
+        {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, off}, {"行の削除", E, off},
+        {"小計", E + "/計の追加", off}, {"合計", E + "/計の追加", off}, {"内訳読込", E, off},
+        {"行のコピー", E, off}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
+        {"クリップボードへ行をコピー", E, off}, {"クリップボードから貼り付け", E, off},
+        {"行を上へ移動", E, off}, {"行を下へ移動", E, off}, {"検索", E, off},
+        {"マスタリスト・電卓", E, either}, {"部材リスト", E, off}, {"部材マスタへ登録", E, off}, {"複写", E, off},
+        {"マニュアル", H, on}, {"ホームページ", H, on},
+        {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, off}, {"削除 ［F3］", T, off},
+        {"計 ［F5］", T, either}, {"内訳読込(&R)", T, off}, {"PDF(&P)", T, off}, {"Excel ［F9］", T, off},
+        {"印刷 ［F11］", T, off}, {"閉じる(&C)", T, on},
+        {"小計", QStringLiteral("toolbar:計 ［F5］"), off}, {"合計", QStringLiteral("toolbar:計 ［F5］"), off},
+    };
+    const QStringList problems = walker.Check(places);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
+    // The keys shown beside the menu entries.
+    const std::pair<const char *, const char *> keys[] = {
+        {"保存", "Ctrl+S"},          {"元に戻す(&U)", "Ctrl+Z"},          {"行の挿入", "F1"},
+        {"行の削除", "F3"},          {"行のコピー", "Ctrl+Shift+C"},      {"コピーした行の貼り付け", "Ctrl+Shift+V"},
+        {"コピーした行の挿入", "Ctrl+Shift+B"}, {"行を上へ移動", "Ctrl+Shift+Up"}, {"行を下へ移動", "Ctrl+Shift+Down"},
+        {"検索", "Ctrl+F"},          {"マスタリスト・電卓", "F4"},        {"部材リスト", "F6"},
+        {"複写", "F8"},
+    };
+    for (const auto &[caption, key] : keys) {
+        bool found = false;
+        for (const menuwalk::Found &f : walker.Find(QString::fromUtf8(caption)))
+            if (f.where.startsWith(QLatin1String("menu:")) &&
+                QKeySequence(f.shortcut) == QKeySequence(QString::fromLatin1(key)))
+                found = true;
+        EXPECT_TRUE(found) << caption << " " << key;
+    }
+    EXPECT_EQ(w.Action(QStringLiteral("A_KEI_POPUP"))->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(w.Action(QStringLiteral("A_EXCEL"))->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(w.Action(QStringLiteral("A_PRINT"))->shortcut(), QKeySequence(Qt::Key_F11));
+    w.close();
+}
+
+// Every opener's one call: a new order on its reserved row, given up with
+// No; a reservation that fails twice opens nothing.
+TEST_F(TyumonSubTest, RunModalReservesAndANewOrderAnsweredNoLeavesNoRow)
+{
+    const int before = orders();
+    QString caption, kojiName, number;
+    int lines = -1;
+    QStringList asked;
+    TF_tyumon_sub::OnCreated = [&](TF_tyumon_sub &w) {
+        QTimer::singleShot(50, &w, [&] {
+            caption = w.KubunCaption();
+            kojiName = w.Document().Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString();
+            number = w.Document().Header().FieldByName(QStringLiteral("T_NO")).AsString();
+            lines = w.Document().Lines().RecordCount();
+            shown.clear();
+            answers = {MessageBox::Result::No};
+            w.close();
+            asked = shown;
+        });
+    };
+    TF_tyumon_sub::OpenRequest r;
+    r.isNew = true;
+    r.M_ID = QStringLiteral("0000090001");
+    r.M_NO = QStringLiteral("A-12");
+    r.INS_KOJI_NAME = QStringLiteral("新しい工事");
+    const std::optional<TF_tyumon_sub::Result> result = TF_tyumon_sub::RunModal(nullptr, dm, lookup, r);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->COMMIT_FLG);
+    EXPECT_EQ(caption, "新規");
+    EXPECT_EQ(kojiName, "新しい工事");
+    EXPECT_EQ(number, "A-12-002");
+    EXPECT_EQ(lines, 1);
+    // The blank line makes even an untouched new order ask.
+    EXPECT_EQ(asked, QStringList{TF_tyumon_sub::CloseQuestionText});
+    EXPECT_EQ(orders(), before);
+
+    // The reservation refuses while a transaction is open: twice, then the
+    // message and no editor.
+    int waits = 0, created = 0;
+    ReserveRetryWait = [&](int ms) {
+        EXPECT_EQ(ms, 1000);
+        ++waits;
+    };
+    TF_tyumon_sub::OnCreated = [&](TF_tyumon_sub &) { ++created; };
+    shown.clear();
+    dm.SQLC_DB.startTransaction(1);
+    const std::optional<TF_tyumon_sub::Result> refused = TF_tyumon_sub::RunModal(nullptr, dm, lookup, r);
+    dm.SQLC_DB.rollback();
+    EXPECT_FALSE(refused.has_value());
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(shown, QStringList{TF_tyumon_sub::ReserveFailText});
+    EXPECT_EQ(orders(), before);
+}
+
+// The estimate list's opener slot reaches the editor; Ctrl+S saves the
+// order and the opener learns of it.
+TEST_F(TyumonSubTest, TheOpenerSlotOpensTheEditorAndReportsTheSave)
+{
+    lists::EstimateOpeners() = {};
+    tyumon::RegisterEditor();
+    ASSERT_TRUE(lists::EstimateOpeners().order);
+    TF_tyumon_sub::OnCreated = [&](TF_tyumon_sub &w) {
+        QTimer::singleShot(50, &w, [&] {
+            auto *name = box(w, "DBE_KOJI_NAME");
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Gaiheki"));
+            QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+S")));
+            w.close();
+        });
+    };
+    lists::OrderOpenRequest r;
+    r.OPEN_T_ID = QStringLiteral("0000060001");
+    const std::optional<lists::OrderOpenResult> result = lists::EstimateOpeners().order(nullptr, r);
+    lists::EstimateOpeners() = {};
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->COMMIT_FLG);
+    EXPECT_EQ(result->T_ID, "0000060001");
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT KOJI_NAME FROM T_TYUMON WHERE T_ID = '0000060001'"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asString(0), "Gaiheki");
+}
+
+// On a locked order no character reaches a box, the cursor keys still move
+// between the boxes, the pickers refuse and the window closes unasked.
+TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
+{
+    exec("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL");
+    exec("UPDATE T_TYUMON SET LOCK_FLG = 'ロック'");
+    ASSERT_TRUE(lookup.Master_Open());
+    TF_tyumon_sub w(dm, lookup);
+    int calendars = 0;
+    TF_tyumon_sub::PickDateHook = [&](QWidget *, const QString &, const QDate &) -> std::optional<QDate> {
+        ++calendars;
+        return QDate(2024, 1, 31);
+    };
+    show(w);
+    EXPECT_TRUE(w.L_LOCK1->isVisibleTo(&w));
+    QLineEdit *name = box(w, "DBE_KOJI_NAME");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("xyz"));
+    EXPECT_EQ(name->text(), "元の注文");
+    QTest::keyClick(name, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), box(w, "DBE_KOJI_BASYO"));
+    shown.clear();
+    w.Action(QStringLiteral("A_HAKKO_DATE"))->trigger();
+    w.Action(QStringLiteral("A_T_STR_TITLE_EDIT"))->trigger();
+    EXPECT_EQ(shown, (QStringList{TF_tyumon_sub::LockedText, TF_tyumon_sub::LockedText}));
+    EXPECT_EQ(calendars, 0);
+    TF_tyumon_sub::PickDateHook = {};
+    shown.clear();
+    w.close();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Codes show with their names; a code that names nothing clears its box;
+// a number another order carries shows "重複" at once.
+TEST_F(TyumonSubTest, TypedCodesAndTheDuplicateNumber)
+{
+    exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO) VALUES ('0000060002', '0000090001', 2, 'A-12-002')");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    QLineEdit *code = box(w, "DBE_SYAIN_ID");
+    struct Case {
+        const char *typed;
+        const char *shown;
+        const char *name;
+        const char *stored;
+    } cases[] = {{"S1", "S1", "佐藤", "0000050001"}, {"ZZ", "", "", ""}};
+    for (const Case &c : cases) {
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, QString::fromLatin1(c.typed));
+        QTest::keyClick(code, Qt::Key_Tab);
+        EXPECT_EQ(code->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(box(w, "DBE_SYAIN_NAME")->text(), QString::fromUtf8(c.name)) << c.typed;
+        EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("SYAIN_ID")).AsString(), QString::fromLatin1(c.stored));
+    }
+    EXPECT_FALSE(w.P_NO->isVisibleTo(&w));
+    QLineEdit *no = box(w, "DBE_T_NO");
+    no->setFocus();
+    no->selectAll();
+    QTest::keyClicks(no, QStringLiteral("A-12-002"));
+    QTest::keyClick(no, Qt::Key_Tab);
+    EXPECT_TRUE(w.P_NO->isVisibleTo(&w));
+    EXPECT_EQ(w.P_NO->text(), TF_tyumon_sub::DuplicateText);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The enabling follows the grid: with the focus in the header the line
+// commands are off; in the grid on an ordinary line F4's list is on.
+TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    box(w, "DBE_KOJI_NAME")->setFocus();
+    w.A_ACTION_CONTROL();
+    EXPECT_FALSE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    EXPECT_TRUE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
+    EXPECT_TRUE(w.Action(QStringLiteral("A_LIST"))->isEnabled());
+    // Work of later parts stays off whatever the rule says.
+    EXPECT_FALSE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
+    w.close();
+}
+
+}  // namespace
