@@ -7,6 +7,7 @@
 #include "platform/db/fbdb.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace doc {
 
@@ -126,6 +127,7 @@ bool TTyumonDocument::Open()
     }
     open_ = true;
     ds::ClientDataSet &h = Header();
+    A_CALC_FIELD_SET();
     if (IS_NEW) {
         if (INS_COPY_MODE) {
             if (!A_INS_COPY()) {
@@ -151,6 +153,52 @@ bool TTyumonDocument::Open()
         Lines().Locate(QStringLiteral("T_SUB_ID"), LOCATE_T_SUB_ID);
     RestartUndo();
     return true;
+}
+
+void TTyumonDocument::A_CALC_FIELD_SET()
+{
+    ds::ClientDataSet &h = Header();
+    const QString mId = F(h, "M_ID").AsString();
+    QVariant number, name;
+    QSet<QString> links;
+    {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT M_NO, KOJI_NAME FROM T_MITSUMORI WHERE M_ID = :M_ID"));
+        q.set(QStringLiteral("M_ID"), mId);
+        q.open();
+        if (q.fetch()) {
+            number = q.value(0);
+            name = q.value(1);
+        }
+    }
+    {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT M_LINK_ID FROM T_MITSUMORI_SUB WHERE M_ID = :M_ID "
+                                                   "AND M_LINK_ID IS NOT NULL"));
+        q.set(QStringLiteral("M_ID"), mId);
+        q.open();
+        while (q.fetch())
+            links.insert(q.asString(0));
+    }
+    // The estimate's number and work name are shown, not stored: they leave
+    // no change behind.
+    const bool headerClean = h.ChangeCount() == 0 && !editing(h);
+    editRow(h);
+    F(h, "M_NO").SetValue(number);
+    F(h, "M_KOJI_NAME").SetValue(name);
+    h.Post();
+    if (headerClean)
+        h.MergeChangeLog();
+    // A line whose estimate line is gone loses its link (a change to save).
+    const doc::FlagScope quiet(m_.ON_TYUMON_READ_FLG, true);
+    ds::ClientDataSet clone;
+    clone.CloneCursor(Lines(), false);
+    ds::Field &link = F(clone, "M_LINK_ID");
+    for (clone.First(); !clone.Eof(); clone.Next()) {
+        if (link.IsNull() || link.AsString().isEmpty() || links.contains(link.AsString()))
+            continue;
+        clone.Edit();
+        link.Clear();
+        clone.Post();
+    }
 }
 
 void TTyumonDocument::ApplyNewDefaults()

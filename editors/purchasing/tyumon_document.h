@@ -48,6 +48,10 @@ public:
     static const QString MissingText;
 
     // Pieces of Open, public for the window and the tests.
+    // The estimate's number and work name into the header (M_NO,
+    // M_KOJI_NAME, no change left behind); lines whose estimate line is gone
+    // lose their link. The estimate's id is bound.
+    void A_CALC_FIELD_SET();
     // The defaults of a new order, in this order: date, work name, site,
     // tax mode and rate; the company's items and formats; the supplier
     // (whose change refills its items); the estimate's items; nothing else.

@@ -19,11 +19,28 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include "tests/editors/estimate/editor_fixture.h"
 #include "tests/support/menu_walker.h"
 
 namespace {
+
+class StandInPicks : public IPickLists {
+public:
+    std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
+    std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
+    std::optional<PickResult> Pick(PickKind kind, const PickRequest &, QWidget *) override
+    {
+        asked << kind;
+        PickResult p;
+        p.value = answer;
+        return p;
+    }
+    QString answer;
+    QList<PickKind> asked;
+};
 
 class TyumonSubTest : public EditorWindowFixture {
 protected:
@@ -303,6 +320,64 @@ TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
     // Work of later parts stays off whatever the rule says.
     EXPECT_FALSE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
     w.close();
+}
+
+// F4 in a header box opens its picker and the choice lands in the order;
+// the format boxes have no picker to ask. The window keeps its size and its
+// grid's columns.
+TEST_F(TyumonSubTest, PickersByF4AndTheWindowsSettings)
+{
+    exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES "
+         "('0000070001', 'H1', '山田工業')");
+    ASSERT_TRUE(lookup.Master_Open());
+    StandInPicks picks;
+    picks.answer = QStringLiteral("0000070001");
+    PickLists = &picks;
+    QTemporaryDir grids;
+    settings::Current().GRIDPass = grids.path();
+    settings::Current().GridSave = QStringLiteral("True");
+    QStringList captions;
+    TF_tyumon_sub::PickDateHook = [&](QWidget *, const QString &caption, const QDate &) -> std::optional<QDate> {
+        captions << caption;
+        return QDate(2024, 1, 31);
+    };
+    {
+        TF_tyumon_sub w(dm, lookup);
+        show(w);
+        QLineEdit *supplier = box(w, "DBE_HATTYUSAKI_ID");
+        supplier->setFocus();
+        QTest::keyClick(supplier, Qt::Key_F4);
+        EXPECT_EQ(picks.asked, QList<PickKind>{PickKind::Hattyusaki});
+        EXPECT_EQ(supplier->text(), "H1");
+        EXPECT_EQ(box(w, "DBE_HATTYUSAKI_NAME")->text(), "山田工業");
+        QLineEdit *date = box(w, "DBE_HAKKO_DATE");
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_F4);
+        QLineEdit *end = box(w, "DBE_KOKI_E");
+        end->setFocus();
+        QTest::keyClick(end, Qt::Key_F4);
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("発注日"), QStringLiteral("工期")}));
+        ds::ClientDataSet &h = w.Document().Header();
+        EXPECT_EQ(h.FieldByName(QStringLiteral("HAKKO_DATE")).AsTimestamp().toDate(), QDate(2024, 1, 31));
+        EXPECT_EQ(h.FieldByName(QStringLiteral("KOKI_E")).AsTimestamp().toDate(), QDate(2024, 1, 31));
+        // No format pick list answers yet: the format boxes ask nothing.
+        picks.asked.clear();
+        QLineEdit *format = box(w, "DBE_H_FORMAT_ID");
+        format->setFocus();
+        QTest::keyClick(format, Qt::Key_F4);
+        EXPECT_TRUE(picks.asked.isEmpty());
+        EXPECT_FALSE(w.Action(QStringLiteral("A_H_FORMAT_LIST"))->isEnabled());
+        w.resize(900, 640);
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+    PickLists = nullptr;
+    TF_tyumon_sub::PickDateHook = {};
+    EXPECT_TRUE(QFile::exists(grids.filePath(QStringLiteral("F_tyumon_sub.grd"))));
+    os::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\F_tyumon_sub"), false));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Width")), std::optional<int>(900));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Height")), std::optional<int>(640));
 }
 
 }  // namespace

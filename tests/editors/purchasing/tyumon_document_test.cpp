@@ -319,6 +319,29 @@ TEST_F(TyumonDocumentTest, TheNumberCheckFindsANumberWithAQuote)
     EXPECT_TRUE(d->NumberTaken());
 }
 
+// Opening shows the estimate's number and work name without counting as a
+// change, and drops the link of a line whose estimate line is gone.
+TEST_F(TyumonDocumentTest, OpeningShowsTheEstimateAndDropsLinksToLinesThatAreGone)
+{
+    storedOrder();
+    exec("UPDATE T_TYUMON SET LOCK_FLG = NULL");
+    exec("UPDATE T_TYUMON_SUB SET M_LINK_ID = '0000095002' WHERE T_SUB_ID = '0000061002'");
+    exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, NODE_LEVEL) VALUES "
+         "('0000094002', '0000090001', '0000095002', 0)");
+    openStored();
+    EXPECT_EQ(h(QStringLiteral("M_NO")), "A-12");
+    EXPECT_EQ(h(QStringLiteral("M_KOJI_NAME")), "見積の工事");
+    EXPECT_EQ(d->Header().ChangeCount(), 0);
+    ds::ClientDataSet &lines = d->Lines();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("T_SUB_ID"), QStringLiteral("0000061001")));
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("M_LINK_ID")).IsNull());
+    ASSERT_TRUE(lines.Locate(QStringLiteral("T_SUB_ID"), QStringLiteral("0000061002")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("M_LINK_ID")).AsString(), "0000095002");
+    // The dropped link is stored with the next save.
+    ASSERT_TRUE(d->A_SAVE());
+    EXPECT_EQ(text(QStringLiteral("SELECT M_LINK_ID FROM T_TYUMON_SUB WHERE T_SUB_ID = '0000061001'")), "<null>");
+}
+
 TEST_F(TyumonDocumentTest, AnOrderThatIsGoneDoesNotOpen)
 {
     d = std::make_unique<TTyumonDocument>(dm, lookup);
