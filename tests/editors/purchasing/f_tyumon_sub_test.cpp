@@ -206,6 +206,36 @@ TEST_F(TyumonSubTest, RunModalReservesAndANewOrderAnsweredNoLeavesNoRow)
     EXPECT_EQ(orders(), before);
 }
 
+// Locked before its first save, a new order closes without a question and
+// still leaves no reserved row behind.
+TEST_F(TyumonSubTest, ALockedNewOrderClosedLeavesNoRow)
+{
+    exec("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL");
+    ASSERT_TRUE(lookup.Master_Open());
+    const int before = orders();
+    QStringList asked;
+    bool locked = false;
+    TF_tyumon_sub::OnCreated = [&](TF_tyumon_sub &w) {
+        QTimer::singleShot(50, &w, [&] {
+            answers = {MessageBox::Result::Yes};
+            w.Action(QStringLiteral("A_LOCK"))->trigger();
+            locked = w.L_LOCK1->isVisibleTo(&w);
+            shown.clear();
+            w.close();
+            asked = shown;
+        });
+    };
+    TF_tyumon_sub::OpenRequest r;
+    r.isNew = true;
+    r.M_ID = QStringLiteral("0000090001");
+    r.M_NO = QStringLiteral("A-12");
+    const std::optional<TF_tyumon_sub::Result> result = TF_tyumon_sub::RunModal(nullptr, dm, lookup, r);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+    EXPECT_EQ(orders(), before);
+}
+
 // The estimate list's opener slot reaches the editor; Ctrl+S saves the
 // order and the opener learns of it.
 TEST_F(TyumonSubTest, TheOpenerSlotOpensTheEditorAndReportsTheSave)
