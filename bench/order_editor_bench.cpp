@@ -1,8 +1,8 @@
 // The order editor on an order of 2,000 lines.
 //
 // Opening: the window made, the order loaded and the line grid painted up
-// to its first row; beside it, the floor: the bare open of the order's two
-// datasets.
+// to its first row; the same opening without a window; beside them, the
+// floor: the bare open of the order's two datasets.
 //
 // Saving: after one change to each line, the save (update-time claim, the
 // lines and the header applied, the estimate's and project's ordered totals)
@@ -95,6 +95,24 @@ void BM_OpenOrderToFirstPaintedRow(benchmark::State &state)
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_OpenOrderToFirstPaintedRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The order's opening without the window, to tell the two apart.
+void BM_OpenOrderWithoutAWindow(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state) {
+        TTyumonDocument d(b.m, b.lookup);
+        d.OPEN_T_ID = kOrder;
+        if (!d.Open())
+            state.SkipWithError(d.ErrorText.toStdString().c_str());
+        benchmark::DoNotOptimize(d.Lines().RecordCount());
+        state.PauseTiming();
+        d.Close();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = kLines;
+}
+BENCHMARK(BM_OpenOrderWithoutAWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareOpenOfTheOrderDataSets(benchmark::State &state)
 {
