@@ -64,10 +64,24 @@ bool InvoiceTraits::RollUpBranches(TDM_db_m &m, const std::function<bool(tree::N
     static const std::array<dlines::Side<TSeikyuTreeData>, 1> sides{{
         {"S_KEI", "S_SYOKEI", "S_TANKA", "S_SU", &TSeikyuTreeData::R_S_KEI, &TSeikyuTreeData::R_S_SYOKEI},
     }};
-    const QString subId = QStringLiteral("S_SUB_ID");
+    // Rows keep their place during the roll-up: one pass learns them all,
+    // rather than one search per line.
+    QHash<QString, int> place;
+    {
+        const ds::Field &id = clone.FieldByName(QStringLiteral("S_SUB_ID"));
+        place.reserve(clone.RecordCount());
+        for (clone.First(); !clone.Eof(); clone.Next())
+            place.insert(id.AsString(), clone.RecNo());
+    }
     const auto sums = dlines::rollUpBranches<false>(
         t, wanted, clone, sides, &TSeikyuTreeData::R_S_SUB_ID,
-        [&subId](ds::ClientDataSet &c, const QString &id) { return !id.isEmpty() && c.Locate(subId, id); },
+        [&place](ds::ClientDataSet &c, const QString &id) {
+            const auto it = place.constFind(id);
+            if (it == place.constEnd())
+                return false;
+            c.SetRecNo(*it);
+            return true;
+        },
         [&](tree::NodeId n) {
             clone.Post();
             m.Seikyu_TreeData_Set(n, clone);
@@ -539,19 +553,9 @@ bool TSeikyuDocument::A_ALL_RECALC()
         m_.ON_PASTE_FLG = false;
         inserting_ = false;
         postLines();
-        // From every line that lies deeper than the one before it, and from
-        // the last one: each branch is summed once up to the top.
-        int level = -1;
-        tree::NodeId last = tree::NoNode;
-        for (tree::NodeId n = tree_.First(); n != tree::NoNode; n = tree_.Next(n)) {
-            const int l = tree_.Level(n);
-            if (l > level && last != tree::NoNode)
-                m_.CalcSeikyuSumKin(last);
-            level = l;
-            last = n;
-        }
-        if (last != tree::NoNode)
-            m_.CalcSeikyuSumKin(last);
+        // Every level once, bottom-up: the sums of rolling up from each
+        // branch to the top.
+        doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
         if (tree_.First() == tree::NoNode) {
             editRow(Header());
             F(Header(), "S_SUM_UCHIWAKE").SetAsInteger(0);
