@@ -1,7 +1,7 @@
 #include "editors/document/document_core.h"
 
 #include "editors/document/document_text.h"
-#include "editors/document/line_document_impl.h"
+#include "editors/document/line_operations_impl.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -42,6 +42,26 @@ const DocumentKind EstimateKind{
 };
 
 void EstimateTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Mitsumori_TreeBuild(t, lines); }
+bool EstimateTraits::RollUp(TDM_db_m &m, tree::NodeId n) { return m.CalcMitsumoriSumKin(n); }
+void EstimateTraits::SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row) { m.Mitsumori_TreeData_Set(n, row); }
+void EstimateTraits::RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode)
+{
+    if (children == 0) {
+        lineops::listPrice(c, "NEBIKI_RITSU", "M_TANKA", mode);
+        lineops::listPrice(c, "SHIKIRI_RITSU", "Y_TANKA", mode);
+    }
+    m.M_KEI_CALC(lineops::F(c, "M_SU"), children);
+    m.Y_KEI_CALC(lineops::F(c, "Y_SU"), children);
+    m.CDS_MITSUMORI_SUBCalcFields(c);
+}
+bool EstimateTraits::RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted)
+{
+    return m.CalcMitsumoriSumBranches(wanted);
+}
+void EstimateTraits::AfterRecalc(TDM_db_m &m, ds::ClientDataSet &header)
+{
+    m.CALC_M_H_FUKURIHI(lineops::F(header, "H_FUKURIHI_CALC_FLG"));
+}
 
 template class TLineDocument<EstimateTraits>;
 

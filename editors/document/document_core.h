@@ -45,7 +45,19 @@ struct EstimateTraits {
     static constexpr QString Data::*rSubId = &Data::R_M_SUB_ID;
     static constexpr QString Data::*rLink = &Data::R_M_LINK_ID;
     static constexpr QString Data::*rParentLink = &Data::R_P_M_LINK_ID;
+    static constexpr const char *linkProcedure = "STR_GET_M_LINK_ID";
+    static constexpr const char *suField = "M_SU";
+    static constexpr const char *keiField = "M_KEI";
+    static constexpr const char *costSuField = "Y_SU";
+    static constexpr const char *emptiedParent[] = {"M_TANKA", "M_KEI", "Y_TANKA", "Y_KEI", "HIDE_CHILD_FLG"};
+    static constexpr const char *numberField = "M_NO";
+    static constexpr const char *prefix = "M_";
     static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
+    static bool RollUp(TDM_db_m &m, tree::NodeId n);
+    static void SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row);
+    static void RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode);
+    static bool RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted);
+    static void AfterRecalc(TDM_db_m &m, ds::ClientDataSet &header);
 };
 
 extern template class TLineDocument<EstimateTraits>;
@@ -158,91 +170,10 @@ public:
     // command that changes lines does nothing beyond the lock message on a
     // locked estimate, records one undo point before it changes anything
     // and returns whether it changed the lines.
-    static const QString SyokeiName;         // "[小　　　計]"
-    static const QString GokeiName;          // "[合　　　計]"
-    static const QString DeleteQuestionText;
-    static const QString DeleteMissingText;
-    static const QString GokeiTopLevelText;
-    static const QString ParentPasteText;
-    static const QString ChildrenPasteText;
-    // The line-settings answers of a new lower level.
-    struct TenkiSettings {
-        bool tanka = true;           // the children's sum becomes the unit price (else the amount)
-        bool hideChild = false;      // the lower level prints as a hidden level
-        QString tankaMarume = QStringLiteral("0");  // decimals of a unit price computed back
-    };
-    // The values of an expense line (諸経費行).
-    struct KeihiValues {
-        QString kubun = QStringLiteral("経費(直前)");  // "経費(小計)", "経費(階層)" or "経費(直前)"
-        QString tekiyo;
-        QString hasuSyori = QStringLiteral("切捨て");
-        int marume = 1;
-        QString komokuNo, komokuName, shiyo, tani, memo, syukeiName;
-        QVariant su;                 // null: no quantity
-        double ritsu = 0;
-        double riekiRitsu = 0;
-    };
-    // An empty line before the focused one; without a focused line a row is
-    // appended. The current row is the new line.
-    bool A_INSERT();
-    // Rows shift for an empty line before the focused node (the caller has
-    // switched the insert flag on and recorded its undo point).
-    void INSERT_SUB();
-    // Whether the focused line may get a first child (ordinary, no expense).
-    bool FirstChildAllowed() const;
-    static QString FirstChildQuestionText(const QString &komokuName);
-    // The first child of the focused line after the question and the line
-    // settings were answered: the settings and clearings of the parent,
-    // then the child line, focused.
-    bool CreateFirstChild(const TenkiSettings &settings);
-    // A new last child of the focused line, focused, one level down.
-    bool A_INS_MEISAI();
-    // Deletes `selected` (the focused line when empty) with everything below
-    // them. `ask`: the setting asks first. All or nothing: a row missing
-    // half-way puts every line back as it was.
-    bool A_DELETE(const QList<PVirtualNode> &selected, bool ask);
-    bool DELETE_SUB(PVirtualNode DelNode);
-    bool A_MOVE_UP();
-    bool A_MOVE_DOWN();
-    // A subtotal right after the focused line; a page total at the end of a
-    // lower page; an expense line right after the focused line.
-    bool A_SYOKEI();
-    bool A_GOKEI();
-    bool A_SYOKEIHI(const KeihiValues &values);
-    // The values of the current expense line; false on another line.
-    bool ReadKeihi(KeihiValues &values) const;
-    // Rewrites the current expense line.
-    bool A_SYOKEIHI_LOAD(const KeihiValues &values);
-    // The copy buffer: link id (10 characters) + line kind per copied line,
-    // topmost lines only, in tree order.
-    QStringList SL_COPY_LIST;
-    bool CUT_FLG = false;
-    QString BUF_M_LINK_ID;
-    // Fills the buffer from `selected` (the focused line when empty).
-    bool A_REC_COPY(const QList<PVirtualNode> &selected);
-    bool A_REC_CUT(const QList<PVirtualNode> &selected);
-    // Writes the one buffered line with its subtree over the focused empty
-    // line.
-    bool A_REC_PASTE();
-    // Inserts the buffered lines before the focused line; after a cut the
-    // cut lines are deleted, so the lines move.
-    bool A_REC_COPY_INSERT();
-    // Writes the line BUF_M_LINK_ID and its subtree into the focused line.
-    void PASTE_SUB();
-
-    // ---- Lines read from another document (read_lines.cpp) ----
-    // Fills the copy buffer with the topmost checked lines of the read tree
-    // of another estimate (CUT_FLG off). False when none is checked.
-    bool A_REC_COPY_FROM_LIST(const readlines::ReadTree &list);
-    // Inserts the buffered lines of the other estimate before the focused
-    // line, each with its branch as the read tree has it, values from
-    // `source` (the read dataset): fresh ids and links, one undo step, the
-    // roll-up at the end. The caller checked the lock. All or nothing: a
-    // failure or a refusal leaves the lines and the undo stack as before.
-    bool A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &list, ds::ClientDataSet &source);
-    // Writes the read line BUF_M_LINK_ID into the focused line and its
-    // branch below it.
-    void PASTE_SUB_FROM_LIST(const readlines::ReadTree &list, ds::ClientDataSet &source);
+    // The insert, first child, delete, moves, closing lines, the row buffer
+    // and the lines read from another estimate are the line document's
+    // (line_operations_impl.h).
+    QString &BUF_M_LINK_ID = BUF_LINK_ID;
 
     // ---- Find (line_find.cpp) ----
     // The node field a find looks in.
@@ -264,9 +195,7 @@ public:
     // header chain run; shows RecalcChangedText when M_KEI_KOMI changed.
     // True when it changed.
     bool A_ALL_RECALC();
-    // "金額の再計算": leaf prices from list price and rates, every ordinary
-    // line's amounts by KEI_HASU, rolled up; the welfare cost recomputed.
-    void A_KINGAKU_RECALC();
+    // "金額の再計算" is the line document's A_KINGAKU_RECALC.
     // The lines a bulk command changes: the eligible lines of `range` (no
     // subtotal, total or expense line, no children) in walk order.
     QList<PVirtualNode> BulkLines(doc::BulkRange range) const;
@@ -311,10 +240,7 @@ public:
     // Each records one undo point before it writes; the header's field
     // events recompute the totals. False (nothing written) when the
     // estimate is not open or locked.
-    // "計算方法の設定": the price basis ("税抜"/"税込") and the rounding of
-    // amounts and of tax written in this order and posted, then the amounts
-    // recalculated ("金額の再計算"). Locked: the lock message.
-    bool SetRounding(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu);
+    // "計算方法の設定" is the line document's SetRounding.
     // The welfare settings: "法定福利費を計算する" on or off (the header stays
     // in edit); the labour-cost method ("積算", "労務費率", "入力"), posted so
     // that the header recomputes by it, and the header back in edit; the
@@ -346,24 +272,9 @@ public:
     // A value the field refuses throws its error, as in the grid.
     bool TypeCell(PVirtualNode node, const QString &field, const QString &text);
 
-    // ---- Line settings and numbering (line_settings.cpp) ----
-    // The transfer settings of the focused line as the line-settings dialog
-    // shows them; nothing when there is no focused line.
-    std::optional<TenkiSettings> ReadTenki();
-    // "下層金額の転記先を変更": writes the settings into the focused parent
-    // line and rolls its children up into it by them; one undo step.
-    // False (nothing changed) when locked or the line has no children.
-    bool A_TENKI_KUBUN_EDIT(const TenkiSettings &settings);
-    // Which lines the numbering leaves without a number.
-    enum class NumberSkip { NoQuantity, NoAmount, None };
-    // "No": numbers the focused line's page in page order with
-    // `numberText(n)`; subtotal and total lines keep theirs and do not
-    // count, lines without a quantity (amount) get none. One undo step.
-    bool A_KOMOKU_NO(const std::function<QString(int)> &numberText, NumberSkip skip);
-    // Whether another estimate uses this estimate's number: nothing when
-    // the number is empty (no marker) or the connection check fails (the
-    // marker stays as it is).
-    std::optional<bool> A_NO_CHECK() const;
+    // ---- Line settings and numbering ----
+    // ReadTenki, A_TENKI_KUBUN_EDIT, A_KOMOKU_NO and A_NO_CHECK are the line
+    // document's.
 
     // ---- Lock, changes, save, cancel ----
     // The lock, the change tests, the save-time check, Commit and
@@ -423,12 +334,10 @@ protected:
     QString openedId() const override { return OPEN_M_ID; }
     void pageRowsChanged() override { M_KAI_P_ROW_SET(); }
     bool isCurrent() const override;
+    void actionControl() override { A_ACTION_CONTROL(); }
+    bool allRecalc() override { return A_ALL_RECALC(); }
 
 private:
-    // The start of a header command: refused on a closed or locked document
-    // (the lock message when `lockMessage`) and, with `needRow`, without a
-    // header row; else one undo point and the header in edit.
-    bool beginHeaderEdit(bool lockMessage, bool needRow);
     bool bulkChange(doc::BulkRange range, const std::function<void(ds::ClientDataSet &)> &rule);
     bool linePriceAllowed(bool withRate);
     // "再集計" on the tree as it stands.
@@ -436,7 +345,6 @@ private:
     // After an import replaced the lines: the tree rebuilt on them, the
     // header's totals following, and the import's undo point.
     void afterImport();
-    bool moveLine(bool down);
     void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);
 
     QString inputOrder_ = QStringLiteral("見積→実行");

@@ -71,35 +71,6 @@ bool inArray(const QString &field, const char *const (&names)[N])
 
 // ---- Header ----
 
-bool TMitsumoriDocument::beginHeaderEdit(bool lockMessage, bool needRow)
-{
-    if (!open_ || LockCheck(lockMessage))
-        return false;
-    ds::ClientDataSet &h = Header();
-    if (needRow && (!h.Active() || h.IsEmpty()))
-        return false;
-    {
-        RecordingOff off(*this);
-        A_SV_POINT();
-    }
-    editRow(h);
-    return true;
-}
-
-bool TMitsumoriDocument::SetRounding(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu)
-{
-    if (!beginHeaderEdit(true, false))
-        return false;
-    ds::ClientDataSet &h = Header();
-    // In this order: the tax mode starts the header chain with the other two set.
-    F(h, "TANKA_KUBUN").SetAsString(tankaKubun);
-    F(h, "KEI_HASU").SetAsString(keiHasu);
-    F(h, "TAX_HASU").SetAsString(taxHasu);
-    h.Post();
-    A_KINGAKU_RECALC();
-    return true;
-}
-
 bool TMitsumoriDocument::SetWelfareCalc(bool on)
 {
     if (!beginHeaderEdit(false, true))

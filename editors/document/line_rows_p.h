@@ -1,12 +1,13 @@
 #pragma once
-// Row helpers of the estimate's line commands (line_operations.cpp and the
-// lines read from another document, read_lines.cpp): the content of a row,
+// Row helpers of the line commands of every kind (line_operations_impl.h)
+// and the estimate's bulk commands: the content of a row,
 // a clone over every row with each row's place by its line id, new ids drawn
 // in one short transaction, the lines unfiltered during bulk writes, and
 // finding a line's node by its link id. Internal to qv_document.
 
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_editor.h"
+#include "editors/document/open_document.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
@@ -18,8 +19,11 @@
 
 #include <vector>
 
+namespace doc {
+extern const DocumentKind EstimateKind;
+}
+
 namespace linerows {
-inline const QString kSubId = QStringLiteral("M_SUB_ID");
 
 inline ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
@@ -28,12 +32,13 @@ inline bool editing(const ds::ClientDataSet &d)
     return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
 }
 
-// The content of a row: every stored field but the estimate and line ids.
-inline std::vector<ds::Field *> contentFields(ds::ClientDataSet &d)
+// The content of a row: every stored field but the document and line ids.
+inline std::vector<ds::Field *> contentFields(ds::ClientDataSet &d, const doc::DocumentKind &k = doc::EstimateKind)
 {
     std::vector<ds::Field *> fs;
     for (ds::Field *f : d.Fields())
-        if (f->Kind() == ds::FieldKind::Data && f->FieldName() != QLatin1String("M_ID") && f->FieldName() != kSubId)
+        if (f->Kind() == ds::FieldKind::Data && f->FieldName() != QLatin1String(k.idField) &&
+            f->FieldName() != QLatin1String(k.lineIdField))
             fs.push_back(f);
     return fs;
 }
@@ -86,16 +91,17 @@ struct Rows {
     ds::ClientDataSet c;
     QHash<QString, int> place;
     std::vector<ds::Field *> content;
+    const doc::DocumentKind &kind;
 
-    explicit Rows(ds::ClientDataSet &lines)
+    explicit Rows(ds::ClientDataSet &lines, const doc::DocumentKind &k = doc::EstimateKind) : kind(k)
     {
         c.CloneCursor(lines, true);
-        ds::Field &id = c.FieldByName(kSubId);
+        ds::Field &id = c.FieldByName(QLatin1String(kind.lineIdField));
         place.reserve(c.RecordCount());
         int n = 0;
         for (c.First(); !c.Eof(); c.Next())
             place.insert(id.AsString(), ++n);
-        content = contentFields(c);
+        content = contentFields(c, kind);
     }
     bool go(const QString &subId)
     {
@@ -108,8 +114,8 @@ struct Rows {
     QString append(TDM_db_m &m)
     {
         c.Append();
-        m.CDS_MITSUMORI_SUBNewRecord(c);
-        const QString id = c.FieldByName(kSubId).AsString();
+        (m.*kind.newLine)(c);
+        const QString id = c.FieldByName(QLatin1String(kind.lineIdField)).AsString();
         place.insert(id, c.RecordCount() + 1);
         return id;
     }
@@ -165,20 +171,23 @@ private:
     bool was_;
 };
 
-// The first node (tree order) whose line has the link id.
-inline PVirtualNode nodeOfLink(const TMitsumoriTree &t, const QString &link)
+// The first node (tree order) whose line has the link id (`rLink` the
+// record's link member).
+template <class Data>
+tree::NodeId nodeOfLink(const tree::Tree<Data> &t, const QString &link, QString Data::*rLink)
 {
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
-        if (t.Data(n).R_M_LINK_ID == link)
+    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
+        if (t.Data(n).*rLink == link)
             return n;
     return tree::NoNode;
 }
 
 // Whether `n` or (with `self` false) only its ancestors stand for the link id.
-inline bool underLink(const TMitsumoriTree &t, PVirtualNode n, const QString &link, bool self)
+template <class Data>
+bool underLink(const tree::Tree<Data> &t, tree::NodeId n, const QString &link, QString Data::*rLink, bool self)
 {
-    for (PVirtualNode p = self ? n : t.Parent(n); p != tree::NoNode; p = t.Parent(p))
-        if (t.Data(p).R_M_LINK_ID == link)
+    for (tree::NodeId p = self ? n : t.Parent(n); p != tree::NoNode; p = t.Parent(p))
+        if (t.Data(p).*rLink == link)
             return true;
     return false;
 }

@@ -106,50 +106,6 @@ bool TMitsumoriDocument::reSum()
     return changed;
 }
 
-// ---------------------------------------------------------------- amounts
-
-void TMitsumoriDocument::A_KINGAKU_RECALC()
-{
-    if (!open_)
-        return;
-    postLines();
-    if (tree_.First() == tree::NoNode)
-        return;
-    const RoundMode mode = RoundModeOfAmountText(F(Header(), "KEI_HASU").AsString());
-    const Money hundred = Money::fromInt(100);
-    QSet<PVirtualNode> pages;  // parents of the lines written (NoNode: the top)
-    {
-        linerows::Rows rows(Lines());
-        ds::ClientDataSet &c = rows.c;
-        auto price = [&](const char *rate, const char *target) {
-            const ds::Field &teika = F(c, "TEIKA");
-            const ds::Field &r = F(c, rate);
-            if (!teika.IsNull() && !r.IsNull())
-                putMoney(F(c, target), MulDivByMode(teika.AsMoney(), r.AsMoney(), hundred, mode));
-        };
-        for (PVirtualNode n = tree_.First(); n != tree::NoNode; n = tree_.Next(n)) {
-            if (!tree_.Data(n).R_KUBUN_FLG.isEmpty() || !rows.go(tree_.Data(n).R_M_SUB_ID))
-                continue;
-            const int children = tree_.ChildCount(n);
-            c.Edit();
-            if (children == 0) {
-                price("NEBIKI_RITSU", "M_TANKA");
-                price("SHIKIRI_RITSU", "Y_TANKA");
-            }
-            m_.M_KEI_CALC(F(c, "M_SU"), children);
-            m_.Y_KEI_CALC(F(c, "Y_SU"), children);
-            m_.CDS_MITSUMORI_SUBCalcFields(c);
-            c.Post();
-            m_.Mitsumori_TreeData_Set(n, c);
-            pages.insert(tree_.Parent(n));
-        }
-    }
-    // Each written line's level and those above it, once each: what rolling
-    // up after every line leaves.
-    m_.CalcMitsumoriSumBranches([&pages](PVirtualNode p) { return pages.contains(p); });
-    m_.CALC_M_H_FUKURIHI(F(Header(), "H_FUKURIHI_CALC_FLG"));
-}
-
 // ---------------------------------------------------------------- bulk commands
 
 bool TMitsumoriDocument::BulkEligible(PVirtualNode n) const

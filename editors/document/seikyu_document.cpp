@@ -1,12 +1,13 @@
 #include "editors/document/seikyu_document.h"
 
 #include "editors/document/document_text.h"
-#include "editors/document/line_document_impl.h"
+#include "editors/document/line_operations_impl.h"
 #include "editors/document/line_rows_p.h"
 #include "editors/document/tax_checks.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/rules/document_lines_p.h"
 #include "data/routines/routine_sql.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -40,6 +41,71 @@ const DocumentKind InvoiceKind{
 };
 
 void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
+bool InvoiceTraits::RollUp(TDM_db_m &m, tree::NodeId n) { return m.CalcSeikyuSumKin(n); }
+void InvoiceTraits::SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row) { m.Seikyu_TreeData_Set(n, row); }
+void InvoiceTraits::RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode)
+{
+    if (children == 0)
+        lineops::listPrice(c, "NEBIKI_RITSU", "S_TANKA", mode);
+    m.S_KEI_CALC(lineops::F(c, "S_SU"), children);
+}
+// The wanted branches of the invoice in one pass, each level once after the
+// levels below it, then the header's line sum: what rolling up from every
+// written line leaves (the invoice's side of the shared roll-up).
+bool InvoiceTraits::RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted)
+{
+    if (!F_seikyu_sub || F_seikyu_sub->ON_INSERT_FLG() || m.ON_CALC_FLG || m.ON_PASTE_FLG || !m.CDS_SEIKYU_SUB ||
+        !m.CDS_SEIKYU_SUB->Active())
+        return false;
+    TSeikyuTree &t = F_seikyu_sub->VST();
+    ds::ClientDataSet clone;
+    clone.CloneCursor(*m.CDS_SEIKYU_SUB, true);
+    const Money hundred = Money::fromInt(100);
+    static const std::array<dlines::Side<TSeikyuTreeData>, 1> sides{{
+        {"S_KEI", "S_SYOKEI", "S_TANKA", "S_SU", &TSeikyuTreeData::R_S_KEI, &TSeikyuTreeData::R_S_SYOKEI},
+    }};
+    // Rows keep their place during the roll-up: one pass learns them all,
+    // rather than one search per line.
+    QHash<QString, int> place;
+    {
+        const ds::Field &id = clone.FieldByName(QStringLiteral("S_SUB_ID"));
+        place.reserve(clone.RecordCount());
+        for (clone.First(); !clone.Eof(); clone.Next())
+            place.insert(id.AsString(), clone.RecNo());
+    }
+    const auto sums = dlines::rollUpBranches<false>(
+        t, wanted, clone, sides, &TSeikyuTreeData::R_S_SUB_ID,
+        [&place](ds::ClientDataSet &c, const QString &id) {
+            const auto it = place.constFind(id);
+            if (it == place.constEnd())
+                return false;
+            c.SetRecNo(*it);
+            return true;
+        },
+        [&](tree::NodeId n) {
+            clone.Post();
+            m.Seikyu_TreeData_Set(n, clone);
+        },
+        [&](const TSeikyuTreeData &d, Money base, Money::Rounding r, Money unit) {
+            mline::putMoney(mline::F(clone, "S_KEI"), Money::mulDiv(base, d.R_KEIHI_RITSU, hundred * unit, r, 0) * unit);
+        },
+        [&m](std::size_t, ds::Field &sender, int childCount) { m.S_KEI_CALC(sender, childCount); });
+    if (!sums)
+        return false;
+    if (m.CDS_SEIKYU && m.CDS_SEIKYU->Active()) {
+        ds::ClientDataSet &h = *m.CDS_SEIKYU;
+        if (h.State() == ds::DataSetState::Browse)
+            h.Edit();
+        mline::putMoney(mline::F(h, "S_SUM_UCHIWAKE"), (*sums)[0]);
+        m.S_HIKAZEI_KESTREL();
+        m.S_ROUMUHI_KESTREL();
+    }
+    return true;
+}
+void InvoiceTraits::AfterRecalc(TDM_db_m &m, ds::ClientDataSet &header)
+{
+    m.CALC_S_H_FUKURIHI(lineops::F(header, "H_FUKURIHI_CALC_FLG"));
+}
 
 template class TLineDocument<InvoiceTraits>;
 
@@ -487,19 +553,9 @@ bool TSeikyuDocument::A_ALL_RECALC()
         m_.ON_PASTE_FLG = false;
         inserting_ = false;
         postLines();
-        // From every line that lies deeper than the one before it, and from
-        // the last one: each branch is summed once up to the top.
-        int level = -1;
-        tree::NodeId last = tree::NoNode;
-        for (tree::NodeId n = tree_.First(); n != tree::NoNode; n = tree_.Next(n)) {
-            const int l = tree_.Level(n);
-            if (l > level && last != tree::NoNode)
-                m_.CalcSeikyuSumKin(last);
-            level = l;
-            last = n;
-        }
-        if (last != tree::NoNode)
-            m_.CalcSeikyuSumKin(last);
+        // Every level once, bottom-up: the sums of rolling up from each
+        // branch to the top.
+        doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
         if (tree_.First() == tree::NoNode) {
             editRow(Header());
             F(Header(), "S_SUM_UCHIWAKE").SetAsInteger(0);
@@ -598,4 +654,49 @@ bool TSeikyuDocument::WriteDocumentText(const QString &path, const QString &enco
     doctext::Codes codes(m_);
     return doctext::WriteFile(doctext::Variant::Invoice, doctext::SetsOf(m_, doctext::Variant::Invoice), codes, path,
                               encoding, error);
+}
+
+// ---------------------------------------------------------------- labour cost, caption, item titles
+
+TSeikyuDocument::RoumuhiEditStates TSeikyuDocument::A_ROUMUHI_EDIT_CHANGE() const
+{
+    RoumuhiEditStates s;
+    if (!Header().Active() || Header().IsEmpty())
+        return s;
+    const QString hou = F(Header(), "ROUMUHI_HOU").AsString();
+    if (hou == QStringLiteral("入力")) {
+        s.totals = true;
+        s.amount = true;
+    } else if (hou == QStringLiteral("労務費率")) {
+        s.rate = true;
+    }
+    return s;
+}
+
+QString TSeikyuDocument::A_TITLE_WRITE() const
+{
+    const QString caption = QStringLiteral("請求書");
+    if (!Header().Active() || Header().IsEmpty())
+        return caption;
+    const QString t = F(Header(), "S_NO").AsString() + QStringLiteral("　") + F(Header(), "KOJI_NAME").AsString();
+    return t == QStringLiteral("　") ? caption : caption + QStringLiteral(" - [ ") + t + QStringLiteral(" ]");
+}
+
+bool TSeikyuDocument::A_S_STR_TITLE_EDIT(const QStringList &titles)
+{
+    if (!beginHeaderEdit(true, true))
+        return false;
+    ds::ClientDataSet &h = Header();
+    for (int i = 0; i < ItemTitleCount; ++i) {
+        ds::Field &f = h.FieldByName(QStringLiteral("S_KOMOKU%1_STR").arg(i + 1));
+        const QString t = i < titles.size() ? titles.at(i) : QString();
+        if (f.AsString() == t)
+            continue;
+        if (t.isEmpty())
+            f.Clear();
+        else
+            f.SetAsString(t);
+    }
+    h.Post();
+    return true;
 }

@@ -27,7 +27,19 @@ struct InvoiceTraits {
     static constexpr QString Data::*rSubId = &Data::R_S_SUB_ID;
     static constexpr QString Data::*rLink = &Data::R_S_LINK_ID;
     static constexpr QString Data::*rParentLink = &Data::R_P_S_LINK_ID;
+    static constexpr const char *linkProcedure = "STR_GET_S_LINK_ID";
+    static constexpr const char *suField = "S_SU";
+    static constexpr const char *keiField = "S_KEI";
+    static constexpr const char *costSuField = nullptr;
+    static constexpr const char *emptiedParent[] = {"S_TANKA", "S_KEI", "HIDE_CHILD_FLG"};
+    static constexpr const char *numberField = "S_NO";
+    static constexpr const char *prefix = "S_";
     static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
+    static bool RollUp(TDM_db_m &m, tree::NodeId n);
+    static void SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row);
+    static void RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode);
+    static bool RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted);
+    static void AfterRecalc(TDM_db_m &m, ds::ClientDataSet &header);
 };
 
 extern template class TLineDocument<InvoiceTraits>;
@@ -99,6 +111,47 @@ public:
     bool DataSetFilter(tree::NodeId node) { return ShowPage(node); }
 
     // ---- Lines ----
+    // The line operations, the row buffer, the lines read from another
+    // document, the line settings and the numbering are the line document's
+    // (line_operations_impl.h); these are the invoice's names for its steps.
+    QString &BUF_S_LINK_ID = BUF_LINK_ID;
+    // The closing and expense lines after the focused line (each one undo
+    // step, the lock refused); SYOKEIHI_WRITE rewrites the current expense
+    // line.
+    bool SYOKEI_SUB() { return A_SYOKEI(); }
+    bool GOKEI_SUB() { return A_GOKEI(); }
+    bool SYOKEIHI_SUB(const doc::KeihiValues &values) { return A_SYOKEIHI(values); }
+    bool SYOKEIHI_WRITE(const doc::KeihiValues &values) { return A_SYOKEIHI_LOAD(values); }
+    // Lines of another invoice: the same calls as an estimate's lines, the
+    // read dataset being an invoice's.
+    bool A_REC_COPY_FROM_LIST_S(const readlines::ReadTree &list) { return A_REC_COPY_FROM_LIST(list); }
+    bool A_REC_COPY_INSERT_FROM_LIST_S(const readlines::ReadTree &list, ds::ClientDataSet &source)
+    {
+        return A_REC_COPY_INSERT_FROM_LIST(list, source);
+    }
+    // "計算方法の設定" with the dialog's three values: written, then the
+    // amounts recalculated (A_KINGAKU_RECALC).
+    bool A_HASU_SYORI(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu)
+    {
+        return SetRounding(tankaKubun, keiHasu, taxHasu);
+    }
+    // Which labour-cost edits take typing under the header's ROUMUHI_HOU:
+    // "入力" the two totals edits and the dialog's amount, "労務費率" the
+    // dialog's rate, anything else none.
+    struct RoumuhiEditStates {
+        bool totals = false;   // S_ROUMUHI on the tabs "税抜" and "税込"
+        bool rate = false;     // ROUMUHI_RITSU of the welfare dialog
+        bool amount = false;   // S_ROUMUHI of the welfare dialog
+    };
+    RoumuhiEditStates A_ROUMUHI_EDIT_CHANGE() const;
+    // The window caption: "請求書 - [ <S_NO>　<KOJI_NAME> ]", or "請求書"
+    // when both are empty.
+    QString A_TITLE_WRITE() const;
+    // "項目タイトルの編集": the titles S_KOMOKU1_STR .. S_KOMOKU8_STR (the
+    // first eight of `titles`, missing ones empty), posted; one undo step.
+    // False (nothing written) when locked, with the lock message.
+    bool A_S_STR_TITLE_EDIT(const QStringList &titles);
+    static constexpr int ItemTitleCount = 8;
     // "再集計": the tree rebuilt keeping the focus, every branch rolled up,
     // the header's totals following. True when the invoiced total changed
     // (and the message was shown).
@@ -148,6 +201,8 @@ protected:
     QString openedId() const override { return OPEN_S_ID; }
     void pageRowsChanged() override;
     bool isCurrent() const override;
+    void actionControl() override { A_ACTION_CONTROL(); }
+    bool allRecalc() override { return A_ALL_RECALC(); }
 
 private:
     bool sourceExists(const char *table, const char *idField, const QString &id);
