@@ -16,6 +16,8 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/message_box.h"
@@ -53,6 +55,12 @@ struct Bench : BenchModules {
             reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
             reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
         }
+        // The header's postal code looks its address up in the postal database.
+        fb::ConnectParams zip;
+        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
+        DatabaseFiles::CreateZipDatabase(zip);
+        m.ZIP_PARAMS = zip;
+        m.SQLC_ZIP.connect(zip);
         buildDataSets();
         lookup.Master_Open();
         BenchEstimate source(m.SQLC_DB, QStringLiteral("0000000001"));
@@ -131,8 +139,16 @@ void BM_InvoiceRebuildKeepingTheFocus(benchmark::State &state)
     TSeikyuDocument &d = b.invoice->Document();
     switchPage(*b.invoice, b.invoicePages.front());
     const QString focused = d.VST().Data(d.VST().FocusedNode).R_S_SUB_ID;
+    ds::ClientDataSet &lines = d.Lines();
     int lost = 0;
+    int i = 0;
     for (auto _ : state) {
+        // A changed line, so that the tree is really built again.
+        state.PauseTiming();
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("TEKIYO")).SetAsString(QString::number(i++));
+        lines.Post();
+        state.ResumeTiming();
         d.A_RE_MAKE_VST();
         b.invoice->ShowLinesChanged();
         if (d.VST().FocusedNode == tree::NoNode || d.VST().Data(d.VST().FocusedNode).R_S_SUB_ID != focused)
