@@ -14,6 +14,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
+#include "platform/tree/tree_model.h"
 #include "tests/editors/estimate/editor_fixture.h"
 #include "tests/support/menu_walker.h"
 
@@ -401,6 +402,56 @@ TEST_F(SeikyuGridsTest, TheNodeTextFollowsATypedName)
     const tree::NodeId n = w.Document().VST().FocusedNode;
     EXPECT_EQ(static_cast<window::TLineEditorWindow &>(w).LineDocument().NodeText(n), QStringLiteral("単管足場"));
     lines.Post();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SeikyuGridsTest, AnInsertThenARebuildKeepsTheSubtreeTheFocusAndThePage)
+{
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    TSeikyuDocument &d = w.Document();
+    TSeikyuTree &t = d.VST();
+    // 工事 and 仮設 are open; 諸費 is not.
+    w.A_FULL_EXPAND(false);
+    for (const char *id : {"0000070101", "0000070102"}) {
+        const tree::NodeId n = d.LocateNode(QString::fromLatin1(id));
+        ASSERT_NE(n, tree::NoNode);
+        t.SetExpanded(n, true);
+    }
+    const tree::NodeId back = d.LocateNode(QStringLiteral("0000070104"));  // 養生
+    d.FocusLine(back);
+    w.showFocus();
+    // A plain append into 仮設's page (the line operation is the document's).
+    ds::ClientDataSet &lines = d.Lines();
+    lines.Append();
+    lines.FieldByName(QStringLiteral("S_SUB_ID")).SetAsString(QStringLiteral("0000070199"));
+    lines.FieldByName(QStringLiteral("S_ID")).SetAsString(QStringLiteral("0000070001"));
+    lines.FieldByName(QStringLiteral("S_LINK_ID")).SetAsString(QStringLiteral("0000071199"));
+    lines.FieldByName(QStringLiteral("P_S_LINK_ID")).SetAsString(QStringLiteral("0000071102"));
+    lines.FieldByName(QStringLiteral("NODE_LEVEL")).SetAsInteger(2);
+    lines.FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("清掃"));
+    lines.Post();
+    ASSERT_NE(t.FocusedNode, tree::NoNode);
+    const QString focused = t.Data(t.FocusedNode).R_S_SUB_ID;
+    const QString current = lines.FieldByName(QStringLiteral("S_SUB_ID")).AsString();
+    w.Action(QStringLiteral("A_RE_MAKE_VST"))->trigger();
+
+    // The focus, the current line and the page are kept.
+    ASSERT_NE(t.FocusedNode, tree::NoNode);
+    EXPECT_EQ(t.Data(t.FocusedNode).R_S_SUB_ID, focused);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("S_SUB_ID")).AsString(), current);
+    EXPECT_EQ(lines.VisibleRowCount(), 4) << "仮設's page with the new line";
+    EXPECT_EQ(w.VST_MODEL->NodeOf(w.VST->currentIndex()), t.FocusedNode);
+    // (LocateNode below moves the focus.)
+    const tree::NodeId added = d.LocateNode(QStringLiteral("0000070199"));
+    ASSERT_NE(added, tree::NoNode);
+    EXPECT_EQ(t.Data(t.Parent(added)).R_S_SUB_ID, QStringLiteral("0000070102")) << "under 仮設";
+    EXPECT_TRUE(t.Expanded(d.LocateNode(QStringLiteral("0000070101"))));
+    EXPECT_TRUE(t.Expanded(d.LocateNode(QStringLiteral("0000070102"))));
+    EXPECT_FALSE(t.Expanded(d.LocateNode(QStringLiteral("0000070106")))) << "a closed branch stays closed";
 }
 
 }  // namespace
