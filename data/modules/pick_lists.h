@@ -63,6 +63,7 @@ struct PickRequest {
     QString fieldName;   // FIELD_NAME: the cover item field ("M_KOMOKU1")
     QString locate;      // the id (or, for customers, the name; documents, the number) to position on
     QString excludeId;   // a document left out of the list (the one open in the editor)
+    QString project;     // OPEN_KOJI_ID: a document list shows only this project's documents
 };
 
 // The record chosen in a pick list.

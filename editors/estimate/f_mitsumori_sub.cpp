@@ -7,7 +7,7 @@
 #include "editors/estimate/mitsumori_cover.h"
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
-#include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_grid_kind.h"
 #include "editors/estimate/mitsumori_line_commands.h"
 #include "editors/estimate/mitsumori_option_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
@@ -89,7 +89,7 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
     LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
-    Grids = new TMitsumoriGrids(*this);
+    Grids = MakeMitsumoriGrids(*this);
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
     OptionCommands = new mitsumori::TMitsumoriOptionCommands(*this);

@@ -43,7 +43,10 @@ class TMitsumoriMobileCommands;
 class TMitsumoriOutputCommands;
 }
 using grid::TMultiTitleJvDBGrid;
-class TMitsumoriGrids;
+namespace window {
+class TLineGrids;
+}
+using TMitsumoriGrids = window::TLineGrids;
 
 class TF_mitsumori_sub : public window::TLineEditorWindow {
     Q_OBJECT

@@ -577,12 +577,7 @@ void TMitsumoriActions::makeActions()
     actions_ = window::MakeActions(w_, ActionSet());
 }
 
-void TMitsumoriActions::SetEditKeys(bool on)
-{
-    for (const ActionSpec *spec : EditKeyActions())
-        if (QAction *a = Action(QString::fromLatin1(spec->name)))
-            a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec->key)) : QKeySequence());
-}
+void TMitsumoriActions::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
 
 ActionContext TMitsumoriActions::Context() const
 {

@@ -32,7 +32,6 @@ namespace mitsumori_modes {
 
 namespace {
 
-using grid::ButtonStyle;
 using grid::GridColumn;
 
 enum class Shown { Always, ListPrice, CostSide, ListPriceAndCost, Supplier, Summary };
@@ -97,48 +96,12 @@ bool isShown(Shown s, const ViewFlags &f)
 
 GridColumn makeColumn(const ColumnDef &s, int pointSize)
 {
-    GridColumn c;
-    c.fieldName = QString::fromLatin1(s.field);
-    c.title = QString::fromUtf8(s.title);
-    c.width = s.width;
-    c.titleAlignment = Qt::AlignHCenter;
-    c.readOnly = s.readOnly;
-    if (s.ellipsis)
-        c.buttonStyle = ButtonStyle::Ellipsis;
-    if (s.gothic)
-        c.font = GothicFont(pointSize);
-    if (s.pick) {
-        c.pickList = {QString::fromUtf8(s.pick)};
-        c.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-    }
-    return c;
+    return MakeColumn({s.field, s.title, s.width, s.ellipsis, s.readOnly, s.gothic, s.pick}, pointSize);
 }
 
 bool isYM(const QString &order) { return order == OrderYM; }
 
 }  // namespace
-
-QFont GothicFont(int pointSize)
-{
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setStyleHint(QFont::TypeWriter);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    return f;
-}
-
-QList<grid::GridColumn> Grid1Columns(int pointSize)
-{
-    const ColumnDef defs[] = {
-        {"KOMOKU_NO", "No;", 35, Shown::Always, true},
-        {"KOMOKU_NAME", "項目;", 170, Shown::Always, true, false, true},
-        {"SHIYO", "規格・摘要;", 150, Shown::Always, true, false, true},
-    };
-    QList<GridColumn> out;
-    for (const ColumnDef &s : defs)
-        out.push_back(makeColumn(s, pointSize));
-    return out;
-}
 
 QList<grid::GridColumn> Grid2Columns(const ViewFlags &flags, const QString &order, int pointSize)
 {
@@ -182,17 +145,6 @@ QString Grid2LayoutName(const ViewFlags &flags, const QString &order)
     return FormName + QStringLiteral("_GRID2_UCHWAKE_") + Grid2ModeText(flags, order);
 }
 
-TImeMode ColumnImeMode(int grid, const QString &fieldName, bool control)
-{
-    if (!control)
-        return imDontCare;
-    if (grid == 1)
-        return fieldName == QLatin1String("KOMOKU_NO") ? imClose : imOpen;
-    static const QStringList text = {QStringLiteral("TEKIYO"), QStringLiteral("TANI"), QStringLiteral("MEMO"),
-                                     QStringLiteral("SYUKEI_NAME")};
-    return text.contains(fieldName) ? imOpen : imClose;
-}
-
 std::optional<bool> EllipsisShown(const QString &fieldName, const QString &kubun)
 {
     const bool plain = kubun.isEmpty();
@@ -206,29 +158,6 @@ std::optional<bool> EllipsisShown(const QString &fieldName, const QString &kubun
     if (unlessTotal.contains(fieldName))
         return !total;
     return std::nullopt;
-}
-
-GridPlacement PlaceGrids(const QList<int> &grid1Widths, const QList<int> &grid2Widths, int panelWidth, int scrollBar)
-{
-    GridPlacement p;
-    for (int w : grid1Widths)
-        p.left += w + 1;
-    p.width = std::max(0, panelWidth - p.left);
-    int needed = 0;
-    for (int w : grid2Widths)
-        needed += w + 1;
-    p.grid1Bottom = p.width - scrollBar + 1 < needed ? scrollBar : 0;
-    return p;
-}
-
-FooterLayout ComputeFooter(bool welfareCalc, const QString &tankaKubun, int beforeHeight, int welfareHeight,
-                           int afterHeight)
-{
-    FooterLayout f;
-    f.welfare = welfareCalc;
-    f.taxIncluded = tankaKubun == QStringLiteral("税込");
-    f.height = beforeHeight + afterHeight + 8 + (welfareCalc ? welfareHeight : 0);
-    return f;
 }
 
 }  // namespace mitsumori_modes

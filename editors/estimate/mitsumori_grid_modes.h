@@ -7,7 +7,7 @@
 // The rules that need no widget are plain functions (tests call them with
 // tables of cases); TMitsumoriGridModes applies them to an editor window.
 
-#include "app/grid/multi_title_grid.h"
+#include "editors/window/grid_modes.h"
 
 #include <QDialog>
 #include <QFont>
@@ -25,6 +25,9 @@ class TF_mitsumori_sub;
 
 namespace mitsumori_modes {
 
+// The columns, placement and footer every line editor shares.
+using namespace grid_modes;
+
 inline const QString OrderMY = QStringLiteral("見積→実行");
 inline const QString OrderYM = QStringLiteral("実行→見積");
 inline const QString FormName = QStringLiteral("F_mitsumori_sub");
@@ -38,11 +41,6 @@ struct ViewFlags {
     bool syukei = false;      // summary category
 };
 
-// The fixed-pitch font of the text columns, in `pointSize` (<= 0: default).
-QFont GothicFont(int pointSize);
-
-// Columns of the frozen left grid: number, item and "規格・摘要".
-QList<grid::GridColumn> Grid1Columns(int pointSize);
 // Columns of the scrolling grid for the views and the order, in display
 // order; the columns of hidden views are left out.
 QList<grid::GridColumn> Grid2Columns(const ViewFlags &flags, const QString &order, int pointSize);
@@ -53,38 +51,9 @@ QString Grid2ModeText(const ViewFlags &flags, const QString &order);
 // The layout name of the scrolling grid: "F_mitsumori_sub_GRID2_UCHWAKE_<mode>".
 QString Grid2LayoutName(const ViewFlags &flags, const QString &order);
 
-// Input-method mode of a column; `control` is the setting GRID_IME_CNTRL_FLG
-// being "True". `grid` is 1 or 2.
-TImeMode ColumnImeMode(int grid, const QString &fieldName, bool control);
-
 // Whether the selected column of a grid shows its ellipsis button on a line
 // of kind `kubun`; nothing when the field keeps the button it was built with.
 std::optional<bool> EllipsisShown(const QString &fieldName, const QString &kubun);
-
-// Width the tree panel gets when it is shown again.
-inline int TreeWidthOnShow(int stored) { return stored == 0 ? 174 : stored; }
-
-// The placement of the two grids in a panel.
-struct GridPlacement {
-    int left = 0;          // DBGrid2's left edge (and DBGrid1's width)
-    int width = 0;         // DBGrid2's width
-    int grid1Bottom = 0;   // room under DBGrid1 that keeps the rows level (0: none)
-};
-// `grid1Widths`: widths of the first FIX_COLCOUNT columns of DBGrid1;
-// `grid2Widths`: widths of DBGrid2's shown columns; `scrollBar`: the
-// system's scroll-bar width.
-GridPlacement PlaceGrids(const QList<int> &grid1Widths, const QList<int> &grid2Widths, int panelWidth,
-                         int scrollBar);
-
-// The totals footer: which panels are shown and its height.
-struct FooterLayout {
-    bool taxIncluded = false;  // the "税込" tab; else "税抜"
-    bool welfare = false;      // the welfare-cost panels are shown
-    int height = 0;
-};
-// Heights of the before-discount, welfare and after-discount panels of the tab.
-FooterLayout ComputeFooter(bool welfareCalc, const QString &tankaKubun, int beforeHeight, int welfareHeight,
-                           int afterHeight);
 
 }  // namespace mitsumori_modes
 

@@ -5,7 +5,7 @@
 #include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_grid_kind.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"

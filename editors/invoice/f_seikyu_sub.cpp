@@ -9,6 +9,12 @@
 #include "editors/document/prompts.h"
 #include "editors/invoice/seikyu_actions.h"
 #include "editors/invoice/seikyu_cover.h"
+#include "editors/invoice/seikyu_grids.h"
+#include "editors/invoice/seikyu_pick_commands.h"
+#include "app/common/main_helpers.h"
+#include "app/settings/main_settings.h"
+#include "editors/window/command_table.h"
+#include "editors/window/grid_modes.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
@@ -17,6 +23,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,88 +52,40 @@ private:
 };
 
 
-// What the window frame asks of the invoice.
-class TF_seikyu_sub::LineDocument : public window::ILineDocument {
+// What the window frame asks of the invoice: the shared forwarders, with
+// the invoice made the current one before it opens.
+class TF_seikyu_sub::LineDocument : public window::LineDocumentOf<TSeikyuDocument> {
 public:
-    explicit LineDocument(TSeikyuDocument &d) : d_(d) {}
+    LineDocument(TSeikyuDocument &d, const TF_seikyu_sub &w) : LineDocumentOf(d), w_(w) {}
 
     bool Open() override
     {
-        d_.MakeCurrent();
-        return d_.Open();
+        Doc().MakeCurrent();
+        return Doc().Open();
     }
-    bool IsOpen() const override { return d_.IsOpen(); }
-    void Close() override { d_.Close(); }
-    QString ErrorText() const override { return d_.ErrorText; }
-    ds::ClientDataSet &Header() const override { return d_.Header(); }
-    bool IsNew() const override { return d_.IS_NEW; }
-    void SetNew(bool isNew) override { d_.IS_NEW = isNew; }
-    bool Committed() const override { return d_.COMMIT_FLG; }
-    bool Saving() const override { return d_.ON_SAVE_FLG; }
-    bool Importing() const override { return d_.ON_IMPORT_FLG; }
-    bool Recording() const override { return d_.Recording(); }
-    bool Changed() const override { return d_.DATA_CHANGE_CHECK(); }
-    bool HasLoggedChanges() const override { return d_.HasLoggedChanges(); }
-    bool Locked() const override { return d_.LockCheck(false); }
-    void PostAll() override { d_.PostAll(); }
-    bool Lock() override { return d_.A_LOCK(); }
-    bool Unlock(const std::function<bool()> &askPassword) override { return d_.A_UNLOCK(askPassword); }
-    bool Undo() override { return d_.A_UNDO(); }
-    bool Save(bool *refused) override { return d_.A_SAVE(refused); }
-    bool Commit() override { return d_.Commit(); }
-    window::SaveAnswer SaveTimeCheck() override
+    // The line the opener asked for: its node focused, its page shown.
+    tree::NodeId Locate() override
     {
-        switch (d_.SAVE_TIME_CHECK(true)) {
-        case doc::Answer::Yes:
-            return window::SaveAnswer::Yes;
-        case doc::Answer::No:
-            return window::SaveAnswer::No;
-        default:
-            return window::SaveAnswer::Cancel;
-        }
+        TSeikyuDocument &d = Doc();
+        const tree::NodeId n = d.LocateNode(d.LOCATE_S_SUB_ID);
+        if (n != tree::NoNode)
+            d.FocusLine(n);
+        return n;
     }
-    bool Cancel() override { return d_.CancelDocument(); }
-    // An invoice keeps no opening snapshot.
-    bool RestoreOpeningState() override { return false; }
-    bool WriteSnapshot(const QString &) override { return true; }
-    bool TaxRateDiffers() const override { return d_.TaxRateDiffers(); }
-    QString SaveErrorText() const override { return TSeikyuDocument::SaveErrorText; }
-    QString DeleteErrorText() const override { return TSeikyuDocument::DeleteErrorText; }
-
-    tree::NodeStore &Tree() override { return d_.VST(); }
-    QString NodeText(tree::NodeId n) override { return TSeikyuDocument::GetKomokuName(d_.VST().Data(n)); }
-    ds::ClientDataSet &Lines() const override { return d_.Lines(); }
-    void MakeTree() override { d_.A_MAKE_VST(); }
-    void FocusLine(tree::NodeId n) override { d_.FocusLine(n); }
-    std::pair<window::LineNav, tree::NodeId> LevelUp() override { return nav(d_.A_VST_UP()); }
-    std::pair<window::LineNav, tree::NodeId> LevelDown() override { return nav(d_.A_VST_DOWN()); }
-    tree::NodeId PriorPage() override { return d_.A_UCHIWAKE_PRIOR(); }
-    tree::NodeId NextPage() override { return d_.A_UCHIWAKE_NEXT(); }
-    bool HasLocate() const override { return !d_.LOCATE_S_SUB_ID.isEmpty(); }
-    // Only the breakdown page is shown for it.
-    tree::NodeId Locate() override { return tree::NoNode; }
-    void SetFullExpanded(bool expanded) override { d_.SetFullExpanded(expanded); }
-    QString PageCaption() const override { return d_.L_KOMOKU_NAME; }
-    std::pair<QString, QString> RecordCount() const override
+    // The node text follows the window's four view switches.
+    QString NodeText(tree::NodeId n) override
     {
-        const doc::RecordCountTexts t = d_.Record_Count();
-        return {t.level, t.row};
+        return seikyu_grid::NodeText(Doc().VST().Data(n), w_.CaptionFlags());
     }
-    void PageRowSet() override { d_.Module().S_KAI_P_ROW_SET(); }
-    void ActionControl() override { d_.A_ACTION_CONTROL(); }
 
 private:
-    static std::pair<window::LineNav, tree::NodeId> nav(const doc::Navigation &r)
-    {
-        return {static_cast<window::LineNav>(static_cast<int>(r.what)), r.node};
-    }
-    TSeikyuDocument &d_;
+    const TF_seikyu_sub &w_;
 };
 
 TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     : TLineEditorWindow(m, QStringLiteral("F_seikyu_sub"), QStringLiteral("請求書"), owner),
       doc_(m, lookup),
-      edoc_(std::make_unique<LineDocument>(doc_)),
+      edoc_(std::make_unique<LineDocument>(doc_, *this)),
       m_(m),
       lookup_(lookup),
       prompts_(std::make_unique<Prompts>(*this))
@@ -145,17 +105,30 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     T_MITSUMORI_SELECT->setSingleShot(true);
     T_MITSUMORI_SELECT->setInterval(500);
     connect(T_MITSUMORI_SELECT, &QTimer::timeout, this, &TF_seikyu_sub::T_MITSUMORI_SELECTTimer);
-    // After the frame's own first-show step (connected before this one).
-    connect(T_ON_SHOW, &QTimer::timeout, this, &TF_seikyu_sub::firstShowStep);
 
     COMMANDS = new seikyu::SeikyuCommandSet(*this);
     wireCommands();
     COMMANDS->Build();
+    DBGrid1->setColumns(grid_modes::Grid1Columns(font().pointSize()));
+    Grids = new window::TLineGrids(*this, seikyu_grid::Fields(), seikyu_grid::MakeHost(*this));
+    new TSeikyuPickCommands(*this);
+    attachPopups();
+    // A name, number or text typed into a line shows in its node at once.
+    connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
+        static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
+                                          QStringLiteral("SHIYO"),     QStringLiteral("S_SU"),
+                                          QStringLiteral("TANI"),      QStringLiteral("S_KEI")};
+        if (f && shown.contains(f->FieldName()))
+            VST->viewport()->update();
+    });
 }
 
 TF_seikyu_sub::~TF_seikyu_sub()
 {
     T_MITSUMORI_SELECT->stop();
+    // The grids ask the document while they live.
+    delete Grids;
+    Grids = nullptr;
     doc_.SetPrompts(nullptr);
 }
 
@@ -190,6 +163,7 @@ void TF_seikyu_sub::wireCommands()
     on("A_S_DATE", &TF_seikyu_sub::A_S_DATEExecute);
     on("A_DEFAULT_COLOR", &TF_seikyu_sub::A_DEFAULT_COLORExecute);
     on("A_PRINT_COLOR", &TF_seikyu_sub::A_PRINT_COLORExecute);
+    on("A_RE_MAKE_VST", &TF_seikyu_sub::A_RE_MAKE_VST);
     connect(Action(QStringLiteral("A_INS_MITSUMORI_READ")), &QAction::triggered, this,
             [this] { doc_.A_INS_MITSUMORI_READ(); ShowLinesChanged(); });
     connect(Action(QStringLiteral("A_MANUAL")), &QAction::triggered, this, [] {
@@ -203,8 +177,8 @@ void TF_seikyu_sub::wireCommands()
     Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(COLOR_MODE == kStandard);
     Action(QStringLiteral("A_PRINT_COLOR"))->setChecked(COLOR_MODE != kStandard);
     Action(QStringLiteral("A_TEIKA_VISIBLE"))->setChecked(TEIKA_VISIBLE_FLG);
-    connect(Action(QStringLiteral("A_TEIKA_VISIBLE")), &QAction::toggled, this,
-            [this](bool on) { TEIKA_VISIBLE_FLG = on; });
+    connect(Action(QStringLiteral("A_TEIKA_VISIBLE")), &QAction::triggered, this,
+            [this](bool on) { A_TEIKA_VISIBLEExecute(on); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -317,6 +291,8 @@ void TF_seikyu_sub::T_MITSUMORI_SELECTTimer()
     if (PickLists) {
         PickRequest rq;
         rq.call = QStringLiteral("請求書");
+        // A new invoice of a project picks among that project's estimates.
+        rq.project = doc_.Header().FieldByName(QStringLiteral("KOJI_ID")).AsString();
         chosen = PickLists->Pick(PickKind::Mitsumori, rq, this);
     }
     setEnabled(true);
@@ -363,6 +339,104 @@ void TF_seikyu_sub::A_PRINT_COLORExecute()
     Action(QStringLiteral("A_DEFAULT_COLOR"))->setChecked(false);
     DBGrid1->viewport()->update();
     DBGrid2->viewport()->update();
+}
+
+// ---------------------------------------------------------------- grids
+
+void TF_seikyu_sub::AttachGrids()
+{
+    line_grid::ApplyDisplayFormats(seikyu_grid::Fields(), doc_.Lines(), false);
+    A_GRID_MODE();
+    Grids->Attach();
+}
+
+void TF_seikyu_sub::A_GRID_MODE()
+{
+    ds::ClientDataSet &lines = doc_.Lines();
+    if (lines.Active() && lines.State() != ds::DataSetState::Browse) {
+        try {
+            lines.Post();
+        } catch (const std::exception &) {
+            return;  // the refused value stays for correction
+        }
+    }
+    // The left grid's layout of the mode is only ever read.
+    DBGrid1->LoadLayout(seikyu_grid::Grid1ModeLayoutName(TEIKA_VISIBLE_FLG));
+    grid::TMultiTitleJvDBGrid *g = DBGrid2;
+    const QString selected = g->SelectedFieldName();
+    g->setColumns(seikyu_grid::Grid2Columns(TEIKA_VISIBLE_FLG, font().pointSize()));
+    // A damaged or missing file leaves the built columns.
+    g->LoadLayout(seikyu_grid::Grid2LayoutName(TEIKA_VISIBLE_FLG));
+    g->Old_SelectedIndex = -1;
+    if (const int at = g->indexOfField(selected); at >= 0)
+        g->SetSelectedIndex(at);
+}
+
+void TF_seikyu_sub::A_GRID_SAVE()
+{
+    if (settings::Current().GridSave != QLatin1String("True") || !MainHelpers::EnsureGridFolder())
+        return;
+    DBGrid1->SaveLayout(FormName() + QStringLiteral("_GRID1"));
+    DBGrid2->SaveLayout(seikyu_grid::Grid2LayoutName(TEIKA_VISIBLE_FLG));
+}
+
+void TF_seikyu_sub::A_TEIKA_VISIBLEExecute(bool on)
+{
+    TEIKA_VISIBLE_FLG = on;
+    A_GRID_MODE();
+    DBGrid1->setFocus();
+}
+
+void TF_seikyu_sub::A_RE_MAKE_VST()
+{
+    doc_.A_RE_MAKE_VST();
+    ShowLinesChanged();
+}
+
+void TF_seikyu_sub::Closing()
+{
+    TLineEditorWindow::Closing();
+    A_GRID_SAVE();
+}
+
+// The tree's and the grids' pop-up menus; the grids offer none while a
+// cell editor is open (the editor's own menu shows).
+void TF_seikyu_sub::attachPopups()
+{
+    if (QMenu *vst = COMMANDS->Popups.value(QStringLiteral("PM_VST")))
+        window::AttachPopup(*VST, *vst);
+    QMenu *pm = COMMANDS->Popups.value(QStringLiteral("PM_GRID"));
+    if (!pm)
+        return;
+    // Whether the cell editor was open when the click or the menu key came:
+    // a right click on another cell closes it before the menu is asked for.
+    class EditorAtPress : public QObject {
+    public:
+        EditorAtPress(grid::TMultiTitleJvDBGrid *g) : QObject(g), g_(g) {}
+        bool editing = false;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)
+                editing = g_->IsEditing();
+            return false;
+        }
+
+    private:
+        grid::TMultiTitleJvDBGrid *g_;
+    };
+    for (grid::TMultiTitleJvDBGrid *g : {DBGrid1, DBGrid2}) {
+        auto *atPress = new EditorAtPress(g);
+        g->viewport()->installEventFilter(atPress);
+        g->installEventFilter(atPress);
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QWidget::customContextMenuRequested, pm, [g, pm, atPress](const QPoint &pos) {
+            if (atPress->editing || g->IsEditing())
+                return;
+            pm->popup(g->viewport()->mapToGlobal(pos));
+        });
+    }
 }
 
 // ---------------------------------------------------------------- settings

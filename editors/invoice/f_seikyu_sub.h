@@ -9,6 +9,7 @@
 #include "editors/document/seikyu_document.h"
 #include "editors/window/editor_document.h"
 #include "editors/window/line_editor_window.h"
+#include "editors/window/line_grids.h"
 
 #include <QDate>
 
@@ -30,6 +31,7 @@ public:
 
     TSeikyuDocument &Document() { return doc_; }
     seikyu::SeikyuCommandSet *COMMANDS = nullptr;
+    window::TLineGrids *Grids = nullptr;  // the line grids at work
     QAction *Action(const QString &name) const;
 
     // ---- Opening ----
@@ -77,6 +79,22 @@ public:
     bool V_SHIYO_FLG = false;
     bool V_S_SU_FLG = false;
     bool V_S_KEI_FLG = false;
+    line_grid::CaptionFlags CaptionFlags() const
+    {
+        return {V_KOMOKU_NAME_FLG, V_SHIYO_FLG, V_S_SU_FLG, V_S_KEI_FLG};
+    }
+
+    // ---- Grids ----
+    // The right grid's columns for the list-price mode: its layout file
+    // when there is one, else the built set; the left grid takes its
+    // mode's layout file when there is one (never written).
+    void A_GRID_MODE();
+    // Writes the left grid's and the mode's right grid's layout (GridSave).
+    void A_GRID_SAVE();
+    // "定価": the list-price columns shown or hidden.
+    void A_TEIKA_VISIBLEExecute(bool on);
+    // Rebuilds the tree keeping the expansions, the focused line and its page.
+    void A_RE_MAKE_VST();
 
     static const QString LockedText;
 
@@ -87,6 +105,9 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void ShowLocked(bool locked) override;
+    void FirstShowStepOfKind() override { firstShowStep(); }
+    void AttachGrids() override;
+    void Closing() override;
 
 private:
     class Prompts;
@@ -94,6 +115,7 @@ private:
     void buildCover();
     void wireCommands();
     void firstShowStep();
+    void attachPopups();
     void startFirstShow();
     bool firstShowStarted_ = false;
     bool startUpDone_ = false;

@@ -12,10 +12,10 @@
 
 namespace seikyu {
 
-const std::vector<ActionSpec> &ActionSet()
+const window::ActionSet &ActionSet()
 {
     // name, caption, key, hint, key taken while a cell is edited, waits for later work
-    static const std::vector<ActionSpec> set = {
+    static const window::ActionSet set = {
         {"A_SAVE", "保存", "Ctrl+S", "保存します。", false, false},
         {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false, false},
         {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true, true},
@@ -26,7 +26,7 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, true},
         {"A_APPEND", "行の追加", "Shift+F1", "", false, true},
         {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, true},
-        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, true},
+        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
         {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},
         {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, true},
         {"A_IKKATSU", "一括設定", "F7", "一括設定します。", true, false},
@@ -100,6 +100,16 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_KINGAKU_RECALC", "金額の再計算", "", "", false, true},
         {"A_CALC_KISEIKYU", "既請求金額の集計", "", "", false, true},
         {"A_LOCATE", "A_LOCATE", "", "", false, false},
+        {"A_RE_MAKE_VST", "A_RE_MAKE_VST", "", "", false, false},
+        {"A_KOMOKU_LIST", "A_KOMOKU_LIST", "", "", false, false},
+        {"A_SHIYO_LIST", "A_SHIYO_LIST", "", "", false, false},
+        {"A_TANI_LIST", "A_TANI_LIST", "", "", false, false},
+        {"A_TEKIYO_LIST", "A_TEKIYO_LIST", "", "", false, false},
+        {"A_MIDASHI_KOMOKU_LIST", "A_MIDASHI_KOMOKU_LIST", "", "", false, false},
+        {"A_KOJI_LIST", "A_KOJI_LIST", "", "", false, false},
+        {"A_SYAIN_LIST", "A_SYAIN_LIST", "", "", false, false},
+        {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", "", false, false},
+        {"A_FORMAT_LIST", "A_FORMAT_LIST", "", "", false, false},
     };
     return set;
 }
@@ -232,6 +242,65 @@ const window::CommandTable &CommandPlaces()
         {"popup:PM_EXCEL", "A_EXCEL_TO_PDF"},
         {"popup:PM_EXCEL", "A_EXCEL"},
         {"popup:PM_IKKATSU", "A_KOMOKU_NO"},
+
+        {"popup:PM_VST", "A_INSERT"},
+        {"popup:PM_VST", "A_APPEND"},
+        {"popup:PM_VST", "A_DELETE"},
+        {"popup:PM_VST/計の追加", "A_SYOKEIHI"},
+        {"popup:PM_VST/計の追加", "A_SYOKEI"},
+        {"popup:PM_VST/計の追加", "A_GOKEI"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_CLEAR"},
+        {"popup:PM_VST", "A_REC_CUT"},
+        {"popup:PM_VST", "A_REC_COPY"},
+        {"popup:PM_VST", "A_REC_COPY_INSERT"},
+        {"popup:PM_VST", "A_REC_PASTE"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_CLIPBRD_COPY"},
+        {"popup:PM_VST", "A_CLIPBRD_PASTE"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_MOVE_UP"},
+        {"popup:PM_VST", "A_MOVE_DOWN"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_VST_UP"},
+        {"popup:PM_VST", "A_VST_DOWN"},
+        {"popup:PM_VST", "A_UCHIWAKE_PRIOR"},
+        {"popup:PM_VST", "A_UCHIWAKE_NEXT"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_SERCH"},
+        {"popup:PM_VST", "A_EDIT"},
+        {"popup:PM_VST", "-"},
+        {"popup:PM_VST", "A_FULLEXPAND"},
+        {"popup:PM_VST", "A_FULLCOLLAPSE"},
+        {"popup:PM_VST", "A_VIEW_COLUMN"},
+
+        {"popup:PM_GRID", "A_INSERT"},
+        {"popup:PM_GRID", "A_APPEND"},
+        {"popup:PM_GRID", "A_DELETE"},
+        {"popup:PM_GRID/計の追加", "A_SYOKEIHI"},
+        {"popup:PM_GRID/計の追加", "A_SYOKEI"},
+        {"popup:PM_GRID/計の追加", "A_GOKEI"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_CLEAR"},
+        {"popup:PM_GRID", "A_REC_CUT"},
+        {"popup:PM_GRID", "A_REC_COPY"},
+        {"popup:PM_GRID", "A_REC_COPY_INSERT"},
+        {"popup:PM_GRID", "A_REC_PASTE"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_CLIPBRD_COPY"},
+        {"popup:PM_GRID", "A_CLIPBRD_PASTE"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_MOVE_UP"},
+        {"popup:PM_GRID", "A_MOVE_DOWN"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_SERCH"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_LIST"},
+        {"popup:PM_GRID", "A_BUZAI_APPEND"},
+        {"popup:PM_GRID", "-"},
+        {"popup:PM_GRID", "A_EDIT"},
+        {"popup:PM_GRID", "A_COPY"},
     };
     return table;
 }
@@ -250,27 +319,7 @@ const std::vector<DropDown> &DropDowns()
 SeikyuCommandSet::SeikyuCommandSet(QWidget &w) : QObject(&w), w_(w)
 {
     setObjectName(QStringLiteral("SeikyuCommands"));
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty())
-            actions_.insert(a->objectName(), a);
-    for (const ActionSpec &spec : ActionSet()) {
-        const QString name = QString::fromLatin1(spec.name);
-        QAction *a = actions_.value(name);
-        if (!a) {
-            a = new QAction(QString::fromUtf8(spec.caption), &w_);
-            a->setObjectName(name);
-            w_.addAction(a);
-            actions_.insert(name, a);
-        } else if (a->text().isEmpty()) {
-            a->setText(QString::fromUtf8(spec.caption));
-        }
-        if (*spec.hint)
-            a->setToolTip(QString::fromUtf8(spec.hint));
-        if (*spec.key) {
-            a->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-    }
+    actions_ = window::MakeActions(w_, ActionSet());
     for (const char *name : {"A_AUTO_SAVE", "A_DEFAULT_COLOR", "A_PRINT_COLOR", "A_TREE_VISIBLE",
                              "A_TOTAL_VISIBLE", "A_TEIKA_VISIBLE"})
         actions_.value(QLatin1String(name))->setCheckable(true);
@@ -289,12 +338,7 @@ void SeikyuCommandSet::Build()
     MainMenu = bars.menuBar;
     ToolBar1 = bars.toolBar;
     Popups = bars.popups;
-    if (auto *box = qobject_cast<QBoxLayout *>(w_.layout())) {
-        box->setMenuBar(MainMenu);
-        box->insertWidget(0, ToolBar1);
-        const QMargins m = box->contentsMargins();
-        w_.setMinimumWidth(std::max(w_.minimumWidth(), ToolBar1->sizeHint().width() + m.left() + m.right()));
-    }
+    window::PlaceBars(w_, bars, nullptr);
     for (const DropDown &d : DropDowns()) {
         const QString menu = QString::fromLatin1(d.menu);
         connect(Action(QString::fromLatin1(d.action)), &QAction::triggered, this, [this, menu] {
@@ -303,18 +347,10 @@ void SeikyuCommandSet::Build()
                 DropDownMenu(menu);
         });
     }
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.later)
-            Action(QString::fromLatin1(spec.name))->setEnabled(false);
+    window::DisableLater(actions_, ActionSet());
 }
 
-void SeikyuCommandSet::SetEditKeys(bool on)
-{
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.editKey)
-            if (QAction *a = Action(QString::fromLatin1(spec.name)))
-                a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec.key)) : QKeySequence());
-}
+void SeikyuCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
 
 void SeikyuCommandSet::DropDownMenu(const QString &menu)
 {

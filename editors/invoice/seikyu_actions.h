@@ -16,22 +16,13 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class QWidget;
-namespace window {
-struct CommandEntry;
-}
+#include "editors/window/command_table.h"
 
 namespace seikyu {
 
-struct ActionSpec {
-    const char *name;
-    const char *caption;
-    const char *key;   // "" for none
-    const char *hint;  // "" for none
-    bool editKey;      // the key is taken away while a grid cell is edited
-    bool later;        // what runs it is not built yet: shown, disabled
-};
+using window::ActionSpec;
 // Every command of the editor, those with keys first.
-const std::vector<ActionSpec> &ActionSet();
+const window::ActionSet &ActionSet();
 const ActionSpec *FindSpec(const QString &name);
 
 // The menu bar, the tool bar with its buttons' own captions, and the

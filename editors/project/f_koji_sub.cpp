@@ -1094,7 +1094,7 @@ void TF_koji_sub::A_DB_CON_CHKExecute()
 void TF_koji_sub::A_CUST_ADDRESSExecute()
 {
     commitTyped();
-    TF_koji_address dlg(project_.Koji(), this);
+    window::TAddressDialog dlg(ProjectDialogKind(), project_.Koji(), this);
     dlg.exec();
     update();
 }
@@ -1102,7 +1102,8 @@ void TF_koji_sub::A_CUST_ADDRESSExecute()
 void TF_koji_sub::A_PROPERTYExecute()
 {
     commitTyped();
-    TF_koji_property dlg(project_.Koji(), lookup_ ? lookup_->CDS_T_K_FOLDER : nullptr, this);
+    window::TPropertiesDialog dlg(ProjectDialogKind(), project_.Koji(), lookup_ ? lookup_->CDS_T_K_FOLDER : nullptr,
+                                  this);
     dlg.exec();
     refreshFileTitles();
     update();
@@ -1444,7 +1445,7 @@ bool RunProjectEditor(QWidget *owner, const ProjectOpen &open)
 
 void RegisterProjectEditor()
 {
-    TF_koji_address::ZipSearch = [](QWidget *owner) -> std::optional<QString> {
+    window::TAddressDialog::ZipSearch = [](QWidget *owner) -> std::optional<QString> {
         if (const std::optional<masters::ZipChoice> chosen = masters::RunZipSearch(owner))
             return chosen->ZIPCODE;
         return std::nullopt;

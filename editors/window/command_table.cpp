@@ -162,6 +162,22 @@ QHash<QString, QAction *> MakeActions(QWidget &window, const ActionSet &specs)
     return actions;
 }
 
+void SetEditKeys(const QHash<QString, QAction *> &actions, const ActionSet &specs, bool on)
+{
+    for (const ActionSpec &spec : specs)
+        if (spec.editKey)
+            if (QAction *a = actions.value(QString::fromLatin1(spec.name)))
+                a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec.key)) : QKeySequence());
+}
+
+void DisableLater(const QHash<QString, QAction *> &actions, const ActionSet &specs)
+{
+    for (const ActionSpec &spec : specs)
+        if (spec.later)
+            if (QAction *a = actions.value(QString::fromLatin1(spec.name)))
+                a->setEnabled(false);
+}
+
 void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)
 {
     auto *box = qobject_cast<QBoxLayout *>(window.layout());

@@ -20,13 +20,15 @@ class QWidget;
 namespace window {
 
 // One command of a window: its action name, caption, key ("" for none) and
-// hint; editKey marks a key taken away while a grid cell is edited.
+// hint; editKey marks a key taken away while a grid cell is edited; later
+// marks a command whose work is not built yet (shown, but disabled).
 struct ActionSpec {
     const char *name;
     const char *caption;
     const char *key;
     const char *hint;
-    bool editKey;
+    bool editKey = false;
+    bool later = false;
 };
 using ActionSet = std::vector<ActionSpec>;
 
@@ -35,6 +37,13 @@ using ActionSet = std::vector<ActionSpec>;
 // caption is filled in); it takes the hint and key of its entry. Every key acts
 // on the whole window. Returns every named action of the window.
 QHash<QString, QAction *> MakeActions(QWidget &window, const ActionSet &specs);
+
+// Takes the keys of the editKey commands away while a grid cell is edited
+// (on false), so that the cell editor gets them, and gives them back.
+void SetEditKeys(const QHash<QString, QAction *> &actions, const ActionSet &specs, bool on);
+
+// Disables the commands marked later.
+void DisableLater(const QHash<QString, QAction *> &actions, const ActionSet &specs);
 
 // One place of one command. `where` is
 //   "menu:<top>/<sub>/..."  an entry of the menu bar (submenus by caption),

@@ -137,8 +137,21 @@ public:
         }
     }
     bool Cancel() override { return d_.CancelDocument(); }
-    bool RestoreOpeningState() override { return d_.RestoreOpeningState(); }
-    bool WriteSnapshot(const QString &folder) override { return d_.WriteSnapshot(folder); }
+    // A document without an opening snapshot has nothing to restore or write.
+    bool RestoreOpeningState() override
+    {
+        if constexpr (requires { d_.RestoreOpeningState(); })
+            return d_.RestoreOpeningState();
+        else
+            return false;
+    }
+    bool WriteSnapshot(const QString &folder) override
+    {
+        if constexpr (requires { d_.WriteSnapshot(folder); })
+            return d_.WriteSnapshot(folder);
+        else
+            return true;
+    }
     bool TaxRateDiffers() const override { return d_.TaxRateDiffers(); }
     QString SaveErrorText() const override { return D::SaveErrorText; }
     QString DeleteErrorText() const override { return D::DeleteErrorText; }
@@ -174,7 +187,13 @@ public:
         else
             return false;
     }
-    tree::NodeId Locate() override { return d_.A_LOCATE(); }
+    tree::NodeId Locate() override
+    {
+        if constexpr (requires { d_.A_LOCATE(); })
+            return d_.A_LOCATE();
+        else
+            return tree::NoNode;
+    }
     void SetFullExpanded(bool expanded) override { d_.SetFullExpanded(expanded); }
     QString PageCaption() const override { return d_.L_KOMOKU_NAME; }
     std::pair<QString, QString> RecordCount() const override
@@ -182,7 +201,13 @@ public:
         const auto texts = d_.Record_Count();
         return {texts.level, texts.row};
     }
-    void PageRowSet() override { d_.M_KAI_P_ROW_SET(); }
+    void PageRowSet() override
+    {
+        if constexpr (requires { d_.M_KAI_P_ROW_SET(); })
+            d_.M_KAI_P_ROW_SET();
+        else
+            d_.Module().S_KAI_P_ROW_SET();
+    }
     void ActionControl() override { d_.A_ACTION_CONTROL(); }
 
 private:

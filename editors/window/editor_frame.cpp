@@ -332,6 +332,7 @@ void TEditorFrame::T_ON_SHOWTimer()
             setAutoSave(true);
         update();
     }
+    FirstShowStepOfKind();
     if (edoc_->IsNew() && edoc_->TaxRateDiffers()) {
         MessageBox::warning(TaxRateWarningText, this);
         ShowTaxRate();

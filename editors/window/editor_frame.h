@@ -157,6 +157,10 @@ protected:
     virtual void SetLinesEnabled(bool on) { (void)on; }
     // The window is about to close (grid layouts stored).
     virtual void Closing() {}
+    // The kind's own step of the first showing (reading or picking a
+    // source document), after the auto-save questions and before the
+    // tax-rate warning, which then sees the rate the step brought.
+    virtual void FirstShowStepOfKind() {}
     // The start-up warning of a new document's tax rate: where to go.
     virtual void ShowTaxRate() {}
     // The opener's modal flag is set.

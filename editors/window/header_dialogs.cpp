@@ -85,15 +85,28 @@ QLabel *dataText(const QString &name, QWidget *parent)
 
 TPropertiesDialog::TPropertiesDialog(const HeaderDialogKind &kind, ds::ClientDataSet &header, ds::ClientDataSet &lines,
                                      ds::ClientDataSet &folders, QWidget *owner)
-    : QDialog(owner), kind_(kind), header_(header), lines_(lines), folders_(folders)
+    : QDialog(owner), kind_(kind), header_(header), lines_(&lines), folders_(&folders)
+{
+    build();
+}
+
+TPropertiesDialog::TPropertiesDialog(const HeaderDialogKind &kind, ds::ClientDataSet &header,
+                                     ds::ClientDataSet *folders, QWidget *owner)
+    : QDialog(owner), kind_(kind), header_(header), folders_(folders)
+{
+    build();
+    refresh();
+}
+
+void TPropertiesDialog::build()
 {
     setObjectName(kind_.FormName("_kanri"));
     setWindowTitle(QStringLiteral("プロパティ"));
 
     L_INSERT_DATE = dataText(QStringLiteral("L_INSERT_DATE"), this);
     L_UPDATE_DATE = dataText(QStringLiteral("L_UPDATE_DATE"), this);
-    L_NO = dataText(QStringLiteral("L_") + kind_.Field("_NO"), this);
-    L_ID = dataText(QStringLiteral("L_") + kind_.Field("_ID"), this);
+    L_NO = dataText(QStringLiteral("L_") + kind_.NoField(), this);
+    L_ID = dataText(QStringLiteral("L_") + kind_.IdField(), this);
     L_REC_COUNT = dataText(QStringLiteral("L_REC_COUNT"), this);
 
     model_ = new QStandardItemModel(this);
@@ -120,11 +133,16 @@ TPropertiesDialog::TPropertiesDialog(const HeaderDialogKind &kind, ds::ClientDat
     connect(B_CLOSE, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("作成日時："), L_INSERT_DATE);
-    form->addRow(QStringLiteral("更新日時："), L_UPDATE_DATE);
+    if (kind_.documentFacts)
+        form->addRow(QStringLiteral("作成日時："), L_INSERT_DATE);
+    if (kind_.documentFacts)
+        form->addRow(QStringLiteral("更新日時："), L_UPDATE_DATE);
     form->addRow(QStringLiteral("No："), L_NO);
     form->addRow(QStringLiteral("ID："), L_ID);
-    form->addRow(QStringLiteral("行数："), L_REC_COUNT);
+    if (kind_.documentFacts)
+        form->addRow(QStringLiteral("行数："), L_REC_COUNT);
+    for (QLabel *l : {L_INSERT_DATE, L_UPDATE_DATE, L_REC_COUNT})
+        l->setVisible(kind_.documentFacts);
     form->addRow(QStringLiteral("フォルダ："), E_FOLDER_ID);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -139,14 +157,14 @@ TPropertiesDialog::~TPropertiesDialog() = default;
 void TPropertiesDialog::buildTree()
 {
     model_->clear();
-    if (!folders_.Active())
+    if (!folders_ || !folders_->Active())
         return;
     struct Row {
         QString id, name, link, parent;
     };
     QList<Row> rows;
     ds::ClientDataSet c;
-    c.CloneCursor(folders_, true);
+    c.CloneCursor(*folders_, true);
     for (c.First(); !c.Eof(); c.Next())
         rows.push_back({c.FieldByName(kind_.Field("_FOLDER_ID")).AsString(),
                         c.FieldByName(kind_.Field("_FOLDER_NAME")).AsString(),
@@ -215,25 +233,32 @@ void TPropertiesDialog::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     MainHelpers::ApplyHintSwitch(this);
+    refresh();
+    B_CLOSE->setFocus();
+}
+
+void TPropertiesDialog::refresh()
+{
     const ds::ClientDataSet &h = header_;
+    // A record without dates (a project) shows them empty.
     auto text = [&](const QString &name) {
-        return h.Active() && !h.IsEmpty() ? h.FieldByName(name).Text() : QString();
+        const ds::Field *f = h.Active() && !h.IsEmpty() ? h.FindField(name) : nullptr;
+        return f ? f->Text() : QString();
     };
     L_INSERT_DATE->setText(text(QStringLiteral("INSERT_DATE")));
     L_UPDATE_DATE->setText(text(QStringLiteral("UPDATE_DATE")));
-    L_NO->setText(text(kind_.Field("_NO")));
-    L_ID->setText(text(kind_.Field("_ID")));
+    L_NO->setText(text(kind_.NoField()));
+    L_ID->setText(text(kind_.IdField()));
     // Every line of the document: a clone without the page filter.
     int count = 0;
-    if (lines_.Active()) {
+    if (lines_ && lines_->Active()) {
         ds::ClientDataSet c;
-        c.CloneCursor(lines_, true);
+        c.CloneCursor(*lines_, true);
         count = c.RecordCount();
     }
     L_REC_COUNT->setText(QLocale(QLocale::Japanese).toString(count));
     buildTree();
     showFolder(text(kind_.Field("_FOLDER_ID")));
-    B_CLOSE->setFocus();
 }
 
 // ---------------------------------------------------------------- address
@@ -258,7 +283,7 @@ TAddressDialog::TAddressDialog(const HeaderDialogKind &kind, ds::ClientDataSet &
     : QDialog(owner), header_(header)
 {
     setObjectName(kind.FormName("_address"));
-    setWindowTitle(QStringLiteral("住所入力"));
+    setWindowTitle(kind.addressCaption);
     ds::ClientDataSet &h = header_;
 
     DBE_YUBIN = new ui::ButtonEdit(this);
@@ -289,6 +314,15 @@ TAddressDialog::TAddressDialog(const HeaderDialogKind &kind, ds::ClientDataSet &
     form->addRow(QStringLiteral("町域"), DBE_AD3);
     form->addRow(QStringLiteral("番地"), DBE_AD4);
     form->addRow(QStringLiteral("ビル名等"), DBE_AD5);
+    if (kind.honorific) {
+        DBE_KEISYO = new QComboBox(this);
+        DBE_KEISYO->setObjectName(QStringLiteral("DBE_KEISYO"));
+        DBE_KEISYO->setEditable(true);
+        DBE_KEISYO->addItems({QStringLiteral("様"), QStringLiteral("御中")});
+        new ds::FieldBinding(h, QStringLiteral("KEISYO"), DBE_KEISYO);
+        MainHelpers::SetImeMode(DBE_KEISYO, imOpen);
+        form->addRow(QStringLiteral("敬称"), DBE_KEISYO);
+    }
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);

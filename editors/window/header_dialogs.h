@@ -38,7 +38,19 @@ struct HeaderDialogKind {
     // How many free items the cover has (captions <prefix>_KOMOKU<n>_STR).
     int titleCount = 8;
 
+    // The address dialog's caption and its honorific row (KEISYO).
+    QString addressCaption = QStringLiteral("住所入力");
+    bool honorific = false;
+    // The number and id fields when they are not <prefix>_NO and <prefix>_ID.
+    QString noField = {};
+    QString idField = {};
+    // The properties show the dates and the number of lines (a document
+    // with lines); without, only the number, the id and the folder.
+    bool documentFacts = true;
+
     QString Field(const char *rest) const { return prefix + QLatin1String(rest); }
+    QString NoField() const { return noField.isEmpty() ? Field("_NO") : noField; }
+    QString IdField() const { return idField.isEmpty() ? Field("_ID") : idField; }
     QString FormName(const char *rest) const { return QStringLiteral("F_") + form + QLatin1String(rest); }
 };
 
@@ -51,12 +63,15 @@ public:
     // (<prefix>_FOLDER_ID, <prefix>_FOLDER_NAME, LINK_ID, P_LINK_ID).
     TPropertiesDialog(const HeaderDialogKind &kind, ds::ClientDataSet &header, ds::ClientDataSet &lines,
                       ds::ClientDataSet &folders, QWidget *owner = nullptr);
+    // A record without lines (a project); `folders` may be none.
+    TPropertiesDialog(const HeaderDialogKind &kind, ds::ClientDataSet &header, ds::ClientDataSet *folders,
+                      QWidget *owner = nullptr);
     ~TPropertiesDialog() override;
 
     QLabel *L_INSERT_DATE = nullptr;
     QLabel *L_UPDATE_DATE = nullptr;
-    QLabel *L_NO = nullptr;         // L_M_NO, L_S_NO
-    QLabel *L_ID = nullptr;         // L_M_ID, L_S_ID
+    QLabel *L_NO = nullptr;         // L_M_NO, L_S_NO, L_KOJI_CD
+    QLabel *L_ID = nullptr;         // L_M_ID, L_S_ID, L_KOJI_ID
     QLabel *L_REC_COUNT = nullptr;  // every line of the document, not only the page
     QComboBox *E_FOLDER_ID = nullptr;  // a drop-down of the folder tree
     QPushButton *B_CLOSE = nullptr;
@@ -70,13 +85,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
+    // Fills the facts and the folder tree from the record.
+    void refresh();
     void buildTree();
     void showFolder(const QString &folderId);
 
     HeaderDialogKind kind_;
     ds::ClientDataSet &header_;
-    ds::ClientDataSet &lines_;
-    ds::ClientDataSet &folders_;
+    ds::ClientDataSet *lines_ = nullptr;
+    ds::ClientDataSet *folders_ = nullptr;
     QStandardItemModel *model_ = nullptr;
 };
 
@@ -96,6 +114,7 @@ public:
     QLineEdit *DBE_AD3 = nullptr;
     QLineEdit *DBE_AD4 = nullptr;
     QLineEdit *DBE_AD5 = nullptr;
+    QComboBox *DBE_KEISYO = nullptr;  // only with the kind's honorific row
 
     // The postal-code search (F4 or the button of DBE_YUBIN).
     void A_YUBINExecute();

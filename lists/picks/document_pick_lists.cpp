@@ -336,6 +336,7 @@ std::optional<PickResult> PickMitsumori(const PickRequest &rq, QWidget *owner, c
     TF_mitsumori_list list(owner, folders);
     list.CALL = rq.call;
     list.OPEN_M_ID = rq.excludeId;
+    list.OPEN_KOJI_ID = rq.project;
     list.LOCATE_M_NO = rq.locate;
     list.exec();
     return resultOf(list);

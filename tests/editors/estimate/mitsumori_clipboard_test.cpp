@@ -4,7 +4,7 @@
 #include "app/grid/multi_title_grid.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_grid_kind.h"
 #include "platform/dataset/dataset.h"
 #include "platform/tree/tree_model.h"
 #include "tests/editors/estimate/editor_fixture.h"

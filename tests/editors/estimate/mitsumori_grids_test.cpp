@@ -2,7 +2,7 @@
 // tables, the cell colours of a three-level estimate in both views through
 // the recorded cell drawing, and the real editor's grids under the
 // keyboard hook.
-#include "editors/estimate/mitsumori_grids.h"
+#include "editors/estimate/mitsumori_grid_kind.h"
 #include "editors/estimate/mitsumori_actions.h"
 
 #include "app/grid/multi_title_grid.h"

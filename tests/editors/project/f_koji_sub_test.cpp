@@ -17,6 +17,7 @@
 #include "tests/support/menu_walker.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,22 +310,30 @@ TEST_F(KojiSubTest, DialogsWriteIntoTheRow)
     show(w);
     ds::ClientDataSet &k = w.Project().Koji();
     {
-        TF_koji_property dlg(k, lookup.CDS_T_K_FOLDER, &w);
-        EXPECT_EQ(dlg.L_KOJI_ID->text(), kProject);
-        EXPECT_EQ(dlg.L_KOJI_CD->text(), QStringLiteral("8"));
+        window::TPropertiesDialog dlg(ProjectDialogKind(), k, lookup.CDS_T_K_FOLDER, &w);
+        EXPECT_EQ(dlg.L_ID->objectName(), QStringLiteral("L_KOJI_ID"));
+        EXPECT_EQ(dlg.L_ID->text(), kProject);
+        EXPECT_EQ(dlg.L_NO->text(), QStringLiteral("8"));
+        EXPECT_EQ(dlg.ShownFolder(), k.FieldByName(QStringLiteral("K_FOLDER_ID")).AsString());
         dlg.SelectFolder(QStringLiteral("0000000000"));
     }
     EXPECT_EQ(k.FieldByName(QStringLiteral("K_FOLDER_ID")).AsString(), QStringLiteral("0000000000"));
-    TF_koji_address::ZipSearch = [](QWidget *) { return std::optional<QString>(QStringLiteral("9999999")); };
+    window::TAddressDialog::ZipSearch = [](QWidget *) { return std::optional<QString>(QStringLiteral("9999999")); };
     {
-        TF_koji_address dlg(k, &w);
+        window::TAddressDialog dlg(ProjectDialogKind(), k, &w);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("住所等の入力"));
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::keyClicks(dlg.DBE_ADDRESS4, QStringLiteral("1-2"));
+        QTest::keyClicks(dlg.DBE_AD4, QStringLiteral("1-2"));
+        ASSERT_NE(dlg.DBE_KEISYO, nullptr);
+        dlg.DBE_KEISYO->setFocus();
+        dlg.DBE_KEISYO->lineEdit()->selectAll();
+        QTest::keyClicks(dlg.DBE_KEISYO->lineEdit(), QStringLiteral("Dono"));
         dlg.A_YUBINExecute();
         dlg.done(0);
     }
-    TF_koji_address::ZipSearch = {};
+    window::TAddressDialog::ZipSearch = {};
+    EXPECT_EQ(k.FieldByName(QStringLiteral("KEISYO")).AsString(), QStringLiteral("Dono"));
     EXPECT_EQ(k.FieldByName(QStringLiteral("YUBIN")).AsString(), QStringLiteral("9999999"));
     EXPECT_EQ(k.FieldByName(QStringLiteral("ADDRESS4")).AsString(), QStringLiteral("1-2"));
     {

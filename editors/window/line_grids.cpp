@@ -1,54 +1,54 @@
-#include "editors/estimate/mitsumori_grids.h"
+#include "editors/window/line_grids.h"
 
-#include "editors/estimate/mitsumori_actions.h"
+#include "app/settings/main_settings.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/format_float.h"
+
+#include <QApplication>
+#include <QPalette>
 
 #include "app/grid/multi_title_grid.h"
 #include "app/main/keyhook.h"
-#include "app/settings/main_settings.h"
-#include "data/modules/dm_db_lookup.h"
-#include "data/modules/dm_db_m.h"
-#include "data/modules/lookup_colours.h"
-#include "editors/estimate/f_mitsumori_sub.h"
-#include "platform/dataset/dataset.h"
+#include "editors/window/line_editor_window.h"
 #include "platform/dataset/dataset_model.h"
-#include "platform/dataset/format_float.h"
-
-#include <QAbstractItemDelegate>
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPainter>
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QPlainTextEdit>
-#include <QStackedWidget>
-#include <QTextEdit>
-#include <QItemSelectionModel>
-#include <QMouseEvent>
-#include <QScrollBar>
-#include <QSplitter>
-#include <QStyledItemDelegate>
-#include <QTreeView>
-
 #include "platform/tree/tree_model.h"
 
-namespace mitsumori_grid {
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
+#include <QTreeView>
+
+namespace line_grid {
 
 namespace {
 
 const QString kTEKIYO = QStringLiteral("TEKIYO");
-const QString kHATTYUSAKI_ID = QStringLiteral("HATTYUSAKI_ID");
 const QString kTAX_FLG = QStringLiteral("TAX_FLG");
 const QString kROUMUHI_FLG = QStringLiteral("ROUMUHI_FLG");
-const QString kM_SU = QStringLiteral("M_SU");
-const QString kY_SU = QStringLiteral("Y_SU");
 
-// The current row of a lines dataset, field by field.
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+bool empty(const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); }
+bool isMark(const QString &field) { return field == kTAX_FLG || field == kROUMUHI_FLG; }
+bool has(const QString &name, const QString &field) { return !name.isEmpty() && name == field; }
+
+}  // namespace
+
 RowValue CurrentRow(const ds::ClientDataSet &d)
 {
     return [&d](const QString &name) {
@@ -57,24 +57,13 @@ RowValue CurrentRow(const ds::ClientDataSet &d)
     };
 }
 
-bool isOneOf(const QString &field, std::initializer_list<const char *> names)
+RowValue VisibleRow(const ds::ClientDataSet &d, int row)
 {
-    for (const char *n : names)
-        if (field == QLatin1String(n))
-            return true;
-    return false;
+    return [&d, row](const QString &name) {
+        const ds::Field *f = d.FindField(name);
+        return f ? d.VisibleValue(row, f->Index()) : QVariant();
+    };
 }
-
-// Parent lines take their unit prices and rates from their children.
-bool parentPriceColumn(const QString &field)
-{
-    return isOneOf(field, {"M_TANKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "Y_TANKA"});
-}
-
-double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
-bool empty(const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); }
-
-}  // namespace
 
 LineKind KindOf(const RowValue &row)
 {
@@ -85,49 +74,54 @@ LineKind KindOf(const RowValue &row)
     return k;
 }
 
-bool MayEditCell(const LineKind &kind, const QString &field, bool columnReadOnly, bool locked)
+bool MayEditCell(const LineFields &f, const LineKind &kind, const QString &field, bool columnReadOnly, bool locked)
 {
     if (locked)
         return false;
-    if (kind.expense && field == kHATTYUSAKI_ID)
+    if (kind.expense && has(f.expenseInput, field))
         return true;
-    if (kind.parent && field == QLatin1String("SYUKEI_NAME"))
+    if (kind.parent && f.parentFixed.contains(field))
         return false;
     if (kind.sum() && field != kTEKIYO)
         return false;
-    if (field == kTAX_FLG || field == kROUMUHI_FLG)
+    if (isMark(field))
         return false;  // edited through the check box
     if (kind.expense)
         return false;
     if (columnReadOnly)
         return false;
-    if (kind.parent && parentPriceColumn(field))
+    if (kind.parent && f.parentPrices.contains(field))
         return false;
     return true;
 }
 
-bool TakesTyping(const LineKind &kind, const QString &field)
+bool TakesTyping(const LineFields &f, const LineKind &kind, const QString &field)
 {
     if (kind.expense)
-        return field == kHATTYUSAKI_ID;
+        return has(f.expenseInput, field);
     if (kind.sum())
         return field == kTEKIYO;
-    if (!kind.ordinary() && (field == QLatin1String("KOMOKU_NAME") || field == kM_SU))
+    if (!kind.ordinary() && (field == QLatin1String("KOMOKU_NAME") || field == f.su))
         return false;
-    if (kind.parent && (parentPriceColumn(field) || field == kTAX_FLG || field == kROUMUHI_FLG))
+    if (kind.parent && (f.parentPrices.contains(field) || isMark(field)))
         return false;
     return true;
 }
 
-bool MayClearCell(const LineKind &kind, const QString &field, bool columnReadOnly, bool lookup)
+bool MayClearCell(const LineFields &f, const LineKind &kind, const QString &field, bool columnReadOnly, bool lookup)
 {
     if (columnReadOnly || lookup)
         return false;
     if (!kind.ordinary())
         return kind.sum() && field == kTEKIYO;
-    if (kind.parent && (parentPriceColumn(field) || field == QLatin1String("M_KEI") || field == QLatin1String("Y_KEI")))
+    if (kind.parent && (f.parentPrices.contains(field) || f.parentAmounts.contains(field)))
         return false;
     return true;
+}
+
+bool EnterMovesOn(const LineFields &f, const LineKind &kind, const QString &field)
+{
+    return kind.parent && (isMark(field) || f.parentPrices.contains(field) || f.parentFixed.contains(field));
 }
 
 Colors Colors::FromSettings()
@@ -151,31 +145,31 @@ Colors Colors::FromSettings()
     return c;
 }
 
-QColor FontColor(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field, bool numeric,
-                 bool columnReadOnly, const std::optional<QColor> &categoryColor)
+QColor FontColor(const LineFields &f, const Colors &c, const RowValue &row, const LineKind &kind,
+                 const QString &field, bool numeric, bool columnReadOnly, const std::optional<QColor> &categoryColor)
 {
     const QColor blue = Qt::blue;
     if (numeric) {
         const QVariant v = row(field);
         if (!v.isNull() && v.toDouble() < 0)
             return Qt::red;
-        if (field == QLatin1String("RIEKI_RITSU"))
+        if (has(f.profitRate, field))
             return num(v) < c.targetProfitRate ? c.riekiDown : c.riekiUp;
-        if (!kind.ordinary() && (field == kM_SU || field == QLatin1String("SHIKIRI_RITSU")))
+        if (!kind.ordinary() && (field == f.su || f.kindBlue.contains(field)))
             return blue;
-        if (kind.parent && parentPriceColumn(field))
+        if (kind.parent && f.parentPrices.contains(field))
             return blue;
         if (kind.expense || columnReadOnly)
             return blue;
         return c.windowText;
     }
-    if (field == QLatin1String("SYUKEI_NAME"))
+    if (has(f.category, field))
         return categoryColor.value_or(c.windowText);
     if (!kind.ordinary() && field == QLatin1String("KOMOKU_NAME"))
         return blue;
     if (kind.sum() && field != kTEKIYO)
         return blue;
-    if (kind.expense && field != kHATTYUSAKI_ID)
+    if (kind.expense && !has(f.expenseInput, field))
         return blue;
     if (columnReadOnly)
         return blue;
@@ -203,18 +197,18 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 }  // namespace
 
-QColor StandardBackground(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field,
-                          const QString &inputOrder, const CellPlace &place)
+QColor StandardBackground(const LineFields &f, const Colors &c, const RowValue &row, const LineKind &kind,
+                          const QString &field, bool costFirst, const CellPlace &place)
 {
     if (auto p = placeColor(c, place))
         return *p;
-    const bool costFirst = inputOrder == QStringLiteral("実行→見積");
-    if ((!costFirst && field == kY_SU) || (costFirst && field == kM_SU)) {
-        if (!sameValue(row(kM_SU), row(kY_SU)))
+    // The quantity typed second is marked where the two sides differ.
+    if (!f.costSu.isEmpty() && ((!costFirst && field == f.costSu) || (costFirst && field == f.su))) {
+        if (!sameValue(row(f.su), row(f.costSu)))
             return c.su;
     }
     if (kind.parent && row(QStringLiteral("TENKI_KUBUN")).toString() == QStringLiteral("単価") &&
-        (field == kM_SU || field == kY_SU) && row(field).isNull())
+        (field == f.su || has(f.costSu, field)) && row(field).isNull())
         return c.su;
     if (!kind.parent) {
         if (kind.sum())
@@ -226,26 +220,27 @@ QColor StandardBackground(const Colors &c, const RowValue &row, const LineKind &
     return c.insRec;
 }
 
-QColor PrintBackground(const Colors &c, const RowValue &row, const LineKind &kind, const CellPlace &place,
-                       const PrintContext &print)
+QColor PrintBackground(const LineFields &f, const Colors &c, const RowValue &row, const LineKind &kind,
+                       const CellPlace &place, const PrintContext &print)
 {
     if (auto p = placeColor(c, place))
         return *p;
+    auto value = [&](const QString &name) { return name.isEmpty() ? QVariant() : row(name); };
     QColor color = c.window;
     if (print.Y_FLG != QStringLiteral("○")) {
         if (print.hasParent && print.parentRMSu == 0 && print.parentRMKei == 0) {
             color = c.grid;
-        } else if (!empty(row(kM_SU))) {
+        } else if (!empty(value(f.su))) {
             color = c.window;
-        } else if (!kind.parent && empty(row(kY_SU)) && empty(row(QStringLiteral("M_SYOKEI")))) {
+        } else if (!kind.parent && empty(value(f.costSu)) && empty(value(f.syokei))) {
             color = c.window;
-        } else if (num(row(QStringLiteral("M_KEI"))) != 0) {
+        } else if (num(value(f.kei)) != 0) {
             color = c.window;
         } else if (!kind.sum()) {
             color = c.grid;
-        } else if (num(row(QStringLiteral("M_SYOKEI"))) != 0) {
+        } else if (num(value(f.syokei)) != 0) {
             color = c.window;
-        } else if (num(row(QStringLiteral("Y_SYOKEI"))) != 0) {
+        } else if (num(value(f.costSyokei)) != 0) {
             color = c.grid;
         } else {
             color = c.window;
@@ -261,25 +256,22 @@ QColor PrintBackground(const Colors &c, const RowValue &row, const LineKind &kin
     return color;
 }
 
-std::optional<SumCell> SubtotalCell(const Colors &c, const RowValue &row, const LineKind &kind, const QString &field,
-                                    const QString &displayFormat)
+std::optional<SumCell> SubtotalCell(const LineFields &f, const Colors &c, const RowValue &row, const LineKind &kind,
+                                    const QString &field, const QString &displayFormat)
 {
     if (!kind.sum())
         return std::nullopt;
-    auto formatted = [&](const char *source) {
-        const QVariant v = row(QString::fromLatin1(source));
+    auto formatted = [&](const QString &source) {
+        const QVariant v = row(source);
         return v.isNull() ? QString() : ds::FormatFloat(displayFormat, v.toDouble());
     };
     if (field == QLatin1String("KOMOKU_NAME"))
         return SumCell{row(field).toString(), Qt::blue};
-    if (field == QLatin1String("M_KEI"))
-        return SumCell{formatted("M_SYOKEI"), Qt::blue};
-    if (field == QLatin1String("Y_KEI"))
-        return SumCell{formatted("Y_SYOKEI"), Qt::blue};
-    if (field == QLatin1String("RIEKI"))
-        return SumCell{formatted("SYOKEI_RIEKI"), Qt::blue};
-    if (field == QLatin1String("RIEKI_RITSU")) {
-        const QVariant v = row(QStringLiteral("SYOKEI_RIEKI_RITSU"));
+    for (const auto &[column, source] : f.sumCells)
+        if (field == column)
+            return SumCell{formatted(source), Qt::blue};
+    if (has(f.profitRate, field)) {
+        const QVariant v = row(f.profitRateSum);
         if (v.isNull())
             return SumCell{QString(), c.riekiUp};
         return SumCell{ds::FormatFloat(displayFormat, v.toDouble()),
@@ -288,45 +280,69 @@ std::optional<SumCell> SubtotalCell(const Colors &c, const RowValue &row, const 
     return std::nullopt;
 }
 
-QString NodeCaption(const TMitsumoriTreeData &d, const CaptionFlags &flags)
+QString NodeCaption(const NodeTexts &t, const CaptionFlags &flags)
 {
     QStringList parts;
-    if (flags.komokuName)
-        parts << (d.R_KOMOKU_NO.isEmpty() ? d.R_KOMOKU_NAME : d.R_KOMOKU_NO + QLatin1Char('.') + d.R_KOMOKU_NAME);
-    if (flags.shiyo && !d.R_SHIYO.trimmed().isEmpty())
-        parts << d.R_SHIYO;
-    if (flags.mSu && !d.R_M_SU.isZero())
-        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0.####"), d.R_M_SU.toDouble()) + d.R_TANI +
-                     QLatin1Char(']');
-    if (flags.mKei && !d.R_M_KEI.isZero())
-        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0"), d.R_M_KEI.toDouble()) +
-                     QStringLiteral("円]");
+    if (flags.komokuName) {
+        const QString item = t.no.isEmpty() ? t.name
+                             : t.name.isEmpty() ? t.no
+                                                : t.no + QLatin1Char('.') + t.name;
+        if (!item.isEmpty())
+            parts << item;
+    }
+    if (flags.shiyo && !t.shiyo.trimmed().isEmpty())
+        parts << t.shiyo;
+    if (flags.su && t.su != 0)
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0.####"), t.su) + t.tani + QLatin1Char(']');
+    if (flags.kei && t.kei != 0)
+        parts << QLatin1Char('[') + ds::FormatFloat(QStringLiteral(",0"), t.kei) + QStringLiteral("円]");
     return parts.join(QStringLiteral("　"));
 }
 
-QColor NodeFontColor(const TMitsumoriTreeData &d, const QColor &windowText)
+QColor NodeFontColor(const QString &kubun, bool expense, const QColor &windowText)
 {
-    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+    if (kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計"))
         return Qt::blue;
-    return d.R_KEIHI_RITSU.isZero() ? windowText : QColor(Qt::blue);
+    return expense ? QColor(Qt::blue) : windowText;
 }
 
-int NodeImageIndex(const TMitsumoriTree &tree, PVirtualNode n, bool selected)
+int NodeImageIndex(const QString &kubun, bool hidesChildren, bool hasChildren, bool topLevel,
+                   bool ancestorHidesChildren, bool selected)
 {
-    const TMitsumoriTreeData &d = tree.Data(n);
-    if (d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計"))
+    if (kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計"))
         return 27;
-    if (d.R_HIDE_CHILD_FLG == QStringLiteral("○") || !tree.HasChildren(n))
+    if (hidesChildren || !hasChildren)
         return 25;
-    if (tree.Parent(n) == tree::NoNode)
+    if (topLevel)
         return selected ? 1 : 0;
-    for (PVirtualNode a = tree.Parent(n); a != tree::NoNode; a = tree.Parent(a))
-        if (tree.Data(a).R_HIDE_CHILD_FLG == QStringLiteral("○"))
-            return 25;
-    return 0;
+    return ancestorHidesChildren ? 25 : 0;
 }
 
-QString EditButtonAction(bool leftGrid, const QString &field, bool formulaTool)
+QString DisplayFormatOf(const LineFields &f, const QString &field, bool header)
+{
+    if (field.contains(QLatin1String("RITSU")))
+        return QString();  // rates follow their own setting
+    if (!header) {
+        if (f.quantities.contains(field))
+            return QStringLiteral(",0.####");
+        if (f.prices.contains(field))
+            return QStringLiteral(",0.##");
+    }
+    return QStringLiteral(",0");
+}
+
+void ApplyDisplayFormats(const LineFields &f, ds::ClientDataSet &d, bool header)
+{
+    for (ds::Field *field : d.Fields()) {
+        const ds::FieldType t = field->DataType();
+        if (t != ds::FieldType::Float && t != ds::FieldType::Currency)
+            continue;
+        if (field->DisplayFormat.isEmpty())
+            field->DisplayFormat = DisplayFormatOf(f, field->FieldName(), header);
+    }
+}
+
+QString EditButtonAction(const LineFields &f, bool leftGrid, const QString &field, bool formulaTool)
 {
     if (leftGrid) {
         if (field == QLatin1String("KOMOKU_NO"))
@@ -341,24 +357,25 @@ QString EditButtonAction(bool leftGrid, const QString &field, bool formulaTool)
         return QStringLiteral("A_TANI_LIST");
     if (field == kTEKIYO)
         return QStringLiteral("A_TEKIYO_LIST");
-    if (field == QLatin1String("SYUKEI_NAME"))
-        return QStringLiteral("A_SYUKEI_NAME_LIST");
-    if (field == kHATTYUSAKI_ID)
-        return QStringLiteral("A_HATTYUSAKI_LIST");
-    if (isOneOf(field, {"M_SU", "Y_SU", "M_TANKA", "Y_TANKA"}))
+    for (const auto &[column, action] : f.pickers)
+        if (field == column)
+            return action;
+    if (f.calcColumns.contains(field))
         return formulaTool ? QStringLiteral("A_MATH") : QStringLiteral("A_CALCULATOR");
     return {};
 }
 
-}  // namespace mitsumori_grid
+}  // namespace line_grid
 
 // ---------------------------------------------------------------- the grids at work
 
-using namespace mitsumori_grid;
+using namespace line_grid;
 using grid::CellDraw;
 using grid::TMultiTitleJvDBGrid;
 
-const QString TMitsumoriGrids::CheckBoxHint = QStringLiteral("スペースキーでオン・オフの切り替え");
+namespace window {
+
+const QString TLineGrids::CheckBoxHint = QStringLiteral("スペースキーでオン・オフの切り替え");
 
 namespace {
 
@@ -373,24 +390,27 @@ bool isNavigation(int key)
     return isArrow(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Alt;
 }
 
-// The line tree's captions and colours follow the window's switches.
+// The line tree's captions, colours and pictures as the kind sees them.
 class TreeDelegate : public QStyledItemDelegate {
 public:
-    TreeDelegate(TF_mitsumori_sub &w) : QStyledItemDelegate(w.VST), w_(w) {}
+    // The look is kept by value: the delegate lives as long as the tree view.
+    TreeDelegate(TLineEditorWindow &w, const LineGridHost &host)
+        : QStyledItemDelegate(w.VST), w_(w), look_(host.nodeLook)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const PVirtualNode n = w_.VST_MODEL->NodeOf(index);
-        TMitsumoriTree &t = w_.Document().VST();
-        if (n == tree::NoNode || !t.IsValid(n))
+        const tree::NodeId n = w_.VST_MODEL->NodeOf(index);
+        if (n == tree::NoNode || !look_)
             return;
-        const TMitsumoriTreeData &d = t.Data(n);
-        option->text = NodeCaption(d, {w_.V_KOMOKU_NAME_FLG, w_.V_SHIYO_FLG, w_.V_M_SU_FLG, w_.V_M_KEI_FLG});
-        const QColor color = NodeFontColor(d, option->palette.color(QPalette::Text));
-        option->palette.setColor(QPalette::Text, color);
-        option->icon = NodeIcon(NodeImageIndex(t, n, option->state.testFlag(QStyle::State_Selected)));
+        const LineGridHost::NodeLook look =
+            look_(n, option->state.testFlag(QStyle::State_Selected), option->palette.color(QPalette::Text));
+        option->text = look.text;
+        option->palette.setColor(QPalette::Text, look.color);
+        option->icon = NodeIcon(look.image);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
     }
@@ -413,14 +433,16 @@ protected:
     }
 
 private:
-    TF_mitsumori_sub &w_;
+    TLineEditorWindow &w_;
+    std::function<LineGridHost::NodeLook(tree::NodeId, bool, const QColor &)> look_;
 };
 
 }  // namespace
 
-TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w_(window)
+TLineGrids::TLineGrids(TLineEditorWindow &window, const LineFields &fields, LineGridHost host)
+    : QObject(&window), w_(window), fields_(fields), host_(std::move(host))
 {
-    setObjectName(QStringLiteral("MitsumoriGrids"));
+    setObjectName(QStringLiteral("LineGrids"));
     colors_ = Colors::FromSettings();
     TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
     TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
@@ -471,10 +493,10 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
     connect(CB_BOOL_C, &QCheckBox::clicked, this, [this] { onCheckBoxClicked(); });
 
     connect(g1, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
-        trigger(EditButtonAction(true, field, false));
+        trigger(EditButtonAction(fields_, true, field, false));
     });
     connect(g2, &TMultiTitleJvDBGrid::editButtonClicked, this, [this](const QString &field) {
-        trigger(EditButtonAction(false, field, settings::Current().TANKA_TOOL == QStringLiteral("計算式")));
+        trigger(EditButtonAction(fields_, false, field, settings::Current().TANKA_TOOL == QStringLiteral("計算式")));
     });
     // The left grid opens the expense-line editor on an expense line as well.
     connect(g1, &QAbstractItemView::doubleClicked, this, [this] {
@@ -493,13 +515,13 @@ TMitsumoriGrids::TMitsumoriGrids(TF_mitsumori_sub &window) : QObject(&window), w
         else if (kind.parent && w_.DBGrid2->SelectedFieldName() != QLatin1String("HIDE_CHILD_FLG"))
             trigger(QStringLiteral("A_TENKI_KUBUN_EDIT"));
     });
-    w_.VST->setItemDelegate(new TreeDelegate(w_));
+    w_.VST->setItemDelegate(new TreeDelegate(w_, host_));
 
     qApp->installEventFilter(this);
     TDM_keyhook::WatchEditor(&w_, {g1, g2});
 }
 
-void TMitsumoriGrids::trigger(const QString &actionName)
+void TLineGrids::trigger(const QString &actionName)
 {
     if (actionName.isEmpty())
         return;
@@ -507,47 +529,20 @@ void TMitsumoriGrids::trigger(const QString &actionName)
         a->trigger();
 }
 
-namespace mitsumori_grid {
 
-QString DisplayFormatOf(const QString &field, bool header)
-{
-    if (field.contains(QLatin1String("RITSU")))
-        return QString();  // rates follow their own setting
-    if (!header) {
-        if (isOneOf(field, {"M_SU", "Y_SU", "M_SU_SYOKEI"}))
-            return QStringLiteral(",0.####");
-        if (isOneOf(field, {"TEIKA", "M_TANKA", "Y_TANKA"}))
-            return QStringLiteral(",0.##");
-    }
-    return QStringLiteral(",0");
-}
-
-void ApplyDisplayFormats(ds::ClientDataSet &d, bool header)
-{
-    for (ds::Field *f : d.Fields()) {
-        const ds::FieldType t = f->DataType();
-        if (t != ds::FieldType::Float && t != ds::FieldType::Currency)
-            continue;
-        if (f->DisplayFormat.isEmpty())
-            f->DisplayFormat = DisplayFormatOf(f->FieldName(), header);
-    }
-}
-
-}  // namespace mitsumori_grid
-
-void TMitsumoriGrids::Attach()
+void TLineGrids::Attach()
 {
     for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2})
         if (QItemSelectionModel *sel = g->selectionModel()) {
-            connect(sel, &QItemSelectionModel::currentColumnChanged, this, &TMitsumoriGrids::columnEntered,
+            connect(sel, &QItemSelectionModel::currentColumnChanged, this, &TLineGrids::columnEntered,
                     Qt::UniqueConnection);
             // Another line may not take the check box.
-            connect(sel, &QItemSelectionModel::currentRowChanged, this, &TMitsumoriGrids::CHECK_BOX_CONTROL,
+            connect(sel, &QItemSelectionModel::currentRowChanged, this, &TLineGrids::CHECK_BOX_CONTROL,
                     Qt::UniqueConnection);
         }
 }
 
-void TMitsumoriGrids::clearCopy()
+void TLineGrids::clearCopy()
 {
     const bool shown = COPY_LINE > 0;
     COPY_LINE = 0;
@@ -556,7 +551,7 @@ void TMitsumoriGrids::clearCopy()
         Invalidate();
 }
 
-void TMitsumoriGrids::columnEntered()
+void TLineGrids::columnEntered()
 {
     CHECK_BOX_CONTROL();
     clearCopy();
@@ -565,7 +560,7 @@ void TMitsumoriGrids::columnEntered()
     trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
 }
 
-void TMitsumoriGrids::gridEntered(TMultiTitleJvDBGrid *g)
+void TLineGrids::gridEntered(TMultiTitleJvDBGrid *g)
 {
     TMultiTitleJvDBGrid *g1 = w_.DBGrid1;
     TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
@@ -587,88 +582,50 @@ void TMitsumoriGrids::gridEntered(TMultiTitleJvDBGrid *g)
     trigger(QStringLiteral("A_IMEMODE_TRIGGER"));
 }
 
-TMitsumoriGrids::~TMitsumoriGrids()
+TLineGrids::~TLineGrids()
 {
     if (qApp)
         qApp->removeEventFilter(this);
 }
 
-void TMitsumoriGrids::Invalidate()
+void TLineGrids::Invalidate()
 {
     w_.DBGrid1->viewport()->update();
     w_.DBGrid2->viewport()->update();
 }
 
-bool TMitsumoriGrids::canEdit(TMultiTitleJvDBGrid *g, int row, const QString &field)
+bool TLineGrids::canEdit(TMultiTitleJvDBGrid *g, int row, const QString &field)
 {
     ds::ClientDataSet *d = g->dataSet();
     if (!d || row < 0 || row >= d->VisibleRowCount())
         return false;
-    const RowValue value = [d, row](const QString &name) {
-        const ds::Field *f = d->FindField(name);
-        return f ? d->VisibleValue(row, f->Index()) : QVariant();
-    };
+    const RowValue value = VisibleRow(*d, row);
     const int col = g->indexOfField(field);
     const bool readOnly = col >= 0 && g->column(col).readOnly;
     const ds::Field *f = d->FindField(field);
     const bool calculated = f && f->Kind() != ds::FieldKind::Data;
-    if (!MayEditCell(KindOf(value), field, readOnly || calculated, w_.Document().LockCheck(false)))
+    if (!MayEditCell(fields_, KindOf(value), field, readOnly || calculated, locked(false)))
         return false;
     liftShortcuts();
     return true;
 }
 
 // The eight function-key actions would take their keys from a cell editor.
-void TMitsumoriGrids::liftShortcuts()
+void TLineGrids::liftShortcuts()
 {
-    if (w_.ACTIONS)
-        w_.ACTIONS->SetEditKeys(false);
+    if (host_.setEditKeys)
+        host_.setEditKeys(false);
 }
 
-void TMitsumoriGrids::RestoreShortcuts()
+void TLineGrids::RestoreShortcuts()
 {
     if (w_.DBGrid1->IsEditing() || w_.DBGrid2->IsEditing())
         return;
-    if (w_.ACTIONS)
-        w_.ACTIONS->SetEditKeys(true);
+    if (host_.setEditKeys)
+        host_.setEditKeys(true);
 }
 
-std::optional<QColor> TMitsumoriGrids::categoryColor(const QString &name) const
-{
-    if (name.isEmpty())
-        return std::nullopt;
-    return SyukeiColour(name);
-}
-
-PrintContext TMitsumoriGrids::printContext(const RowValue &row) const
-{
-    PrintContext p;
-    TMitsumoriDocument &doc = w_.Document();
-    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
-    const QString formatId =
-        doc.Header().Active() ? doc.Header().FieldByName(QStringLiteral("FORMAT_ID")).AsString() : QString();
-    if (format && format->Active() && !formatId.isEmpty()) {
-        const QString key = QStringLiteral("FORMAT_ID");
-        p.Y_FLG = format->Lookup(key, formatId, QStringLiteral("Y_FLG")).toString();
-        p.HIDE_CHILD_PRINT_FLG = format->Lookup(key, formatId, QStringLiteral("HIDE_CHILD_PRINT_FLG"));
-    }
-    TMitsumoriTree &t = doc.VST();
-    const PVirtualNode n = t.Find(row(QStringLiteral("M_SUB_ID")).toString());
-    if (n == tree::NoNode)
-        return p;
-    const PVirtualNode parent = t.Parent(n);
-    if (parent != tree::NoNode) {
-        p.hasParent = true;
-        p.parentRMSu = t.Data(parent).R_M_SU.toDouble();
-        p.parentRMKei = t.Data(parent).R_M_KEI.toDouble();
-    }
-    for (PVirtualNode a = parent; a != tree::NoNode; a = t.Parent(a))
-        if (t.Data(a).R_HIDE_CHILD_FLG == QStringLiteral("○"))
-            p.ancestorHidesChildren = true;
-    return p;
-}
-
-void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
+void TLineGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
 {
     if (!c.gridColumn || c.row < 0) {
         if (OnCellDrawn)
@@ -687,18 +644,22 @@ void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
     place.copySource = copyShown;
     place.focusedCell = c.current && g->hasFocus();
 
-    c.textColor = FontColor(colors_, row, kind, field, isNumeric(c.field), columnReadOnly,
-                            field == QLatin1String("SYUKEI_NAME") ? categoryColor(row(field).toString()) : std::nullopt);
+    std::optional<QColor> category;
+    if (!fields_.category.isEmpty() && field == fields_.category && host_.categoryColor &&
+        !row(field).toString().isEmpty())
+        category = host_.categoryColor(row(field).toString());
+    c.textColor = FontColor(fields_, colors_, row, kind, field, isNumeric(c.field), columnReadOnly, category);
     if (w_.COLOR_MODE == QStringLiteral("標準"))
-        c.background =
-            StandardBackground(colors_, row, kind, field, w_.Document().M_Y_INPUT_ORDER(), place);
+        c.background = StandardBackground(fields_, colors_, row, kind, field, host_.costFirst && host_.costFirst(),
+                                          place);
     else
-        c.background = PrintBackground(colors_, row, kind, place, printContext(row));
+        c.background = PrintBackground(fields_, colors_, row, kind, place,
+                                       host_.printContext ? host_.printContext(row) : PrintContext{});
 
     QPainter &p = *c.painter;
     const QRect textRect = c.rect.adjusted(3, 2, -3, -2);
     const std::optional<SumCell> sum =
-        SubtotalCell(colors_, row, kind, field, c.field ? c.field->DisplayFormat : QString());
+        SubtotalCell(fields_, colors_, row, kind, field, c.field ? c.field->DisplayFormat : QString());
     if (sum) {
         p.save();
         p.fillRect(c.rect, c.background);
@@ -718,10 +679,8 @@ void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
     // Lines over the cell.
     p.save();
     const QColor border = colors_.selectGridBorder;
-    const QString subId = row(QStringLiteral("M_SUB_ID")).toString();
-    const bool hasFormat = w_.Document().Header().Active() &&
-                           !w_.Document().Header().FieldByName(QStringLiteral("FORMAT_ID")).AsString().isEmpty();
-    if (hasFormat && w_.Document().Module().M_KAI_P_ROW_LIST.contains(subId)) {
+    const QString subId = row(fields_.subId).toString();
+    if (host_.pageBreakAfter && host_.pageBreakAfter(subId)) {
         p.setPen(QPen(border, 1, Qt::DotLine));
         p.drawLine(c.rect.bottomLeft(), c.rect.bottomRight());
     }
@@ -760,7 +719,7 @@ void TMitsumoriGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
         OnCellDrawn(c);
 }
 
-void TMitsumoriGrids::CHECK_BOX_CONTROL()
+void TLineGrids::CHECK_BOX_CONTROL()
 {
     P_BOOL_C->hide();
     TMultiTitleJvDBGrid *g2 = w_.DBGrid2;
@@ -785,7 +744,7 @@ void TMitsumoriGrids::CHECK_BOX_CONTROL()
     P_BOOL_C->raise();
 }
 
-void TMitsumoriGrids::onCheckBoxClicked()
+void TLineGrids::onCheckBoxClicked()
 {
     if (!CB_CLICK_FLG)
         return;
@@ -794,13 +753,13 @@ void TMitsumoriGrids::onCheckBoxClicked()
     const QString field = w_.DBGrid2->SelectedFieldName();
     if (!d || (field != kTAX_FLG && field != kROUMUHI_FLG))
         return;
-    TMitsumoriDocument &doc = w_.Document();
-    doc.TypeCell(doc.VST().FocusedNode, field, CB_BOOL_C->isChecked() ? QStringLiteral("1") : QString());
+    if (host_.setMark)
+        host_.setMark(field, CB_BOOL_C->isChecked());
     Invalidate();
     w_.DBGrid2->setFocus();
 }
 
-QString TMitsumoriGrids::GetDBGridColumnText() const
+QString TLineGrids::GetDBGridColumnText() const
 {
     QWidget *focused = QApplication::focusWidget();
     for (TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2}) {
@@ -814,7 +773,7 @@ QString TMitsumoriGrids::GetDBGridColumnText() const
     return {};
 }
 
-TMultiTitleJvDBGrid *TMitsumoriGrids::gridOf(QObject *watched) const
+TMultiTitleJvDBGrid *TLineGrids::gridOf(QObject *watched) const
 {
     for (auto *o = qobject_cast<QWidget *>(watched); o; o = o->parentWidget()) {
         if (o == w_.DBGrid1)
@@ -827,14 +786,14 @@ TMultiTitleJvDBGrid *TMitsumoriGrids::gridOf(QObject *watched) const
     return nullptr;
 }
 
-void TMitsumoriGrids::moveTo(TMultiTitleJvDBGrid *g, int column)
+void TLineGrids::moveTo(TMultiTitleJvDBGrid *g, int column)
 {
     g->setFocus();
     g->SetSelectedIndex(column);
     CHECK_BOX_CONTROL();
 }
 
-bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
+bool TLineGrids::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == CB_BOOL_C && event->type() == QEvent::MouseButtonPress) {
         CB_CLICK_FLG = true;
@@ -878,7 +837,7 @@ bool TMitsumoriGrids::eventFilter(QObject *watched, QEvent *event)
 
 // The cover page's fields: the entry colour while focused, and the Up,
 // Down and Enter keys move between them.
-bool TMitsumoriGrids::coverEvent(QObject *watched, QEvent *event)
+bool TLineGrids::coverEvent(QObject *watched, QEvent *event)
 {
     auto *field = qobject_cast<QWidget *>(watched);
     QWidget *cover = w_.Pages ? w_.Pages->widget(0) : nullptr;
@@ -947,7 +906,7 @@ bool TMitsumoriGrids::coverEvent(QObject *watched, QEvent *event)
     }
 }
 
-void TMitsumoriGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
+void TLineGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
 {
     COPY_LINE = 0;
     COPY_RECNO = 0;
@@ -956,25 +915,21 @@ void TMitsumoriGrids::mousePressed(TMultiTitleJvDBGrid *g, QMouseEvent *mouse)
     const QModelIndex at = g->indexAt(mouse->position().toPoint());
     if (!d || !at.isValid() || !g->IsEditing())
         return;
-    const RowValue row = [d, r = at.row()](const QString &name) {
-        const ds::Field *f = d->FindField(name);
-        return f ? d->VisibleValue(r, f->Index()) : QVariant();
-    };
+    const RowValue row = VisibleRow(*d, at.row());
     const LineKind kind = KindOf(row);
     const QString field = g->column(g->horizontalHeader()->visualIndex(at.column())).fieldName;
-    if ((kind.sum() && field != kTEKIYO) || (kind.expense && field != kHATTYUSAKI_ID))
+    if ((kind.sum() && field != kTEKIYO) || (kind.expense && field != fields_.expenseInput))
         g->setFocus();  // closes the cell editor
 }
 
-bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
+bool TLineGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
 {
     const int k = key->key();
     const Qt::KeyboardModifiers mods = key->modifiers();
-    TMitsumoriDocument &doc = w_.Document();
     ds::ClientDataSet *d = g->dataSet();
-    if (doc.LockCheck(false)) {
+    if (locked(false)) {
         if (k == Qt::Key_Down && d && g->currentIndex().row() == d->VisibleRowCount() - 1) {
-            doc.LockCheck(true);
+            locked(true);
             return true;
         }
         return !isNavigation(k);
@@ -1017,7 +972,8 @@ bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
         const ds::Field *f = d->FindField(field);
         const bool readOnly = col >= 0 && g->column(col).readOnly;
         const bool lookup = f && f->Kind() == ds::FieldKind::Lookup;
-        if (f && f->Kind() == ds::FieldKind::Data && MayClearCell(kind, field, readOnly, lookup) && !f->IsNull()) {
+        if (f && f->Kind() == ds::FieldKind::Data && MayClearCell(fields_, kind, field, readOnly, lookup) &&
+            !f->IsNull()) {
             d->Edit();
             d->FieldByName(field).Clear();
         }
@@ -1053,12 +1009,12 @@ bool TMitsumoriGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
     if (k == Qt::Key_Return || k == Qt::Key_Enter)
         return gridChar(g, key);
     const QString text = key->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & Qt::ControlModifier) && !TakesTyping(kind, field))
+    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & Qt::ControlModifier) && !TakesTyping(fields_, kind, field))
         return true;
     return false;
 }
 
-bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
+bool TLineGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
 {
     ds::ClientDataSet *d = g->dataSet();
     const RowValue row = CurrentRow(*d);
@@ -1095,9 +1051,7 @@ bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
         move();
         return true;
     }
-    if (kind.parent && (field == kTAX_FLG || field == kROUMUHI_FLG || field == QLatin1String("SYUKEI_NAME") ||
-                        field == QLatin1String("M_TANKA") || field == QLatin1String("Y_TANKA") ||
-                        field == QLatin1String("NEBIKI_RITSU") || field == QLatin1String("SHIKIRI_RITSU"))) {
+    if (EnterMovesOn(fields_, kind, field)) {
         move();
         return true;
     }
@@ -1110,7 +1064,7 @@ bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
         nextLine();
         return true;
     }
-    if (!kind.ordinary() && !(kind.expense && field == kHATTYUSAKI_ID)) {
+    if (!kind.ordinary() && !(kind.expense && !fields_.expenseInput.isEmpty() && field == fields_.expenseInput)) {
         nextLine();
         return true;
     }
@@ -1126,3 +1080,5 @@ bool TMitsumoriGrids::gridChar(TMultiTitleJvDBGrid *g, QKeyEvent *)
     }
     return true;
 }
+
+}  // namespace window
