@@ -63,7 +63,8 @@ std::optional<int> toInteger(const QString &s)
 // The program's fixed date forms: year/month/day, with or without a time.
 std::optional<fb::Timestamp> toTimestamp(const QString &s)
 {
-    static const char *const forms[] = {"yyyy/M/d", "yyyy/M/d H:m", "yyyy/M/d H:m:s"};
+    static const char *const forms[] = {"yyyy/MM/dd", "yyyy/MM/dd HH:mm", "yyyy/MM/dd HH:mm:ss",
+                                        "yyyy/M/d",   "yyyy/M/d H:m",     "yyyy/M/d H:m:s"};
     for (const char *form : forms) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(form));
         if (dt.isValid())

@@ -197,7 +197,8 @@ void TF_import::buildWindow()
     E_FILE = new ui::ButtonEdit(this);
     E_FILE->setObjectName(QStringLiteral("E_FILE"));
     E_FILE->setToolTip(QStringLiteral("読み込むテキストファイルを選択します。"));
-    E_FILE->setAttribute(Qt::WA_InputMethodEnabled, false);
+    MainHelpers::SetImeMode(E_FILE, imClose);
+    MainHelpers::InstallFieldBehaviour(E_FILE);  // the entry colour while it has the focus
     fileLabel->setBuddy(E_FILE);
     layout->addWidget(fileLabel);
     layout->addWidget(E_FILE);

@@ -165,6 +165,10 @@ TEST_F(CsvImportTest, ValuesConvertOrStopTheImportAtTheirRecord)
          "SELECT EXTRACT(YEAR FROM BIRTH) * 10000 + EXTRACT(MONTH FROM BIRTH) * 100 + EXTRACT(DAY FROM BIRTH) "
          "FROM T_SYAIN WHERE SYAIN_CD = 'S1'",
          "19800401"},
+        {"社員", "コードNo,生年月日\r\nS3,2024/04/01 09:05:30\r\n", "",
+         "SELECT EXTRACT(YEAR FROM BIRTH) * 10000 + EXTRACT(MONTH FROM BIRTH) * 100 + EXTRACT(HOUR FROM BIRTH) "
+         "FROM T_SYAIN WHERE SYAIN_CD = 'S3'",
+         "20240409"},
         {"社員", "コードNo,生年月日\r\nS2,01/04/1980\r\n", "1行　生年月日のデータを読込めません。\r\n\r\nデータ：　01/04/1980", "", ""},
         {"社員", "コードNo,氏名\r\n\"  \",山田\r\n", "1行　コードNoのデータを読込めません。\r\n\r\nデータ：　  ", "", ""},
         {"部材", "コードNo,備考\r\nA4," + long201 + "\r\nA5," + long201.left(200) + "\r\n", "",
