@@ -359,6 +359,12 @@ void TF_buzai::buildMaterialActions()
             [this](const QPoint &pos) { PM_EDIT->popup(RxDBGrid1->viewport()->mapToGlobal(pos)); });
 }
 
+void TF_buzai::FillImportRequest(ImportRequest &request) const
+{
+    // Imported materials without a category column go into the focused one.
+    request.INS_B_KUBUN_ID = KubunTree ? KubunTree->NewMaterialCategory() : QString();
+}
+
 void TF_buzai::RowStates(int rows)
 {
     A_INS_COPY->setEnabled(rows > 0);

@@ -77,6 +77,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void RowStates(int rows) override;
+    void FillImportRequest(ImportRequest &request) const override;
 
 private:
     void startDrag();

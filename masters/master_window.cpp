@@ -748,7 +748,10 @@ void TMasterWindow::A_IMPORTExecute()
     ds::ClientDataSet *d = DataSet();
     if (!HasImport() || !d)
         return;
-    if (!openers().import(this, spec_.importCall))
+    ImportRequest request;
+    request.CALL = spec_.importCall;
+    FillImportRequest(request);
+    if (!openers().import(this, request))
         return;
     if (spec_.refreshLookup)
         spec_.refreshLookup();

@@ -50,6 +50,14 @@ struct LabelRequest {
     QStringList selection;       // SL_SELECT_LIST
 };
 
+// What the CSV import window is told: the target and the caller's defaults
+// for the rows it imports (empty when the caller has none).
+struct ImportRequest {
+    QString CALL;             // "顧客", "部材", ...
+    QString INS_B_KUBUN_ID;   // materials: the focused category
+    QString INS_K_FOLDER_ID;  // projects: the focused folder
+};
+
 struct MasterWindowSpec {
     QString formName;  // "F_custmor": registry key and layout file
     QString caption;   // "顧客": window caption and CSV file name stem
@@ -121,8 +129,8 @@ public:
     ds::ClientDataSet *DataSet() const;
 
     // ---- Openers of the other subsystems ----
-    // The CSV import window: (owner, CALL) → OK_FLG.
-    using ImportOpener = std::function<bool(QWidget *owner, const QString &call)>;
+    // The CSV import window: (owner, request) → OK_FLG.
+    using ImportOpener = std::function<bool(QWidget *owner, const ImportRequest &request)>;
     // The label settings and printing; false when nothing was printed.
     using LabelOpener = std::function<bool(QWidget *owner, const LabelRequest &request)>;
     // An empty opener takes it away; the window's action is enabled only
@@ -191,6 +199,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // The import's defaults a window adds to its request (the materials
+    // window: its focused category).
+    virtual void FillImportRequest(ImportRequest &request) const { Q_UNUSED(request); }
     // A window's own actions follow the list: called after every query and
     // refresh with the number of rows.
     virtual void RowStates(int rows) { Q_UNUSED(rows); }

@@ -1,6 +1,7 @@
 #include "app/start/windows.h"
 
 #include "app/dialogs/kaisya_dialog.h"
+#include "app/import/import_window.h"
 #include "app/dialogs/kankyo_dialog.h"
 #include "app/dialogs/lock_dialog.h"
 #include "app/dialogs/password_dialogs.h"
@@ -111,6 +112,8 @@ void RegisterWindows()
     masters::RegisterSupplierWindow();
     masters::RegisterEmployeeWindow();
     masters::RegisterMaterialWindow();
+    // Their CSV import.
+    csvimport::RegisterOpeners();
     // Document lists.
     lists::RegisterEstimateListWindow();
     RegisterListParts();

@@ -1,0 +1,161 @@
+#pragma once
+// The CSV import without a window: the mapping of the file's header fields
+// to catalogue columns, the column description the reader is given, and the
+// import of every record into one target table, all or nothing.
+//
+// It runs in two phases. First every record is read, converted, looked up
+// and checked, and nothing is written; the first fault names its row and
+// column. Then one transaction (number 112) draws the ids and inserts the
+// rows through one prepared statement; a refusal by the database rolls it
+// all back. Stopping in either phase leaves the table as it was.
+
+#include "app/import/import_targets.h"
+#include "platform/prompt/message_box.h"
+#include "platform/text/csv_reader.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace fb {
+class Connection;
+}
+namespace ds {
+class ClientDataSet;
+}
+
+namespace csvimport {
+
+// One header field of the file and the catalogue column it is mapped to
+// (a row of CDS_IMPORT_COLUMN).
+struct MappingRow {
+    int position = 0;  // TMP_ID: the field's position, from 0
+    QString csvStr;    // the header text
+    bool mapped = false;
+    int colId = 0;
+    QString colName;
+    QString colCaption;
+    QString colKubun;  // "文字列", "数値", "日付"
+    int importLength = 0;
+};
+
+// The rows of the mapping list in order (its cursor is left where it was).
+QList<MappingRow> ReadMapping(ds::ClientDataSet &mapping);
+
+// The catalogue rows of a target (CDS_COLUMN_LIST opened for it), as
+// mapped rows, in the list's order.
+QList<MappingRow> ReadCatalogue(ds::ClientDataSet &columnList);
+// The first catalogue row whose caption equals `header` exactly (same
+// characters, case and blanks); -1 when none does.
+int FindCaption(const QList<MappingRow> &catalogue, const QString &header);
+// The mapping of a header read from a file: one unmapped row per field,
+// then each field mapped by caption.
+QList<MappingRow> MapHeader(const QStringList &header, const QList<MappingRow> &catalogue);
+
+// The reader's column of a mapping row: unmapped text of 255 characters;
+// the looked-up names (B_KUBUN_ID, K_KUBUN_ID: 200; HATTYUSAKI_ID,
+// SYAIN_ID: 100) whatever their catalogue length; other texts of their
+// CSV_IMPORT_LENGTH (LongChar above 255); numbers as Double; dates as text
+// of 100; any other kind undeclared. An empty header is named
+// "kestrel6_col_<position from 1>".
+text::CsvColumn DescribeColumn(const MappingRow &row);
+QList<text::CsvColumn> Describe(const QList<MappingRow> &rows);
+
+// What the caller tells the import (the import window's properties).
+struct Request {
+    QString CALL;
+    QString INS_B_KUBUN_ID;   // materials: the category when none is mapped
+    QString INS_P_B_LINK_ID;  // categories: their parent's link
+    int INS_NODE_LEVEL = 0;   // categories: their level
+    QString INS_K_FOLDER_ID;  // projects: the folder when none is mapped
+};
+
+enum class Outcome {
+    Committed,
+    Ready,            // every record checked, nothing written yet (Prepare)
+    NoTarget,         // CALL names no target: nothing happens
+    NoMapping,        // no header is mapped
+    RequiredMissing,  // the target's code (or name) column is not mapped
+    NoRecords,        // the file holds no record after its header
+    RecordFault,      // a value of a record cannot be taken
+    Refused,          // the database refused a record
+    Aborted,          // "中止"
+    Failed,           // the connection or the transaction failed
+};
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    int row = 0;         // the record (from 1) of a fault or refusal
+    int records = 0;     // records read (and stored when committed)
+    QString message;     // what the user is told; empty for none
+    QString engineText;  // the database's own text of a refusal or failure
+};
+
+// The decoded text of a file and whether it was UTF-8; nullopt with
+// *error set when the file cannot be read or is neither clean UTF-8 nor
+// clean CP932. With `utf8` given the file is read in that encoding (the one
+// found when it was chosen), so that a file is judged once.
+struct SourceText {
+    QString text;
+    bool utf8 = false;
+};
+std::optional<SourceText> ReadSource(const QString &path, QString *error, std::optional<bool> utf8 = std::nullopt);
+
+// "<n>行　<caption>のデータを読込めません。\r\n\r\nデータ：　<raw>"
+QString RecordMessage(int row, const QString &caption, const QString &raw);
+// "<n>行の読込みに失敗しました。"
+QString RefusedMessage(int row);
+
+// Called after each record of either phase with the units done and the
+// units in all (two per record); false stops the import.
+using Progress = std::function<bool(int done, int total)>;
+
+class Importer {
+public:
+    Importer(Request request, QList<MappingRow> mapping);
+
+    const Target *target() const { return target_; }
+    // The mapping checks; nullopt when the import may start.
+    std::optional<Result> CheckMapping() const;
+    // Phase one over the decoded file (header included): reads, converts,
+    // looks up and checks every record. Writes nothing.
+    // `counted` hears the record count once the file is read.
+    Result Prepare(QStringView fileText, const Progress &progress = {},
+                   const std::function<void(int)> &counted = {});
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    // Phase two: draws the ids and inserts every prepared record in one
+    // transaction on `db` (which must not be in one).
+    Result Store(fb::Connection &db, const Progress &progress = {});
+
+    // Both phases.
+    Result Run(fb::Connection &db, QStringView fileText, const Progress &progress = {},
+               const std::function<void(int)> &counted = {});
+
+private:
+    struct Slot {
+        enum class Source { Id, IdCopy, Parent, Level, CallerDefault, Null, File } source = Source::Null;
+        int column = -1;  // File: the mapping row / reader column
+        const MappingRow *row = nullptr;
+    };
+    std::optional<Result> convert(const text::CsvTable &table, int record, std::vector<QVariant> &values);
+    std::optional<Result> checkRowsPerPage(const text::CsvTable &table, int record,
+                                           const std::vector<QVariant> &values) const;
+
+    Request request_;
+    QList<MappingRow> mapping_;
+    const Target *target_ = nullptr;
+    std::vector<Slot> slots_;
+    std::vector<std::vector<QVariant>> rows_;
+    QHash<QString, QHash<QString, QString>> lookupMaps_;  // lookup parameter → name → id
+};
+
+// The ten-digit ids of `count` calls of the id procedure, drawn in one
+// round trip inside the caller's transaction.
+QStringList DrawIds(fb::Connection &db, const QString &procedure, int count);
+
+}  // namespace csvimport

@@ -1,0 +1,102 @@
+#include "platform/text/csv_reader.h"
+
+#include "platform/text/unicode_str_utils.h"
+
+namespace text {
+
+QList<QStringList> SplitCsvRecords(QStringView s)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    const qsizetype n = s.size();
+    qsizetype p = 0;
+    bool recordOpen = false;  // a record has begun (something since the last line break)
+    auto endRecord = [&] {
+        record << field;
+        field.clear();
+        records << record;
+        record.clear();
+        recordOpen = false;
+    };
+    while (p < n) {
+        const QChar c = s[p];
+        if (c == u'"' && field.isEmpty() && (p == 0 || s[p - 1] == u',' || s[p - 1] == u'\n' || s[p - 1] == u'\r')) {
+            // An enclosure: to the closing quote, doubled quotes kept as one.
+            recordOpen = true;
+            ++p;
+            while (p < n) {
+                if (s[p] == u'"') {
+                    if (p + 1 < n && s[p + 1] == u'"') {
+                        field += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += s[p];
+                ++p;
+            }
+            // Whatever follows the closing quote up to a separator stays.
+            while (p < n && s[p] != u',' && s[p] != u'\r' && s[p] != u'\n')
+                field += s[p++];
+            continue;
+        }
+        if (c == u',') {
+            record << field;
+            field.clear();
+            recordOpen = true;
+            ++p;
+            continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            ++p;
+            if (c == u'\r' && p < n && s[p] == u'\n')
+                ++p;
+            endRecord();
+            continue;
+        }
+        field += c;
+        recordOpen = true;
+        ++p;
+    }
+    if (recordOpen)
+        endRecord();
+    // Empty lines at the end are no records.
+    while (!records.isEmpty() && records.last().size() == 1 && records.last().first().isEmpty())
+        records.removeLast();
+    return records;
+}
+
+CsvTable::CsvTable(QStringView text, QList<CsvColumn> columns) : columns_(std::move(columns))
+{
+    rows_ = SplitCsvRecords(text);
+    if (!rows_.isEmpty()) {
+        hasHeader_ = true;
+        header_ = rows_.takeFirst();
+    }
+}
+
+QString CsvTable::Value(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_.size())
+        return {};
+    const QStringList &fields = rows_[row];
+    if (column >= fields.size())
+        return {};
+    const QString &v = fields[column];
+    const CsvColumn &c = columns_[column];
+    switch (c.type) {
+    case CsvColumn::Type::Char:
+    case CsvColumn::Type::LongChar:
+        return c.width > 0 ? UnicodeStrUtils::CutToChars(v, c.width) : v;
+    case CsvColumn::Type::Double:
+        return v.trimmed();
+    case CsvColumn::Type::Guess:
+        break;
+    }
+    return v;
+}
+
+}  // namespace text

@@ -1,0 +1,65 @@
+#pragma once
+// Reading comma-separated files as a table, the reading twin of csv_writer:
+// records split on commas with double-quote enclosure, the first record the
+// column names, every later one a row read through a column description
+// built in memory (position, name, type and width of each column).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace text {
+
+// Splits decoded CSV text into records. Fields are separated by commas; a
+// field that begins with a double quote is enclosed: it may hold commas and
+// line breaks (CR LF, CR, LF), a doubled quote inside stands for one, and
+// text after its closing quote up to the next comma is appended as it
+// stands; an enclosure left open runs to the end of the text. Outside an
+// enclosure a quote is an ordinary character and blanks stay part of the
+// field. A record ends at a line break outside an enclosure. Empty lines at
+// the end of the text give no record; an empty line elsewhere is a record
+// of one empty field.
+QList<QStringList> SplitCsvRecords(QStringView text);
+
+// One column of the description, in file order.
+struct CsvColumn {
+    enum class Type {
+        Char,      // text cut to `width` characters
+        LongChar,  // the same, for widths above 255
+        Double,    // a number: the text without surrounding blanks; its
+                   // conversion is the reader's caller's, so that an amount
+                   // never passes through a binary floating-point value
+        Guess,     // no type declared: the text as it stands
+    };
+    QString name;
+    Type type = Type::Char;
+    int width = 255;
+};
+
+// A CSV text read as a table: the first record holds the column names and
+// is no row; field k of every row is read through column k of the
+// description. A row shorter than the description gives empty values, the
+// fields of a longer row beyond the description are ignored, and widths
+// count characters (a surrogate pair is one).
+class CsvTable {
+public:
+    CsvTable(QStringView text, QList<CsvColumn> columns);
+
+    bool HasHeader() const { return hasHeader_; }
+    const QStringList &Header() const { return header_; }
+    const QList<CsvColumn> &Columns() const { return columns_; }
+    // The number of rows the table yields.
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    // The value of column `column` (0-based) in row `row` (0-based, the
+    // first record after the header); empty for a missing field or column.
+    QString Value(int row, int column) const;
+
+private:
+    QList<CsvColumn> columns_;
+    QStringList header_;
+    QList<QStringList> rows_;
+    bool hasHeader_ = false;
+};
+
+}  // namespace text

@@ -1,0 +1,75 @@
+// Reading CSV files as a table: records with enclosures that hold commas,
+// quotes and line breaks, and rows read through a column description.
+#include "platform/text/comma_text.h"
+#include "platform/text/cp932.h"
+#include "platform/text/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = text::CsvColumn::Type;
+
+TEST(CsvReader, SplitsRecordsOnCommasAndEnclosures)
+{
+    struct Case {
+        const char16_t *text;
+        QList<QStringList> records;
+    };
+    const Case cases[] = {
+        {u"a,\"b,c\",,d", {{"a", "b,c", "", "d"}}},
+        {u"\"say \"\"hi\"\"\",\"\"", {{"say \"hi\"", ""}}},         // doubled quotes, an empty enclosure
+        {u"\"two\r\nlines\",x\r\ny", {{"two\r\nlines", "x"}, {"y"}}},  // a quoted line break is no record end
+        {u" a , b ,", {{" a ", " b ", ""}}},                         // blanks kept, a trailing comma
+        {u"a\"b,c", {{"a\"b", "c"}}},                                // a quote inside a field is text
+        {u"\"ab\"cd,e", {{"abcd", "e"}}},                            // text after the closing quote stays
+        {u"h\r\n1\r\n\r\n", {{"h"}, {"1"}}},                         // empty last lines give no record
+        {u"h\n\n1\r2", {{"h"}, {""}, {"1"}, {"2"}}},                 // LF and CR; an inner empty line is a record
+        {u"\"open,\r\nto the end", {{"open,\r\nto the end"}}},
+        {u"", {}},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromUtf16(c.text);
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(text::SplitCsvRecords(t), c.records);
+    }
+}
+
+TEST(CsvReader, TheSameFileInUtf8AndCp932GivesTheSameTexts)
+{
+    const QString body = QString::fromUtf16(u"コード,名前\r\n1,\"①㈱髙\\1,234\"\r\n");
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + body.toUtf8(), text::ToCp932(body)}) {
+        bool ok = false;
+        const QString decoded = text::DecodeUtf8OrCp932(bytes, nullptr, &ok);
+        ASSERT_TRUE(ok);
+        const text::CsvTable t(decoded, {{"コード", Type::Char, 10}, {"名前", Type::Char, 20}});
+        EXPECT_EQ(t.Header(), QStringList({QString::fromUtf16(u"コード"), QString::fromUtf16(u"名前")}));
+        ASSERT_EQ(t.RecordCount(), 1);
+        EXPECT_EQ(t.Value(0, 1), QString::fromUtf16(u"①㈱髙\\1,234"));  // 0x5C stays a backslash
+    }
+}
+
+TEST(CsvReader, RowsAreReadThroughTheDescription)
+{
+    const QString file = QString::fromUtf16(u"a,b,c,d\r\n"
+                                            u"\U00020BB7\U00020BB7x, 1.5 ,long,zz,extra\r\n"
+                                            u"short\r\n");
+    const text::CsvTable t(file, {{"a", Type::Char, 2}, {"b", Type::Double, 0}, {"c", Type::Guess, 0},
+                                  {"d", Type::LongChar, 300}});
+    ASSERT_TRUE(t.HasHeader());
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.Value(0, 0), QString::fromUtf16(u"\U00020BB7\U00020BB7"));  // cut by characters, pairs whole
+    EXPECT_EQ(t.Value(0, 1), "1.5");                                          // a number without its blanks
+    EXPECT_EQ(t.Value(0, 2), "long");
+    EXPECT_EQ(t.Value(0, 3), "zz");  // the field beyond the description is ignored
+    EXPECT_EQ(t.Value(0, 4), "");
+    EXPECT_EQ(t.Value(1, 0), "sh");
+    EXPECT_EQ(t.Value(1, 1), "");  // a short record's missing fields are empty
+    EXPECT_EQ(t.Value(1, 3), "");
+
+    const text::CsvTable empty(QString(), {});
+    EXPECT_FALSE(empty.HasHeader());
+    EXPECT_EQ(empty.RecordCount(), 0);
+}
+
+}  // namespace
