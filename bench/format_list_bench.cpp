@@ -24,6 +24,7 @@ struct Bench : BenchModules {
         buildDataSets();
         fb::Connection &c = m.SQLC_DB;
         c.startTransaction(1);
+        c.execute(QStringLiteral("DELETE FROM T_FORMAT"));  // the shipped ones
         fb::Statement ins(c, QStringLiteral(
                                  "INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME, FORMAT_KUBUN, XLS_PATH1, "
                                  "XLS_PATH2, FUNC_FLG, RECORD_SU1, RECORD_SU2, SU_FORMAT, TANKA_FORMAT, "
