@@ -2,6 +2,7 @@
 
 #include "masters/buzai_list.h"
 #include "masters/buzai_sub.h"
+#include "masters/format_list.h"
 #include "masters/jyokyo_flg.h"
 #include "masters/midashi_komoku.h"
 #include "masters/customers.h"
@@ -109,6 +110,8 @@ std::optional<PickResult> TMasterPickLists::Pick(PickKind kind, const PickReques
         return PickSupplier(request, owner);
     case PickKind::Syain:
         return PickEmployee(request, owner);
+    case PickKind::Format:
+        return PickFormat(request, owner);
     default:
         if (const auto it = openers().constFind(static_cast<int>(kind)); it != openers().cend())
             return (*it)(request, owner);

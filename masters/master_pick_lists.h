@@ -1,8 +1,8 @@
 #pragma once
 // The masters' pick lists behind the program's IPickLists: the phrase lists
 // (item names, specifications, remarks), units, summary categories, heading
-// items, status values, the customers, the suppliers and their categories
-// and the employees. Kinds written in libraries above the masters (the
+// items, status values, the customers, the suppliers and their categories,
+// the employees and the report formats. Kinds written in libraries above the masters (the
 // document pick lists) register an opener; any other kind gives nothing.
 
 #include "data/modules/pick_lists.h"

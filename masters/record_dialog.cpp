@@ -240,10 +240,15 @@ bool TRecordDialog::save()
 bool TRecordDialog::A_COMMITExecute()
 {
     if (spec_.checkOrder == CheckOrder::RequiredFirst) {
+        ControlsToRecord();
         if (!Error_Chk() || !connectionCheck())
             return false;
-    } else if (!connectionCheck() || !Error_Chk()) {
-        return false;
+    } else {
+        if (!connectionCheck())
+            return false;
+        ControlsToRecord();
+        if (!Error_Chk())
+            return false;
     }
     if (!save())
         return false;
@@ -256,6 +261,7 @@ bool TRecordDialog::A_COMMITExecute()
 
 bool TRecordDialog::Cancel_Chk()
 {
+    ControlsToRecord();
     if (!HasChanges())
         return true;
     const MessageBox::Result r = MessageBox::show(

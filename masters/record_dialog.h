@@ -122,7 +122,7 @@ public:
     bool Error_Chk();
     // The field's text was changed since the dialog opened (also text typed
     // into an edit and not yet written).
-    bool HasChanges();
+    virtual bool HasChanges();
 
     QAction *A_COMMIT = nullptr;
     QAction *A_CANCEL = nullptr;
@@ -138,6 +138,9 @@ protected:
     // typed-input handler so that they are cut like typed text; empty
     // values are skipped.
     virtual QVariantMap StartValues() const { return {}; }
+    // Values the dialog holds outside the dataset (check boxes), written
+    // into the record before the checks of a save and before 中止 asks.
+    virtual void ControlsToRecord() {}
     // Checks after the required fields; report and return false to refuse.
     virtual bool ExtraChecks() { return true; }
     // After the dataset was opened (and a new row appended): values the

@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
@@ -819,31 +820,17 @@ void TF_kaisya::FormatPick(QWidget *edit)
     const QString kind = formatKinds_.value(edit->objectName());
     const QString field = edit->objectName().mid(4);  // "DBE_" + field
     ds::ClientDataSet &k = *DM_db_m->CDS_KAISYA;
-    if (kind.isEmpty() || !k.Active())
+    if (kind.isEmpty() || !k.Active() || !PickLists)
         return;
-    std::vector<TF_kaisya_pick::Row> rows;
-    {
-        WaitCursor wait;
-        ds::ClientDataSet *f = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
-        if (f && f->Active()) {
-            const int idCol = f->FieldByName(QStringLiteral("FORMAT_ID")).Index();
-            const int cdCol = f->FieldByName(QStringLiteral("FORMAT_CD")).Index();
-            const int nameCol = f->FieldByName(QStringLiteral("FORMAT_NAME")).Index();
-            const int kubunCol = f->FieldByName(QStringLiteral("FORMAT_KUBUN")).Index();
-            for (int r = 0; r < f->VisibleRowCount(); ++r)
-                if (f->VisibleValue(r, kubunCol).toString() == kind)
-                    rows.push_back({f->VisibleValue(r, idCol).toString(),
-                                    f->VisibleValue(r, cdCol).toString() + QStringLiteral("　") +
-                                        f->VisibleValue(r, nameCol).toString()});
-        }
-    }
-    TF_kaisya_pick pick(QStringLiteral("書式一覧"), std::move(rows), false, this);
-    pick.setObjectName(QStringLiteral("F_format_list"));
-    pick.LocateKey(k.FieldByName(field).AsString());
-    RunModal(pick);
-    if (pick.SELECT_FLG) {
+    // The format list of that kind, on the present default.
+    PickRequest request;
+    request.call = kind;
+    request.locate = k.FieldByName(field).AsString();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, this);
+    update();
+    if (picked && !picked->value.isEmpty()) {
         ensureEdit(k);
-        k.FieldByName(field).SetAsString(pick.SelectedKey);
+        k.FieldByName(field).SetAsString(picked->value);
         putCaretAtEnd(edit);
     }
 }

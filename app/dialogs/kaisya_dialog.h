@@ -103,7 +103,8 @@ public:
     void B_H_FUKURIHIClick();
     void B_HATTYUSAKI_UPDATEClick();
     void L_MARUMEClick();
-    // Pickers of a format code edit and of an item text edit.
+    // Pickers of a format code edit (the program's format list of the
+    // edit's kind, through PickLists) and of an item text edit.
     void FormatPick(QWidget *edit);
     void MidashiPick(QWidget *edit);
 

@@ -7,6 +7,7 @@
 #include "output/print/estimate_print.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/modules/report_formats.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 #include "platform/office/warm_office.h"
@@ -76,12 +77,12 @@ void TF_ap_m::A_PRE_SYORI()
         }
     if (!known) {
         // documents printed into the template of their report format
-        if (CALL == QStringLiteral("見積書")) {
-            const bool withTax = currentText(DM_db_m ? DM_db_m->CDS_MITSUMORI : nullptr, "TAX_PRINT")
-                                 == QStringLiteral("消費税出力");
-            PRINT_FILE = currentText(formatRow(), withTax ? "XLS_PATH1" : "XLS_PATH2");
-        } else if (CALL == QStringLiteral("請求書") || CALL == QStringLiteral("注文書")) {
-            PRINT_FILE = currentText(formatRow(), "XLS_PATH1");
+        if (report_formats::KindOf(CALL)) {
+            const QString taxPrint =
+                CALL == report_formats::kEstimate
+                    ? currentText(DM_db_m ? DM_db_m->CDS_MITSUMORI : nullptr, "TAX_PRINT")
+                    : QString();
+            PRINT_FILE = report_formats::TemplatePath(CALL, taxPrint, formatRow());
         } else if (CALL == QStringLiteral("実行予算書・オリジナル")) {
             PRINT_FILE = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "XLS_PATH");
         }

@@ -18,10 +18,12 @@
 #include "masters/master_pick_lists.h"
 #include "masters/buzai.h"
 #include "masters/customers.h"
+#include "masters/format_sub.h"
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
 #include "masters/zip_search.h"
 #include "editors/estimate/header_dialogs.h"
+#include "editors/estimate/mitsumori_output_commands.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
@@ -77,6 +79,8 @@ void RegisterWindows()
     // The editors' pick lists.
     static masters::TMasterPickLists pickLists;
     PickLists = &pickLists;
+    // A missing template opens the editor of the format's kind.
+    mitsumori::TMitsumoriOutputCommands::EditFormat = &masters::EditFormatById;
     // The document editors' address dialogs search the postal codes.
     RegisterZipSearch();
     // The estimate list opens the invoice editor.

@@ -5,6 +5,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/pick_lists.h"
+#include "data/modules/report_formats.h"
 #include "editors/document/document_core.h"
 #include "editors/document/tax_checks.h"
 #include "editors/estimate/f_mitsumori_sub.h"
@@ -28,7 +29,6 @@ namespace mitsumori {
 
 namespace {
 
-const QString kTaxPrinted = QStringLiteral("消費税出力");
 const QString kHiddenMark = QStringLiteral("○");
 const QString kHiddenOnly = QStringLiteral("●");
 const QString kCall = QStringLiteral("見積書");
@@ -105,11 +105,6 @@ QString ProposedFileName(const QString &saveFileName, const QString &formatName,
     // characters no file name may hold are dropped
     name.remove(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\r\n])")));
     return name + suffix;
-}
-
-QString TemplatePath(const QString &taxPrint, const QString &xlsPath1, const QString &xlsPath2)
-{
-    return taxPrint == kTaxPrinted ? xlsPath1 : xlsPath2;
 }
 
 QString MissingTemplateText(const QString &taxPrint, const QString &path)
@@ -197,7 +192,7 @@ bool TMitsumoriOutputCommands::TEMPLATE_EXIST_CHK()
     if (!format || !format->Active() || format->IsEmpty())
         return false;
     const QString taxPrint = text(w_.Document().Header(), "TAX_PRINT");
-    const QString path = TemplatePath(taxPrint, text(*format, "XLS_PATH1"), text(*format, "XLS_PATH2"));
+    const QString path = report_formats::TemplatePath(report_formats::kEstimate, taxPrint, format);
     if (!path.isEmpty() && QFileInfo(path).isFile())
         return true;
     MessageBox::error(MissingTemplateText(taxPrint, path), &w_);

@@ -47,9 +47,6 @@ QString TaxRateQuestion(const TaxRateFacts &facts);
 // characters no file name may hold are dropped.
 QString ProposedFileName(const QString &saveFileName, const QString &formatName, const QString &mNo,
                          const QString &kojiName, const QString &suffix);
-// The template of a format for an estimate: XLS_PATH1 when the tax is
-// printed ("消費税出力"), else XLS_PATH2.
-QString TemplatePath(const QString &taxPrint, const QString &xlsPath1, const QString &xlsPath2);
 QString MissingTemplateText(const QString &taxPrint, const QString &path);
 // Whether some line lies under a heading marked "○" (its children hidden).
 bool HiddenLevelExists(const TMitsumoriTree &tree);

@@ -5,6 +5,7 @@
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/modules/report_formats.h"
 #include "editors/document/document_core.h"
 #include "output/workbook/estimate_book.h"
 #include "platform/dataset/dataset.h"
@@ -59,13 +60,9 @@ void TF_xls_m::A_PRE_SYORI()
     };
     auto fixed = [&folder](const char *name) { return [&folder, name] { return folder + QString::fromLatin1(name); }; };
     const std::vector<Key> table = {
-        {"見積書",
-         [&] {
-             const bool withTax = currentText(estimate, "TAX_PRINT") == QStringLiteral("消費税出力");
-             return currentText(format, withTax ? "XLS_PATH1" : "XLS_PATH2");
-         }},
-        {"請求書", [&] { return currentText(format, "XLS_PATH1"); }},
-        {"注文書", [&] { return currentText(format, "XLS_PATH1"); }},
+        {"見積書", [&] { return report_formats::TemplatePath(CALL, currentText(estimate, "TAX_PRINT"), format); }},
+        {"請求書", [&] { return report_formats::TemplatePath(CALL, QString(), format); }},
+        {"注文書", [&] { return report_formats::TemplatePath(CALL, QString(), format); }},
         {"顧客", fixed("custmor.xlsx")},
         {"社員", fixed("syain.xlsx")},
         {"発注先", fixed("hattyusaki.xlsx")},

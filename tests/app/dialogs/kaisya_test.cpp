@@ -6,6 +6,7 @@
 #include "app/dialogs/kaisya_dialog.h"
 #include "app/dialogs/welfare_dialogs.h"
 
+#include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/password_hash.h"
@@ -388,8 +389,23 @@ TEST_F(KaisyaTest, PickersStoreTheChosenItemAndFormat)
     EXPECT_EQ(listed, QStringList{QStringLiteral("現場代理人 鷺沼")});
     EXPECT_EQ(widget<QLineEdit>("Y_KOMOKU2")->text(), QStringLiteral("現場代理人 鷺沼"));
 
+    // The format edit asks the program's format list of its kind, on the
+    // present default.
+    struct Formats : IPickLists {
+        std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
+        std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
+        std::optional<PickResult> Pick(PickKind kind, const PickRequest &rq, QWidget *) override
+        {
+            asked << QStringLiteral("%1:%2:%3").arg(kind == PickKind::Format).arg(rq.call, rq.locate);
+            return PickResult{QStringLiteral("0000000099"), {}, {}};
+        }
+        QStringList asked;
+    } formats;
+    PickLists = &formats;
+    const QString before = field(dm.CDS_KAISYA, "M_FORMAT_ID").AsString();
     d.FormatPick(widget<QWidget>("M_FORMAT_ID"));
-    EXPECT_EQ(listed.size(), 2);  // estimate formats only
+    PickLists = nullptr;
+    EXPECT_EQ(formats.asked, QStringList{QStringLiteral("1:見積書:") + before});
     EXPECT_EQ(widget<QLineEdit>("M_FORMAT_ID")->text(), QStringLiteral("099"));
     EXPECT_EQ(widget<QLineEdit>("M_FORMAT_NAME")->text(), QStringLiteral("見積書（簡易）"));
 

@@ -6,6 +6,7 @@
 #include "editors/estimate/mitsumori_mobile_commands.h"
 #include "editors/estimate/mitsumori_output_commands.h"
 
+#include "app/print/ap_m.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/pick_lists.h"
@@ -67,7 +68,7 @@ TEST(OutputDecisions, TaxRateQuestionByDateRateAndSetting)
     }
 }
 
-TEST(OutputDecisions, ProposedNamesAndTemplate)
+TEST(OutputDecisions, ProposedNames)
 {
     const struct {
         const char *setting;
@@ -89,8 +90,6 @@ TEST(OutputDecisions, ProposedNamesAndTemplate)
                                               QString::fromUtf8(c.suffix)),
                   QString::fromUtf8(c.expected));
     }
-    EXPECT_EQ(mitsumori::TemplatePath(QStringLiteral("消費税出力"), "with.xlsx", "without.xlsx"), "with.xlsx");
-    EXPECT_EQ(mitsumori::TemplatePath(QStringLiteral("消費税なし"), "with.xlsx", "without.xlsx"), "without.xlsx");
 }
 
 TEST(OutputDecisions, HiddenLevelNeedsAMarkedHeadingWithChildren)
@@ -383,6 +382,53 @@ TEST_F(OutputCommandsTest, MissingTemplateAndMissingHiddenLevelWriteNothing)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].text, TMitsumoriOutputCommands::NoHiddenLevelText);
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// The print job, the workbook job and the editor's template check take the
+// same book of the format for each tax mode.
+TEST_F(OutputCommandsTest, PrintWorkbookAndTemplateCheckTakeTheSameBook)
+{
+    const QString with = home.filePath(QStringLiteral("with.xlsx"));
+    const QString without = home.filePath(QStringLiteral("without.xlsx"));
+    {
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("UPDATE T_FORMAT SET XLS_PATH1 = :A, XLS_PATH2 = :B "
+                                                   "WHERE FORMAT_ID = '0000000001'"));
+        q.set(QStringLiteral("A"), with);
+        q.set(QStringLiteral("B"), without);
+        q.execute();
+        lookup.CDS_T_FORMAT->Refresh();
+    }
+    const struct {
+        const char *taxPrint;
+        QString expected;
+        QString other;
+    } cases[] = {{"消費税出力", with, without}, {"消費税別途", without, with}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.taxPrint);
+        QFile::remove(c.other);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SAMPLE_DIR "/mitsumori.xlsx"), c.expected));
+        dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET TAX_PRINT = '%1'").arg(QString::fromUtf8(c.taxPrint)));
+        TF_mitsumori_sub w(dm, lookup);
+        open(w);
+        ASSERT_TRUE(lookup.CDS_T_FORMAT->Locate(QStringLiteral("FORMAT_ID"), QStringLiteral("0000000001")));
+        TF_ap_m print(nullptr);
+        print.CALL = QStringLiteral("見積書");
+        print.A_PRE_SYORI();
+        EXPECT_EQ(print.PRINT_FILE, c.expected);
+        TF_xls_m book;
+        book.CALL = QStringLiteral("見積書");
+        book.OUT_FILE = QDir(outDir).filePath(QStringLiteral("x.xlsx"));
+        book.A_PRE_SYORI();
+        EXPECT_EQ(book.FORMAT_FILE, c.expected);
+        // the other book is gone, this one is there: no message
+        requests.clear();
+        EXPECT_TRUE(w.OutputCommands->TEMPLATE_EXIST_CHK());
+        EXPECT_TRUE(requests.isEmpty());
+        QFile::remove(c.expected);
+        EXPECT_FALSE(w.OutputCommands->TEMPLATE_EXIST_CHK());
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_TRUE(requests[0].text.endsWith(c.expected)) << requests[0].text.toStdString();
+    }
 }
 
 TEST_F(OutputCommandsTest, AFileOpenInTheOfficeProgramIsLeftAlone)
