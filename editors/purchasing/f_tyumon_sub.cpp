@@ -385,7 +385,7 @@ void TF_tyumon_sub::buildHeader()
             p.setColor(QPalette::Base, colorOf(s.ReadOnlyColor));
             e->setPalette(p);
         }
-    // Without a format pick list to answer, the format boxes take typed codes only.
+    // The format boxes' buttons open the format pick list.
     for (const char *name : {"DBE_H_FORMAT_ID", "DBE_U_FORMAT_ID"})
         if (auto *b = P_HYOSHI->findChild<ui::ButtonEdit *>(QString::fromLatin1(name)))
             b->buttonAction()->setEnabled(formatPickers_);
@@ -479,7 +479,7 @@ void TF_tyumon_sub::wireCommands()
         if (F_main && F_main->A_HOMEPAGE)
             F_main->A_HOMEPAGE->trigger();
     });
-    // The format pickers answer only when a pick list of formats does.
+    // The format pickers.
     for (const char *name : {"A_H_FORMAT_LIST", "A_U_FORMAT_LIST"})
         Action(QString::fromLatin1(name))->setEnabled(formatPickers_);
     if (QMenu *grid = COMMANDS->Popups.value(QStringLiteral("PM_GRID"))) {

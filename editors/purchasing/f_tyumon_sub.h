@@ -121,7 +121,7 @@ private:
     TDM_db_lookup &lookup_;
     std::unique_ptr<Prompts> prompts_;
     QList<QObject *> bindings_;
-    bool formatPickers_ = false;
+    bool formatPickers_ = true;
     bool firstDone_ = false;
     bool gridFocused_ = false;
 };

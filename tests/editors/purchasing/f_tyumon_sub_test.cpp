@@ -390,13 +390,13 @@ TEST_F(TyumonSubTest, PickersByF4AndTheWindowsSettings)
         ds::ClientDataSet &h = w.Document().Header();
         EXPECT_EQ(h.FieldByName(QStringLiteral("HAKKO_DATE")).AsTimestamp().toDate(), QDate(2024, 1, 31));
         EXPECT_EQ(h.FieldByName(QStringLiteral("KOKI_E")).AsTimestamp().toDate(), QDate(2024, 1, 31));
-        // No format pick list answers yet: the format boxes ask nothing.
+        // F4 in a format box asks the format pick list.
         picks.asked.clear();
         QLineEdit *format = box(w, "DBE_H_FORMAT_ID");
         format->setFocus();
         QTest::keyClick(format, Qt::Key_F4);
-        EXPECT_TRUE(picks.asked.isEmpty());
-        EXPECT_FALSE(w.Action(QStringLiteral("A_H_FORMAT_LIST"))->isEnabled());
+        EXPECT_EQ(picks.asked, QList<PickKind>{PickKind::Format});
+        EXPECT_TRUE(w.Action(QStringLiteral("A_H_FORMAT_LIST"))->isEnabled());
         w.resize(900, 640);
         answers = {MessageBox::Result::No};
         w.close();
