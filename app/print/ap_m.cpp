@@ -5,6 +5,7 @@
 
 #include "app/settings/main_settings.h"
 #include "output/print/estimate_print.h"
+#include "output/print/invoice_print.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/report_formats.h"
@@ -159,6 +160,24 @@ void TF_ap_m::A_MITSUMORI(TMitsumoriDocument &doc)
             throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
         tplprint::ReportSink sink(XlsReport1);
         tplprint::EstimatePrint print(
+            sink, doc, *format, *kaisya,
+            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
+            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
+}
+
+void TF_ap_m::A_SEIKYU(TSeikyuDocument &doc)
+{
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *format = formatRow();
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        if (!format || !kaisya || !format->Active() || format->IsEmpty())
+            throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::InvoicePrint print(
             sink, doc, *format, *kaisya,
             [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
             PRINT_SHEET, INC_Y);

@@ -12,6 +12,7 @@
 
 class QWidget;
 class TMitsumoriDocument;
+class TSeikyuDocument;
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -59,6 +60,10 @@ public:
     // cover, breakdown and closing lines. A failure after the set-up is
     // shown and leaves no preview.
     void A_MITSUMORI(TMitsumoriDocument &doc);
+    // "請求書": the invoice open in `doc` printed into its format's template
+    // (the format row positioned on the invoice's format by the caller), the
+    // same way; the lines are left filtered on the last block.
+    void A_SEIKYU(TSeikyuDocument &doc);
 
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).

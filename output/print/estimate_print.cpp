@@ -16,13 +16,7 @@ const QString kNo = QStringLiteral("**NO");
 const QString kKomoku = QStringLiteral("**KOMOKU");
 const QString kKikaku = QStringLiteral("**KIKAKU");
 
-// The cells of a heading row and of a decorated total row.
-const QStringList &midashiCells()
-{
-    static const QStringList cells{kNo, kKomoku, kKikaku};
-    return cells;
-}
-
+// The cells of a decorated total row.
 const QStringList &keiCells()
 {
     static const QStringList cells{kKomoku,
@@ -37,16 +31,6 @@ const QStringList &keiCells()
     return cells;
 }
 
-// The nodes of the tree in pre-order, collapsed branches included: entry i
-// is the node of absolute index i.
-std::vector<PVirtualNode> preOrder(const TMitsumoriTree &t)
-{
-    std::vector<PVirtualNode> order;
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
-        order.push_back(n);
-    return order;
-}
-
 QVariant money(const Money &m)
 {
     return m.toDouble();
@@ -57,7 +41,10 @@ QVariant money(const Money &m)
 EstimatePrint::EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                              ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                              QString &printSheet, int incY)
-    : TemplateDocument(sink, format, y, printSheet, incY), doc_(doc), kaisya_(kaisya), kojiCd_(std::move(kojiCd))
+    : TreeDocument(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
+      doc_(doc),
+      kaisya_(kaisya),
+      kojiCd_(std::move(kojiCd))
 {
 }
 
@@ -97,11 +84,9 @@ std::vector<int> EstimatePrint::BlockList() const
 
 std::vector<int> EstimateBlockList(const TMitsumoriTree &t, const QString &mode, const QString &yFlg)
 {
-    const std::vector<PVirtualNode> order = preOrder(t);
-    std::vector<int> blocks;
-    if (order.empty())
-        return blocks;
-    auto maySell = [&](PVirtualNode p) {
+    // A parent carries blocks when it is sold: it has a selling quantity or
+    // amount (or the budget-only switch prints every one).
+    auto sold = [&t, &yFlg](PVirtualNode p) {
         if (yFlg == QStringLiteral("○"))
             return true;
         if (!yFlg.isEmpty())
@@ -109,50 +94,7 @@ std::vector<int> EstimateBlockList(const TMitsumoriTree &t, const QString &mode,
         const TMitsumoriTreeData &d = t.Data(p);
         return !d.R_M_SU.isZero() || !d.R_M_KEI.isZero();
     };
-    const QString hidden = QStringLiteral("○");
-
-    if (mode != QStringLiteral("●")) {
-        blocks.push_back(0);
-        int mark = t.Level(order[0]);
-        for (size_t i = 0; i < order.size(); ++i) {
-            const PVirtualNode n = order[i];
-            const int level = t.Level(n);
-            if (level > mark) {
-                mark = level;
-                const PVirtualNode p = t.Parent(n);
-                const bool parentHidden = t.Data(p).R_HIDE_CHILD_FLG == hidden;
-                if (maySell(p) && (mode == hidden || (mode.isEmpty() && !parentHidden)))
-                    blocks.push_back(int(i));
-                if (mode.isEmpty() && parentHidden) {
-                    // on past the parent's subtree
-                    while (i + 1 < order.size() && t.Level(order[i + 1]) >= mark)
-                        ++i;
-                }
-            } else if (level < mark) {
-                mark = level;
-            }
-        }
-    } else {
-        int mark = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            const PVirtualNode n = order[i];
-            const int level = t.Level(n);
-            if (level > mark) {
-                mark = level;
-                bool underHidden = false;
-                PVirtualNode top = n;
-                for (PVirtualNode a = t.Parent(n); a != tree::NoNode; a = t.Parent(a)) {
-                    underHidden = underHidden || t.Data(a).R_HIDE_CHILD_FLG == hidden;
-                    top = a;
-                }
-                if (underHidden && maySell(top))
-                    blocks.push_back(int(i));
-            } else if (level < mark) {
-                mark = level;
-            }
-        }
-    }
-    return blocks;
+    return BlockList(t, mode, sold);
 }
 
 QString EstimatePrint::BlockFilter(bool yFlg, bool level0, const QString &parentLinkId)
@@ -176,90 +118,23 @@ QString EstimatePrint::BlockFilter(bool yFlg, bool level0, const QString &parent
 
 void EstimatePrint::Breakdown()
 {
-    const std::vector<int> blocks = BlockList();
-    const TMitsumoriTree &t = doc_.VST();
-    const std::vector<PVirtualNode> order = blocks.empty() ? std::vector<PVirtualNode>() : preOrder(t);
-    const bool yFlg = FormatOn("Y_FLG");
-    bool firstBlock = true;
-    ds::ClientDataSet &d = lines();
-    for (const int entry : blocks) {
-        const PVirtualNode first = order[size_t(entry)];
-        const bool level0 = t.Level(first) == 0;
-        const PVirtualNode parent = level0 ? tree::NoNode : t.Parent(first);
-        label_ = doc_.KomokuLabelWrite(first);
-        d.SetFilter(BlockFilter(yFlg, level0, t.Data(first).R_P_M_LINK_ID));
-        d.SetFiltered(true);
-        const int count = d.RecordCount();
-
-        blockStart(parent, firstBlock);
-
-        d.First();
-        for (int i = 0; i < count; ++i) {
-            PageFullCheck();
-            lineRow();
-            d.Next();
-            ++Y;
-        }
-
-        if (level0) {
-            if (FieldIsNull(header(), "TANKA_M_FLG"))
-                ClosingLines();
-            if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
-                while (Y < LinesPerPage())
-                    ++Y;
-            UCHIWAKE_SET();
-        }
-    }
-    sink_.EndPage();
+    Blocks(BlockList());
 }
 
-void EstimatePrint::blockStart(int parentNode, bool &firstBlock)
+QString EstimatePrint::blockFilter(tree::NodeId first, bool top) const
 {
-    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
-    const bool onBreakdown = PRINT_SHEET == QStringLiteral("内訳");
-    const bool hasParent = parentNode != tree::NoNode;
-    if (continuous && onBreakdown) {
-        if (firstBlock) {
-            firstBlock = false;
-            Guarded([&] { sink_.EndPage(); });
-            UCHIWAKE_SET();
-            sink_.BeginPage(PRINT_SHEET, QStringLiteral("1"));
-            PAGE_HEADER_WRITE();
-            Y = 0;
-        } else {
-            ++Y;  // one empty row between two blocks
-        }
-        PageFullCheck();
-        if (hasParent) {
-            headingRow(parentNode);
-            ++Y;
-        }
-    } else if (onBreakdown) {
-        PageBreak(true);
-    } else if (hasParent) {
-        if (firstBlock) {
-            firstBlock = false;
-            Y = 0;
-            headingRow(parentNode);
-            ++Y;
-        } else if (!continuous) {
-            PageBreak(true);
-        } else {
-            ++Y;
-            headingRow(parentNode);
-            ++Y;
-        }
-    }
-    // the level-0 block on the cover sheet goes on at Y
+    return BlockFilter(FormatOn("Y_FLG"), top, doc_.VST().Data(first).R_P_M_LINK_ID);
 }
 
-void EstimatePrint::headingRow(int parentNode)
+QString EstimatePrint::blockLabel(tree::NodeId first) const
 {
-    const TMitsumoriTreeData &p = doc_.VST().Data(parentNode);
-    MIDASHI_FONT_SET(midashiCells());
-    Str(kNo, p.R_KOMOKU_NO);
-    Str(kKomoku, p.R_KOMOKU_NAME);
-    Str(kKikaku, p.R_TEKIYO);
+    return doc_.KomokuLabelWrite(first);
+}
+
+TreeDocument::Heading EstimatePrint::heading(tree::NodeId parent) const
+{
+    const TMitsumoriTreeData &p = doc_.VST().Data(parent);
+    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
 }
 
 void EstimatePrint::lineRow()
@@ -330,118 +205,68 @@ void EstimatePrint::PAGE_HEADER_WRITE()
 
 // ---- Closing lines ----
 
-namespace {
-
-struct Closing {
-    const char *label;
-    std::function<bool()> when;
-    const char *mKingaku;
-    const char *yKingaku = nullptr;
-    const char *rieki = nullptr;
-    const char *riekiRitsu = nullptr;
-    const char *bikou = nullptr;
-    bool welfareBreakdownBefore = false;  // the welfare detail rows come first
-};
-
-}  // namespace
-
 void EstimatePrint::ClosingLines()
 {
     const ds::ClientDataSet &h = header();
-    auto nonZero = [&](const char *f) { return [&h, f] { return !FieldMoney(h, f).isZero(); }; };
-    auto notNull = [&](const char *f) { return [&h, f] { return !FieldIsNull(h, f); }; };
+    // A unit-price estimate has none.
+    if (!FieldIsNull(h, "TANKA_M_FLG"))
+        return;
     const bool taxPrint = FieldText(h, "TAX_PRINT") == QStringLiteral("消費税出力");
-    auto withTax = [taxPrint](std::function<bool()> c) { return [taxPrint, c] { return taxPrint && c(); }; };
-    auto always = [] { return true; };
-    const bool welfare = !FieldMoney(h, "M_H_FUKURIHI").isZero();
-    auto hasWelfare = [welfare] { return welfare; };
+    using W = When;
+    const ClosingRow nebikiBe{"[値　　　引]", W::NonZero, "M_BE_NEBIKI", {{"**M_KINGAKU", "M_BE_NEBIKI"}},
+                              "M_BE_NEBIKI_TEKIYO"};
+    const ClosingRow kojiKei{"[工　事　計]",
+                             W::NonZero,
+                             "M_H_FUKURIHI",
+                             {{"**M_KINGAKU", "M_KOJI_KEI"},
+                              {"**Y_KINGAKU", "Y_KOJI_KEI"},
+                              {"**RIEKI", "KOJI_KEI_RIEKI"},
+                              {"**RIEKI_RITSU", "KOJI_KEI_RIEKI_RITSU"}}};
+    const ClosingRow fukurihi{
+        "[法定福利費]", W::NonZero, "M_H_FUKURIHI", {{"**M_KINGAKU", "M_H_FUKURIHI"}, {"**Y_KINGAKU", "Y_H_FUKURIHI"}},
+        nullptr,        true};
+    auto keiKomi = [](W when) {
+        return ClosingRow{"[税込み合計]",
+                          when,
+                          "M_KEI_KOMI",
+                          {{"**M_KINGAKU", "M_KEI_KOMI"},
+                           {"**Y_KINGAKU", "Y_KEI_KOMI"},
+                           {"**RIEKI", "KEI_KOMI_RIEKI"},
+                           {"**RIEKI_RITSU", "KEI_KOMI_RIEKI_RITSU"}}};
+    };
+    const ClosingRow hikazei{"[うち非課税]", W::NonZero, "M_HIKAZEI",
+                             {{"**M_KINGAKU", "M_HIKAZEI"}, {"**Y_KINGAKU", "Y_HIKAZEI"}}};
+    auto tax = [](W when) {
+        return ClosingRow{"[消　費　税]", when, "M_TAX", {{"**M_KINGAKU", "M_TAX"}, {"**Y_KINGAKU", "Y_TAX"}}};
+    };
+    const ClosingRow nebikiAf{"[値　　　引]", W::NonZero, "M_AF_NEBIKI", {{"**M_KINGAKU", "M_AF_NEBIKI"}},
+                              "M_AF_NEBIKI_TEKIYO"};
+    // Only when the tax is printed.
+    auto withTax = [taxPrint](ClosingRow r) {
+        r.enabled = taxPrint;
+        return r;
+    };
 
-    std::vector<Closing> rows;
-    const Closing kojiKei{"[工　事　計]", hasWelfare, "M_KOJI_KEI", "Y_KOJI_KEI", "KOJI_KEI_RIEKI",
-                          "KOJI_KEI_RIEKI_RITSU"};
-    const Closing fukurihi{"[法定福利費]", hasWelfare, "M_H_FUKURIHI", "Y_H_FUKURIHI", nullptr, nullptr, nullptr, true};
-    const Closing keiKomi{"[税込み合計]", always, "M_KEI_KOMI", "Y_KEI_KOMI", "KEI_KOMI_RIEKI", "KEI_KOMI_RIEKI_RITSU"};
+    std::vector<ClosingRow> rows;
     if (FieldText(h, "TANKA_KUBUN") != QStringLiteral("税込")) {
-        rows = {{"[値　　　引]", nonZero("M_BE_NEBIKI"), "M_BE_NEBIKI", nullptr, nullptr, nullptr, "M_BE_NEBIKI_TEKIYO"},
+        rows = {nebikiBe,
                 kojiKei,
                 fukurihi,
-                {"[合　　　計]", notNull("M_KEI"), "M_KEI", "Y_KEI", "KEI_RIEKI", "KEI_RIEKI_RITSU"},
-                {"[うち非課税]", withTax(nonZero("M_HIKAZEI")), "M_HIKAZEI", "Y_HIKAZEI"},
-                {"[消　費　税]", withTax(notNull("M_TAX")), "M_TAX", "Y_TAX"},
-                {"[値　　　引]", withTax(nonZero("M_AF_NEBIKI")), "M_AF_NEBIKI", nullptr, nullptr, nullptr,
-                 "M_AF_NEBIKI_TEKIYO"},
-                {"[税込み合計]", withTax(notNull("M_KEI_KOMI")), "M_KEI_KOMI", "Y_KEI_KOMI", "KEI_KOMI_RIEKI",
-                 "KEI_KOMI_RIEKI_RITSU"}};
+                {"[合　　　計]",
+                 W::NotNull,
+                 "M_KEI",
+                 {{"**M_KINGAKU", "M_KEI"},
+                  {"**Y_KINGAKU", "Y_KEI"},
+                  {"**RIEKI", "KEI_RIEKI"},
+                  {"**RIEKI_RITSU", "KEI_RIEKI_RITSU"}}},
+                withTax(hikazei),
+                withTax(tax(W::NotNull)),
+                withTax(nebikiAf),
+                withTax(keiKomi(W::NotNull))};
     } else {
-        rows = {{"[値　　　引]", nonZero("M_AF_NEBIKI"), "M_AF_NEBIKI", nullptr, nullptr, nullptr, "M_AF_NEBIKI_TEKIYO"},
-                kojiKei,
-                fukurihi,
-                keiKomi,
-                {"[うち非課税]", nonZero("M_HIKAZEI"), "M_HIKAZEI", "Y_HIKAZEI"},
-                {"[消　費　税]", always, "M_TAX", "Y_TAX"}};
+        rows = {nebikiAf, kojiKei, fukurihi, keiKomi(W::Always), hikazei, tax(W::Always)};
     }
-    const bool breakdown = welfare && FormatOn("H_FUKURIHI_DTL_FLG");
-    for (const Closing &c : rows) {
-        if (!c.when())
-            continue;
-        if (c.welfareBreakdownBefore && breakdown)
-            welfareBreakdown();
-        Values values;
-        auto amount = [&](const QString &var, const char *f) {
-            if (f)
-                values.emplace_back(var, money(FieldMoney(h, f)));
-        };
-        amount(QStringLiteral("**M_KINGAKU"), c.mKingaku);
-        amount(QStringLiteral("**Y_KINGAKU"), c.yKingaku);
-        amount(QStringLiteral("**RIEKI"), c.rieki);
-        amount(QStringLiteral("**RIEKI_RITSU"), c.riekiRitsu);
-        if (c.bikou)
-            values.emplace_back(QStringLiteral("**BIKOU"), FieldText(h, c.bikou));
-        ClosingLineBlock(keiCells(), QString::fromUtf8(c.label), values);
-        if (c.welfareBreakdownBefore && breakdown)
-            ++Y;  // one empty row after the welfare cost
-    }
-}
-
-void EstimatePrint::welfareBreakdown()
-{
-    const ds::ClientDataSet &h = header();
-    struct Insurance {
-        const char *name, *rate, *ratio, *m, *y;
-    };
-    static const Insurance insurances[] = {
-        {"KENPO_STR", "KENPO_RITSU", "KENPO_K_RITSU", "M_H_FUKURIHI_KENPO", "Y_H_FUKURIHI_KENPO"},
-        {"KAIGO_STR", "KAIGO_RITSU", "KAIGO_K_RITSU", "M_H_FUKURIHI_KAIGO", "Y_H_FUKURIHI_KAIGO"},
-        {"KOSEI_STR", "KOSEI_RITSU", "KOSEI_K_RITSU", "M_H_FUKURIHI_KOSEI", "Y_H_FUKURIHI_KOSEI"},
-        {"JIDO_STR", "JIDO_RITSU", "JIDO_K_RITSU", "M_H_FUKURIHI_JIDO", "Y_H_FUKURIHI_JIDO"},
-        {"KOYO_STR", "KOYO_RITSU", "KOYO_K_RITSU", "M_H_FUKURIHI_KOYO", "Y_H_FUKURIHI_KOYO"},
-        {"ROSAI_STR", "ROSAI_RITSU", "ROSAI_K_RITSU", "M_H_FUKURIHI_ROSAI", "Y_H_FUKURIHI_ROSAI"},
-    };
-    const QString suWhole = FormatText("SU_FORMAT");
-    const QString suFrac = FormatText("SU_DECIMAL_FORMAT");
-    ++Y;  // one empty row after the work total
-    for (const Insurance &i : insurances) {
-        const Money m = FieldMoney(h, i.m);
-        const Money y = FieldMoney(h, i.y);
-        if (m.isZero() && y.isZero())
-            continue;
-        PageFullCheck();
-        Str(kKomoku, FieldText(h, i.name));
-        const Money ratio = FieldMoney(h, i.ratio);
-        if (ratio != Money::fromInt(100))
-            Str(kKikaku, QStringLiteral("加入比率（") + ratio.toShortString() + QStringLiteral("%）"));
-        const Money rate = FieldMoney(h, i.rate);
-        for (const QString &var : {QStringLiteral("**M_SU"), QStringLiteral("**Y_SU")}) {
-            Format(var, NumberFormat(rate, suWhole, suFrac));
-            Value(var, money(rate));
-        }
-        Str(QStringLiteral("**TANI"), QStringLiteral("%"));
-        Value(QStringLiteral("**M_TANKA"), money(FieldMoney(h, "M_ROUMUHI")));
-        Value(QStringLiteral("**Y_TANKA"), money(FieldMoney(h, "Y_ROUMUHI")));
-        Value(QStringLiteral("**M_KINGAKU"), money(m));
-        Value(QStringLiteral("**Y_KINGAKU"), money(y));
-        ++Y;
-    }
+    ClosingTable(rows, h, keiCells(), {QStringLiteral("M_"), QStringLiteral("Y_")});
 }
 
 }  // namespace tplprint

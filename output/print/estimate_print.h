@@ -10,7 +10,7 @@
 // the caller restores.
 
 #include "data/rules/estimate/mitsumori_editor.h"
-#include "output/print/template_document.h"
+#include "output/print/tree_document.h"
 
 #include <functional>
 #include <vector>
@@ -19,7 +19,7 @@ class TMitsumoriDocument;
 
 namespace tplprint {
 
-class EstimatePrint : public TemplateDocument {
+class EstimatePrint : public TreeDocument {
 public:
     // `kojiCd`: the project code of a project id ("" when none).
     EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
@@ -41,13 +41,17 @@ public:
     // last page ended.
     void Breakdown();
     // The closing lines (only for an estimate that is not a unit-price one).
-    void ClosingLines();
+    void ClosingLines() override;
 
     // The filter of a block's lines.
     static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
 
 protected:
     void PAGE_HEADER_WRITE() override;
+    QString blockFilter(tree::NodeId first, bool top) const override;
+    QString blockLabel(tree::NodeId first) const override;
+    Heading heading(tree::NodeId parent) const override;
+    void lineRow() override;
 
     ds::ClientDataSet &header() const;
     ds::ClientDataSet &lines() const;
@@ -56,13 +60,6 @@ protected:
     ds::ClientDataSet &kaisya_;
     std::function<QString(const QString &)> kojiCd_;
     bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
-    QString label_;          // the current block's breadcrumb
-
-private:
-    void blockStart(int parentNode, bool &firstBlock);
-    void headingRow(int parentNode);
-    void lineRow();
-    void welfareBreakdown();
 };
 
 // The blocks of an estimate's breakdown over its tree: the absolute

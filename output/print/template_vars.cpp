@@ -178,6 +178,25 @@ const Binding kEstimateTax[] = {
     {"**TAX_RITSU", "TAX_RITSU"},
 };
 
+const Binding kInvoiceTotals[] = {
+    {"**S_KOJI_KEI", "S_KOJI_KEI"},
+    {"**ROUMUHI_RITSU", "ROUMUHI_RITSU"},
+    {"**S_ROUMUHI", "S_ROUMUHI"},
+};
+
+const Binding kInvoiceWelfareCosts[] = {
+    {"**S_H_FUKURIHI_KENPO", "S_H_FUKURIHI_KENPO"}, {"**S_H_FUKURIHI_KAIGO", "S_H_FUKURIHI_KAIGO"},
+    {"**S_H_FUKURIHI_KOSEI", "S_H_FUKURIHI_KOSEI"}, {"**S_H_FUKURIHI_JIDO", "S_H_FUKURIHI_JIDO"},
+    {"**S_H_FUKURIHI_KOYO", "S_H_FUKURIHI_KOYO"},   {"**S_H_FUKURIHI_ROSAI", "S_H_FUKURIHI_ROSAI"},
+    {"**S_H_FUKURIHI", "S_H_FUKURIHI"},
+};
+
+// An amount: NULL reads as 0.
+void amount(VarList &out, const char *v, const ds::ClientDataSet &set, const char *field)
+{
+    out.push_back({var(v), FieldMoney(set, field).toDouble(), As::Value});
+}
+
 }  // namespace
 
 VarList Company(const ds::ClientDataSet &kaisya)
@@ -272,6 +291,25 @@ VarList EstimateTax(const ds::ClientDataSet &header)
 {
     VarList out;
     values(out, header, kEstimateTax);
+    return out;
+}
+
+VarList InvoiceAmounts(const ds::ClientDataSet &header)
+{
+    VarList out;
+    values(out, header, kInvoiceTotals);
+    append(out, WelfareRates(header));
+    values(out, header, kInvoiceWelfareCosts);
+    amount(out, "**S_KEI", header, "S_KEI");
+    amount(out, "**S_KEI_TAX", header, "S_KEI_TAX");
+    out.push_back({var("**S_AF_NEBIKI"), FieldValue(header, "S_AF_NEBIKI"), As::Value});
+    amount(out, "**S_TAX", header, "S_TAX");
+    amount(out, "**S_KEI_KOMI", header, "S_KEI_KOMI");
+    out.push_back({var("**TAX_RITSU"), FieldValue(header, "TAX_RITSU"), As::Value});
+    out.push_back({var("**S_KISEIKYU"), FieldValue(header, "S_KISEIKYU"), As::Value});
+    if (!FieldMoney(header, "UCHIKIN").isZero())
+        amount(out, "**UCHIKIN", header, "UCHIKIN");
+    amount(out, "**S_TOTAL", header, "SASHIHIKI");
     return out;
 }
 

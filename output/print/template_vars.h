@@ -94,6 +94,13 @@ VarList EstimateAmounts(const ds::ClientDataSet &header);
 // The tax group of an estimate's cover: tax, after-tax discount, totals with
 // tax and their profit, the tax rate.
 VarList EstimateTax(const ds::ClientDataSet &header);
+// The amounts of an invoice's cover: construction subtotal, labour cost with
+// its ratio, the welfare rates and costs, the totals and tax, the earlier
+// invoices, the advance payments ("**UCHIKIN", held negative, only when not
+// 0) and the amount now billed ("**S_TOTAL"). The totals, the tax, the
+// advance payments and the amount billed are written as amounts (NULL as 0);
+// the others keep NULL.
+VarList InvoiceAmounts(const ds::ClientDataSet &header);
 // The employee in charge and the remarks: "**SYAIN", "**SYAIN_TEL",
 // "**SYAIN_MAIL", "**MEMO".
 VarList Staff(const ds::ClientDataSet &header, const DocumentProfile &profile);

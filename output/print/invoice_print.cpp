@@ -1,0 +1,199 @@
+#include "output/print/invoice_print.h"
+
+#include "output/print/template_vars.h"
+
+#include "editors/document/seikyu_document.h"
+#include "platform/dataset/dataset.h"
+#include "platform/report/report.h"
+
+namespace tplprint {
+
+namespace {
+
+const QString kKomoku = QStringLiteral("**KOMOKU");
+
+// The cells of a decorated total row.
+const QStringList &keiCells()
+{
+    static const QStringList cells{kKomoku, QStringLiteral("**S_KINGAKU"), QStringLiteral("**BIKOU"),
+                                   QStringLiteral("**UCHIWAKE_MEMO")};
+    return cells;
+}
+
+}  // namespace
+
+InvoicePrint::InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format,
+                           ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
+                           QString &printSheet, int incY)
+    : TreeDocument(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
+      doc_(doc),
+      kaisya_(kaisya),
+      kojiCd_(std::move(kojiCd))
+{
+}
+
+ds::ClientDataSet &InvoicePrint::header() const
+{
+    return doc_.Header();
+}
+
+void InvoicePrint::Run()
+{
+    Opening();
+    Cover();
+    Breakdown();
+}
+
+void InvoicePrint::Opening()
+{
+    tankaFlg_ = FormatOn("TANKA_FLG");
+    // Printing only the hidden levels makes no cover page: the lines then
+    // start on the breakdown sheet, so that the first block begins a page
+    // instead of writing to none.
+    if (FormatOn("DTL_ON_HYOSHI_FLG") && FormatText("HIDE_CHILD_PRINT_FLG") != QStringLiteral("●"))
+        HYOSHI_SET();
+    else
+        UCHIWAKE_SET();
+}
+
+void InvoicePrint::Cover()
+{
+    if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
+        return;
+
+    sink_.BeginPage(QStringLiteral("表紙"), QStringLiteral("1"));
+
+    const ds::ClientDataSet &h = header();
+    const QString kojiId = FieldText(h, "KOJI_ID");
+    const QString kojiCd = kojiId.isEmpty() || !kojiCd_ ? QString() : kojiCd_(kojiId);
+
+    tplvars::Write(sink_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
+    tplvars::Write(sink_, tplvars::Company(kaisya_));
+    tplvars::Write(sink_, tplvars::InvoiceAmounts(h));
+    tplvars::Write(sink_, tplvars::Staff(h, tplvars::Invoice));
+    tplvars::WriteStamp(sink_, FieldText(h, "IMAGE1"), format_);
+}
+
+std::vector<int> InvoicePrint::BlockList() const
+{
+    return tplprint::BlockList(doc_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"));
+}
+
+void InvoicePrint::Breakdown()
+{
+    Blocks(BlockList());
+}
+
+QString InvoicePrint::BlockFilter(bool top, const QString &parentLinkId)
+{
+    return top ? QStringLiteral("S_PRINT_FLG IS NULL AND NODE_LEVEL = 0")
+               : QStringLiteral("S_PRINT_FLG IS NULL AND P_S_LINK_ID = ") + FilterQuoted(parentLinkId);
+}
+
+QString InvoicePrint::blockFilter(tree::NodeId first, bool top) const
+{
+    return BlockFilter(top, doc_.VST().Data(first).R_P_S_LINK_ID);
+}
+
+QString InvoicePrint::blockLabel(tree::NodeId first) const
+{
+    return doc_.KomokuLabelWrite(first);
+}
+
+TreeDocument::Heading InvoicePrint::heading(tree::NodeId parent) const
+{
+    const TSeikyuTreeData &p = doc_.VST().Data(parent);
+    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
+}
+
+void InvoicePrint::PAGE_HEADER_WRITE()
+{
+    const ds::ClientDataSet &h = header();
+    if (FormatText("DTL_NOT_KAIPAGE_FLG").isEmpty())
+        HeaderStr(QStringLiteral("**MIDASHI"), label_);
+    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya_, "KAISYA_NAME"));
+    HeaderStr(QStringLiteral("**S_NO"), FieldText(h, "S_NO"));
+    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
+    if (!FieldIsNull(h, "S_DATE"))
+        HeaderValue(QStringLiteral("**S_DATE"), FieldValue(h, "S_DATE"));
+    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
+}
+
+void InvoicePrint::lineRow()
+{
+    const ds::ClientDataSet &d = lines_;
+    const QString kubun = FieldText(d, "KUBUN_FLG");
+    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
+    const QString tankaWhole = FormatText("TANKA_FORMAT");
+    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
+
+    if (total)
+        KEI_FONT_SET(keiCells());
+    Str(QStringLiteral("**NO"), FieldText(d, "KOMOKU_NO"));
+    if (total)
+        Indent(kKomoku, report::kTotalLabelIndent);
+    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
+    Str(QStringLiteral("**KIKAKU"), FieldText(d, "SHIYO"));
+    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
+    Str(QStringLiteral("**ROUMUHI_FLG"), FieldText(d, "ROUMUHI_FLG"));
+    const bool hasSu = !FieldIsNull(d, "S_SU");
+    const Money su = FieldMoney(d, "S_SU");
+    if (hasSu) {
+        Format(QStringLiteral("**S_SU"), NumberFormat(su, FormatText("SU_FORMAT"), FormatText("SU_DECIMAL_FORMAT")));
+        Value(QStringLiteral("**S_SU"), su.toDouble());
+    }
+    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
+    Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
+    Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
+    Value(QStringLiteral("**NEBIKI_RITSU"), FieldValue(d, "NEBIKI_RITSU"));
+    // A quantity of exactly 1 shows no unit price unless the format asks.
+    if (!(hasSu && su == Money::fromInt(1)) || tankaFlg_) {
+        Format(QStringLiteral("**S_TANKA"), NumberFormat(FieldMoney(d, "S_TANKA"), tankaWhole, tankaFrac));
+        Value(QStringLiteral("**S_TANKA"), FieldValue(d, "S_TANKA"));
+    }
+    Value(QStringLiteral("**S_KINGAKU"), FieldValue(d, total ? "S_SYOKEI" : "S_KEI"));
+    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
+    Str(QStringLiteral("**UCHIWAKE_MEMO"), FieldText(d, "MEMO"));
+}
+
+// ---- Closing lines ----
+
+void InvoicePrint::ClosingLines()
+{
+    using W = When;
+    auto kingaku = [](const char *field) {
+        return std::vector<std::pair<const char *, const char *>>{{"**S_KINGAKU", field}};
+    };
+    const ClosingRow kojiKei{"[工　事　計]", W::NonZero, "S_H_FUKURIHI", kingaku("S_KOJI_KEI")};
+    const ClosingRow fukurihi{"[法定福利費]", W::NonZero, "S_H_FUKURIHI", kingaku("S_H_FUKURIHI"), nullptr, true};
+    const ClosingRow kiseikyu{"[既請求金額]", W::NonZero, "S_KISEIKYU", kingaku("S_KISEIKYU"), "S_KISEIKYU_TEKIYO"};
+    const ClosingRow hikazei{"[うち非課税]", W::NonZero, "S_HIKAZEI", kingaku("S_HIKAZEI")};
+
+    std::vector<ClosingRow> rows;
+    if (FieldText(header(), "TANKA_KUBUN") != QStringLiteral("税込")) {
+        rows = {{"[値　　　引]", W::NonZero, "S_BE_NEBIKI", kingaku("S_BE_NEBIKI"), "S_BE_NEBIKI_TEKIYO"},
+                kojiKei,
+                fukurihi,
+                {"[合　　　計]", W::NotNull, "S_KEI", kingaku("S_KEI")},
+                hikazei,
+                // tested on the tax with the earlier invoices', showing this invoice's own
+                {"[消　費　税]", W::NotNull, "S_TAX", kingaku("S_KEI_TAX")},
+                {"[値　　　引]", W::NotNull, "S_AF_NEBIKI", kingaku("S_AF_NEBIKI"), "S_AF_NEBIKI_TEKIYO"},
+                kiseikyu,
+                {"[税込み合計]", W::NotNull, "S_KEI_KOMI", kingaku("S_KEI_KOMI")}};
+    } else {
+        rows = {{"[値　　　引]", W::NonZero, "S_AF_NEBIKI", kingaku("S_AF_NEBIKI"), "S_AF_NEBIKI_TEKIYO"},
+                kojiKei,
+                fukurihi,
+                kiseikyu,
+                {"[税込み合計]", W::Always, nullptr, kingaku("S_KEI_KOMI")},
+                hikazei,
+                {"[消　費　税]", W::Always, nullptr, kingaku("S_TAX")}};
+    }
+    // the advance payments (held negative) and what is left to bill
+    rows.push_back({"[内　　　金]", W::NonZero, "UCHIKIN", kingaku("UCHIKIN")});
+    rows.push_back({"[御請求金額]", W::NonZero, "UCHIKIN", kingaku("SASHIHIKI")});
+    ClosingTable(rows, header(), keiCells(), {QStringLiteral("S_")});
+}
+
+}  // namespace tplprint

@@ -1,0 +1,66 @@
+#pragma once
+// The invoice printed into the template of its report format: the cover
+// page from the sheet "表紙", the breakdown block by block (the top-level
+// lines, then the children of every line whose level prints, in tree order)
+// on pages from "内訳" (or continued on the cover), and after the top-level
+// lines the closing lines: discounts, the welfare cost with its insurance
+// rows, total, tax, earlier invoices, advance payments and the amount now
+// billed.
+//
+// Reads the open invoice (header, lines, tree), the report format row and
+// the company row; changes only the filter and position of the lines, which
+// the caller restores.
+
+#include "output/print/tree_document.h"
+
+#include <functional>
+#include <vector>
+
+class TSeikyuDocument;
+
+namespace tplprint {
+
+class InvoicePrint : public TreeDocument {
+public:
+    // `kojiCd`: the project code of a project id ("" when none).
+    InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+                 std::function<QString(const QString &)> kojiCd, int &Y, QString &PRINT_SHEET, int INC_Y);
+
+    // Everything after the print job's set-up: the opening, the cover, the
+    // breakdown with the closing lines, the last page ended.
+    void Run();
+
+    // The pieces of Run, in their order.
+    // The unit-price switch and the sheet the lines start on.
+    void Opening();
+    // The cover page from "表紙" (none in the mode that prints only the
+    // hidden levels); left open for the breakdown.
+    void Cover();
+    // The blocks: for each, the absolute pre-order index of its first node.
+    std::vector<int> BlockList() const;
+    // The block loop, the closing lines after the top-level block, and the
+    // last page ended.
+    void Breakdown();
+    // The closing lines: the table of the invoice's price kind (with or
+    // without tax), then the advance payments and the amount now billed.
+    void ClosingLines() override;
+
+    // The filter of a block's lines.
+    static QString BlockFilter(bool top, const QString &parentLinkId);
+
+protected:
+    void PAGE_HEADER_WRITE() override;
+    QString blockFilter(tree::NodeId first, bool top) const override;
+    QString blockLabel(tree::NodeId first) const override;
+    Heading heading(tree::NodeId parent) const override;
+    void lineRow() override;
+
+    ds::ClientDataSet &header() const;
+
+    TSeikyuDocument &doc_;
+    ds::ClientDataSet &kaisya_;
+    std::function<QString(const QString &)> kojiCd_;
+    bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
+};
+
+}  // namespace tplprint

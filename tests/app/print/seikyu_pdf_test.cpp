@@ -1,0 +1,175 @@
+// An invoice printed end to end into the shipped sample template: the print
+// job, the report, LibreOffice's PDF, read back with pdftotext. Also the
+// templates the job refuses before any page.
+#include "app/print/ap_m.h"
+#include "platform/report/report.h"
+
+#include "tests/output/print/invoice_fixture.h"
+#include "tests/support/qt_printers.h"
+
+#include "platform/xlsx/xlsx.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+// The text of each page of a PDF.
+QStringList pageTexts(const QString &pdf)
+{
+    QStringList pages;
+    const int n = report::PdfPageCount(pdf);
+    for (int i = 1; i <= n; ++i) {
+        QProcess p;
+        const QString page = QString::number(i);
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), page,
+                                              QStringLiteral("-l"), page, pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        pages << QString::fromUtf8(p.readAllStandardOutput());
+    }
+    return pages;
+}
+
+// Stands in for the preview window: keeps the page count it was given and
+// the finished PDF's pages as text.
+class TextPreview : public TPrintPreview {
+public:
+    TextPreview(int &pageCount, QStringList &pages) : pageCount_(pageCount), pages_(pages) {}
+    void SetTITLE1(const QString &t) override { title_ = t; }
+    QString TITLE1() const override { return title_; }
+    void SetPAGE1(int p) override { pageCount_ = p; }
+    int PAGE1() const override { return pageCount_; }
+    bool ShowPdf(const QString &pdf) override
+    {
+        pages_ = pageTexts(pdf);
+        return true;
+    }
+    void ShowModal() override {}
+
+private:
+    int &pageCount_;
+    QStringList &pages_;
+    QString title_;
+};
+
+// The text without any blank, so that spaced labels compare plainly.
+QString squeezed(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+}
+
+class SeikyuPdfTest : public InvoiceFixture {
+protected:
+    void SetUpLines() override
+    {
+        invoice(QStringLiteral("S-0420"));
+        exec(QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '外壁塗装工事', CUST_NAME = '山田工務店', TANKA_KUBUN = "
+                            "'税抜', S_KEI = 500000, S_KEI_TAX = 50000, S_TAX = 50000, S_KEI_KOMI = 550000"));
+        line(1, 0, 0, QStringLiteral("足場工事"), 120000);
+        line(2, 1, 1, QStringLiteral("くさび足場"), 120000);
+        line(3, 0, 0, QStringLiteral("塗装工事"), 380000);
+        line(4, 3, 1, QStringLiteral("外壁シリコン塗装"), 380000);
+    }
+    void SetUp() override
+    {
+        InvoiceFixture::SetUp();
+        setFormat({{"XLS_PATH1", QStringLiteral(QV_SAMPLE_DIR "/seikyu.xlsx")}});
+    }
+    bool print()
+    {
+        pages.clear();
+        pageCount = 0;
+        return RunPrintJob(
+            nullptr, [this](QWidget *) { return std::make_unique<TextPreview>(pageCount, pages); },
+            QStringLiteral("請求書"), [this](TF_ap_m &job) { job.A_SEIKYU(*d); }, true);
+    }
+    int pageCount = 0;   // the report's, given to the preview
+    QStringList pages;   // of the PDF
+};
+
+TEST_F(SeikyuPdfTest, SampleTemplatePrintsCoverBreakdownAndClosingLines)
+{
+    setHeader({{"UCHIKIN", -100000}, {"SASHIHIKI", 450000}});
+    ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+    ASSERT_EQ(pages.size(), 4);  // the cover, the top block, the two heading blocks
+    EXPECT_EQ(pageCount, 4);
+    const QString cover = squeezed(pages[0]);
+    for (const char *expected : {"御請求書", "山田工務店様", "S-0420", "外壁塗装工事", "450,000", "-100,000"})
+        EXPECT_TRUE(cover.contains(QString::fromUtf8(expected))) << expected << "\n" << pages[0].toStdString();
+    const QString top = squeezed(pages[1]);
+    for (const char *expected : {"足場工事", "塗装工事", "[合計]", "[消費税]", "[税込み合計]", "550,000", "[内金]",
+                                 "[御請求金額]", "450,000"})
+        EXPECT_TRUE(top.contains(QString::fromUtf8(expected))) << expected << "\n" << pages[1].toStdString();
+    EXPECT_TRUE(squeezed(pages[2]).contains(QStringLiteral("くさび足場")));
+    EXPECT_TRUE(squeezed(pages[3]).contains(QStringLiteral("外壁シリコン塗装")));
+    for (const QString &page : pages)
+        EXPECT_FALSE(page.contains(QStringLiteral("**"))) << page.toStdString();  // no variable left showing
+}
+
+TEST_F(SeikyuPdfTest, TemplatesWithoutTheirSheetsStopBeforeAnyPage)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("cover_only.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(bad);
+        b.RenameSheet(0, QStringLiteral("表紙"));
+        b.Pos(0, 0).PutStr(QStringLiteral("**S_NO"));
+        b.CloseTemplate();
+    }
+    const QString filter = d->Lines().Filter();
+    const bool filtered = d->Lines().Filtered();
+    const struct {
+        QString path;
+        const char *named;  // what the message names
+    } cases[] = {{bad, "内訳"}, {dir.filePath("gone.xlsx"), "gone.xlsx"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named);
+        shown.clear();
+        setFormat({{"XLS_PATH1", c.path}});
+        EXPECT_FALSE(print());
+        EXPECT_TRUE(pages.isEmpty());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.named))) << shown[0].toStdString();
+        // the invoice as it was
+        EXPECT_EQ(d->Lines().Filter(), filter);
+        EXPECT_EQ(d->Lines().Filtered(), filtered);
+        EXPECT_EQ(d->Header().State(), ds::DataSetState::Browse);
+    }
+}
+
+// 70 top-level lines, 20 a breakdown page, none on the cover.
+class LongInvoiceTest : public SeikyuPdfTest {
+protected:
+    void SetUpLines() override
+    {
+        invoice(QStringLiteral("S-0070"));
+        exec(QStringLiteral("UPDATE T_SEIKYU SET TANKA_KUBUN = '税抜', S_KEI = 1000000, S_KEI_TAX = 100000, S_TAX = "
+                            "100000, S_KEI_KOMI = 1100000"));
+        for (int i = 1; i <= 70; ++i)
+            line(i, 0, 0, QStringLiteral("明細%1").arg(i), 10000 + i);
+    }
+};
+
+TEST_F(LongInvoiceTest, CoverAndFourBreakdownPagesInTheReportAndThePdf)
+{
+    setFormat({{"RECORD_SU2", 20}, {"DTL_ON_HYOSHI_FLG", QVariant()}});
+    ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+    EXPECT_EQ(pageCount, 5);
+    ASSERT_EQ(pages.size(), 5);
+    auto shows = [&](int page, int n) {
+        return pages[page].contains(QRegularExpression(QStringLiteral("明細%1(?!\\d)").arg(n)));
+    };
+    for (int p = 1; p <= 4; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(shows(p, p * 20 - 19)) << pages[p].toStdString();
+        EXPECT_FALSE(shows(p, p * 20 + 1)) << pages[p].toStdString();
+    }
+    EXPECT_TRUE(shows(4, 70));
+    const QString last = squeezed(pages[4]);
+    for (const char *label : {"[合計]", "[消費税]", "[税込み合計]", "1,100,000"})
+        EXPECT_TRUE(last.contains(QString::fromUtf8(label))) << label << "\n" << pages[4].toStdString();
+}
+
+}  // namespace
