@@ -8,6 +8,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "app/print/list_outputs.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
@@ -79,6 +80,8 @@ void RegisterWindows()
     RegisterZipSearch();
     // The estimate list opens the invoice editor.
     seikyu::RegisterEditor();
+    // The list prints, list workbooks and address labels of the lists.
+    list_outputs::Register();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
