@@ -85,6 +85,12 @@ QAction *action(QWidget *w, const char *name, const QString &caption, const QStr
 
 QString documentCall(const QString &kind) { return kind + QStringLiteral("書"); }
 
+TF_buzai_list::BookOpener &bookOpener()
+{
+    static TF_buzai_list::BookOpener opener;
+    return opener;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- quantity dialog
@@ -346,6 +352,8 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
 
     for (QAction *a : {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, A_SETTEI})
         bar->addAction(a);
+    bar->addSeparator();
+    bar->addAction(A_EXCEL);
     auto *gridMenu = new QMenu(this);
     gridMenu->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, ALL_SELECT, A_NODE_LOCATE});
     RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -422,6 +430,9 @@ void TF_buzai_list::buildActions()
     A_FULLCOLLAPSE = KubunCommands->A_FULLCOLLAPSE;
     A_CLEAR = action(this, "A_CLEAR", QStringLiteral("クリア(&C)"));
     A_ID_SETFOCUS = action(this, "A_ID_SETFOCUS", QString(), QStringLiteral("Ctrl+F"));
+    A_EXCEL = action(this, "A_EXCEL", QStringLiteral("Excel"), {}, QStringLiteral("表示している一覧をExcelに書き出します。"));
+    A_EXCEL->setEnabled(bool(bookOpener()));
+    connect(A_EXCEL, &QAction::triggered, this, [this] { A_EXCELExecute(); });
     connect(A_INSERT, &QAction::triggered, this, [this] { A_INSERTExecute(); });
     connect(A_LOAD, &QAction::triggered, this, [this] { A_LOADExecute(); });
     connect(A_DELETE, &QAction::triggered, this, [this] { A_DELETEExecute(); });
@@ -431,6 +442,16 @@ void TF_buzai_list::buildActions()
     connect(A_NODE_LOCATE, &QAction::triggered, this, [this] { A_NODE_LOCATEExecute(); });
     connect(A_CLEAR, &QAction::triggered, this, [this] { A_CLEARExecute(); });
     connect(A_ID_SETFOCUS, &QAction::triggered, this, [this] { E_BUZAI_CD->setFocus(); });
+}
+
+void TF_buzai_list::RegisterBook(BookOpener opener) { bookOpener() = std::move(opener); }
+
+bool TF_buzai_list::A_EXCELExecute()
+{
+    ds::ClientDataSet *d = data();
+    if (!bookOpener() || !d || !d->Active())
+        return false;
+    return bookOpener()(*this);
 }
 
 // ---------------------------------------------------------------- settings

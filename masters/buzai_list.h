@@ -107,7 +107,14 @@ public:
             *A_SETTEI = nullptr, *ALL_SELECT = nullptr, *A_NODE_LOCATE = nullptr, *A_KUBUN_INSERT = nullptr,
             *A_KUBUN_LOAD = nullptr, *A_KUBUN_DELETE = nullptr, *A_UP = nullptr, *A_DOWN = nullptr,
             *A_B_KUBUN_SERCH = nullptr, *A_FULLEXPAND = nullptr, *A_FULLCOLLAPSE = nullptr, *A_CLEAR = nullptr,
-            *A_ID_SETFOCUS = nullptr;
+            *A_ID_SETFOCUS = nullptr, *A_EXCEL = nullptr;
+
+    // "Excel": the listed materials as the materials-list workbook, through
+    // the workbook opener registered by the program (disabled without one);
+    // true when a workbook was written.
+    bool A_EXCELExecute();
+    using BookOpener = std::function<bool(TF_buzai_list &list)>;
+    static void RegisterBook(BookOpener opener);
 
     // The category commands, shared with the materials master window (the
     // A_KUBUN_*, A_UP, A_DOWN, A_B_KUBUN_SERCH and A_FULL* actions are its).

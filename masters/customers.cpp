@@ -113,6 +113,10 @@ MasterWindowSpec windowSpec()
     s.deleteRow = [](const QString &id) { return DM_db_m && DM_db_m->CUST_DELETE(id); };
     s.refreshLookup = refreshCustomerLookup;
     s.importCall = QStringLiteral("顧客");
+    s.printCall = QStringLiteral("顧客一覧表");
+    s.printCaption = QStringLiteral("一覧表");
+    s.printHint = QStringLiteral("顧客一覧表を印刷します。");
+    s.bookCall = QStringLiteral("顧客");
     s.labelCall = QStringLiteral("顧客一覧");
     s.wordHint = QStringLiteral("顧客を検索する文字列を入力します。 (Ctrl+F)");
     s.gridHint = QStringLiteral("ダブルクリックで選択している顧客を編集します。");

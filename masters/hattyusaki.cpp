@@ -215,6 +215,10 @@ MasterWindowSpec windowSpec()
     s.inUse = SupplierInUse;
     s.refreshLookup = refreshSupplierLookup;
     s.importCall = QStringLiteral("発注先");
+    s.printCall = QStringLiteral("発注先一覧表");
+    s.printCaption = QStringLiteral("一覧表");
+    s.printHint = QStringLiteral("発注先一覧表を印刷します。");
+    s.bookCall = QStringLiteral("発注先");
     s.labelCall = QStringLiteral("発注先一覧");
     s.wordHint = QStringLiteral("発注先を検索する文字列を入力します。 (Ctrl+F)");
     s.gridHint = QStringLiteral("ダブルクリックで選択している発注先を編集します。");

@@ -50,6 +50,7 @@ const QString kDeleteFailedText = QStringLiteral("エラーが発生しました
 struct Openers {
     TMasterWindow::ImportOpener import;
     TMasterWindow::LabelOpener labels;
+    TMasterWindow::ListOutput listPrint, listBook;
 };
 Openers &openers()
 {
@@ -63,6 +64,8 @@ QString registryKey(const QString &formName) { return u'\\' + formName; }
 
 void TMasterWindow::RegisterImport(ImportOpener opener) { openers().import = std::move(opener); }
 void TMasterWindow::RegisterLabels(LabelOpener opener) { openers().labels = std::move(opener); }
+void TMasterWindow::RegisterListPrint(ListOutput opener) { openers().listPrint = std::move(opener); }
+void TMasterWindow::RegisterListBook(ListOutput opener) { openers().listBook = std::move(opener); }
 bool TMasterWindow::HasImport() { return static_cast<bool>(openers().import); }
 bool TMasterWindow::HasLabels() { return static_cast<bool>(openers().labels); }
 
@@ -263,6 +266,22 @@ void TMasterWindow::buildActions()
     make(A_CD_FORMAT, "A_CD_FORMAT", QStringLiteral("コードNoの桁数変更"), QString(), {}, true);
     make(A_DATASET_REFRESH, "A_DATASET_REFRESH", QString(), QString(), {}, true);
     A_P_LABEL->setVisible(!spec_.labelCall.isEmpty());
+    if (!spec_.printCall.isEmpty()) {
+        make(A_P_ICHIRAN, "A_P_ICHIRAN", spec_.printCaption, spec_.printHint, {}, false);
+        connect(A_P_ICHIRAN, &QAction::triggered, this, [this] { A_P_ICHIRANExecute(); });
+    }
+    if (!spec_.bookCall.isEmpty()) {
+        make(A_P_ICHIRAN_XLS, "A_P_ICHIRAN_XLS", QStringLiteral("一覧表（Excel）"),
+             spec_.title.mid(1, spec_.title.size() - 2) + QStringLiteral("一覧表をExcelに書き出します。"), {}, false);
+        connect(A_P_ICHIRAN_XLS, &QAction::triggered, this, [this] { A_P_ICHIRAN_XLSExecute(); });
+    }
+    // the list outputs follow the grid export: usable once the list is loaded
+    connect(A_EXCEL, &QAction::enabledChanged, this, [this](bool on) {
+        if (A_P_ICHIRAN)
+            A_P_ICHIRAN->setEnabled(on && openers().listPrint);
+        if (A_P_ICHIRAN_XLS)
+            A_P_ICHIRAN_XLS->setEnabled(on && openers().listBook);
+    });
     A_CB_WORD_SETFOCUS->setEnabled(CB_WORD != nullptr);
 
     connect(A_INSERT, &QAction::triggered, this, [this] { A_INSERTExecute(); });
@@ -311,6 +330,8 @@ void TMasterWindow::buildActions()
         b->setPopupMode(QToolButton::InstantPopup);
     ToolBar->addSeparator();
     ToolBar->addAction(A_EXCEL);
+    if (A_P_ICHIRAN)
+        ToolBar->addAction(A_P_ICHIRAN);
     if (!spec_.labelCall.isEmpty())
         ToolBar->addAction(A_P_LABEL);
     ToolBar->addSeparator();
@@ -323,6 +344,10 @@ void TMasterWindow::buildActions()
     MainMenu->addAction(A_ALL_SELECT);
     MainMenu->addSeparator();
     MainMenu->addAction(A_EXCEL);
+    if (A_P_ICHIRAN)
+        MainMenu->addAction(A_P_ICHIRAN);
+    if (A_P_ICHIRAN_XLS)
+        MainMenu->addAction(A_P_ICHIRAN_XLS);
     if (!spec_.labelCall.isEmpty())
         MainMenu->addAction(A_P_LABEL);
     MainMenu->addSeparator();
@@ -741,6 +766,52 @@ void TMasterWindow::A_P_LABELExecute()
         locateId(current);
     }
     RxDBGrid1->viewport()->update();
+}
+
+namespace {
+
+// A list output over the window's list: the current row kept, the list
+// frozen while the output walks it, and the row found again afterwards,
+// however the output ended.
+template <typename Locate>
+bool runListOutput(ds::ClientDataSet *d, const TMasterWindow::ListOutput &output, QWidget *owner,
+                   const QString &call, const QString &current, Locate locate)
+{
+    bool done = false;
+    WaitCursor wait;
+    ds::ControlsOff frozen(*d);
+    try {
+        done = output(owner, call);
+    } catch (...) {
+        locate(current);
+        throw;
+    }
+    locate(current);
+    return done;
+}
+
+}  // namespace
+
+bool TMasterWindow::A_P_ICHIRANExecute()
+{
+    ds::ClientDataSet *d = DataSet();
+    if (spec_.printCall.isEmpty() || !openers().listPrint || !d || !d->Active())
+        return false;
+    const bool done = runListOutput(d, openers().listPrint, this, spec_.printCall, currentId(),
+                                    [this](const QString &id) { locateId(id); });
+    RxDBGrid1->viewport()->update();
+    return done;
+}
+
+bool TMasterWindow::A_P_ICHIRAN_XLSExecute()
+{
+    ds::ClientDataSet *d = DataSet();
+    if (spec_.bookCall.isEmpty() || !openers().listBook || !d || !d->Active())
+        return false;
+    const bool done = runListOutput(d, openers().listBook, this, spec_.bookCall, currentId(),
+                                    [this](const QString &id) { locateId(id); });
+    RxDBGrid1->viewport()->update();
+    return done;
 }
 
 void TMasterWindow::A_IMPORTExecute()

@@ -111,6 +111,12 @@ struct MasterWindowSpec {
     };
     QList<FieldLabel> labels;
 
+    // The list print (its print job's CALL, "顧客一覧表"), with the caption
+    // and hint of its action; and the list workbook (the workbook job's
+    // CALL, "顧客"). Empty: none.
+    QString printCall, printCaption, printHint;
+    QString bookCall;
+
     QString importCall;  // "顧客"
     QString labelCall;   // "顧客一覧"; empty: no labels
 
@@ -139,6 +145,11 @@ public:
     static void RegisterLabels(LabelOpener opener);
     static bool HasImport();
     static bool HasLabels();
+    // The list print and the list workbook of a window: (owner, CALL) →
+    // done. The window keeps its current row and freezes its list meanwhile.
+    using ListOutput = std::function<bool(QWidget *owner, const QString &call)>;
+    static void RegisterListPrint(ListOutput opener);
+    static void RegisterListBook(ListOutput opener);
 
     // ---- State ----
     QString ORDER_COLUMN;
@@ -167,6 +178,7 @@ public:
     QTimer *Timer1 = nullptr;
 
     QAction *A_INSERT, *A_LOAD, *A_DELETE, *A_ALL, *A_EXCEL, *A_P_LABEL, *A_CLOSE, *A_ALL_SELECT;
+    QAction *A_P_ICHIRAN = nullptr, *A_P_ICHIRAN_XLS = nullptr;  // the list print and workbook
     QAction *A_CB_WORD_SETFOCUS, *A_FILE, *A_IMPORT, *A_CSV_OUT, *A_CD_FORMAT, *A_DATASET_REFRESH;
 
     // ---- Operations ----
@@ -180,6 +192,8 @@ public:
     void A_CSV_OUTExecute();
     QString A_EXCELExecute();  // the workbook written, or empty
     void A_P_LABELExecute();
+    bool A_P_ICHIRANExecute();
+    bool A_P_ICHIRAN_XLSExecute();
     void A_IMPORTExecute();
     void A_CD_FORMATExecute();
     void A_SV_TOPROWExecute();

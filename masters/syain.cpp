@@ -157,6 +157,10 @@ MasterWindowSpec windowSpec()
     s.inUse = [](const QString &id) { return EmployeeUsedBy(id).has_value(); };
     s.refreshLookup = refreshEmployeeLookup;
     s.importCall = QStringLiteral("社員");
+    s.printCall = QStringLiteral("社員一覧表");
+    s.printCaption = QStringLiteral("印刷");
+    s.printHint = QStringLiteral("社員一覧表を印刷します。");
+    s.bookCall = QStringLiteral("社員");
     s.gridHint = QStringLiteral("ダブルクリックで選択している社員を編集します。");
     s.insertHint = QStringLiteral("社員を新規登録します。");
     s.loadHint = QStringLiteral("選択している社員を編集します。");

@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,25 @@ public:
     // (the format row positioned on the invoice's format by the caller), the
     // same way; the lines are left filtered on the last block.
     void A_SEIKYU(TSeikyuDocument &doc);
+
+    // The list prints on their fixed templates ("社員一覧表", "顧客一覧表",
+    // "発注先一覧表", "見積一覧表", "注文一覧表"): every row of the list's
+    // dataset of DM_db_m in its order, 43 ruled lines a page, the frame rule
+    // under the last line; the preview shown at the end. The caller puts
+    // the dataset back on its row (app/print/list_prints.h).
+    void A_SYAIN();
+    void A_CUSTMOR();
+    void A_HATTYUSAKI();
+    void A_MITSUMORI_ICHIRAN();
+    void A_TYUMON_ICHIRAN();
+
+    // Address labels of the customer (CALL "顧客一覧") or supplier list
+    // ("発注先一覧") on a blank book, laid out by the open label row
+    // (DM_db_m->CDS_LABEL): `all` prints every row of the list whose id is
+    // in `selection`, in the list's order, else one full sheet of the
+    // current row. The preview shown at the end.
+    void A_CUST_LABEL(bool all, const QStringList &selection);
+    void A_HATTYUSAKI_LABEL(bool all, const QStringList &selection);
 
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).

@@ -9,6 +9,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
+#include "app/print/list_outputs.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
@@ -87,6 +88,8 @@ void RegisterWindows()
     seikyu::RegisterEditor();
     // The order editor, for every opener of an order.
     tyumon::RegisterEditor();
+    // The list prints, list workbooks and address labels of the lists.
+    list_outputs::Register();
 
     // Settings.
     TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });

@@ -6,6 +6,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "lists/folders/folder_tree.h"
 #include "lists/window/list_window.h"
+#include "app/grid/multi_title_grid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/message_box.h"
@@ -95,6 +96,21 @@ void TEstimateListCommands::buildActions()
     connect(A_LOCK, &QAction::triggered, this, [this] { A_LOCKExecute(); });
     connect(A_UNLOCK, &QAction::triggered, this, [this] { A_UNLOCKExecute(); });
 
+    auto output = [this](QAction *&a, const char *name, const QString &caption, const QString &hint) {
+        a = new QAction(caption, &w_);
+        a->setObjectName(QLatin1String(name));
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+        w_.addAction(a);
+    };
+    output(A_P_ICHIRAN, "A_P_ICHIRAN", QStringLiteral("印刷"), QStringLiteral("見積一覧表を印刷します。"));
+    output(A_P_ICHIRAN_XLS, "A_P_ICHIRAN_XLS", QStringLiteral("一覧表（Excel）"),
+           QStringLiteral("見積一覧表をExcelに書き出します。"));
+    A_P_ICHIRAN->setEnabled(bool(EstimateOpeners().listPrint));
+    A_P_ICHIRAN_XLS->setEnabled(bool(EstimateOpeners().listBook));
+    connect(A_P_ICHIRAN, &QAction::triggered, this, [this] { A_P_ICHIRANExecute(); });
+    connect(A_P_ICHIRAN_XLS, &QAction::triggered, this, [this] { A_P_ICHIRAN_XLSExecute(); });
+
     // The commands whose window is not there yet stay disabled.
     const EstimateListOpeners &o = EstimateOpeners();
     w_.SetCommandCondition(QStringLiteral("A_YOSAN"), [] { return bool(EstimateOpeners().budget); });
@@ -142,6 +158,7 @@ void TEstimateListCommands::buildToolbarAndMenus()
     bar->addSeparator();
     button(w_.A_COLUMN, QStringLiteral("表示列(&V)"));
     bar->addSeparator();
+    button(A_P_ICHIRAN, QStringLiteral("印刷(&P)"));
     button(w_.A_EXCEL, QStringLiteral("Excel [F9]"));
     bar->addSeparator();
     button(w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
@@ -178,6 +195,7 @@ void TEstimateListCommands::buildToolbarAndMenus()
     menu->addActions({w_.A_SQL, w_.A_COLUMN, w_.A_P_TOTAL});
     sortMenu(menu);
     menu->addSeparator();
+    menu->addActions({A_P_ICHIRAN, A_P_ICHIRAN_XLS});
     menu->addAction(w_.A_EXCEL);
     menu->addSeparator();
     menu->addAction(w_.A_CSV_OUT);
@@ -191,6 +209,49 @@ void TEstimateListCommands::buildToolbarAndMenus()
     sortMenu(popup);
     popup->addSeparator();
     popup->addAction(w_.A_ALL_SELECT);
+}
+
+// ---------------------------------------------------------------- list outputs
+
+namespace {
+
+bool runListOutput(TListWindow &w, const std::function<bool(QWidget *, const QString &)> &output,
+                   const QString &call)
+{
+    ds::ClientDataSet *d = w.DataSet();
+    if (!output || !d || !d->Active())
+        return false;
+    const QString current = w.CurrentId();
+    bool done = false;
+    {
+        WaitCursor wait;
+        ds::ControlsOff frozen(*d);
+        auto back = [&] {
+            if (!current.isEmpty())
+                d->Locate(w.Descriptor().keyField, current);
+        };
+        try {
+            done = output(&w, call);
+        } catch (...) {
+            back();
+            throw;
+        }
+        back();
+    }
+    w.RxDBGrid1->viewport()->update();
+    return done;
+}
+
+}  // namespace
+
+bool TEstimateListCommands::A_P_ICHIRANExecute()
+{
+    return runListOutput(w_, EstimateOpeners().listPrint, QStringLiteral("見積一覧表"));
+}
+
+bool TEstimateListCommands::A_P_ICHIRAN_XLSExecute()
+{
+    return runListOutput(w_, EstimateOpeners().listBook, QStringLiteral("見積一覧"));
 }
 
 // ---------------------------------------------------------------- the estimate editor

@@ -89,6 +89,10 @@ struct EstimateListOpeners {
     std::function<void(QWidget *owner, const ProjectOpenRequest &)> project;
     // Nothing when a new order's row could not be reserved (said so).
     std::function<std::optional<OrderOpenResult>(QWidget *owner, const OrderOpenRequest &)> order;
+    // The list print (CALL "見積一覧表") and the list workbook ("見積一覧")
+    // over the list's dataset; true when done.
+    std::function<bool(QWidget *owner, const QString &call)> listPrint;
+    std::function<bool(QWidget *owner, const QString &call)> listBook;
 };
 // Filled by the other windows' registration.
 EstimateListOpeners &EstimateOpeners();
@@ -111,6 +115,8 @@ public:
     QAction *A_LOCK = nullptr;
     QAction *A_UNLOCK = nullptr;
     QAction *A_LOCK_POPUP = nullptr;
+    QAction *A_P_ICHIRAN = nullptr;      // "印刷": the list print
+    QAction *A_P_ICHIRAN_XLS = nullptr;  // "一覧表（Excel）": the list workbook
     QMenu *PM_SEIKYU = nullptr;
     QMenu *PM_LOCK = nullptr;
 
@@ -127,6 +133,10 @@ public:
     bool A_SEIKYU_INSERTExecute();
     bool A_SEIKYU_GOKEI_INSERTExecute();
     bool A_KOJI_LOADExecute();
+    // The list's current row is kept and the list frozen while the output
+    // walks it.
+    bool A_P_ICHIRANExecute();
+    bool A_P_ICHIRAN_XLSExecute();
 
     static const QString NotLinkedText;
     static const QString NewProjectQuestionText;

@@ -55,6 +55,22 @@ bool WriteProfileSettings(const QString &profile)
            && WriteFile(profile + QStringLiteral("/user/registrymodifications.xcu"), kRegistry);
 }
 
+QString WriteFontConfig(const QString &folder)
+{
+    QString system = qEnvironmentVariable("FONTCONFIG_FILE");
+    if (system.isEmpty())
+        system = QStringLiteral("/etc/fonts/fonts.conf");
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        "  <include ignore_missing=\"yes\">%1</include>\n"
+        "  <alias binding=\"same\"><family>OCRB</family><prefer><family>OCR B</family></prefer></alias>\n"
+        "  <alias binding=\"same\"><family>ＭＳ Ｐ明朝</family><prefer><family>IPAPMincho</family></prefer></alias>\n"
+        "</fontconfig>\n")
+                             .arg(system.toHtmlEscaped());
+    const QString path = QDir(folder).filePath(QStringLiteral("fonts.conf"));
+    return QDir().mkpath(folder) && WriteFile(path, text.toUtf8()) ? path : QString();
+}
+
 QString TimedOutText(int timeoutMs)
 {
     return QStringLiteral("PDF の作成が %1 秒以内に終わらなかったため、LibreOffice を停止しました。")
@@ -240,6 +256,9 @@ PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfO
     });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    const QString fonts = WriteFontConfig(profile);
+    if (!fonts.isEmpty())
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
 #ifdef Q_OS_UNIX

@@ -15,10 +15,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,7 +135,19 @@ struct WarmOffice::Private {
         posix_spawnattr_setsigdefault(&at, &defaults);
         posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        const int rc = ::posix_spawn(&pid, py.c_str(), &fa, &at, argv, environ);
+        // the program's environment, with the font names mapped
+        const QString fonts = detail::WriteFontConfig(dir.filePath(QStringLiteral("profile")));
+        std::vector<std::string> envText;
+        for (char **e = environ; *e; ++e)
+            if (fonts.isEmpty() || std::strncmp(*e, "FONTCONFIG_FILE=", 16) != 0)
+                envText.emplace_back(*e);
+        if (!fonts.isEmpty())
+            envText.push_back("FONTCONFIG_FILE=" + QFile::encodeName(fonts).toStdString());
+        std::vector<char *> envp;
+        for (std::string &e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = ::posix_spawn(&pid, py.c_str(), &fa, &at, argv, envp.data());
         posix_spawn_file_actions_destroy(&fa);
         posix_spawnattr_destroy(&at);
         ::close(sv[1]);

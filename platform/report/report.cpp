@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+
 namespace report {
 
 ReportError::ReportError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -134,6 +136,72 @@ void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const 
     });
 }
 
+void XlsShape::SetFrame(double x, double y, double width, double height, int kind, int anchor, int zoom, int clip)
+{
+    if (kind != 21 || anchor != 1 || zoom != 100 || clip != 1)
+        throw ReportError(QStringLiteral("枠の指定 (%1, %2, %3, %4) には対応していません。")
+                              .arg(kind)
+                              .arg(anchor)
+                              .arg(zoom)
+                              .arg(clip));
+    guarded([&] { cells_->front().Shape().AddTextFrame(x, y, width, height); });
+}
+
+void XlsShape::AddText(const QString& text, const QString& fontName, double points, int style, qint64 colour,
+                       int underline)
+{
+    if (style != 0 || colour != 0 || underline != 0)
+        throw ReportError(QStringLiteral("文字の書式 (%1, %2, %3) には対応していません。")
+                              .arg(style)
+                              .arg(colour)
+                              .arg(underline));
+    guarded([&] { cells_->front().Shape().AddFrameText(text, fontName, points); });
+}
+
+void XlsPageSetup::PutSwitch(int flags)
+{
+    // a page of the report prints its cells alone already
+    if (flags != 0)
+        throw ReportError(QStringLiteral("ページ設定 %1 には対応していません。").arg(flags));
+}
+
+void XlsPageSetup::PutPageMode(int mode, int scale, int paper)
+{
+    if (mode != 2)
+        throw ReportError(QStringLiteral("ページの印刷方法 %1 には対応していません。").arg(mode));
+    guarded([&] {
+        book_->SetScale(scale);
+        book_->SetPaperSize(paper);
+    });
+    paper_ = paper;
+    scale_ = scale;
+}
+
+void XlsPageSetup::PutMargin(double left, double right, double top, double bottom, double header, double footer)
+{
+    guarded([&] { book_->SetMargins(left, right, top, bottom, header, footer); });
+    if (!blank_ || paper_ != 9 || scale_ <= 0)
+        return;
+    // The printable area of A4 in points at the page's scale. A spreadsheet
+    // converter breaks pages between whole columns and rows: one column
+    // wider than the paper (cut at the page's edge, never split) and rows
+    // that fill the printable height, as the print area, keep the page on
+    // one sheet of paper.
+    constexpr double ptPerMm = 72 / 25.4;
+    const double height = (297 - top - bottom) * ptPerMm * 100 / scale_ - 0.5;
+    if (height <= 1)
+        return;
+    const int rows = int(std::ceil(height / 400));
+    const double each = std::floor(height / rows * 20) / 20;
+    guarded([&] {
+        book_->SetColWidth(0, 255);
+        for (int r = 0; r < rows; ++r)
+            book_->SetRowHeight(r, each);
+        book_->SetPrintArea(QStringLiteral("A1:A%1").arg(rows));
+        book_->Pos(0, 0).PutStr(QStringLiteral(" "));  // an empty page is still a page
+    });
+}
+
 void XlsCell::PutStr(const QString& text)
 {
     guarded([&] {
@@ -165,6 +233,11 @@ XlsPicture XlsCell::Picture() const
     return XlsPicture(cells_);
 }
 
+XlsShape XlsCell::Shape() const
+{
+    return XlsShape(cells_);
+}
+
 int XlsCell::col() const
 {
     return cells_->front().col();
@@ -181,6 +254,7 @@ struct TXlsxReport::Private {
     std::unique_ptr<QTemporaryDir> work;
     xlsx::TXlsx book;
     int templateSheets = 0;  // the first sheets of the book; pages follow them
+    bool blank = false;      // begun on a blank book
     int pages = 0;
     int openPage = -1;  // sheet index of the open page
     QString openTemplate;  // template sheet of the open page
@@ -207,6 +281,7 @@ struct TXlsxReport::Private {
             throw ReportError(QStringLiteral("帳票の作業フォルダーを作成できません (%1)。").arg(work->errorString()));
         QFile::setPermissions(work->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         templateSheets = 0;
+        blank = false;
         pages = 0;
         openPage = -1;
         openTemplate.clear();
@@ -250,6 +325,7 @@ void TXlsxReport::BeginNew()
 {
     d->start();
     guarded([&] { d->book.NewBook(d->outPath()); });
+    d->blank = true;
     d->templateSheets = d->book.SheetCount();
 }
 
@@ -305,6 +381,12 @@ void TXlsxReport::EndPage()
     // when the book is written.
     d->openPage = -1;
     d->openTemplate.clear();
+}
+
+XlsPageSetup TXlsxReport::Setup()
+{
+    d->requirePage();
+    return XlsPageSetup(&d->book, d->blank);
 }
 
 int TXlsxReport::Count() const

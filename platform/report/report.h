@@ -85,6 +85,56 @@ private:
     std::shared_ptr<std::vector<xlsx::XlsCell>> cells_;
 };
 
+// The drawing of the open page: text frames placed in millimetres from the
+// corner of the printable area (the corner the left and top page margins
+// set).
+class XlsShape {
+public:
+    // Opens a text frame of that size with its top-left corner x mm right
+    // of and y mm below that corner. `kind` 21 is a plain text frame (no
+    // border, no fill, no inner margins), `anchor` 1 sets its text from the
+    // top, `zoom` 100 prints the text at its size and `clip` 1 cuts what
+    // does not fit at the frame's edges; the report knows no other values.
+    // A frame of no width or height stays empty.
+    void SetFrame(double x, double y, double width, double height, int kind = 21, int anchor = 1, int zoom = 100,
+                  int clip = 1);
+    // Appends text in that font and size (points) to the frame last opened
+    // on the page; "\r\n" ends a line. style 0 regular, colour 0 black,
+    // underline 0 none (the only values the report knows).
+    void AddText(const QString& text, const QString& fontName, double points, int style = 0, qint64 colour = 0,
+                 int underline = 0);
+
+private:
+    friend class XlsCell;
+    explicit XlsShape(std::shared_ptr<std::vector<xlsx::XlsCell>> cells) : cells_(std::move(cells)) {}
+    std::shared_ptr<std::vector<xlsx::XlsCell>> cells_;
+};
+
+// The page set-up of the open page.
+class XlsPageSetup {
+public:
+    // 0: the page prints its cells alone (no grid lines, no headings).
+    void PutSwitch(int flags);
+    // mode 2: the page prints at `scale` % (never fitted to the paper) on
+    // the paper of spreadsheet number `paper` (9 = A4).
+    void PutPageMode(int mode, int scale, int paper);
+    // Page margins in millimetres; header and footer are the distances of
+    // the page header and footer from the paper's edge. On a page of a
+    // blank book printed at a fixed scale on A4, the page's one printed
+    // area is then the printable area itself (a column and rows that fill
+    // it), so that the converter makes one sheet of paper of it, whatever
+    // its frames hold, and an empty page still prints.
+    void PutMargin(double left, double right, double top, double bottom, double header, double footer);
+
+private:
+    friend class TXlsxReport;
+    XlsPageSetup(xlsx::TXlsx* book, bool blank) : book_(book), blank_(blank) {}
+    xlsx::TXlsx* book_;
+    bool blank_;
+    int paper_ = 0;  // set by PutPageMode
+    int scale_ = 0;
+};
+
 // A cell (or a run of cells of one row) of the open page; for a variable
 // that the template holds in several cells, all of them: writes and
 // attributes go to each, reads and the position are the first one's.
@@ -96,6 +146,8 @@ public:
     QVariant GetValue() const;
     XlsAttr Attr() const;
     XlsPicture Picture() const;
+    // The drawing of the cell's page.
+    XlsShape Shape() const;
     int col() const;
     int row() const;
 
@@ -132,6 +184,9 @@ public:
     // Ends the open page (its leftover variables blanked); harmless when no
     // page is open.
     void EndPage();
+    // The set-up of the open page (printed on one sheet of paper unless
+    // the set-up says otherwise).
+    XlsPageSetup Setup();
     // Pages begun so far.
     int Count() const;
 

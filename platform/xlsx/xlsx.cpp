@@ -1061,6 +1061,21 @@ void TXlsx::SetFitToPage(int wide, int tall)
     ps.append_attribute("fitToHeight").set_value(tall);
 }
 
+void TXlsx::SetScale(int percent)
+{
+    if (percent < 10 || percent > 400)
+        fail(QStringLiteral("倍率 %1 % は使えません").arg(percent));
+    Sheet* sh = current();
+    auto root = sh->dom.document_element();
+    if (auto pr = root.child("sheetPr"))
+        if (auto fit = pr.child("pageSetUpPr"))
+            fit.remove_attribute("fitToPage");
+    auto ps = insertOrdered(root, "pageSetup");
+    for (const char* a : {"fitToWidth", "fitToHeight", "scale"})
+        ps.remove_attribute(a);
+    ps.append_attribute("scale").set_value(percent);
+}
+
 void TXlsx::SetPaperSize(int code)
 {
     if (code < 1 || code > 118)
@@ -1526,7 +1541,46 @@ void XlsAttr::PutLineRight(int style, qint64 colour)
     applyStyle(*book_, *sheet_, c1_, r1_, c2_, r2_, "line:right", std::to_string(style) + "," + colourArg(colour));
 }
 
+namespace {
+
+// The sheet's own drawing part, made (and tied to the sheet) when it has none.
+void ensureDrawing(Sheet& sh)
+{
+    if (!sh.drawing) {
+        sh.drawing = std::make_unique<pugi::xml_document>();
+        auto root = sh.drawing->append_child("xdr:wsDr");
+        root.append_attribute("xmlns:xdr").set_value(kNsXdr);
+        root.append_attribute("xmlns:a").set_value(kNsA);
+        std::string id;
+        for (int n = 1;; ++n) {
+            id = "rIdQvD" + std::to_string(n);
+            bool used = false;
+            for (const auto& r : sh.rels)
+                used = used || r.id == id;
+            if (!used)
+                break;
+        }
+        sh.rels.push_back({id, kTypeDrawing, std::string(), false});
+        sh.drawingRelId = id;
+        auto sroot = sh.dom.document_element();
+        const std::string rp = relPrefix(sroot);
+        // a <drawing> of the template whose part was not found is taken over
+        auto d = insertOrdered(sroot, "drawing");
+        const std::string attr = rp + ":id";
+        if (!d.attribute(attr.c_str()))
+            d.append_attribute(attr.c_str());
+        d.attribute(attr.c_str()).set_value(id.c_str());
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- XlsPicture
+
+XlsShape XlsCell::Shape() const
+{
+    return XlsShape(book_, sheet_);
+}
 
 XlsPicture::XlsPicture(Book* b, Sheet* s, int c, int r) : book_(b), sheet_(s), col_(c), row_(r) {}
 
@@ -1575,31 +1629,7 @@ void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const 
     while (b.parts.count(media));
     b.parts[media] = std::string(bytes.constData(), size_t(bytes.size()));
 
-    if (!sh.drawing) {
-        sh.drawing = std::make_unique<pugi::xml_document>();
-        auto root = sh.drawing->append_child("xdr:wsDr");
-        root.append_attribute("xmlns:xdr").set_value(kNsXdr);
-        root.append_attribute("xmlns:a").set_value(kNsA);
-        std::string id;
-        for (int n = 1;; ++n) {
-            id = "rIdQvD" + std::to_string(n);
-            bool used = false;
-            for (const auto& r : sh.rels)
-                used = used || r.id == id;
-            if (!used)
-                break;
-        }
-        sh.rels.push_back({id, kTypeDrawing, std::string(), false});
-        sh.drawingRelId = id;
-        auto sroot = sh.dom.document_element();
-        const std::string rp = relPrefix(sroot);
-        // a <drawing> of the template whose part was not found is taken over
-        auto d = insertOrdered(sroot, "drawing");
-        const std::string attr = rp + ":id";
-        if (!d.attribute(attr.c_str()))
-            d.append_attribute(attr.c_str());
-        d.attribute(attr.c_str()).set_value(id.c_str());
-    }
+    ensureDrawing(sh);
     const std::string imgId = "rIdQvImg" + std::to_string(sh.drawingRels.size() + 1);
     sh.drawingRels.push_back({imgId, kTypeImage, media, false});
 
@@ -1654,6 +1684,103 @@ void XlsPicture::AddImage(const QString& file, const QVariant& xOffsetMm, const 
         + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
           "<xdr:clientData/></xdr:oneCellAnchor>";
     sh.drawing->document_element().append_buffer(xml.data(), xml.size());
+}
+
+// ---------------------------------------------------------------- text frames
+
+namespace {
+
+constexpr double kFrameEmuPerMm = 36000.0;
+
+// Marks the frames made by AddTextFrame (their <xdr:sp>): the texts added
+// later go to the last of them.
+const char* const kFrameName = "QvTextFrame";
+
+std::string emu(double mm)
+{
+    return std::to_string(std::llround(mm * kFrameEmuPerMm));
+}
+
+}  // namespace
+
+void XlsShape::AddTextFrame(double xMm, double yMm, double widthMm, double heightMm)
+{
+    if (!std::isfinite(xMm) || !std::isfinite(yMm) || !std::isfinite(widthMm) || !std::isfinite(heightMm)
+        || std::abs(xMm) > 10000 || std::abs(yMm) > 10000 || widthMm > 10000 || heightMm > 10000)
+        fail(QStringLiteral("枠の位置または大きさ (%1, %2, %3, %4 mm) は範囲外です")
+                 .arg(xMm)
+                 .arg(yMm)
+                 .arg(widthMm)
+                 .arg(heightMm));
+    Sheet& sh = *sheet_;
+    ensureDrawing(sh);
+    const bool empty = !(widthMm > 0) || !(heightMm > 0);
+    const double w = empty ? 0 : widthMm;
+    const double h = empty ? 0 : heightMm;
+    int shapes = 0;
+    for (auto c : sh.drawing->document_element().children())
+        if (c.type() == pugi::node_element)
+            ++shapes;
+    const std::string no = std::to_string(shapes + 1);
+    const std::string cx = emu(w), cy = emu(h);
+    const std::string xml =
+        std::string("<xdr:absoluteAnchor xmlns:xdr=\"") + kNsXdr + "\" xmlns:a=\"" + kNsA + "\"><xdr:pos x=\""
+        + emu(std::max(0.0, xMm)) + "\" y=\"" + emu(std::max(0.0, yMm)) + "\"/><xdr:ext cx=\"" + cx + "\" cy=\"" + cy
+        + "\"/><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + no + "\" name=\"TextBox " + no
+        + "\" descr=\"" + (empty ? "QvEmptyFrame" : kFrameName)
+        + "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx
+        + "\" cy=\"" + cy
+        + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln>"
+          "</xdr:spPr><xdr:txBody><a:bodyPr vertOverflow=\"clip\" horzOverflow=\"clip\" wrap=\"none\" lIns=\"0\" "
+          "tIns=\"0\" rIns=\"0\" bIns=\"0\" rtlCol=\"0\" anchor=\"t\"><a:noAutofit/></a:bodyPr><a:lstStyle/><a:p/>"
+          "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:absoluteAnchor>";
+    sh.drawing->document_element().append_buffer(xml.data(), xml.size());
+}
+
+void XlsShape::AddFrameText(const QString& text, const QString& fontName, double points)
+{
+    if (!(points >= 1 && points <= 400))
+        fail(QStringLiteral("文字の大きさ %1 ポイントは使えません").arg(points));
+    Sheet& sh = *sheet_;
+    pugi::xml_node sp;
+    if (sh.drawing) {
+        auto anchor = sh.drawing->document_element().last_child();
+        sp = anchor.child("xdr:sp");
+    }
+    const std::string descr = sp.child("xdr:nvSpPr").child("xdr:cNvPr").attribute("descr").value();
+    if (descr == "QvEmptyFrame")
+        return;  // a frame of no size shows nothing
+    if (descr != kFrameName)
+        fail(QStringLiteral("文字を書き込む枠がありません"));
+    auto body = sp.child("xdr:txBody");
+    const std::string font = fromQ(fontName);
+    const std::string size = std::to_string(std::lround(points * 100));
+    auto props = [&](pugi::xml_node rpr) {
+        rpr.append_attribute("lang").set_value("ja-JP");
+        rpr.append_attribute("altLang").set_value("en-US");
+        rpr.append_attribute("sz").set_value(size.c_str());
+        auto fill = rpr.append_child("a:solidFill").append_child("a:srgbClr");
+        fill.append_attribute("val").set_value("000000");
+        for (const char* face : {"a:latin", "a:ea", "a:cs"})
+            rpr.append_child(face).append_attribute("typeface").set_value(font.c_str());
+    };
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList pieces = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        pugi::xml_node para = body.last_child();
+        if (!pieces[i].isEmpty()) {
+            auto run = para.append_child("a:r");
+            props(run.append_child("a:rPr"));
+            auto at = run.append_child("a:t");
+            at.text().set(fromQ(pieces[i]).c_str());
+        }
+        if (i + 1 < pieces.size()) {
+            // the paragraph ends: a blank one is as high as this text
+            props(para.append_child("a:endParaRPr"));
+            body.append_child("a:p");
+        }
+    }
 }
 
 }  // namespace xlsx

@@ -93,6 +93,28 @@ private:
     int col_, row_;
 };
 
+// Text frames on a sheet, placed in millimetres from the sheet's top-left
+// corner (the corner of the printable area when printed).
+class XlsShape {
+public:
+    // A frame with its top-left corner xMm right of and yMm below that
+    // corner: no border, no fill, no inner margins, its text clipped at its
+    // edges and not wrapped. A width or height of 0 or less gives an empty
+    // frame of no size: the texts added to it are dropped.
+    void AddTextFrame(double xMm, double yMm, double widthMm, double heightMm);
+    // Appends text to the frame last added on the sheet, in that font and
+    // size (points, 1 to 400); each line break ("\r\n", "\n" or "\r") ends
+    // a paragraph, so a line ending in "\r\n" stands on its own line, as
+    // high as its font even when blank.
+    void AddFrameText(const QString& text, const QString& fontName, double points);
+
+private:
+    friend class XlsCell;
+    XlsShape(detail::Book* b, detail::Sheet* s) : book_(b), sheet_(s) {}
+    detail::Book* book_;
+    detail::Sheet* sheet_;
+};
+
 // A cell, a range of one row, or a whole row. Value writes and reads address
 // the first cell; attributes apply to every addressed cell. A handle stays
 // valid until its sheet is deleted or the book is closed.
@@ -117,6 +139,7 @@ public:
     bool Exists() const;
     XlsAttr Attr() const;
     XlsPicture Picture() const;
+    XlsShape Shape() const;
 
     int col() const { return c1_; }
     int row() const { return r1_; }
@@ -218,6 +241,9 @@ public:
     // Scales the current sheet's print to `wide` x `tall` pages (0: as many
     // as needed in that direction).
     void SetFitToPage(int wide, int tall);
+    // Prints the current sheet at `percent` % (10 to 400), never fitted to
+    // a number of pages.
+    void SetScale(int percent);
     // Paper of the current sheet by the spreadsheet programs' number: 9 A4,
     // 8 A3, 11 A5, 12 B4, 13 B5, 1 Letter ...
     void SetPaperSize(int code);

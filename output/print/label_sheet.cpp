@@ -1,0 +1,155 @@
+#include "output/print/label_sheet.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <algorithm>
+
+namespace labels {
+
+namespace {
+
+const ds::Field *field(const ds::ClientDataSet &set, const char *name)
+{
+    return set.FindField(QString::fromLatin1(name));
+}
+
+Money mm(const ds::ClientDataSet &set, const char *name)
+{
+    const ds::Field *f = field(set, name);
+    return f && !f->IsNull() ? Money::fromDouble(f->AsFloat()) : Money();
+}
+
+int whole(const ds::ClientDataSet &set, const char *name)
+{
+    const ds::Field *f = field(set, name);
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+// Whole millimetres, a half going to the even neighbour.
+int evenMm(const ds::ClientDataSet &set, const char *name)
+{
+    return int(mm(set, name).rounded(Money::Rounding::HalfEven, 0).raw() / Money::kScale);
+}
+
+QString text(const ds::ClientDataSet &set, const char *name)
+{
+    const ds::Field *f = field(set, name);
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+int cut(Money v)
+{
+    return int(v.rounded(Money::Rounding::TowardZero, 0).raw() / Money::kScale);
+}
+
+}  // namespace
+
+bool KnownPaper(const QString &labelSize)
+{
+    return labelSize.trimmed() == QStringLiteral("A4");
+}
+
+QString UnknownPaperText(const QString &labelSize)
+{
+    return QStringLiteral("用紙サイズ「%1」には対応していません。A4のラベル用紙を設定してください。").arg(labelSize);
+}
+
+Sheet ReadSheet(const ds::ClientDataSet &label)
+{
+    Sheet s;
+    s.size = text(label, "LABEL_SIZE");
+    s.width = mm(label, "LABEL_WIDTH");
+    s.height = mm(label, "LABEL_HEIGHT");
+    s.top = mm(label, "TOP_MARGIN");
+    s.left = mm(label, "LEFT_MARGIN");
+    s.gap = mm(label, "MIDDLE_MARGIN");
+    s.cols = whole(label, "LABEL_COL");
+    s.rows = whole(label, "LABEL_ROW");
+    s.writeLeft = evenMm(label, "WRITE_LEFT");
+    s.writeTop = evenMm(label, "WRITE_TOP");
+    s.fontSize = whole(label, "FONT_SIZE");
+    return s;
+}
+
+Check Test(const Sheet &s)
+{
+    if (!KnownPaper(s.size))
+        return Check::Paper;
+    const Money widthRest = Money::fromInt(s.paperWidth()) - s.left - Money::fromInt(s.cols) * s.width;
+    const Money heightRest = Money::fromInt(s.paperHeight()) - s.top - Money::fromInt(s.rows) * s.height;
+    if (widthRest.isNegative())
+        return Check::Width;
+    if (heightRest.isNegative())
+        return Check::Height;
+    if (s.width < Money::fromInt(s.writeLeft) || s.writeLeft < 0)
+        return Check::WriteLeft;
+    if (s.height < Money::fromInt(s.writeTop) || s.writeTop < 0)
+        return Check::WriteTop;
+    if (s.fontSize <= 0)
+        return Check::FontSize;
+    return Check::Ok;
+}
+
+QString CheckText(Check check, const QString &labelSize)
+{
+    switch (check) {
+    case Check::Ok:
+        return {};
+    case Check::Paper:
+        return UnknownPaperText(labelSize);
+    case Check::Width:
+        return QStringLiteral("横幅設定が正しくありません。");
+    case Check::Height:
+        return QStringLiteral("縦幅設定が正しくありません。");
+    case Check::WriteLeft:
+    case Check::WriteTop:
+        return QStringLiteral("印刷開始位置設定が正しくありません。");
+    case Check::FontSize:
+        return QStringLiteral("フォントサイズが正しくありません。");
+    }
+    return {};
+}
+
+Margins PageMargins(const Sheet &s)
+{
+    Margins m;
+    m.left = cut(s.left);
+    m.top = cut(s.top);
+    m.right = cut(Money::fromInt(s.paperWidth() - m.left) - Money::fromInt(s.cols) * s.width);
+    m.bottom = cut(Money::fromInt(s.paperHeight() - m.top) - Money::fromInt(s.rows) * s.height);
+    return m;
+}
+
+Frame FrameAt(const Sheet &s, const Margins &m, int c, int r)
+{
+    const Money wl = Money::fromInt(s.writeLeft);
+    const Money wt = Money::fromInt(s.writeTop);
+    Frame f;
+    f.x = (s.left - Money::fromInt(m.left)) + wl + Money::fromInt(c) * (s.width + s.gap);
+    f.y = (s.top - Money::fromInt(m.top)) + wt + Money::fromInt(r) * s.height;
+    f.width = std::max(Money(), s.width - wl - wl);
+    f.height = std::max(Money(), s.height - wt - wt);
+    return f;
+}
+
+QList<Line> LabelLines(const ds::ClientDataSet &row, bool customer, int fontSize)
+{
+    auto line = [](QString t, const QString &font, int points) {
+        if (t.isEmpty())
+            t = QStringLiteral(" ");
+        return Line{t + QStringLiteral("\r\n"), font, points};
+    };
+    QList<Line> lines;
+    lines << line(text(row, "YUBIN"), kPostalFont, fontSize);
+    lines << line(text(row, "ADDRESS1") + text(row, "ADDRESS2") + text(row, "ADDRESS3") + text(row, "ADDRESS4"),
+                  kTextFont, fontSize);
+    lines << line(text(row, "ADDRESS5"), kTextFont, fontSize);
+    lines << line(QStringLiteral(" "), kTextFont, 3);
+    lines << line(text(row, customer ? "CUST_NAME" : "HATTYUSAKI_NAME") + QStringLiteral("　") + text(row, "KEISYO"),
+                  kTextFont, fontSize);
+    if (customer)
+        lines << line(text(row, "M_SAKI"), kTextFont, fontSize);
+    return lines;
+}
+
+}  // namespace labels
