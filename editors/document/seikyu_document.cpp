@@ -574,7 +574,7 @@ bool TSeikyuDocument::A_ALL_RECALC()
 
 // ---------------------------------------------------------------- save, cancel
 
-bool TSeikyuDocument::A_SAVE(bool *refusedByUser)
+bool TSeikyuDocument::A_SAVE(bool *refusedByUser, bool report)
 {
     if (refusedByUser)
         *refusedByUser = false;
@@ -591,6 +591,8 @@ bool TSeikyuDocument::A_SAVE(bool *refusedByUser)
         return false;
     if (Commit())
         return true;
+    if (!report)
+        return false;
     doc::PromptRequest r;
     r.icon = doc::PromptIcon::Error;
     r.text = SaveErrorText;

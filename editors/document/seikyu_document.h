@@ -169,8 +169,10 @@ public:
     bool Error_Chk() const { return true; }
     // "保存": lock check, update-time check, commit. A failed commit shows
     // SaveErrorText and offers the export (OnExport on Yes); the edits and
-    // the undo list stay. `refusedByUser`: the user answered No.
-    bool A_SAVE(bool *refusedByUser = nullptr);
+    // the undo list stay. `refusedByUser`: the user answered No. A window
+    // that reports a failed commit itself passes `report` false, so the
+    // message and the offer come once.
+    bool A_SAVE(bool *refusedByUser = nullptr, bool report = true);
     std::function<void()> OnExport;
     // The auto-save tick: saves only an unlocked invoice with logged changes
     // while recording is on and no import runs; a locked one is left alone

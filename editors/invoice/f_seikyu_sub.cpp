@@ -63,6 +63,8 @@ public:
         Doc().MakeCurrent();
         return Doc().Open();
     }
+    // The frame reports a failed commit (once per auto-save run).
+    bool Save(bool *refused) override { return Doc().A_SAVE(refused, false); }
     // The line the opener asked for: its node focused, its page shown.
     tree::NodeId Locate() override
     {

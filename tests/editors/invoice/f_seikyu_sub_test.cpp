@@ -146,6 +146,28 @@ TEST_F(SeikyuSubTest, CtrlZRightAfterOpeningAsksNothing)
     w.close();
 }
 
+// A save that fails (the invoice deleted by another workstation) says so
+// once and offers the export once; the window and the edit stay.
+TEST_F(SeikyuSubTest, AFailedSaveSaysSoOnce)
+{
+    TF_seikyu_sub w(dm, lookup);
+    show(w);
+    type(w, "DBE_S_TITLE", QStringLiteral("Changed"));
+    exec("DELETE FROM T_SEIKYU_SUB");
+    exec("DELETE FROM T_SEIKYU");
+    shown.clear();
+    answers = {MessageBox::Result::Ok, MessageBox::Result::No};
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+S")));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("登録エラーが発生しました。")));
+    EXPECT_EQ(shown[1], QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.COMMIT_FLG);
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("DBE_S_TITLE"))->text(), QStringLiteral("Changed"));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
 TEST_F(SeikyuSubTest, ALockedInvoiceRefusesSavingAndTheDateWithItsMessage)
 {
     exec("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL");
