@@ -682,6 +682,14 @@ bool TF_tyumon_sub::CloseQuery()
     return true;
 }
 
+// Minimising the order minimises the whole program.
+void TF_tyumon_sub::changeEvent(QEvent *event)
+{
+    TEditorFrame::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && F_main && F_main->isVisible())
+        F_main->showMinimized();
+}
+
 void TF_tyumon_sub::closeEvent(QCloseEvent *event)
 {
     if (!CloseQuery()) {

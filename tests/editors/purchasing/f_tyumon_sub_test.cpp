@@ -3,6 +3,7 @@
 // question of a new order, a locked order under the keyboard, typed codes.
 
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "app/main/f_main.h"
 #include "editors/purchasing/tyumon_actions.h"
 
 #include "app/grid/multi_title_grid.h"
@@ -297,6 +298,19 @@ TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
     w.close();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(TyumonSubTest, MinimisingTheOrderMinimisesTheProgram)
+{
+    TF_main main(QStringList{});
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    w.showMinimized();
+    EXPECT_TRUE(main.isMinimized());
+    w.showNormal();
+    w.close();
 }
 
 // Codes show with their names; a code that names nothing clears its box;
