@@ -243,6 +243,11 @@ bool TSeikyuLineCommands::A_PRINTExecute()
         d.A_ALL_RECALC();
         d.PostAll();
     }
+    const TMainSettings &set = settings::Current();
+    if (!d.TANKA_KUBUN_CHECK(set.TANKA_KUBUN_CHECK_FLG == QLatin1String("True")) ||
+        !d.TAX_RITSU_CHECK(set.HOUTEI_TAX_RITSU_CHECK_FLG == QLatin1String("True")))
+        return false;
+    w_.update();
     // A preview still open is brought forward instead of a second one.
     if (F_preview_vb) {
         F_preview_vb->raise();

@@ -302,6 +302,19 @@ TEST_F(SeikyuLineCommandsTest, PrintFromTheMenuAndTheToolBarOpensThePreview)
     ASSERT_TRUE(choose(w, QStringLiteral("toolbar"), QStringLiteral("印刷 ［F11］")));
     EXPECT_EQ(seen.size(), 2);
 
+    // Tax-included unit prices ask first; No prints nothing.
+    settings::Current().TANKA_KUBUN_CHECK_FLG = QStringLiteral("True");
+    w.Document().Header().Edit();
+    w.Document().Header().FieldByName(QStringLiteral("TANKA_KUBUN")).SetAsString(QStringLiteral("税込"));
+    w.Document().Header().Post();
+    seen.clear();
+    shown.clear();
+    answers = {MessageBox::Result::No};
+    ASSERT_TRUE(choose(w, QStringLiteral("menu:ファイル"), QStringLiteral("印刷")));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(seen.isEmpty());
+    settings::Current().TANKA_KUBUN_CHECK_FLG = QStringLiteral("False");
+
     // A format printing only hidden levels, and no hidden level here.
     {
         fb::Statement q(dm.SQLC_DB,
