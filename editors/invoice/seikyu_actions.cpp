@@ -24,7 +24,7 @@ const window::ActionSet &ActionSet()
         {"A_EXPORT", "エクスポート", "Ctrl+E", "データをエクスポートします。", false, true},
         {"A_ADDRESS", "住所(&A)", "Alt+A", "顧客の住所を入力します。", false, false},
         {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, false},
-        {"A_APPEND", "行の追加", "Shift+F1", "", false, true},
+        {"A_APPEND", "行の追加", "Shift+F1", "", false, false},
         {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, false},
         {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
         {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},

@@ -1,5 +1,6 @@
 #include "editors/invoice/seikyu_line_commands.h"
 
+#include "app/grid/multi_title_grid.h"
 #include "app/print/ap_m.h"
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
@@ -60,6 +61,19 @@ TSeikyuLineCommands::TSeikyuLineCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
 {
     TSeikyuDocument &d = w_.Document();
     connectAction("A_INSERT", [&d] { return d.A_INSERT(); });
+    // The new line opens in the left grid for typing.
+    if (QAction *a = w_.Action(QStringLiteral("A_APPEND")))
+        connect(a, &QAction::triggered, this, [this, &d] {
+            if (!d.IsOpen() || w_.IsCoverShown())
+                return;
+            w_.DBGrid1->setFocus();
+            if (d.AppendLine() == tree::NoNode)
+                return;
+            w_.ShowLinesChanged();
+            w_.DBGrid1->setFocus();
+            w_.DBGrid1->SetSelectedIndex(0);
+            ActionControl();
+        });
     connectAction("A_DELETE", [this, &d] {
         QList<tree::NodeId> selected;
         for (const QModelIndex &i : w_.VST->selectionModel()->selectedRows())

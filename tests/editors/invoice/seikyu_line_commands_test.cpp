@@ -201,6 +201,13 @@ TEST_F(SeikyuLineCommandsTest, ClosingLinesFromTheMenuAndInsertDeleteAndMovesByK
     focusLine(w, QStringLiteral("A"));
     key(w, "F3");
     EXPECT_EQ(names(w), "B  小計 C");
+
+    // 行の追加: a new line after the last one of the level, open in the grid.
+    focusLine(w, QStringLiteral("B"));
+    ASSERT_TRUE(choose(w, kEdit, QStringLiteral("行の追加")));
+    EXPECT_EQ(names(w), "B  小計 C ");
+    EXPECT_EQ(w.Document().VST().Data(w.Document().VST().FocusedNode).R_KOMOKU_NAME, QString());
+    EXPECT_EQ(w.Document().VST().NextSibling(w.Document().VST().FocusedNode), tree::NoNode);
 }
 
 TEST_F(SeikyuLineCommandsTest, RowBufferCommandsWithTheirStatesAndCaptions)
