@@ -1,5 +1,6 @@
 #include "editors/document/seikyu_document.h"
 
+#include "editors/document/clipboard_rows.h"
 #include "editors/document/document_text.h"
 #include "editors/document/line_operations_impl.h"
 #include "editors/document/line_rows_p.h"
@@ -701,4 +702,30 @@ bool TSeikyuDocument::A_S_STR_TITLE_EDIT(const QStringList &titles)
     }
     h.Post();
     return true;
+}
+
+tree::NodeId TSeikyuDocument::AppendLine()
+{
+    ds::ClientDataSet &lines = Lines();
+    if (!IsOpen() || !Module().DB_CONNECT_CHK() || LockCheck(true) || !lines.Active())
+        return tree::NoNode;
+    const tree::NodeId n = tree_.FocusedNode;
+    if (n == tree::NoNode || !tree_.IsValid(n))
+        return tree::NoNode;
+    if (lines.State() == ds::DataSetState::Edit || lines.State() == ds::DataSetState::Insert)
+        lines.Post();
+    tree::NodeId last = n;
+    while (tree_.NextSibling(last) != tree::NoNode)
+        last = tree_.NextSibling(last);
+    if (tree_.Data(last).R_KUBUN_FLG == QStringLiteral("合計")) {
+        Prompts().warning(cliprows::TotalLineText);
+        return tree::NoNode;
+    }
+    RecordingOff off(*this);
+    A_SV_POINT();
+    FocusLine(last);
+    // The data module gives the line its ids and the tree its node after
+    // the focused one; the line stays open for typing.
+    lines.Append();
+    return tree_.FocusedNode;
 }

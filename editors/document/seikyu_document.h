@@ -194,6 +194,10 @@ public:
     // Each asks with No focused; true: go on. `statutoryCheck`:
     // HOUTEI_TAX_RITSU_CHECK_FLG is "True"; `checkOn`: TANKA_KUBUN_CHECK_FLG.
     bool TAX_RITSU_CHECK(bool statutoryCheck);
+    // "行の追加": a new line after the last line of the focused line's level,
+    // left open for typing (one undo step). Refused below a total line
+    // ("合計より下に行を追加することはできません。"). The new node, or none.
+    tree::NodeId AppendLine();
     bool TANKA_KUBUN_CHECK(bool checkOn);
 
     // ---- Document text file ----

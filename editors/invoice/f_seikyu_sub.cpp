@@ -10,6 +10,7 @@
 #include "editors/invoice/seikyu_actions.h"
 #include "editors/invoice/seikyu_cover.h"
 #include "editors/invoice/seikyu_grids.h"
+#include "editors/invoice/seikyu_line_commands.h"
 #include "editors/invoice/seikyu_pick_commands.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
@@ -115,6 +116,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     Grids = new window::TLineGrids(*this, seikyu_grid::Fields(), seikyu_grid::MakeHost(*this));
     new TSeikyuPickCommands(*this);
     attachPopups();
+    LineCommands = new seikyu::TSeikyuLineCommands(*this);
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
@@ -128,6 +130,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
 TF_seikyu_sub::~TF_seikyu_sub()
 {
     T_MITSUMORI_SELECT->stop();
+    doc_.OnActionControl = nullptr;
     // The grids ask the document while they live.
     delete Grids;
     Grids = nullptr;

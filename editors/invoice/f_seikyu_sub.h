@@ -21,6 +21,7 @@ class QTimer;
 class TDM_db_lookup;
 namespace seikyu {
 class SeikyuCommandSet;
+class TSeikyuLineCommands;
 }
 
 class TF_seikyu_sub : public window::TLineEditorWindow {
@@ -32,6 +33,8 @@ public:
     TSeikyuDocument &Document() { return doc_; }
     seikyu::SeikyuCommandSet *COMMANDS = nullptr;
     window::TLineGrids *Grids = nullptr;  // the line grids at work
+    seikyu::TSeikyuLineCommands *LineCommands = nullptr;
+    TDM_db_lookup &Lookup() const { return lookup_; }
     QAction *Action(const QString &name) const;
 
     // ---- Opening ----

@@ -1,0 +1,324 @@
+#include "editors/invoice/seikyu_line_commands.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "app/print/ap_m.h"
+#include "app/print/preview_vb.h"
+#include "app/settings/main_settings.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
+#include "data/modules/report_formats.h"
+#include "editors/invoice/f_seikyu_sub.h"
+#include "editors/invoice/seikyu_actions.h"
+#include "editors/window/read_dialogs.h"
+#include "platform/dataset/dataset.h"
+#include "platform/prompt/wait_cursor.h"
+#include "platform/tree/tree_model.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+
+namespace seikyu {
+
+namespace {
+
+const QString kTotal = QStringLiteral("合計");
+const QString kHiddenMark = QStringLiteral("○");
+const QString kHiddenOnly = QStringLiteral("●");
+
+QString text(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+}  // namespace
+
+const QString TSeikyuLineCommands::NoHiddenLevelText =
+    QStringLiteral("隠し階層が存在しません。書式の設定を見直してください");
+const QString TSeikyuLineCommands::NoFormatText = QStringLiteral("帳票書式が選ばれていません。");
+
+BufferEnabled DecideBuffer(const BufferState &s)
+{
+    BufferEnabled e;
+    if (!s.lines)
+        return e;
+    e.copy = e.cut = !s.total;
+    e.insert = s.entries > 0;
+    e.paste = !s.cut && s.entries == 1 && s.ordinary && !s.hasChildren;
+    return e;
+}
+
+QString CopyInsertCaption(bool cut) { return cut ? QStringLiteral("切り取った行の挿入") : QStringLiteral("コピーした行の挿入"); }
+
+TSeikyuLineCommands::TSeikyuLineCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
+{
+    TSeikyuDocument &d = w_.Document();
+    connectAction("A_INSERT", [&d] { return d.A_INSERT(); });
+    // The new line opens in the left grid for typing.
+    if (QAction *a = w_.Action(QStringLiteral("A_APPEND")))
+        connect(a, &QAction::triggered, this, [this, &d] {
+            if (!d.IsOpen() || w_.IsCoverShown())
+                return;
+            w_.DBGrid1->setFocus();
+            if (d.AppendLine() == tree::NoNode)
+                return;
+            w_.ShowLinesChanged();
+            w_.DBGrid1->setFocus();
+            w_.DBGrid1->SetSelectedIndex(0);
+            ActionControl();
+        });
+    connectAction("A_DELETE", [this, &d] {
+        QList<tree::NodeId> selected;
+        for (const QModelIndex &i : w_.VST->selectionModel()->selectedRows())
+            if (const tree::NodeId n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
+                selected << n;
+        return d.A_DELETE(selected, settings::Current().DELETE_KAKUNIN == QLatin1String("True"));
+    });
+    connectAction("A_MOVE_UP", [&d] { return d.A_MOVE_UP(); });
+    connectAction("A_MOVE_DOWN", [&d] { return d.A_MOVE_DOWN(); });
+    connectAction("A_SYOKEI", [&d] { return d.SYOKEI_SUB(); });
+    connectAction("A_GOKEI", [&d] { return d.GOKEI_SUB(); });
+    auto selected = [this] {
+        QList<tree::NodeId> nodes;
+        for (const QModelIndex &i : w_.VST->selectionModel()->selectedRows())
+            if (const tree::NodeId n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
+                nodes << n;
+        return nodes;
+    };
+    connectAction("A_REC_COPY", [&d, selected] { return d.A_REC_COPY(selected()); });
+    connectAction("A_REC_CUT", [&d, selected] { return d.A_REC_CUT(selected()); });
+    connectAction("A_REC_PASTE", [&d] { return d.A_REC_PASTE(); });
+    connectAction("A_REC_COPY_INSERT", [&d] { return d.A_REC_COPY_INSERT(); });
+    if (QAction *a = w_.Action(QStringLiteral("A_MITSUMORI_READ")))
+        connect(a, &QAction::triggered, this, &TSeikyuLineCommands::A_MITSUMORI_READExecute);
+    if (QAction *a = w_.Action(QStringLiteral("A_SEIKYU_READ")))
+        connect(a, &QAction::triggered, this, &TSeikyuLineCommands::A_SEIKYU_READExecute);
+    if (QAction *a = w_.Action(QStringLiteral("A_PRINT")))
+        connect(a, &QAction::triggered, this, [this] { A_PRINTExecute(); });
+
+    // The buffer commands follow the focused line, the page and the buffer.
+    d.OnActionControl = [this] { ActionControl(); };
+    connect(w_.VST->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ActionControl(); });
+    for (const char *menu : {"PM_VST", "PM_GRID"})
+        if (QMenu *m = w_.COMMANDS->Popups.value(QString::fromLatin1(menu)))
+            connect(m, &QMenu::aboutToShow, this, &TSeikyuLineCommands::ActionControl);
+    ActionControl();
+}
+
+void TSeikyuLineCommands::connectAction(const char *name, const std::function<bool()> &command)
+{
+    if (QAction *a = w_.Action(QString::fromLatin1(name)))
+        connect(a, &QAction::triggered, this, [this, command] { run(command); });
+}
+
+void TSeikyuLineCommands::run(const std::function<bool()> &command)
+{
+    if (!w_.Document().IsOpen() || w_.IsCoverShown())
+        return;
+    bool changed = false;
+    {
+        WaitCursor wait;
+        changed = command();
+    }
+    if (changed)
+        w_.ShowLinesChanged();
+    ActionControl();
+}
+
+void TSeikyuLineCommands::ActionControl()
+{
+    TSeikyuDocument &d = w_.Document();
+    TSeikyuTree &t = d.VST();
+    BufferState s;
+    const tree::NodeId n = t.FocusedNode;
+    s.lines = d.IsOpen() && !w_.IsCoverShown() && n != tree::NoNode && t.IsValid(n);
+    if (s.lines) {
+        const auto &data = t.Data(n);
+        s.total = data.R_KUBUN_FLG == kTotal;
+        s.ordinary = data.R_KUBUN_FLG.isEmpty() && data.R_KEIHI_RITSU.isZero();
+        s.hasChildren = t.HasChildren(n);
+    }
+    s.cut = d.CUT_FLG;
+    s.entries = static_cast<int>(d.SL_COPY_LIST.size());
+    const BufferEnabled e = DecideBuffer(s);
+    auto set = [this](const char *name, bool on) {
+        if (QAction *a = w_.Action(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    set("A_REC_COPY", e.copy);
+    set("A_REC_CUT", e.cut);
+    set("A_REC_COPY_INSERT", e.insert);
+    set("A_REC_PASTE", e.paste);
+    if (QAction *a = w_.Action(QStringLiteral("A_REC_COPY_INSERT")))
+        a->setText(CopyInsertCaption(s.cut));
+}
+
+// ---------------------------------------------------------------- reads
+
+void TSeikyuLineCommands::A_MITSUMORI_READExecute() { readLines(true); }
+void TSeikyuLineCommands::A_SEIKYU_READExecute() { readLines(false); }
+
+void TSeikyuLineCommands::readLines(bool estimate)
+{
+    TSeikyuDocument &d = w_.Document();
+    if (!d.IsOpen() || w_.IsCoverShown() || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK())
+        return;
+    std::unique_ptr<TReadLinesDialog> dlg;
+    if (estimate)
+        dlg = std::make_unique<TF_mitsumori_read>(d.Module(), w_.Lookup(), QString(), &w_);
+    else
+        dlg = std::make_unique<TF_seikyu_read>(d.Module(), w_.Lookup(), d.Header().Active() ? d.OPEN_S_ID : QString(),
+                                               &w_);
+    if (ShowDialog)
+        ShowDialog(*dlg);
+    else
+        dlg->exec();
+    w_.update();
+    if (!dlg->OK_FLG)
+        return;
+    bool changed = false;
+    {
+        WaitCursor wait;
+        // The read dataset stays open until the dialog goes.
+        if (estimate) {
+            if (d.A_REC_COPY_FROM_LIST(dlg->Tree()))
+                changed = d.A_REC_COPY_INSERT_FROM_LIST(dlg->Tree(), dlg->Lines());
+        } else if (d.A_REC_COPY_FROM_LIST_S(dlg->Tree())) {
+            changed = d.A_REC_COPY_INSERT_FROM_LIST_S(dlg->Tree(), dlg->Lines());
+        }
+        d.SL_COPY_LIST.clear();
+    }
+    if (changed)
+        w_.ShowLinesChanged();
+    ActionControl();
+}
+
+// ---------------------------------------------------------------- print
+
+bool TSeikyuLineCommands::chooseFormat()
+{
+    ds::ClientDataSet &h = w_.Document().Header();
+    if (!text(h, "FORMAT_NAME").isEmpty())
+        return true;
+    if (!PickLists)
+        return false;
+    PickRequest request;
+    request.call = report_formats::kInvoice;
+    request.locate = text(h, "FORMAT_ID");
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &w_);
+    // the list may have changed the formats
+    if (ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT)
+        format->Refresh();
+    w_.update();
+    if (!picked || picked->value.isEmpty())
+        return false;
+    if (h.State() != ds::DataSetState::Edit && h.State() != ds::DataSetState::Insert)
+        h.Edit();
+    h.FieldByName(QStringLiteral("FORMAT_ID")).SetAsString(picked->value);
+    h.Post();
+    return true;
+}
+
+bool TSeikyuLineCommands::templateExists()
+{
+    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
+    const QString taxPrint = text(w_.Document().Header(), "TAX_PRINT");
+    const QString path = report_formats::TemplatePath(report_formats::kInvoice, taxPrint, format);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return true;
+    MessageBox::error(taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path, &w_);
+    w_.update();
+    if (!EditFormat)
+        return false;
+    const QString formatId = text(*format, "FORMAT_ID");
+    if (!EditFormat(&w_, formatId))
+        return false;
+    format->Refresh();
+    format->Locate(QStringLiteral("FORMAT_ID"), formatId);
+    return true;
+}
+
+bool TSeikyuLineCommands::A_PRINTExecute()
+{
+    TSeikyuDocument &d = w_.Document();
+    if (printing_ || !d.IsOpen() || !d.Header().Active() || !d.Lines().Active())
+        return false;
+    if (d.LockSettingOn("PRINT_FLG") && d.LockCheck(true))
+        return false;
+    d.PostAll();
+    if (settings::Current().RECALC_FLG == QLatin1String("True")) {
+        d.A_ALL_RECALC();
+        d.PostAll();
+    }
+    const TMainSettings &set = settings::Current();
+    if (!d.TANKA_KUBUN_CHECK(set.TANKA_KUBUN_CHECK_FLG == QLatin1String("True")) ||
+        !d.TAX_RITSU_CHECK(set.HOUTEI_TAX_RITSU_CHECK_FLG == QLatin1String("True")))
+        return false;
+    w_.update();
+    // A preview still open is brought forward instead of a second one.
+    if (F_preview_vb) {
+        F_preview_vb->raise();
+        F_preview_vb->activateWindow();
+        return false;
+    }
+    if (!chooseFormat())
+        return false;
+    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
+    const QString formatId = text(d.Header(), "FORMAT_ID");
+    // Never the template of another format than the invoice's.
+    if (!format || !format->Active() || formatId.isEmpty() || !format->Locate(QStringLiteral("FORMAT_ID"), formatId)) {
+        MessageBox::error(NoFormatText, &w_);
+        return false;
+    }
+    if (!templateExists())
+        return false;
+    if (text(*format, "HIDE_CHILD_PRINT_FLG") == kHiddenOnly) {
+        // A heading marked to hide its children counts only when it has some.
+        const TSeikyuTree &t = d.VST();
+        bool hidden = false;
+        for (tree::NodeId n = t.First(); n != tree::NoNode && !hidden; n = t.Next(n))
+            hidden = t.Data(n).R_HIDE_CHILD_FLG == kHiddenMark && t.HasChildren(n);
+        if (!hidden) {
+            MessageBox::error(NoHiddenLevelText, &w_);
+            return false;
+        }
+    }
+    if (settings::Current().PRINT_BEFORE_SAVE_FLG == QLatin1String("True") && d.DATA_CHANGE_CHECK() &&
+        MessageBox::confirm(QStringLiteral("保存しますか？"), MessageBox::Buttons::YesNo, MessageBox::Result::Yes,
+                            &w_) == MessageBox::Result::Yes)
+        w_.A_SAVE();
+    w_.update();
+
+    printing_ = true;
+    // The focused line's page, its row and the focused control come back
+    // after the print.
+    const tree::NodeId node = d.VST().FocusedNode;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    auto restore = [&] {
+        if (node != tree::NoNode && d.VST().IsValid(node)) {
+            d.DataSetFilter(node);
+            d.DataSetLocate(node);
+            w_.showFocus();
+        }
+        if (focus)
+            focus->setFocus();
+    };
+    const bool ok = RunPrintJob(
+        &w_, MakePreview ? MakePreview : PreviewFactory(&MakePreviewWindow), report_formats::kInvoice,
+        [&](TF_ap_m &job) {
+            ds::ControlsOff controls(d.Lines());
+            job.A_SEIKYU(d);
+        },
+        true, restore);
+    printing_ = false;
+    return ok;
+}
+
+}  // namespace seikyu
