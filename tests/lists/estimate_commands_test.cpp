@@ -461,14 +461,14 @@ TEST_F(EstimateCommandsTest, ToolbarAndMenusInTheirOrder)
     EXPECT_EQ(texts(w->ToolBar->actions()),
               (QStringList{"新規 [F1]", "編集 ［F2］", "削除 ［F3］", "コピー ［F4］", "|", "実行予算(&Y)",
                            "請求書(&S)", "|", "工事(&K)", "|", "状況更新(&U)", "|", "抽出 ［F5］", "|",
-                           "表示列(&V)", "|", "Excel [F9]", "|", "閉じる ［F12］"}));
+                           "表示列(&V)", "|", "印刷(&P)", "Excel [F9]", "|", "閉じる ［F12］"}));
     QStringList menu;
     for (QAction *a : w->MainMenu->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(w->MainMenu->title(), QStringLiteral("見積書(&A)"));
     EXPECT_EQ(menu, (QStringList{"新規", "編集", "削除", "コピー", "-", "実行予算書", "-", "請求書を作成",
                                  "合計請求書を作成", "-", "工事", "-", "状況更新(&U)", "ロック", "-", "すべて選択", "-",
-                                 "抽出", "表示する列(&V)", "合計の表示", "登録順に並び替え", "-", "Excel出力", "-",
+                                 "抽出", "表示する列(&V)", "合計の表示", "登録順に並び替え", "-", "印刷", "一覧表（Excel）", "Excel出力", "-",
                                  "エクスポート", "-", "閉じる"}));
     EXPECT_EQ(commands(*w).A_LOCK_POPUP->menu()->actions(),
               (QList<QAction *>{commands(*w).A_LOCK, commands(*w).A_UNLOCK}));
