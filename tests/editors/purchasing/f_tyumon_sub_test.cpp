@@ -306,11 +306,9 @@ TEST_F(TyumonSubTest, MinimisingTheOrderMinimisesTheProgram)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     TF_tyumon_sub w(dm, lookup);
-    show(w);
+    EXPECT_FALSE(main.isMinimized());
     w.showMinimized();
     EXPECT_TRUE(main.isMinimized());
-    w.showNormal();
-    w.close();
 }
 
 // Codes show with their names; a code that names nothing clears its box;
