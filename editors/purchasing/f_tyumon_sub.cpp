@@ -68,56 +68,18 @@ private:
     QWidget &w_;
 };
 
-// What the window frame asks of the order.
-class TF_tyumon_sub::Doc : public window::IEditorDocument {
+// What the window frame asks of the order: the shared forwarders, with the
+// order made the current one before it opens.
+class TF_tyumon_sub::Doc : public window::EditorDocumentOf<TTyumonDocument> {
 public:
-    explicit Doc(TTyumonDocument &d) : d_(d) {}
+    using EditorDocumentOf::EditorDocumentOf;
     bool Open() override
     {
         d_.MakeCurrent();
         return d_.Open();
     }
-    bool IsOpen() const override { return d_.IsOpen(); }
-    void Close() override { d_.Close(); }
-    QString ErrorText() const override { return d_.ErrorText; }
-    ds::ClientDataSet &Header() const override { return d_.Header(); }
-    bool IsNew() const override { return d_.IS_NEW; }
-    void SetNew(bool isNew) override { d_.IS_NEW = isNew; }
-    bool Committed() const override { return d_.COMMIT_FLG; }
-    bool Saving() const override { return d_.ON_SAVE_FLG; }
-    bool Importing() const override { return d_.ON_IMPORT_FLG; }
-    bool Recording() const override { return d_.Recording(); }
-    bool Changed() const override { return d_.DATA_CHANGE_CHECK(); }
-    bool HasLoggedChanges() const override { return d_.HasLoggedChanges(); }
-    bool Locked() const override { return d_.LockCheck(false); }
-    void PostAll() override { d_.PostAll(); }
-    bool Lock() override { return d_.A_LOCK(); }
-    bool Unlock(const std::function<bool()> &askPassword) override { return d_.A_UNLOCK(askPassword); }
-    bool Undo() override { return d_.A_UNDO(); }
     // The frame reports a failed save itself.
     bool Save(bool *refused) override { return d_.A_SAVE(refused, false); }
-    bool Commit() override { return d_.Commit(); }
-    window::SaveAnswer SaveTimeCheck() override
-    {
-        switch (d_.SAVE_TIME_CHECK(true)) {
-        case doc::Answer::Yes:
-            return window::SaveAnswer::Yes;
-        case doc::Answer::No:
-            return window::SaveAnswer::No;
-        default:
-            return window::SaveAnswer::Cancel;
-        }
-    }
-    bool Cancel() override { return d_.CancelDocument(); }
-    // An order keeps no opening snapshot.
-    bool RestoreOpeningState() override { return false; }
-    bool WriteSnapshot(const QString &) override { return true; }
-    bool TaxRateDiffers() const override { return d_.TaxRateDiffers(); }
-    QString SaveErrorText() const override { return TTyumonDocument::SaveErrorText; }
-    QString DeleteErrorText() const override { return TTyumonDocument::DeleteErrorText; }
-
-private:
-    TTyumonDocument &d_;
 };
 
 TF_tyumon_sub::TF_tyumon_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
