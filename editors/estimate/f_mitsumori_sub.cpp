@@ -8,11 +8,12 @@
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grid_kind.h"
-#include "editors/estimate/mitsumori_line_commands.h"
-#include "editors/estimate/mitsumori_option_commands.h"
+#include "editors/estimate/komoku_no_dialog.h"
+#include "editors/window/line_commands.h"
+#include "editors/window/option_commands.h"
+#include "editors/window/line_settings.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
-#include "editors/estimate/mitsumori_line_settings.h"
-#include "editors/estimate/mitsumori_calc_commands.h"
+#include "editors/window/calc_commands.h"
 #include "editors/estimate/mitsumori_find_commands.h"
 #include "editors/estimate/mitsumori_pick_commands.h"
 #include "editors/estimate/mitsumori_header_commands.h"
@@ -88,13 +89,34 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     // window already has, by name.
     GridModes = new TMitsumoriGridModes(*this);
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
-    LineCommands = new mitsumori::TMitsumoriLineCommands(*this);
+    LineCommands = new window::TLineCommands(*this, lineOps_);
     Grids = MakeMitsumoriGrids(*this);
     Clipboard = new mitsumori::TMitsumoriClipboard(*this);
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
-    OptionCommands = new mitsumori::TMitsumoriOptionCommands(*this);
-    LineSettings = new mitsumori::TMitsumoriLineSettings(*this);
-    CalcCommands = new mitsumori::TMitsumoriCalcCommands(*this);
+    OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_BE_NEBIKI_CALC_NUKI"));
+    OptionCommands->AfterRounding = [this] { GridModes->A_UCHIWAKE_SUMMARY_CHANGE(); };
+    LineSettings = new window::TLineSettings(
+        *this, lineOps_,
+        {"M_NO", "DBE_M_NO",
+         {QStringLiteral("DBE_M_ROUMUHI"), QStringLiteral("DBE_Y_ROUMUHI"), QStringLiteral("DBE_M_ROUMUHI2"),
+          QStringLiteral("DBE_Y_ROUMUHI2")},
+         "A_M_DATE", "M_DATE", "DBE_M_DATE", QStringLiteral("見積日"),
+         QStringLiteral("見積日を入力します。　[F4]キーでカレンダーを表示します。")});
+    F_mitsumori_komoku_no = new TF_mitsumori_komoku_no(this);
+    LineSettings->AskNumbering = [this](int level) -> std::optional<window::Numbering> {
+        TF_mitsumori_komoku_no &dlg = *F_mitsumori_komoku_no;
+        dlg.L_LEVEL->setText(QString::number(level));
+        window::TLineSettings::Show(dlg);
+        if (!dlg.OK_FLG)
+            return std::nullopt;
+        return window::Numbering{[&dlg](int i) { return dlg.NumberText(i); }, dlg.Skip()};
+    };
+    CalcCommands = new window::TCalcCommands(*this, lineOps_, lookup_,
+                                             {{"M_SU", QStringLiteral("見積数量"), false},
+                                              {"Y_SU", QStringLiteral("実行数量"), false},
+                                              {"M_TANKA", QStringLiteral("見積単価"), true},
+                                              {"Y_TANKA", QStringLiteral("実行単価"), true}},
+                                             [this] { return Grids && Grids->MOVE_MODE; });
     FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
     HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
@@ -128,6 +150,9 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     OptionCommands = nullptr;
     delete LineSettings;
     LineSettings = nullptr;
+    // Before the window's widgets: the dialog writes its choices as it goes.
+    delete F_mitsumori_komoku_no;
+    F_mitsumori_komoku_no = nullptr;
     delete RecalcCommands;
     RecalcCommands = nullptr;
     delete CalcCommands;
@@ -297,6 +322,17 @@ void TF_mitsumori_sub::AttachGrids()
     GridModes->Attach();
     GridModes->A_GRID_MODE();
     Grids->Attach();
+}
+
+QAction *TF_mitsumori_sub::CommandAction(const QString &name) const
+{
+    return ACTIONS ? ACTIONS->Action(name) : nullptr;
+}
+
+void TF_mitsumori_sub::RefreshActions()
+{
+    if (ACTIONS)
+        ACTIONS->A_ACTION_CONTROL();
 }
 
 void TF_mitsumori_sub::AfterOpen()

@@ -7,6 +7,7 @@
 
 #include "editors/document/document_core.h"
 #include "editors/window/line_editor_window.h"
+#include "editors/window/line_operations.h"
 
 #include <functional>
 #include <optional>
@@ -28,12 +29,8 @@ class TMultiTitleJvDBGrid;
 }
 namespace mitsumori {
 class TMitsumoriActions;
-class TMitsumoriLineCommands;
 class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
-class TMitsumoriOptionCommands;
-class TMitsumoriLineSettings;
-class TMitsumoriCalcCommands;
 class TMitsumoriFindCommands;
 class TMitsumoriPickCommands;
 class TMitsumoriHeaderCommands;
@@ -45,7 +42,12 @@ class TMitsumoriOutputCommands;
 using grid::TMultiTitleJvDBGrid;
 namespace window {
 class TLineGrids;
+class TLineCommands;
+class TOptionCommands;
+class TLineSettings;
+class TCalcCommands;
 }
+class TF_mitsumori_komoku_no;
 using TMitsumoriGrids = window::TLineGrids;
 
 class TF_mitsumori_sub : public window::TLineEditorWindow {
@@ -59,17 +61,19 @@ public:
     // The action set, its enabling rules and the cover's small commands.
     mitsumori::TMitsumoriActions *ACTIONS = nullptr;
     // Insert, delete, move, closing lines, copy, cut and paste of lines.
-    mitsumori::TMitsumoriLineCommands *LineCommands = nullptr;
+    window::TLineCommands *LineCommands = nullptr;
     // Clipboard rows and the row copy of the grids.
     mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
     // Re-sum, bulk prices and quantities, goal-seek, default prices.
     mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
     // Calculation settings, the taxable flag of a line, the auto-save question.
-    mitsumori::TMitsumoriOptionCommands *OptionCommands = nullptr;
+    window::TOptionCommands *OptionCommands = nullptr;
     // Line settings, numbering, labour-cost edits, estimate date, "重複".
-    mitsumori::TMitsumoriLineSettings *LineSettings = nullptr;
+    window::TLineSettings *LineSettings = nullptr;
+    // The numbering dialog, made once with the editor: it keeps the choices.
+    TF_mitsumori_komoku_no *F_mitsumori_komoku_no = nullptr;
     // The formula calculator and the rounding calculator of a numeric cell.
-    mitsumori::TMitsumoriCalcCommands *CalcCommands = nullptr;
+    window::TCalcCommands *CalcCommands = nullptr;
     // The find and the expense-line dialog.
     mitsumori::TMitsumoriFindCommands *FindCommands = nullptr;
     // The pick lists of lines and header, the materials and F4.
@@ -145,6 +149,9 @@ public:
     static const QString ReOpenQuestionText;
     void A_TITLE_WRITE();
 
+    QAction *CommandAction(const QString &name) const override;
+    void RefreshActions() override;
+
     // Opens the editor of a command-line start (the hidden main window's
     // arguments) and ends the program when it closes.
     static void RegisterCommandLineStart();
@@ -167,6 +174,7 @@ private:
 
     TMitsumoriDocument doc_;
     window::LineDocumentOf<TMitsumoriDocument> edoc_{doc_};
+    window::LineOperationsOf<TMitsumoriDocument> lineOps_{doc_};
     TDM_db_m &m_;
     TDM_db_lookup &lookup_;
     QList<QObject *> coverBindings_;  // the view follows the document, not the reverse

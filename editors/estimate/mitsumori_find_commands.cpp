@@ -4,7 +4,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/keihi_dialog.h"
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_line_commands.h"
+#include "editors/window/line_commands.h"
 #include "editors/estimate/serch_dialog.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
@@ -52,8 +52,8 @@ TMitsumoriFindCommands::TMitsumoriFindCommands(TF_mitsumori_sub &w) : QObject(&w
 {
     if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_SERCH")))
         connect(a, &QAction::triggered, this, &TMitsumoriFindCommands::A_SERCHExecute);
-    if (editors_++ == 0 && !TMitsumoriLineCommands::AskKeihi)
-        TMitsumoriLineCommands::AskKeihi = static_cast<AskKeihiFn>(&TMitsumoriFindCommands::AskKeihi);
+    if (editors_++ == 0 && !window::TLineCommands::AskKeihi)
+        window::TLineCommands::AskKeihi = static_cast<AskKeihiFn>(&TMitsumoriFindCommands::AskKeihi);
 
     F_serch = new TF_serch(&w_);
     F_serch->OnSearch = [this](bool fromTop) { return Search(fromTop); };
@@ -61,9 +61,9 @@ TMitsumoriFindCommands::TMitsumoriFindCommands(TF_mitsumori_sub &w) : QObject(&w
 
 TMitsumoriFindCommands::~TMitsumoriFindCommands()
 {
-    if (--editors_ == 0 && TMitsumoriLineCommands::AskKeihi &&
-        TMitsumoriLineCommands::AskKeihi.target_type() == typeid(AskKeihiFn))
-        TMitsumoriLineCommands::AskKeihi = nullptr;
+    if (--editors_ == 0 && window::TLineCommands::AskKeihi &&
+        window::TLineCommands::AskKeihi.target_type() == typeid(AskKeihiFn))
+        window::TLineCommands::AskKeihi = nullptr;
     delete F_serch;
 }
 

@@ -6,7 +6,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
-#include "editors/estimate/mitsumori_line_settings.h"
+#include "editors/window/line_settings.h"
 #include "editors/estimate/mitsumori_output_commands.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
 #include "output/workbook/mobile_book.h"

@@ -16,6 +16,10 @@
 #include "app/settings/main_settings.h"
 #include "editors/window/command_table.h"
 #include "editors/window/grid_modes.h"
+#include "editors/window/calc_commands.h"
+#include "editors/window/line_commands.h"
+#include "editors/window/line_settings.h"
+#include "editors/window/option_commands.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
@@ -117,6 +121,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     new TSeikyuPickCommands(*this);
     attachPopups();
     LineCommands = new seikyu::TSeikyuLineCommands(*this);
+    wireLineCommands();
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
@@ -184,6 +189,45 @@ void TF_seikyu_sub::wireCommands()
     Action(QStringLiteral("A_TEIKA_VISIBLE"))->setChecked(TEIKA_VISIBLE_FLG);
     connect(Action(QStringLiteral("A_TEIKA_VISIBLE")), &QAction::triggered, this,
             [this](bool on) { A_TEIKA_VISIBLEExecute(on); });
+}
+
+// ---------------------------------------------------------------- shared line commands
+
+void TF_seikyu_sub::wireLineCommands()
+{
+    SharedLineCommands = new window::TLineCommands(*this, lineOps_);
+    OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_NEBIKI_CALC_NUKI"));
+    LineSettings = new window::TLineSettings(
+        *this, lineOps_,
+        {"S_NO", "DBE_S_NO", {QStringLiteral("DBE_S_ROUMUHI"), QStringLiteral("DBE_S_ROUMUHI2")}, nullptr, nullptr,
+         nullptr, QString(), QString(), true});
+    LineSettings->OnShown = [this] { Action(QStringLiteral("A_TITLE_WRITE"))->trigger(); };
+    CalcCommands = new window::TCalcCommands(
+        *this, lineOps_, lookup_,
+        {{"S_SU", QStringLiteral("請求数量"), false}, {"S_TANKA", QStringLiteral("請求単価"), true}},
+        [this] { return Grids && Grids->MOVE_MODE; });
+    connect(Action(QStringLiteral("A_KINGAKU_RECALC")), &QAction::triggered, this, [this] {
+        if (!doc_.IsOpen())
+            return;
+        doc_.A_KINGAKU_RECALC();
+        ShowLinesChanged();
+        RefreshActions();
+    });
+    // The caption follows the number and the work name.
+    connect(Action(QStringLiteral("A_TITLE_WRITE")), &QAction::triggered, this, [this] {
+        if (doc_.Header().Active())
+            setWindowTitle(doc_.A_TITLE_WRITE());
+    });
+    connect(&doc_.Header(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
+        if (f && (f->FieldName() == QLatin1String("S_NO") || f->FieldName() == QLatin1String("KOJI_NAME")))
+            Action(QStringLiteral("A_TITLE_WRITE"))->trigger();
+    });
+}
+
+void TF_seikyu_sub::RefreshActions()
+{
+    if (LineCommands)
+        LineCommands->ActionControl();
 }
 
 // ---------------------------------------------------------------- opening

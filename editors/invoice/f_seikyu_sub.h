@@ -10,6 +10,7 @@
 #include "editors/window/editor_document.h"
 #include "editors/window/line_editor_window.h"
 #include "editors/window/line_grids.h"
+#include "editors/window/line_operations.h"
 
 #include <QDate>
 
@@ -22,6 +23,12 @@ class TDM_db_lookup;
 namespace seikyu {
 class SeikyuCommandSet;
 class TSeikyuLineCommands;
+}
+namespace window {
+class TLineCommands;
+class TOptionCommands;
+class TLineSettings;
+class TCalcCommands;
 }
 
 class TF_seikyu_sub : public window::TLineEditorWindow {
@@ -36,6 +43,18 @@ public:
     seikyu::TSeikyuLineCommands *LineCommands = nullptr;
     TDM_db_lookup &Lookup() const { return lookup_; }
     QAction *Action(const QString &name) const;
+
+    // ---- The shared line commands ----
+    // Insert, delete, moves, closing lines and the row buffer.
+    window::TLineCommands *SharedLineCommands = nullptr;
+    // Calculation settings and the taxable flag of a line.
+    window::TOptionCommands *OptionCommands = nullptr;
+    // Line settings, numbering, labour-cost edits and "重複".
+    window::TLineSettings *LineSettings = nullptr;
+    // The formula calculator of a quantity or unit-price cell.
+    window::TCalcCommands *CalcCommands = nullptr;
+    QAction *CommandAction(const QString &name) const override { return Action(name); }
+    void RefreshActions() override;
 
     // ---- Opening ----
     struct OpenRequest {
@@ -117,6 +136,7 @@ private:
     class LineDocument;
     void buildCover();
     void wireCommands();
+    void wireLineCommands();
     void firstShowStep();
     void attachPopups();
     void startFirstShow();
@@ -125,6 +145,7 @@ private:
 
     TSeikyuDocument doc_;
     std::unique_ptr<LineDocument> edoc_;
+    window::LineOperationsOf<TSeikyuDocument> lineOps_{doc_};
     TDM_db_m &m_;
     TDM_db_lookup &lookup_;
     std::unique_ptr<Prompts> prompts_;

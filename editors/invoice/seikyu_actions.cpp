@@ -59,7 +59,7 @@ const window::ActionSet &ActionSet()
         {"A_NEBIKI_CALC_NUKI", "税抜合計", "", "税抜合計から値引金額を逆算します。", false, true},
         {"A_NEBIKI_CALC", "税込み合計", "", "税込み合計から値引金額を逆算します。", false, true},
         {"A_H_FUKURIHI", "法定福利費の設定", "", "法定福利費計算の設定を行います。", false, true},
-        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false, true},
+        {"A_HASU_SYORI", "計算方法の設定", "", "単価・端数処理方法を設定します。", false, false},
         {"A_LOCK", "ロック", "", "", false, false},
         {"A_UNLOCK", "解除", "", "", false, false},
         {"A_MEMO", "プロパティ", "", "プロパティを表示します。", false, true},
@@ -73,7 +73,7 @@ const window::ActionSet &ActionSet()
         {"A_SEIKYU_READ", "請求書", "", "請求書から内訳データを読込みます。", false, false},
         {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, true},
         {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "", false, true},
-        {"A_EDIT", "行の設定", "", "", false, true},
+        {"A_EDIT", "行の設定", "", "", false, false},
         {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, true},
         {"A_HYOSHI", "表紙(&H)", "", "", false, false},
         {"A_UCHIWAKE", "内訳(&U)", "", "", false, false},
@@ -96,8 +96,8 @@ const window::ActionSet &ActionSet()
         {"A_INS_COPY", "A_INS_COPY", "", "", false, false},
         {"A_CALCULATOR", "電卓", "", "", false, true},
         {"A_SYOKEIHI_LOAD", "諸経費行の修正", "", "", false, true},
-        {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", "", false, true},
-        {"A_KINGAKU_RECALC", "金額の再計算", "", "", false, true},
+        {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", "", false, false},
+        {"A_KINGAKU_RECALC", "金額の再計算", "", "", false, false},
         {"A_CALC_KISEIKYU", "既請求金額の集計", "", "", false, true},
         {"A_LOCATE", "A_LOCATE", "", "", false, false},
         {"A_RE_MAKE_VST", "A_RE_MAKE_VST", "", "", false, false},
@@ -110,6 +110,12 @@ const window::ActionSet &ActionSet()
         {"A_SYAIN_LIST", "A_SYAIN_LIST", "", "", false, false},
         {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", "", false, false},
         {"A_FORMAT_LIST", "A_FORMAT_LIST", "", "", false, false},
+        // Line settings, bulk edits and the number check (window/line_settings.h).
+        {"A_HIKAZEI_EDIT", "A_HIKAZEI_EDIT", "", "", false, false},
+        {"A_MATH", "A_MATH", "", "", false, false},
+        {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", "", false, false},
+        {"A_NO_CHECK", "A_NO_CHECK", "", "", false, false},
+        {"A_TITLE_WRITE", "A_TITLE_WRITE", "", "", false, false},
     };
     return set;
 }

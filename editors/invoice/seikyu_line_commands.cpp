@@ -60,7 +60,6 @@ QString CopyInsertCaption(bool cut) { return cut ? QStringLiteral("切り取っ�
 TSeikyuLineCommands::TSeikyuLineCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
 {
     TSeikyuDocument &d = w_.Document();
-    connectAction("A_INSERT", [&d] { return d.A_INSERT(); });
     // The new line opens in the left grid for typing.
     if (QAction *a = w_.Action(QStringLiteral("A_APPEND")))
         connect(a, &QAction::triggered, this, [this, &d] {
@@ -74,28 +73,6 @@ TSeikyuLineCommands::TSeikyuLineCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
             w_.DBGrid1->SetSelectedIndex(0);
             ActionControl();
         });
-    connectAction("A_DELETE", [this, &d] {
-        QList<tree::NodeId> selected;
-        for (const QModelIndex &i : w_.VST->selectionModel()->selectedRows())
-            if (const tree::NodeId n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
-                selected << n;
-        return d.A_DELETE(selected, settings::Current().DELETE_KAKUNIN == QLatin1String("True"));
-    });
-    connectAction("A_MOVE_UP", [&d] { return d.A_MOVE_UP(); });
-    connectAction("A_MOVE_DOWN", [&d] { return d.A_MOVE_DOWN(); });
-    connectAction("A_SYOKEI", [&d] { return d.SYOKEI_SUB(); });
-    connectAction("A_GOKEI", [&d] { return d.GOKEI_SUB(); });
-    auto selected = [this] {
-        QList<tree::NodeId> nodes;
-        for (const QModelIndex &i : w_.VST->selectionModel()->selectedRows())
-            if (const tree::NodeId n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
-                nodes << n;
-        return nodes;
-    };
-    connectAction("A_REC_COPY", [&d, selected] { return d.A_REC_COPY(selected()); });
-    connectAction("A_REC_CUT", [&d, selected] { return d.A_REC_CUT(selected()); });
-    connectAction("A_REC_PASTE", [&d] { return d.A_REC_PASTE(); });
-    connectAction("A_REC_COPY_INSERT", [&d] { return d.A_REC_COPY_INSERT(); });
     if (QAction *a = w_.Action(QStringLiteral("A_MITSUMORI_READ")))
         connect(a, &QAction::triggered, this, &TSeikyuLineCommands::A_MITSUMORI_READExecute);
     if (QAction *a = w_.Action(QStringLiteral("A_SEIKYU_READ")))
@@ -109,26 +86,6 @@ TSeikyuLineCommands::TSeikyuLineCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
     for (const char *menu : {"PM_VST", "PM_GRID"})
         if (QMenu *m = w_.COMMANDS->Popups.value(QString::fromLatin1(menu)))
             connect(m, &QMenu::aboutToShow, this, &TSeikyuLineCommands::ActionControl);
-    ActionControl();
-}
-
-void TSeikyuLineCommands::connectAction(const char *name, const std::function<bool()> &command)
-{
-    if (QAction *a = w_.Action(QString::fromLatin1(name)))
-        connect(a, &QAction::triggered, this, [this, command] { run(command); });
-}
-
-void TSeikyuLineCommands::run(const std::function<bool()> &command)
-{
-    if (!w_.Document().IsOpen() || w_.IsCoverShown())
-        return;
-    bool changed = false;
-    {
-        WaitCursor wait;
-        changed = command();
-    }
-    if (changed)
-        w_.ShowLinesChanged();
     ActionControl();
 }
 
@@ -156,6 +113,8 @@ void TSeikyuLineCommands::ActionControl()
     set("A_REC_CUT", e.cut);
     set("A_REC_COPY_INSERT", e.insert);
     set("A_REC_PASTE", e.paste);
+    // The line settings of a parent only on a line with children.
+    set("A_TENKI_KUBUN_EDIT", s.lines && s.hasChildren);
     if (QAction *a = w_.Action(QStringLiteral("A_REC_COPY_INSERT")))
         a->setText(CopyInsertCaption(s.cut));
 }

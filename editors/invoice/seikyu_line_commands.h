@@ -1,9 +1,8 @@
 #pragma once
-// The line commands of the invoice editor window: insert, delete, moves,
-// subtotal and total lines, the row buffer (copy, cut, insert, paste) with
-// the states of its four commands, the reads of an estimate's or another
-// invoice's lines, and the print. Each runs the document's operation and
-// then brings the tree view and the grids to the focused line.
+// What only the invoice editor window adds to the shared line commands
+// (editors/window/line_commands.h): "行の追加", the states and captions of
+// the four row-buffer commands, the reads of an estimate's or another
+// invoice's lines, and the print.
 
 #include "app/print/ap_m.h"
 
@@ -59,8 +58,6 @@ public:
     static const QString NoFormatText;
 
 private:
-    void run(const std::function<bool()> &command);
-    void connectAction(const char *name, const std::function<bool()> &command);
     void readLines(bool estimate);
     bool chooseFormat();
     bool templateExists();

@@ -77,6 +77,16 @@ public:
     // operations provide it).
     static inline std::function<void(TLineEditorWindow &, tree::NodeId)> CreateFirstChild;
 
+    // The kind's command of that name (its action set), for the shared
+    // commands; null when it has none.
+    virtual QAction *CommandAction(const QString &name) const
+    {
+        (void)name;
+        return nullptr;
+    }
+    // After a shared command: the kind's action states follow the lines.
+    virtual void RefreshActions() {}
+
 protected:
     // The derived window's constructor names its document (after its own
     // members exist): the tree view shows its tree.

@@ -5,7 +5,7 @@
 // full re-sum changes nothing), Escape in a cell, on the grids and in a
 // cover field of a new and an existing estimate, and the number cells.
 #include "editors/estimate/f_mitsumori_sub.h"
-#include "editors/estimate/mitsumori_line_commands.h"
+#include "editors/window/line_commands.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "platform/dataset/dataset.h"
@@ -494,7 +494,7 @@ TEST_F(UserDrivenEditorTest, ExpenseLineByDoubleClickAndTheGoalSeekByPriceKind)
          "KEIHI_RITSU, M_KEI) VALUES ('0000090108', '0000090001', '0000091108', '0000000000', 0, '経費(直前)', "
          "'諸経費', 10, 1500)");
     int asked = 0;
-    mitsumori::TMitsumoriLineCommands::AskKeihi = [&](QWidget *, const TMitsumoriDocument::KeihiValues &v, bool) {
+    window::TLineCommands::AskKeihi = [&](QWidget *, const TMitsumoriDocument::KeihiValues &v, bool) {
         ++asked;
         EXPECT_EQ(v.komokuName, QStringLiteral("諸経費"));
         return std::optional<TMitsumoriDocument::KeihiValues>();
@@ -516,7 +516,7 @@ TEST_F(UserDrivenEditorTest, ExpenseLineByDoubleClickAndTheGoalSeekByPriceKind)
         EXPECT_EQ(asked, 2);
         EXPECT_TRUE(w.close());
     }
-    mitsumori::TMitsumoriLineCommands::AskKeihi = nullptr;
+    window::TLineCommands::AskKeihi = nullptr;
     exec("UPDATE T_MITSUMORI SET TANKA_KUBUN = '税込'");
     TF_mitsumori_sub w(dm, lookup);
     show(w, QStringLiteral("0000090001"));

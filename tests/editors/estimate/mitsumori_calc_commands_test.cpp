@@ -2,7 +2,7 @@
 // platform: the formula calculator writes its result and, when asked, the
 // formula into the memo; the pop-up calculator's value goes through the
 // rounding dialog; neither opens where a line takes no typed number.
-#include "editors/estimate/mitsumori_calc_commands.h"
+#include "editors/window/calc_commands.h"
 
 #include "app/dialogs/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using mitsumori::TMitsumoriCalcCommands;
+using TMitsumoriCalcCommands = window::TCalcCommands;
 
 class CalcCommandsTest : public EditorWindowFixture {
 protected:

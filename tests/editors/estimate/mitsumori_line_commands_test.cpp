@@ -2,7 +2,7 @@
 // the offscreen platform: the tree view follows the changed lines, the copy
 // buffer reaches the enabling rules, and the first child waits for its
 // line-settings answer.
-#include "editors/estimate/mitsumori_line_commands.h"
+#include "editors/window/line_commands.h"
 
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
@@ -15,6 +15,7 @@
 #include "tests/editors/estimate/editor_fixture.h"
 
 using namespace mitsumori;
+using TMitsumoriLineCommands = window::TLineCommands;
 
 namespace {
 

@@ -2,14 +2,14 @@
 // offscreen platform: "行の設定" of a parent line and of a new lower level
 // through TF_tenki, "No" through its dialog, the labour-cost edits by
 // ROUMUHI_HOU, the estimate date through the calendar and the "重複" marker.
-#include "editors/estimate/mitsumori_line_settings.h"
+#include "editors/window/line_settings.h"
 
 #include "app/common/calendar_dialog.h"
 #include "app/dialogs/tenki_dialog.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/komoku_no_dialog.h"
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_line_commands.h"
+#include "editors/window/line_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
 #include "tests/editors/estimate/editor_fixture.h"
@@ -26,8 +26,8 @@
 
 namespace {
 
-using mitsumori::TMitsumoriLineCommands;
-using mitsumori::TMitsumoriLineSettings;
+using TMitsumoriLineCommands = window::TLineCommands;
+using TMitsumoriLineSettings = window::TLineSettings;
 
 class LineSettingsWindowTest : public EditorWindowFixture {
 protected:

@@ -3,7 +3,7 @@
 // by them, the taxable flag of a line as one undo step with the sums
 // following, the refusals (locked estimate, parent and summary lines), and
 // the first-use auto-save question.
-#include "editors/estimate/mitsumori_option_commands.h"
+#include "editors/window/option_commands.h"
 
 #include "app/dialogs/option_dialogs.h"
 #include "editors/estimate/f_mitsumori_sub.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using mitsumori::TMitsumoriOptionCommands;
+using TMitsumoriOptionCommands = window::TOptionCommands;
 
 class OptionCommandsTest : public EditorWindowFixture {
 protected:

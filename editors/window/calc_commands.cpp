@@ -1,11 +1,10 @@
-#include "editors/estimate/mitsumori_calc_commands.h"
+#include "editors/window/calc_commands.h"
 
 #include "app/dialogs/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "data/modules/dm_db_lookup.h"
-#include "editors/estimate/f_mitsumori_sub.h"
-#include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_grid_kind.h"
+#include "editors/window/line_editor_window.h"
+#include "editors/window/line_operations.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
@@ -17,33 +16,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace mitsumori {
+namespace window {
 
 namespace {
-
-bool isPriceColumn(const QString &field)
-{
-    return field == QLatin1String("M_TANKA") || field == QLatin1String("Y_TANKA");
-}
-
-bool isQuantityColumn(const QString &field)
-{
-    return field == QLatin1String("M_SU") || field == QLatin1String("Y_SU");
-}
-
-// The caption of the formula calculator: the column's title.
-QString columnCaption(const QString &field)
-{
-    if (field == QLatin1String("M_SU"))
-        return QStringLiteral("見積数量");
-    if (field == QLatin1String("Y_SU"))
-        return QStringLiteral("実行数量");
-    if (field == QLatin1String("M_TANKA"))
-        return QStringLiteral("見積単価");
-    if (field == QLatin1String("Y_TANKA"))
-        return QStringLiteral("実行単価");
-    return {};
-}
 
 void editLine(ds::ClientDataSet &lines)
 {
@@ -53,17 +28,19 @@ void editLine(ds::ClientDataSet &lines)
 
 }  // namespace
 
-TMitsumoriCalcCommands::TMitsumoriCalcCommands(TF_mitsumori_sub &w) : QObject(&w), w_(w)
+TCalcCommands::TCalcCommands(TLineEditorWindow &w, ILineOperations &d, TDM_db_lookup &lookup,
+                             std::vector<CalcColumn> columns, std::function<bool()> moveMode)
+    : QObject(&w), w_(w), d_(d), lookup_(lookup), columns_(std::move(columns)), moveMode_(std::move(moveMode))
 {
-    if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_MATH")))
+    if (QAction *a = w_.CommandAction(QStringLiteral("A_MATH")))
         connect(a, &QAction::triggered, this, [this] { A_MATHExecute(); });
-    if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_CALCULATOR")))
+    if (QAction *a = w_.CommandAction(QStringLiteral("A_CALCULATOR")))
         connect(a, &QAction::triggered, this, [this] { A_CALCULATORExecute(); });
 }
 
-TMitsumoriCalcCommands::~TMitsumoriCalcCommands() = default;
+TCalcCommands::~TCalcCommands() = default;
 
-void TMitsumoriCalcCommands::show(QDialog &dlg)
+void TCalcCommands::show(QDialog &dlg)
 {
     if (ShowDialog)
         ShowDialog(dlg);
@@ -71,46 +48,47 @@ void TMitsumoriCalcCommands::show(QDialog &dlg)
         dlg.exec();
 }
 
-bool TMitsumoriCalcCommands::cellAllowed(QString &field)
+const CalcColumn *TCalcCommands::cellAllowed()
 {
-    TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen() || d.LockCheck(true))
-        return false;
+    if (!d_.IsOpen() || d_.LockCheck(true))
+        return nullptr;
     grid::TMultiTitleJvDBGrid *g = w_.DBGrid2;
     QWidget *focus = QApplication::focusWidget();
     if (!g || !g->isVisible() || !(g->hasFocus() || (focus && g->isAncestorOf(focus))))
-        return false;
-    ds::ClientDataSet &lines = d.Lines();
+        return nullptr;
+    ds::ClientDataSet &lines = d_.Lines();
     if (!lines.Active() || lines.IsEmpty())
-        return false;
+        return nullptr;
     // Subtotal, total and expense lines take no numbers; a parent's prices
     // come from its children.
     if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty())
-        return false;
-    field = g->SelectedFieldName();
-    if (lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() > 0 && isPriceColumn(field))
-        return false;
+        return nullptr;
+    const QString field = g->SelectedFieldName();
     // The calculators serve the quantity and unit-price cells only.
-    return isQuantityColumn(field) || isPriceColumn(field);
+    for (const CalcColumn &c : columns_)
+        if (field == QLatin1String(c.field))
+            return lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() > 0 && c.price ? nullptr : &c;
+    return nullptr;
 }
 
-void TMitsumoriCalcCommands::moveOn()
+void TCalcCommands::moveOn()
 {
-    if (!w_.Grids || !w_.Grids->MOVE_MODE)
+    if (!moveMode_ || !moveMode_())
         return;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(w_.DBGrid2, &tab);
 }
 
-void TMitsumoriCalcCommands::A_MATHExecute()
+void TCalcCommands::A_MATHExecute()
 {
-    QString field;
-    if (!cellAllowed(field))
+    const CalcColumn *column = cellAllowed();
+    if (!column)
         return;
-    ds::ClientDataSet &lines = w_.Document().Lines();
-    const QString caption = columnCaption(field);
+    const QString field = QString::fromLatin1(column->field);
+    ds::ClientDataSet &lines = d_.Lines();
+    const QString caption = column->caption;
     TF_math dlg(&w_);
-    dlg.TANI = isQuantityColumn(field) ? lines.FieldByName(QStringLiteral("TANI")).AsString() : QStringLiteral("円");
+    dlg.TANI = !column->price ? lines.FieldByName(QStringLiteral("TANI")).AsString() : QStringLiteral("円");
     dlg.setWindowTitle(caption);
     show(dlg);
     w_.update();
@@ -128,23 +106,24 @@ void TMitsumoriCalcCommands::A_MATHExecute()
     moveOn();
 }
 
-void TMitsumoriCalcCommands::A_CALCULATORExecute()
+void TCalcCommands::A_CALCULATORExecute()
 {
-    QString field;
-    if (!cellAllowed(field))
+    const CalcColumn *column = cellAllowed();
+    if (!column)
         return;
-    ds::ClientDataSet &lines = w_.Document().Lines();
+    const QString field = QString::fromLatin1(column->field);
+    ds::ClientDataSet &lines = d_.Lines();
     const ds::Field &cell = lines.FieldByName(field);
     const std::optional<Money> start = cell.IsNull() ? std::nullopt : std::optional<Money>(cell.AsMoney());
     const std::optional<Money> value = Calculator ? Calculator(&w_, start) : calc::AskCalculatorValue(&w_, start);
     if (!value)
         return;
     QString companyKeiHasu;
-    if (ds::ClientDataSet *k = w_.Lookup().CDS_T_KAISYA; k && k->Active() && !k->IsEmpty())
+    if (ds::ClientDataSet *k = lookup_.CDS_T_KAISYA; k && k->Active() && !k->IsEmpty())
         companyKeiHasu = k->FieldByName(QStringLiteral("KEI_HASU")).AsString();
     TF_marume dlg(companyKeiHasu, &w_);
     dlg.OPEN_VAL = *value;
-    if (isPriceColumn(field))
+    if (column->price)
         dlg.RB_1->setChecked(true);
     show(dlg);
     w_.update();
@@ -155,4 +134,4 @@ void TMitsumoriCalcCommands::A_CALCULATORExecute()
     moveOn();
 }
 
-}  // namespace mitsumori
+}  // namespace window
