@@ -146,7 +146,7 @@ struct BenchEstimate {
     }
 };
 
-// The lines of estimate "0000000001" written in one transaction: add()
+// The lines of estimate (or invoice) "0000000001" written in one transaction: add()
 // stores a line with a made-up item, specification, quantity
 // (`quantityBase` + i % 4), unit price and amount, and returns its id.
 struct BenchLines {
@@ -155,15 +155,21 @@ struct BenchLines {
     double quantityBase;
     int next = 1;
 
-    BenchLines(fb::Connection &conn, double base)
-        : c(conn),
-          ins(begun(conn),
-              QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
-                             "CHILD_COUNT, KOMOKU_NAME, SHIYO, M_SU, TANI, M_TANKA, M_KEI, TENKI_KUBUN) VALUES (:ID, "
-                             "'0000000001', :ID, :P, :LV, :CC, :NAME, :SHIYO, :SU, '式', :T, :K, '単価')")),
-          quantityBase(base)
+    BenchLines(fb::Connection &conn, double base) : BenchLines(conn, base, EstimateLines) {}
+    // The same lines of another document kind: `insert` binds the same
+    // names (:ID, :P, :LV, :CC, :NAME, :SHIYO, :SU, :T, :K).
+    BenchLines(fb::Connection &conn, double base, const QString &insert)
+        : c(conn), ins(begun(conn), insert), quantityBase(base)
     {
     }
+    static inline const QString EstimateLines =
+        QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                       "CHILD_COUNT, KOMOKU_NAME, SHIYO, M_SU, TANI, M_TANKA, M_KEI, TENKI_KUBUN) VALUES (:ID, "
+                       "'0000000001', :ID, :P, :LV, :CC, :NAME, :SHIYO, :SU, '式', :T, :K, '単価')");
+    static inline const QString InvoiceLines =
+        QStringLiteral("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, "
+                       "KOMOKU_NAME, SHIYO, S_SU, TANI, S_TANKA, S_KEI) VALUES (:ID, '0000000001', :ID, :P, :LV, "
+                       ":CC, :NAME, :SHIYO, :SU, '式', :T, :K)");
     QString add(const QString &parent, int level, int children, int i)
     {
         const QString id = fb::formatId(next++);

@@ -1,4 +1,5 @@
 #include "editors/document/seikyu_document.h"
+#include "editors/document/save_report.h"
 
 #include "editors/document/clipboard_rows.h"
 #include "editors/document/document_text.h"
@@ -594,13 +595,7 @@ bool TSeikyuDocument::A_SAVE(bool *refusedByUser, bool report)
         return true;
     if (!report)
         return false;
-    doc::PromptRequest r;
-    r.icon = doc::PromptIcon::Error;
-    r.text = SaveErrorText;
-    r.detail = ErrorText;
-    Prompts().Show(r);
-    if (Prompts().yes(ExportOfferText) && OnExport)
-        OnExport();
+    doc::ReportSaveFailure(Prompts(), ErrorText, ExportOfferText, OnExport);
     return false;
 }
 

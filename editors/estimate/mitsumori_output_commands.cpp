@@ -10,6 +10,7 @@
 #include "editors/document/tax_checks.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
+#include "editors/window/output_steps.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/warm_office.h"
@@ -29,8 +30,6 @@ namespace mitsumori {
 
 namespace {
 
-const QString kHiddenMark = QStringLiteral("○");
-const QString kHiddenOnly = QStringLiteral("●");
 const QString kCall = QStringLiteral("見積書");
 const QString kXlsFolder = QStringLiteral("Mitsumori_XlsPath");
 const QString kPdfFolder = QStringLiteral("Mitsumori_PDFPath");
@@ -107,19 +106,7 @@ QString ProposedFileName(const QString &saveFileName, const QString &formatName,
     return name + suffix;
 }
 
-QString MissingTemplateText(const QString &taxPrint, const QString &path)
-{
-    return taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path;
-}
-
-bool HiddenLevelExists(const TMitsumoriTree &tree)
-{
-    // A heading marked to hide its children counts only when it has some.
-    for (PVirtualNode n = tree.First(); n != tree::NoNode; n = tree.Next(n))
-        if (tree.Data(n).R_HIDE_CHILD_FLG == kHiddenMark && tree.HasChildren(n))
-            return true;
-    return false;
-}
+bool HiddenLevelExists(const TMitsumoriTree &tree) { return window::HiddenLevelExists(tree); }
 
 // ---- Commands ----
 
@@ -188,56 +175,15 @@ bool TMitsumoriOutputCommands::TAX_RITSU_CHECK()
 
 bool TMitsumoriOutputCommands::TEMPLATE_EXIST_CHK()
 {
-    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
-    if (!format || !format->Active() || format->IsEmpty())
-        return false;
-    const QString taxPrint = text(w_.Document().Header(), "TAX_PRINT");
-    const QString path = report_formats::TemplatePath(report_formats::kEstimate, taxPrint, format);
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        return true;
-    MessageBox::error(MissingTemplateText(taxPrint, path), &w_);
-    w_.update();
-    if (!EditFormat)
-        return false;
-    const QString formatId = text(*format, "FORMAT_ID");
-    const bool saved = EditFormat(&w_, formatId);
-    w_.update();
-    if (!saved)
-        return false;
-    // The format as saved; the output goes on with it.
-    format->Refresh();
-    format->Locate(QStringLiteral("FORMAT_ID"), formatId);
-    return true;
+    return window::TemplateExists(w_, w_.Lookup(), report_formats::kEstimate, text(w_.Document().Header(), "TAX_PRINT"),
+                                  EditFormat);
 }
 
-bool TMitsumoriOutputCommands::HIDE_CHILD_EXIST_CHK() const
-{
-    return HiddenLevelExists(w_.Document().VST());
-}
+bool TMitsumoriOutputCommands::HIDE_CHILD_EXIST_CHK() const { return HiddenLevelExists(w_.Document().VST()); }
 
 bool TMitsumoriOutputCommands::chooseFormat()
 {
-    TMitsumoriDocument &d = w_.Document();
-    ds::ClientDataSet &h = d.Header();
-    if (!text(h, "FORMAT_NAME").isEmpty())
-        return true;
-    if (!PickLists)
-        return false;
-    PickRequest request;
-    request.call = kCall;
-    request.locate = text(h, "FORMAT_ID");
-    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &w_);
-    // the list may have changed the formats
-    if (ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT)
-        format->Refresh();
-    w_.update();
-    if (!picked || picked->value.isEmpty())
-        return false;
-    if (h.State() != ds::DataSetState::Edit && h.State() != ds::DataSetState::Insert)
-        h.Edit();
-    h.FieldByName(QStringLiteral("FORMAT_ID")).SetAsString(picked->value);
-    h.Post();
-    return true;
+    return window::ChooseFormat(w_, w_.Document().Header(), w_.Lookup(), kCall);
 }
 
 bool TMitsumoriOutputCommands::prepare(const char *lockFlag)
@@ -262,16 +208,10 @@ bool TMitsumoriOutputCommands::prepare(const char *lockFlag)
     }
     if (!chooseFormat())
         return false;
-    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
-    const QString formatId = text(d.Header(), "FORMAT_ID");
     // Never the template of another format than the estimate's.
-    if (!format || !format->Active() || formatId.isEmpty() || !format->Locate(QStringLiteral("FORMAT_ID"), formatId)) {
-        MessageBox::error(NoFormatText, &w_);
+    if (!window::LocateFormat(w_, d.Header(), w_.Lookup()) || !TEMPLATE_EXIST_CHK())
         return false;
-    }
-    if (!TEMPLATE_EXIST_CHK())
-        return false;
-    if (text(*format, "HIDE_CHILD_PRINT_FLG") == kHiddenOnly && !HIDE_CHILD_EXIST_CHK()) {
+    if (window::PrintsHiddenOnly(w_.Lookup()) && !HIDE_CHILD_EXIST_CHK()) {
         MessageBox::error(NoHiddenLevelText, &w_);
         return false;
     }

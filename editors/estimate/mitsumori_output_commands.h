@@ -12,6 +12,7 @@
 // "Mitsumori_PDFPath".
 
 #include "app/print/ap_m.h"
+#include "editors/window/output_steps.h"
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/money.h"
 #include "platform/office/office.h"
@@ -47,7 +48,7 @@ QString TaxRateQuestion(const TaxRateFacts &facts);
 // characters no file name may hold are dropped.
 QString ProposedFileName(const QString &saveFileName, const QString &formatName, const QString &mNo,
                          const QString &kojiName, const QString &suffix);
-QString MissingTemplateText(const QString &taxPrint, const QString &path);
+using window::MissingTemplateText;
 // Whether some line lies under a heading marked "○" (its children hidden).
 bool HiddenLevelExists(const TMitsumoriTree &tree);
 

@@ -120,13 +120,7 @@ const window::ActionSet &ActionSet()
     return set;
 }
 
-const ActionSpec *FindSpec(const QString &name)
-{
-    for (const ActionSpec &s : ActionSet())
-        if (name == QLatin1String(s.name))
-            return &s;
-    return nullptr;
-}
+const ActionSpec *FindSpec(const QString &name) { return window::FindSpec(ActionSet(), name); }
 
 const window::CommandTable &CommandPlaces()
 {

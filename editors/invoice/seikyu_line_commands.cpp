@@ -10,6 +10,7 @@
 #include "data/modules/report_formats.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_actions.h"
+#include "editors/window/output_steps.h"
 #include "editors/window/read_dialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/prompt/wait_cursor.h"
@@ -29,8 +30,6 @@ namespace seikyu {
 namespace {
 
 const QString kTotal = QStringLiteral("合計");
-const QString kHiddenMark = QStringLiteral("○");
-const QString kHiddenOnly = QStringLiteral("●");
 
 QString text(const ds::ClientDataSet &set, const char *field)
 {
@@ -161,49 +160,6 @@ void TSeikyuLineCommands::readLines(bool estimate)
 
 // ---------------------------------------------------------------- print
 
-bool TSeikyuLineCommands::chooseFormat()
-{
-    ds::ClientDataSet &h = w_.Document().Header();
-    if (!text(h, "FORMAT_NAME").isEmpty())
-        return true;
-    if (!PickLists)
-        return false;
-    PickRequest request;
-    request.call = report_formats::kInvoice;
-    request.locate = text(h, "FORMAT_ID");
-    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &w_);
-    // the list may have changed the formats
-    if (ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT)
-        format->Refresh();
-    w_.update();
-    if (!picked || picked->value.isEmpty())
-        return false;
-    if (h.State() != ds::DataSetState::Edit && h.State() != ds::DataSetState::Insert)
-        h.Edit();
-    h.FieldByName(QStringLiteral("FORMAT_ID")).SetAsString(picked->value);
-    h.Post();
-    return true;
-}
-
-bool TSeikyuLineCommands::templateExists()
-{
-    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
-    const QString taxPrint = text(w_.Document().Header(), "TAX_PRINT");
-    const QString path = report_formats::TemplatePath(report_formats::kInvoice, taxPrint, format);
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        return true;
-    MessageBox::error(taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path, &w_);
-    w_.update();
-    if (!EditFormat)
-        return false;
-    const QString formatId = text(*format, "FORMAT_ID");
-    if (!EditFormat(&w_, formatId))
-        return false;
-    format->Refresh();
-    format->Locate(QStringLiteral("FORMAT_ID"), formatId);
-    return true;
-}
-
 bool TSeikyuLineCommands::A_PRINTExecute()
 {
     TSeikyuDocument &d = w_.Document();
@@ -227,27 +183,14 @@ bool TSeikyuLineCommands::A_PRINTExecute()
         F_preview_vb->activateWindow();
         return false;
     }
-    if (!chooseFormat())
-        return false;
-    ds::ClientDataSet *format = w_.Lookup().CDS_T_FORMAT;
-    const QString formatId = text(d.Header(), "FORMAT_ID");
     // Never the template of another format than the invoice's.
-    if (!format || !format->Active() || formatId.isEmpty() || !format->Locate(QStringLiteral("FORMAT_ID"), formatId)) {
-        MessageBox::error(NoFormatText, &w_);
+    if (!window::ChooseFormat(w_, d.Header(), w_.Lookup(), report_formats::kInvoice) ||
+        !window::LocateFormat(w_, d.Header(), w_.Lookup()) ||
+        !window::TemplateExists(w_, w_.Lookup(), report_formats::kInvoice, text(d.Header(), "TAX_PRINT"), EditFormat))
         return false;
-    }
-    if (!templateExists())
+    if (window::PrintsHiddenOnly(w_.Lookup()) && !window::HiddenLevelExists(d.VST())) {
+        MessageBox::error(NoHiddenLevelText, &w_);
         return false;
-    if (text(*format, "HIDE_CHILD_PRINT_FLG") == kHiddenOnly) {
-        // A heading marked to hide its children counts only when it has some.
-        const TSeikyuTree &t = d.VST();
-        bool hidden = false;
-        for (tree::NodeId n = t.First(); n != tree::NoNode && !hidden; n = t.Next(n))
-            hidden = t.Data(n).R_HIDE_CHILD_FLG == kHiddenMark && t.HasChildren(n);
-        if (!hidden) {
-            MessageBox::error(NoHiddenLevelText, &w_);
-            return false;
-        }
     }
     if (settings::Current().PRINT_BEFORE_SAVE_FLG == QLatin1String("True") && d.DATA_CHANGE_CHECK() &&
         MessageBox::confirm(QStringLiteral("保存しますか？"), MessageBox::Buttons::YesNo, MessageBox::Result::Yes,

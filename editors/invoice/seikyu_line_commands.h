@@ -59,8 +59,6 @@ public:
 
 private:
     void readLines(bool estimate);
-    bool chooseFormat();
-    bool templateExists();
 
     TF_seikyu_sub &w_;
     bool printing_ = false;

@@ -18,20 +18,12 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class QWidget;
-namespace window {
-struct CommandEntry;
-}
+#include "editors/window/command_table.h"
 
 namespace tyumon {
 
-struct ActionSpec {
-    const char *name;
-    const char *caption;
-    const char *key;   // "" for none
-    const char *hint;  // "" for none
-    bool editKey;      // the key is taken away while a grid cell is edited
-    bool later;        // what runs it is not built yet: shown, disabled
-};
+// The order's commands are window command entries (editors/window).
+using ActionSpec = window::ActionSpec;
 // Every command of the editor, those with keys first.
 const std::vector<ActionSpec> &ActionSet();
 const ActionSpec *FindSpec(const QString &name);

@@ -1,4 +1,5 @@
 #include "editors/purchasing/tyumon_document.h"
+#include "editors/document/save_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -353,13 +354,7 @@ bool TTyumonDocument::A_SAVE(bool *refusedByUser, bool report)
         return true;
     if (!report)
         return false;
-    doc::PromptRequest r;
-    r.icon = doc::PromptIcon::Error;
-    r.text = SaveErrorText;
-    r.detail = ErrorText;
-    Prompts().Show(r);
-    if (Prompts().yes(ExportOfferText) && OnExport)
-        OnExport();
+    doc::ReportSaveFailure(Prompts(), ErrorText, ExportOfferText, OnExport);
     return false;
 }
 

@@ -178,6 +178,14 @@ void DisableLater(const QHash<QString, QAction *> &actions, const ActionSet &spe
                 a->setEnabled(false);
 }
 
+const ActionSpec *FindSpec(const ActionSet &specs, const QString &name)
+{
+    for (const ActionSpec &s : specs)
+        if (name == QLatin1String(s.name))
+            return &s;
+    return nullptr;
+}
+
 void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)
 {
     auto *box = qobject_cast<QBoxLayout *>(window.layout());

@@ -45,6 +45,9 @@ void SetEditKeys(const QHash<QString, QAction *> &actions, const ActionSet &spec
 // Disables the commands marked later.
 void DisableLater(const QHash<QString, QAction *> &actions, const ActionSet &specs);
 
+// The entry of the command `name`; null when the set has none.
+const ActionSpec *FindSpec(const ActionSet &specs, const QString &name);
+
 // One place of one command. `where` is
 //   "menu:<top>/<sub>/..."  an entry of the menu bar (submenus by caption),
 //   "toolbar"               a button of the tool bar,

@@ -41,7 +41,7 @@ QVariant money(const Money &m)
 EstimatePrint::EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                              ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                              QString &printSheet, int incY)
-    : TreeDocument(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
+    : DocumentPrint(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
       doc_(doc),
       kaisya_(kaisya),
       kojiCd_(std::move(kojiCd))
@@ -56,25 +56,6 @@ ds::ClientDataSet &EstimatePrint::header() const
 ds::ClientDataSet &EstimatePrint::lines() const
 {
     return doc_.Lines();
-}
-
-void EstimatePrint::Run()
-{
-    Opening();
-    Cover();
-    Breakdown();
-}
-
-void EstimatePrint::Opening()
-{
-    tankaFlg_ = FormatOn("TANKA_FLG");
-    // Printing only the hidden levels makes no cover page: its lines then
-    // start on the breakdown sheet, so that the first block begins a page
-    // instead of writing to none.
-    if (FormatOn("DTL_ON_HYOSHI_FLG") && FormatText("HIDE_CHILD_PRINT_FLG") != QStringLiteral("●"))
-        HYOSHI_SET();
-    else
-        UCHIWAKE_SET();
 }
 
 std::vector<int> EstimatePrint::BlockList() const

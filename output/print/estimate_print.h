@@ -19,27 +19,21 @@ class TMitsumoriDocument;
 
 namespace tplprint {
 
-class EstimatePrint : public TreeDocument {
+class EstimatePrint : public DocumentPrint {
 public:
     // `kojiCd`: the project code of a project id ("" when none).
     EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                   std::function<QString(const QString &)> kojiCd, int &Y, QString &PRINT_SHEET, int INC_Y);
 
-    // Everything after the print job's set-up: the opening, the cover, the
-    // breakdown with the closing lines, the last page ended.
-    void Run();
-
-    // The pieces of Run, in their order.
-    // The unit-price switch and the sheet the output starts on.
-    void Opening();
+    // The pieces of Run (DocumentPrint), in their order.
     // The cover page from "表紙" with its variables (none in the mode that
     // prints only the hidden levels); left open for the breakdown.
-    void Cover();
+    void Cover() override;
     // The blocks: for each, the absolute pre-order index of its first node.
     std::vector<int> BlockList() const;
     // The block loop, the closing lines after the level-0 block, and the
     // last page ended.
-    void Breakdown();
+    void Breakdown() override;
     // The closing lines (only for an estimate that is not a unit-price one).
     void ClosingLines() override;
 
@@ -59,7 +53,6 @@ protected:
     TMitsumoriDocument &doc_;
     ds::ClientDataSet &kaisya_;
     std::function<QString(const QString &)> kojiCd_;
-    bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
 };
 
 // The blocks of an estimate's breakdown over its tree: the absolute

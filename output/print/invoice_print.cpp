@@ -25,7 +25,7 @@ const QStringList &keiCells()
 InvoicePrint::InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format,
                            ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                            QString &printSheet, int incY)
-    : TreeDocument(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
+    : DocumentPrint(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
       doc_(doc),
       kaisya_(kaisya),
       kojiCd_(std::move(kojiCd))
@@ -35,25 +35,6 @@ InvoicePrint::InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientD
 ds::ClientDataSet &InvoicePrint::header() const
 {
     return doc_.Header();
-}
-
-void InvoicePrint::Run()
-{
-    Opening();
-    Cover();
-    Breakdown();
-}
-
-void InvoicePrint::Opening()
-{
-    tankaFlg_ = FormatOn("TANKA_FLG");
-    // Printing only the hidden levels makes no cover page: the lines then
-    // start on the breakdown sheet, so that the first block begins a page
-    // instead of writing to none.
-    if (FormatOn("DTL_ON_HYOSHI_FLG") && FormatText("HIDE_CHILD_PRINT_FLG") != QStringLiteral("●"))
-        HYOSHI_SET();
-    else
-        UCHIWAKE_SET();
 }
 
 void InvoicePrint::Cover()

@@ -20,27 +20,21 @@ class TSeikyuDocument;
 
 namespace tplprint {
 
-class InvoicePrint : public TreeDocument {
+class InvoicePrint : public DocumentPrint {
 public:
     // `kojiCd`: the project code of a project id ("" when none).
     InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                  std::function<QString(const QString &)> kojiCd, int &Y, QString &PRINT_SHEET, int INC_Y);
 
-    // Everything after the print job's set-up: the opening, the cover, the
-    // breakdown with the closing lines, the last page ended.
-    void Run();
-
-    // The pieces of Run, in their order.
-    // The unit-price switch and the sheet the lines start on.
-    void Opening();
+    // The pieces of Run (DocumentPrint), in their order.
     // The cover page from "表紙" (none in the mode that prints only the
     // hidden levels); left open for the breakdown.
-    void Cover();
+    void Cover() override;
     // The blocks: for each, the absolute pre-order index of its first node.
     std::vector<int> BlockList() const;
     // The block loop, the closing lines after the top-level block, and the
     // last page ended.
-    void Breakdown();
+    void Breakdown() override;
     // The closing lines: the table of the invoice's price kind (with or
     // without tax), then the advance payments and the amount now billed.
     void ClosingLines() override;
@@ -60,7 +54,6 @@ protected:
     TSeikyuDocument &doc_;
     ds::ClientDataSet &kaisya_;
     std::function<QString(const QString &)> kojiCd_;
-    bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
 };
 
 }  // namespace tplprint

@@ -232,4 +232,16 @@ void TreeDocument::welfareBreakdown(const ds::ClientDataSet &h, const QStringLis
     }
 }
 
+void DocumentPrint::Opening()
+{
+    tankaFlg_ = FormatOn("TANKA_FLG");
+    // Printing only the hidden levels makes no cover page: the lines then
+    // start on the breakdown sheet, so that the first block begins a page
+    // instead of writing to none.
+    if (FormatOn("DTL_ON_HYOSHI_FLG") && FormatText("HIDE_CHILD_PRINT_FLG") != QStringLiteral("●"))
+        HYOSHI_SET();
+    else
+        UCHIWAKE_SET();
+}
+
 }  // namespace tplprint

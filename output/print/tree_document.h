@@ -117,4 +117,32 @@ private:
     void welfareBreakdown(const ds::ClientDataSet &header, const QStringList &sides);
 };
 
+// A document printed in the same three steps, whatever its kind: the
+// opening (the unit-price switch and the sheet the lines start on), the
+// cover page and the breakdown with its closing lines.
+class DocumentPrint : public TreeDocument {
+public:
+    using TreeDocument::TreeDocument;
+
+    // Everything after the print job's set-up: the opening, the cover, the
+    // breakdown with the closing lines, the last page ended.
+    void Run()
+    {
+        Opening();
+        Cover();
+        Breakdown();
+    }
+    // The unit-price switch and the sheet the output starts on.
+    void Opening();
+    // The cover page from "表紙" (none in the mode that prints only the
+    // hidden levels); left open for the breakdown.
+    virtual void Cover() = 0;
+    // The block loop, the closing lines after the top-level block, and the
+    // last page ended.
+    virtual void Breakdown() = 0;
+
+protected:
+    bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
+};
+
 }  // namespace tplprint

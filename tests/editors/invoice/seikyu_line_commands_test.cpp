@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "tests/editors/estimate/editor_fixture.h"
+#include "tests/editors/invoice/seikyu_window_steps.h"
 #include "tests/support/menu_walker.h"
 
 using seikyu::TSeikyuLineCommands;
@@ -140,32 +141,10 @@ protected:
             out << (t.Data(n).R_KUBUN_FLG.isEmpty() ? t.Data(n).R_KOMOKU_NAME : t.Data(n).R_KUBUN_FLG);
         return out.join(u' ');
     }
-    static void focusLine(TF_seikyu_sub &w, const QString &name)
-    {
-        TSeikyuTree &t = w.Document().VST();
-        for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
-            if (t.Data(n).R_KOMOKU_NAME == name) {
-                w.Document().FocusLine(n);
-                w.showFocus();
-                w.VST->setFocus();
-                return;
-            }
-        FAIL() << name.toStdString();
-    }
-    // Runs the entry a user finds at `where` under `caption`; false when it
-    // is not there or not offered.
+    static void focusLine(TF_seikyu_sub &w, const QString &name) { seikyu_steps::focusLine(w, name); }
     static bool choose(TF_seikyu_sub &w, const QString &where, const QString &caption)
     {
-        menuwalk::MenuWalker walker(w);
-        if (where == u"toolbar" ? !walker.WalkToolBar() : !walker.WalkMenuBar())
-            return false;
-        QApplication::setActiveWindow(&w);
-        for (const menuwalk::Found &f : walker.Find(caption))
-            if (f.where == where && f.enabled && f.action) {
-                f.action->trigger();
-                return true;
-            }
-        return false;
+        return seikyu_steps::choose(w, where, caption);
     }
     static void key(TF_seikyu_sub &w, const char *sequence)
     {

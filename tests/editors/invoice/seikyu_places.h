@@ -30,7 +30,7 @@ inline std::vector<menuwalk::Expect> placesTable()
         {"税抜合計", F + "/値引額の調整", off},
         {"税込み合計", F + "/値引額の調整", off},
         {"法定福利費の設定", F, off},
-        {"計算方法の設定", F, off},
+        {"計算方法の設定", F, on},
         {"ロック", F + "/ロック", on},
         {"解除", F + "/ロック", on},
         {"プロパティ", F, off},

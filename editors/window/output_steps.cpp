@@ -1,0 +1,96 @@
+#include "editors/window/output_steps.h"
+
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/pick_lists.h"
+#include "data/modules/report_formats.h"
+#include "platform/dataset/dataset.h"
+#include "platform/ui/message_box.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace window {
+
+namespace {
+
+QString text(const ds::ClientDataSet &set, const char *field)
+{
+    const ds::Field *f = set.FindField(QString::fromLatin1(field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+}  // namespace
+
+const QString NoFormatText = QStringLiteral("帳票書式が選ばれていません。");
+const QString NoHiddenLevelText = QStringLiteral("隠し階層が存在しません。書式の設定を見直してください");
+
+QString MissingTemplateText(const QString &taxPrint, const QString &path)
+{
+    return taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path;
+}
+
+bool ChooseFormat(QWidget &owner, ds::ClientDataSet &h, TDM_db_lookup &lookup, const QString &call)
+{
+    if (!text(h, "FORMAT_NAME").isEmpty())
+        return true;
+    if (!PickLists)
+        return false;
+    PickRequest request;
+    request.call = call;
+    request.locate = text(h, "FORMAT_ID");
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &owner);
+    // the list may have changed the formats
+    if (ds::ClientDataSet *format = lookup.CDS_T_FORMAT)
+        format->Refresh();
+    owner.update();
+    if (!picked || picked->value.isEmpty())
+        return false;
+    if (h.State() != ds::DataSetState::Edit && h.State() != ds::DataSetState::Insert)
+        h.Edit();
+    h.FieldByName(QStringLiteral("FORMAT_ID")).SetAsString(picked->value);
+    h.Post();
+    return true;
+}
+
+bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup)
+{
+    ds::ClientDataSet *format = lookup.CDS_T_FORMAT;
+    const QString formatId = text(header, "FORMAT_ID");
+    if (!format || !format->Active() || formatId.isEmpty() || !format->Locate(QStringLiteral("FORMAT_ID"), formatId)) {
+        MessageBox::error(NoFormatText, &owner);
+        return false;
+    }
+    return true;
+}
+
+bool TemplateExists(QWidget &owner, TDM_db_lookup &lookup, const QString &kind, const QString &taxPrint,
+                    const EditFormatFn &editFormat)
+{
+    ds::ClientDataSet *format = lookup.CDS_T_FORMAT;
+    if (!format || !format->Active() || format->IsEmpty())
+        return false;
+    const QString path = report_formats::TemplatePath(kind, taxPrint, format);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return true;
+    MessageBox::error(MissingTemplateText(taxPrint, path), &owner);
+    owner.update();
+    if (!editFormat)
+        return false;
+    const QString formatId = text(*format, "FORMAT_ID");
+    const bool saved = editFormat(&owner, formatId);
+    owner.update();
+    if (!saved)
+        return false;
+    // The format as saved; the output goes on with it.
+    format->Refresh();
+    format->Locate(QStringLiteral("FORMAT_ID"), formatId);
+    return true;
+}
+
+bool PrintsHiddenOnly(TDM_db_lookup &lookup)
+{
+    const ds::ClientDataSet *format = lookup.CDS_T_FORMAT;
+    return format && text(*format, "HIDE_CHILD_PRINT_FLG") == QStringLiteral("●");
+}
+
+}  // namespace window
