@@ -41,6 +41,7 @@ TFindDialog::TFindDialog(const FindDialogKind &kind, QWidget *owner) : QDialog(o
     E_NAME = new ui::ButtonEdit(this);
     E_NAME->setObjectName(QStringLiteral("E_NAME"));
     E_NAME->setMaxLength(400);
+    E_NAME->setToolTip(QStringLiteral("検索文字列を入力します。"));
     MainHelpers::SetImeMode(E_NAME, imOpen);
     connect(E_NAME, &ui::ButtonEdit::buttonClicked, this, &TFindDialog::Pick);
 

@@ -508,7 +508,7 @@ TEST_F(SeikyuDialogsTest, FindWalksIntoCollapsedBranchesAndShowsTheLinesPage)
         }
         click(f.B_CLOSE);
     };
-    QTest::keySequence(w.VST, QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(choose(w, QStringLiteral("menu:編集"), QStringLiteral("検索")));
     EXPECT_FALSE(commands(w).F_seikyu_serch->isVisible());
 }
 
