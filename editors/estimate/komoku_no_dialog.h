@@ -1,62 +1,16 @@
 #pragma once
-// TF_mitsumori_komoku_no ("No 一括設定"): how the numbers of one page of
-// the estimate are written (ten styles) and which lines get one. The editor
-// makes it once; the choices are kept in the settings from one editor to
-// the next.
+// TF_mitsumori_komoku_no ("No 一括設定"): the numbering dialog of the
+// estimate.
 
 #include "editors/document/document_core.h"
+#include "editors/window/komoku_no_dialog.h"
 
-#include <QDialog>
+const window::NumberDialogKind &EstimateNumberDialog();
 
-#include <vector>
-
-class QLabel;
-class QPushButton;
-class QRadioButton;
-
-class TF_mitsumori_komoku_no : public QDialog {
+class TF_mitsumori_komoku_no : public window::TNumberDialog {
     Q_OBJECT
-
 public:
     explicit TF_mitsumori_komoku_no(QWidget *owner = nullptr);
-    ~TF_mitsumori_komoku_no() override;
 
-    // Key of the kept choices (values RB and SKIP: the names of the radios).
-    static QString RegistryKey();
-
-    // True only after OK.
-    bool OK_FLG = false;
-
-    // " No の種類 "
-    QRadioButton *RB_SU = nullptr;
-    QRadioButton *RB_A = nullptr;
-    QRadioButton *RB_AS = nullptr;
-    QRadioButton *RB_ROMA = nullptr;
-    QRadioButton *RB_ROMAS = nullptr;
-    QRadioButton *RB_KANA = nullptr;
-    QRadioButton *RB_KANAS = nullptr;
-    QRadioButton *RB_SU_KAKKO = nullptr;
-    QRadioButton *RB_SU_KAKKO2 = nullptr;
-    QRadioButton *RB_NONE = nullptr;
-    // " 設定する行 "
-    QRadioButton *RB_M_SU = nullptr;
-    QRadioButton *RB_M_KEI = nullptr;
-    QRadioButton *RB_NO_SKIP = nullptr;
-    // The focused line's level, set by the editor before showing.
-    QLabel *L_LEVEL = nullptr;
-    QPushButton *Button1 = nullptr;  // OK
-    QPushButton *Button2 = nullptr;  // キャンセル
-
-    // The number text of the chosen style for the n-th numbered line.
-    QString NumberText(int n) const;
-    TMitsumoriDocument::NumberSkip Skip() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QRadioButton *style(const char *name, const char *caption);
-    QRadioButton *checkedStyle() const;
-
-    std::vector<QRadioButton *> styles_;
+    static QString RegistryKey() { return EstimateNumberDialog().RegistryKey(); }
 };

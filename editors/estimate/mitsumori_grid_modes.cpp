@@ -164,44 +164,13 @@ std::optional<bool> EllipsisShown(const QString &fieldName, const QString &kubun
 
 // ---------------------------------------------------------------- the chooser
 
-TF_mitsumori_view_column::TF_mitsumori_view_column(QWidget *parent) : QDialog(parent)
+TF_mitsumori_view_column::TF_mitsumori_view_column(QWidget *parent)
+    : TViewColumnDialog({QStringLiteral("F_mitsumori_view_column"), QStringLiteral(" グリッドの表示項目 "),
+                         QStringLiteral(" ツリーの表示項目 "), QStringLiteral("見積数量(&C)"),
+                         QStringLiteral("見積金額(&D)"), true,
+                         {mitsumori_modes::OrderMY, mitsumori_modes::OrderYM}},
+                        parent)
 {
-    setObjectName(QStringLiteral("F_mitsumori_view_column"));
-    setWindowTitle(QStringLiteral("表示項目"));
-    auto *layout = new QVBoxLayout(this);
-    auto box = [&](QCheckBox *&slot, const char *name, const QString &caption, QLayout *into) {
-        slot = new QCheckBox(caption, this);
-        slot->setObjectName(QString::fromLatin1(name));
-        into->addWidget(slot);
-    };
-    auto *gridGroup = new QGroupBox(QStringLiteral(" グリッドの表示項目 "), this);
-    auto *gl = new QVBoxLayout(gridGroup);
-    box(CB_MITSUMORI, "CB_MITSUMORI", QStringLiteral("見積金額(&E)"), gl);
-    CB_MITSUMORI->setChecked(true);
-    CB_MITSUMORI->setEnabled(false);
-    box(CB_TEIKA, "CB_TEIKA", QStringLiteral("定価(&F)"), gl);
-    box(CB_YOSAN, "CB_YOSAN", QStringLiteral("実行金額(&G)"), gl);
-    box(CB_HATTYUSAKI, "CB_HATTYUSAKI", QStringLiteral("予定発注先(&H)"), gl);
-    box(CB_SYUKEI_NAME, "CB_SYUKEI_NAME", QStringLiteral("集計分類(&S)"), gl);
-    layout->addWidget(gridGroup);
-    auto *treeGroup = new QGroupBox(QStringLiteral(" ツリーの表示項目 "), this);
-    auto *tl = new QVBoxLayout(treeGroup);
-    box(CB_V_KOMOKU_NAME_FLG, "CB_V_KOMOKU_NAME_FLG", QStringLiteral("No.・項目(&A)"), tl);
-    box(CB_V_SHIYO_FLG, "CB_V_SHIYO_FLG", QStringLiteral("規格・摘要(&B)"), tl);
-    box(CB_V_M_SU_FLG, "CB_V_M_SU_FLG", QStringLiteral("見積数量(&C)"), tl);
-    box(CB_V_M_KEI_FLG, "CB_V_M_KEI_FLG", QStringLiteral("見積金額(&D)"), tl);
-    layout->addWidget(treeGroup);
-    auto *orderGroup = new QGroupBox(QStringLiteral(" グリッドの入力順 "), this);
-    auto *ol = new QVBoxLayout(orderGroup);
-    CB_JYUN = new QComboBox(orderGroup);
-    CB_JYUN->setObjectName(QStringLiteral("CB_JYUN"));
-    CB_JYUN->addItems({mitsumori_modes::OrderMY, mitsumori_modes::OrderYM});
-    ol->addWidget(CB_JYUN);
-    layout->addWidget(orderGroup);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 }
 
 bool TF_mitsumori_view_column::Run()

@@ -8,6 +8,7 @@
 // tables of cases); TMitsumoriGridModes applies them to an editor window.
 
 #include "editors/window/grid_modes.h"
+#include "editors/window/view_column_dialog.h"
 
 #include <QDialog>
 #include <QFont>
@@ -58,20 +59,10 @@ std::optional<bool> EllipsisShown(const QString &fieldName, const QString &kubun
 }  // namespace mitsumori_modes
 
 // The column chooser: grid columns, tree texts and the input order.
-class TF_mitsumori_view_column : public QDialog {
+class TF_mitsumori_view_column : public window::TViewColumnDialog {
     Q_OBJECT
 public:
     explicit TF_mitsumori_view_column(QWidget *parent = nullptr);
-    QCheckBox *CB_TEIKA = nullptr;
-    QCheckBox *CB_MITSUMORI = nullptr;  // always ticked and disabled
-    QCheckBox *CB_YOSAN = nullptr;
-    QCheckBox *CB_HATTYUSAKI = nullptr;
-    QCheckBox *CB_SYUKEI_NAME = nullptr;
-    QCheckBox *CB_V_KOMOKU_NAME_FLG = nullptr;
-    QCheckBox *CB_V_SHIYO_FLG = nullptr;
-    QCheckBox *CB_V_M_SU_FLG = nullptr;
-    QCheckBox *CB_V_M_KEI_FLG = nullptr;
-    QComboBox *CB_JYUN = nullptr;
     // Runs the dialog; true on OK. Tests answer it through Answer.
     bool Run();
     static inline std::function<bool(TF_mitsumori_view_column &)> Answer;

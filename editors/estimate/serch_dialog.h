@@ -1,54 +1,19 @@
 #pragma once
-// TF_serch ("検索"): finds a text in one column of the open estimate's
-// lines. The editor makes it once and keeps it, so the column and the text
-// stay from one use to the next; each search moves the editor behind the
-// dialog, which stays open until closed.
+// TF_serch ("検索"): the find dialog of the estimate.
 
 #include "editors/document/document_core.h"
+#include "editors/window/serch_dialog.h"
 
-#include <QDialog>
-#include <QString>
+const window::FindDialogKind &EstimateFindDialog();
 
-#include <functional>
-
-class QComboBox;
-class QPushButton;
-namespace ui {
-class ButtonEdit;
-}
-
-class TF_serch : public QDialog {
+class TF_serch : public window::TFindDialog {
     Q_OBJECT
-
 public:
     explicit TF_serch(QWidget *owner = nullptr);
 
-    QComboBox *CB_COLUMN = nullptr;  // "項目", "規格・摘要", "単位", "備考"
-    ui::ButtonEdit *E_NAME = nullptr;
-    QPushButton *B_SERCH = nullptr;  // "先頭から検索(&F)"
-    QPushButton *B_NEXT = nullptr;   // "次を検索(&N)"
-    QPushButton *B_CLOSE = nullptr;  // "閉じる(&C)"
-
-    // The chosen column.
-    TMitsumoriDocument::FindColumn Column() const;
-
-    // Runs a search in the editor: from the first line (fromTop) or from
-    // the line after the focused one; true when a line was found (and
-    // shown). Set by the editor.
-    std::function<bool(bool fromTop)> OnSearch;
-
-    void B_SERCHClick();
-    void B_NEXTClick();
-    // The pick list of the chosen column; its choice becomes the text.
-    void Pick();
-
-    static const QString EmptyText;     // "検索文字列を入力して下さい。"
-    static const QString NotFoundText;  // "内訳にありません。"
-    static const QString EndText;       // "最後まで検索しました。"
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void search(bool fromTop);
+    // The chosen column as the estimate's find takes it.
+    TMitsumoriDocument::FindColumn Column() const
+    {
+        return static_cast<TMitsumoriDocument::FindColumn>(ChosenColumn());
+    }
 };

@@ -9,6 +9,7 @@
 #include "editors/document/prompts.h"
 #include "editors/invoice/seikyu_actions.h"
 #include "editors/invoice/seikyu_cover.h"
+#include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/invoice/seikyu_grids.h"
 #include "editors/invoice/seikyu_line_commands.h"
 #include "editors/invoice/seikyu_pick_commands.h"
@@ -122,6 +123,8 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     attachPopups();
     LineCommands = new seikyu::TSeikyuLineCommands(*this);
     wireLineCommands();
+    // The dialogs and the commands that open them.
+    new seikyu::TSeikyuDialogCommands(*this);
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),

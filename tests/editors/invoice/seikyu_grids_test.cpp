@@ -351,7 +351,7 @@ TEST_F(SeikyuGridsTest, ThePopUpsHoldTheirCommandsAndTheGridsIsOffWhileACellIsEd
         {"行の挿入", G, on},         {"小計", G + "/計の追加", on}, {"行のクリア", G, off},
         {"コピーした行の貼り付け", G, off}, {"マスタリスト・電卓", G, either}, {"複写", G, off},
         {"上位の階層", V, on},         {"前の内訳", V, on},          {"合計", V + "/計の追加", on},
-        {"ツリーをすべて展開", V, on},    {"表示項目の設定", V, off},
+        {"ツリーをすべて展開", V, on},    {"表示項目の設定", V, on},
     };
     const QStringList problems = walker.Check(table);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
