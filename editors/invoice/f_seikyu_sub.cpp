@@ -10,6 +10,7 @@
 #include "editors/invoice/seikyu_actions.h"
 #include "editors/invoice/seikyu_cover.h"
 #include "editors/invoice/seikyu_grids.h"
+#include "editors/invoice/seikyu_header_commands.h"
 #include "editors/invoice/seikyu_line_commands.h"
 #include "editors/invoice/seikyu_pick_commands.h"
 #include "app/common/main_helpers.h"
@@ -117,6 +118,12 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     new TSeikyuPickCommands(*this);
     attachPopups();
     LineCommands = new seikyu::TSeikyuLineCommands(*this);
+    seikyu::BuildFooter(P_FOOTER, doc_.Header(), [this](const char *name) {
+        if (QAction *a = Action(QString::fromLatin1(name)))
+            a->trigger();
+    });
+    // After the line commands: the whole rule table decides what is offered.
+    HeaderCommands = new seikyu::TSeikyuHeaderCommands(*this);
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
@@ -130,6 +137,8 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
 TF_seikyu_sub::~TF_seikyu_sub()
 {
     T_MITSUMORI_SELECT->stop();
+    delete HeaderCommands;
+    HeaderCommands = nullptr;
     doc_.OnActionControl = nullptr;
     // The grids ask the document while they live.
     delete Grids;
@@ -138,6 +147,19 @@ TF_seikyu_sub::~TF_seikyu_sub()
 }
 
 QAction *TF_seikyu_sub::Action(const QString &name) const { return COMMANDS ? COMMANDS->Action(name) : nullptr; }
+
+void TF_seikyu_sub::A_ACTION_CONTROL()
+{
+    if (HeaderCommands)
+        HeaderCommands->A_ACTION_CONTROL();
+}
+
+void TF_seikyu_sub::AfterOpen()
+{
+    TLineEditorWindow::AfterOpen();
+    if (HeaderCommands)
+        HeaderCommands->Loaded();
+}
 
 void TF_seikyu_sub::buildCover()
 {
