@@ -1,5 +1,6 @@
 #include "editors/invoice/seikyu_header_commands.h"
 
+#include "app/common/main_helpers.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
@@ -25,7 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QComboBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QPalette>
 #include <QTimer>
 #include <QToolButton>
@@ -215,6 +219,8 @@ TSeikyuHeaderCommands::TSeikyuHeaderCommands(TF_seikyu_sub &w) : QObject(&w), w_
             box->addWidget(Image1);
     }
 
+    installFieldKeys();
+
     TSeikyuDocument &d = w_.Document();
     d.OnActionControl = [this] { A_ACTION_CONTROL(); };
     connect(&d.Header(), &ds::ClientDataSet::fieldChanged, this,
@@ -239,6 +245,59 @@ TSeikyuHeaderCommands::TSeikyuHeaderCommands(TF_seikyu_sub &w) : QObject(&w), w_
         if (now && (now == &w_ || w_.isAncestorOf(now)))
             A_ACTION_CONTROL();
     });
+}
+
+const std::vector<std::pair<const char *, int>> &TSeikyuHeaderCommands::CoverImeModes()
+{
+    static const std::vector<std::pair<const char *, int>> modes = {
+        {"DBE_S_TITLE", imOpen},      {"DBE_S_NO", imClose},        {"DBE_CUST_NAME", imOpen},
+        {"DBE_KEISYO", imOpen},       {"DBE_S_SAKI", imOpen},       {"DBE_TEL", imClose},
+        {"DBE_FAX", imClose},         {"DBE_KOJI_NAME", imOpen},    {"DBE_KOJI_BASYO", imOpen},
+        {"DBE_S_KOMOKU1", imOpen},    {"DBE_S_KOMOKU2", imOpen},    {"DBE_S_KOMOKU3", imOpen},
+        {"DBE_S_KOMOKU4", imOpen},    {"DBE_S_KOMOKU5", imOpen},    {"DBE_S_KOMOKU6", imOpen},
+        {"DBE_S_DATE", imClose},      {"DBE_JYOKYO_FLG", imClose},  {"DBE_KOJI_ID", imClose},
+        {"DBE_SYAIN_ID", imClose},    {"DBE_FORMAT_ID", imClose},   {"DBM_S_KOMOKU7", imOpen},
+        {"DBM_S_KOMOKU8", imOpen},    {"DBE_S_KOMOKU8", imOpen},    {"DBE_TAX_RITSU3", imClose},
+        {"DBM_S_BIKOU", imOpen},
+    };
+    return modes;
+}
+
+// The cover's and the footer's fields: the input method of each, the
+// focus colour, and Up and Down moving between them.
+void TSeikyuHeaderCommands::installFieldKeys()
+{
+    for (const auto &[name, mode] : CoverImeModes())
+        if (auto *f = w_.findChild<QWidget *>(QString::fromLatin1(name)))
+            MainHelpers::SetImeMode(f, static_cast<TImeMode>(mode));
+    for (const char *area : {"P_OMOTE", "P_FOOTER"}) {
+        QWidget *root = w_.findChild<QWidget *>(QString::fromLatin1(area));
+        if (!root)
+            continue;
+        MainHelpers::InstallFieldBehaviours(root);
+        for (QWidget *f : root->findChildren<QWidget *>())
+            if (qobject_cast<QLineEdit *>(f) || qobject_cast<QComboBox *>(f))
+                f->installEventFilter(this);
+    }
+}
+
+bool TSeikyuHeaderCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || key->modifiers() != Qt::NoModifier)
+        return QObject::eventFilter(watched, event);
+    auto *field = qobject_cast<QWidget *>(watched);
+    // The line edit of a combo box speaks for its box.
+    if (field && qobject_cast<QComboBox *>(field->parentWidget()))
+        field = field->parentWidget();
+    if (!field)
+        return false;
+    QKeyEvent tab(QEvent::KeyPress, key->key() == Qt::Key_Down ? Qt::Key_Tab : Qt::Key_Backtab,
+                  key->key() == Qt::Key_Down ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(field, &tab);
+    return true;
 }
 
 window::ActionContext TSeikyuHeaderCommands::Context() const

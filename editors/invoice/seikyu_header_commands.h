@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QObject>
 #include <QString>
 
@@ -74,7 +76,15 @@ public:
 
     QLabel *Image1 = nullptr;
 
+    // The input method of each cover field.
+    static const std::vector<std::pair<const char *, int>> &CoverImeModes();
+
+protected:
+    // Up and Down move between the cover's and the footer's fields.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void installFieldKeys();
     void onHeaderField(const QString &field);
     void setFieldColor(const QString &edit, const QColor &color);
 

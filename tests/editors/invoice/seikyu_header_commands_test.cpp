@@ -9,6 +9,9 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
+#include "app/common/main_helpers.h"
+#include "app/grid/multi_title_grid.h"
+#include "app/settings/main_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,6 +137,7 @@ public:
     {
         asked << kind;
         located << r.locate;
+        filters << r.filter;
         if (row.isEmpty())
             return std::nullopt;
         PickResult p;
@@ -145,6 +149,7 @@ public:
     QVariantMap row;
     QList<PickKind> asked;
     QStringList located;
+    QStringList filters;
 };
 
 class SeikyuHeaderCommandsTest : public EditorWindowFixture {
@@ -368,6 +373,59 @@ TEST_F(SeikyuHeaderCommandsTest, NegativeTotalsAreRedOnBothTabsAndRecalcComesFro
     EXPECT_EQ(shown, QStringList{TSeikyuDocument::RecalcChangedText});
     EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("SASHIHIKI")).AsMoney(),
               w.Document().Header().FieldByName(QStringLiteral("S_KEI_KOMI")).AsMoney() - Money::fromInt(3000));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+TEST_F(SeikyuHeaderCommandsTest, CoverFieldsMoveByUpAndDownWithTheirInputMethodAndFocusColour)
+{
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    auto *cust = w.findChild<QLineEdit *>(QStringLiteral("DBE_CUST_NAME"));
+    auto *keisyo = w.findChild<QLineEdit *>(QStringLiteral("DBE_KEISYO"));
+    ASSERT_TRUE(cust && keisyo);
+    QTest::mouseClick(cust, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), cust);
+    EXPECT_EQ(cust->palette().color(QPalette::Base), settings::ToQColor(settings::Current().EnterColor));
+    QTest::keyClick(cust, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), keisyo);
+    EXPECT_NE(cust->palette().color(QPalette::Base), settings::ToQColor(settings::Current().EnterColor));
+    QTest::keyClick(keisyo, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cust);
+    const struct {
+        const char *field;
+        TImeMode mode;
+    } modes[] = {{"DBE_CUST_NAME", imOpen}, {"DBE_TEL", imClose}, {"DBE_S_DATE", imClose},
+                 {"DBE_KOJI_NAME", imOpen}, {"DBE_TAX_RITSU3", imClose}};
+    for (const auto &m : modes)
+        EXPECT_EQ(MainHelpers::GetImeMode(w.findChild<QWidget *>(QString::fromLatin1(m.field))), m.mode) << m.field;
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// F4 in a cell being typed: the picker's filter gets the typed text; a
+// cancelled picker writes nothing.
+TEST_F(SeikyuHeaderCommandsTest, F4InACellBeingTypedCarriesTheTypedText)
+{
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Shift+Right")));
+    ASSERT_FALSE(w.IsCoverShown());
+    grid::TMultiTitleJvDBGrid *g = w.DBGrid1;
+    const int name = g->indexOfField(QStringLiteral("KOMOKU_NAME"));
+    ASSERT_GE(name, 0);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, name));
+    // The first key opens the cell editor, which takes the rest.
+    QTest::keyClick(g, Qt::Key_X);
+    ASSERT_TRUE(g->IsEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    picks.asked.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    ASSERT_EQ(picks.asked.size(), 1);
+    EXPECT_EQ(picks.asked.first(), PickKind::Komoku);
+    EXPECT_EQ(picks.filters.last(), QStringLiteral("xy"));
+    EXPECT_EQ(w.Document().Lines().FieldByName(QStringLiteral("KOMOKU_NAME")).AsString(), QStringLiteral("A"));
     answers = {MessageBox::Result::No};
     w.close();
 }
