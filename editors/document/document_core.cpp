@@ -129,57 +129,32 @@ bool TMitsumoriDocument::isCurrent() const { return F_mitsumori_sub == this; }
 
 bool TMitsumoriDocument::Open()
 {
-    ErrorText.clear();
     MakeCurrent();
-    bool &record = m_.*kind_.svPointWriteFlag;
-    record = false;
-    try {
-        if (lookup_.CDS_T_M_FOLDER && lookup_.CDS_T_M_FOLDER->Active())
-            lookup_.CDS_T_M_FOLDER->Refresh();
-        openDatasets(OPEN_M_ID);
-        if (Header().IsEmpty()) {
-            ErrorText = MissingText;
-            record = true;
-            closeDatasets();
-            return false;
-        }
-        OLD_KOJI_ID = F(Header(), "KOJI_ID").AsString();
-        if (IS_NEW) {
-            if (INS_COPY_MODE)
-                A_INS_COPY();
-            else
-                ApplyNewDefaults();
-            ApplyProjectValues();
-            ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-            if (kaisya && kaisya->Active() && F(*kaisya, "M_FOLDER_FLG").AsString() == QLatin1String("1")) {
-                editRow(Header());
-                F(Header(), "M_FOLDER_ID").SetAsString(CHECK_M_FOLDER_ID());
-            }
-        }
-        if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active()) {
-            for (const char *name : {"TAX_HASU", "KEI_HASU"}) {
-                if (F(Header(), name).IsNull()) {
-                    editRow(Header());
-                    F(Header(), name).SetValue(F(*kaisya, name).Value());
-                }
-            }
-        }
-        if (Lines().IsEmpty())
-            Lines().Append();  // stays unposted: the document counts as changed
-        LOCK_FLG = !F(Header(), "LOCK_FLG").IsNull() && !F(Header(), "LOCK_FLG").AsString().isEmpty();
-        A_MAKE_VST();
-        m_.CHANGE_POST_FLG = true;
-    } catch (const std::exception &e) {
-        record = true;
-        ErrorText = QString::fromStdString(e.what());
-        closeDatasets();
+    if (!OpenWalk(OPEN_M_ID, MissingText))
         return false;
-    }
-    record = true;
-    open_ = true;
     opening_.Capture(Header(), Cover(), Lines(), QLatin1String(kind_.lineIdField));
     RestartUndo();
     return true;
+}
+
+void TMitsumoriDocument::beforeOpenDatasets()
+{
+    if (lookup_.CDS_T_M_FOLDER && lookup_.CDS_T_M_FOLDER->Active())
+        lookup_.CDS_T_M_FOLDER->Refresh();
+}
+
+void TMitsumoriDocument::newDocumentValues()
+{
+    if (INS_COPY_MODE)
+        A_INS_COPY();
+    else
+        ApplyNewDefaults();
+    ApplyProjectValues();
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (kaisya && kaisya->Active() && F(*kaisya, "M_FOLDER_FLG").AsString() == QLatin1String("1")) {
+        editRow(Header());
+        F(Header(), "M_FOLDER_ID").SetAsString(CHECK_M_FOLDER_ID());
+    }
 }
 
 bool TMitsumoriDocument::RestoreOpeningState()

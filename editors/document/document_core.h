@@ -332,6 +332,8 @@ public:
 
 protected:
     QString openedId() const override { return OPEN_M_ID; }
+    void beforeOpenDatasets() override;
+    void newDocumentValues() override;
     void pageRowsChanged() override { M_KAI_P_ROW_SET(); }
     bool isCurrent() const override;
     void actionControl() override { A_ACTION_CONTROL(); }

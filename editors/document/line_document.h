@@ -245,6 +245,7 @@ protected:
     virtual void actionControl() = 0;
     // "再集計" with its message when the total changed.
     virtual bool allRecalc() = 0;
+    void buildView() override { A_MAKE_VST(); }
     bool moveLine(bool down);
     // The start of a header command: refused on a closed or locked document
     // (the lock message when `lockMessage`) and, with `needRow`, without a

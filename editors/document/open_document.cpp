@@ -78,6 +78,60 @@ QString TOpenDocument::SaveTimeMessage(const QString &storedText) const
 
 // ---------------------------------------------------------------- datasets
 
+namespace {
+
+bool editingRow(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+}  // namespace
+
+bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
+{
+    ErrorText.clear();
+    bool &record = m_.*kind_.svPointWriteFlag;
+    record = false;
+    try {
+        beforeOpenDatasets();
+        openDatasets(id);
+        ds::ClientDataSet &h = Header();
+        if (h.IsEmpty()) {
+            ErrorText = missingText;
+            record = true;
+            closeDatasets();
+            return false;
+        }
+        OLD_KOJI_ID = h.FieldByName(QStringLiteral("KOJI_ID")).AsString();
+        if (IS_NEW)
+            newDocumentValues();
+        if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active() && !kaisya->IsEmpty()) {
+            for (const QString name : {QStringLiteral("TAX_HASU"), QStringLiteral("KEI_HASU")}) {
+                if (h.FieldByName(name).IsNull()) {
+                    if (!editingRow(h))
+                        h.Edit();
+                    h.FieldByName(name).SetValue(kaisya->FieldByName(name).Value());
+                }
+            }
+        }
+        openedValues();
+        if (Lines().IsEmpty())
+            Lines().Append();  // stays unposted: the document counts as changed
+        const ds::Field &lock = h.FieldByName(QString::fromLatin1(kind_.lockColumn));
+        LOCK_FLG = !lock.IsNull() && !lock.AsString().isEmpty();
+        buildView();
+        m_.CHANGE_POST_FLG = true;
+    } catch (const std::exception &e) {
+        record = true;
+        ErrorText = QString::fromStdString(e.what());
+        closeDatasets();
+        return false;
+    }
+    record = true;
+    open_ = true;
+    return true;
+}
+
 void TOpenDocument::openDatasets(const QString &id)
 {
     const QString key = QString::fromLatin1(kind_.idField);

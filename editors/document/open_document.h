@@ -164,6 +164,21 @@ protected:
     // The views over the datasets are dropped (the datasets close).
     virtual void clearViews() {}
 
+    // The opening every kind shares, undo recording off: the datasets by
+    // `id`; a row that is gone gives `missingText`; OLD_KOJI_ID as read; a
+    // new document's values (newDocumentValues); the company's roundings
+    // where the row has none; the kind's own step for every document
+    // (openedValues); one empty line when there is none; LOCK_FLG; the view
+    // (buildView); from now on a changed amount is posted and rolled up at
+    // once. False with ErrorText (the datasets closed) when the row is gone
+    // or reading failed. The caller records its first undo point.
+    bool OpenWalk(const QString &id, const QString &missingText);
+    // The kind's answers to the steps of OpenWalk.
+    virtual void beforeOpenDatasets() {}
+    virtual void newDocumentValues() {}
+    virtual void openedValues() {}
+    virtual void buildView() {}
+
     // Opens the datasets by `id` (no filter).
     void openDatasets(const QString &id);
     void closeDatasets();

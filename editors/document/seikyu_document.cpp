@@ -213,57 +213,76 @@ void TSeikyuDocument::Close()
 
 bool TSeikyuDocument::Open()
 {
-    ErrorText.clear();
     MakeCurrent();
-    bool &record = m_.SEIKYU_SV_POINT_WRITE_FLG;
-    record = false;
-    try {
-        openDatasets(OPEN_S_ID);
-        if (Header().IsEmpty()) {
-            ErrorText = MissingText;
-            record = true;
-            closeDatasets();
-            return false;
-        }
-        OLD_KOJI_ID = F(Header(), "KOJI_ID").AsString();
-        ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-        const bool company = kaisya && kaisya->Active() && !kaisya->IsEmpty();
-        if (IS_NEW) {
-            if (INS_COPY_MODE) {
-                A_INS_COPY();
-            } else {
-                ApplyNewDefaults();
-                ApplyProjectValues();
-            }
-            if (company && F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
-                editRow(Header());
-                F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
-            }
-        }
-        if (company) {
-            for (const char *name : {"TAX_HASU", "KEI_HASU"}) {
-                if (F(Header(), name).IsNull()) {
-                    editRow(Header());
-                    F(Header(), name).SetValue(F(*kaisya, name).Value());
-                }
-            }
-        }
-        if (Lines().IsEmpty())
-            Lines().Append();  // stays unposted: the invoice counts as changed
-        LOCK_FLG = !F(Header(), "LOCK_FLG").IsNull() && !F(Header(), "LOCK_FLG").AsString().isEmpty();
-        A_MAKE_VST();
-        m_.CHANGE_POST_FLG = true;
-    } catch (const std::exception &e) {
-        record = true;
-        ErrorText = QString::fromStdString(e.what());
-        closeDatasets();
+    if (!OpenWalk(OPEN_S_ID, MissingText))
         return false;
-    }
-    record = true;
-    open_ = true;
     CLOSE_FLG = true;
     RestartUndo();
     return true;
+}
+
+void TSeikyuDocument::beforeOpenDatasets()
+{
+    if (lookup_.CDS_T_S_FOLDER && lookup_.CDS_T_S_FOLDER->Active())
+        lookup_.CDS_T_S_FOLDER->Refresh();
+}
+
+void TSeikyuDocument::newDocumentValues()
+{
+    if (INS_COPY_MODE)
+        A_INS_COPY();
+    else
+        ApplyNewDefaults();
+    // A new invoice of the project takes its customer, a copy too.
+    ApplyProjectValues();
+    if (GOKEI_SEIKYU_MODE)
+        A_GOKEI_SEIKYU();
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (kaisya && kaisya->Active() && !kaisya->IsEmpty() &&
+        F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
+        editRow(Header());
+        F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
+    }
+}
+
+void TSeikyuDocument::openedValues() { ReadAdvances(); }
+
+void TSeikyuDocument::A_GOKEI_SEIKYU()
+{
+    if (OnGokeiSeikyu)
+        OnGokeiSeikyu(*this);
+}
+
+void TSeikyuDocument::ReadAdvances()
+{
+    ds::ClientDataSet &h = Header();
+    ds::ClientDataSet *list = m_.CDS_UCHIKIN_LIST;
+    // An invoice opened unchanged stays unchanged: the in-memory balance is
+    // no edit of the user's.
+    const bool clean = !editing(h) && h.ChangeCount() == 0;
+    QVariant sum;
+    if (list) {
+        list->SetIndexFieldNames(QString());
+        list->Close();
+        list->Params()[QStringLiteral("S_ID")] = F(h, "S_ID").AsString();
+        list->AggregatesActive = true;
+        list->Open(m_.SQLC_DB);
+        sum = list->AggregateValue(QStringLiteral("N_KEI_KOMI_SUM"));
+    }
+    editRow(h);
+    if (!sum.isNull() && sum.isValid())
+        F(h, "UCHIKIN").SetAsMoney(-Money::fromDouble(sum.toDouble()));
+    else
+        m_.CALC_SASHIHIKI(F(h, "S_KEI_KOMI"));
+    if (clean) {
+        h.Post();
+        h.MergeChangeLog();
+    }
+}
+
+bool TSeikyuDocument::NebikiCalcNukiEnabled() const
+{
+    return !Header().Active() || F(Header(), "TANKA_KUBUN").AsString() != QStringLiteral("税込");
 }
 
 void TSeikyuDocument::ApplyNewDefaults()
@@ -283,10 +302,21 @@ void TSeikyuDocument::ApplyNewDefaults()
     };
     auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
     take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
-    for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
-    for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("S_KOMOKU%1").arg(i));
+    // Each free item from the estimate defaults when the company transfers
+    // it, else from the invoice defaults.
+    ds::ClientDataSet *estimateItems = lookup_.CDS_T_KAISYA_M;
+    for (int i = 1; i <= 10; ++i) {
+        const QString flag = QStringLiteral("S_TENKI_FLG%1").arg(i);
+        const bool fromEstimate = kaisya && kaisya->Active() && !kaisya->IsEmpty() && kaisya->FindField(flag) &&
+                                  kaisya->FieldByName(flag).AsString() == QLatin1String("1");
+        if (fromEstimate) {
+            take(estimateItems, QStringLiteral("S_KOMOKU%1_STR").arg(i), QStringLiteral("M_KOMOKU%1_STR").arg(i));
+            take(estimateItems, QStringLiteral("S_KOMOKU%1").arg(i), QStringLiteral("M_KOMOKU%1").arg(i));
+        } else {
+            same(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
+            same(items, QStringLiteral("S_KOMOKU%1").arg(i));
+        }
+    }
     same(kaisya, QStringLiteral("TAX_RITSU"));
     same(kaisya, QStringLiteral("TANKA_KUBUN"));
     F(h, "TAX_PRINT").SetAsString(QStringLiteral("消費税出力"));
@@ -546,8 +576,8 @@ bool TSeikyuDocument::A_ALL_RECALC()
 {
     if (!open_)
         return false;
-    const Money before = F(Header(), "S_KEI_KOMI").AsMoney();
     A_RE_MAKE_VST();
+    Money before;
     {
         const RecordingOff off(*this);
         const OwnMoves own(ownMoves_);
@@ -555,20 +585,20 @@ bool TSeikyuDocument::A_ALL_RECALC()
         m_.ON_PASTE_FLG = false;
         inserting_ = false;
         postLines();
+        before = F(Header(), "SASHIHIKI").AsMoney();
+        if (tree_.First() == tree::NoNode)
+            return false;
         // Every level once, bottom-up: the sums of rolling up from each
         // branch to the top.
         doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
-        if (tree_.First() == tree::NoNode) {
-            editRow(Header());
-            F(Header(), "S_SUM_UCHIWAKE").SetAsInteger(0);
-        }
         if (editing(Header())) {
             m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
             Header().Post();
         }
     }
     treeStamp_ = Lines().ChangeStamp();
-    if (F(Header(), "S_KEI_KOMI").AsMoney() == before)
+    // The balance to bill is what the customer sees.
+    if (F(Header(), "SASHIHIKI").AsMoney() == before)
         return false;
     Prompts().information(RecalcChangedText);
     return true;

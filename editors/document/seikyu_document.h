@@ -90,6 +90,16 @@ public:
     static const QString SourceMissingText;
     // The company's invoice folder when it exists, else "0000000000".
     QString CHECK_S_FOLDER_ID();
+    // A combined invoice's opening step (its own command fills the hook).
+    void A_GOKEI_SEIKYU();
+    std::function<void(TSeikyuDocument &)> OnGokeiSeikyu;
+    // The advances of the invoice read again: UCHIKIN the negative sum of
+    // its advance payments, SASHIHIKI the balance to bill. An invoice
+    // without changes still counts as unchanged.
+    void ReadAdvances();
+    // The discount goal-seek on the total without tax is offered unless the
+    // prices include tax.
+    bool NebikiCalcNukiEnabled() const;
 
     // ---- State ----
     bool CLOSE_FLG = true;
@@ -205,6 +215,9 @@ public:
 
 protected:
     QString openedId() const override { return OPEN_S_ID; }
+    void beforeOpenDatasets() override;
+    void newDocumentValues() override;
+    void openedValues() override;
     void pageRowsChanged() override;
     bool isCurrent() const override;
     void actionControl() override { A_ACTION_CONTROL(); }

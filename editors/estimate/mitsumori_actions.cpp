@@ -380,79 +380,45 @@ const window::CommandTable &CommandPlaces()
 
 namespace {
 
-void setAll(ActionDecision &d, std::initializer_list<const char *> names, bool on)
-{
-    for (const char *n : names)
-        d.enabled.insert(QString::fromLatin1(n), on);
-}
-
 const QString kSyokei = QStringLiteral("小計");
 const QString kGokei = QStringLiteral("合計");
 
 }  // namespace
 
+const window::ActionRules &EstimateRules()
+{
+    static const window::ActionRules table = [] {
+        using namespace window;
+        ActionRules t;
+        auto rows = [&t](std::initializer_list<const char *> names, const ActionState &cover,
+                         const ActionState &without, const ActionState &line) {
+            for (const char *n : names)
+                t.push_back({QString::fromLatin1(n), cover, without, line});
+        };
+        // An expense line offers the picker and the copy in the supplier column.
+        auto supplierCell = [](const ActionContext &c) {
+            return c.expense && c.grid2Field == QLatin1String("HATTYUSAKI_ID");
+        };
+        rows({"A_LIST"}, Keep(), Off(), [supplierCell](const ActionContext &c) {
+            return std::optional<bool>(c.kubun.isEmpty() || supplierCell(c) ||
+                                       ((c.kubun == kSyokei || c.kubun == kGokei) &&
+                                        c.grid2Field == QLatin1String("TEKIYO")));
+        });
+        rows({"A_COPY"}, Off(), Keep(), [supplierCell](const ActionContext &c) {
+            return std::optional<bool>(c.kubun.isEmpty() || supplierCell(c));
+        });
+        rows({"A_TANKA_CHANGE", "A_SU_CHANGE"}, Off(), Off(), On());
+        rows({"A_RIREKI_LIST"}, Off(), Off(),
+             [](const ActionContext &c) { return std::optional<bool>(c.kubun.isEmpty()); });
+        rows({"A_M_TANKA_MARUME", "A_M_TANKA_RECALC", "A_M_TANKA_RECALC_NEW"}, Off(), Keep(), On());
+        return t;
+    }();
+    return table;
+}
+
 ActionDecision DecideActions(const ActionContext &c)
 {
-    ActionDecision d;
-    setAll(d, {"A_FULLEXPAND", "A_FULLCOLLAPSE"}, c.treeShown);
-    if (c.coverShown) {
-        setAll(d,
-               {"A_VST_UP",        "A_INSERT",         "A_APPEND",         "A_DELETE",         "A_KEI_POPUP",
-                "A_SYOKEI",        "A_GOKEI",          "A_SYOKEIHI",       "A_COPY",           "A_IKKATSU",
-                "A_UNDO",          "A_BUZAI_LIST",     "A_MITSUMORI_READ", "A_CLEAR",          "A_REC_CUT",
-                "A_REC_COPY",      "A_REC_PASTE",      "A_REC_COPY_INSERT", "A_CLIPBRD_COPY",  "A_CLIPBRD_PASTE",
-                "A_TENKI_KUBUN_EDIT", "A_SYOKEIHI_LOAD", "A_CALCULATOR",    "A_HYOSHI",         "A_MOVE_UP",
-                "A_MOVE_DOWN",     "A_SERCH",          "A_BUZAI_APPEND",   "A_UCHIWAKE_PRIOR", "A_UCHIWAKE_NEXT",
-                "A_EDIT",          "A_KOMOKU_NO",      "A_TANKA_CHANGE",   "A_SU_CHANGE",      "A_RIREKI_LIST",
-                "A_M_TANKA_MARUME", "A_M_TANKA_RECALC", "A_M_TANKA_RECALC_NEW"},
-               false);
-        setAll(d, {"A_UCHIWAKE", "A_VST_DOWN"}, true);
-        return d;
-    }
-    d.restoreEditKeys = !c.gridEditing && c.editKeysOff;
-    setAll(d, {"A_HYOSHI"}, true);
-    setAll(d, {"A_UCHIWAKE"}, false);
-    setAll(d,
-           {"A_VST_UP", "A_VST_DOWN", "A_INSERT", "A_APPEND", "A_DELETE", "A_KEI_POPUP", "A_SYOKEI", "A_GOKEI",
-            "A_SYOKEIHI", "A_IKKATSU", "A_UNDO", "A_MITSUMORI_READ", "A_CLEAR"},
-           true);
-    if (!c.hasFocusedNode) {
-        setAll(d,
-               {"A_LIST", "A_REC_CUT", "A_REC_COPY", "A_REC_PASTE", "A_REC_COPY_INSERT", "A_TENKI_KUBUN_EDIT",
-                "A_SYOKEIHI_LOAD", "A_MOVE_UP", "A_MOVE_DOWN", "A_BUZAI_APPEND", "A_UCHIWAKE_PRIOR",
-                "A_UCHIWAKE_NEXT", "A_EDIT", "A_KOMOKU_NO", "A_TANKA_CHANGE", "A_SU_CHANGE", "A_RIREKI_LIST",
-                "A_CLEAR"},
-               false);
-        return d;
-    }
-    const bool ordinary = c.kubun.isEmpty();
-    if (ordinary) {
-        setAll(d, {"A_LIST", "A_COPY", "A_BUZAI_LIST", "A_BUZAI_APPEND", "A_RIREKI_LIST"}, true);
-    } else {
-        setAll(d, {"A_BUZAI_LIST", "A_BUZAI_APPEND", "A_RIREKI_LIST"}, false);
-        if (c.expense && c.grid2Field == QLatin1String("HATTYUSAKI_ID")) {
-            setAll(d, {"A_LIST", "A_COPY"}, true);
-        } else if ((c.kubun == kSyokei || c.kubun == kGokei) && c.grid2Field == QLatin1String("TEKIYO")) {
-            setAll(d, {"A_LIST"}, true);
-            setAll(d, {"A_COPY"}, false);
-        } else {
-            setAll(d, {"A_LIST", "A_COPY"}, false);
-        }
-    }
-    setAll(d, {"A_REC_CUT", "A_REC_COPY", "A_MOVE_UP", "A_MOVE_DOWN"}, c.kubun != kGokei);
-    setAll(d, {"A_REC_PASTE"}, !c.cutPending && c.copyCount == 1 && ordinary && !c.hasChildren);
-    d.copyInsertCaption = c.cutPending ? CutInsertCaption : CopyInsertCaption;
-    setAll(d, {"A_REC_COPY_INSERT"}, c.copyCount > 0);
-    setAll(d, {"A_TENKI_KUBUN_EDIT"}, c.hasChildren);
-    setAll(d, {"A_SYOKEIHI_LOAD"}, c.expense);
-    setAll(d, {"A_EDIT"}, c.hasChildren || c.expense);
-    setAll(d, {"A_UCHIWAKE_PRIOR", "A_UCHIWAKE_NEXT"}, c.belowTop);
-    setAll(d,
-           {"A_CALCULATOR", "A_SERCH", "A_KOMOKU_NO", "A_TANKA_CHANGE", "A_SU_CHANGE", "A_M_TANKA_MARUME",
-            "A_M_TANKA_RECALC", "A_M_TANKA_RECALC_NEW"},
-           true);
-    setAll(d, {"A_CLIPBRD_COPY", "A_CLIPBRD_PASTE"}, c.focusInLines);
-    return d;
+    return window::DecideActions(c, {&window::LineEditorRules(), &EstimateRules()});
 }
 
 // ---------------------------------------------------------------- appearance rules

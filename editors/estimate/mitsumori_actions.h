@@ -29,6 +29,7 @@ class TF_mitsumori_sub;
 namespace ds {
 class ClientDataSet;
 }
+#include "editors/window/action_rules.h"
 #include "editors/window/command_table.h"
 
 namespace mitsumori {
@@ -44,29 +45,13 @@ const std::vector<const ActionSpec *> &EditKeyActions();
 // PM_VST and the line grids' PM_GRID.
 const std::vector<window::CommandEntry> &CommandPlaces();
 
-// What the enabling rules look at.
-struct ActionContext {
-    bool treeShown = true;     // "ツリー" checked
-    bool coverShown = false;   // the cover page is shown
-    bool gridEditing = false;  // DBGrid1 or DBGrid2 has its cell editor open
-    bool editKeysOff = false;  // A_INSERT has no key now
-    bool hasFocusedNode = false;
-    QString kubun;             // KUBUN_FLG of the current line
-    bool expense = false;      // its KEIHI_RITSU is not 0
-    bool hasChildren = false;
-    bool belowTop = false;     // the focused node is below the top level
-    QString grid2Field;        // field of the column selected in DBGrid2
-    bool cutPending = false;   // CUT_FLG
-    int copyCount = 0;         // entries of the row-copy buffer
-    bool focusInLines = false; // DBGrid1, DBGrid2 or the tree has the focus
-};
-
-// What they decide. Actions not named keep their state.
-struct ActionDecision {
-    QHash<QString, bool> enabled;
-    QString copyInsertCaption;  // empty: left as it is
-    bool restoreEditKeys = false;
-};
+// What the enabling rules look at and what they decide: the shared table
+// of every line editor (editors/window/action_rules.h) with the estimate's
+// own rows after it.
+using ActionContext = window::ActionContext;
+using ActionDecision = window::ActionDecision;
+// The estimate's own rows.
+const window::ActionRules &EstimateRules();
 
 ActionDecision DecideActions(const ActionContext &c);
 

@@ -11,6 +11,7 @@
 #include "editors/invoice/seikyu_cover.h"
 #include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/invoice/seikyu_grids.h"
+#include "editors/invoice/seikyu_header_commands.h"
 #include "editors/invoice/seikyu_line_commands.h"
 #include "editors/invoice/seikyu_pick_commands.h"
 #include "app/common/main_helpers.h"
@@ -125,6 +126,12 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     wireLineCommands();
     // The dialogs and the commands that open them.
     new seikyu::TSeikyuDialogCommands(*this);
+    seikyu::BuildFooter(P_FOOTER, doc_.Header(), [this](const char *name) {
+        if (QAction *a = Action(QString::fromLatin1(name)))
+            a->trigger();
+    });
+    // After the line commands: the whole rule table decides what is offered.
+    HeaderCommands = new seikyu::TSeikyuHeaderCommands(*this);
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
@@ -138,6 +145,8 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
 TF_seikyu_sub::~TF_seikyu_sub()
 {
     T_MITSUMORI_SELECT->stop();
+    delete HeaderCommands;
+    HeaderCommands = nullptr;
     doc_.OnActionControl = nullptr;
     // The grids ask the document while they live.
     delete Grids;
@@ -146,6 +155,19 @@ TF_seikyu_sub::~TF_seikyu_sub()
 }
 
 QAction *TF_seikyu_sub::Action(const QString &name) const { return COMMANDS ? COMMANDS->Action(name) : nullptr; }
+
+void TF_seikyu_sub::A_ACTION_CONTROL()
+{
+    if (HeaderCommands)
+        HeaderCommands->A_ACTION_CONTROL();
+}
+
+void TF_seikyu_sub::AfterOpen()
+{
+    TLineEditorWindow::AfterOpen();
+    if (HeaderCommands)
+        HeaderCommands->Loaded();
+}
 
 void TF_seikyu_sub::buildCover()
 {
@@ -200,9 +222,10 @@ void TF_seikyu_sub::wireLineCommands()
 {
     SharedLineCommands = new window::TLineCommands(*this, lineOps_);
     OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_NEBIKI_CALC_NUKI"));
+    // The labour edits' states are the header commands' (A_ROUMUHI_EDIT_CHANGE).
     LineSettings = new window::TLineSettings(
         *this, lineOps_,
-        {"S_NO", "DBE_S_NO", {QStringLiteral("DBE_S_ROUMUHI"), QStringLiteral("DBE_S_ROUMUHI2")}, nullptr, nullptr,
+        {"S_NO", "DBE_S_NO", {}, nullptr, nullptr,
          nullptr, QString(), QString(), true});
     LineSettings->OnShown = [this] { Action(QStringLiteral("A_TITLE_WRITE"))->trigger(); };
     CalcCommands = new window::TCalcCommands(
@@ -229,7 +252,10 @@ void TF_seikyu_sub::wireLineCommands()
 
 void TF_seikyu_sub::RefreshActions()
 {
-    if (LineCommands)
+    // The whole rule table decides; before it exists, the buffer states.
+    if (HeaderCommands)
+        HeaderCommands->A_ACTION_CONTROL();
+    else if (LineCommands)
         LineCommands->ActionControl();
 }
 

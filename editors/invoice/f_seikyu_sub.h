@@ -23,6 +23,7 @@ class TDM_db_lookup;
 namespace seikyu {
 class SeikyuCommandSet;
 class TSeikyuLineCommands;
+class TSeikyuHeaderCommands;
 }
 namespace window {
 class TLineCommands;
@@ -41,6 +42,9 @@ public:
     seikyu::SeikyuCommandSet *COMMANDS = nullptr;
     window::TLineGrids *Grids = nullptr;  // the line grids at work
     seikyu::TSeikyuLineCommands *LineCommands = nullptr;
+    seikyu::TSeikyuHeaderCommands *HeaderCommands = nullptr;
+    // Applies the enabling rules to the window's commands.
+    void A_ACTION_CONTROL();
     TDM_db_lookup &Lookup() const { return lookup_; }
     QAction *Action(const QString &name) const;
 
@@ -129,6 +133,7 @@ protected:
     void ShowLocked(bool locked) override;
     void FirstShowStepOfKind() override { firstShowStep(); }
     void AttachGrids() override;
+    void AfterOpen() override;
     void Closing() override;
 
 private:

@@ -53,7 +53,7 @@ const window::ActionSet &ActionSet()
 
         {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。", false, false},
         {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
-        {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。", false, true},
+        {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。", false, false},
         {"A_IMPORT", "インポート", "", "データをインポートします。", false, true},
         {"A_KISEIKYU", "既請求金額の入力", "", "既請求金額を入力します。", false, true},
         {"A_NEBIKI_CALC_NUKI", "税抜合計", "", "税抜合計から値引金額を逆算します。", false, true},
@@ -116,6 +116,14 @@ const window::ActionSet &ActionSet()
         {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", "", false, false},
         {"A_NO_CHECK", "A_NO_CHECK", "", "", false, false},
         {"A_TITLE_WRITE", "A_TITLE_WRITE", "", "", false, false},
+
+        // The header, the look and the enabling of the commands.
+        {"A_CUST_LIST", "A_CUST_LIST", "", "", false, false},
+        {"A_ACTION_CONTROL", "A_ACTION_CONTROL", "", "", false, false},
+        {"A_EDIT_FONT_COLOR_CHANGE", "A_EDIT_FONT_COLOR_CHANGE", "", "", false, false},
+        {"A_JYOKYO_FLG_FONT_COLOR", "A_JYOKYO_FLG_FONT_COLOR", "", "", false, false},
+        {"A_IMAGE_LOAD", "A_IMAGE_LOAD", "", "", false, false},
+        {"A_BRING_TO_FRONT", "A_BRING_TO_FRONT", "", "", false, false},
     };
     return set;
 }

@@ -579,3 +579,142 @@ TEST_F(SeikyuDocumentTest, TheInvoiceDateDecidesItsTaxQuestion)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- opening steps
+
+TEST_F(SeikyuDocumentTest, ANewInvoiceTakesItsDefaultsItemByItemAndTheCompanyFolderWhileItExists)
+{
+    exec(QStringLiteral("UPDATE T_KAISYA_M SET M_KOMOKU3_STR = '見積の三', M_KOMOKU3 = '見積の値'"));
+    exec(QStringLiteral("UPDATE T_KAISYA_S SET S_KOMOKU2_STR = '請求の二', S_KOMOKU3_STR = '請求の三', "
+                        "S_KOMOKU3 = '請求の値'"));
+    lookup.CDS_T_KAISYA_M->Refresh();
+    lookup.CDS_T_KAISYA_S->Refresh();
+    exec(QStringLiteral("INSERT INTO T_S_FOLDER (S_FOLDER_ID, S_FOLDER_CD, LINK_ID, P_LINK_ID, NODE_LEVEL, "
+                        "S_FOLDER_NAME, IMG) VALUES ('0000000031', '31', '0000000031', '0000000000', 1, '現場', 0)"));
+    setCompany(QStringLiteral("S_TENKI_FLG3 = '1', S_TENKI_FLG2 = '0', S_FOLDER_FLG = '1', "
+                              "S_FOLDER_ID = '0000000031', TAX_HASU = '四捨五入'"));
+    const struct {
+        const char *name;
+        const char *companyFolder;  // S_FOLDER_ID of the company
+        QString folder;             // the new invoice's
+    } cases[] = {
+        {"folder exists", "0000000031", sid(31)},
+        {"folder gone", "0000000099", TDM_db_m::NO_ID},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setCompany(QStringLiteral("S_FOLDER_ID = '%1'").arg(QLatin1String(c.companyFolder)));
+        const QString id = dm.INSERT_T_SEIKYU();
+        TSeikyuDocument &d = open(id, true, [](TSeikyuDocument &d) { d.INS_S_FOLDER_ID = sid(7); });
+        EXPECT_EQ(hf("S_FOLDER_ID").AsString(), c.folder);
+        EXPECT_EQ(hf("S_TITLE").AsString(), QStringLiteral("御　請　求　書"));
+        EXPECT_EQ(hf("TAX_PRINT").AsString(), QStringLiteral("消費税出力"));
+        EXPECT_EQ(hf("KOJI_NAME").AsString(), QString());
+        EXPECT_EQ(hf("S_DATE").AsTimestamp().toDate(), QDate::currentDate());
+        EXPECT_EQ(hf("TAX_HASU").AsString(), QStringLiteral("四捨五入"));
+        // Item 3 from the estimate defaults, item 2 from the invoice's.
+        EXPECT_EQ(hf("S_KOMOKU3_STR").AsString(), QStringLiteral("見積の三"));
+        EXPECT_EQ(hf("S_KOMOKU3").AsString(), QStringLiteral("見積の値"));
+        EXPECT_EQ(hf("S_KOMOKU2_STR").AsString(), QStringLiteral("請求の二"));
+        EXPECT_EQ(d.VST().Count(), 1);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+        d.CANCEL_SUB();
+    }
+}
+
+TEST_F(SeikyuDocumentTest, AProjectsNewInvoiceTakesItsCustomerAlsoWhenCopiedAndACombinedOneRunsItsHook)
+{
+    storedInvoice();
+    exec(QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME, CUST_NAME, K_SAKI, ADDRESS1, KOJI_BASYO) "
+                        "VALUES ('0000000077', '0077', '現場の工事', '施主', '様方', '東京都', '現場')"));
+    dm.CDS_KOJI->Params()[QStringLiteral("KOJI_ID")] = sid(77);
+    dm.CDS_KOJI->Open(dm.SQLC_DB);
+    int combined = 0;
+    TSeikyuDocument &d = open(dm.INSERT_T_SEIKYU(), true, [&combined](TSeikyuDocument &d) {
+        d.INS_COPY_MODE = true;
+        d.INS_COPY_S_ID = sid(901);
+        d.KOJI_INS_MODE = true;
+        d.GOKEI_SEIKYU_MODE = true;
+        d.OnGokeiSeikyu = [&combined](TSeikyuDocument &) { ++combined; };
+    });
+    EXPECT_EQ(hf("KOJI_ID").AsString(), sid(77));
+    EXPECT_EQ(hf("CUST_NAME").AsString(), QStringLiteral("施主"));
+    EXPECT_EQ(hf("S_SAKI").AsString(), QStringLiteral("様方"));
+    EXPECT_EQ(hf("KOJI_NAME").AsString(), QStringLiteral("現場の工事"));
+    EXPECT_EQ(d.VST().Count(), 3);  // the copied lines
+    EXPECT_EQ(combined, 1);
+    d.CANCEL_SUB();
+}
+
+TEST_F(SeikyuDocumentTest, TheAdvancesGiveTheBalanceAndAnUnchangedInvoiceStaysUnchanged)
+{
+    storedInvoice();
+    exec(QStringLiteral("UPDATE T_SEIKYU SET S_KEI_KOMI = 165000 WHERE S_ID = '%1'").arg(sid(901)));
+    exec(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, TAX_RITSU, KEI_HASU, S_KEI_KOMI) "
+                        "VALUES ('%1', '0043', 10, '切捨て', 88000)")
+             .arg(sid(902)));
+    invoiceLine(sid(902), 301, 0, 0, QStringLiteral("基礎"), 80000);
+    setCompany(QStringLiteral("TAX_HASU = '切上げ'"));
+    const struct {
+        int id;
+        int advanceA, advanceB;  // 0: none
+        int uchikin;
+        bool changed;  // the company's rounding filled in
+    } cases[] = {
+        {901, 30000, 20000, -50000, false},
+        {902, 0, 0, 0, true},
+    };
+    int nyukin = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        for (const int advance : {c.advanceA, c.advanceB})
+            if (advance)
+                exec(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, UCHIKIN_FLG, S_ID, N_KEI_KOMI) "
+                                    "VALUES ('%1', '内金', '%2', %3)")
+                         .arg(sid(nyukin++), sid(c.id))
+                         .arg(advance));
+        // A payment that is no advance does not count.
+        exec(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, UCHIKIN_FLG, S_ID, N_KEI_KOMI) VALUES ('%1', NULL, '%2', 999)")
+                 .arg(sid(nyukin++), sid(c.id)));
+        TSeikyuDocument &d = open(sid(c.id));
+        EXPECT_EQ(hf("UCHIKIN").AsMoney(), Money::fromInt(c.uchikin));
+        EXPECT_EQ(hf("SASHIHIKI").AsMoney(), hf("S_KEI_KOMI").AsMoney() + Money::fromInt(c.uchikin));
+        if (c.id == 901)
+            EXPECT_EQ(hf("SASHIHIKI").AsMoney(), Money::fromInt(115000));
+        EXPECT_EQ(d.DATA_CHANGE_CHECK(), c.changed);
+        if (c.changed)
+            EXPECT_EQ(hf("TAX_HASU").AsString(), QStringLiteral("切上げ"));
+    }
+}
+
+TEST_F(SeikyuDocumentTest, RecalcSpeaksOnlyWhenTheBalanceChangesAndDoesNothingOnAnEmptyTree)
+{
+    storedInvoice();
+    // Stored totals out of step with the lines: the balance moves and it says so.
+    exec(QStringLiteral("UPDATE T_SEIKYU SET S_SUM_UCHIWAKE = 1, S_KOJI_KEI = 1, S_KEI = 1, S_KEI_TAX = 0, "
+                        "S_TAX = 0, S_KEI_KOMI = 1 WHERE S_ID = '%1'")
+             .arg(sid(901)));
+    TSeikyuDocument &d = open(sid(901));
+    EXPECT_EQ(hf("SASHIHIKI").AsMoney(), Money::fromInt(1));
+    EXPECT_TRUE(d.A_ALL_RECALC());
+    EXPECT_EQ(prompts.texts(), QStringList{TSeikyuDocument::RecalcChangedText});
+    EXPECT_EQ(hf("S_SUM_UCHIWAKE").AsMoney(), Money::fromInt(1500));
+    EXPECT_EQ(hf("SASHIHIKI").AsMoney(), hf("S_KEI_KOMI").AsMoney());
+    EXPECT_NE(hf("SASHIHIKI").AsMoney(), Money::fromInt(1));
+    // Summed again, nothing moves: nothing is said.
+    prompts.seen.clear();
+    EXPECT_FALSE(d.A_ALL_RECALC());
+    EXPECT_TRUE(prompts.seen.isEmpty());
+
+    // No line at all: nothing is summed, nothing said.
+    TSeikyuDocument &n = open(dm.INSERT_T_SEIKYU(), true);
+    if (n.Lines().State() != ds::DataSetState::Browse)
+        n.Lines().Cancel();
+    while (!n.Lines().IsEmpty())
+        n.Lines().Delete();
+    n.A_MAKE_VST();
+    ASSERT_EQ(n.VST().First(), tree::NoNode);
+    EXPECT_FALSE(n.A_ALL_RECALC());
+    EXPECT_TRUE(prompts.seen.isEmpty());
+    n.CANCEL_SUB();
+}

@@ -202,6 +202,9 @@ TEST_F(SeikyuSubTest, TheWindowsMenusToolBarAndDropDownsHoldEveryCommand)
 {
     TF_seikyu_sub w(dm, lookup);
     show(w);
+    // On the breakdown, where the line commands are offered.
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Shift+Right")));
+    ASSERT_FALSE(w.IsCoverShown());
     menuwalk::MenuWalker walker(w);
     ASSERT_TRUE(walker.WalkToolBar());
     for (const char *b : {"計 ［F5］", "内訳読込(&R)", "一括 ［F7］", "書出し(&E)"})

@@ -20,7 +20,7 @@ inline std::vector<menuwalk::Expect> placesTable()
         {"保存", F, on},
         {"自動保存", F, on},
         {"サーバ接続確認", F, on},
-        {"再集計", F, off},
+        {"再集計", F, on},
         {"インポート", F, off},
         {"エクスポート", F, off},
         {"PDFファイル", F + "/書出し", off},
