@@ -2,12 +2,13 @@
 // word, a change of the sort column and Ctrl+A, each beside a raw fetch of
 // the same statement through fb::Statement in the same run.
 //
-// The window shows its first packet with the count of every row and reads
-// the rest from the event loop: BM_Open, BM_SearchWord and BM_SortChange
-// time the query up to the first screen painted (goal < 200 ms), beside
-// BM_FirstPacketRaw, the raw fetch of the same first packet; BM_Count is the
-// count (goal < 1 s); BM_OpenAllRows runs the event loop until every row is
-// in. BM_OpenRaw is the raw fetch of every row of the list statement as
+// The window shows its first packet, then the count of every row and the
+// rest of the rows from the event loop: BM_Open, BM_SearchWord and
+// BM_SortChange time the query up to the first screen painted (goal
+// < 200 ms), beside BM_FirstPacketRaw, the raw fetch of the same first
+// packet; BM_OpenToCount runs on until the count is shown (goal < 1 s),
+// beside BM_Count, the count statement alone; BM_OpenAllRows runs the event
+// loop until every row is in. BM_OpenRaw is the raw fetch of every row of the list statement as
 // written (its sort carries whole rows), BM_OpenRawKeyed the same rows read
 // by the statement the window runs (the sort carries only the keys).
 //
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPixmap>
 
 namespace {
@@ -98,6 +100,15 @@ void paint(lists::TListWindow &w)
     benchmark::DoNotOptimize(w.RxDBGrid1->grab());
 }
 
+// The count once it has come in (the event loop brings it after the first
+// screen).
+int countOf(lists::TListWindow &w)
+{
+    while (!w.CountKnown())
+        QCoreApplication::processEvents();
+    return w.ListCount();
+}
+
 void BM_Open(benchmark::State &state)
 {
     bench();
@@ -106,8 +117,27 @@ void BM_Open(benchmark::State &state)
         w.resize(1200, 800);
         w.A_EXECSQLExecute();
         paint(w);
-        if (w.ListCount() != kEstimates)
+        state.PauseTiming();
+        if (countOf(w) != kEstimates)
             state.SkipWithError("wrong count");
+        w.DataSet()->Close();
+        state.ResumeTiming();
+    }
+}
+
+// To the count beside the first screen: the first screen painted, then the
+// count from the event loop shown in the status bar.
+void BM_OpenToCount(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        w.resize(1200, 800);
+        w.A_EXECSQLExecute();
+        paint(w);
+        if (countOf(w) != kEstimates)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(w.SB_SHITA[1]->grab());
         state.PauseTiming();
         w.DataSet()->Close();
         state.ResumeTiming();
@@ -177,7 +207,7 @@ void BM_SearchWord(benchmark::State &state)
         w.A_EXECSQLExecute();
         paint(w);
     }
-    state.counters["found"] = w.ListCount();
+    state.counters["found"] = countOf(w);
 }
 
 void BM_SearchWordRaw(benchmark::State &state)
@@ -233,6 +263,7 @@ void BM_SelectAll(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPacketRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAllRows)->Unit(benchmark::kMillisecond);

@@ -92,6 +92,34 @@ BENCHMARK(BM_HistoryPartialPlainQuery)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_HistoryExact(benchmark::State &state) { bench().search(state, history::Match::Exact, true); }
 BENCHMARK(BM_HistoryExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where the time of BM_HistoryPartial goes: the server alone (finding,
+// ordering and joining the rows, counted where they are, nothing sent);
+// the same statement fetched raw through platform/db (the server and the
+// wire, no dataset).
+void BM_HistoryPartialServerOnly(benchmark::State &state)
+{
+    Bench &b = bench();
+    history::SearchTexts texts;
+    texts[0] = QStringLiteral("六角ボルト");
+    const auto q = history::BuildQuery(texts, history::Match::Partial, QString(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchRawFetch(b.m.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM (") + q->sql +
+                                                                 QStringLiteral(")"), q->params));
+}
+BENCHMARK(BM_HistoryPartialServerOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryPartialRawFetch(benchmark::State &state)
+{
+    Bench &b = bench();
+    history::SearchTexts texts;
+    texts[0] = QStringLiteral("六角ボルト");
+    const auto q = history::BuildQuery(texts, history::Match::Partial, QString(), true);
+    for (auto _ : state)
+        if (BenchRawFetch(b.m.SQLC_DB, q->sql, q->params) != kEstimates * kLinesEach / 100)
+            state.SkipWithError("wrong count");
+}
+BENCHMARK(BM_HistoryPartialRawFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char **argv)

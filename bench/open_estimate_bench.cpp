@@ -10,6 +10,7 @@
 
 #include "bench/bench_modules.h"
 #include "editors/document/document_core.h"
+#include "editors/document/opening_state.h"
 #include "platform/dataset/dataset.h"
 
 namespace {
@@ -80,6 +81,25 @@ void BM_TreeBuild(benchmark::State &state)
     sub.Close();
 }
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The opening state kept for the cancel and changed checks, alone: every
+// stored value of the three opened datasets copied.
+void BM_OpeningStateCapture(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (ds::ClientDataSet *d : {b.m.CDS_MITSUMORI, b.m.CDS_MITSUMORI_Y, b.m.CDS_MITSUMORI_SUB}) {
+        d->Params()[QStringLiteral("M_ID")] = QStringLiteral("0000000001");
+        d->Open(b.m.SQLC_DB);
+    }
+    for (auto _ : state) {
+        doc::OpeningState s;
+        s.Capture(*b.m.CDS_MITSUMORI, *b.m.CDS_MITSUMORI_Y, *b.m.CDS_MITSUMORI_SUB, QStringLiteral("M_SUB_ID"));
+        benchmark::DoNotOptimize(s.LineCount());
+    }
+    for (ds::ClientDataSet *d : {b.m.CDS_MITSUMORI, b.m.CDS_MITSUMORI_Y, b.m.CDS_MITSUMORI_SUB})
+        d->Close();
+}
+BENCHMARK(BM_OpeningStateCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -623,8 +623,6 @@ void TListWindow::A_EXECSQLExecute()
                 d->PacketRecords = FirstPacketRows;
                 d->Open(DM_db_m->SQLC_DB);
                 countStatement_ = BuildCountStatement(d_, input);
-                if (!d->AllFetched())
-                    listCount_ = countRows(countStatement_);
                 opened = true;
             } catch (const std::exception &e) {
                 d->Close();
@@ -677,10 +675,34 @@ void TListWindow::A_EXECSQLExecute()
     REPAINT_FLG = true;
     updateTotals();
     heldId_ = CurrentId();
-    if (!d->AllFetched()) {
-        const int generation = readGeneration_;
-        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
-    }
+    scheduleReading();
+}
+
+// The first screen is painted before the count: the count comes next from
+// the event loop, then the rest of the rows in steps. Each step runs from a
+// timer, which fires once the pending paints and input have been handled
+// (a zero-time call would run before them), so the screen shows each step's
+// result before the next begins.
+void TListWindow::scheduleReading()
+{
+    if (!Reading())
+        return;
+    const int generation = readGeneration_;
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { countStep(generation); });
+}
+
+void TListWindow::countStep(int generation)
+{
+    if (generation != readGeneration_ || !Reading())
+        return;
+    listCount_ = countRows(countStatement_);
+    Record_Count();
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
+}
+
+bool TListWindow::CountKnown() const
+{
+    return !Reading() || listCount_ >= 0;
 }
 
 int TListWindow::countRows(const ListStatement &count) const
@@ -739,7 +761,7 @@ void TListWindow::readStep(int generation)
         }
     }
     if (!d->AllFetched()) {
-        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
         return;
     }
     finishReading();
@@ -825,8 +847,6 @@ void TListWindow::A_DATASET_REFRESHExecute()
     try {
         ds::ControlsOff frozen(*d);
         d->Refresh();
-        if (!d->AllFetched())
-            listCount_ = countRows(countStatement_);
         if (d->AllFetched() || locateHeld(returnTo)) {
             if (!locateId(returnTo)) {
                 if (SORT_DIRECTION == kAscending)
@@ -847,18 +867,16 @@ void TListWindow::A_DATASET_REFRESHExecute()
     REPAINT_FLG = true;
     updateTotals();
     heldId_ = CurrentId();
-    if (Reading()) {
-        const int generation = readGeneration_;
-        QTimer::singleShot(0, this, [this, generation] { readStep(generation); });
-    }
+    scheduleReading();
 }
 
 void TListWindow::Record_Count()
 {
     const int n = ListCount();
     RxDBGrid1->setVerticalScrollBarPolicy(n > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Until the count is in, the rows read so far, as a lower bound.
     SB_SHITA[1]->setText((d_.groupedCount ? QLocale(QLocale::English).toString(n) : QString::number(n)) +
-                         QStringLiteral(" 件"));
+                         (CountKnown() ? QStringLiteral(" 件") : QStringLiteral(" 件以上")));
 }
 
 void TListWindow::RecordCountCheck()

@@ -162,18 +162,22 @@ public:
     ListStatement PlainStatement() const;
 
     // ---- Reading ----
-    // A query reads its first packet (FirstPacketRows) and shows it with the
-    // count of every row found; the rest is read in steps from the event
-    // loop, so the window stays usable meanwhile. Commands that need every
-    // row (select all, export) read the rest first.
+    // A query reads its first packet (FirstPacketRows) and shows it; the
+    // count of every row found comes next from the event loop (the status
+    // bar shows the rows read so far with "件以上" until then), then the rest
+    // in steps, so the window stays usable meanwhile. Commands that need
+    // every row (select all, export) read the rest first.
     static constexpr int FirstPacketRows = 100;
     static constexpr int ReadStepRows = 5000;
     bool Reading() const;
     // Reads the rows not read yet at once and completes the query.
     void ReadAll();
     // The rows the query found (the count statement's figure while rows are
-    // still being read); 0 without a list.
+    // still being read; the rows read so far until the count is in); 0
+    // without a list.
     int ListCount() const;
+    // Whether ListCount() is the final figure.
+    bool CountKnown() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -189,6 +193,8 @@ private:
     void afterRows(const QString &returnTo);
     StatementInput statementInput() const;
     void readStep(int generation);
+    void scheduleReading();
+    void countStep(int generation);
     void finishReading();
     bool locateHeld(const QString &id);
     int countRows(const ListStatement &count) const;

@@ -17,6 +17,7 @@
 
 #ifdef Q_OS_UNIX
 #include <algorithm>
+#include <limits>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -195,9 +196,17 @@ QString FindOfficeProgram(const PdfOptions &options)
     return {};
 }
 
+int TimeLimitMs(const PdfOptions &options)
+{
+    const qint64 scaled = qint64(std::max(0, options.pages)) * std::max(0, options.perPageMs);
+    return int(std::clamp<qint64>(std::max<qint64>(options.timeoutMs, scaled), 0, std::numeric_limits<int>::max()));
+}
+
 PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const PdfOptions &given)
 {
     PdfOptions options = given;
+    options.timeoutMs = TimeLimitMs(given);
+    options.pages = 0;  // the limit is settled
     if (options.warm && options.program.isEmpty()) {
         QElapsedTimer spent;
         spent.start();
@@ -209,9 +218,11 @@ PdfResult ConvertToPdf(const QString &workbook, const QString &pdfOut, const Pdf
     return ConvertCold(workbook, pdfOut, options);
 }
 
-PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfOptions &options)
+PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfOptions &given)
 {
     using S = PdfResult::Status;
+    PdfOptions options = given;
+    options.timeoutMs = TimeLimitMs(given);
     const QString program = FindOfficeProgram(options);
     if (program.isEmpty())
         return Fail(S::ProgramMissing, MissingProgramText());

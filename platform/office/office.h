@@ -20,8 +20,13 @@ QString OpenWithDesktopHandler(const QString &path, int waitMs = 4000);
 struct PdfOptions {
     // The office program to run; empty: "soffice", then "libreoffice" on PATH.
     QString program;
-    // How long the conversion may take before the program is stopped.
+    // How long the conversion may take before the program is stopped: at
+    // least `timeoutMs`, and `perPageMs` for each of `pages` when the book's
+    // page count is known (a list of hundreds of pages takes minutes on a
+    // busy machine). See TimeLimitMs().
     int timeoutMs = 120000;
+    int pages = 0;
+    int perPageMs = 1000;
     // When set and it turns true, the program is stopped and the conversion
     // ends with Status::Cancelled (polled a few times a second).
     const std::atomic<bool> *cancel = nullptr;
@@ -39,6 +44,9 @@ struct PdfResult {
     bool ok() const { return status == Status::Ok; }
     explicit operator bool() const { return ok(); }
 };
+
+// The time a conversion with `options` may take, in milliseconds.
+int TimeLimitMs(const PdfOptions &options);
 
 // The office program that ConvertToPdf() would run, or empty.
 QString FindOfficeProgram(const PdfOptions &options = {});

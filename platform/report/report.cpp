@@ -493,7 +493,11 @@ QString TXlsxReport::RenderPdf(const office::PdfOptions& given)
     QFile::remove(pdf);
     d->pdfPath.clear();
     try {
-        ConvertToPdfWithProgress(bookPath, pdf, given);
+        // A long report gets the time its pages need.
+        office::PdfOptions options = given;
+        if (options.pages <= 0)
+            options.pages = d->pages;
+        ConvertToPdfWithProgress(bookPath, pdf, options);
     } catch (...) {
         QFile::remove(pdf);
         throw;

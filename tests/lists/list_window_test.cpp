@@ -435,6 +435,10 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
     w->A_EXECSQLExecute();
     EXPECT_EQ(list().RecordCount(), TListWindow::FirstPacketRows);
     EXPECT_TRUE(w->Reading());
+    // The first screen comes before the count, which says so meanwhile.
+    EXPECT_FALSE(w->CountKnown());
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件以上").arg(TListWindow::FirstPacketRows));
+    QTRY_VERIFY_WITH_TIMEOUT(w->CountKnown(), 10000);
     EXPECT_EQ(w->ListCount(), kRows);
     EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件").arg(kRows));
     QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);

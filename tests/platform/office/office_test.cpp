@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <csignal>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -276,6 +277,50 @@ TEST_F(OfficeTest, TimeoutStopsProgramAndItsChildren)
         QThread::msleep(20);
     } while (gone.elapsed() < 5000);
     EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
+}
+
+TEST_F(OfficeTest, TimeLimitGrowsWithThePages)
+{
+    const struct {
+        int timeoutMs, pages, perPageMs, limit;
+    } cases[] = {
+        {120000, 0, 1000, 120000},    // pages unknown: the set limit
+        {120000, 42, 1000, 120000},   // a short book: the set limit is the floor
+        {120000, 466, 1000, 466000},  // a long list: a second a page
+        {120000, 466, 0, 120000},
+        {120000, -5, 1000, 120000},
+        {120000, 3000000, 1000, std::numeric_limits<int>::max()},
+    };
+    for (const auto &c : cases) {
+        office::PdfOptions o;
+        o.timeoutMs = c.timeoutMs;
+        o.pages = c.pages;
+        o.perPageMs = c.perPageMs;
+        EXPECT_EQ(office::TimeLimitMs(o), c.limit) << c.pages << " pages";
+    }
+
+    // A conversion slower than the floor finishes when its pages allow it,
+    // and times out (a failure, never a PDF) when they do not.
+    const QString book = dir.filePath("in.xlsx");
+    writeAll(book, "book");
+    const QString pdf = dir.filePath("out.pdf");
+    office::PdfOptions o;
+    o.program = fakeProgram(R"(
+sleep 1
+while [ "$1" != "--outdir" ]; do shift; done
+printf '%%PDF-1.4 slow' > "$2/book.pdf"
+)");
+    o.timeoutMs = 400;
+    o.perPageMs = 2000;
+    const office::PdfResult timedOut = office::ConvertToPdf(book, pdf, o);
+    EXPECT_EQ(timedOut.status, office::PdfResult::Status::TimedOut);
+    EXPECT_TRUE(timedOut.error.contains(QString::fromUtf8("0.4 秒以内に終わらなかった"))) << timedOut.error.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    o.pages = 4;
+    const office::PdfResult done = office::ConvertToPdf(book, pdf, o);
+    ASSERT_TRUE(done.ok()) << done.error.toStdString();
+    EXPECT_EQ(readAll(pdf), QByteArray("%PDF-1.4 slow"));
 }
 
 TEST_F(OfficeTest, OpenWithDesktopHandsOverFileUrl)

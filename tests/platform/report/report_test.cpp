@@ -364,6 +364,20 @@ TEST_F(ReportTest, AbortStopsTheConversion)
     EXPECT_FALSE(QFile::exists(QDir(r.WorkFolder()).filePath("report.pdf")));
 }
 
+TEST_F(ReportTest, LongReportGetsTimeForItsPages)
+{
+    // Slower than the set limit, within a limit scaled by the three pages.
+    report::TXlsxReport r;
+    fill(r);
+    office::PdfOptions o;
+    o.program = script("slow-office", "sleep 1\nout=''\nwhile [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+                                      "cp '" + pdfOfPages(3).toUtf8() + "' \"$out/book.pdf\"");
+    o.timeoutMs = 300;
+    o.perPageMs = 1500;
+    const QString pdf = r.RenderPdf(o);
+    EXPECT_EQ(report::PdfPageCount(pdf), 3);
+}
+
 TEST_F(ReportTest, WorkFolderIsPrivateAndGoesWithTheReport)
 {
     QString folder;
