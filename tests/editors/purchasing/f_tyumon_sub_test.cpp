@@ -7,6 +7,8 @@
 #include "editors/purchasing/tyumon_actions.h"
 
 #include "app/grid/multi_title_grid.h"
+#include "editors/estimate/serch_dialog.h"
+#include "platform/ui/edit_widgets.h"
 #include "data/modules/pick_lists.h"
 #include "data/routines/reservation.h"
 #include "lists/commands/estimate_commands.h"
@@ -16,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -113,19 +118,19 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
         {"保存", F, on}, {"サーバ接続確認", F, on}, {"インポート", F, off}, {"エクスポート", F, off},
         {"注文書", F + "/PDFファイル", off}, {"注文請書", F + "/PDFファイル", off},
         {"注文書", F + "/Excelファイル", off}, {"注文請書", F + "/Excelファイル", off},
-        {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, off},
+        {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, on},
         {"ロック", F + "/ロック", on}, {"解除", F + "/ロック", on}, {"閉じる", F, on},
-        {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, off}, {"行の削除", E, off},
-        {"小計", E + "/計の追加", off}, {"合計", E + "/計の追加", off}, {"内訳読込", E, off},
-        {"行のコピー", E, off}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
-        {"クリップボードへ行をコピー", E, off}, {"クリップボードから貼り付け", E, off},
-        {"行を上へ移動", E, off}, {"行を下へ移動", E, off}, {"検索", E, off},
-        {"マスタリスト・電卓", E, either}, {"部材リスト", E, off}, {"部材マスタへ登録", E, off}, {"複写", E, off},
+        {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, either}, {"行の削除", E, either},
+        {"小計", E + "/計の追加", either}, {"合計", E + "/計の追加", either}, {"内訳読込", E, off},
+        {"行のコピー", E, either}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
+        {"クリップボードへ行をコピー", E, on}, {"クリップボードから貼り付け", E, either},
+        {"行を上へ移動", E, either}, {"行を下へ移動", E, either}, {"検索", E, on},
+        {"マスタリスト・電卓", E, either}, {"部材リスト", E, either}, {"部材マスタへ登録", E, either}, {"複写", E, on},
         {"マニュアル", H, on}, {"ホームページ", H, on},
-        {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, off}, {"削除 ［F3］", T, off},
+        {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, on}, {"削除 ［F3］", T, on},
         {"計 ［F5］", T, either}, {"内訳読込(&R)", T, off}, {"PDF(&P)", T, off}, {"Excel ［F9］", T, off},
         {"印刷 ［F11］", T, off}, {"閉じる(&C)", T, on},
-        {"小計", QStringLiteral("toolbar:計 ［F5］"), off}, {"合計", QStringLiteral("toolbar:計 ［F5］"), off},
+        {"小計", QStringLiteral("toolbar:計 ［F5］"), on}, {"合計", QStringLiteral("toolbar:計 ［F5］"), on},
     };
     const QStringList problems = walker.Check(places);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -359,8 +364,9 @@ TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
     w.A_ACTION_CONTROL();
     EXPECT_TRUE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_LIST"))->isEnabled());
+    EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
     // Work of later parts stays off whatever the rule says.
-    EXPECT_FALSE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
+    EXPECT_FALSE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
     w.close();
 }
 
@@ -420,6 +426,199 @@ TEST_F(TyumonSubTest, PickersByF4AndTheWindowsSettings)
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\F_tyumon_sub"), false));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Width")), std::optional<int>(900));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Height")), std::optional<int>(640));
+}
+
+// The grid's pop-up lists the line commands in their order; F1, F3, the
+// 編集 menu, the 計 drop-down and the pop-up reach them; an open cell editor
+// takes the pop-up and the function keys, which come back when it closes.
+TEST_F(TyumonSubTest, LineCommandsFromTheMenusThePopUpAndTheKeys)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto names = [&lines] {
+        ds::ClientDataSet c;
+        c.CloneCursor(lines, true);
+        QStringList out;
+        for (c.First(); !c.Eof(); c.Next())
+            out << c.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        return out;
+    };
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
+    {
+        menuwalk::MenuWalker pop(w);
+        ASSERT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        QStringList order;
+        for (const menuwalk::Found &f : pop.Commands())
+            order << f.caption;
+        EXPECT_EQ(order, (QStringList{"行の挿入", "行の削除", "小計", "合計", "内訳読込", "行のコピー",
+                                      "コピーした行の挿入", "コピーした行の貼り付け", "クリップボードへ行をコピー",
+                                      "クリップボードから貼り付け", "行を上へ移動", "行を下へ移動", "検索",
+                                      "マスタリスト・電卓", "部材リスト", "部材マスタへ登録", "複写"}));
+    }
+    // With its separators, as the menu shows it.
+    QStringList shape;
+    for (QAction *a : w.COMMANDS->Popups.value(QStringLiteral("PM_GRID"))->actions())
+        shape << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(shape.join(u','), QStringLiteral("行の挿入,行の削除,計の追加,-,内訳読込,-,行のコピー,コピーした行の挿入,"
+                                               "コピーした行の貼り付け,-,クリップボードへ行をコピー,"
+                                               "クリップボードから貼り付け,-,行を上へ移動,行を下へ移動,-,検索,-,"
+                                               "マスタリスト・電卓,部材リスト,部材マスタへ登録,-,複写"));
+
+    // F1 empties the current line and moves it down; F3 asks and deletes.
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F1);
+    if (lines.State() != ds::DataSetState::Browse)
+        lines.Post();
+    EXPECT_EQ(names(), (QStringList{"", "足場"}));
+    answers = {MessageBox::Result::Yes};
+    QTest::keyClick(w.DBGrid1, Qt::Key_F3);
+    EXPECT_EQ(names(), (QStringList{"足場"}));
+    EXPECT_TRUE(shown.contains(TTyumonDocument::DeleteQuestionText));
+
+    // 小計 from the drop-down of 計 ［F5］, 合計 from the pop-up.
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    {
+        menuwalk::MenuWalker drop(w);
+        ASSERT_TRUE(drop.WalkDropDown(QStringLiteral("計 ［F5］")));
+        const QList<menuwalk::Found> found = drop.Find(QStringLiteral("小計"));
+        ASSERT_FALSE(found.isEmpty());
+        ASSERT_TRUE(found.first().enabled);
+        w.DBGrid1->setFocus();
+        found.first().action->trigger();
+    }
+    EXPECT_EQ(names(), (QStringList{"足場", "[小　　　計]"}));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_SYOKEI")).AsString(), "1000");
+    // 行を上へ移動 from the 編集 menu.
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    {
+        menuwalk::MenuWalker bar(w);
+        ASSERT_TRUE(bar.WalkMenuBar());
+        QAction *up = nullptr;
+        for (const menuwalk::Found &f : bar.Find(QStringLiteral("行を上へ移動")))
+            if (f.where == QLatin1String("menu:編集"))
+                up = f.action;
+        ASSERT_NE(up, nullptr);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.DBGrid1->setFocus();
+        up->trigger();
+    }
+    EXPECT_EQ(names(), (QStringList{"[小　　　計]", "足場"}));
+    EXPECT_EQ(lines.RecNo(), 1);
+
+    // A cell editor on the ordinary line: no pop-up, no F1; closed, both back.
+    lines.SetRecNo(2);
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    ASSERT_TRUE(w.DBGrid1->IsEditing());
+    EXPECT_EQ(w.DBGrid1->popupMenu(), nullptr);
+    EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->shortcut().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.DBGrid1->IsEditing());
+    QTRY_VERIFY(w.DBGrid1->popupMenu() != nullptr);
+    EXPECT_EQ(w.Action(QStringLiteral("A_INSERT"))->shortcut(), QKeySequence(Qt::Key_F1));
+    // No editor on a subtotal line, nor on a computed amount.
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, w.DBGrid1->indexOfField(QStringLiteral("T_KEI"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The line to the clipboard and back from the pop-up: a copy pasted on the
+// next line, in the grid's first column.
+TEST_F(TyumonSubTest, ClipboardCopyAndPasteFromThePopUp)
+{
+    exec("UPDATE T_TYUMON_SUB SET KOMOKU_NO = '1', TANI = 'm2', SU = 100, T_TANKA = 900, T_KEI = 90000");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 1));
+    w.A_ACTION_CONTROL();
+    auto popup = [&](const QString &caption) {
+        menuwalk::MenuWalker pop(w);
+        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->currentIndex());
+        EXPECT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        for (const menuwalk::Found &f : pop.Find(caption))
+            if (f.enabled) {
+                w.DBGrid1->setFocus();
+                f.action->trigger();
+                return true;
+            }
+        return false;
+    };
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(popup(QStringLiteral("クリップボードへ行をコピー")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\t足場\t\t100\tm2\t900\t90000\t\t\r"));
+    // A trailing CR on the last line leaves a new empty line; paste there.
+    QApplication::clipboard()->setText(QStringLiteral("2\t足場\t\t1,000\tm2\t90\t\t\t\r"));
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 0));
+    ASSERT_TRUE(popup(QStringLiteral("クリップボードから貼り付け")));
+    ASSERT_EQ(lines.RecordCount(), 2);
+    lines.SetRecNo(1);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("KOMOKU_NO")).AsString(), "2");
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_KEI")).AsString(), "90000");
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("T_SUM_UCHIWAKE")).AsString(), "90000");
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// Ctrl+F shows the order's find dialog, which searches the chosen column and
+// stays open across searches.
+TEST_F(TyumonSubTest, FindDialogOverTheOrderLines)
+{
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, TANI) VALUES "
+         "('0000061002', '0000060001', '0000090001', '塗装', 'm2')");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, TANI) VALUES "
+         "('0000061003', '0000060001', '0000090001', '足場解体', 'M2')");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    QList<int> found;
+    TF_tyumon_sub::ExecDialog = [&](QDialog &dlg) {
+        auto *f = qobject_cast<TF_serch_tyumon *>(&dlg);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 0;
+        EXPECT_EQ(f->windowTitle(), "検索");
+        f->E_NAME->clear();
+        shown.clear();
+        f->B_SERCH->click();
+        EXPECT_EQ(shown, QStringList{TF_serch::EmptyText});
+        f->E_NAME->setText(QStringLiteral("足場"));
+        f->B_SERCH->click();
+        found << lines.RecNo();
+        f->B_NEXT->click();
+        found << lines.RecNo();
+        shown.clear();
+        f->B_NEXT->click();
+        found << lines.RecNo();
+        EXPECT_EQ(shown, QStringList{TF_serch::EndText});
+        // In the unit column: case counts.
+        f->CB_COLUMN->setCurrentIndex(2);
+        f->E_NAME->setText(QStringLiteral("M2"));
+        f->B_SERCH->click();
+        found << lines.RecNo();
+        EXPECT_EQ(w.DBGrid1->SelectedFieldName(), "TANI");
+        return 0;
+    };
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F, Qt::ControlModifier);
+    TF_tyumon_sub::ExecDialog = {};
+    EXPECT_EQ(found, (QList<int>{1, 3, 3, 3}));
+    answers = {MessageBox::Result::No};
+    w.close();
 }
 
 }  // namespace
