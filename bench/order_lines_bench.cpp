@@ -14,7 +14,6 @@
 #include "editors/purchasing/tyumon_document.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/os/registry.h"
 #include "platform/prompt/message_box.h"
 
 
@@ -26,7 +25,6 @@ constexpr int kLines = 2000;
 struct Bench : BenchModules {
     Bench()
     {
-        os::Registry::SetRootFolder(dir.path());
         buildDataSets();
         lookup.Master_Open();
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Ok; });

@@ -209,10 +209,13 @@ bool TTyumonDocument::A_DELETE(bool ask)
         return false;
     if (ask && !Prompts().yes(DeleteQuestionText))
         return false;
+    // A line still being appended is gone once it is given up.
+    if (lines.State() == ds::DataSetState::Insert) {
+        lines.Cancel();
+        return true;
+    }
     if (editing(lines))
         lines.Cancel();
-    if (lines.IsEmpty())
-        return false;
     RecordingOff off(*this);
     RecordPoint();
     const int savePoint = lines.SavePoint();

@@ -500,7 +500,7 @@ TEST_F(TyumonSubTest, LineCommandsFromTheMenusThePopUpAndTheKeys)
         ASSERT_TRUE(bar.WalkMenuBar());
         QAction *up = nullptr;
         for (const menuwalk::Found &f : bar.Find(QStringLiteral("行を上へ移動")))
-            if (f.where == QLatin1String("menu:編集"))
+            if (f.where == QStringLiteral("menu:編集"))
                 up = f.action;
         ASSERT_NE(up, nullptr);
         w.activateWindow();
