@@ -6,7 +6,8 @@
 // Goal: within three times the floor.
 //
 // Paste: 1,000 clipboard rows over the lines from the top. Counted: the undo
-// points it adds (one) and the header posts of the sums (one sum run).
+// entries after it (one: the point taken before the paste) and the header
+// posts of the sums (one sum run).
 //
 // Run: build/bench/order_lines_bench
 
@@ -131,12 +132,11 @@ void BM_PasteOf1000Rows(benchmark::State &state)
     double points = 0, headerPosts = 0;
     for (auto _ : state) {
         lines.SetRecNo(1);
-        const int before = static_cast<int>(b.d->SL_SV_LIST().size());
         const int headerBefore = b.d->Header().SavePoint();
         if (!b.d->PasteText(text, columns, {}, 0))
             state.SkipWithError("the paste was refused");
         state.PauseTiming();
-        points = static_cast<int>(b.d->SL_SV_LIST().size()) - before;
+        points = static_cast<int>(b.d->SL_SV_LIST().size());
         headerPosts = b.d->Header().SavePoint() - headerBefore;
         lines.SetSavePoint(savePoint);
         b.d->Header().SetSavePoint(headerPoint);
@@ -144,7 +144,7 @@ void BM_PasteOf1000Rows(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = 1000;
-    state.counters["undo_points"] = points;
+    state.counters["undo_entries"] = points;
     state.counters["sum_runs"] = headerPosts;
 }
 BENCHMARK(BM_PasteOf1000Rows)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -515,6 +516,7 @@ void TF_tyumon_sub::AfterOpen()
     // order's: it has its own below.
     OPEN_FLG = false;
     DBGrid1->setDataSet(&doc_.Lines());
+    A_GRID_IME_MODE();
     for (auto signal : {&ds::ClientDataSet::dataSetChanged, &ds::ClientDataSet::currentChanged})
         connect(&doc_.Lines(), signal, this, [this] { ShowLinePosition(); });
     ShowLinePosition();
@@ -803,8 +805,15 @@ bool TF_tyumon_sub::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGrid1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         QTimer::singleShot(0, this, [this] { A_ACTION_CONTROL(); });
-    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
         EndCopy();
+        // A click on the current taxable-mark cell turns the mark on or off.
+        const QModelIndex at = DBGrid1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at.isValid() && at == DBGrid1->currentIndex() && !DBGrid1->IsEditing() &&
+            DBGrid1->column(at.column()).fieldName == QLatin1String("TAX_FLG") &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            ToggleTaxMark();
+    }
     if (event->type() != QEvent::KeyPress || !opened_)
         return TEditorFrame::eventFilter(watched, event);
     auto *target = qobject_cast<QWidget *>(watched);

@@ -108,6 +108,9 @@ public:
     // does not apply (setting off, closing line, read-only column).
     bool COPY_SUB(bool up);
     void EndCopy();
+    // With GRID_IME_CNTRL_FLG the text columns open the input method and the
+    // others close it; otherwise the columns leave it alone.
+    void A_GRID_IME_MODE();
     // "行:  n / m" in the status bar.
     void ShowLinePosition();
     // Space on the taxable-mark cell of an ordinary line: the mark on or off

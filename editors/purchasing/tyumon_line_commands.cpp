@@ -5,6 +5,7 @@
 
 #include "editors/purchasing/f_tyumon_sub.h"
 
+#include "app/common/main_helpers.h"
 #include "app/dialogs/calc_dialogs.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/grid/multi_title_grid.h"
@@ -28,6 +29,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -172,6 +175,16 @@ void TF_tyumon_sub::wireLineCommands()
             if (QAction *a = Action(QStringLiteral("A_EDIT")); a && a->isEnabled())
                 a->trigger();
     });
+}
+
+void TF_tyumon_sub::A_GRID_IME_MODE()
+{
+    const bool on = settings::Current().GRID_IME_CNTRL_FLG == QLatin1String("True");
+    static const QSet<QString> japanese{QStringLiteral("KOMOKU_NAME"), QStringLiteral("SHIYO"),
+                                        QStringLiteral("TEKIYO"), QStringLiteral("TANI")};
+    for (int i = 0; i < DBGrid1->columnCount(); ++i)
+        DBGrid1->setColumnImeMode(i, !on ? imDontCare
+                                         : japanese.contains(DBGrid1->column(i).fieldName) ? imOpen : imClose);
 }
 
 void TF_tyumon_sub::ShowLinePosition()
@@ -598,8 +611,21 @@ void TF_tyumon_sub::drawCell(grid::CellDraw &c)
         c.textColor = Qt::blue;
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     }
+    const bool mark = field == QLatin1String("TAX_FLG") && !sum;
+    if (mark)
+        c.text.clear();
     c.DrawDefault();
     QPainter &p = *c.painter;
+    if (mark) {
+        // The taxable mark as a check box (Space or a click on the current
+        // cell turns it on or off).
+        QStyleOptionButton box;
+        box.rect = QRect(0, 0, 13, 13);
+        box.rect.moveCenter(c.rect.center());
+        box.state = QStyle::State_Enabled |
+                    (c.value(field).toString() == QStringLiteral("※") ? QStyle::State_On : QStyle::State_Off);
+        DBGrid1->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, DBGrid1);
+    }
     const QColor border = colorOf(s.SelectGridBorderColor);
     if (PageMarkAfter(c.row + 1)) {
         p.save();

@@ -6,6 +6,7 @@
 #include "app/main/f_main.h"
 #include "editors/purchasing/tyumon_actions.h"
 
+#include "app/dialogs/option_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/estimate/serch_dialog.h"
 #include "platform/ui/edit_widgets.h"
@@ -617,6 +618,69 @@ TEST_F(TyumonSubTest, FindDialogOverTheOrderLines)
     QTest::keyClick(w.DBGrid1, Qt::Key_F, Qt::ControlModifier);
     TF_tyumon_sub::ExecDialog = {};
     EXPECT_EQ(found, (QList<int>{1, 3, 3, 3}));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// "計算方法の設定" from the ファイル menu recomputes every amount by the
+// chosen rounding; Space on the taxable-mark cell turns the mark on and off;
+// a locked order opens no cell editor.
+TEST_F(TyumonSubTest, CalcMethodFromTheFileMenuTheTaxMarkAndALockedGrid)
+{
+    exec("UPDATE T_TYUMON_SUB SET SU = 3, T_TANKA = 333.35, T_KEI = 0");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    TF_tyumon_sub::ExecDialog = [](QDialog &dlg) {
+        auto *h = qobject_cast<TF_hasu_syori *>(&dlg);
+        EXPECT_NE(h, nullptr);
+        if (h) {
+            h->RB_NUKI->setChecked(true);
+            h->RB_CEIL1->setChecked(true);
+            h->RB_TRUNC2->setChecked(true);
+            h->okClick();
+        }
+        return 1;
+    };
+    {
+        menuwalk::MenuWalker bar(w);
+        ASSERT_TRUE(bar.WalkMenuBar());
+        QAction *calc = nullptr;
+        for (const menuwalk::Found &f : bar.Find(QStringLiteral("計算方法の設定")))
+            if (f.where == QStringLiteral("menu:ファイル") && f.enabled)
+                calc = f.action;
+        ASSERT_NE(calc, nullptr);
+        calc->trigger();
+    }
+    TF_tyumon_sub::ExecDialog = {};
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KEI_HASU")).AsString(), "切上げ");
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_KEI")).AsString(), "1001");
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("T_SUM_UCHIWAKE")).AsString(), "1001");
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("TAX_FLG"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("TAX_FLG")).AsString(), "※");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("TAX_FLG")).IsNull());
+
+    // Locked: the lock message instead of a change, and no cell editor.
+    exec("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL");
+    ASSERT_TRUE(lookup.Master_Open());
+    answers = {MessageBox::Result::Yes};
+    ASSERT_TRUE(w.Document().A_LOCK());
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    shown.clear();
+    w.A_INSERTExecute();
+    EXPECT_EQ(shown, QStringList{TTyumonDocument::LockedText});
+    EXPECT_EQ(lines.RecordCount(), 1);
     answers = {MessageBox::Result::No};
     w.close();
 }
