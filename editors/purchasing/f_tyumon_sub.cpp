@@ -734,6 +734,12 @@ void TF_tyumon_sub::A_T_STR_TITLE_EDITExecute()
 void TF_tyumon_sub::A_LISTExecute()
 {
     QWidget *f = QApplication::focusWidget();
+    // In the grid: the focused cell's button.
+    if (f && (f == DBGrid1 || DBGrid1->isAncestorOf(f))) {
+        if (isActiveWindow() && !doc_.LockCheck(true))
+            cellButton(DBGrid1->SelectedFieldName());
+        return;
+    }
     if (auto *b = qobject_cast<ui::ButtonEdit *>(f); b && P_HYOSHI->isAncestorOf(b))
         b->clickButton();
 }

@@ -158,13 +158,17 @@ void TF_tyumon_sub::wireLineCommands()
         DBGrid1->setPopupMenu(nullptr);
         return true;
     };
-    connect(DBGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!DBGrid1->IsEditing()) {
-                DBGrid1->setPopupMenu(COMMANDS->Popups.value(QStringLiteral("PM_GRID")));
-                A_ACTION_CONTROL();
-            }
-        });
+    // The view closes its editor before this runs; the keys come back at once.
+    auto editorClosed = [this] {
+        if (DBGrid1->IsEditing())
+            return false;
+        DBGrid1->setPopupMenu(COMMANDS->Popups.value(QStringLiteral("PM_GRID")));
+        A_ACTION_CONTROL();
+        return true;
+    };
+    connect(DBGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, editorClosed] {
+        if (!editorClosed())
+            QTimer::singleShot(0, this, [editorClosed] { editorClosed(); });
     });
     connect(DBGrid1, &grid::TMultiTitleJvDBGrid::editButtonClicked, this,
             [this](const QString &field) { cellButton(field); });

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -38,15 +39,29 @@ class StandInPicks : public IPickLists {
 public:
     std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
     std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
-    std::optional<PickResult> Pick(PickKind kind, const PickRequest &, QWidget *) override
+    std::optional<PickResult> Pick(PickKind kind, const PickRequest &r, QWidget *) override
     {
         asked << kind;
+        requests << r;
         PickResult p;
         p.value = answer;
+        p.row = row;
+        p.transfer = transfer;
         return p;
+    }
+    void RegisterMaterial(ds::ClientDataSet &, QWidget *) override
+    {
+        ++registered;
+        if (onRegister)
+            onRegister();
     }
     QString answer;
     QList<PickKind> asked;
+    QList<PickRequest> requests;
+    QVariantMap row;
+    QSet<QString> transfer;
+    int registered = 0;
+    std::function<void()> onRegister;
 };
 
 class TyumonSubTest : public EditorWindowFixture {
@@ -681,6 +696,89 @@ TEST_F(TyumonSubTest, CalcMethodFromTheFileMenuTheTaxMarkAndALockedGrid)
     w.A_INSERTExecute();
     EXPECT_EQ(shown, QStringList{TTyumonDocument::LockedText});
     EXPECT_EQ(lines.RecordCount(), 1);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// F4 in a line cell asks the cell's pick list for the order; F6 takes a
+// material's cost quantity and price; a second material dialog is refused;
+// Up in a cell editor copies from the line above, F8 from the nearest
+// ordinary line.
+TEST_F(TyumonSubTest, GridPickersMaterialsAndCopiesFromAbove)
+{
+    exec("UPDATE T_TYUMON_SUB SET TANI = 'm2', SHIYO = '単管'");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME) VALUES "
+         "('0000061002', '0000060001', '0000090001', '塗装')");
+    StandInPicks picks;
+    PickLists = &picks;
+    const auto reset = qScopeGuard([] { PickLists = nullptr; });
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto cell = [&](int row, const char *field) {
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(
+            w.DBGrid1->model()->index(row, w.DBGrid1->indexOfField(QString::fromLatin1(field))));
+    };
+    auto text = [&](const char *field) { return lines.FieldByName(QString::fromLatin1(field)).AsString(); };
+
+    picks.answer = QStringLiteral("外壁");
+    cell(1, "KOMOKU_NAME");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F4);
+    ASSERT_EQ(picks.asked, QList<PickKind>{PickKind::Komoku});
+    EXPECT_EQ(picks.requests.last().call, "注文");
+    EXPECT_EQ(picks.requests.last().filter, "塗装");
+    EXPECT_EQ(text("KOMOKU_NAME"), "外壁");
+    picks.answer = QStringLiteral("式");
+    cell(1, "TANI");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F4);
+    EXPECT_EQ(picks.asked.last(), PickKind::Tani);
+    EXPECT_EQ(text("TANI"), "式");
+    EXPECT_EQ(w.DBGrid1->SelectedFieldName(), "T_TANKA");
+
+    picks.row = {{"KOMOKU_NAME", QStringLiteral("鋼材")}, {"Y_SU", 4}, {"Y_TANKA", 250}, {"TEKIYO", "no"}};
+    picks.transfer = {QStringLiteral("KOMOKU_NAME"), QStringLiteral("Y_SU"), QStringLiteral("Y_TANKA")};
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F6);
+    EXPECT_EQ(picks.asked.last(), PickKind::Buzai);
+    if (lines.State() != ds::DataSetState::Browse)
+        lines.Post();
+    EXPECT_EQ(text("KOMOKU_NAME"), "鋼材");
+    EXPECT_EQ(text("SU"), "4");
+    EXPECT_EQ(text("T_TANKA"), "250");
+    EXPECT_EQ(text("T_KEI"), "1000");
+    EXPECT_TRUE(text("TEKIYO").isEmpty());
+
+    // One material dialog at a time.
+    picks.onRegister = [&] {
+        shown.clear();
+        w.A_BUZAI_APPENDExecute();
+    };
+    w.A_BUZAI_APPENDExecute();
+    EXPECT_EQ(picks.registered, 1);
+    EXPECT_EQ(shown, QStringList{TF_tyumon_sub::BuzaiSubOpenText});
+
+    // Up in the cell editor shows the line above's value, Down the line's own.
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    ASSERT_TRUE(w.DBGrid1->IsEditing());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(editor->text(), "単管");
+    EXPECT_EQ(w.COPY_RECNO, 1);
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(w.COPY_LINE, 1);
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_EQ(w.COPY_RECNO, 0);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!w.DBGrid1->IsEditing());
+    EXPECT_EQ(w.Action(QStringLiteral("A_COPY"))->shortcut(), QKeySequence(Qt::Key_F8));
+    // F8: the value of the line above.
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F8);
+    EXPECT_EQ(text("SHIYO"), "単管");
     answers = {MessageBox::Result::No};
     w.close();
 }
