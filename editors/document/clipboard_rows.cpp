@@ -109,15 +109,21 @@ bool isParentPrice(const QString &field)
            field == QLatin1String("SHIKIRI_RITSU") || field == QLatin1String("Y_TANKA");
 }
 
+// A pasted number as plain text: "," dropped, at most four decimals; empty
+// when it is not a number.
+QString pastedNumber(const QString &value)
+{
+    QString plain = value;
+    plain.remove(QLatin1Char(','));
+    const std::optional<Money> m = Money::parse(plain);
+    return m ? m->toShortString() : QString();
+}
+
 // The pasted text as the column takes it.
 QString convertedValue(ds::ClientDataSet &lines, const QString &field, const QString &value)
 {
-    if (isNumberColumn(field)) {
-        QString plain = value;
-        plain.remove(QLatin1Char(','));
-        const std::optional<Money> m = Money::parse(plain);
-        return m ? m->toShortString() : QString();
-    }
+    if (isNumberColumn(field))
+        return pastedNumber(value);
     if (field == QLatin1String("HATTYUSAKI_ID"))
         return supplierValue(suppliers(lines), "HATTYUSAKI_CD", value, "HATTYUSAKI_ID");
     return value;
@@ -421,6 +427,105 @@ bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected
         cleared = true;
     }
     return cleared;
+}
+
+bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Column> &columns, int startColumn,
+                   const FlatKind &kind)
+{
+    TDM_db_m &m = d.Module();
+    ds::ClientDataSet &lines = d.Lines();
+    if (!m.DB_CONNECT_CHK())
+        return false;
+    if (d.LockCheck(true))
+        return false;
+    if (!lines.Active() || text.isEmpty())
+        return false;
+    postPending(lines);
+    const QList<TextRow> rows = ParseRows(text);
+    if (rows.isEmpty() || lines.IsEmpty())
+        return false;
+    const int start = lines.RecNo();
+    const int count = lines.RecordCount();
+    const QString lineId = QString::fromLatin1(d.Kind().lineIdField);
+    const QString current = lines.FieldByName(lineId).AsString();
+    {
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines, true);
+        for (int i = 0; i < rows.size() && start + i <= count; ++i) {
+            clone.SetRecNo(start + i);
+            if (!rows[i].values.isEmpty() && isSum(F(clone, "KUBUN_FLG").AsString())) {
+                d.Prompts().warning(SumLineText);
+                return false;
+            }
+        }
+    }
+
+    doc::TOpenDocument::RecordingOff off(d);
+    d.RecordPoint();
+    const int savePoint = lines.SavePoint();
+    doc::CutReport cuts;
+    try {
+        ds::ControlsOff controls(lines);
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines, true);
+        clone.SetRecNo(start);
+        int line = start;
+        int pastedRow = 1;
+        for (const TextRow &row : rows) {
+            bool wrote = false;
+            for (int i = 0; i < row.values.size(); ++i) {
+                const int col = startColumn + i;
+                if (col < 0 || col >= columns.size())
+                    continue;
+                const Column &c = columns[col];
+                ds::Field *f = clone.FindField(c.field);
+                const bool mark = c.field == kind.markField;
+                if (!f || f->Kind() != ds::FieldKind::Data || (c.readOnly && !mark))
+                    continue;
+                const QString v = kind.numberFields.contains(c.field) ? pastedNumber(row.values[i]) : row.values[i];
+                if (!editing(clone))
+                    clone.Edit();
+                wrote = true;
+                if (v.isEmpty())
+                    f->Clear();
+                else if (mark)
+                    f->SetAsString(kind.mark);
+                else if (f->DataType() == ds::FieldType::WideString) {
+                    m.STR_SIZE_CHK(*f, v);
+                    if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
+                        cuts.note(pastedRow, c.field);
+                } else {
+                    f->SetAsString(v);
+                }
+            }
+            if (wrote && kind.rowWritten)
+                kind.rowWritten(clone);
+            postPending(clone);
+            if (!row.ended)
+                break;
+            ++line;
+            ++pastedRow;
+            if (line > clone.RecordCount()) {
+                clone.Append();
+                (m.*d.Kind().newLine)(clone);
+                clone.Post();
+            }
+            clone.SetRecNo(line);
+        }
+        if (kind.sums)
+            kind.sums();
+    } catch (const std::exception &e) {
+        if (editing(lines))
+            lines.Cancel();
+        lines.SetSavePoint(savePoint);
+        lines.Locate(lineId, current);
+        d.Prompts().error(QString::fromStdString(e.what()));
+        return false;
+    }
+    lines.Locate(lineId, current);
+    if (cuts.any())
+        d.Prompts().warning(cuts.Text());
+    return true;
 }
 
 }  // namespace cliprows

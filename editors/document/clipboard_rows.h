@@ -10,9 +10,11 @@
 #include "editors/document/document_core.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace cliprows {
@@ -81,5 +83,25 @@ extern const QString ClearQuestionText;
 
 // The refusal of TMitsumoriDocument::AppendLine below a total line.
 extern const QString TotalLineText;
+
+// What the paste needs to know of a document kind whose lines form one flat
+// list (no tree): its number columns (a "," is dropped, what is not a
+// number is cleared), the mark column (any text stores the mark), the
+// line's own arithmetic run on each written line before it is stored, and
+// the sums run once at the end.
+struct FlatKind {
+    QSet<QString> numberFields;
+    QString markField;
+    QString mark;
+    std::function<void(ds::ClientDataSet &row)> rowWritten;
+    std::function<void()> sums;
+};
+// PasteRows over a flat list: from the current line down, in `columns` from
+// `startColumn` on, rows beyond the last line into new lines of the kind's
+// new-record routine. Written through a second cursor without line events;
+// one undo step, all or nothing: a row that would land on a subtotal or
+// total line refuses the whole paste with SumLineText.
+bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Column> &columns, int startColumn,
+                   const FlatKind &kind);
 
 }  // namespace cliprows

@@ -2,6 +2,10 @@
 // of every page are found, also inside collapsed branches.
 
 #include "editors/document/document_core.h"
+#include "editors/document/line_find.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 
 namespace {
 
@@ -28,8 +32,36 @@ PVirtualNode TMitsumoriDocument::FindLine(FindColumn column, const QString &text
         n = t.Next(t.FocusedNode);
     for (; n != tree::NoNode; n = t.Next(n)) {
         const QString &field = fieldOf(t.Data(n), column);
-        if (!field.isEmpty() && field.contains(text, Qt::CaseSensitive))
+        if (linefind::Matches(field, text))
             return n;
     }
     return tree::NoNode;
 }
+
+namespace linefind {
+
+bool Matches(const QString &field, const QString &text)
+{
+    return !field.isEmpty() && !text.isEmpty() && field.contains(text, Qt::CaseSensitive);
+}
+
+int FindFlatLine(ds::ClientDataSet &lines, const QString &field, const QString &text, int fromRecNo)
+{
+    if (text.isEmpty() || !lines.Active() || !lines.FindField(field))
+        return 0;
+    ds::ClientDataSet clone;
+    clone.CloneCursor(lines, false);
+    const int count = clone.RecordCount();
+    if (fromRecNo < 1)
+        fromRecNo = 1;
+    if (fromRecNo > count)
+        return 0;
+    ds::Field &f = clone.FieldByName(field);
+    clone.SetRecNo(fromRecNo);
+    for (int rec = fromRecNo; !clone.Eof(); clone.Next(), ++rec)
+        if (!f.IsNull() && Matches(f.AsString(), text))
+            return rec;
+    return 0;
+}
+
+}  // namespace linefind

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -381,18 +382,27 @@ void TF_tyumon_sub::buildGrid()
     DBGrid1 = new grid::TMultiTitleJvDBGrid(lines);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     using grid::Column;
-    QList<grid::GridColumn> cols{
-        Column("KOMOKU_NO", QStringLiteral("No"), 40),
-        Column("KOMOKU_NAME", QStringLiteral("項目名"), 160),
-        Column("SHIYO", QStringLiteral("規格・摘要"), 140),
-        Column("SU", QStringLiteral("数量"), 70),
-        Column("TANI", QStringLiteral("単位"), 44),
-        Column("T_TANKA", QStringLiteral("単価"), 90),
-        Column("T_KEI", QStringLiteral("金額"), 100),
-        Column("TAX_FLG", QStringLiteral("非課税"), 44, Qt::AlignCenter),
-        Column("TEKIYO", QStringLiteral("備考"), 140),
+    // Every column but the taxable mark has a cell button.
+    auto col = [](const char *field, const char *title, int width, Qt::Alignment a, bool button = true) {
+        grid::GridColumn c = grid::Column(field, QString::fromUtf8(title), width, a);
+        if (button)
+            c.buttonStyle = grid::ButtonStyle::Ellipsis;
+        return c;
+    };
+    const QList<grid::GridColumn> cols{
+        col("KOMOKU_NO", "No;", 35, Qt::AlignCenter),
+        col("KOMOKU_NAME", "項目;", 170, Qt::AlignLeft | Qt::AlignVCenter),
+        col("SHIYO", "規格・摘要;", 150, Qt::AlignLeft | Qt::AlignVCenter),
+        col("SU", "数量;", 50, Qt::AlignRight | Qt::AlignVCenter),
+        col("TANI", "単位;", 45, Qt::AlignCenter),
+        col("T_TANKA", "単価;", 65, Qt::AlignRight | Qt::AlignVCenter),
+        col("T_KEI", "金額;", 70, Qt::AlignRight | Qt::AlignVCenter),
+        col("TEKIYO", "備考;", 150, Qt::AlignLeft | Qt::AlignVCenter),
+        col("TAX_FLG", "非;税", 20, Qt::AlignCenter, false),
     };
     DBGrid1->setColumns(cols);
+    DBGrid1->setDefaultRowHeight(20);
+    DBGrid1->SetTitleHeight(32);
     l->addWidget(DBGrid1);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(P_HYOSHI);
@@ -448,6 +458,7 @@ void TF_tyumon_sub::wireCommands()
         DBGrid1->setPopupMenu(grid);
         connect(grid, &QMenu::aboutToShow, this, [this] { A_ACTION_CONTROL(); });
     }
+    wireLineCommands();
 }
 
 // ---------------------------------------------------------------- opening
@@ -497,7 +508,6 @@ void TF_tyumon_sub::BeforeOpen()
     // A layout file that cannot be read leaves the design's columns.
     DBGrid1->LoadLayout(FormName());
     MainHelpers::ApplyHintSwitch(this);
-    COPY_T_SUB_ID.clear();
 }
 
 void TF_tyumon_sub::AfterOpen()
@@ -506,6 +516,10 @@ void TF_tyumon_sub::AfterOpen()
     // order's: it has its own below.
     OPEN_FLG = false;
     DBGrid1->setDataSet(&doc_.Lines());
+    A_GRID_IME_MODE();
+    for (auto signal : {&ds::ClientDataSet::dataSetChanged, &ds::ClientDataSet::currentChanged})
+        connect(&doc_.Lines(), signal, this, [this] { ShowLinePosition(); });
+    ShowLinePosition();
     if (!QFile::exists(grid::TMultiTitleJvDBGrid::LayoutFilePath(FormName())))
         MainHelpers::GRID_COLWIDTH_CONTROL(DBGrid1, QStringLiteral("TEKIYO"), 1, [this](int column) {
             return DBGrid1->column(column).fieldName;
@@ -681,7 +695,7 @@ void TF_tyumon_sub::A_ACTION_CONTROL()
     facts.lineCount = lines.Active() ? lines.RecordCount() : 0;
     if (facts.lineCount > 0)
         facts.kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
-    facts.copyHeld = !COPY_T_SUB_ID.isEmpty();
+    facts.copyHeld = !doc_.COPY_T_SUB_ID.isEmpty();
     COMMANDS->Apply(facts);
 }
 
@@ -720,6 +734,12 @@ void TF_tyumon_sub::A_T_STR_TITLE_EDITExecute()
 void TF_tyumon_sub::A_LISTExecute()
 {
     QWidget *f = QApplication::focusWidget();
+    // In the grid: the focused cell's button.
+    if (f && (f == DBGrid1 || DBGrid1->isAncestorOf(f))) {
+        if (isActiveWindow() && !doc_.LockCheck(true))
+            cellButton(DBGrid1->SelectedFieldName());
+        return;
+    }
     if (auto *b = qobject_cast<ui::ButtonEdit *>(f); b && P_HYOSHI->isAncestorOf(b))
         b->clickButton();
 }
@@ -791,6 +811,15 @@ bool TF_tyumon_sub::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGrid1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         QTimer::singleShot(0, this, [this] { A_ACTION_CONTROL(); });
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        EndCopy();
+        // A click on the current taxable-mark cell turns the mark on or off.
+        const QModelIndex at = DBGrid1->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at.isValid() && at == DBGrid1->currentIndex() && !DBGrid1->IsEditing() &&
+            DBGrid1->column(at.column()).fieldName == QLatin1String("TAX_FLG") &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            ToggleTaxMark();
+    }
     if (event->type() != QEvent::KeyPress || !opened_)
         return TEditorFrame::eventFilter(watched, event);
     auto *target = qobject_cast<QWidget *>(watched);
@@ -821,6 +850,13 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
     if (key == Qt::Key_Down && (mods & Qt::AltModifier))
         return false;
     if (inGrid) {
+        // Up and Down in a cell editor copy from the lines above; any other
+        // key ends the copy.
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier && DBGrid1->IsEditing() &&
+            COPY_SUB(key == Qt::Key_Up))
+            return true;
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            EndCopy();
         if ((key == Qt::Key_Delete && (mods & Qt::ControlModifier)) || key == Qt::Key_Insert)
             return true;
         if (!lines.Active() || lines.IsEmpty())
@@ -844,6 +880,11 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
                 QApplication::sendEvent(DBGrid1, &tab);
             }
+            return true;
+        }
+        if (key == Qt::Key_Space && mods == Qt::NoModifier && field == QLatin1String("TAX_FLG") &&
+            !DBGrid1->IsEditing()) {
+            ToggleTaxMark();
             return true;
         }
         if ((closing || computed) && !isMove(key))

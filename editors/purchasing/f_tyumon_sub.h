@@ -5,6 +5,7 @@
 // question, the header pickers, the item-title dialog, the window's keys and
 // the enabling of the line commands.
 
+#include "editors/estimate/serch_dialog.h"
 #include "editors/purchasing/tyumon_document.h"
 #include "editors/window/editor_frame.h"
 
@@ -16,10 +17,13 @@
 #include <optional>
 
 class QLabel;
+class Money;
+class IBuzaiList;
 class QLineEdit;
 class TDM_db_lookup;
 namespace grid {
 class TMultiTitleJvDBGrid;
+struct CellDraw;
 }
 namespace tyumon {
 class TyumonCommandSet;
@@ -82,11 +86,49 @@ public:
     bool CloseQuery();
     bool FormatPickersOn() const { return formatPickers_; }
 
+    // ---- Line commands (tyumon_line_commands.cpp) ----
+    void A_INSERTExecute();
+    void A_DELETEExecute();
+    void A_KEIExecute(bool gokei);
+    void A_MOVEExecute(bool up);
+    void A_CLIPBRD_PASTEExecute();
+    void A_COPYExecute();
+    void A_EDITExecute();
+    void A_HASU_SYORIExecute();
+    void A_SERCHExecute();
+    void A_CALCULATORExecute();
+    void A_MATHExecute();
+    void A_BUZAI_LISTExecute();
+    void A_BUZAI_APPENDExecute();
+    // The Up-key copy: how many lines above the source stands (0: off) and
+    // the source's record number, which the grid marks.
+    int COPY_LINE = 0;
+    int COPY_RECNO = 0;
+    // Up (raise) or Down (lower) in an open cell editor; false when the copy
+    // does not apply (setting off, closing line, read-only column).
+    bool COPY_SUB(bool up);
+    void EndCopy();
+    // With GRID_IME_CNTRL_FLG the text columns open the input method and the
+    // others close it; otherwise the columns leave it alone.
+    void A_GRID_IME_MODE();
+    // "行:  n / m" in the status bar.
+    void ShowLinePosition();
+    // Space on the taxable-mark cell of an ordinary line: the mark on or off
+    // (the line stays in edit state).
+    bool ToggleTaxMark();
+    // Whether a page of the chosen order format ends after line `lineNo`.
+    bool PageMarkAfter(int lineNo) const;
+    static inline const QString BuzaiSubOpenText = QStringLiteral("すでに部材登録画面が開かれています。");
+    // Shows a dialog modally; tests answer the dialogs through it.
+    static inline std::function<int(QDialog &)> ExecDialog;
+    // The pop-up calculator (tests answer it): the accepted value or nothing.
+    static inline std::function<std::optional<Money>(QWidget *, std::optional<Money>)> Calculator;
+    class TF_serch_tyumon *F_serch_tyumon = nullptr;
+
     grid::TMultiTitleJvDBGrid *DBGrid1 = nullptr;
     QWidget *P_HYOSHI = nullptr;
     QLabel *P_NO = nullptr;
     QLabel *L_LOCK1 = nullptr;
-    QString COPY_T_SUB_ID;
 
 protected:
     void ReadViewSettings() override;
@@ -106,6 +148,18 @@ protected:
 private:
     class Prompts;
     class Doc;
+    class BuzaiOwner;
+    void wireLineCommands();
+    bool gridFocused() const;
+    QString currentField() const;
+    // Closes an open cell editor, its text written to the line or dropped.
+    void commitCell(bool keepText = true);
+    void afterLines();
+    int execDialog(QDialog &dlg);
+    void cellButton(const QString &field);
+    void linePick(int kind, const QString &field);
+    bool numberCellAllowed(QString &field);
+    void drawCell(grid::CellDraw &c);
     void buildHeader();
     void buildGrid();
     void wireCommands();
@@ -125,6 +179,21 @@ private:
     bool formatPickers_ = true;
     bool firstDone_ = false;
     bool gridFocused_ = false;
+    // Made at the first use (shared: their types stay private to the line
+    // commands). The list goes first: it refers to its owner.
+    std::shared_ptr<BuzaiOwner> buzaiOwner_;
+    std::shared_ptr<IBuzaiList> buzaiList_;
+};
+
+// The find dialog of the order lines: the shared find dialog with its pick
+// lists called for the order; the editor searches the chosen field.
+class TF_serch_tyumon : public TF_serch {
+    Q_OBJECT
+public:
+    explicit TF_serch_tyumon(QWidget *owner = nullptr);
+    // The line field of the chosen column.
+    QString Field() const;
+    void PickOrder();
 };
 
 // The item-title dialog: the titles of items 1 to 9 straight into the open

@@ -17,20 +17,20 @@ const std::vector<ActionSpec> &ActionSet()
     static const std::vector<ActionSpec> set = {
         {"A_SAVE", "保存", "Ctrl+S", "保存します。", false, false},
         {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false, false},
-        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, true},
-        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, true},
+        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, false},
+        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, false},
         {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
         {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},
-        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, true},
-        {"A_COPY", "複写", "F8", "", true, true},
+        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, false},
+        {"A_COPY", "複写", "F8", "直前の行の項目を複写します。", true, false},
         {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true, true},
         {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true, true},
-        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false, true},
-        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false, true},
-        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false, true},
-        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false, true},
-        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false, true},
-        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false, true},
+        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false, false},
+        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false, false},
+        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false, false},
+        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false, false},
+        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false, false},
+        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false, false},
 
         {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
         {"A_IMPORT", "インポート", "", "データをインポートします。", false, true},
@@ -42,25 +42,25 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_P_TYUMONSYO", "注文書", "", "", false, true},
         {"A_P_UKESYO", "注文請書", "", "", false, true},
         {"A_EXCEL_TO_PDF", "PDFファイル", "", "帳票のPDFファイルを作成します。", false, true},
-        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false, true},
+        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false, false},
         {"A_LOCK", "ロック", "", "", false, false},
         {"A_UNLOCK", "解除", "", "", false, false},
         {"A_CLOSE", "閉じる", "", "注文書の編集を終了します。", false, false},
         {"A_T_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false, false},
-        {"A_SYOKEI", "小計", "", "選択している行の直後に小計行を追加します。", false, true},
-        {"A_GOKEI", "合計", "", "合計を追加します。", false, true},
+        {"A_SYOKEI", "小計", "", "選択している行の直後に小計を追加します。", false, false},
+        {"A_GOKEI", "合計", "", "選択している行の直後に合計を追加します。", false, false},
         {"A_MITSUMORI_READ", "内訳読込", "", "見積書から内訳データを読込みます。", false, true},
-        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, true},
-        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "", false, true},
-        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, true},
+        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, false},
+        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "選択している位置にクリップボードからデータを挿入します。", false, false},
+        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, false},
         {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false, false},
         {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false, false},
 
         // On no menu: run by the window, its questions and its fields.
         {"A_COMMIT", "登録", "", "", false, false},
         {"A_CANCEL", "中止", "", "", false, false},
-        {"A_EDIT", "行の設定", "", "", false, true},
-        {"A_CALCULATOR", "電卓", "", "", false, true},
+        {"A_EDIT", "行の設定", "", "", false, false},
+        {"A_CALCULATOR", "電卓", "", "", false, false},
         {"A_HAKKO_DATE", "発注日", "", "", false, false},
         {"A_KOKI_S", "工期", "", "", false, false},
         {"A_KOKI_E", "工期", "", "", false, false},
@@ -208,6 +208,18 @@ std::vector<std::pair<QString, bool>> ActionStates(const LineFacts &facts)
     set({"A_EDIT"}, facts.kubun != QStringLiteral("合計") && facts.kubun != QStringLiteral("小計"));
     return out;
 }
+
+bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2)
+{
+    if (lineNo < 1)
+        return false;
+    if (!linesOnCover)
+        return recordSu2 > 0 && lineNo % recordSu2 == 0;
+    if (lineNo == recordSu1)
+        return true;
+    return recordSu2 > 0 && lineNo > recordSu1 && (lineNo - recordSu1) % recordSu2 == 0;
+}
+
 
 TyumonCommandSet::TyumonCommandSet(QWidget &w) : QObject(&w), w_(w)
 {

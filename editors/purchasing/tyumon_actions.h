@@ -44,6 +44,11 @@ struct LineFacts {
 // their state.
 std::vector<std::pair<QString, bool>> ActionStates(const LineFacts &facts);
 
+// Page marks of the lines: without lines on the cover every RECORD_SU2-th
+// line ends a page; with them (DTL_ON_HYOSHI_FLG "○") line RECORD_SU1 and
+// every RECORD_SU2-th line after it. No repeating mark while RECORD_SU2 is 0.
+bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2);
+
 // The actions and bars of one window.
 class TyumonCommandSet : public QObject {
     Q_OBJECT

@@ -11,10 +11,14 @@
 #include "editors/document/open_document.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace doc {
 extern const DocumentKind OrderKind;
@@ -111,6 +115,80 @@ public:
     // The status's colour from the status master ($00BBGGRR), or nothing.
     std::optional<int> StatusColor() const;
 
+    // ---- Lines (tyumon_lines.cpp) ----
+    // The lines are one flat list in line-id order: ids never change and
+    // records are only appended, so an insert moves contents down instead.
+    // Every command below refuses on a locked order (with the lock message),
+    // records one undo point before it changes anything, writes through a
+    // second cursor without line events and runs the sums once at the end.
+    static const QString SyokeiLabel;          // "[小　　　計]"
+    static const QString GokeiLabel;           // "[合　　　計]"
+    static const QString DeleteQuestionText;   // "この行を削除してよろしいですか？"
+    static const QString NotFoundText;         // "内訳にありません。"
+    static const QString EndText;              // "最後まで検索しました。"
+    // The content of a line: every field but the three ids, in dataset order.
+    QStringList ContentFields() const;
+    // The current line emptied, its content and every following line's one
+    // line down, the last into a new line; no line yet: one empty line.
+    // The cursor stays on the emptied line.
+    bool A_INSERT();
+    // An empty line after the last one; the cursor ends on it.
+    bool AppendLine();
+    // A subtotal (or total) line right after the current one (appended after
+    // the last); the cursor ends on it.
+    bool A_KEI(bool gokei);
+    // Deletes the current line of any kind; with `ask` only after Yes to
+    // DeleteQuestionText. The cursor goes to the following line.
+    bool A_DELETE(bool ask);
+    // Exchanges the current line with its neighbour; the cursor follows the
+    // moved line. Nothing at either end.
+    bool A_MOVE(bool up);
+    // The row buffer: the current ordinary line as last posted. Lasts until
+    // the next copy.
+    bool A_REC_COPY();
+    bool A_REC_PASTE();         // the buffer over the current ordinary line, unlinked
+    bool A_REC_COPY_INSERT();   // the buffer as a new line before the current one
+    QString COPY_T_SUB_ID;
+    // The current line as text for other programs: KOMOKU_NO, KOMOKU_NAME,
+    // SHIYO, SU, TANI, T_TANKA, the amount (the sum on a subtotal or total
+    // line), TEKIYO, TAX_FLG, joined by TAB and ended by CR. Empty when
+    // there is no line or the order is locked.
+    QString ClipboardText();
+    // Pastes text of TAB separated values and CR ended rows from the
+    // current line down, in `columns` (the grid's fields in display order)
+    // from `startColumn` on; rows beyond the last line go into new lines.
+    // Refused as a whole with cliprows::SumLineText when a row would land on
+    // a subtotal or total line.
+    bool PasteText(const QString &text, const QStringList &columns, const QSet<QString> &readOnly,
+                   int startColumn);
+    // F8: `field` of the current ordinary line takes the value of the nearest
+    // ordinary line above (left in edit state). False when nothing was copied.
+    bool A_COPY(const QString &field);
+    // The Up-key copy: the value of `field` on the line `copyLine` lines
+    // above the current one (subtotal and total lines counted; a line being
+    // inserted counts from below the last line), as last posted. Not beyond
+    // the first line: there `copyLine` is cut to the distance reached. The
+    // source's record number (the current line's own when copyLine is 0).
+    int LineAbove(const QString &field, int &copyLine, QVariant &value) const;
+    // "金額の再計算": every line with quantity and price gets its amount by
+    // the order's rounding mode, then the sums.
+    bool A_KINGAKU_RECALC();
+    // "計算方法の設定" applied: the header's price basis and rounding modes,
+    // then A_KINGAKU_RECALC.
+    bool SetCalcMethod(const QString &tankaKubun, const QString &keiHasu, const QString &taxHasu);
+    // The chosen material into the current ordinary line (left in edit
+    // state): the fields whose transfer switch is on, the material's cost
+    // quantity and price as the order's.
+    bool TakeMaterial(const QVariantMap &row, const QSet<QString> &transfer);
+    // The taxable mark of the current ordinary line.
+    bool SetTaxFlag(bool hikazei);
+    // Find: the first line (from the top, or after the current one) whose
+    // `field` holds `text` as typed; the cursor moves there. False (the
+    // cursor where it was) when none does or the text is empty.
+    bool FindLine(const QString &field, const QString &text, bool fromTop);
+    // Whether the current line is a subtotal or total line.
+    bool IsSumLine() const;
+
     // What the estimate and a supplier say about an item, for the tests.
     static QString ItemTitleField(int n) { return QStringLiteral("T_KOMOKU%1_STR").arg(n); }
     static QString ItemTextField(int n) { return QStringLiteral("T_KOMOKU%1").arg(n); }
@@ -121,4 +199,10 @@ protected:
 
 private:
     bool companySwitchOn(int n) const;
+    // Runs `op` as one undo step: lock check, pending edit posted, recording
+    // off, display suspended, one undo point; an error puts the lines back
+    // to the undo point and is shown. The sums run once after `op`.
+    bool changeFrame(const std::function<void(ds::ClientDataSet &clone)> &op);
+    void insertSub(ds::ClientDataSet &clone);
+    std::vector<QVariant> BUF_R3;
 };

@@ -6,7 +6,10 @@
 #include "app/main/f_main.h"
 #include "editors/purchasing/tyumon_actions.h"
 
+#include "app/dialogs/option_dialogs.h"
 #include "app/grid/multi_title_grid.h"
+#include "editors/estimate/serch_dialog.h"
+#include "platform/ui/edit_widgets.h"
 #include "data/modules/pick_lists.h"
 #include "data/routines/reservation.h"
 #include "lists/commands/estimate_commands.h"
@@ -16,8 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -32,15 +39,29 @@ class StandInPicks : public IPickLists {
 public:
     std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
     std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
-    std::optional<PickResult> Pick(PickKind kind, const PickRequest &, QWidget *) override
+    std::optional<PickResult> Pick(PickKind kind, const PickRequest &r, QWidget *) override
     {
         asked << kind;
+        requests << r;
         PickResult p;
         p.value = answer;
+        p.row = row;
+        p.transfer = transfer;
         return p;
+    }
+    void RegisterMaterial(ds::ClientDataSet &, QWidget *) override
+    {
+        ++registered;
+        if (onRegister)
+            onRegister();
     }
     QString answer;
     QList<PickKind> asked;
+    QList<PickRequest> requests;
+    QVariantMap row;
+    QSet<QString> transfer;
+    int registered = 0;
+    std::function<void()> onRegister;
 };
 
 class TyumonSubTest : public EditorWindowFixture {
@@ -113,19 +134,19 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
         {"保存", F, on}, {"サーバ接続確認", F, on}, {"インポート", F, off}, {"エクスポート", F, off},
         {"注文書", F + "/PDFファイル", off}, {"注文請書", F + "/PDFファイル", off},
         {"注文書", F + "/Excelファイル", off}, {"注文請書", F + "/Excelファイル", off},
-        {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, off},
+        {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, on},
         {"ロック", F + "/ロック", on}, {"解除", F + "/ロック", on}, {"閉じる", F, on},
-        {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, off}, {"行の削除", E, off},
-        {"小計", E + "/計の追加", off}, {"合計", E + "/計の追加", off}, {"内訳読込", E, off},
-        {"行のコピー", E, off}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
-        {"クリップボードへ行をコピー", E, off}, {"クリップボードから貼り付け", E, off},
-        {"行を上へ移動", E, off}, {"行を下へ移動", E, off}, {"検索", E, off},
-        {"マスタリスト・電卓", E, either}, {"部材リスト", E, off}, {"部材マスタへ登録", E, off}, {"複写", E, off},
+        {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, either}, {"行の削除", E, either},
+        {"小計", E + "/計の追加", either}, {"合計", E + "/計の追加", either}, {"内訳読込", E, off},
+        {"行のコピー", E, either}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
+        {"クリップボードへ行をコピー", E, on}, {"クリップボードから貼り付け", E, either},
+        {"行を上へ移動", E, either}, {"行を下へ移動", E, either}, {"検索", E, on},
+        {"マスタリスト・電卓", E, either}, {"部材リスト", E, either}, {"部材マスタへ登録", E, either}, {"複写", E, on},
         {"マニュアル", H, on}, {"ホームページ", H, on},
-        {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, off}, {"削除 ［F3］", T, off},
+        {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, on}, {"削除 ［F3］", T, on},
         {"計 ［F5］", T, either}, {"内訳読込(&R)", T, off}, {"PDF(&P)", T, off}, {"Excel ［F9］", T, off},
         {"印刷 ［F11］", T, off}, {"閉じる(&C)", T, on},
-        {"小計", QStringLiteral("toolbar:計 ［F5］"), off}, {"合計", QStringLiteral("toolbar:計 ［F5］"), off},
+        {"小計", QStringLiteral("toolbar:計 ［F5］"), on}, {"合計", QStringLiteral("toolbar:計 ［F5］"), on},
     };
     const QStringList problems = walker.Check(places);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -359,8 +380,9 @@ TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
     w.A_ACTION_CONTROL();
     EXPECT_TRUE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_LIST"))->isEnabled());
+    EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
     // Work of later parts stays off whatever the rule says.
-    EXPECT_FALSE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
+    EXPECT_FALSE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
     w.close();
 }
 
@@ -420,6 +442,345 @@ TEST_F(TyumonSubTest, PickersByF4AndTheWindowsSettings)
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\F_tyumon_sub"), false));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Width")), std::optional<int>(900));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Height")), std::optional<int>(640));
+}
+
+// The grid's pop-up lists the line commands in their order; F1, F3, the
+// 編集 menu, the 計 drop-down and the pop-up reach them; an open cell editor
+// takes the pop-up and the function keys, which come back when it closes.
+TEST_F(TyumonSubTest, LineCommandsFromTheMenusThePopUpAndTheKeys)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto names = [&lines] {
+        ds::ClientDataSet c;
+        c.CloneCursor(lines, true);
+        QStringList out;
+        for (c.First(); !c.Eof(); c.Next())
+            out << c.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        return out;
+    };
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
+    {
+        menuwalk::MenuWalker pop(w);
+        ASSERT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        QStringList order;
+        for (const menuwalk::Found &f : pop.Commands())
+            order << f.caption;
+        EXPECT_EQ(order, (QStringList{"行の挿入", "行の削除", "小計", "合計", "内訳読込", "行のコピー",
+                                      "コピーした行の挿入", "コピーした行の貼り付け", "クリップボードへ行をコピー",
+                                      "クリップボードから貼り付け", "行を上へ移動", "行を下へ移動", "検索",
+                                      "マスタリスト・電卓", "部材リスト", "部材マスタへ登録", "複写"}));
+    }
+    // With its separators, as the menu shows it.
+    QStringList shape;
+    for (QAction *a : w.COMMANDS->Popups.value(QStringLiteral("PM_GRID"))->actions())
+        shape << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(shape.join(u','), QStringLiteral("行の挿入,行の削除,計の追加,-,内訳読込,-,行のコピー,コピーした行の挿入,"
+                                               "コピーした行の貼り付け,-,クリップボードへ行をコピー,"
+                                               "クリップボードから貼り付け,-,行を上へ移動,行を下へ移動,-,検索,-,"
+                                               "マスタリスト・電卓,部材リスト,部材マスタへ登録,-,複写"));
+
+    // F1 empties the current line and moves it down; F3 asks and deletes.
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F1);
+    if (lines.State() != ds::DataSetState::Browse)
+        lines.Post();
+    EXPECT_EQ(names(), (QStringList{"", "足場"}));
+    answers = {MessageBox::Result::Yes};
+    QTest::keyClick(w.DBGrid1, Qt::Key_F3);
+    EXPECT_EQ(names(), (QStringList{"足場"}));
+    EXPECT_TRUE(shown.contains(TTyumonDocument::DeleteQuestionText));
+
+    // 小計 from the drop-down of 計 ［F5］, 合計 from the pop-up.
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    {
+        menuwalk::MenuWalker drop(w);
+        ASSERT_TRUE(drop.WalkDropDown(QStringLiteral("計 ［F5］")));
+        const QList<menuwalk::Found> found = drop.Find(QStringLiteral("小計"));
+        ASSERT_FALSE(found.isEmpty());
+        ASSERT_TRUE(found.first().enabled);
+        w.DBGrid1->setFocus();
+        found.first().action->trigger();
+    }
+    EXPECT_EQ(names(), (QStringList{"足場", "[小　　　計]"}));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_SYOKEI")).AsString(), "1000");
+    // 行を上へ移動 from the 編集 menu.
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    {
+        menuwalk::MenuWalker bar(w);
+        ASSERT_TRUE(bar.WalkMenuBar());
+        QAction *up = nullptr;
+        for (const menuwalk::Found &f : bar.Find(QStringLiteral("行を上へ移動")))
+            if (f.where == QStringLiteral("menu:編集"))
+                up = f.action;
+        ASSERT_NE(up, nullptr);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.DBGrid1->setFocus();
+        up->trigger();
+    }
+    EXPECT_EQ(names(), (QStringList{"[小　　　計]", "足場"}));
+    EXPECT_EQ(lines.RecNo(), 1);
+
+    // A cell editor on the ordinary line: no pop-up, no F1; closed, both back.
+    lines.SetRecNo(2);
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    ASSERT_TRUE(w.DBGrid1->IsEditing());
+    EXPECT_EQ(w.DBGrid1->popupMenu(), nullptr);
+    EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->shortcut().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.DBGrid1->IsEditing());
+    QTRY_VERIFY(w.DBGrid1->popupMenu() != nullptr);
+    EXPECT_EQ(w.Action(QStringLiteral("A_INSERT"))->shortcut(), QKeySequence(Qt::Key_F1));
+    // No editor on a subtotal line, nor on a computed amount.
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(1, w.DBGrid1->indexOfField(QStringLiteral("T_KEI"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The line to the clipboard and back from the pop-up: a copy pasted on the
+// next line, in the grid's first column.
+TEST_F(TyumonSubTest, ClipboardCopyAndPasteFromThePopUp)
+{
+    exec("UPDATE T_TYUMON_SUB SET KOMOKU_NO = '1', TANI = 'm2', SU = 100, T_TANKA = 900, T_KEI = 90000");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 1));
+    w.A_ACTION_CONTROL();
+    auto popup = [&](const QString &caption) {
+        menuwalk::MenuWalker pop(w);
+        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->currentIndex());
+        EXPECT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        for (const menuwalk::Found &f : pop.Find(caption))
+            if (f.enabled) {
+                w.DBGrid1->setFocus();
+                f.action->trigger();
+                return true;
+            }
+        return false;
+    };
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(popup(QStringLiteral("クリップボードへ行をコピー")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\t足場\t\t100\tm2\t900\t90000\t\t\r"));
+    // A trailing CR on the last line leaves a new empty line; paste there.
+    QApplication::clipboard()->setText(QStringLiteral("2\t足場\t\t1,000\tm2\t90\t\t\t\r"));
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 0));
+    ASSERT_TRUE(popup(QStringLiteral("クリップボードから貼り付け")));
+    ASSERT_EQ(lines.RecordCount(), 2);
+    lines.SetRecNo(1);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("KOMOKU_NO")).AsString(), "2");
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_KEI")).AsString(), "90000");
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("T_SUM_UCHIWAKE")).AsString(), "90000");
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// Ctrl+F shows the order's find dialog, which searches the chosen column and
+// stays open across searches.
+TEST_F(TyumonSubTest, FindDialogOverTheOrderLines)
+{
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, TANI) VALUES "
+         "('0000061002', '0000060001', '0000090001', '塗装', 'm2')");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, TANI) VALUES "
+         "('0000061003', '0000060001', '0000090001', '足場解体', 'M2')");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    QList<int> found;
+    TF_tyumon_sub::ExecDialog = [&](QDialog &dlg) {
+        auto *f = qobject_cast<TF_serch_tyumon *>(&dlg);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 0;
+        EXPECT_EQ(f->windowTitle(), "検索");
+        f->E_NAME->clear();
+        shown.clear();
+        f->B_SERCH->click();
+        EXPECT_EQ(shown, QStringList{TF_serch::EmptyText});
+        f->E_NAME->setText(QStringLiteral("足場"));
+        f->B_SERCH->click();
+        found << lines.RecNo();
+        f->B_NEXT->click();
+        found << lines.RecNo();
+        shown.clear();
+        f->B_NEXT->click();
+        found << lines.RecNo();
+        EXPECT_EQ(shown, QStringList{TF_serch::EndText});
+        // In the unit column: case counts.
+        f->CB_COLUMN->setCurrentIndex(2);
+        f->E_NAME->setText(QStringLiteral("M2"));
+        f->B_SERCH->click();
+        found << lines.RecNo();
+        EXPECT_EQ(w.DBGrid1->SelectedFieldName(), "TANI");
+        return 0;
+    };
+    w.DBGrid1->setFocus();
+    w.A_ACTION_CONTROL();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F, Qt::ControlModifier);
+    TF_tyumon_sub::ExecDialog = {};
+    EXPECT_EQ(found, (QList<int>{1, 3, 3, 3}));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// "計算方法の設定" from the ファイル menu recomputes every amount by the
+// chosen rounding; Space on the taxable-mark cell turns the mark on and off;
+// a locked order opens no cell editor.
+TEST_F(TyumonSubTest, CalcMethodFromTheFileMenuTheTaxMarkAndALockedGrid)
+{
+    exec("UPDATE T_TYUMON_SUB SET SU = 3, T_TANKA = 333.35, T_KEI = 0");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    TF_tyumon_sub::ExecDialog = [](QDialog &dlg) {
+        auto *h = qobject_cast<TF_hasu_syori *>(&dlg);
+        EXPECT_NE(h, nullptr);
+        if (h) {
+            h->RB_NUKI->setChecked(true);
+            h->RB_CEIL1->setChecked(true);
+            h->RB_TRUNC2->setChecked(true);
+            h->okClick();
+        }
+        return 1;
+    };
+    {
+        menuwalk::MenuWalker bar(w);
+        ASSERT_TRUE(bar.WalkMenuBar());
+        QAction *calc = nullptr;
+        for (const menuwalk::Found &f : bar.Find(QStringLiteral("計算方法の設定")))
+            if (f.where == QStringLiteral("menu:ファイル") && f.enabled)
+                calc = f.action;
+        ASSERT_NE(calc, nullptr);
+        calc->trigger();
+    }
+    TF_tyumon_sub::ExecDialog = {};
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KEI_HASU")).AsString(), "切上げ");
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("T_KEI")).AsString(), "1001");
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("T_SUM_UCHIWAKE")).AsString(), "1001");
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("TAX_FLG"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("TAX_FLG")).AsString(), "※");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    QTest::keyClick(w.DBGrid1, Qt::Key_Space);
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("TAX_FLG")).IsNull());
+
+    // Locked: the lock message instead of a change, and no cell editor.
+    exec("UPDATE T_LOCK SET USE_FLG = 1, UNLOCK_PASSWORD = NULL");
+    ASSERT_TRUE(lookup.Master_Open());
+    answers = {MessageBox::Result::Yes};
+    ASSERT_TRUE(w.Document().A_LOCK());
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, w.DBGrid1->indexOfField(QStringLiteral("SHIYO"))));
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    shown.clear();
+    w.A_INSERTExecute();
+    EXPECT_EQ(shown, QStringList{TTyumonDocument::LockedText});
+    EXPECT_EQ(lines.RecordCount(), 1);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// F4 in a line cell asks the cell's pick list for the order; F6 takes a
+// material's cost quantity and price; a second material dialog is refused;
+// Up in a cell editor copies from the line above, F8 from the nearest
+// ordinary line.
+TEST_F(TyumonSubTest, GridPickersMaterialsAndCopiesFromAbove)
+{
+    exec("UPDATE T_TYUMON_SUB SET TANI = 'm2', SHIYO = '単管'");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME) VALUES "
+         "('0000061002', '0000060001', '0000090001', '塗装')");
+    StandInPicks picks;
+    PickLists = &picks;
+    const auto reset = qScopeGuard([] { PickLists = nullptr; });
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto cell = [&](int row, const char *field) {
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(
+            w.DBGrid1->model()->index(row, w.DBGrid1->indexOfField(QString::fromLatin1(field))));
+    };
+    auto text = [&](const char *field) { return lines.FieldByName(QString::fromLatin1(field)).AsString(); };
+
+    picks.answer = QStringLiteral("外壁");
+    cell(1, "KOMOKU_NAME");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F4);
+    ASSERT_EQ(picks.asked, QList<PickKind>{PickKind::Komoku});
+    EXPECT_EQ(picks.requests.last().call, "注文");
+    EXPECT_EQ(picks.requests.last().filter, "塗装");
+    EXPECT_EQ(text("KOMOKU_NAME"), "外壁");
+    picks.answer = QStringLiteral("式");
+    cell(1, "TANI");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F4);
+    EXPECT_EQ(picks.asked.last(), PickKind::Tani);
+    EXPECT_EQ(text("TANI"), "式");
+    EXPECT_EQ(w.DBGrid1->SelectedFieldName(), "T_TANKA");
+
+    picks.row = {{"KOMOKU_NAME", QStringLiteral("鋼材")}, {"Y_SU", 4}, {"Y_TANKA", 250}, {"TEKIYO", "no"}};
+    picks.transfer = {QStringLiteral("KOMOKU_NAME"), QStringLiteral("Y_SU"), QStringLiteral("Y_TANKA")};
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F6);
+    EXPECT_EQ(picks.asked.last(), PickKind::Buzai);
+    if (lines.State() != ds::DataSetState::Browse)
+        lines.Post();
+    EXPECT_EQ(text("KOMOKU_NAME"), "鋼材");
+    EXPECT_EQ(text("SU"), "4");
+    EXPECT_EQ(text("T_TANKA"), "250");
+    EXPECT_EQ(text("T_KEI"), "1000");
+    EXPECT_TRUE(text("TEKIYO").isEmpty());
+
+    // One material dialog at a time.
+    picks.onRegister = [&] {
+        shown.clear();
+        w.A_BUZAI_APPENDExecute();
+    };
+    w.A_BUZAI_APPENDExecute();
+    EXPECT_EQ(picks.registered, 1);
+    EXPECT_EQ(shown, QStringList{TF_tyumon_sub::BuzaiSubOpenText});
+
+    // Up in the cell editor shows the line above's value, Down the line's own.
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    ASSERT_TRUE(w.DBGrid1->IsEditing());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(editor->text(), "単管");
+    EXPECT_EQ(w.COPY_RECNO, 1);
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(w.COPY_LINE, 1);
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_EQ(w.COPY_RECNO, 0);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!w.DBGrid1->IsEditing());
+    EXPECT_EQ(w.Action(QStringLiteral("A_COPY"))->shortcut(), QKeySequence(Qt::Key_F8));
+    // F8: the value of the line above.
+    cell(1, "SHIYO");
+    QTest::keyClick(w.DBGrid1, Qt::Key_F8);
+    EXPECT_EQ(text("SHIYO"), "単管");
+    answers = {MessageBox::Result::No};
+    w.close();
 }
 
 }  // namespace

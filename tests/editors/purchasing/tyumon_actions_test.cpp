@@ -79,4 +79,26 @@ TEST(TyumonActionStates, EveryPlacedCommandHasASpecAndKeysAreUnique)
     }
 }
 
+// Page marks fall under the last line of each printed page of the format.
+TEST(TyumonPageMarks, ByTheFormatsLinesPerPage)
+{
+    const struct {
+        bool cover;
+        int su1, su2;
+        QList<int> marks;  // lines 1..80 with a mark
+    } cases[] = {
+        {true, 10, 30, {10, 40, 70}},
+        {false, 10, 30, {30, 60}},
+        {true, 10, 0, {10}},
+        {false, 10, 0, {}},
+    };
+    for (const auto &c : cases) {
+        QList<int> got;
+        for (int line = 1; line <= 80; ++line)
+            if (tyumon::PageMarkAfter(line, c.cover, c.su1, c.su2))
+                got << line;
+        EXPECT_EQ(got, c.marks) << c.cover << " " << c.su1 << "/" << c.su2;
+    }
+}
+
 }  // namespace
