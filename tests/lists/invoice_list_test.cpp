@@ -10,6 +10,7 @@
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"
+#include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/window/list_window.h"
 #include "lists/window/seikyu_list.h"
@@ -20,6 +21,9 @@
 #include "tests/support/menu_walker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -354,6 +358,50 @@ TEST_F(InvoiceListTest, ReceivedOutstandingTheirTotalsAndAThousandRows)
     w->ReadAll();
     EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("1,000 件"));
     EXPECT_EQ(total("SUM_MISYU"), QStringLiteral("2,198"));
+}
+
+// ---------------------------------------------------------------- shown columns
+
+TEST_F(InvoiceListTest, TheColumnDialogShowsAmountsAtTheirWidthAndCancelChangesNothing)
+{
+    invoice({1, "甲社", 100});
+    auto w = window();
+    w->show();
+    w->A_EXECSQLExecute();
+    grid::TMultiTitleJvDBGrid &g = *w->RxDBGrid1;
+    auto col = [&](const char *f) { return g.column(g.indexOfField(QLatin1String(f))); };
+    g.setColumnVisible(g.indexOfField(QStringLiteral("MISYU")), false);
+    g.setColumnWidthAt(g.indexOfField(QStringLiteral("UPDATE_DATE")), 200);
+    g.setColumnWidthAt(g.indexOfField(QStringLiteral("S_KEI_KOMI")), 95);
+    // The dialog as the toolbar opens it (modal), answered by a click.
+    auto run = [&](const char *button, const std::function<void(conditions::TF_seikyu_column &)> &set) {
+        QTimer::singleShot(0, [&, button] {
+            auto *d = qobject_cast<conditions::TF_seikyu_column *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->RB_KOMI, nullptr);  // no tax choice
+            EXPECT_FALSE(d->Box(QStringLiteral("MISYU"))->isChecked());
+            EXPECT_TRUE(d->Box(QStringLiteral("NYUKIN"))->isChecked());
+            set(*d);
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QString::fromUtf8(button))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        for (QAction *a : w->ToolBar->actions())
+            if (auto *b = qobject_cast<QToolButton *>(w->ToolBar->widgetForAction(a)); b && b->text() == QStringLiteral("表示列(&V)"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+    run("キャンセル", [](conditions::TF_seikyu_column &d) { d.Box(QStringLiteral("MISYU"))->setChecked(true); });
+    EXPECT_FALSE(col("MISYU").visible);
+    EXPECT_EQ(col("UPDATE_DATE").width, 200);
+    run("OK", [](conditions::TF_seikyu_column &d) {
+        d.Box(QStringLiteral("MISYU"))->setChecked(true);
+        d.Box(QStringLiteral("S_BIKOU"))->setChecked(false);
+    });
+    EXPECT_TRUE(col("MISYU").visible);
+    EXPECT_EQ(col("MISYU").width, 80);
+    EXPECT_EQ(col("S_KEI_KOMI").width, 95);  // shown already: kept
+    EXPECT_EQ(col("UPDATE_DATE").width, 130);
+    EXPECT_FALSE(col("S_BIKOU").visible);
 }
 
 // ---------------------------------------------------------------- delete
