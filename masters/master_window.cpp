@@ -410,15 +410,6 @@ void TMasterWindow::mergeMenu(bool on)
 
 // ---------------------------------------------------------------- life
 
-void TMasterWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (property("qv_shown").toBool())
-        return;
-    setProperty("qv_shown", true);
-    OPEN_FLG = true;
-}
-
 bool TMasterWindow::event(QEvent *event)
 {
     // Shown on its own (not inside the main window's area).

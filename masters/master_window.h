@@ -161,7 +161,9 @@ public:
     bool ON_KEY_DOWN = false;
     int TopRowRecNo = 0;
     int CurrentRowNo = 0;
-    bool OPEN_FLG = false;
+    // True until the first activation has read the list; the main window
+    // may activate a new child before it is shown.
+    bool OPEN_FLG = true;
     bool REPAINT_FLG = true;
 
     // ---- Components ----
@@ -210,7 +212,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     // The import's defaults a window adds to its request (the materials

@@ -10,7 +10,10 @@
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
 #include "app/print/list_outputs.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
+#include "lists/commands/seikyu_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/folders/folder_tree.h"
@@ -124,6 +127,20 @@ void RegisterWindows()
     // Document lists.
     lists::RegisterEstimateListWindow();
     RegisterListParts();
+    // The invoice and payment lists, with the invoice editor they open.
+    lists::RegisterSeikyuListWindows();
+    lists::InvoiceOpeners().invoice = [](QWidget *owner, const lists::InvoiceEditRequest &r) {
+        if (!DM_db_m || !DM_db_lookup)
+            return false;
+        TF_seikyu_sub::OpenRequest req;
+        req.OPEN_S_ID = r.OPEN_S_ID;
+        req.isNew = r.isNew;
+        req.INS_COPY_MODE = r.INS_COPY_MODE;
+        req.INS_COPY_S_ID = r.INS_COPY_S_ID;
+        if (r.INS_S_FOLDER_ID)
+            req.INS_S_FOLDER_ID = *r.INS_S_FOLDER_ID;
+        return TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req).value_or(false);
+    };
     // The project editor, opened by the lists' project commands.
     project::RegisterProjectEditor();
 

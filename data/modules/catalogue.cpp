@@ -93,6 +93,56 @@ Fields resultColumns()
             col("T_RIEKI", Money),       col("T_RIEKI_KOMI", Money),       col("T_RIEKI_RITSU", Money),
             col("T_RIEKI_RITSU_KOMI", Money)};
 }
+// The invoice list's fields in the order of its select list (a field's
+// position is the number the list sorts by).
+Fields invoiceListColumns()
+{
+    Fields f;
+    auto m = [&f](const char *name, const char *like) { f.push_back(col(name, Like(like))); };
+    m("S_ID", "T_SEIKYU.S_ID");
+    m("S_FOLDER_ID", "T_SEIKYU.S_FOLDER_ID");
+    m("S_FOLDER_NAME", "T_S_FOLDER.S_FOLDER_NAME");
+    f.push_back(col("IMG", Int));
+    m("KOJI_ID", "T_SEIKYU.KOJI_ID");
+    m("KOJI_CD", "T_KOJI.KOJI_CD");
+    for (const char *c : {"JYOKYO_FLG", "S_NO", "S_DATE", "CUST_NAME", "KEISYO", "S_SAKI", "YUBIN", "ADDRESS1",
+                          "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX", "KOJI_NAME", "KOJI_BASYO",
+                          "S_KEI_KOMI", "NYUKIN"}) {
+        static std::deque<QByteArray> names;
+        names.push_back("T_SEIKYU." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    f.push_back(col("MISYU", Money));
+    for (const char *c : {"TAX_RITSU", "TAX_HASU", "KEI_HASU", "TANKA_KUBUN", "S_BIKOU", "LOCK_FLG"}) {
+        static std::deque<QByteArray> names;
+        names.push_back("T_SEIKYU." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    f = f + syainColumns();
+    m("INSERT_DATE", "T_SEIKYU.INSERT_DATE");
+    m("UPDATE_DATE", "T_SEIKYU.UPDATE_DATE");
+    return f;
+}
+// The payment list's, likewise.
+Fields paymentListColumns()
+{
+    Fields f;
+    auto m = [&f](const char *name, const char *like) { f.push_back(col(name, Like(like))); };
+    m("NYUKIN_ID", "T_NYUKIN.NYUKIN_ID");
+    m("UCHIKIN_FLG", "T_NYUKIN.UCHIKIN_FLG");
+    m("NYUKIN_DATE", "T_NYUKIN.NYUKIN_DATE");
+    m("KOJI_ID", "T_NYUKIN.KOJI_ID");
+    m("KOJI_CD", "T_KOJI.KOJI_CD");
+    m("S_ID", "T_NYUKIN.S_ID");
+    m("N_KEI_KOMI", "T_NYUKIN.N_KEI_KOMI");
+    m("BIKOU", "T_NYUKIN.BIKOU");
+    m("S_NO", "T_SEIKYU.S_NO");
+    m("CUST_NAME", "T_SEIKYU.CUST_NAME");
+    m("KOJI_NAME", "T_SEIKYU.KOJI_NAME");
+    m("KOJI_BASYO", "T_SEIKYU.KOJI_BASYO");
+    m("S_DATE", "T_SEIKYU.S_DATE");
+    return f;
+}
 Fields orderListColumns()
 {
     return Fields{col("KOJI_CD", Like("T_KOJI.KOJI_CD")), col("HATTYUSAKI_CD", Like("T_HATTYUSAKI.HATTYUSAKI_CD")),
@@ -408,18 +458,13 @@ std::vector<DataSetSpec> makeCatalogue()
                                   col("HATTYUSAKI_NAME", Like("T_HATTYUSAKI.HATTYUSAKI_NAME"))}});
     c.push_back({.name = "CDS_Q_FORMAT", .module = Main, .sql = "SELECT * FROM T_FORMAT", .table = "T_FORMAT",
                  .apply = AllCols, .fields = {calc("EXISTS_FLG1", Str(2)), calc("EXISTS_FLG2", Str(2))}});
-    c.push_back({.name = "CDS_Q_SEIKYU", .module = Main, .sql = "SELECT * FROM T_SEIKYU", .table = "T_SEIKYU",
-                 .apply = AllCols,
-                 .fields = Fields{col("S_FOLDER_NAME", Like("T_S_FOLDER.S_FOLDER_NAME")), col("IMG", Int),
-                                  col("KOJI_CD", Like("T_KOJI.KOJI_CD")), col("MISYU", Money)} +
-                           syainColumns(),
-                 .aggregates = sums({"S_KEI_KOMI", "NYUKIN", "MISYU"})});
-    c.push_back({.name = "CDS_Q_NYUKIN", .module = Main, .sql = "SELECT * FROM T_NYUKIN", .table = "T_NYUKIN",
-                 .apply = AllCols,
-                 .fields = {col("KOJI_CD", Like("T_KOJI.KOJI_CD")), col("S_NO", Like("T_SEIKYU.S_NO")),
-                            col("CUST_NAME", Like("T_SEIKYU.CUST_NAME")), col("KOJI_NAME", Like("T_SEIKYU.KOJI_NAME")),
-                            col("KOJI_BASYO", Like("T_SEIKYU.KOJI_BASYO")), col("S_DATE", Like("T_SEIKYU.S_DATE"))},
-                 .aggregates = sums({"N_KEI_KOMI"})});
+    // The invoice and payment lists: the fields of their select lists.
+    c.push_back({.name = "CDS_Q_SEIKYU", .module = Main, .sql = "SELECT * FROM T_SEIKYU ORDER BY S_ID",
+                 .table = "T_SEIKYU", .columns = "", .apply = AllCols, .keyField = "S_ID",
+                 .fields = invoiceListColumns(), .aggregates = sumsNamed({"S_KEI_KOMI", "NYUKIN", "MISYU"})});
+    c.push_back({.name = "CDS_Q_NYUKIN", .module = Main, .sql = "SELECT * FROM T_NYUKIN ORDER BY NYUKIN_ID",
+                 .table = "T_NYUKIN", .columns = "", .apply = AllCols, .keyField = "NYUKIN_ID",
+                 .fields = paymentListColumns(), .aggregates = sumsNamed({"N_KEI_KOMI"})});
     c.push_back({.name = "CDS_Q_KOJI", .module = Main, .sql = "SELECT * FROM T_KOJI ORDER BY KOJI_ID",
                  .table = "T_KOJI", .apply = AllCols,
                  .fields = Fields{col("K_FOLDER_NAME", Like("T_K_FOLDER.K_FOLDER_NAME")), col("IMG", Int)} +

@@ -42,6 +42,33 @@ const DocumentCommandKind &EstimateCommandKind()
     return k;
 }
 
+const DocumentCommandKind &SeikyuCommandKind()
+{
+    static const DocumentCommandKind k{
+        QStringLiteral("T_SEIKYU"),
+        QStringLiteral("S_ID"),
+        QStringLiteral("請求書"),
+        QStringLiteral("この請求書はロックされています。"),
+        &TDM_db_m::SEIKYU_DELETE,
+        QStringLiteral("選択している請求書を削除してよろしいですか？\r\n\r\n注1：一度削除すると元に戻せません。"
+                       "\r\n注2：入金が登録されている請求書は削除されません。"),
+        &TDM_db_m::SEIKYU_DELETE_CHECK};
+    return k;
+}
+
+const DocumentCommandKind &NyukinCommandKind()
+{
+    static const DocumentCommandKind k{QStringLiteral("T_NYUKIN"),
+                                       QStringLiteral("NYUKIN_ID"),
+                                       QStringLiteral("入金"),
+                                       QString(),
+                                       &TDM_db_m::NYUKIN_DELETE,
+                                       QString(),
+                                       nullptr,
+                                       false};
+    return k;
+}
+
 TDocumentCommands::TDocumentCommands(TListWindow &window, const DocumentCommandKind &kind)
     : QObject(&window), w_(window), kind_(kind)
 {
@@ -107,8 +134,10 @@ bool TDocumentCommands::DeleteSelected()
     ask.icon = MessageBox::Icon::Warning;
     ask.buttons = MessageBox::Buttons::YesNo;
     ask.defaultButton = MessageBox::Result::No;
-    ask.text = QStringLiteral("選択している%1を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。")
-                   .arg(kind_.name);
+    ask.text = !kind_.deleteQuestion.isEmpty()
+                   ? kind_.deleteQuestion
+                   : QStringLiteral("選択している%1を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。")
+                         .arg(kind_.name);
     if (MessageBox::show(ask, &w_) != MessageBox::Result::Yes)
         return false;
     {
@@ -116,6 +145,8 @@ bool TDocumentCommands::DeleteSelected()
         for (const QString &id : ids) {
             if (Refused(lock.del, id, false))
                 continue;  // locked documents are skipped in bulk
+            if (kind_.deletable && !(DM_db_m->*kind_.deletable)(id))
+                continue;  // and so are those the kind keeps (an invoice with payments)
             if (!(DM_db_m->*kind_.remove)(id))
                 MessageBox::error(kCommandErrorText, &w_);
         }

@@ -42,8 +42,20 @@ struct DocumentCommandKind {
     QString name;        // "見積書": the status dialog's CALL and the questions' word
     QString lockedText;  // "この見積書はロックされています。"
     bool (TDM_db_m::*remove)(const QString &id);
+    // The delete question; empty: "選択している<name>を削除してよろしいですか？" with
+    // the one note that it cannot be undone.
+    QString deleteQuestion = {};
+    // Whether a document may be deleted at all (an invoice with payments
+    // may not); a document refused here is skipped without a word. None:
+    // every one may.
+    bool (TDM_db_m::*deletable)(const QString &id) = nullptr;
+    // False: the documents have no lock rules (payments): nothing is
+    // refused for a lock mark.
+    bool locks = true;
 };
 const DocumentCommandKind &EstimateCommandKind();
+const DocumentCommandKind &SeikyuCommandKind();
+const DocumentCommandKind &NyukinCommandKind();
 
 inline const QString kCommandErrorText = QStringLiteral("エラーが発生しました。");
 inline const QString kLockDisabledText = QStringLiteral(
@@ -63,7 +75,7 @@ public:
     bool LockCheck(const QString &id, bool dlg) const;
     // The lock test of a command forbidden on locked documents by `flag`:
     // false when the flag is off.
-    bool Refused(bool flag, const QString &id, bool dlg) const { return flag && LockCheck(id, dlg); }
+    bool Refused(bool flag, const QString &id, bool dlg) const { return kind_.locks && flag && LockCheck(id, dlg); }
 
     // ---- Acting sets ----
     // The list is open (and has rows).

@@ -83,6 +83,27 @@ struct EstimateConditions {
 ConditionClauses EstimateClauses(const EstimateConditions &c);
 QString EstimateSummary(const EstimateConditions &c);
 
+// ---- The invoice list ----
+
+struct InvoiceConditions {
+    TextCondition jyokyo;      // 8 状況
+    TextCondition sNo;         // 7 請求No
+    DateCondition sDate;       // 3 請求日
+    TextCondition custName;    // 2 顧客名
+    TextCondition sSaki;       // 1 請求先
+    TextCondition kojiName;    // 4 工事名
+    TextCondition kojiBasyo;   // 12 工事場所
+    IdCondition syain;         // 5 担当者
+    TextCondition bikou;       // 6 メモ
+    TextCondition komokuName;  // 9 項目 (lines)
+    TextCondition shiyo;       // 10 規格・摘要 (lines)
+    TextCondition tekiyo;      // 11 備考 (lines)
+    TextCondition memo;        // 14 内訳メモ (lines)
+};
+
+ConditionClauses InvoiceClauses(const InvoiceConditions &c);
+QString InvoiceSummary(const InvoiceConditions &c);
+
 // ---- The order list ----
 
 struct OrderConditions {

@@ -17,6 +17,7 @@ namespace lists::conditions {
 
 TF_mitsumori_sql *F_mitsumori_sql = nullptr;
 TF_tyumon_sql *F_tyumon_sql = nullptr;
+TF_seikyu_sql *F_seikyu_sql = nullptr;
 TF_nyukin_sql *F_nyukin_sql = nullptr;
 
 namespace {
@@ -92,11 +93,12 @@ void pickSupplier(QWidget *owner, QLineEdit *code, const QString &currentId)
         TConditionDialog::SetTextWhole(code, codeOf(suppliers(), "HATTYUSAKI_ID", "HATTYUSAKI_CD", r->value));
 }
 
-void pickPhrase(QWidget *owner, PickKind kind, QLineEdit *box, const QString &restrict)
+void pickPhrase(QWidget *owner, PickKind kind, QLineEdit *box, const QString &restrict,
+                const QString &call = QStringLiteral("見積"))
 {
     PickRequest rq;
     rq.filter = box->text();
-    rq.call = QStringLiteral("見積");
+    rq.call = call;
     rq.parentName = restrict;
     rq.komokuName = restrict;
     if (auto r = pick(kind, rq, owner))
@@ -206,6 +208,90 @@ EstimateConditions TF_mitsumori_sql::State() const
 
 ConditionClauses TF_mitsumori_sql::Clauses() const { return EstimateClauses(State()); }
 QString TF_mitsumori_sql::Summary() const { return EstimateSummary(State()); }
+
+// ---------------------------------------------------------------- invoices
+
+TF_seikyu_sql::TF_seikyu_sql(QWidget *owner)
+    : TConditionDialog(QStringLiteral("F_seikyu_sql"), QStringLiteral("F_seikyu"), QStringLiteral("請求書抽出条件"),
+                       QStringLiteral("表示する請求書を絞り込む条件を指定してください。"), owner)
+{
+    resize(480, 500);
+    E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", 20, "状況を入力します。", true);
+    E_M_NO = MakeEdit("E_M_NO", 38, "請求Noを入力します。", false);
+    E_CUST_NAME = MakeButtonEdit("E_CUST_NAME", 398, "顧客名を入力します。", true);
+    E_M_SAKI = MakeEdit("E_M_SAKI", 198, "請求先を入力します。", true);
+    E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
+    E_KOJI_BASYO = MakeEdit("E_KOJI_BASYO", 198, "工事場所を入力します。", true);
+    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
+    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
+    E_BIKOU = MakeEdit("E_BIKOU", 200, "メモを入力します。", true);
+    E_KOMOKU_NAME = MakeButtonEdit("E_KOMOKU_NAME", 398, "項目を入力します。", true);
+    E_SHIYO = MakeButtonEdit("E_SHIYO", 398, "規格・摘要を入力します。", true);
+    E_TEKIYO = MakeButtonEdit("E_TEKIYO", 198, "備考を入力します。", true);
+    E_MEMO = MakeEdit("E_MEMO", 200, "メモを入力します。", true);
+
+    QGridLayout *head = AddGroup(QStringLiteral(" 表紙 "));
+    AddTextRow(8, "状況", E_JYOKYO_FLG, Ops::Two, head);
+    AddTextRow(7, "請求No", E_M_NO, Ops::Three, head);
+    AddDateRow(3, "請求日", "請求日", "請求日を入力します。", head);
+    AddTextRow(2, "顧客名", E_CUST_NAME, Ops::Three, head);
+    AddTextRow(1, "請求先", E_M_SAKI, Ops::Three, head);
+    AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three, head);
+    AddTextRow(12, "工事場所", E_KOJI_BASYO, Ops::Three, head);
+    AddCodeRow(5, "担当者", E_SYAIN_CD, E_SYAIN_NAME, head);
+    AddTextRow(6, "メモ", E_BIKOU, Ops::Three, head);
+    QGridLayout *lines = AddGroup(QStringLiteral(" 内訳 "));
+    AddTextRow(9, "項目", E_KOMOKU_NAME, Ops::Three, lines);
+    AddTextRow(10, "規格・摘要", E_SHIYO, Ops::Three, lines);
+    AddTextRow(11, "備考", E_TEKIYO, Ops::Three, lines);
+    AddTextRow(14, "メモ", E_MEMO, Ops::Three, lines);
+
+    const QString call = QStringLiteral("請求");
+    SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
+    SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
+    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
+    SetPicker(E_KOMOKU_NAME, [this, call] { pickPhrase(this, PickKind::Komoku, E_KOMOKU_NAME, QString(), call); });
+    SetPicker(E_SHIYO, [this, call] { pickPhrase(this, PickKind::Shiyo, E_SHIYO, E_KOMOKU_NAME->text(), call); });
+    SetPicker(E_TEKIYO, [this, call] { pickPhrase(this, PickKind::Tekiyo, E_TEKIYO, E_KOMOKU_NAME->text(), call); });
+    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
+    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_seikyu_sql::E_SYAIN_CDChange);
+    FinishBuilding();
+}
+
+TF_seikyu_sql::~TF_seikyu_sql()
+{
+    if (F_seikyu_sql == this)
+        F_seikyu_sql = nullptr;
+}
+
+void TF_seikyu_sql::E_SYAIN_CDChange()
+{
+    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
+    E_SYAIN_NAME->setText(m.name);
+    SQL_SYAIN_ID = m.id;
+}
+
+InvoiceConditions TF_seikyu_sql::State() const
+{
+    InvoiceConditions c;
+    c.jyokyo = Text(8);
+    c.sNo = Text(7);
+    c.sDate = Date(3);
+    c.custName = Text(2);
+    c.sSaki = Text(1);
+    c.kojiName = Text(4);
+    c.kojiBasyo = Text(12);
+    c.syain = Id(5, SQL_SYAIN_ID);
+    c.bikou = Text(6);
+    c.komokuName = Text(9);
+    c.shiyo = Text(10);
+    c.tekiyo = Text(11);
+    c.memo = Text(14);
+    return c;
+}
+
+ConditionClauses TF_seikyu_sql::Clauses() const { return InvoiceClauses(State()); }
+QString TF_seikyu_sql::Summary() const { return InvoiceSummary(State()); }
 
 // ---------------------------------------------------------------- orders
 

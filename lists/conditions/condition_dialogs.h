@@ -1,5 +1,5 @@
 #pragma once
-// The search-condition dialogs of the estimate, order and payment lists.
+// The search-condition dialogs of the estimate, invoice, order and payment lists.
 
 #include "lists/conditions/condition_dialog.h"
 
@@ -47,6 +47,37 @@ public:
 
     void E_SYAIN_CDChange();
     void E_HATTYUSAKI_CDChange();
+};
+
+// "請求書抽出条件"
+class TF_seikyu_sql : public TConditionDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_seikyu_sql(QWidget *owner = nullptr);
+    ~TF_seikyu_sql() override;
+
+    ConditionClauses Clauses() const override;
+    QString Summary() const override;
+    InvoiceConditions State() const;
+
+    QString SQL_SYAIN_ID;
+
+    ui::ButtonEdit *E_JYOKYO_FLG = nullptr;
+    QLineEdit *E_M_NO = nullptr;
+    ui::ButtonEdit *E_CUST_NAME = nullptr;
+    QLineEdit *E_M_SAKI = nullptr;
+    QLineEdit *E_KOJI_NAME = nullptr;
+    QLineEdit *E_KOJI_BASYO = nullptr;
+    ui::ButtonEdit *E_SYAIN_CD = nullptr;
+    QLineEdit *E_SYAIN_NAME = nullptr;
+    QLineEdit *E_BIKOU = nullptr;
+    ui::ButtonEdit *E_KOMOKU_NAME = nullptr;
+    ui::ButtonEdit *E_SHIYO = nullptr;
+    ui::ButtonEdit *E_TEKIYO = nullptr;
+    QLineEdit *E_MEMO = nullptr;
+
+    void E_SYAIN_CDChange();
 };
 
 // "注文書抽出条件"
@@ -116,6 +147,7 @@ protected:
 
 extern TF_mitsumori_sql *F_mitsumori_sql;
 extern TF_tyumon_sql *F_tyumon_sql;
+extern TF_seikyu_sql *F_seikyu_sql;
 extern TF_nyukin_sql *F_nyukin_sql;
 
 }  // namespace lists::conditions

@@ -22,6 +22,8 @@ class ClientDataSet;
 
 namespace lists {
 
+class TListWindow;
+
 // One column of the select list: the dataset field and its expression.
 struct SelectItem {
     QString field;
@@ -101,6 +103,10 @@ struct ListDescriptor {
     // Shown with ",0", and so are their sums "SUM_<field>"; the rate columns
     // and totals take the setting RIEKI_RITSU_FORMAT.
     QStringList amountFields;
+    // Not empty: the totals panel keeps its (first) caption and edit under
+    // this column, moved with the column, its width and the window's
+    // (A_TOTAL_POSITION); empty: the totals stand at the right.
+    QString totalsUnderField;
 
     // ---- Painting ----
     QStringList rateColumns;          // coloured by the target rate
@@ -111,6 +117,10 @@ struct ListDescriptor {
     QString folderNameField;          // "M_FOLDER_NAME": the folder's icon before the name
     QString folderImgField;           // "IMG"
     QString contractField;            // "KEIYAKU_FLG": a tick for "契約"
+
+    // The window's global instance (F_seikyu, ...), cleared when the window
+    // is destroyed, whoever owns it; none when null.
+    TListWindow **instance = nullptr;
 };
 
 // The estimate list: TF_mitsumori over CDS_Q_MITSUMORI.

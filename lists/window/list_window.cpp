@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,8 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
     if (F_main && F_main->MdiArea)
         connect(F_main->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
             mergeMenu(w && w->widget() == this);
+            if (w && w->widget() == this && parts_.activated && parts_.activated(*this))
+                return;
             ds::ClientDataSet *d = DataSet();
             if (w && w->widget() == this && d && d->Active() &&
                 settings::Current().AutoRefresh == QStringLiteral("True"))
@@ -160,6 +163,8 @@ TListWindow::~TListWindow()
     }
     if (F_mitsumori == this)
         F_mitsumori = nullptr;
+    if (d_.instance && *d_.instance == this)
+        *d_.instance = nullptr;
 }
 
 ds::ClientDataSet *TListWindow::DataSet() const { return d_.dataSet ? d_.dataSet() : nullptr; }
@@ -282,7 +287,8 @@ void TListWindow::buildWindow()
     P_TOTAL->setObjectName(QStringLiteral("P_TOTAL"));
     P_TOTAL->setFixedHeight(60);
     auto *totals = new QHBoxLayout(P_TOTAL);
-    totals->addStretch(1);
+    if (d_.totalsUnderField.isEmpty())
+        totals->addStretch(1);
     for (const TotalItem &t : d_.totals) {
         auto *box = new QVBoxLayout;
         auto *caption = new QLabel(t.caption, P_TOTAL);
@@ -295,6 +301,12 @@ void TListWindow::buildWindow()
         box->addWidget(edit);
         totals->addLayout(box);
         TotalEdits << edit;
+    }
+    if (!d_.totalsUnderField.isEmpty()) {
+        totals->addStretch(1);
+        QHeaderView *header = RxDBGrid1->horizontalHeader();
+        connect(header, &QHeaderView::sectionResized, this, [this] { A_TOTAL_POSITIONExecute(); });
+        connect(header, &QHeaderView::sectionMoved, this, [this] { A_TOTAL_POSITIONExecute(); });
     }
     rightLayout->addWidget(P_TOTAL);
     SP_VST->addWidget(right);
@@ -514,9 +526,44 @@ void TListWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     ds::ClientDataSet *d = DataSet();
     const bool pending = OPEN_FLG;
-    OPEN_FLG = d && !d->Active();
+    OPEN_FLG = d && !d->Active() && !(parts_.skipFirstQuery && parts_.skipFirstQuery());
     if (OPEN_FLG && !pending)
         QTimer::singleShot(kDelayMs, this, [this] { firstQuery(); });
+}
+
+void TListWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    A_TOTAL_POSITIONExecute();
+}
+
+void TListWindow::A_TOTAL_POSITIONExecute()
+{
+    if (d_.totalsUnderField.isEmpty() || TotalEdits.isEmpty())
+        return;
+    // The columns left of the amount column, in their shown order; a hidden
+    // one adds nothing. The grid's horizontal scroll is not followed.
+    int x = 1;
+    bool found = false;
+    for (const grid::GridColumn &c : RxDBGrid1->columns()) {
+        if (c.fieldName.compare(d_.totalsUnderField, Qt::CaseInsensitive) == 0) {
+            found = true;
+            break;
+        }
+        if (c.visible)
+            x += c.width + 1;
+    }
+    if (!found)
+        return;
+    if (RxDBGrid1->verticalHeader()->isVisible())
+        x += RxDBGrid1->verticalHeader()->width();
+    const int editWidth = TotalEdits.front()->width();
+    const int limit = P_TOTAL->width() - 17;
+    if (x + editWidth >= limit)
+        x = std::max(0, limit - editWidth);
+    QMargins m = P_TOTAL->layout()->contentsMargins();
+    m.setLeft(x);
+    P_TOTAL->layout()->setContentsMargins(m);
 }
 
 void TListWindow::firstQuery()
@@ -676,6 +723,7 @@ void TListWindow::A_EXECSQLExecute()
     updateTotals();
     heldId_ = CurrentId();
     scheduleReading();
+    emit Queried();
 }
 
 // The first screen is painted before the count: the count comes next from

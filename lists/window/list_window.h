@@ -57,6 +57,13 @@ struct ListWindowParts {
     // The id the list returns to after a query or refresh, when an editor
     // opened from it has saved one; none: the current row's.
     std::function<std::optional<QString>()> committedId;
+    // Called when the window becomes the main window's active child; true
+    // when it did the window's work (the plain refresh under AutoRefresh is
+    // then left out).
+    std::function<bool(TListWindow &)> activated;
+    // True while the first showing must not run the first query (an opener
+    // runs a query of its own on the activation).
+    std::function<bool()> skipFirstQuery;
 };
 
 class TListWindow : public QWidget {
@@ -149,6 +156,8 @@ public:
     void A_CSV_OUTExecute();
     QString A_EXCELExecute();  // the workbook written, or empty
     void A_SV_TOPROWExecute();
+    // The totals under the column of the descriptor's totalsUnderField.
+    void A_TOTAL_POSITIONExecute();
     void A_LOCATE_TOPROWExecute();
     void TitleClick(const QString &field);
     // A mouse press on record `recNo` (1-based) with the modifiers held.
@@ -179,9 +188,14 @@ public:
     // Whether ListCount() is the final figure.
     bool CountKnown() const;
 
+signals:
+    // A list query (A_EXECSQL) has opened the list.
+    void Queried();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 // delete, the editor's checks and saves, the postal-code search and the
 // renumbering of the codes.
 
+#include "app/main/f_main.h"
 #include "masters/code_update.h"
 #include "masters/custmor_sub.h"
 #include "masters/customers.h"
@@ -15,7 +16,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabBar>
+#include <QTest>
 
 using namespace masters;
 
@@ -343,3 +347,27 @@ TEST_F(CustomersTest, RenumberingRewritesAllCodesOrNone)
 }
 
 }  // namespace
+
+// Opened as the main window opens it: the rows are there on the first
+// activation, with nobody calling Activated() by hand.
+TEST_F(CustomersTest, TheMasterWindowListsItsRowsWhenTheMainWindowOpensIt)
+{
+    customer(QStringLiteral("9000000001"), QStringLiteral("1"), QStringLiteral("顧客1"));
+    customer(QStringLiteral("9000000002"), QStringLiteral("2"), QStringLiteral("顧客2"));
+    RegisterCustomerWindow();
+    // The main window over the fixture's modules, without its own
+    // connection to the database of its settings.
+    TDM_db_m *modules = DM_db_m;
+    DM_db_m = nullptr;
+    TF_main main(QStringList{});
+    DM_db_m = modules;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(main.OpenForm(QStringLiteral("TF_custmor")));
+    auto *w = qobject_cast<TF_custmor *>(main.ChildWindow(QStringLiteral("TF_custmor")));
+    ASSERT_NE(w, nullptr);
+    ds::ClientDataSet &d = *w->DataSet();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.Active() && d.RecordCount() == 2; }, 2000));
+    EXPECT_FALSE(w->OPEN_FLG);
+    TF_main::RegisterChildWindow(QStringLiteral("TF_custmor"), {});
+}
