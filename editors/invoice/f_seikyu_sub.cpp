@@ -8,6 +8,7 @@
 #include "data/modules/pick_lists.h"
 #include "editors/document/prompts.h"
 #include "editors/invoice/seikyu_actions.h"
+#include "editors/invoice/seikyu_adjust_commands.h"
 #include "editors/invoice/seikyu_cover.h"
 #include "editors/invoice/seikyu_grids.h"
 #include "editors/invoice/seikyu_line_commands.h"
@@ -117,6 +118,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     new TSeikyuPickCommands(*this);
     attachPopups();
     LineCommands = new seikyu::TSeikyuLineCommands(*this);
+    new seikyu::TSeikyuAdjustCommands(*this);
     // A name, number or text typed into a line shows in its node at once.
     connect(&doc_.Lines(), &ds::ClientDataSet::fieldChanged, this, [this](ds::Field *f) {
         static const QStringList shown = {QStringLiteral("KOMOKU_NO"), QStringLiteral("KOMOKU_NAME"),
