@@ -6,6 +6,7 @@
 #include "data/modules/dm_db_m.h"
 #include "data/modules/pick_lists.h"
 #include "editors/payment/open_nyukin.h"
+#include "lists/conditions/condition_dialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/prompt/wait_cursor.h"
@@ -326,6 +327,10 @@ bool OpenNyukin(QWidget *owner, const NyukinOpenRequest &request, QString *saved
     }
     if (!DM_db_m)
         return false;
+    // The payment list's conditions dialog names the invoice while it exists.
+    if (!nyukin::ListFilterSId)
+        nyukin::ListFilterSId = [] { using lists::conditions::F_nyukin_sql;
+            return F_nyukin_sql ? F_nyukin_sql->SQL_S_ID : QString(); };
     auto *d = new TF_nyukin_sub(*DM_db_m, owner);
     F_nyukin_sub = d;
     auto cleanup = qScopeGuard([&] {
