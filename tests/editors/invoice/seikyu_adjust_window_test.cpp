@@ -179,6 +179,61 @@ TEST_F(SeikyuAdjustWindowTest, TwoAdvancesGiveMinusTheirSum)
     w.close();
 }
 
+TEST_F(SeikyuAdjustWindowTest, AnAdvanceEditedWithoutItsMarkLeavesTheList)
+{
+    exec("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, UCHIKIN_FLG, NYUKIN_DATE, N_KEI_KOMI) VALUES "
+         "('0000000301', '0000080001', '内金', '2026-06-01', 30000)");
+    TF_seikyu_sub w(dm, lookup);
+    show(w);
+    QAction *open = fromMenu(w, "内金の編集");
+    ASSERT_NE(open, nullptr);
+    QStringList counts;
+    whenModal("F_uchikin_list", [&](QWidget &d) {
+        auto *list = static_cast<TF_uchikin_list *>(&d);
+        whenModal("F_nyukin_sub", [](QWidget &e) {
+            auto *entry = static_cast<TF_nyukin_sub *>(&e);
+            QTest::mouseClick(entry->CB_UCHIKIN_FLG, Qt::LeftButton);
+            QTest::keyClick(&e, Qt::Key_F11);
+        });
+        press(*list, Qt::Key_Return);
+        counts << list->SB_SHITA->findChild<QLabel *>(QStringLiteral("SB_SHITA_0"))->text();
+        counts << (list->A_LOAD->isEnabled() ? "load" : "no load");
+        press(*list, Qt::Key_Escape);
+    });
+    open->trigger();
+    EXPECT_EQ(counts, (QStringList{"0 件", "no load"}));
+    EXPECT_TRUE(h("UCHIKIN").IsNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE UCHIKIN_FLG IS NULL")), 1.0);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+TEST_F(SeikyuAdjustWindowTest, ALockedInvoicesListIsOnlyRead)
+{
+    exec("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, UCHIKIN_FLG, N_KEI_KOMI) VALUES "
+         "('0000000301', '0000080001', '内金', 30000)");
+    TF_uchikin_list list(dm);
+    list.OPEN_S_ID = QStringLiteral("0000080001");
+    list.SEIKYU_LOCK_FLG = true;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    bool opened = false;
+    whenModal("F_nyukin_sub", [&](QWidget &d) {
+        opened = true;
+        static_cast<TF_nyukin_sub &>(d).A_CANCELExecute();
+    });
+    answers = {MessageBox::Result::Yes};
+    for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3})
+        press(list, key);
+    QTest::mouseDClick(list.RxDBGrid1->viewport(), Qt::LeftButton, {},
+                       list.RxDBGrid1->visualRect(list.RxDBGrid1->model()->index(0, 0)).center());
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(list.SB_SHITA->findChild<QLabel *>(QStringLiteral("SB_SHITA_0"))->text(), QStringLiteral("1 件"));
+    EXPECT_TRUE(list.A_LOAD->isEnabled());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN")), 1.0);
+}
+
 TEST_F(SeikyuAdjustWindowTest, PaymentEntryChecksInOrderAndKeepsInputOnARefusedSave)
 {
     // No invoice source: the checks come in order, each with its field focused.
