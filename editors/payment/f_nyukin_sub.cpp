@@ -116,6 +116,7 @@ TF_nyukin_sub::TF_nyukin_sub(TDM_db_m &m, QWidget *owner) : QDialog(owner), m_(m
     A_COMMIT = actions.A_COMMIT;
     A_CANCEL = actions.A_CANCEL;
     A_LIST = actions.A_LIST;
+    A_LIST->setText(QStringLiteral("リスト"));
     connect(A_COMMIT, &QAction::triggered, this, [this] { A_COMMITExecute(); });
     connect(A_CANCEL, &QAction::triggered, this, &TF_nyukin_sub::A_CANCELExecute);
     connect(A_LIST, &QAction::triggered, this, &TF_nyukin_sub::A_LISTExecute);
