@@ -8,6 +8,7 @@
 #include "data/modules/pick_lists.h"
 #include "editors/document/prompts.h"
 #include "editors/invoice/seikyu_actions.h"
+#include "editors/invoice/seikyu_adjust_commands.h"
 #include "editors/invoice/seikyu_cover.h"
 #include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/invoice/seikyu_grids.h"
@@ -126,6 +127,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     wireLineCommands();
     // The dialogs and the commands that open them.
     new seikyu::TSeikyuDialogCommands(*this);
+    new seikyu::TSeikyuAdjustCommands(*this);
     seikyu::BuildFooter(P_FOOTER, doc_.Header(), [this](const char *name) {
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->trigger();

@@ -1,0 +1,224 @@
+// One payment entered without a window: where a new payment takes its
+// invoice, the amount proposed, the checks in order, and the save that
+// re-sums the former and the new invoice and project in one transaction.
+#include "data/rules/payment/nyukin_entry.h"
+#include "platform/dataset/dataset.h"
+#include "tests/data/dm_fixture.h"
+
+inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+
+namespace {
+
+using namespace nyukin;
+
+Money M(int64_t v) { return Money::fromInt(v); }
+
+TEST(NyukinSources, FirstSourceThatApplies)
+{
+    struct Case {
+        InvoiceSources in;
+        QString sId;
+        bool advance;
+    } cases[] = {
+        {{"E", "L", 1, "P"}, "E", true},
+        {{"", "L", 1, "P"}, "L", false},
+        {{"", "", 1, "P"}, "P", false},
+        {{"", "", 2, "P"}, "", false},
+        {{"", "", 0, ""}, "", false},
+    };
+    for (const Case &c : cases) {
+        const ChosenInvoice r = ChooseInvoice(c.in);
+        EXPECT_EQ(r.sId, c.sId);
+        EXPECT_EQ(r.advance, c.advance);
+    }
+}
+
+class NyukinEntryTest : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+        for (const char *sql : {
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD) VALUES ('0000000201', 'K-1')",
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD) VALUES ('0000000202', 'K-2')",
+                 "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID, KOJI_NAME, S_KEI_KOMI) VALUES "
+                 "('0000000101', '101', '0000000201', '外壁塗装', 110000)",
+                 "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID, KOJI_NAME, S_KEI_KOMI) VALUES "
+                 "('0000000102', '102', '0000000202', '屋根', 50000)",
+                 "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, S_KEI_KOMI) VALUES "
+                 "('0000000103', '103', '床', 1000)",
+                 "INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, NYUKIN_DATE, N_KEI_KOMI, BIKOU, UCHIKIN_FLG) "
+                 "VALUES ('0000000301', '0000000101', '0000000201', '2026-04-01', 30000, '一回目', '内金')",
+                 "INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, NYUKIN_DATE, N_KEI_KOMI) VALUES "
+                 "('0000000302', '0000000101', '0000000201', '2026-05-01', 50000)",
+             })
+            dm.SQLC_DB.execute(QString::fromUtf8(sql));
+        for (const char *id : {"0000000101", "0000000102"})
+            ASSERT_TRUE(dm.SEIKYU_NYUKIN_UPDATE(QString::fromLatin1(id)));
+        for (const char *id : {"0000000201", "0000000202"})
+            ASSERT_TRUE(dm.KOJI_NYUKIN_UPDATE(QString::fromLatin1(id)));
+    }
+    void TearDown() override
+    {
+        ListFilterSId = {};
+        MessageBox::setAnswerer({});
+        ModulesFixture::TearDown();
+    }
+    ds::Field &f(const char *name) { return dm.CDS_NYUKIN->FieldByName(QString::fromLatin1(name)); }
+    double value(const QString &sql)
+    {
+        fb::Statement q(dm.SQLC_DB, sql);
+        q.open();
+        return q.fetch() && !q.isNull(0) ? q.asDouble(0) : -1;
+    }
+    double paid(const char *sId) { return value(QStringLiteral("SELECT NYUKIN FROM T_SEIKYU WHERE S_ID = '%1'").arg(QLatin1String(sId))); }
+    double projectPaid(const char *kojiId)
+    {
+        return value(QStringLiteral("SELECT N_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = '%1'").arg(QLatin1String(kojiId)));
+    }
+
+    QStringList shown;
+};
+
+TEST_F(NyukinEntryTest, NewPaymentTakesItsInvoiceAndTheUnpaidRest)
+{
+    // From the list's filter: 110,000 with 30,000 and 50,000 paid.
+    ListFilterSId = [] { return QStringLiteral("0000000101"); };
+    {
+        TNyukinEntry e(dm);
+        ASSERT_TRUE(e.Open());
+        EXPECT_EQ(f("S_ID").AsString(), QStringLiteral("0000000101"));
+        EXPECT_EQ(f("S_ID").DisplayText(), QStringLiteral("101"));
+        EXPECT_EQ(f("KOJI_NAME").AsString(), QStringLiteral("外壁塗装"));
+        EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(30000));
+        EXPECT_EQ(f("NYUKIN_DATE").AsTimestamp().toDate(), QDate::currentDate());
+        EXPECT_FALSE(e.UCHIKIN);
+        EXPECT_TRUE(e.Pending());  // the posted start row
+    }
+    // Fully paid: no amount.
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_NYUKIN SET N_KEI_KOMI = 80000 WHERE NYUKIN_ID = '0000000302'"));
+    {
+        TNyukinEntry e(dm);
+        ASSERT_TRUE(e.Open());
+        EXPECT_TRUE(f("N_KEI_KOMI").IsNull());
+    }
+    // The invoice open in the editor: advance mark, name only, no amount.
+    dm.CDS_SEIKYU->Params()[QStringLiteral("S_ID")] = QStringLiteral("0000000102");
+    dm.CDS_SEIKYU->Open(dm.SQLC_DB);
+    {
+        TNyukinEntry e(dm);
+        ASSERT_TRUE(e.Open());
+        EXPECT_EQ(f("S_ID").AsString(), QStringLiteral("0000000102"));
+        EXPECT_TRUE(e.UCHIKIN);
+        EXPECT_EQ(f("KOJI_NAME").AsString(), QStringLiteral("屋根"));
+        EXPECT_TRUE(f("N_KEI_KOMI").IsNull());
+    }
+}
+
+TEST_F(NyukinEntryTest, ChecksComeInOrderAndAZeroAmountIsAccepted)
+{
+    TNyukinEntry e(dm);
+    ASSERT_TRUE(e.Open());
+    ds::ClientDataSet &d = e.DataSet();
+    EXPECT_TRUE(f("S_ID").IsNull());  // no source: no invoice
+    d.Edit();
+    f("NYUKIN_DATE").Clear();
+    TNyukinEntry::Check failed{};
+    EXPECT_FALSE(e.A_COMMIT(&failed));
+    EXPECT_EQ(failed, TNyukinEntry::Check::Date);
+    d.Edit();
+    f("NYUKIN_DATE").SetAsTimestamp(fb::Timestamp::fromDate(QDate(2026, 6, 1)));
+    EXPECT_FALSE(e.A_COMMIT(&failed));
+    EXPECT_EQ(failed, TNyukinEntry::Check::Amount);
+    d.Edit();
+    f("N_KEI_KOMI").SetAsMoney(Money());
+    EXPECT_FALSE(e.A_COMMIT(&failed));
+    EXPECT_EQ(failed, TNyukinEntry::Check::Invoice);
+    EXPECT_EQ(shown, (QStringList{kNoDateText, kNoAmountText, kNoInvoiceText}));
+    EXPECT_FALSE(e.COMMIT_FLG);
+
+    // An invoice without a project gives the payment none.
+    d.Edit();
+    f("S_ID").SetAsString(QStringLiteral("0000000103"));
+    f("N_KEI_KOMI").SetAsMoney(Money());
+    ASSERT_TRUE(e.A_COMMIT(&failed));
+    EXPECT_TRUE(e.COMMIT_FLG);
+    const QString id = f("NYUKIN_ID").AsString();
+    EXPECT_EQ(value(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = '%1'").arg(id)), 0.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE NYUKIN_ID = '%1' AND KOJI_ID IS NULL "
+                                   "AND UCHIKIN_FLG IS NULL").arg(id)),
+              1.0);
+}
+
+TEST_F(NyukinEntryTest, MovingAPaymentResumsBothInvoicesAndBothProjects)
+{
+    ASSERT_EQ(paid("0000000101"), 80000.0);
+    TNyukinEntry e(dm);
+    e.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+    e.IsNew = false;
+    ASSERT_TRUE(e.Open());
+    EXPECT_TRUE(e.UCHIKIN);
+    EXPECT_EQ(e.OLD_S_ID, QStringLiteral("0000000101"));
+    e.DataSet().Edit();
+    f("S_ID").SetText(QStringLiteral("102"));
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(30000));  // an amount is kept
+    e.UCHIKIN = false;
+    ASSERT_TRUE(e.A_COMMIT());
+    EXPECT_EQ(paid("0000000101"), 50000.0);
+    EXPECT_EQ(paid("0000000102"), 30000.0);
+    EXPECT_EQ(projectPaid("0000000201"), 50000.0);
+    EXPECT_EQ(projectPaid("0000000202"), 30000.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE NYUKIN_ID = '0000000301' "
+                                   "AND UCHIKIN_FLG IS NULL AND KOJI_ID = '0000000202'")),
+              1.0);
+}
+
+TEST_F(NyukinEntryTest, ARefusedSaveLeavesAllFourTotalsAndTheInput)
+{
+    dm.SQLC_DB.executeImmediate(QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused'"));
+    dm.SQLC_DB.executeImmediate(QStringLiteral("CREATE TRIGGER TR_TEST_REFUSE FOR T_KOJI BEFORE UPDATE "
+                                               "AS BEGIN IF (NEW.KOJI_ID = '0000000202') THEN "
+                                               "EXCEPTION E_TEST_REFUSED; END"));
+    TNyukinEntry e(dm);
+    e.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+    e.IsNew = false;
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("S_ID").SetText(QStringLiteral("102"));
+    f("N_KEI_KOMI").SetAsMoney(M(12345));
+    EXPECT_FALSE(e.A_COMMIT());
+    EXPECT_EQ(shown.value(0), kConflictText);
+    EXPECT_EQ(paid("0000000101"), 80000.0);
+    EXPECT_EQ(paid("0000000102"), 0.0);
+    EXPECT_EQ(projectPaid("0000000201"), 80000.0);
+    EXPECT_NE(projectPaid("0000000202"), 12345.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = '0000000301'")), 30000.0);
+    // The input stays to be saved again.
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(12345));
+    EXPECT_TRUE(e.Pending());
+}
+
+TEST_F(NyukinEntryTest, ACopyKeepsEverythingButItsId)
+{
+    TNyukinEntry e(dm);
+    e.INS_COPY_MODE = true;
+    e.INS_COPY_NYUKIN_ID = QStringLiteral("0000000301");
+    ASSERT_TRUE(e.Open());
+    EXPECT_NE(f("NYUKIN_ID").AsString(), QStringLiteral("0000000301"));
+    EXPECT_EQ(f("S_ID").AsString(), QStringLiteral("0000000101"));
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(30000));
+    EXPECT_EQ(f("BIKOU").AsString(), QStringLiteral("一回目"));
+    EXPECT_EQ(f("NYUKIN_DATE").AsTimestamp().toDate(), QDate(2026, 4, 1));
+    EXPECT_TRUE(e.UCHIKIN);
+    EXPECT_TRUE(e.OLD_S_ID.isEmpty());
+    // Cancelled: nothing reaches the database.
+    e.Cancel();
+    EXPECT_FALSE(e.Pending());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN")), 2.0);
+}
+
+}  // namespace
