@@ -29,6 +29,7 @@
 #include "editors/estimate/header_dialogs.h"
 #include "editors/estimate/mitsumori_output_commands.h"
 #include "editors/project/f_koji_sub.h"
+#include "editors/payment/open_nyukin.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 
@@ -140,6 +141,16 @@ void RegisterWindows()
         if (r.INS_S_FOLDER_ID)
             req.INS_S_FOLDER_ID = *r.INS_S_FOLDER_ID;
         return TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req).value_or(false);
+    };
+    lists::InvoiceOpeners().payment = [](QWidget *owner, const lists::PaymentEditRequest &r) {
+        payment::NyukinOpenRequest req;
+        req.OPEN_NYUKIN_ID = r.OPEN_NYUKIN_ID;
+        req.isNew = r.OPEN_NYUKIN_ID.isEmpty();
+        req.INS_COPY_MODE = r.INS_COPY_MODE;
+        req.INS_COPY_NYUKIN_ID = r.INS_COPY_NYUKIN_ID;
+        lists::PaymentEditResult result;
+        result.COMMIT_FLG = payment::OpenNyukin(owner, req, &result.NYUKIN_ID);
+        return result;
     };
     // The project editor, opened by the lists' project commands.
     project::RegisterProjectEditor();
