@@ -5,7 +5,7 @@
 // question, the header pickers, the item-title dialog, the window's keys and
 // the enabling of the line commands.
 
-#include "editors/estimate/serch_dialog.h"
+#include "editors/window/serch_dialog.h"
 #include "editors/purchasing/tyumon_document.h"
 #include "editors/window/editor_frame.h"
 
@@ -187,13 +187,12 @@ private:
 
 // The find dialog of the order lines: the shared find dialog with its pick
 // lists called for the order; the editor searches the chosen field.
-class TF_serch_tyumon : public TF_serch {
+class TF_serch_tyumon : public window::TFindDialog {
     Q_OBJECT
 public:
     explicit TF_serch_tyumon(QWidget *owner = nullptr);
     // The line field of the chosen column.
     QString Field() const;
-    void PickOrder();
 };
 
 // The item-title dialog: the titles of items 1 to 9 straight into the open

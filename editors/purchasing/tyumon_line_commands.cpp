@@ -14,7 +14,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/pick_lists.h"
-#include "editors/estimate/serch_dialog.h"
+#include "editors/window/serch_dialog.h"
 #include "editors/purchasing/tyumon_actions.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -67,33 +67,17 @@ private:
 
 // The order's find dialog: the shared find dialog over the order's lines,
 // its pick lists called for the order.
-TF_serch_tyumon::TF_serch_tyumon(QWidget *owner) : TF_serch(owner)
+static const window::FindDialogKind &OrderFindDialog()
 {
-    setObjectName(QStringLiteral("F_serch_tyumon"));
-    disconnect(E_NAME, &ui::ButtonEdit::buttonClicked, this, nullptr);
-    connect(E_NAME, &ui::ButtonEdit::buttonClicked, this, &TF_serch_tyumon::PickOrder);
+    static const window::FindDialogKind kind{QStringLiteral("F_serch_tyumon"), QStringLiteral("注文")};
+    return kind;
 }
+
+TF_serch_tyumon::TF_serch_tyumon(QWidget *owner) : TFindDialog(OrderFindDialog(), owner) {}
 
 QString TF_serch_tyumon::Field() const
 {
-    const int i = CB_COLUMN ? CB_COLUMN->currentIndex() : 0;
-    return QString::fromLatin1(kFindFields[i >= 0 && i < 4 ? i : 0]);
-}
-
-void TF_serch_tyumon::PickOrder()
-{
-    if (!PickLists)
-        return;
-    static const PickKind kinds[] = {PickKind::Komoku, PickKind::Shiyo, PickKind::Tani, PickKind::Tekiyo};
-    const int i = CB_COLUMN ? CB_COLUMN->currentIndex() : 0;
-    PickRequest r;
-    r.call = QStringLiteral("注文");
-    const std::optional<PickResult> picked = PickLists->Pick(kinds[i >= 0 && i < 4 ? i : 0], r, this);
-    if (picked) {
-        E_NAME->setText(picked->value);
-        E_NAME->end(false);
-    }
-    update();
+    return QString::fromLatin1(kFindFields[static_cast<int>(ChosenColumn())]);
 }
 
 // ---------------------------------------------------------------- wiring

@@ -142,20 +142,11 @@ TEST_F(SeikyuLineSettingsTest, CalculationSettingsFromTheFileMenuRecalculateTheP
     EXPECT_EQ(shown, QStringList{TSeikyuDocument::LockedText});
 }
 
-TEST_F(SeikyuLineSettingsTest, LineSettingsOfALeafSetTheTaxMarkAndOfAParentItsTransfer)
+TEST_F(SeikyuLineSettingsTest, LineSettingsOfAParentSetItsTransferAndALeafIsNotOffered)
 {
     TF_seikyu_sub w(dm, lookup);
     open(w);
     QStringList dialogs;
-    TOptionCommands::ShowDialog = [&](QDialog &dlg) {
-        auto *t = qobject_cast<TF_tax_flg *>(&dlg);
-        ASSERT_NE(t, nullptr);
-        dialogs << QStringLiteral("tax");
-        dlg.show();
-        EXPECT_TRUE(t->RB_KAZEI->isChecked());
-        t->RB_HIKAZEI->setChecked(true);
-        t->okClick();
-    };
     TLineSettings::ShowDialog = [&](QDialog &dlg) {
         auto *t = qobject_cast<TF_tenki *>(&dlg);
         ASSERT_NE(t, nullptr);
@@ -166,10 +157,11 @@ TEST_F(SeikyuLineSettingsTest, LineSettingsOfALeafSetTheTaxMarkAndOfAParentItsTr
         t->B_OK->click();
     };
 
-    // A leaf: taxable → non-taxable.
+    // A leaf: its taxable mark is the grid's check box; the enabling table
+    // offers the line settings only on a parent or an expense line.
     focusLine(w, QStringLiteral("B"));
-    ASSERT_TRUE(choose(w, kEdit, QStringLiteral("行の設定")));
-    EXPECT_EQ(val(w, "0000070105", "TAX_FLG"), "※");
+    EXPECT_FALSE(choose(w, kEdit, QStringLiteral("行の設定")));
+    EXPECT_EQ(val(w, "0000070105", "TAX_FLG"), "<null>");
 
     // A parent: the children's sum becomes its amount.
     QAction *tenki = w.Action(QStringLiteral("A_TENKI_KUBUN_EDIT"));
@@ -180,14 +172,12 @@ TEST_F(SeikyuLineSettingsTest, LineSettingsOfALeafSetTheTaxMarkAndOfAParentItsTr
     EXPECT_EQ(val(w, "0000070102", "TENKI_KUBUN"), "金額");
     EXPECT_EQ(val(w, "0000070102", "TANKA_MARUME"), "1");
     EXPECT_EQ(val(w, "0000070102", "S_KEI"), "500");
-    EXPECT_EQ(dialogs, QStringList({"tax", "tenki"}));
+    EXPECT_EQ(dialogs, QStringList({"tenki"}));
 
-    // Each was one undo step.
+    // It was one undo step.
     defaultAnswer = MessageBox::Result::Yes;
     ASSERT_TRUE(w.Document().A_UNDO());
     EXPECT_EQ(val(w, "0000070102", "TENKI_KUBUN"), "<null>");
-    ASSERT_TRUE(w.Document().A_UNDO());
-    EXPECT_EQ(val(w, "0000070105", "TAX_FLG"), "<null>");
 
     // A subtotal line gets no dialog.
     focusLine(w, QStringLiteral("A"));
