@@ -116,12 +116,28 @@ Clause DateClause(const QString &column, const QString &startParam, const QStrin
     return c;
 }
 
-// ---- The estimate list ----
+// ---- The estimate and invoice lists ----
 
-ConditionClauses EstimateClauses(const EstimateConditions &c)
+const DocumentConditionKind &EstimateConditionKind()
+{
+    static const DocumentConditionKind kind{QStringLiteral("M"), QStringLiteral("T_MITSUMORI_SUB"),
+                                            QStringLiteral("見積"), true};
+    return kind;
+}
+
+const DocumentConditionKind &InvoiceConditionKind()
+{
+    static const DocumentConditionKind kind{QStringLiteral("S"), QStringLiteral("T_SEIKYU_SUB"), QStringLiteral("請求"),
+                                            false};
+    return kind;
+}
+
+ConditionClauses DocumentClauses(const DocumentConditions &c, const DocumentConditionKind &kind)
 {
     ConditionClauses r;
-    // The lines: an estimate qualifies when one of its lines meets every
+    const QString p = kind.prefix + QLatin1Char('_');
+    const QString id = p + QStringLiteral("ID");
+    // The lines: a document qualifies when one of its lines meets every
     // ticked line condition.
     QString lineWhere;
     const auto lineText = [&](const TextCondition &t, const QString &col) {
@@ -131,109 +147,47 @@ ConditionClauses EstimateClauses(const EstimateConditions &c)
     lineText(c.komokuName, QStringLiteral("KOMOKU_NAME"));
     lineText(c.shiyo, QStringLiteral("SHIYO"));
     lineText(c.tekiyo, QStringLiteral("TEKIYO"));
-    if (c.hattyusaki.ticked)
+    if (kind.supplierLine && c.hattyusaki.ticked)
         add(lineWhere, r.params,
             IdClause(QStringLiteral("HATTYUSAKI_ID"), QStringLiteral("HATTYUSAKI_ID"), c.hattyusaki.id,
                      c.hattyusaki.op));
     lineText(c.memo, QStringLiteral("MEMO"));
     if (!lineWhere.isEmpty())
-        r.lineJoin = QStringLiteral("INNER JOIN ( SELECT DISTINCT M_ID FROM T_MITSUMORI_SUB WHERE M_ID IS NOT NULL ") +
-                     lineWhere + QStringLiteral(") MS_TMP ON MS_TMP. M_ID = M. M_ID ");
+        r.lineJoin = QStringLiteral("INNER JOIN ( SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL ")
+                         .arg(id, kind.lineTable) +
+                     lineWhere + QStringLiteral(") MS_TMP ON MS_TMP. %1 = M. %1 ").arg(id);
 
     // The header, in the list's fixed order 1, 7, 3, 4, 12, 2, 5, 6, 8.
     const auto text = [&](const TextCondition &t, const QString &col, const QString &param) {
         if (t.ticked)
             add(r.headerWhere, r.params, TextClause(col, param, t.value, t.op));
     };
-    text(c.mSaki, QStringLiteral("M. M_SAKI"), QStringLiteral("M_SAKI"));
-    text(c.mNo, QStringLiteral("M. M_NO"), QStringLiteral("M_NO"));
-    if (c.mDate.ticked)
+    text(c.saki, QStringLiteral("M. ") + p + QStringLiteral("SAKI"), p + QStringLiteral("SAKI"));
+    text(c.no, QStringLiteral("M. ") + p + QStringLiteral("NO"), p + QStringLiteral("NO"));
+    if (c.date.ticked)
         add(r.headerWhere, r.params,
-            DateClause(QStringLiteral("M. M_DATE"), QStringLiteral("S_M_DATE"), QStringLiteral("E_M_DATE"), c.mDate,
-                       &r.error));
+            DateClause(QStringLiteral("M. ") + p + QStringLiteral("DATE"), QStringLiteral("S_") + p + QStringLiteral("DATE"),
+                       QStringLiteral("E_") + p + QStringLiteral("DATE"), c.date, &r.error));
     text(c.kojiName, QStringLiteral("M. KOJI_NAME"), QStringLiteral("KOJI_NAME"));
     text(c.kojiBasyo, QStringLiteral("M. KOJI_BASYO"), QStringLiteral("KOJI_BASYO"));
     text(c.custName, QStringLiteral("M. CUST_NAME"), QStringLiteral("CUST_NAME"));
     if (c.syain.ticked)
         add(r.headerWhere, r.params,
             IdClause(QStringLiteral("M. SYAIN_ID"), QStringLiteral("SYAIN_ID"), c.syain.id, c.syain.op));
-    text(c.bikou, QStringLiteral("M. M_BIKOU"), QStringLiteral("M_BIKOU"));
+    text(c.bikou, QStringLiteral("M. ") + p + QStringLiteral("BIKOU"), p + QStringLiteral("BIKOU"));
     text(c.jyokyo, QStringLiteral("M. JYOKYO_FLG"), QStringLiteral("JYOKYO_FLG"));
     return r;
 }
 
-QString EstimateSummary(const EstimateConditions &c)
+QString DocumentSummary(const DocumentConditions &c, const DocumentConditionKind &kind)
 {
     QString s;
     textPart(s, QStringLiteral("状況"), c.jyokyo);
-    textPart(s, QStringLiteral("見積No"), c.mNo);
-    if (c.mDate.ticked)
-        s += datePart(QStringLiteral("見積日"), c.mDate);
+    textPart(s, kind.name + QStringLiteral("No"), c.no);
+    if (c.date.ticked)
+        s += datePart(kind.name + QStringLiteral("日"), c.date);
     textPart(s, QStringLiteral("顧客名"), c.custName);
-    textPart(s, QStringLiteral("見積先"), c.mSaki);
-    textPart(s, QStringLiteral("工事名"), c.kojiName);
-    textPart(s, QStringLiteral("工事場所"), c.kojiBasyo);
-    if (c.syain.ticked)
-        s += part(QStringLiteral("担当者"), c.syain.name, c.syain.op);
-    textPart(s, QStringLiteral("メモ"), c.bikou);
-    textPart(s, QStringLiteral("項目"), c.komokuName);
-    textPart(s, QStringLiteral("規格・摘要"), c.shiyo);
-    textPart(s, QStringLiteral("備考"), c.tekiyo);
-    textPart(s, QStringLiteral("内訳メモ"), c.memo);
-    return s;
-}
-
-// ---- The invoice list ----
-
-ConditionClauses InvoiceClauses(const InvoiceConditions &c)
-{
-    ConditionClauses r;
-    // The lines: an invoice qualifies when one of its lines meets every
-    // ticked line condition.
-    QString lineWhere;
-    const auto lineText = [&](const TextCondition &t, const QString &col) {
-        if (t.ticked)
-            add(lineWhere, r.params, TextClause(col, col, t.value, t.op));
-    };
-    lineText(c.komokuName, QStringLiteral("KOMOKU_NAME"));
-    lineText(c.shiyo, QStringLiteral("SHIYO"));
-    lineText(c.tekiyo, QStringLiteral("TEKIYO"));
-    lineText(c.memo, QStringLiteral("MEMO"));
-    if (!lineWhere.isEmpty())
-        r.lineJoin = QStringLiteral("INNER JOIN ( SELECT DISTINCT S_ID FROM T_SEIKYU_SUB WHERE S_ID IS NOT NULL ") +
-                     lineWhere + QStringLiteral(") MS_TMP ON MS_TMP. S_ID = M. S_ID ");
-
-    // The header, in the list's fixed order 1, 7, 3, 4, 12, 2, 5, 6, 8.
-    const auto text = [&](const TextCondition &t, const QString &col, const QString &param) {
-        if (t.ticked)
-            add(r.headerWhere, r.params, TextClause(col, param, t.value, t.op));
-    };
-    text(c.sSaki, QStringLiteral("M. S_SAKI"), QStringLiteral("S_SAKI"));
-    text(c.sNo, QStringLiteral("M. S_NO"), QStringLiteral("S_NO"));
-    if (c.sDate.ticked)
-        add(r.headerWhere, r.params,
-            DateClause(QStringLiteral("M. S_DATE"), QStringLiteral("S_S_DATE"), QStringLiteral("E_S_DATE"), c.sDate,
-                       &r.error));
-    text(c.kojiName, QStringLiteral("M. KOJI_NAME"), QStringLiteral("KOJI_NAME"));
-    text(c.kojiBasyo, QStringLiteral("M. KOJI_BASYO"), QStringLiteral("KOJI_BASYO"));
-    text(c.custName, QStringLiteral("M. CUST_NAME"), QStringLiteral("CUST_NAME"));
-    if (c.syain.ticked)
-        add(r.headerWhere, r.params,
-            IdClause(QStringLiteral("M. SYAIN_ID"), QStringLiteral("SYAIN_ID"), c.syain.id, c.syain.op));
-    text(c.bikou, QStringLiteral("M. S_BIKOU"), QStringLiteral("S_BIKOU"));
-    text(c.jyokyo, QStringLiteral("M. JYOKYO_FLG"), QStringLiteral("JYOKYO_FLG"));
-    return r;
-}
-
-QString InvoiceSummary(const InvoiceConditions &c)
-{
-    QString s;
-    textPart(s, QStringLiteral("状況"), c.jyokyo);
-    textPart(s, QStringLiteral("請求No"), c.sNo);
-    if (c.sDate.ticked)
-        s += datePart(QStringLiteral("請求日"), c.sDate);
-    textPart(s, QStringLiteral("顧客名"), c.custName);
-    textPart(s, QStringLiteral("請求先"), c.sSaki);
+    textPart(s, kind.name + QStringLiteral("先"), c.saki);
     textPart(s, QStringLiteral("工事名"), c.kojiName);
     textPart(s, QStringLiteral("工事場所"), c.kojiBasyo);
     if (c.syain.ticked)

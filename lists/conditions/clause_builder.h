@@ -1,6 +1,6 @@
 #pragma once
-// The statement pieces of the search conditions of the estimate, order and
-// payment lists, built from plain state (no widgets): every ticked condition
+// The statement pieces of the search conditions of the estimate, invoice,
+// order and payment lists, built from plain state (no widgets): every ticked condition
 // gives one clause; every value a user typed or picked is a bound parameter.
 //
 // A list window asks its conditions dialog (IListConditions::Clauses) and
@@ -61,14 +61,16 @@ Clause IdClause(const QString &column, const QString &param, const QString &id, 
 Clause DateClause(const QString &column, const QString &startParam, const QString &endParam,
                   const DateCondition &range, QString *error);
 
-// ---- The estimate list ----
+// ---- The estimate and invoice lists ----
 
-struct EstimateConditions {
+// The same conditions on either document; the kind says which tables,
+// columns and captions they stand for.
+struct DocumentConditions {
     TextCondition jyokyo;      // 8 状況
-    TextCondition mNo;         // 7 見積No
-    DateCondition mDate;       // 3 見積日
+    TextCondition no;          // 7 見積No / 請求No
+    DateCondition date;        // 3 見積日 / 請求日
     TextCondition custName;    // 2 顧客名
-    TextCondition mSaki;       // 1 見積先
+    TextCondition saki;        // 1 見積先 / 請求先
     TextCondition kojiName;    // 4 工事名
     TextCondition kojiBasyo;   // 12 工事場所
     IdCondition syain;         // 5 担当者
@@ -76,33 +78,35 @@ struct EstimateConditions {
     TextCondition komokuName;  // 9 項目 (lines)
     TextCondition shiyo;       // 10 規格・摘要 (lines)
     TextCondition tekiyo;      // 11 備考 (lines)
-    IdCondition hattyusaki;    // 13 予定発注先 (lines)
+    IdCondition hattyusaki;    // 13 予定発注先 (lines; the estimate only)
     TextCondition memo;        // 14 内訳メモ (lines)
 };
+using EstimateConditions = DocumentConditions;
+using InvoiceConditions = DocumentConditions;
 
-ConditionClauses EstimateClauses(const EstimateConditions &c);
-QString EstimateSummary(const EstimateConditions &c);
-
-// ---- The invoice list ----
-
-struct InvoiceConditions {
-    TextCondition jyokyo;      // 8 状況
-    TextCondition sNo;         // 7 請求No
-    DateCondition sDate;       // 3 請求日
-    TextCondition custName;    // 2 顧客名
-    TextCondition sSaki;       // 1 請求先
-    TextCondition kojiName;    // 4 工事名
-    TextCondition kojiBasyo;   // 12 工事場所
-    IdCondition syain;         // 5 担当者
-    TextCondition bikou;       // 6 メモ
-    TextCondition komokuName;  // 9 項目 (lines)
-    TextCondition shiyo;       // 10 規格・摘要 (lines)
-    TextCondition tekiyo;      // 11 備考 (lines)
-    TextCondition memo;        // 14 内訳メモ (lines)
+// What differs between the two lists' conditions.
+struct DocumentConditionKind {
+    QString prefix;     // "M" or "S": the header's columns M_NO, S_NO, ...
+    QString lineTable;  // T_MITSUMORI_SUB, T_SEIKYU_SUB
+    QString name;       // "見積", "請求": the captions 見積No, 見積日, 見積先
+    bool supplierLine;  // the lines' planned supplier (予定発注先)
 };
+const DocumentConditionKind &EstimateConditionKind();
+const DocumentConditionKind &InvoiceConditionKind();
 
-ConditionClauses InvoiceClauses(const InvoiceConditions &c);
-QString InvoiceSummary(const InvoiceConditions &c);
+ConditionClauses DocumentClauses(const DocumentConditions &c, const DocumentConditionKind &kind);
+QString DocumentSummary(const DocumentConditions &c, const DocumentConditionKind &kind);
+
+inline ConditionClauses EstimateClauses(const EstimateConditions &c)
+{
+    return DocumentClauses(c, EstimateConditionKind());
+}
+inline QString EstimateSummary(const EstimateConditions &c) { return DocumentSummary(c, EstimateConditionKind()); }
+inline ConditionClauses InvoiceClauses(const InvoiceConditions &c)
+{
+    return DocumentClauses(c, InvoiceConditionKind());
+}
+inline QString InvoiceSummary(const InvoiceConditions &c) { return DocumentSummary(c, InvoiceConditionKind()); }
 
 // ---- The order list ----
 

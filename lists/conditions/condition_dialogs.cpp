@@ -190,10 +190,10 @@ EstimateConditions TF_mitsumori_sql::State() const
 {
     EstimateConditions c;
     c.jyokyo = Text(8);
-    c.mNo = Text(7);
-    c.mDate = Date(3);
+    c.no = Text(7);
+    c.date = Date(3);
     c.custName = Text(2);
-    c.mSaki = Text(1);
+    c.saki = Text(1);
     c.kojiName = Text(4);
     c.kojiBasyo = Text(12);
     c.syain = Id(5, SQL_SYAIN_ID);
@@ -275,10 +275,10 @@ InvoiceConditions TF_seikyu_sql::State() const
 {
     InvoiceConditions c;
     c.jyokyo = Text(8);
-    c.sNo = Text(7);
-    c.sDate = Date(3);
+    c.no = Text(7);
+    c.date = Date(3);
     c.custName = Text(2);
-    c.sSaki = Text(1);
+    c.saki = Text(1);
     c.kojiName = Text(4);
     c.kojiBasyo = Text(12);
     c.syain = Id(5, SQL_SYAIN_ID);

@@ -72,7 +72,7 @@ TEST(ClauseBuilder, DatesAndTheirErrors)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.start) + "~" + c.end);
         EstimateConditions e;
-        e.mDate = {true, c.start, c.end};
+        e.date = {true, c.start, c.end};
         const lists::ConditionClauses r = EstimateClauses(e);
         if (c.ok) {
             EXPECT_TRUE(r.error.isEmpty());
@@ -92,12 +92,12 @@ TEST(ClauseBuilder, EstimateOrderAndLineJoin)
     EXPECT_TRUE(EstimateClauses(e).lineJoin.isEmpty());
     EXPECT_EQ(EstimateSummary(e), "");
     // Unticked conditions count for nothing whatever they hold.
-    e.mSaki.value = "x";
+    e.saki.value = "x";
     e.memo.value = "y";
     EXPECT_TRUE(EstimateClauses(e).headerWhere.isEmpty());
 
     e.jyokyo = {true, "受注", kIs};
-    e.mSaki = {true, "", kContains};
+    e.saki = {true, "", kContains};
     e.komokuName = {true, "足場", kContains};
     e.hattyusaki = {true, "", "", "", kIs};
     e.syain = {true, "0000000002", "2", "山田", kIsNot};
@@ -192,14 +192,14 @@ TEST_F(ClauseBuilderDb, EstimateStatementsSelectTheRightRows)
     };
     const std::vector<Case> cases = {
         {"nothing", [](EstimateConditions &) {}, {"1", "2", "3"}},
-        {"quote and percent bound", [](EstimateConditions &c) { c.mSaki = {true, "O'Hara %", kIs}; }, {"1"}},
-        {"full width finds half width", [](EstimateConditions &c) { c.mSaki = {true, "タナ", kContains}; }, {"2"}},
+        {"quote and percent bound", [](EstimateConditions &c) { c.saki = {true, "O'Hara %", kIs}; }, {"1"}},
+        {"full width finds half width", [](EstimateConditions &c) { c.saki = {true, "タナ", kContains}; }, {"2"}},
         {"not: NULL passes", [](EstimateConditions &c) { c.jyokyo = {true, "受注", kIsNot}; }, {"2", "3"}},
-        {"empty value", [](EstimateConditions &c) { c.mSaki = {true, "", kIs}; }, {"3"}},
-        {"empty value, not", [](EstimateConditions &c) { c.mSaki = {true, "", kIsNot}; }, {"1", "2"}},
+        {"empty value", [](EstimateConditions &c) { c.saki = {true, "", kIs}; }, {"3"}},
+        {"empty value, not", [](EstimateConditions &c) { c.saki = {true, "", kIsNot}; }, {"1", "2"}},
         {"employee", [](EstimateConditions &c) { c.syain = {true, "0000000002", "", "", kIs}; }, {"1"}},
         {"no employee", [](EstimateConditions &c) { c.syain = {true, "", "", "", kIs}; }, {"2", "3"}},
-        {"date range", [](EstimateConditions &c) { c.mDate = {true, "2024/1/5", "2024/1/31"}; }, {"1", "2"}},
+        {"date range", [](EstimateConditions &c) { c.date = {true, "2024/1/5", "2024/1/31"}; }, {"1", "2"}},
         {"line, once per estimate", [](EstimateConditions &c) { c.komokuName = {true, "足", kContains}; }, {"1", "2"}},
         {"lines together",
          [](EstimateConditions &c) {
