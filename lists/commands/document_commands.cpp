@@ -11,6 +11,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
 
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <exception>
 
 namespace lists {
@@ -238,6 +242,33 @@ bool TDocumentCommands::UnlockSelected()
     }
     w_.A_DATASET_REFRESHExecute();
     return true;
+}
+
+QAction *CommandSlot(TListWindow &w, const char *name, const QString &caption, const QString &hint,
+                     const QKeySequence &key)
+{
+    QAction *a = w.CommandAction(QLatin1String(name));
+    if (!a) {
+        a = new QAction(&w);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        w.addAction(a);
+    }
+    a->setText(caption);
+    a->setStatusTip(hint);
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+void ToolButton(QToolBar *bar, QAction *a, const QString &caption)
+{
+    a->setIconText(caption);
+    bar->addAction(a);
+    if (a->menu())
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
 }
 
 }  // namespace lists

@@ -10,6 +10,7 @@
 // tests call them with no dialog open (questions go through the message-box
 // facade, the password and status dialogs through the hooks below).
 
+#include <QKeySequence>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@
 
 class QWidget;
 class TDM_db_m;
+
+class QAction;
+class QToolBar;
 
 namespace lists {
 
@@ -115,5 +119,13 @@ protected:
     TListWindow &w_;
     const DocumentCommandKind &kind_;
 };
+
+// The window's command slot `name` (made when the window has none) given
+// its caption, hint and key.
+QAction *CommandSlot(TListWindow &w, const char *name, const QString &caption, const QString &hint,
+                     const QKeySequence &key = {});
+// `a` as a toolbar button with `caption` under it; a command with a menu
+// drops it down at once.
+void ToolButton(QToolBar *bar, QAction *a, const QString &caption);
 
 }  // namespace lists

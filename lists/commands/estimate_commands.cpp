@@ -41,21 +41,7 @@ void TEstimateListCommands::buildActions()
     // The slots the window keeps (enabled by its row count), given their
     // captions, keys and handlers.
     auto slot = [this](const char *name, const QString &caption, const QString &hint,
-                       const QKeySequence &key = {}) {
-        QAction *a = w_.CommandAction(QLatin1String(name));
-        if (!a) {
-            a = new QAction(&w_);
-            a->setObjectName(QLatin1String(name));
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            w_.addAction(a);
-        }
-        a->setText(caption);
-        a->setStatusTip(hint);
-        a->setToolTip(hint.isEmpty() ? caption : hint);
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+                       const QKeySequence &key = {}) { return CommandSlot(w_, name, caption, hint, key); };
     A_INSERT = slot("A_INSERT", QStringLiteral("新規"), QStringLiteral("見積書を新規作成します。"), Qt::Key_F1);
     A_LOAD = slot("A_LOAD", QStringLiteral("編集"), QStringLiteral("選択している見積書を編集します。"), Qt::Key_F2);
     A_DELETE = slot("A_DELETE", QStringLiteral("削除"), QStringLiteral("選択している見積書を削除します。"), Qt::Key_F3);
@@ -131,13 +117,7 @@ void TEstimateListCommands::buildToolbarAndMenus()
     // Toolbar (captions with their keys under the buttons).
     QToolBar *bar = w_.ToolBar;
     bar->clear();
-    auto button = [bar](QAction *a, const QString &caption) {
-        a->setIconText(caption);
-        bar->addAction(a);
-        if (a->menu())
-            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
-                b->setPopupMode(QToolButton::InstantPopup);
-    };
+    auto button = [bar](QAction *a, const QString &caption) { ToolButton(bar, a, caption); };
     button(A_INSERT, QStringLiteral("新規 [F1]"));
     button(A_LOAD, QStringLiteral("編集 ［F2］"));
     button(A_DELETE, QStringLiteral("削除 ［F3］"));

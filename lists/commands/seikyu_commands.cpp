@@ -35,34 +35,6 @@ InvoiceListOpeners &InvoiceOpeners()
 
 namespace {
 
-// A command slot of the window given its caption, hint and key.
-QAction *commandSlot(TListWindow &w, const char *name, const QString &caption, const QString &hint,
-                     const QKeySequence &key = {})
-{
-    QAction *a = w.CommandAction(QLatin1String(name));
-    if (!a) {
-        a = new QAction(&w);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        w.addAction(a);
-    }
-    a->setText(caption);
-    a->setStatusTip(hint);
-    a->setToolTip(hint.isEmpty() ? caption : hint);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    return a;
-}
-
-void toolButton(QToolBar *bar, QAction *a, const QString &caption)
-{
-    a->setIconText(caption);
-    bar->addAction(a);
-    if (a->menu())
-        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
-            b->setPopupMode(QToolButton::InstantPopup);
-}
-
 // The project editor on the project of the current row; the list refreshed
 // afterwards whatever the editor did.
 bool openProject(TDocumentCommands &c, const QString &notLinked, bool checkConnection)
@@ -125,21 +97,21 @@ TSeikyuListCommands::~TSeikyuListCommands()
 
 void TSeikyuListCommands::buildActions()
 {
-    A_INSERT = commandSlot(w_, "A_INSERT", QStringLiteral("新規"), QStringLiteral("請求書を新規作成します。"), Qt::Key_F1);
-    A_LOAD = commandSlot(w_, "A_LOAD", QStringLiteral("編集"), QStringLiteral("選択している請求書を編集します。"),
+    A_INSERT = CommandSlot(w_, "A_INSERT", QStringLiteral("新規"), QStringLiteral("請求書を新規作成します。"), Qt::Key_F1);
+    A_LOAD = CommandSlot(w_, "A_LOAD", QStringLiteral("編集"), QStringLiteral("選択している請求書を編集します。"),
                          Qt::Key_F2);
-    A_DELETE = commandSlot(w_, "A_DELETE", QStringLiteral("削除"), QStringLiteral("選択している請求書を削除します。"),
+    A_DELETE = CommandSlot(w_, "A_DELETE", QStringLiteral("削除"), QStringLiteral("選択している請求書を削除します。"),
                            Qt::Key_F3);
-    A_INS_COPY = commandSlot(w_, "A_INS_COPY", QStringLiteral("コピー"),
+    A_INS_COPY = CommandSlot(w_, "A_INS_COPY", QStringLiteral("コピー"),
                              QStringLiteral("選択している請求書をコピーして新規作成します。"), Qt::Key_F4);
-    A_NYUKIN = commandSlot(w_, "A_NYUKIN", QStringLiteral("入金一覧(&N)"),
+    A_NYUKIN = CommandSlot(w_, "A_NYUKIN", QStringLiteral("入金一覧(&N)"),
                            QStringLiteral("選択している請求書の入金一覧を表示します。"));
-    A_KOJI_LOAD = commandSlot(w_, "A_KOJI_LOAD", QStringLiteral("工事"),
+    A_KOJI_LOAD = CommandSlot(w_, "A_KOJI_LOAD", QStringLiteral("工事"),
                               QStringLiteral("選択している請求書の工事を表示します。"));
-    A_JYOKYO_FLG_UPDATE = commandSlot(w_, "A_JYOKYO_FLG_UPDATE", QStringLiteral("状況更新(&U)"),
+    A_JYOKYO_FLG_UPDATE = CommandSlot(w_, "A_JYOKYO_FLG_UPDATE", QStringLiteral("状況更新(&U)"),
                                       QStringLiteral("選択している請求書の状況を更新します。"));
-    A_LOCK = commandSlot(w_, "A_LOCK", QStringLiteral("ロック"), QString(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    A_UNLOCK = commandSlot(w_, "A_UNLOCK", QStringLiteral("解除"), QString(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    A_LOCK = CommandSlot(w_, "A_LOCK", QStringLiteral("ロック"), QString(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    A_UNLOCK = CommandSlot(w_, "A_UNLOCK", QStringLiteral("解除"), QString(), QKeySequence(Qt::CTRL | Qt::Key_U));
     PM_LOCK = new QMenu(QStringLiteral("ロック"), &w_);
     PM_LOCK->setObjectName(QStringLiteral("PM_LOCK"));
     PM_LOCK->addActions({A_LOCK, A_UNLOCK});
@@ -168,28 +140,28 @@ void TSeikyuListCommands::buildToolbarAndMenus()
 
     QToolBar *bar = w_.ToolBar;
     bar->clear();
-    toolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    toolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    toolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    toolButton(bar, A_INS_COPY, QStringLiteral("コピー ［F4］"));
+    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
+    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
+    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
+    ToolButton(bar, A_INS_COPY, QStringLiteral("コピー ［F4］"));
     bar->addSeparator();
-    toolButton(bar, A_NYUKIN, A_NYUKIN->text());
+    ToolButton(bar, A_NYUKIN, A_NYUKIN->text());
     bar->addSeparator();
-    toolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
+    ToolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
     bar->addSeparator();
-    toolButton(bar, A_JYOKYO_FLG_UPDATE, A_JYOKYO_FLG_UPDATE->text());
+    ToolButton(bar, A_JYOKYO_FLG_UPDATE, A_JYOKYO_FLG_UPDATE->text());
     if (folders && folders->A_FOLDER_POPUP) {
         bar->addSeparator();
-        toolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
+        ToolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
     }
     bar->addSeparator();
-    toolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
+    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
     bar->addSeparator();
-    toolButton(bar, w_.A_COLUMN, QStringLiteral("表示列(&V)"));
+    ToolButton(bar, w_.A_COLUMN, QStringLiteral("表示列(&V)"));
     bar->addSeparator();
-    toolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
+    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
     bar->addSeparator();
-    toolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
+    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
 
     auto sortMenu = [this](QMenu *parent) {
         QMenu *sort = parent->addMenu(QStringLiteral("登録順に並び替え"));
@@ -360,11 +332,11 @@ TNyukinListCommands::TNyukinListCommands(TListWindow &window) : TDocumentCommand
 
 void TNyukinListCommands::buildActions()
 {
-    A_INSERT = commandSlot(w_, "A_INSERT", QStringLiteral("新規"), QString(), Qt::Key_F1);
-    A_LOAD = commandSlot(w_, "A_LOAD", QStringLiteral("編集"), QString(), Qt::Key_F2);
-    A_DELETE = commandSlot(w_, "A_DELETE", QStringLiteral("削除"), QString(), Qt::Key_F3);
-    A_COPY = commandSlot(w_, "A_COPY", QStringLiteral("コピー"), QString(), Qt::Key_F4);
-    A_KOJI_LOAD = commandSlot(w_, "A_KOJI_LOAD", QStringLiteral("工事"), QString());
+    A_INSERT = CommandSlot(w_, "A_INSERT", QStringLiteral("新規"), QString(), Qt::Key_F1);
+    A_LOAD = CommandSlot(w_, "A_LOAD", QStringLiteral("編集"), QString(), Qt::Key_F2);
+    A_DELETE = CommandSlot(w_, "A_DELETE", QStringLiteral("削除"), QString(), Qt::Key_F3);
+    A_COPY = CommandSlot(w_, "A_COPY", QStringLiteral("コピー"), QString(), Qt::Key_F4);
+    A_KOJI_LOAD = CommandSlot(w_, "A_KOJI_LOAD", QStringLiteral("工事"), QString());
     connect(A_INSERT, &QAction::triggered, this, [this] { A_INSERTExecute(); });
     connect(A_LOAD, &QAction::triggered, this, [this] { A_LOADExecute(); });
     connect(A_DELETE, &QAction::triggered, this, [this] { A_DELETEExecute(); });
@@ -382,18 +354,18 @@ void TNyukinListCommands::buildToolbarAndMenus()
 {
     QToolBar *bar = w_.ToolBar;
     bar->clear();
-    toolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    toolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    toolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    toolButton(bar, A_COPY, QStringLiteral("コピー ［F4］"));
+    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
+    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
+    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
+    ToolButton(bar, A_COPY, QStringLiteral("コピー ［F4］"));
     bar->addSeparator();
-    toolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
+    ToolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
     bar->addSeparator();
-    toolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
+    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
     bar->addSeparator();
-    toolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
+    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
     bar->addSeparator();
-    toolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
+    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
 
     auto sortMenu = [this](QMenu *parent) {
         QMenu *sort = parent->addMenu(QStringLiteral("登録順に並べ替え"));
