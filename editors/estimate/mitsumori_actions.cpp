@@ -8,6 +8,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
+#include "editors/window/seal_image.h"
 #include "editors/window/command_table.h"
 
 #include <QAction>
@@ -461,12 +462,6 @@ const QStringList &ProfitRateFields()
     return fields;
 }
 
-bool SealImageTransparent(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix == QLatin1String("png") || suffix == QLatin1String("PNG") || suffix == QLatin1String("Png");
-}
-
 // ---------------------------------------------------------------- the window's side
 
 TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
@@ -777,34 +772,7 @@ void TMitsumoriActions::A_JYOKYO_FLG_FONT_COLORExecute()
 
 void TMitsumoriActions::A_IMAGE_LOADExecute()
 {
-    ds::ClientDataSet &h = w_.Document().Header();
-    QString path;
-    if (h.Active() && !h.IsEmpty())
-        if (ds::Field *f = h.FindField(QStringLiteral("IMAGE1")))
-            path = f->AsString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        Image1->clear();
-        return;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        Image1->clear();
-        MessageBox::error(ImageErrorText + QStringLiteral("\r\n\r\n") + path, &w_);
-        return;
-    }
-    if (!SealImageTransparent(path) && image.hasAlphaChannel()) {
-        // An opaque picture: what is see-through in the file shows the
-        // window's background.
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(Image1->palette().color(QPalette::Window));
-        QPainter p(&opaque);
-        p.drawImage(0, 0, image);
-        p.end();
-        image = opaque;
-    }
-    Image1->setPixmap(QPixmap::fromImage(image).scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    window::LoadSealImage(*Image1, w_.Document().Header(), &w_, ImageErrorText);
 }
 
 void TMitsumoriActions::A_BRING_TO_FRONTExecute()

@@ -9,6 +9,7 @@
 // The rules that need no widget are plain functions; TMitsumoriActions
 // applies them to one editor window.
 
+#include "editors/window/seal_image.h"
 #include <QColor>
 #include <QHash>
 #include <QObject>
@@ -71,7 +72,7 @@ const QStringList &AmountColorFields();
 const QStringList &ProfitRateFields();
 
 // A seal image is drawn transparent only for the endings .png, .PNG, .Png.
-bool SealImageTransparent(const QString &path);
+using window::SealImageTransparent;
 
 // The editor's own actions, marks and colours, for one window. Made by the
 // window once its own widgets and actions exist.

@@ -1,3 +1,4 @@
+#include "editors/window/seal_image.h"
 #include "editors/invoice/seikyu_header_commands.h"
 
 #include "app/common/main_helpers.h"
@@ -467,37 +468,8 @@ void TSeikyuHeaderCommands::A_JYOKYO_FLG_FONT_COLOR()
 
 void TSeikyuHeaderCommands::A_IMAGE_LOAD()
 {
-    if (!Image1)
-        return;
-    ds::ClientDataSet &h = w_.Document().Header();
-    QString path;
-    if (h.Active() && !h.IsEmpty())
-        if (ds::Field *f = h.FindField(QStringLiteral("IMAGE1")))
-            path = f->AsString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        Image1->clear();
-        return;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        Image1->clear();
-        MessageBox::error(ImageErrorText + QStringLiteral("\r\n\r\n") + path, &w_);
-        return;
-    }
-    const QString suffix = QFileInfo(path).suffix();
-    const bool transparent =
-        suffix == QLatin1String("png") || suffix == QLatin1String("PNG") || suffix == QLatin1String("Png");
-    if (!transparent && image.hasAlphaChannel()) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(Image1->palette().color(QPalette::Window));
-        QPainter p(&opaque);
-        p.drawImage(0, 0, image);
-        p.end();
-        image = opaque;
-    }
-    Image1->setPixmap(QPixmap::fromImage(image).scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (Image1)
+        window::LoadSealImage(*Image1, w_.Document().Header(), &w_, ImageErrorText);
 }
 
 void TSeikyuHeaderCommands::A_ROUMUHI_EDIT_CHANGE()
