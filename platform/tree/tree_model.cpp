@@ -40,9 +40,14 @@ const std::vector<NodeId> &NodeTreeModel::children(NodeId parent) const
 
 int NodeTreeModel::rowOf(NodeId n) const
 {
-    if (static_cast<size_t>(n) >= rows_.size() || rows_[static_cast<size_t>(n)] < 0)
+    const auto known = [this, n] { return static_cast<size_t>(n) < rows_.size() && rows_[static_cast<size_t>(n)] >= 0; };
+    if (!known()) {
+        // Its parent's children not read yet, or read before the node was
+        // added (the owner has not reset the model yet): read them again.
+        children_.remove(store_.Parent(n));
         children(store_.Parent(n));
-    return rows_[static_cast<size_t>(n)];
+    }
+    return known() ? rows_[static_cast<size_t>(n)] : -1;
 }
 
 QModelIndex NodeTreeModel::IndexOf(NodeId n) const

@@ -159,3 +159,15 @@ TEST_F(TreeModelTest, ThousandsOfSiblingsKeepTheirRows)
         EXPECT_EQ(model.NodeOf(model.index(r, 0, p)), lines[static_cast<size_t>(r)]);
     }
 }
+
+TEST_F(TreeModelTest, ANodeAddedAfterItsSiblingsWereReadGetsItsRow)
+{
+    // The top level is read, then a node is added before the owner resets.
+    ASSERT_EQ(model.rowCount(), 3);
+    const NodeId d = add(t, NoNode, "d");
+    const QModelIndex i = model.IndexOf(d);
+    ASSERT_TRUE(i.isValid());
+    EXPECT_EQ(i.row(), 3);
+    EXPECT_EQ(model.NodeOf(i), d);
+    EXPECT_EQ(model.IndexOf(find("c")).row(), 2);
+}
