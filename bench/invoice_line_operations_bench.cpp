@@ -11,7 +11,7 @@
 // Run: build/bench/invoice_line_operations_bench
 
 #include "bench/bench_main.h"
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "editors/document/document_core.h"
 #include "editors/document/seikyu_document.h"
 #include "platform/dataset/dataset.h"
@@ -31,26 +31,15 @@ struct Bench : BenchModules {
     std::unique_ptr<TSeikyuDocument> invoice;
     Bench()
     {
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate stored(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = stored.lines;
+        lines = BenchOpenInvoiceModules(*this);
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Yes; });
         estimate = std::make_unique<TMitsumoriDocument>(m, lookup);
         estimate->OPEN_M_ID = QStringLiteral("0000000001");
         if (!estimate->Open())
             qFatal("estimate not opened: %s", qPrintable(estimate->ErrorText));
-        invoice = std::make_unique<TSeikyuDocument>(m, lookup);
-        invoice->OPEN_S_ID = m.INSERT_T_SEIKYU();
-        invoice->IS_NEW = true;
-        invoice->INS_COPY_M_ID = QStringLiteral("0000000001");
-        if (!invoice->Open() || !invoice->A_INS_MITSUMORI_READ() || invoice->VST().Count() != lines)
-            qFatal("invoice not read: %s", qPrintable(invoice->ErrorText));
+        invoice = BenchReadInvoice(*this, QStringLiteral("0000000001"));
+        if (invoice->VST().Count() != lines)
+            qFatal("invoice not read whole");
         invoice->RestartUndo();
     }
 };

@@ -11,7 +11,7 @@
 //
 // Run: build/bench/invoice_page_switch_bench (offscreen)
 
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
@@ -55,29 +55,10 @@ struct Bench : BenchModules {
             reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
             reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
         }
-        // The header's postal code looks its address up in the postal database.
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate source(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = source.lines;
+        lines = BenchOpenInvoiceModules(*this);
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
         // The invoice: the estimate read into a new one and stored.
-        invoiceId = m.INSERT_T_SEIKYU();
-        {
-            TSeikyuDocument d(m, lookup);
-            d.MakeCurrent();
-            d.OPEN_S_ID = invoiceId;
-            d.IS_NEW = true;
-            d.INS_COPY_M_ID = QStringLiteral("0000000001");
-            if (!d.Open() || !d.A_INS_MITSUMORI_READ() || !d.Commit())
-                qFatal("no invoice stored: %s", qPrintable(d.ErrorText));
-            d.Close();
-        }
+        invoiceId = BenchStoreInvoice(*this, QStringLiteral("0000000001"));
         F_seikyu_sub = nullptr;
         invoice = std::make_unique<TF_seikyu_sub>(m, lookup);
         TF_seikyu_sub::OpenRequest r;

@@ -9,7 +9,7 @@
 // Run: build/bench/new_invoice_bench
 
 #include "bench/bench_main.h"
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "editors/document/seikyu_document.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -23,16 +23,7 @@ struct BenchInvoice : BenchModules {
     QString invoiceId;
     BenchInvoice()
     {
-        // The header's postal code looks its address up in the postal database.
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate estimate(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = estimate.lines;
+        lines = BenchOpenInvoiceModules(*this);
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Yes; });
         invoiceId = m.INSERT_T_SEIKYU();
         if (invoiceId == TDM_db_m::NO_ID)

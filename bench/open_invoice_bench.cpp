@@ -10,7 +10,7 @@
 //
 // Run: build/bench/open_invoice_bench (offscreen)
 
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
@@ -33,27 +33,9 @@ struct Bench : BenchModules {
             reg.WriteString(QStringLiteral("VIEW_COLUMN_INI"), QStringLiteral("True"));
             reg.WriteString(QStringLiteral("AUTO_SAVE_INI"), QStringLiteral("True"));
         }
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate source(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = source.lines;
+        lines = BenchOpenInvoiceModules(*this);
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
-        invoiceId = m.INSERT_T_SEIKYU();
-        {
-            TSeikyuDocument d(m, lookup);
-            d.MakeCurrent();
-            d.OPEN_S_ID = invoiceId;
-            d.IS_NEW = true;
-            d.INS_COPY_M_ID = QStringLiteral("0000000001");
-            if (!d.Open() || !d.A_INS_MITSUMORI_READ() || !d.Commit())
-                qFatal("no invoice stored: %s", qPrintable(d.ErrorText));
-            d.Close();
-        }
+        invoiceId = BenchStoreInvoice(*this, QStringLiteral("0000000001"));
         // Two advances, so that the balance is worked out from them.
         for (int i = 1; i <= 2; ++i)
             m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, UCHIKIN_FLG, S_ID, N_KEI_KOMI) "

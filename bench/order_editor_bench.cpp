@@ -13,7 +13,7 @@
 //
 // Run: build/bench/order_editor_bench (offscreen)
 
-#include "bench/bench_modules.h"
+#include "bench/bench_order.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "platform/dataset/dataset.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kOrder = QStringLiteral("0000000001");
+const QString &kOrder = kBenchOrder;
 constexpr int kLines = 2000;
 
 struct Bench : BenchModules {
@@ -36,36 +36,7 @@ struct Bench : BenchModules {
         buildDataSets();
         lookup.Master_Open();
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
-        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES "
-                                         "('0000000001', 'B-1', 'ベンチ')"));
-        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, "
-                                         "TAX_HASU, KEI_HASU, TANKA_KUBUN) VALUES ('0000000001', '0000000001', 1, "
-                                         "'B-1-001', 'ベンチ', 10, '切捨て', '切捨て', '税抜')"));
-        insertLines(kOrder, 1);
-    }
-    // 2,000 priced lines of order `tId`, ids from `first`, one transaction.
-    void insertLines(const QString &tId, int first)
-    {
-        m.SQLC_DB.startTransaction(1);
-        fb::Statement ins(m.SQLC_DB, QStringLiteral(
-                                         "INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NO, KOMOKU_NAME, "
-                                         "SHIYO, SU, TANI, T_TANKA, T_KEI, TEKIYO) VALUES (:T_SUB_ID, :T_ID, :M_ID, "
-                                         ":KOMOKU_NO, :KOMOKU_NAME, :SHIYO, :SU, :TANI, :T_TANKA, :T_KEI, :TEKIYO)"));
-        for (int i = 0; i < kLines; ++i) {
-            ins.set(QStringLiteral("T_SUB_ID"), QStringLiteral("%1").arg(first + i, 10, 10, QLatin1Char('0')));
-            ins.set(QStringLiteral("T_ID"), tId);
-            ins.set(QStringLiteral("M_ID"), QStringLiteral("0000000001"));
-            ins.set(QStringLiteral("KOMOKU_NO"), QString::number(i + 1));
-            ins.set(QStringLiteral("KOMOKU_NAME"), QStringLiteral("外壁塗装 %1").arg(i));
-            ins.set(QStringLiteral("SHIYO"), QStringLiteral("シリコン系 上塗り2回"));
-            ins.set(QStringLiteral("SU"), 12.5);
-            ins.set(QStringLiteral("TANI"), QStringLiteral("㎡"));
-            ins.set(QStringLiteral("T_TANKA"), 1800.0);
-            ins.set(QStringLiteral("T_KEI"), 22500.0);
-            ins.set(QStringLiteral("TEKIYO"), QStringLiteral("足場別途"));
-            ins.execute();
-        }
-        m.SQLC_DB.commit();
+        BenchInsertOrder(m.SQLC_DB, kLines);
     }
 };
 
@@ -171,7 +142,7 @@ void BM_PreparedInsertOfTheSameRows(benchmark::State &state)
 {
     Bench &b = bench();
     for (auto _ : state) {
-        b.insertLines(QStringLiteral("0000000002"), 100000);
+        BenchInsertOrderLines(b.m.SQLC_DB, QStringLiteral("0000000002"), 100000, kLines);
         state.PauseTiming();
         b.m.SQLC_DB.execute(QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID = '0000000002'"));
         state.ResumeTiming();

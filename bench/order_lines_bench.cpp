@@ -11,7 +11,7 @@
 //
 // Run: build/bench/order_lines_bench
 
-#include "bench/bench_modules.h"
+#include "bench/bench_order.h"
 #include "editors/purchasing/tyumon_document.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kOrder = QStringLiteral("0000000001");
+const QString &kOrder = kBenchOrder;
 constexpr int kLines = 2000;
 
 struct Bench : BenchModules {
@@ -29,31 +29,7 @@ struct Bench : BenchModules {
         buildDataSets();
         lookup.Master_Open();
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Ok; });
-        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES "
-                                         "('0000000001', 'B-1', 'ベンチ')"));
-        m.SQLC_DB.execute(QStringLiteral("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, "
-                                         "TAX_HASU, KEI_HASU, TANKA_KUBUN) VALUES ('0000000001', '0000000001', 1, "
-                                         "'B-1-001', 'ベンチ', 10, '切捨て', '切捨て', '税抜')"));
-        m.SQLC_DB.startTransaction(1);
-        fb::Statement ins(m.SQLC_DB, QStringLiteral(
-                                         "INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NO, KOMOKU_NAME, "
-                                         "SHIYO, SU, TANI, T_TANKA, T_KEI, TEKIYO) VALUES (:T_SUB_ID, :T_ID, :M_ID, "
-                                         ":KOMOKU_NO, :KOMOKU_NAME, :SHIYO, :SU, :TANI, :T_TANKA, :T_KEI, :TEKIYO)"));
-        for (int i = 0; i < kLines; ++i) {
-            ins.set(QStringLiteral("T_SUB_ID"), QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0')));
-            ins.set(QStringLiteral("T_ID"), kOrder);
-            ins.set(QStringLiteral("M_ID"), QStringLiteral("0000000001"));
-            ins.set(QStringLiteral("KOMOKU_NO"), QString::number(i + 1));
-            ins.set(QStringLiteral("KOMOKU_NAME"), QStringLiteral("外壁塗装 %1").arg(i));
-            ins.set(QStringLiteral("SHIYO"), QStringLiteral("シリコン系 上塗り2回"));
-            ins.set(QStringLiteral("SU"), 12.5);
-            ins.set(QStringLiteral("TANI"), QStringLiteral("㎡"));
-            ins.set(QStringLiteral("T_TANKA"), 1800.0);
-            ins.set(QStringLiteral("T_KEI"), 22500.0);
-            ins.set(QStringLiteral("TEKIYO"), QStringLiteral("足場別途"));
-            ins.execute();
-        }
-        m.SQLC_DB.commit();
+        BenchInsertOrder(m.SQLC_DB, kLines);
         d = std::make_unique<TTyumonDocument>(m, lookup);
         d->MakeCurrent();
         d->OPEN_T_ID = kOrder;

@@ -11,7 +11,7 @@
 // Run: build/bench/payment_bench
 
 #include "bench/bench_main.h"
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "data/rules/invoice/seikyu_adjust.h"
 #include "editors/document/seikyu_document.h"
 #include "platform/dataset/dataset.h"
@@ -31,26 +31,13 @@ struct Bench : BenchModules {
     std::unique_ptr<TSeikyuDocument> invoice;
     Bench()
     {
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
+        lines = BenchOpenInvoiceModules(*this);
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             lastMessage = r.text;
             return MessageBox::Result::Yes;
         });
         seedPayments();
-        BenchEstimate stored(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = stored.lines;
-        invoice = std::make_unique<TSeikyuDocument>(m, lookup);
-        invoice->OPEN_S_ID = m.INSERT_T_SEIKYU();
-        invoice->IS_NEW = true;
-        invoice->INS_COPY_M_ID = QStringLiteral("0000000001");
-        if (!invoice->Open() || !invoice->A_INS_MITSUMORI_READ())
-            qFatal("invoice not read: %s", qPrintable(invoice->ErrorText));
+        invoice = BenchReadInvoice(*this, QStringLiteral("0000000001"));
         invoice->MakeCurrent();
         invoice->A_ALL_RECALC();
         // Welfare cost by rate on the invoice's work amount.

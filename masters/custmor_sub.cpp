@@ -165,29 +165,12 @@ bool TF_custmor_sub::ExtraChecks()
 
 void TF_custmor_sub::A_MAX_CODENOExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const std::optional<QString> code = ProposeNextCode(CodeTable{"T_CUSTMOR", "CUST_CD", "CUST_ID"}, d->FieldByName(QStringLiteral("CUST_ID")).AsString(), this);
-    if (!code)
-        return;
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    d->FieldByName(QStringLiteral("CUST_CD")).SetText(*code);
-    DBE_CUST_CD->setFocus();
-    DBE_CUST_CD->end(false);
+    ProposeCodeInto(CodeTable{"T_CUSTMOR", "CUST_CD", "CUST_ID"}, DBE_CUST_CD);
 }
 
 void TF_custmor_sub::A_YUBINExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || !DM_db_m || !DM_db_m->DB_CONNECT_CHK())
-        return;
-    const std::optional<ZipChoice> chosen = RunZipSearch(this);
-    if (!chosen)
-        return;
-    ApplyZipChoice(*d, *chosen);
-    DBE_ADDRESS4->setFocus();
+    FillAddressFromZip(DBE_ADDRESS4);
 }
 
 std::optional<SavedRow> RunCustomerEditor(QWidget *owner, const QString &id, const QString &oldCode)

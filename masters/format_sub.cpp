@@ -690,18 +690,7 @@ void TF_format_sub::A_LISTExecute()
 
 void TF_format_sub::A_MAX_CODENOExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const std::optional<CodeTable> t =
-        FindCodeTable(QStringLiteral("T_FORMAT"), QStringLiteral("FORMAT_CD"), QStringLiteral("FORMAT_ID"));
-    const std::optional<QString> next = ProposeNextCode(*t, text(*d, "FORMAT_ID"), this);
-    if (!next)
-        return;
-    ensureEdit(*d);
-    d->FieldByName(QStringLiteral("FORMAT_CD")).SetText(*next);
-    DBE_CD->setFocus();
-    DBE_CD->end(false);
+    ProposeCodeInto(CodeTable{"T_FORMAT", "FORMAT_CD", "FORMAT_ID"}, DBE_CD);
 }
 
 void TF_format_sub::A_XLS_PATHExecute()

@@ -191,18 +191,7 @@ bool TF_h_syozoku_sub::ExtraChecks()
 
 void TF_h_syozoku_sub::A_MAX_CODENOExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const std::optional<QString> next =
-        ProposeNextCode(CodeTable{"T_H_SYOZOKU", "SYOZOKU_CD", "SYOZOKU_ID"}, d->FieldByName(QStringLiteral("SYOZOKU_ID")).AsString(), this);
-    if (!next)
-        return;
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    d->FieldByName(QStringLiteral("SYOZOKU_CD")).SetText(*next);
-    DBE_SYOZOKU_CD->setFocus();
-    DBE_SYOZOKU_CD->end(false);
+    ProposeCodeInto(CodeTable{"T_H_SYOZOKU", "SYOZOKU_CD", "SYOZOKU_ID"}, DBE_SYOZOKU_CD);
 }
 
 // ---------------------------------------------------------------- pick list

@@ -317,30 +317,12 @@ void TF_hattyusaki_sub::BeforePost(ds::ClientDataSet &d)
 
 void TF_hattyusaki_sub::A_MAX_CODENOExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const std::optional<QString> next =
-        ProposeNextCode(CodeTable{"T_HATTYUSAKI", "HATTYUSAKI_CD", "HATTYUSAKI_ID"}, d->FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(), this);
-    if (!next)
-        return;
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    d->FieldByName(QStringLiteral("HATTYUSAKI_CD")).SetText(*next);
-    DBE_HATTYUSAKI_CD->setFocus();
-    DBE_HATTYUSAKI_CD->end(false);
+    ProposeCodeInto(CodeTable{"T_HATTYUSAKI", "HATTYUSAKI_CD", "HATTYUSAKI_ID"}, DBE_HATTYUSAKI_CD);
 }
 
 void TF_hattyusaki_sub::A_YUBINExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || !DM_db_m || !DM_db_m->DB_CONNECT_CHK())
-        return;
-    const std::optional<ZipChoice> chosen = RunZipSearch(this);
-    if (!chosen)
-        return;
-    ApplyZipChoice(*d, *chosen);
-    DBE_ADDRESS4->setFocus();
+    FillAddressFromZip(DBE_ADDRESS4);
 }
 
 void TF_hattyusaki_sub::A_H_SYOZOKU_LISTExecute()

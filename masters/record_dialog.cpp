@@ -1,5 +1,8 @@
 #include "masters/record_dialog.h"
 
+#include "masters/code_update.h"
+#include "masters/zip_search.h"
+
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/modules/dm_db_m.h"
@@ -336,6 +339,35 @@ void TRecordDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+
+void TRecordDialog::ProposeCodeInto(const CodeTable &t, QLineEdit *box)
+{
+    ds::ClientDataSet *d = DataSet();
+    if (!d || !d->Active())
+        return;
+    const std::optional<QString> next =
+        ProposeNextCode(t, d->FieldByName(QString::fromLatin1(t.idField)).AsString(), this);
+    if (!next)
+        return;
+    if (d->State() == ds::DataSetState::Browse)
+        d->Edit();
+    d->FieldByName(QString::fromLatin1(t.cdField)).SetText(*next);
+    box->setFocus();
+    box->end(false);
+}
+
+void TRecordDialog::FillAddressFromZip(QWidget *next)
+{
+    ds::ClientDataSet *d = DataSet();
+    if (!d || !d->Active() || !DM_db_m || !DM_db_m->DB_CONNECT_CHK())
+        return;
+    const std::optional<ZipChoice> chosen = RunZipSearch(this);
+    if (!chosen)
+        return;
+    ApplyZipChoice(*d, *chosen);
+    next->setFocus();
 }
 
 }  // namespace masters

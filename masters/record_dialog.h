@@ -89,6 +89,8 @@ struct RecordDialogSpec {
     bool closeNoAsksCancel = false;
 };
 
+struct CodeTable;
+
 class TRecordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -159,6 +161,13 @@ protected:
     QLineEdit *AddTextEdit(const QString &name, const QString &field, const QString &title, const QString &hint);
     // Binds any edit widget to `field` of the dataset.
     ds::FieldBinding *Bind(QWidget *edit, const QString &field);
+    // 最大コード: the next free code of `t` for this row, once the user
+    // agreed, written into its code field (the record put into editing);
+    // the focus then on `box` with the caret at its end.
+    void ProposeCodeInto(const CodeTable &t, QLineEdit *box);
+    // 郵便番号: the address chosen in the postal search written into the
+    // record; the focus then on `next`.
+    void FillAddressFromZip(QWidget *next);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -311,32 +311,12 @@ void TF_syain_sub::A_LISTExecute()
 
 void TF_syain_sub::A_MAX_CODENOExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active())
-        return;
-    const std::optional<CodeTable> t =
-        FindCodeTable(QStringLiteral("T_SYAIN"), QStringLiteral("SYAIN_CD"), QStringLiteral("SYAIN_ID"));
-    const std::optional<QString> next =
-        ProposeNextCode(*t, d->FieldByName(QStringLiteral("SYAIN_ID")).AsString(), this);
-    if (!next)
-        return;
-    if (d->State() == ds::DataSetState::Browse)
-        d->Edit();
-    d->FieldByName(QStringLiteral("SYAIN_CD")).SetText(*next);
-    DBE_SYAIN_CD->setFocus();
-    DBE_SYAIN_CD->end(false);
+    ProposeCodeInto(CodeTable{"T_SYAIN", "SYAIN_CD", "SYAIN_ID"}, DBE_SYAIN_CD);
 }
 
 void TF_syain_sub::A_YUBINExecute()
 {
-    ds::ClientDataSet *d = DataSet();
-    if (!d || !d->Active() || !DM_db_m || !DM_db_m->DB_CONNECT_CHK())
-        return;
-    const std::optional<ZipChoice> chosen = RunZipSearch(this);
-    if (!chosen)
-        return;
-    ApplyZipChoice(*d, *chosen);
-    DBE_ADDRESS4->setFocus();
+    FillAddressFromZip(DBE_ADDRESS4);
 }
 
 void TF_syain_sub::A_BIRTHExecute()

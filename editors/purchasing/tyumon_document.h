@@ -204,5 +204,6 @@ private:
     // to the undo point and is shown. The sums run once after `op`.
     bool changeFrame(const std::function<void(ds::ClientDataSet &clone)> &op);
     void insertSub(ds::ClientDataSet &clone);
+    void writeCopiedRow(ds::ClientDataSet &clone, const QString &id);
     std::vector<QVariant> BUF_R3;
 };

@@ -282,6 +282,21 @@ bool TTyumonDocument::A_REC_COPY()
     return true;
 }
 
+// Writes the copied line (BUF_R3) over the row `id` of `clone`. A pasted
+// line stands for no estimate line.
+void TTyumonDocument::writeCopiedRow(ds::ClientDataSet &clone, const QString &id)
+{
+    std::vector<ds::Field *> fields;
+    for (const QString &name : ContentFields())
+        fields.push_back(&clone.FieldByName(name));
+    clone.Locate(kIdField, id);
+    Buffer b = BUF_R3;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i]->FieldName() == QLatin1String("M_LINK_ID"))
+            b[i] = QVariant();
+    writeRow(clone, fields, b);
+}
+
 bool TTyumonDocument::A_REC_PASTE()
 {
     ds::ClientDataSet &lines = Lines();
@@ -289,16 +304,7 @@ bool TTyumonDocument::A_REC_PASTE()
         return false;
     const QString id = F(lines, "T_SUB_ID").AsString();
     const bool done = changeFrame([&](ds::ClientDataSet &clone) {
-        std::vector<ds::Field *> fields;
-        for (const QString &name : ContentFields())
-            fields.push_back(&clone.FieldByName(name));
-        clone.Locate(kIdField, id);
-        Buffer b = BUF_R3;
-        // A pasted line stands for no estimate line.
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i]->FieldName() == QLatin1String("M_LINK_ID"))
-                b[i] = QVariant();
-        writeRow(clone, fields, b);
+        writeCopiedRow(clone, id);
     });
     if (done)
         lines.Locate(kIdField, id);
@@ -315,15 +321,7 @@ bool TTyumonDocument::A_REC_COPY_INSERT()
     const bool done = changeFrame([&](ds::ClientDataSet &clone) {
         clone.Locate(kIdField, id);
         insertSub(clone);
-        std::vector<ds::Field *> fields;
-        for (const QString &name : ContentFields())
-            fields.push_back(&clone.FieldByName(name));
-        clone.Locate(kIdField, id);
-        Buffer b = BUF_R3;
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i]->FieldName() == QLatin1String("M_LINK_ID"))
-                b[i] = QVariant();
-        writeRow(clone, fields, b);
+        writeCopiedRow(clone, id);
     });
     if (done)
         lines.Locate(kIdField, id);

@@ -113,17 +113,17 @@ CodeMatch FindSupplier(const QString &code)
     return findCode(suppliers(), "HATTYUSAKI_CD", "HATTYUSAKI_NAME", "HATTYUSAKI_ID", code);
 }
 
-// ---------------------------------------------------------------- estimates
+// ---------------------------------------------------------------- estimates and invoices
 
-TF_mitsumori_sql::TF_mitsumori_sql(QWidget *owner)
-    : TConditionDialog(QStringLiteral("F_mitsumori_sql"), QStringLiteral("F_mitsumori"), QStringLiteral("見積書抽出条件"),
-                       QStringLiteral("表示する見積書を絞り込む条件を指定してください。"), owner)
+TDocumentSqlDialog::TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *owner)
+    : TConditionDialog(form.formName, form.listKey, form.caption, form.instruction, owner), kind_(*form.kind)
 {
-    resize(480, 530);
-    E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", 18, "状況を入力します。", true);
-    E_M_NO = MakeEdit("E_M_NO", 38, "見積Noを入力します。", false);
+    resize(form.width, form.height);
+    const QString &word = kind_.name;
+    E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", form.statusLength, "状況を入力します。", true);
+    E_M_NO = MakeEdit("E_M_NO", 38, word + "Noを入力します。", false);
     E_CUST_NAME = MakeButtonEdit("E_CUST_NAME", 398, "顧客名を入力します。", true);
-    E_M_SAKI = MakeEdit("E_M_SAKI", 198, "見積先を入力します。", true);
+    E_M_SAKI = MakeEdit("E_M_SAKI", 198, word + "先を入力します。", true);
     E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
     E_KOJI_BASYO = MakeEdit("E_KOJI_BASYO", 198, "工事場所を入力します。", true);
     E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
@@ -132,16 +132,18 @@ TF_mitsumori_sql::TF_mitsumori_sql(QWidget *owner)
     E_KOMOKU_NAME = MakeButtonEdit("E_KOMOKU_NAME", 398, "項目を入力します。", true);
     E_SHIYO = MakeButtonEdit("E_SHIYO", 398, "規格・摘要を入力します。", true);
     E_TEKIYO = MakeButtonEdit("E_TEKIYO", 198, "備考を入力します。", true);
-    E_HATTYUSAKI_CD = MakeButtonEdit("E_HATTYUSAKI_CD", 10, "発注先のコード番号を入力します。", false, true);
-    E_HATTYUSAKI_NAME = MakeNameBox("E_HATTYUSAKI_NAME");
+    if (kind_.supplierLine) {
+        E_HATTYUSAKI_CD = MakeButtonEdit("E_HATTYUSAKI_CD", 10, "発注先のコード番号を入力します。", false, true);
+        E_HATTYUSAKI_NAME = MakeNameBox("E_HATTYUSAKI_NAME");
+    }
     E_MEMO = MakeEdit("E_MEMO", 200, "メモを入力します。", true);
 
     QGridLayout *head = AddGroup(QStringLiteral(" 表紙 "));
     AddTextRow(8, "状況", E_JYOKYO_FLG, Ops::Two, head);
-    AddTextRow(7, "見積No", E_M_NO, Ops::Three, head);
-    AddDateRow(3, "見積日", "見積日", "見積日を入力します。", head);
+    AddTextRow(7, word + "No", E_M_NO, Ops::Three, head);
+    AddDateRow(3, word + "日", word + "日", word + "日を入力します。", head);
     AddTextRow(2, "顧客名", E_CUST_NAME, Ops::Three, head);
-    AddTextRow(1, "見積先", E_M_SAKI, Ops::Three, head);
+    AddTextRow(1, word + "先", E_M_SAKI, Ops::Three, head);
     AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three, head);
     AddTextRow(12, "工事場所", E_KOJI_BASYO, Ops::Three, head);
     AddCodeRow(5, "担当者", E_SYAIN_CD, E_SYAIN_NAME, head);
@@ -150,20 +152,72 @@ TF_mitsumori_sql::TF_mitsumori_sql(QWidget *owner)
     AddTextRow(9, "項目", E_KOMOKU_NAME, Ops::Three, lines);
     AddTextRow(10, "規格・摘要", E_SHIYO, Ops::Three, lines);
     AddTextRow(11, "備考", E_TEKIYO, Ops::Three, lines);
-    AddCodeRow(13, "予定発注先", E_HATTYUSAKI_CD, E_HATTYUSAKI_NAME, lines);
+    if (E_HATTYUSAKI_CD)
+        AddCodeRow(13, "予定発注先", E_HATTYUSAKI_CD, E_HATTYUSAKI_NAME, lines);
     AddTextRow(14, "メモ", E_MEMO, Ops::Three, lines);
 
+    const QString call = word;
     SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
     SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
     SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
-    SetPicker(E_HATTYUSAKI_CD, [this] { pickSupplier(this, E_HATTYUSAKI_CD, SQL_HATTYUSAKI_ID); });
-    SetPicker(E_KOMOKU_NAME, [this] { pickPhrase(this, PickKind::Komoku, E_KOMOKU_NAME, QString()); });
-    SetPicker(E_SHIYO, [this] { pickPhrase(this, PickKind::Shiyo, E_SHIYO, E_KOMOKU_NAME->text()); });
-    SetPicker(E_TEKIYO, [this] { pickPhrase(this, PickKind::Tekiyo, E_TEKIYO, E_KOMOKU_NAME->text()); });
+    if (E_HATTYUSAKI_CD)
+        SetPicker(E_HATTYUSAKI_CD, [this] { pickSupplier(this, E_HATTYUSAKI_CD, SQL_HATTYUSAKI_ID); });
+    SetPicker(E_KOMOKU_NAME, [this, call] { pickPhrase(this, PickKind::Komoku, E_KOMOKU_NAME, QString(), call); });
+    SetPicker(E_SHIYO, [this, call] { pickPhrase(this, PickKind::Shiyo, E_SHIYO, E_KOMOKU_NAME->text(), call); });
+    SetPicker(E_TEKIYO, [this, call] { pickPhrase(this, PickKind::Tekiyo, E_TEKIYO, E_KOMOKU_NAME->text(), call); });
     PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
-    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_mitsumori_sql::E_SYAIN_CDChange);
-    connect(E_HATTYUSAKI_CD, &QLineEdit::textChanged, this, &TF_mitsumori_sql::E_HATTYUSAKI_CDChange);
+    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TDocumentSqlDialog::E_SYAIN_CDChange);
+    if (E_HATTYUSAKI_CD)
+        connect(E_HATTYUSAKI_CD, &QLineEdit::textChanged, this, &TDocumentSqlDialog::E_HATTYUSAKI_CDChange);
     FinishBuilding();
+}
+
+void TDocumentSqlDialog::E_SYAIN_CDChange()
+{
+    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
+    E_SYAIN_NAME->setText(m.name);
+    SQL_SYAIN_ID = m.id;
+}
+
+void TDocumentSqlDialog::E_HATTYUSAKI_CDChange()
+{
+    if (!E_HATTYUSAKI_CD)
+        return;
+    const CodeMatch m = FindSupplier(E_HATTYUSAKI_CD->text());
+    E_HATTYUSAKI_NAME->setText(m.name);
+    SQL_HATTYUSAKI_ID = m.id;
+}
+
+DocumentConditions TDocumentSqlDialog::State() const
+{
+    DocumentConditions c;
+    c.jyokyo = Text(8);
+    c.no = Text(7);
+    c.date = Date(3);
+    c.custName = Text(2);
+    c.saki = Text(1);
+    c.kojiName = Text(4);
+    c.kojiBasyo = Text(12);
+    c.syain = Id(5, SQL_SYAIN_ID);
+    c.bikou = Text(6);
+    c.komokuName = Text(9);
+    c.shiyo = Text(10);
+    c.tekiyo = Text(11);
+    if (E_HATTYUSAKI_CD)
+        c.hattyusaki = Id(13, SQL_HATTYUSAKI_ID);
+    c.memo = Text(14);
+    return c;
+}
+
+ConditionClauses TDocumentSqlDialog::Clauses() const { return DocumentClauses(State(), kind_); }
+QString TDocumentSqlDialog::Summary() const { return DocumentSummary(State(), kind_); }
+
+TF_mitsumori_sql::TF_mitsumori_sql(QWidget *owner)
+    : TDocumentSqlDialog({QStringLiteral("F_mitsumori_sql"), QStringLiteral("F_mitsumori"),
+                          QStringLiteral("見積書抽出条件"), QStringLiteral("表示する見積書を絞り込む条件を指定してください。"),
+                          480, 530, 18, &EstimateConditionKind()},
+                         owner)
+{
 }
 
 TF_mitsumori_sql::~TF_mitsumori_sql()
@@ -172,90 +226,12 @@ TF_mitsumori_sql::~TF_mitsumori_sql()
         F_mitsumori_sql = nullptr;
 }
 
-void TF_mitsumori_sql::E_SYAIN_CDChange()
-{
-    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
-    E_SYAIN_NAME->setText(m.name);
-    SQL_SYAIN_ID = m.id;
-}
-
-void TF_mitsumori_sql::E_HATTYUSAKI_CDChange()
-{
-    const CodeMatch m = FindSupplier(E_HATTYUSAKI_CD->text());
-    E_HATTYUSAKI_NAME->setText(m.name);
-    SQL_HATTYUSAKI_ID = m.id;
-}
-
-EstimateConditions TF_mitsumori_sql::State() const
-{
-    EstimateConditions c;
-    c.jyokyo = Text(8);
-    c.no = Text(7);
-    c.date = Date(3);
-    c.custName = Text(2);
-    c.saki = Text(1);
-    c.kojiName = Text(4);
-    c.kojiBasyo = Text(12);
-    c.syain = Id(5, SQL_SYAIN_ID);
-    c.bikou = Text(6);
-    c.komokuName = Text(9);
-    c.shiyo = Text(10);
-    c.tekiyo = Text(11);
-    c.hattyusaki = Id(13, SQL_HATTYUSAKI_ID);
-    c.memo = Text(14);
-    return c;
-}
-
-ConditionClauses TF_mitsumori_sql::Clauses() const { return EstimateClauses(State()); }
-QString TF_mitsumori_sql::Summary() const { return EstimateSummary(State()); }
-
-// ---------------------------------------------------------------- invoices
-
 TF_seikyu_sql::TF_seikyu_sql(QWidget *owner)
-    : TConditionDialog(QStringLiteral("F_seikyu_sql"), QStringLiteral("F_seikyu"), QStringLiteral("請求書抽出条件"),
-                       QStringLiteral("表示する請求書を絞り込む条件を指定してください。"), owner)
+    : TDocumentSqlDialog({QStringLiteral("F_seikyu_sql"), QStringLiteral("F_seikyu"), QStringLiteral("請求書抽出条件"),
+                          QStringLiteral("表示する請求書を絞り込む条件を指定してください。"), 480, 500, 20,
+                          &InvoiceConditionKind()},
+                         owner)
 {
-    resize(480, 500);
-    E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", 20, "状況を入力します。", true);
-    E_M_NO = MakeEdit("E_M_NO", 38, "請求Noを入力します。", false);
-    E_CUST_NAME = MakeButtonEdit("E_CUST_NAME", 398, "顧客名を入力します。", true);
-    E_M_SAKI = MakeEdit("E_M_SAKI", 198, "請求先を入力します。", true);
-    E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
-    E_KOJI_BASYO = MakeEdit("E_KOJI_BASYO", 198, "工事場所を入力します。", true);
-    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
-    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
-    E_BIKOU = MakeEdit("E_BIKOU", 200, "メモを入力します。", true);
-    E_KOMOKU_NAME = MakeButtonEdit("E_KOMOKU_NAME", 398, "項目を入力します。", true);
-    E_SHIYO = MakeButtonEdit("E_SHIYO", 398, "規格・摘要を入力します。", true);
-    E_TEKIYO = MakeButtonEdit("E_TEKIYO", 198, "備考を入力します。", true);
-    E_MEMO = MakeEdit("E_MEMO", 200, "メモを入力します。", true);
-
-    QGridLayout *head = AddGroup(QStringLiteral(" 表紙 "));
-    AddTextRow(8, "状況", E_JYOKYO_FLG, Ops::Two, head);
-    AddTextRow(7, "請求No", E_M_NO, Ops::Three, head);
-    AddDateRow(3, "請求日", "請求日", "請求日を入力します。", head);
-    AddTextRow(2, "顧客名", E_CUST_NAME, Ops::Three, head);
-    AddTextRow(1, "請求先", E_M_SAKI, Ops::Three, head);
-    AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three, head);
-    AddTextRow(12, "工事場所", E_KOJI_BASYO, Ops::Three, head);
-    AddCodeRow(5, "担当者", E_SYAIN_CD, E_SYAIN_NAME, head);
-    AddTextRow(6, "メモ", E_BIKOU, Ops::Three, head);
-    QGridLayout *lines = AddGroup(QStringLiteral(" 内訳 "));
-    AddTextRow(9, "項目", E_KOMOKU_NAME, Ops::Three, lines);
-    AddTextRow(10, "規格・摘要", E_SHIYO, Ops::Three, lines);
-    AddTextRow(11, "備考", E_TEKIYO, Ops::Three, lines);
-    AddTextRow(14, "メモ", E_MEMO, Ops::Three, lines);
-
-    const QString call = QStringLiteral("請求");
-    SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
-    SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
-    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
-    SetPicker(E_KOMOKU_NAME, [this, call] { pickPhrase(this, PickKind::Komoku, E_KOMOKU_NAME, QString(), call); });
-    SetPicker(E_SHIYO, [this, call] { pickPhrase(this, PickKind::Shiyo, E_SHIYO, E_KOMOKU_NAME->text(), call); });
-    SetPicker(E_TEKIYO, [this, call] { pickPhrase(this, PickKind::Tekiyo, E_TEKIYO, E_KOMOKU_NAME->text(), call); });
-    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
-    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_seikyu_sql::E_SYAIN_CDChange);
-    FinishBuilding();
 }
 
 TF_seikyu_sql::~TF_seikyu_sql()
@@ -263,35 +239,6 @@ TF_seikyu_sql::~TF_seikyu_sql()
     if (F_seikyu_sql == this)
         F_seikyu_sql = nullptr;
 }
-
-void TF_seikyu_sql::E_SYAIN_CDChange()
-{
-    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
-    E_SYAIN_NAME->setText(m.name);
-    SQL_SYAIN_ID = m.id;
-}
-
-InvoiceConditions TF_seikyu_sql::State() const
-{
-    InvoiceConditions c;
-    c.jyokyo = Text(8);
-    c.no = Text(7);
-    c.date = Date(3);
-    c.custName = Text(2);
-    c.saki = Text(1);
-    c.kojiName = Text(4);
-    c.kojiBasyo = Text(12);
-    c.syain = Id(5, SQL_SYAIN_ID);
-    c.bikou = Text(6);
-    c.komokuName = Text(9);
-    c.shiyo = Text(10);
-    c.tekiyo = Text(11);
-    c.memo = Text(14);
-    return c;
-}
-
-ConditionClauses TF_seikyu_sql::Clauses() const { return InvoiceClauses(State()); }
-QString TF_seikyu_sql::Summary() const { return InvoiceSummary(State()); }
 
 // ---------------------------------------------------------------- orders
 

@@ -14,17 +14,27 @@ struct CodeMatch {
 CodeMatch FindEmployee(const QString &code);
 CodeMatch FindSupplier(const QString &code);
 
-// "見積書抽出条件"
-class TF_mitsumori_sql : public TConditionDialog {
+// The search conditions of the estimate and invoice lists: the same form,
+// the kind giving its captions, keys and whether the lines' planned
+// supplier is a condition.
+struct DocumentSqlForm {
+    QString formName;     // "F_mitsumori_sql"
+    QString listKey;      // "F_mitsumori"
+    QString caption;      // "見積書抽出条件"
+    QString instruction;
+    int width = 480;
+    int height = 530;
+    int statusLength = 18;  // the typed-length limit of 状況
+    const DocumentConditionKind *kind = nullptr;
+};
+
+class TDocumentSqlDialog : public TConditionDialog {
     Q_OBJECT
 
 public:
-    explicit TF_mitsumori_sql(QWidget *owner = nullptr);
-    ~TF_mitsumori_sql() override;
-
     ConditionClauses Clauses() const override;
     QString Summary() const override;
-    EstimateConditions State() const;
+    DocumentConditions State() const;
 
     QString SQL_SYAIN_ID;
     QString SQL_HATTYUSAKI_ID;
@@ -41,43 +51,37 @@ public:
     ui::ButtonEdit *E_KOMOKU_NAME = nullptr;
     ui::ButtonEdit *E_SHIYO = nullptr;
     ui::ButtonEdit *E_TEKIYO = nullptr;
+    // Null where the kind has no planned supplier on its lines.
     ui::ButtonEdit *E_HATTYUSAKI_CD = nullptr;
     QLineEdit *E_HATTYUSAKI_NAME = nullptr;
     QLineEdit *E_MEMO = nullptr;
 
     void E_SYAIN_CDChange();
     void E_HATTYUSAKI_CDChange();
+
+protected:
+    TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *owner);
+
+private:
+    const DocumentConditionKind &kind_;
+};
+
+// "見積書抽出条件"
+class TF_mitsumori_sql : public TDocumentSqlDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_mitsumori_sql(QWidget *owner = nullptr);
+    ~TF_mitsumori_sql() override;
 };
 
 // "請求書抽出条件"
-class TF_seikyu_sql : public TConditionDialog {
+class TF_seikyu_sql : public TDocumentSqlDialog {
     Q_OBJECT
 
 public:
     explicit TF_seikyu_sql(QWidget *owner = nullptr);
     ~TF_seikyu_sql() override;
-
-    ConditionClauses Clauses() const override;
-    QString Summary() const override;
-    InvoiceConditions State() const;
-
-    QString SQL_SYAIN_ID;
-
-    ui::ButtonEdit *E_JYOKYO_FLG = nullptr;
-    QLineEdit *E_M_NO = nullptr;
-    ui::ButtonEdit *E_CUST_NAME = nullptr;
-    QLineEdit *E_M_SAKI = nullptr;
-    QLineEdit *E_KOJI_NAME = nullptr;
-    QLineEdit *E_KOJI_BASYO = nullptr;
-    ui::ButtonEdit *E_SYAIN_CD = nullptr;
-    QLineEdit *E_SYAIN_NAME = nullptr;
-    QLineEdit *E_BIKOU = nullptr;
-    ui::ButtonEdit *E_KOMOKU_NAME = nullptr;
-    ui::ButtonEdit *E_SHIYO = nullptr;
-    ui::ButtonEdit *E_TEKIYO = nullptr;
-    QLineEdit *E_MEMO = nullptr;
-
-    void E_SYAIN_CDChange();
 };
 
 // "注文書抽出条件"
