@@ -300,6 +300,9 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         for (clone.First(); !clone.IsEmpty();)
             clone.Delete();
 
+        // The line and link ids are drawn in one short transaction, not a
+        // commit each.
+        const linerows::IdDraws draws(m_.SQLC_DB);
         fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
         auto nextLink = [&linkIds] {
             linkIds.execute();
