@@ -31,6 +31,7 @@
 #include "editors/project/f_koji_sub.h"
 #include "editors/payment/open_nyukin.h"
 #include "editors/invoice/f_seikyu_sub.h"
+#include "editors/invoice/f_seikyu_gokei_insert.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 
 #include <QRadioButton>
@@ -90,6 +91,9 @@ void RegisterWindows()
     RegisterZipSearch();
     // The estimate list opens the invoice editor.
     seikyu::RegisterEditor();
+    // The combined-invoice dialog of the estimate list and the project
+    // editor, and the invoice editor's build of a combined invoice.
+    seikyu::RegisterCombinedInvoice();
     // The order editor, for every opener of an order.
     tyumon::RegisterEditor();
     // The list prints, list workbooks and address labels of the lists.

@@ -14,6 +14,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+namespace gokei {
+struct Options;
+struct Estimate;
+}
 
 namespace doc {
 
@@ -93,6 +99,15 @@ public:
     // A combined invoice's opening step (its own command fills the hook).
     void A_GOKEI_SEIKYU();
     std::function<void(TSeikyuDocument &)> OnGokeiSeikyu;
+    // The combined invoice (seikyu_gokei.h) built into the open new invoice
+    // from the dialog's choices and its estimates, the last one being the
+    // dialog's current row: the header's price mode and rounding (with
+    // GOKEI_SEIKYU_ONLY_ONE_FLG that estimate's customer, site, rate and
+    // staff), one top line per estimate over its taxable and non-taxable
+    // totals, then the roll-up and "再集計". A build that fails leaves no
+    // line, the calculation on, and says GokeiFailedText.
+    bool A_GOKEI_SEIKYU(const gokei::Options &options, const std::vector<gokei::Estimate> &estimates);
+    static const QString GokeiFailedText;
     // The advances of the invoice read again: UCHIKIN the negative sum of
     // its advance payments, SASHIHIKI the balance to bill. An invoice
     // without changes still counts as unchanged.

@@ -23,12 +23,6 @@ const QString TEstimateListCommands::NotLinkedText = QStringLiteral("選択し�
 const QString TEstimateListCommands::NewProjectQuestionText =
     QStringLiteral("選択している見積書は工事に関連付けされていません。\r\n\r\n新規に工事を作成しますか？");
 
-EstimateListOpeners &EstimateOpeners()
-{
-    static EstimateListOpeners openers;
-    return openers;
-}
-
 TEstimateListCommands::TEstimateListCommands(TListWindow &window) : TDocumentCommands(window, EstimateCommandKind())
 {
     setObjectName(QStringLiteral("EstimateListCommands"));

@@ -27,12 +27,6 @@ const QString TSeikyuListCommands::NotLinkedText = QStringLiteral("選択して�
 const QString TNyukinListCommands::DeleteQuestionText =
     QStringLiteral("選択している入金を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。");
 
-InvoiceListOpeners &InvoiceOpeners()
-{
-    static InvoiceListOpeners openers;
-    return openers;
-}
-
 namespace {
 
 // The project editor on the project of the current row; the list refreshed

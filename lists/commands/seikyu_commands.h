@@ -10,11 +10,11 @@
 // a payment, with the menu "入金(&A)".
 //
 // The invoice editor and the payment entry belong to other parts of the
-// program: they fill InvoiceOpeners() when they are registered; until then
-// their commands stay disabled. The project editor is the one the estimate
-// list opens (EstimateOpeners().project).
+// program: they fill their slots of Openers() (openers.h) when they are
+// registered; until then their commands stay disabled.
 
 #include "lists/commands/document_commands.h"
+#include "lists/commands/openers.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,40 +26,6 @@ class QAction;
 class QMenu;
 
 namespace lists {
-
-// The invoice editor TF_seikyu_sub shown modally over `owner`: an existing
-// invoice ("修正"), or a reserved one as a new invoice ("新規"), blank or a
-// copy of INS_COPY_S_ID, filed in INS_S_FOLDER_ID when set.
-struct InvoiceEditRequest {
-    QString OPEN_S_ID;
-    bool isNew = false;
-    bool INS_COPY_MODE = false;
-    QString INS_COPY_S_ID;
-    std::optional<QString> INS_S_FOLDER_ID;
-};
-
-// The payment entry TF_nyukin_sub shown modally over `owner`: an existing
-// payment (OPEN_NYUKIN_ID, "修正"), or a new one (empty id, "新規"), blank or
-// a copy of INS_COPY_NYUKIN_ID.
-struct PaymentEditRequest {
-    QString OPEN_NYUKIN_ID;
-    bool INS_COPY_MODE = false;
-    QString INS_COPY_NYUKIN_ID;
-};
-// What the list reads after the entry closed: its COMMIT_FLG and the
-// payment it saved (NYUKIN_ID of CDS_NYUKIN).
-struct PaymentEditResult {
-    bool COMMIT_FLG = false;
-    QString NYUKIN_ID;
-};
-
-struct InvoiceListOpeners {
-    // True when the editor committed.
-    std::function<bool(QWidget *owner, const InvoiceEditRequest &)> invoice;
-    std::function<PaymentEditResult(QWidget *owner, const PaymentEditRequest &)> payment;
-};
-// Filled by the other windows' registration.
-InvoiceListOpeners &InvoiceOpeners();
 
 class TSeikyuListCommands : public TDocumentCommands {
     Q_OBJECT
