@@ -364,12 +364,12 @@ TEST_F(KojiListTest, ConditionsDialogChecksDatesAndItsControlsRuleTheNextQuery)
         shown.clear();
         QWidget *focused = nullptr;
         QTimer::singleShot(0, [&] {
-            QTest::mouseClick(d.BB_COMMIT, Qt::LeftButton);
+            d.BB_COMMIT->click();
             focused = d.focusWidget();
             d.reject();
         });
         EXPECT_FALSE(d.ShowModal(w.get())) << c.from;
-        EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.message)}) << c.from;
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.message)}) << c.from << " " << shown.join(u'|').toStdString();
         EXPECT_EQ(focused, d.*c.focus) << c.from;
     }
     // From equal to To is a range.
