@@ -72,6 +72,7 @@ protected:
     {
         EstimateOpeners() = {};
         TDocumentCommands::AskStatus = nullptr;
+        TKojiListCommands::Import = nullptr;
         settings::Current() = kept;
         DialogFixture::TearDown();
     }
@@ -595,6 +596,18 @@ TEST_F(KojiListTest, TheListIsReadAgainAfterTheEditorAndGoesToTheSavedProject)
     EXPECT_EQ(opened.back().INS_COPY_KOJI_ID, id(5));
     EXPECT_EQ(opened.back().INS_K_FOLDER_ID, std::optional<QString>(QStringLiteral("0000000101")));
     EXPECT_EQ(w->CurrentId(), id(5));
+
+    // The import files projects in a focused folder below the top node only.
+    QStringList imported;
+    TKojiListCommands::Import = [&](QWidget *, const QString &f) {
+        imported << f;
+        return true;
+    };
+    EXPECT_TRUE(c->A_IMPORTExecute());
+    tree->A_MAKE_VSTExecute(QString());
+    EXPECT_TRUE(c->A_IMPORTExecute());
+    TKojiListCommands::Import = nullptr;
+    EXPECT_EQ(imported, (QStringList{QStringLiteral("0000000101"), QString()}));
 }
 
 // ---------------------------------------------------------------- in the main window
