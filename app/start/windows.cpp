@@ -14,6 +14,7 @@
 #include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/commands/seikyu_commands.h"
+#include "lists/commands/koji_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/folders/folder_tree.h"
@@ -158,6 +159,14 @@ void RegisterWindows()
     };
     // The project editor, opened by the lists' project commands.
     project::RegisterProjectEditor();
+    // The project list, with the CSV import of projects it opens.
+    lists::RegisterKojiListWindow();
+    lists::TKojiListCommands::Import = [](QWidget *owner, const QString &folderId) {
+        csvimport::Request r;
+        r.CALL = QStringLiteral("工事");
+        r.INS_K_FOLDER_ID = folderId;
+        return csvimport::RunImport(owner, r);
+    };
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

@@ -1438,6 +1438,17 @@ bool RunProjectEditor(QWidget *owner, const ProjectOpen &open)
     w->SetMode(open.request.isNew);
     w->exec();
     const bool saved = w->COMMIT_FLG();
+    // Read before the editor goes: its destruction closes the project's dataset.
+    if (open.request.savedKojiId) {
+        open.request.savedKojiId->clear();
+        ds::ClientDataSet &k = p.Koji();
+        try {
+            if (k.Active() && !k.IsEmpty())
+                if (const ds::Field *f = k.FindField(QStringLiteral("KOJI_ID")); f && !f->IsNull())
+                    *open.request.savedKojiId = f->AsString();
+        } catch (const std::exception &) {
+        }
+    }
     delete w;
     F_koji_sub = nullptr;
     return saved;
@@ -1451,7 +1462,7 @@ void RegisterProjectEditor()
         return std::nullopt;
     };
     lists::EstimateOpeners().project = [](QWidget *owner, const lists::ProjectOpenRequest &r) {
-        RunProjectEditor(owner, ProjectOpen{r, {}, {}});
+        RunProjectEditor(owner, ProjectOpen{r, r.INS_K_FOLDER_ID.value_or(QString()), r.INS_COPY_KOJI_ID});
     };
 }
 

@@ -73,6 +73,22 @@ const DocumentCommandKind &NyukinCommandKind()
     return k;
 }
 
+const DocumentCommandKind &KojiCommandKind()
+{
+    static const DocumentCommandKind k{
+        QStringLiteral("T_KOJI"),
+        QStringLiteral("KOJI_ID"),
+        QStringLiteral("工事"),
+        QString(),
+        &TDM_db_m::KOJI_DELETE,
+        QStringLiteral("選択している工事を削除してよろしいですか？\r\n\r\n注１：一度削除すると元に戻せません。\r\n"
+                       "注２：選択している工事の見積書、請求書、入金、注文書もすべて削除されます。"),
+        nullptr,
+        false,
+        &TDM_db_m::KOJI_DELETE_CHECK};
+    return k;
+}
+
 TDocumentCommands::TDocumentCommands(TListWindow &window, const DocumentCommandKind &kind)
     : QObject(&window), w_(window), kind_(kind)
 {
@@ -132,7 +148,8 @@ bool TDocumentCommands::DeleteSelected()
     if (ids.isEmpty())
         return false;
     const LockSettings lock = LockSettings::Current();
-    if (ids.size() == 1 && Refused(lock.del, ids.front(), true))
+    if (ids.size() == 1 && (kind_.deleteCheck ? !(DM_db_m->*kind_.deleteCheck)(ids.front(), true)
+                                              : Refused(lock.del, ids.front(), true)))
         return false;
     MessageBox::Request ask;
     ask.icon = MessageBox::Icon::Warning;
@@ -147,7 +164,7 @@ bool TDocumentCommands::DeleteSelected()
     {
         WaitCursor wait;
         for (const QString &id : ids) {
-            if (Refused(lock.del, id, false))
+            if (kind_.deleteCheck ? !(DM_db_m->*kind_.deleteCheck)(id, false) : Refused(lock.del, id, false))
                 continue;  // locked documents are skipped in bulk
             if (kind_.deletable && !(DM_db_m->*kind_.deletable)(id))
                 continue;  // and so are those the kind keeps (an invoice with payments)

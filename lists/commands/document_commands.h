@@ -56,10 +56,16 @@ struct DocumentCommandKind {
     // False: the documents have no lock rules (payments): nothing is
     // refused for a lock mark.
     bool locks = true;
+    // Replaces the lock test of delete (projects: KOJI_DELETE_CHECK, the
+    // locked documents of the project): for one document it must pass with
+    // its message before the question; in bulk a document refused here is
+    // skipped without a word. None: the lock test of the document itself.
+    bool (TDM_db_m::*deleteCheck)(const QString &id, bool dlg) = nullptr;
 };
 const DocumentCommandKind &EstimateCommandKind();
 const DocumentCommandKind &SeikyuCommandKind();
 const DocumentCommandKind &NyukinCommandKind();
+const DocumentCommandKind &KojiCommandKind();
 
 inline const QString kCommandErrorText = QStringLiteral("エラーが発生しました。");
 inline const QString kLockDisabledText = QStringLiteral(

@@ -39,6 +39,13 @@ struct ProjectOpenRequest {
     QString OLD_CD;        // the project's code; empty for a new one
     QString INS_M_ID;      // the estimate a new project is made from
     bool isNew = false;    // P_KUBUN "新規", else "修正" (both red)
+    // The project list's new and copied projects: the folder a new one is
+    // filed in (INS_K_FOLDER_ID, not set: none) and the project copied.
+    std::optional<QString> INS_K_FOLDER_ID = std::nullopt;
+    QString INS_COPY_KOJI_ID = {};
+    // When set, receives the KOJI_ID the editor's project holds as it
+    // closes (the project just saved; empty when it holds none).
+    QString *savedKojiId = nullptr;
 };
 
 // The order editor TF_tyumon_sub shown modally over `owner`: an existing

@@ -302,4 +302,54 @@ QString PaymentSummary(const PaymentConditions &c)
     return s.isEmpty() ? QStringLiteral("<すべて>") : s;
 }
 
+// ---- The project list ----
+
+ConditionClauses ProjectClauses(const ProjectConditions &c)
+{
+    ConditionClauses r;
+    const auto text = [&](const TextCondition &t, const char *col, const char *param) {
+        if (t.ticked)
+            add(r.headerWhere, r.params,
+                TextClause(QString::fromLatin1(col), QString::fromLatin1(param), t.value, t.op));
+    };
+    const auto date = [&](const DateCondition &d, const char *col, const char *param) {
+        if (d.ticked)
+            add(r.headerWhere, r.params,
+                DateClause(QString::fromLatin1(col), QString::fromLatin1(param) + QStringLiteral("_S"),
+                           QString::fromLatin1(param) + QStringLiteral("_E"), d, &r.error));
+    };
+    // The list's fixed order.
+    text(c.kojiCd, "K. KOJI_CD", "KOJI_CD");
+    text(c.custName, "K. CUST_NAME", "CUST_NAME");
+    text(c.kojiName, "K. KOJI_NAME", "KOJI_NAME");
+    text(c.kojiBasyo, "K. KOJI_BASYO", "KOJI_BASYO");
+    text(c.jyokyo, "K. JYOKYO_FLG", "JYOKYO_FLG");
+    date(c.kokiS, "K. KOKI_S", "KOKI_S");
+    date(c.kokiE, "K. KOKI_E", "KOKI_E");
+    date(c.kDate, "K. K_DATE", "K_DATE");
+    text(c.bikou, "K. BIKOU", "BIKOU");
+    if (c.syain.ticked)
+        add(r.headerWhere, r.params,
+            IdClause(QStringLiteral("K. SYAIN_ID"), QStringLiteral("SYAIN_ID"), c.syain.id, c.syain.op));
+    return r;
+}
+
+QString ProjectSummary(const ProjectConditions &c)
+{
+    QString s;
+    textPart(s, QStringLiteral("コードNo"), c.kojiCd);
+    textPart(s, QStringLiteral("顧客名"), c.custName);
+    textPart(s, QStringLiteral("工事名"), c.kojiName);
+    textPart(s, QStringLiteral("工事場所"), c.kojiBasyo);
+    textPart(s, QStringLiteral("進捗状況"), c.jyokyo);
+    if (c.kokiS.ticked)
+        s += datePart(QStringLiteral("着工日"), c.kokiS);
+    if (c.kokiE.ticked)
+        s += datePart(QStringLiteral("完成日"), c.kokiE);
+    if (c.kDate.ticked)
+        s += datePart(QStringLiteral("契約日"), c.kDate);
+    textPart(s, QStringLiteral("備考"), c.bikou);
+    return s;
+}
+
 }  // namespace lists::conditions

@@ -143,4 +143,23 @@ struct PaymentConditions {
 ConditionClauses PaymentClauses(const PaymentConditions &c);
 QString PaymentSummary(const PaymentConditions &c);
 
+// ---- The project list ----
+
+struct ProjectConditions {
+    TextCondition kojiCd;     // 7 工事No
+    TextCondition custName;   // 2 顧客名
+    TextCondition kojiName;   // 4 工事名
+    TextCondition kojiBasyo;  // 1 工事場所
+    TextCondition jyokyo;     // 5 状況
+    DateCondition kokiS;      // 8 着工日
+    DateCondition kokiE;      // 3 完成日
+    DateCondition kDate;      // 9 契約日
+    TextCondition bikou;      // 6 備考
+    IdCondition syain;        // 10 担当者
+};
+
+ConditionClauses ProjectClauses(const ProjectConditions &c);
+// Empty when nothing is ticked; 担当者 adds no part.
+QString ProjectSummary(const ProjectConditions &c);
+
 }  // namespace lists::conditions

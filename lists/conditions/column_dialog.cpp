@@ -14,12 +14,16 @@ namespace lists::conditions {
 
 TF_mitsumori_column *F_mitsumori_column = nullptr;
 TF_seikyu_column *F_seikyu_column = nullptr;
+TF_koji_column *F_koji_column = nullptr;
 
 namespace {
 
 const QString kKomi = QStringLiteral("_KOMI");
 
-bool isRate(const QString &amount) { return amount.endsWith(QLatin1String("_RITSU")); }
+bool isRate(const QString &amount)
+{
+    return amount.endsWith(QLatin1String("_RITSU")) || amount.endsWith(QLatin1String("_RITSU_KOMI"));
+}
 
 bool isDate(const QString &f) { return f == QLatin1String("INSERT_DATE") || f == QLatin1String("UPDATE_DATE"); }
 
@@ -181,6 +185,29 @@ void TColumnDialog::Button2Click()
 
 // ---------------------------------------------------------------- the lists' dialogs
 
+const ColumnTable &KojiColumnTable()
+{
+    static const ColumnTable t{
+        "F_koji_column",
+        {
+            {"JYOKYO_FLG", "状況(&A)", 0, false},           {"K_FOLDER_NAME", "フォルダ(&B)", 0, false},
+            {"KOJI_CD", "工事No(&C)", 0, false},            {"KOJI_NAME", "工事名(&D)", 0, false},
+            {"CUST_NAME", "顧客名(&E)", 0, false},          {"KOJI_BASYO", "工事場所(&F)", 0, false},
+            {"KOKI_S", "着工日(&G)", 0, false},             {"KOKI_E", "完成日(&H)", 0, false},
+            {"K_DATE", "契約日(&I)", 1, false},             {"M_KEI_KOMI", "契約金額(&J)", 1, true},
+            {"S_KEI_KOMI", "請求金額(&K)", 1, true},        {"N_KEI_KOMI", "入金額(&L)", 1, true},
+            {"MISEIKYU_KOMI", "未請求金額(&M)", 1, false},  {"MISYU_KOMI", "未収入金額(&N)", 1, false},
+            {"Y_KEI_KOMI", "実行金額(&O)", 1, true},        {"T_KEI_KOMI", "注文金額(&P)", 2, true},
+            {"Y_ZAN_KOMI", "予算残高(&Q)", 2, true},        {"Y_RIEKI_KOMI", "実行利益(&R)", 2, true},
+            {"Y_RIEKI_RITSU_KOMI", "実行利益率(&S)", 2, true}, {"T_RIEKI_KOMI", "注文利益(&T)", 2, true},
+            {"T_RIEKI_RITSU_KOMI", "注文利益率(&U)", 2, true}, {"SYAIN_NAME", "担当者(&V)", 2, false},
+            {"BIKOU", "備考(&W)", 2, false},
+        },
+        false,
+        QSize(460, 330)};
+    return t;
+}
+
 TF_mitsumori_column::TF_mitsumori_column(grid::TMultiTitleJvDBGrid *grid, QWidget *owner)
     : TColumnDialog(MitsumoriColumnTable(), grid, owner)
 {
@@ -213,6 +240,21 @@ TF_seikyu_column::~TF_seikyu_column()
 {
     if (F_seikyu_column == this)
         F_seikyu_column = nullptr;
+}
+
+}  // namespace lists::conditions
+
+namespace lists::conditions {
+
+TF_koji_column::TF_koji_column(grid::TMultiTitleJvDBGrid *grid, QWidget *owner)
+    : TColumnDialog(KojiColumnTable(), grid, owner)
+{
+}
+
+TF_koji_column::~TF_koji_column()
+{
+    if (F_koji_column == this)
+        F_koji_column = nullptr;
 }
 
 }  // namespace lists::conditions

@@ -34,6 +34,7 @@ struct ColumnTable {
 };
 const ColumnTable &MitsumoriColumnTable();
 const ColumnTable &SeikyuColumnTable();
+const ColumnTable &KojiColumnTable();
 
 class TColumnDialog : public QDialog {
     Q_OBJECT
@@ -85,6 +86,15 @@ public:
     ~TF_seikyu_column() override;
 };
 
+// The project list's dialog: no tax choice, every amount with tax.
+class TF_koji_column : public TColumnDialog {
+    Q_OBJECT
+public:
+    TF_koji_column(grid::TMultiTitleJvDBGrid *grid, QWidget *owner = nullptr);
+    ~TF_koji_column() override;
+};
+
+extern TF_koji_column *F_koji_column;
 extern TF_mitsumori_column *F_mitsumori_column;
 extern TF_seikyu_column *F_seikyu_column;
 

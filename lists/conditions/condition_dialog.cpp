@@ -187,14 +187,20 @@ TConditionDialog::Row &TConditionDialog::AddCodeRow(int n, const QString &title,
 }
 
 TConditionDialog::Row &TConditionDialog::AddDateRow(int n, const QString &title, const QString &calendarCaption,
-                                                     const QString &hint, QGridLayout *grid)
+                                                     const QString &hint, QGridLayout *grid, const QString &startName,
+                                                     const QString &endName)
 {
     grid = grid ? grid : grid_;
     Row &row = AddTextRow(n, title, nullptr, Ops::None, grid);
     const int line = grid->rowCount() - 1;
-    E_S_DATE = MakeButtonEdit(QStringLiteral("E_S_DATE"), 10, hint, false, true);
-    E_E_DATE = MakeButtonEdit(QStringLiteral("E_E_DATE"), 10, hint, false, true);
-    for (ui::ButtonEdit *e : {E_S_DATE, E_E_DATE}) {
+    ui::ButtonEdit *start = MakeButtonEdit(startName, 10, hint, false, true);
+    ui::ButtonEdit *end = MakeButtonEdit(endName, 10, hint, false, true);
+    if (!E_S_DATE) {
+        E_S_DATE = start;
+        E_E_DATE = end;
+    }
+    dateRows_.push_back(n);
+    for (ui::ButtonEdit *e : {start, end}) {
         e->setGlyph(ui::ButtonEdit::Glyph::Calendar);
         // Digits and "/" only.
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]*")), e));
@@ -203,13 +209,13 @@ TConditionDialog::Row &TConditionDialog::AddDateRow(int n, const QString &title,
         row.values.push_back(e);
         SetPicker(e, [this, e, calendarCaption] { pickDate(e, calendarCaption); });
     }
-    grid->addWidget(E_S_DATE, line, 2);
+    grid->addWidget(start, line, 2);
     grid->addWidget(new QLabel(QStringLiteral("～"), this), line, 3, Qt::AlignCenter);
-    grid->addWidget(E_E_DATE, line, 4);
+    grid->addWidget(end, line, 4);
     // The current month.
     const QDate today = QDate::currentDate();
-    E_S_DATE->setText(QDate(today.year(), today.month(), 1).toString(kDateFormat));
-    E_E_DATE->setText(QDate(today.year(), today.month(), today.daysInMonth()).toString(kDateFormat));
+    start->setText(QDate(today.year(), today.month(), 1).toString(kDateFormat));
+    end->setText(QDate(today.year(), today.month(), today.daysInMonth()).toString(kDateFormat));
     paintRow(row, false);
     return row;
 }
@@ -348,22 +354,26 @@ void TConditionDialog::SetTextWhole(QLineEdit *edit, const QString &text)
 
 bool TConditionDialog::A_COMMITExecute()
 {
-    const Row *r = E_S_DATE ? RowOf(3) : nullptr;
-    if (r && r->check->isChecked()) {
-        const auto s = ParseDay(E_S_DATE->text());
+    for (const int n : dateRows_) {
+        const Row *r = RowOf(n);
+        if (!r || !r->check->isChecked() || r->values.size() < 2)
+            continue;
+        QLineEdit *from = r->values[0];
+        QLineEdit *to = r->values[1];
+        const auto s = ParseDay(from->text());
         if (!s) {
-            E_S_DATE->setFocus();
+            from->setFocus();
             MessageBox::warning(QStringLiteral("日付として認識できません。"), this);
             return false;
         }
-        const auto e = ParseDay(E_E_DATE->text());
+        const auto e = ParseDay(to->text());
         if (!e) {
-            E_E_DATE->setFocus();
+            to->setFocus();
             MessageBox::warning(QStringLiteral("日付として認識できません。"), this);
             return false;
         }
         if (*s > *e) {
-            E_S_DATE->setFocus();
+            from->setFocus();
             MessageBox::warning(QStringLiteral("集計期間として正しくありません。"), this);
             return false;
         }
@@ -504,11 +514,11 @@ DateCondition TConditionDialog::Date(int n) const
 {
     const Row *r = RowOf(n);
     DateCondition d;
-    if (!r || !E_S_DATE)
+    if (!r || r->values.size() < 2)
         return d;
     d.ticked = r->check->isChecked();
-    d.start = E_S_DATE->text();
-    d.end = E_E_DATE->text();
+    d.start = r->values[0]->text();
+    d.end = r->values[1]->text();
     return d;
 }
 

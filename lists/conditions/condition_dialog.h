@@ -100,8 +100,11 @@ protected:
     QGridLayout *AddGroup(const QString &title);
     Row &AddTextRow(int n, const QString &title, QLineEdit *edit, Ops ops, QGridLayout *grid = nullptr);
     Row &AddCodeRow(int n, const QString &title, QLineEdit *code, QLineEdit *name, QGridLayout *grid = nullptr);
+    // A date range; its two boxes are named `startName` and `endName`. The
+    // first date row's boxes are also E_S_DATE and E_E_DATE.
     Row &AddDateRow(int n, const QString &title, const QString &calendarCaption, const QString &hint,
-                    QGridLayout *grid = nullptr);
+                    QGridLayout *grid = nullptr, const QString &startName = QStringLiteral("E_S_DATE"),
+                    const QString &endName = QStringLiteral("E_E_DATE"));
     // A value box: name, typed-length limit, hint, input method open or not.
     QLineEdit *MakeEdit(const QString &name, int maxLength, const QString &hint, bool imeOpen);
     ui::ButtonEdit *MakeButtonEdit(const QString &name, int maxLength, const QString &hint, bool imeOpen,
@@ -137,6 +140,7 @@ private:
     std::map<QLineEdit *, std::function<void()>> pickers_;
     std::map<QLineEdit *, QLineEdit *> enterPicks_;
     std::vector<QLineEdit *> dateBoxes_;
+    std::vector<int> dateRows_;  // in screen order: the order their dates are checked
     int nextLine_ = 0;
 };
 

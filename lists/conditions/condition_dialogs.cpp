@@ -19,6 +19,7 @@ TF_mitsumori_sql *F_mitsumori_sql = nullptr;
 TF_tyumon_sql *F_tyumon_sql = nullptr;
 TF_seikyu_sql *F_seikyu_sql = nullptr;
 TF_nyukin_sql *F_nyukin_sql = nullptr;
+TF_koji_sql *F_koji_sql = nullptr;
 
 namespace {
 
@@ -488,5 +489,86 @@ PaymentConditions TF_nyukin_sql::State() const
 
 ConditionClauses TF_nyukin_sql::Clauses() const { return PaymentClauses(State()); }
 QString TF_nyukin_sql::Summary() const { return PaymentSummary(State()); }
+
+// ---------------------------------------------------------------- projects
+
+TF_koji_sql::TF_koji_sql(QWidget *owner)
+    : TConditionDialog(QStringLiteral("F_koji_sql"), QStringLiteral("F_koji"), QStringLiteral("工事抽出条件"),
+                       QStringLiteral("表示する工事を絞り込む条件を指定してください。"), owner)
+{
+    resize(475, 360);
+    E_KOJI_CD = MakeEdit("E_KOJI_CD", 10, "工事のコードNoを入力します。", false);
+    E_CUST_NAME = MakeButtonEdit("E_CUST_NAME", 398, "顧客名を入力します。", true);
+    E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
+    E_BASYO = MakeEdit("E_BASYO", 198, "工事場所を入力します。", true);
+    E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", 20, "状況を入力します。", true);
+    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
+    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
+    E_BIKOU = MakeEdit("E_BIKOU", 400, "メモを入力します。", true);
+
+    AddTextRow(7, "工事No", E_KOJI_CD, Ops::Two);
+    AddTextRow(2, "顧客名", E_CUST_NAME, Ops::Three);
+    AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three);
+    AddTextRow(1, "工事場所", E_BASYO, Ops::Three);
+    AddTextRow(5, "状況", E_JYOKYO_FLG, Ops::Two);
+    const Row &kokiS = AddDateRow(8, "着工日", "着工日", "着工日を入力します。", nullptr, "E_KOKI_S_S", "E_KOKI_S_E");
+    E_KOKI_S_S = kokiS.values[0];
+    E_KOKI_S_E = kokiS.values[1];
+    const Row &kokiE = AddDateRow(3, "完成日", "完成日", "完成日を入力します。", nullptr, "E_KOKI_E_S", "E_KOKI_E_E");
+    E_KOKI_E_S = kokiE.values[0];
+    E_KOKI_E_E = kokiE.values[1];
+    const Row &kDate = AddDateRow(9, "契約日", "契約日", "契約日を入力します。", nullptr, "E_K_DATE_S", "E_K_DATE_E");
+    E_K_DATE_S = kDate.values[0];
+    E_K_DATE_E = kDate.values[1];
+    AddCodeRow(10, "担当者", E_SYAIN_CD, E_SYAIN_NAME);
+    AddTextRow(6, "備考", E_BIKOU, Ops::Three);
+
+    SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
+    SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
+    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
+    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
+    // Employee codes are typed in upper case.
+    connect(E_SYAIN_CD, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t != t.toUpper()) {
+            const int at = E_SYAIN_CD->cursorPosition();
+            E_SYAIN_CD->setText(t.toUpper());
+            E_SYAIN_CD->setCursorPosition(at);
+        }
+    });
+    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_koji_sql::E_SYAIN_CDChange);
+    FinishBuilding();
+}
+
+TF_koji_sql::~TF_koji_sql()
+{
+    if (F_koji_sql == this)
+        F_koji_sql = nullptr;
+}
+
+void TF_koji_sql::E_SYAIN_CDChange()
+{
+    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
+    E_SYAIN_NAME->setText(m.name);
+    SQL_SYAIN_ID = m.id;
+}
+
+ProjectConditions TF_koji_sql::State() const
+{
+    ProjectConditions c;
+    c.kojiCd = Text(7);
+    c.custName = Text(2);
+    c.kojiName = Text(4);
+    c.kojiBasyo = Text(1);
+    c.jyokyo = Text(5);
+    c.kokiS = Date(8);
+    c.kokiE = Date(3);
+    c.kDate = Date(9);
+    c.bikou = Text(6);
+    c.syain = Id(10, SQL_SYAIN_ID);
+    return c;
+}
+
+ConditionClauses TF_koji_sql::Clauses() const { return ProjectClauses(State()); }
+QString TF_koji_sql::Summary() const { return ProjectSummary(State()); }
 
 }  // namespace lists::conditions

@@ -149,6 +149,40 @@ protected:
     void LoadRow(const Row &row, const os::Registry &reg) override;
 };
 
+// "工事抽出条件"
+class TF_koji_sql : public TConditionDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_koji_sql(QWidget *owner = nullptr);
+    ~TF_koji_sql() override;
+
+    ConditionClauses Clauses() const override;
+    QString Summary() const override;
+    ProjectConditions State() const;
+
+    // The employee id of the code in E_SYAIN_CD; empty when none has it.
+    QString SQL_SYAIN_ID;
+
+    QLineEdit *E_KOJI_CD = nullptr;
+    ui::ButtonEdit *E_CUST_NAME = nullptr;
+    QLineEdit *E_KOJI_NAME = nullptr;
+    QLineEdit *E_BASYO = nullptr;
+    ui::ButtonEdit *E_JYOKYO_FLG = nullptr;
+    QLineEdit *E_KOKI_S_S = nullptr;
+    QLineEdit *E_KOKI_S_E = nullptr;
+    QLineEdit *E_KOKI_E_S = nullptr;
+    QLineEdit *E_KOKI_E_E = nullptr;
+    QLineEdit *E_K_DATE_S = nullptr;
+    QLineEdit *E_K_DATE_E = nullptr;
+    ui::ButtonEdit *E_SYAIN_CD = nullptr;
+    QLineEdit *E_SYAIN_NAME = nullptr;
+    QLineEdit *E_BIKOU = nullptr;
+
+    void E_SYAIN_CDChange();
+};
+
+extern TF_koji_sql *F_koji_sql;
 extern TF_mitsumori_sql *F_mitsumori_sql;
 extern TF_tyumon_sql *F_tyumon_sql;
 extern TF_seikyu_sql *F_seikyu_sql;

@@ -81,7 +81,7 @@ const FolderKind &KojiFolders()
         &TDM_db_lookup::CDS_T_K_FOLDER,
         QString(),  // the project list checks the projects' documents (DeleteCheck)
         QStringLiteral("選択しているフォルダとその内訳を削除してよろしいですか？\r\n\r\n注１：一度削除すると元に戻せません。\r\n"
-                       "注２：子フォルダの工事とその見積書、請求書、入金もすべて削除されます。"),
+                       "注２：子フォルダの工事とその見積書、請求書、入金等もすべて削除されます。"),
         dialogOf<TF_k_folder_sub>()};
     return k;
 }
@@ -107,7 +107,7 @@ std::vector<tree::LinkRow<FolderNode>> ReadFolderRows(fb::Connection &c, const F
     return rows;
 }
 
-Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool withSubFolders)
+Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool withSubFolders, const QString &alias)
 {
     if (!focused || focused->level == 0)
         return {};
@@ -116,11 +116,11 @@ Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool w
     Clause c;
     c.params.insert(param, focused->id);
     if (!withSubFolders) {
-        c.sql = QStringLiteral("AND M.%1 = :%2 ").arg(kind.documentFolderColumn, param);
+        c.sql = QStringLiteral("AND %3.%1 = :%2 ").arg(kind.documentFolderColumn, param, alias);
         return c;
     }
     // The folder and every folder below it, walked by their links.
-    c.join = data::SubtreeJoin(t, QStringLiteral("M.") + kind.documentFolderColumn, param,
+    c.join = data::SubtreeJoin(t, alias + u'.' + kind.documentFolderColumn, param,
                                QStringLiteral("SUB_FOLDERS"));
     return c;
 }
@@ -327,7 +327,7 @@ QString TFolderTree::FocusedFolderId() const
 Clause TFolderTree::FolderClause() const
 {
     const bool sub = !SubFolderSetting || SubFolderSetting() != QLatin1String("False");
-    return FolderClauseFor(kind_, focusedNode(), sub);
+    return FolderClauseFor(kind_, focusedNode(), sub, DocumentAlias);
 }
 
 void TFolderTree::updateActions()

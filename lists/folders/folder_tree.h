@@ -67,7 +67,9 @@ std::vector<tree::LinkRow<FolderNode>> ReadFolderRows(fb::Connection &c, const F
 
 // The list's condition for a folder: empty for none or the root; otherwise
 // the folder alone or with every folder below it, the id bound.
-Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool withSubFolders);
+// `alias` is the documents' table alias in the list statement.
+Clause FolderClauseFor(const FolderKind &kind, const FolderNode *focused, bool withSubFolders,
+                       const QString &alias = QStringLiteral("M"));
 
 // Messages.
 inline const QString kFolderErrorText = QStringLiteral("エラーが発生しました。");
@@ -124,6 +126,8 @@ public:
     // The setting SUB_FOLDER_UNION_FLG: anything but "False" lists the
     // sub-folders' documents too. Read at each query.
     std::function<QString()> SubFolderSetting;
+    // The documents' table alias in the list statement ("K" in the project list).
+    QString DocumentAlias = QStringLiteral("M");
 
     FolderStore &Store() { return store_; }
     tree::NodeTreeView *VST = nullptr;

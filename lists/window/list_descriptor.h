@@ -103,6 +103,12 @@ struct ListDescriptor {
     // Shown with ",0", and so are their sums "SUM_<field>"; the rate columns
     // and totals take the setting RIEKI_RITSU_FORMAT.
     QStringList amountFields;
+    // The dataset names the sum of a field "<field>_SUM" instead of "SUM_<field>".
+    bool sumSuffixed = false;
+    QString SumOf(const QString &field) const
+    {
+        return sumSuffixed ? field + QStringLiteral("_SUM") : QStringLiteral("SUM_") + field;
+    }
     // Not empty: the totals panel keeps its (first) caption and edit under
     // this column, moved with the column, its width and the window's
     // (A_TOTAL_POSITION); empty: the totals stand at the right.

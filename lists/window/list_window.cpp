@@ -111,12 +111,12 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
         };
         const QString amount = QStringLiteral(",0");
         for (const QString &f : d_.amountFields)
-            format(f, QStringLiteral("SUM_") + f, amount);
+            format(f, d_.SumOf(f), amount);
         QString rate = settings::Current().RIEKI_RITSU_FORMAT;
         if (rate.isEmpty())
             rate = amount;
         for (const QString &f : d_.rateColumns)
-            format(f, QStringLiteral("SUM_") + f, rate);
+            format(f, d_.SumOf(f), rate);
     }
     buildWindow();
     buildActions();
@@ -953,7 +953,9 @@ void TListWindow::markTitles()
         if (title.isEmpty())
             title = field;
         const int pos = FieldPosition(d_, field);
-        if (pos > 0 && (QString::number(pos) == order || field == order))
+        // A field name kept as the sort (the start-up and registration-order
+        // sorts of a FieldNameOrNumber list) marks no title.
+        if (pos > 0 && QString::number(pos) == order)
             title += SORT_DIRECTION == kAscending ? QStringLiteral(";△") : QStringLiteral(";▽");
         RxDBGrid1->setColumnTitle(i, title);
     }
