@@ -14,6 +14,7 @@
 #include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/commands/seikyu_commands.h"
+#include "lists/commands/tyumon_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/folders/folder_tree.h"
@@ -154,6 +155,31 @@ void RegisterWindows()
     };
     // The project editor, opened by the lists' project commands.
     project::RegisterProjectEditor();
+    // The order list, with the order editor it opens and its list print
+    // and workbook.
+    lists::RegisterTyumonListWindow();
+    lists::TyumonOpeners().order = [](QWidget *owner,
+                                      const lists::OrderOpenRequest &r) -> std::optional<lists::OrderOpenResult> {
+        if (!DM_db_m || !DM_db_lookup)
+            return std::nullopt;
+        TF_tyumon_sub::OpenRequest req;
+        req.OPEN_T_ID = r.OPEN_T_ID;
+        req.isNew = r.isNew;
+        req.M_ID = r.M_ID;
+        req.M_NO = r.M_NO;
+        req.INS_COPY_MODE = r.INS_COPY_MODE;
+        req.INS_COPY_T_ID = r.INS_COPY_T_ID;
+        req.INS_KOJI_NAME = r.INS_KOJI_NAME;
+        req.INS_KOJI_BASYO = r.INS_KOJI_BASYO;
+        req.INS_TANKA_KUBUN = r.INS_TANKA_KUBUN;
+        req.LOCATE_T_SUB_ID = r.LOCATE_T_SUB_ID;
+        const std::optional<TF_tyumon_sub::Result> done = TF_tyumon_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req);
+        if (!done)
+            return std::nullopt;
+        return lists::OrderOpenResult{done->COMMIT_FLG, done->T_ID};
+    };
+    lists::TyumonOpeners().listPrint = &list_outputs::PrintList;
+    lists::TyumonOpeners().listBook = &list_outputs::WriteListBook;
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
