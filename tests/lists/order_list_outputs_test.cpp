@@ -121,8 +121,8 @@ TEST_F(OrderListOutputsTest, ThePrintFromTheToolbarAndTheWorkbookFromTheMenu)
     xlsx::TXlsx b;
     b.ReadBook(books[0]);
     QStringList numbers;
-    for (int row = 1; row <= 10; ++row)
-        for (int col = 1; col <= 10; ++col)
+    for (int row = 0; row <= 40; ++row)
+        for (int col = 0; col <= 12; ++col)
             if (b.Pos(col, row).GetStr().startsWith(QStringLiteral("T-")))
                 numbers << b.Pos(col, row).GetStr();
     numbers.sort();
