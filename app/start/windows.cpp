@@ -15,6 +15,7 @@
 #include "lists/commands/estimate_commands.h"
 #include "lists/commands/seikyu_commands.h"
 #include "lists/commands/koji_commands.h"
+#include "lists/commands/tyumon_commands.h"
 #include "lists/conditions/column_dialog.h"
 #include "lists/conditions/condition_dialogs.h"
 #include "lists/folders/folder_tree.h"
@@ -167,6 +168,9 @@ void RegisterWindows()
         r.INS_K_FOLDER_ID = folderId;
         return csvimport::RunImport(owner, r);
     };
+    // The order list: the order editor and the list outputs it opens are
+    // the ones registered above.
+    lists::RegisterTyumonListWindow();
 
     TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
                             [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });

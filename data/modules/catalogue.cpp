@@ -143,12 +143,34 @@ Fields paymentListColumns()
     m("S_DATE", "T_SEIKYU.S_DATE");
     return f;
 }
-Fields orderListColumns()
+Fields orderColumns()
 {
     return Fields{col("KOJI_CD", Like("T_KOJI.KOJI_CD")), col("HATTYUSAKI_CD", Like("T_HATTYUSAKI.HATTYUSAKI_CD")),
                   col("HATTYUSAKI_NAME", Like("T_HATTYUSAKI.HATTYUSAKI_NAME")),
                   col("HATTYUSAKI_NAME_KANA", Like("T_HATTYUSAKI.HATTYUSAKI_NAME_KANA"))} +
            syainColumns();
+}
+Fields orderListColumns()
+{
+    // The order list's fields in its select order (ORDER BY takes their numbers).
+    Fields f;
+    auto m = [&f](const char *name, const char *like) { f.push_back(col(name, Like(like))); };
+    static std::deque<QByteArray> names;
+    for (const char *c : {"T_ID", "T_NO", "M_ID", "KOJI_ID"}) {
+        names.push_back("T_TYUMON." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    m("KOJI_CD", "T_KOJI.KOJI_CD");
+    for (const char *c : {"HATTYUSAKI_ID", "HAKKO_DATE", "KOJI_NAME", "KOJI_BASYO", "KOKI_S", "KOKI_E", "T_KEI", "T_TAX",
+                          "T_KEI_KOMI", "SYAIN_ID", "TAX_RITSU", "TAX_HASU", "KEI_HASU", "TANKA_KUBUN", "T_BIKOU",
+                          "LOCK_FLG", "JYOKYO_FLG"}) {
+        names.push_back("T_TYUMON." + QByteArray(c));
+        m(c, names.back().constData());
+    }
+    m("HATTYUSAKI_CD", "T_HATTYUSAKI.HATTYUSAKI_CD");
+    m("HATTYUSAKI_NAME", "T_HATTYUSAKI.HATTYUSAKI_NAME");
+    m("HATTYUSAKI_NAME_KANA", "T_HATTYUSAKI.HATTYUSAKI_NAME_KANA");
+    return f + syainColumns();
 }
 Fields estimateListColumns()
 {
@@ -441,8 +463,16 @@ std::vector<DataSetSpec> makeCatalogue()
                  .table = "T_HATTYUSAKI", .apply = AllCols,
                  .fields = {col("SYOZOKU_CD", Like("T_H_SYOZOKU.SYOZOKU_CD")),
                             col("SYOZOKU_NAME", Like("T_H_SYOZOKU.SYOZOKU_NAME")), calc("ADDRESS", Address)}});
-    c.push_back({.name = "CDS_Q_TYUMON", .module = Main, .sql = "SELECT * FROM T_TYUMON", .table = "T_TYUMON",
-                 .apply = AllCols, .fields = orderListColumns(), .aggregates = sums({"T_KEI_KOMI"})});
+    c.push_back({.name = "CDS_Q_TYUMON", .module = Main,
+                 .sql = "SELECT T.T_ID, T.T_NO, T.M_ID, T.KOJI_ID, K.KOJI_CD, T.HATTYUSAKI_ID, T.HAKKO_DATE, "
+                        "T.KOJI_NAME, T.KOJI_BASYO, T.KOKI_S, T.KOKI_E, T.T_KEI, T.T_TAX, T.T_KEI_KOMI, T.SYAIN_ID, "
+                        "T.TAX_RITSU, T.TAX_HASU, T.KEI_HASU, T.TANKA_KUBUN, T.T_BIKOU, T.LOCK_FLG, T.JYOKYO_FLG, "
+                        "H.HATTYUSAKI_CD, H.HATTYUSAKI_NAME, H.HATTYUSAKI_NAME_KANA, S.SYAIN_CD, S.SYAIN_NAME, "
+                        "S.SYAIN_NAME_KANA FROM T_TYUMON T LEFT OUTER JOIN T_KOJI K ON T.KOJI_ID = K.KOJI_ID "
+                        "LEFT OUTER JOIN T_HATTYUSAKI H ON T.HATTYUSAKI_ID = H.HATTYUSAKI_ID "
+                        "LEFT OUTER JOIN T_SYAIN S ON T.SYAIN_ID = S.SYAIN_ID ORDER BY T.T_ID",
+                 .table = "T_TYUMON", .columns = "", .apply = AllCols, .keyField = "T_ID",
+                 .fields = orderListColumns(), .aggregates = sumsNamed({"T_KEI_KOMI"})});
     c.push_back({.name = "CDS_YOSAN_SYUKEI", .module = Main,
                  .sql = "SELECT HATTYUSAKI_ID FROM T_HATTYUSAKI WHERE HATTYUSAKI_ID IS NULL;", .table = "T_HATTYUSAKI",
                  .columns = "HATTYUSAKI_ID", .apply = KeyAlone,
@@ -492,7 +522,7 @@ std::vector<DataSetSpec> makeCatalogue()
                             col("NYUKIN_DATE", Like("T_NYUKIN.NYUKIN_DATE")),
                             col("N_KEI_KOMI", Like("T_NYUKIN.N_KEI_KOMI")), col("BIKOU", Like("T_NYUKIN.BIKOU"))}});
     c.push_back({.name = "CDS_KOJI_TYUMON", .module = Main, .sql = "SELECT * FROM T_TYUMON", .table = "T_TYUMON",
-                 .apply = AllCols, .fields = orderListColumns()});
+                 .apply = AllCols, .fields = orderColumns()});
     c.push_back({.name = "CDS_MITSUMORI_GOKEI", .module = Main, .sql = "SELECT * FROM T_MITSUMORI ORDER BY M_ID",
                  .table = "T_MITSUMORI", .apply = AllCols,
                  .fields = Fields{col("M_FOLDER_NAME", Like("T_M_FOLDER.M_FOLDER_NAME")), col("IMG", Int)} +

@@ -13,6 +13,7 @@ class QWidget;
 
 inline const QString kMitsumoriReserveFailText = QStringLiteral("見積No取得に失敗しました。再度実行してください。");
 inline const QString kSeikyuReserveFailText = QStringLiteral("請求No取得に失敗しました。再度実行してください。");
+inline const QString kTyumonReserveFailText = QStringLiteral("注文No取得に失敗しました。再度実行してください。");
 
 // The new id, or nothing after two failures (`failText` has been shown as
 // an error over `owner`). `reserve` returns TDM_db_m::NO_ID on failure.

@@ -3,6 +3,7 @@
 #include "app/dialogs/password_dialogs.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "lists/commands/estimate_commands.h"
 #include "lists/conditions/status_update.h"
 #include "lists/window/list_window.h"
 #include "platform/dataset/dataset.h"
@@ -86,6 +87,13 @@ const DocumentCommandKind &KojiCommandKind()
         nullptr,
         false,
         &TDM_db_m::KOJI_DELETE_CHECK};
+    return k;
+}
+
+const DocumentCommandKind &TyumonCommandKind()
+{
+    static const DocumentCommandKind k{QStringLiteral("T_TYUMON"), QStringLiteral("T_ID"), QStringLiteral("注文書"),
+                                       QStringLiteral("この注文書はロックされています。"), &TDM_db_m::TYUMON_DELETE};
     return k;
 }
 
@@ -277,6 +285,61 @@ QAction *CommandSlot(TListWindow &w, const char *name, const QString &caption, c
     if (!key.isEmpty())
         a->setShortcut(key);
     return a;
+}
+
+bool OpenProjectOfCurrent(TDocumentCommands &c, const QString &notLinked, bool checkConnection)
+{
+    TListWindow &w = c.Window();
+    const auto &open = EstimateOpeners().project;
+    if (!open || (checkConnection && !(DM_db_m && DM_db_m->DB_CONNECT_CHK())) || !c.ListOpen(true))
+        return false;
+    ds::ClientDataSet *d = w.DataSet();
+    const ds::Field *koji = d->FindField(QStringLiteral("KOJI_ID"));
+    const ds::Field *code = d->FindField(QStringLiteral("KOJI_CD"));
+    if (!koji || koji->IsNull() || koji->AsString().isEmpty()) {
+        MessageBox::information(notLinked, &w);
+        w.RxDBGrid1->viewport()->update();
+        return false;
+    }
+    ProjectOpenRequest req;
+    req.OPEN_KOJI_ID = koji->AsString();
+    req.OLD_CD = code ? code->AsString() : QString();
+    w.SelectCurrentRowAlone();
+    w.RxDBGrid1->setFocus();
+    {
+        WaitCursor wait;
+        open(&w, req);
+        w.RxDBGrid1->viewport()->update();
+        w.A_DATASET_REFRESHExecute();
+    }
+    return true;
+}
+
+bool RunListOutput(TListWindow &w, const std::function<bool(QWidget *, const QString &)> &output,
+                   const QString &call)
+{
+    ds::ClientDataSet *d = w.DataSet();
+    if (!output || !d || !d->Active())
+        return false;
+    const QString current = w.CurrentId();
+    bool done = false;
+    {
+        WaitCursor wait;
+        ds::ControlsOff frozen(*d);
+        auto back = [&] {
+            if (!current.isEmpty())
+                d->Locate(w.Descriptor().keyField, current);
+        };
+        try {
+            done = output(&w, call);
+        } catch (...) {
+            back();
+            throw;
+        }
+        back();
+    }
+    w.RxDBGrid1->viewport()->update();
+    return done;
 }
 
 void ToolButton(QToolBar *bar, QAction *a, const QString &caption)

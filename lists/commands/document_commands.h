@@ -66,6 +66,7 @@ const DocumentCommandKind &EstimateCommandKind();
 const DocumentCommandKind &SeikyuCommandKind();
 const DocumentCommandKind &NyukinCommandKind();
 const DocumentCommandKind &KojiCommandKind();
+const DocumentCommandKind &TyumonCommandKind();
 
 inline const QString kCommandErrorText = QStringLiteral("エラーが発生しました。");
 inline const QString kLockDisabledText = QStringLiteral(
@@ -130,6 +131,20 @@ protected:
 // its caption, hint and key.
 QAction *CommandSlot(TListWindow &w, const char *name, const QString &caption, const QString &hint,
                      const QKeySequence &key = {});
+// The project editor (EstimateOpeners().project) on the project of the
+// list's current row (fields KOJI_ID, KOJI_CD): `notLinked` when the row
+// has none; the list refreshed afterwards whatever the editor did. False
+// without a project editor, a list with rows or (with `checkConnection`)
+// the connection.
+bool OpenProjectOfCurrent(TDocumentCommands &c, const QString &notLinked, bool checkConnection);
+
+// A list output (a list print, a list workbook) over the list's dataset:
+// the current row kept, the list frozen while `output` walks it and put
+// back on that row afterwards, also when the output fails. True when the
+// output says it was done; false without an output or an open list.
+bool RunListOutput(TListWindow &w, const std::function<bool(QWidget *, const QString &)> &output,
+                   const QString &call);
+
 // `a` as a toolbar button with `caption` under it; a command with a menu
 // drops it down at once.
 void ToolButton(QToolBar *bar, QAction *a, const QString &caption);

@@ -29,36 +29,6 @@ const QString TNyukinListCommands::DeleteQuestionText =
 
 namespace {
 
-// The project editor on the project of the current row; the list refreshed
-// afterwards whatever the editor did.
-bool openProject(TDocumentCommands &c, const QString &notLinked, bool checkConnection)
-{
-    TListWindow &w = c.Window();
-    const auto &open = EstimateOpeners().project;
-    if (!open || (checkConnection && !(DM_db_m && DM_db_m->DB_CONNECT_CHK())) || !c.ListOpen(true))
-        return false;
-    ds::ClientDataSet *d = w.DataSet();
-    const ds::Field *koji = d->FindField(QStringLiteral("KOJI_ID"));
-    const ds::Field *code = d->FindField(QStringLiteral("KOJI_CD"));
-    if (!koji || koji->IsNull() || koji->AsString().isEmpty()) {
-        MessageBox::information(notLinked, &w);
-        w.RxDBGrid1->viewport()->update();
-        return false;
-    }
-    ProjectOpenRequest req;
-    req.OPEN_KOJI_ID = koji->AsString();
-    req.OLD_CD = code ? code->AsString() : QString();
-    w.SelectCurrentRowAlone();
-    w.RxDBGrid1->setFocus();
-    {
-        WaitCursor wait;
-        open(&w, req);
-        w.RxDBGrid1->viewport()->update();
-        w.A_DATASET_REFRESHExecute();
-    }
-    return true;
-}
-
 QString currentValue(ds::ClientDataSet *d, const char *field)
 {
     const ds::Field *f = d ? d->FindField(QLatin1String(field)) : nullptr;
@@ -264,7 +234,7 @@ bool TSeikyuListCommands::A_LOADExecute()
     return openEditor(req);
 }
 
-bool TSeikyuListCommands::A_KOJI_LOADExecute() { return openProject(*this, NotLinkedText, false); }
+bool TSeikyuListCommands::A_KOJI_LOADExecute() { return OpenProjectOfCurrent(*this, NotLinkedText, false); }
 
 bool TSeikyuListCommands::A_NYUKINExecute()
 {
@@ -448,7 +418,7 @@ bool TNyukinListCommands::A_LOADExecute()
 
 bool TNyukinListCommands::A_KOJI_LOADExecute()
 {
-    return openProject(*this, TSeikyuListCommands::NotLinkedText, false);
+    return OpenProjectOfCurrent(*this, TSeikyuListCommands::NotLinkedText, false);
 }
 
 // ================================================================ registration

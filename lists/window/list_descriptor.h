@@ -58,6 +58,7 @@ struct TotalItem {
     QString caption;    // "見積金額"
     QString aggregate;  // "SUM_M_KEI"; with the tax switch "_KOMI" is appended in tax-included mode
     bool narrow = false;
+    int width = 0;  // pixels; 0: 60 when narrow, else 100
 };
 
 struct ListDescriptor {
@@ -94,6 +95,9 @@ struct ListDescriptor {
     QList<grid::GridColumn> columns;  // the shipped layout
     QStringList rowActions;           // enabled exactly when the list has rows
     bool groupedCount = false;        // "1,234 件" instead of "1234 件"
+    // A press on selected rows starts a drag of their ids (to a folder
+    // tree); false: a press only selects.
+    bool dragRows = true;
 
     // ---- Tax switch and totals ----
     bool taxSwitch = false;

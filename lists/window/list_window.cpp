@@ -296,7 +296,7 @@ void TListWindow::buildWindow()
         edit->setObjectName(t.aggregate);
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight);
-        edit->setFixedWidth(t.narrow ? 60 : 100);
+        edit->setFixedWidth(t.width > 0 ? t.width : t.narrow ? 60 : 100);
         box->addWidget(caption);
         box->addWidget(edit);
         totals->addLayout(box);
@@ -307,6 +307,9 @@ void TListWindow::buildWindow()
         QHeaderView *header = RxDBGrid1->horizontalHeader();
         connect(header, &QHeaderView::sectionResized, this, [this] { A_TOTAL_POSITIONExecute(); });
         connect(header, &QHeaderView::sectionMoved, this, [this] { A_TOTAL_POSITIONExecute(); });
+        // The panel's own width decides too: it has none while hidden, and
+        // gets it when shown again.
+        P_TOTAL->installEventFilter(this);
     }
     rightLayout->addWidget(P_TOTAL);
     SP_VST->addWidget(right);
@@ -931,7 +934,9 @@ void TListWindow::RecordCountCheck()
 {
     ds::ClientDataSet *d = DataSet();
     const bool rows = d && d->Active() && !d->IsEmpty();
-    A_INSERT->setEnabled(true);
+    // New is there whatever the list holds, unless its window is missing.
+    const auto insert = commandConditions_.constFind(QStringLiteral("A_INSERT"));
+    A_INSERT->setEnabled(insert == commandConditions_.cend() || !*insert || (*insert)());
     for (const QString &n : d_.rowActions)
         if (QAction *a = CommandAction(n)) {
             const auto cond = commandConditions_.constFind(n);
@@ -952,10 +957,11 @@ void TListWindow::markTitles()
         QString title = f ? f->DisplayLabel : field;
         if (title.isEmpty())
             title = field;
+        // A list that keeps a field name as its sort (registration order, a
+        // stored name) marks no title: only a position marks its column.
         const int pos = FieldPosition(d_, field);
-        // A field name kept as the sort (the start-up and registration-order
-        // sorts of a FieldNameOrNumber list) marks no title.
-        if (pos > 0 && QString::number(pos) == order)
+        if (pos > 0 && (QString::number(pos) == order ||
+                        (d_.orderForm == OrderColumnForm::Number && field == order)))
             title += SORT_DIRECTION == kAscending ? QStringLiteral(";△") : QStringLiteral(";▽");
         RxDBGrid1->setColumnTitle(i, title);
     }
@@ -1340,6 +1346,8 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
             k->key() == Qt::Key_Delete)
             return true;
     }
+    if (watched == P_TOTAL && type == QEvent::Resize)
+        A_TOTAL_POSITIONExecute();
     if (watched == RxDBGrid1->viewport()) {
         if (type == QEvent::MouseButtonPress) {
             auto *m = static_cast<QMouseEvent *>(event);
@@ -1347,7 +1355,7 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
             pressed_ = false;
             if (idx.isValid()) {
                 ClickRow(idx.row() + 1, m->modifiers());
-                pressed_ = m->button() == Qt::LeftButton && !selection_.isEmpty();
+                pressed_ = d_.dragRows && m->button() == Qt::LeftButton && !selection_.isEmpty();
                 pressPos_ = m->position().toPoint();
             }
         } else if (type == QEvent::MouseButtonRelease) {

@@ -133,7 +133,8 @@ public:
     // A slot by name (A_INSERT, A_LOAD and the descriptor's row actions); nullptr when none.
     QAction *CommandAction(const QString &name) const;
     // A row action that also needs `available` (a window it opens exists):
-    // enabled when the list has rows and `available` says so.
+    // enabled when the list has rows and `available` says so. A_INSERT
+    // given one is enabled exactly when `available` says so.
     void SetCommandCondition(const QString &name, std::function<bool()> available);
     // Re-applies the row-count rule to the command actions.
     void RecordCountCheck();
