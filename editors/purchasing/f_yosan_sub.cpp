@@ -391,6 +391,10 @@ void TF_yosan_sub::Open(QWidget *owner, const QString &mId)
 void TF_yosan_sub::buildActions()
 {
     actions_ = window::MakeActions(*this, Specs());
+    // The hints, shown as tool tips when the settings ask for them.
+    for (const window::ActionSpec &spec : Specs())
+        if (QAction *a = Action(QString::fromLatin1(spec.name)))
+            a->setStatusTip(QString::fromUtf8(spec.hint));
     for (const char *n : {"A_M_VISIBLE", "A_TOTAL_VISIBLE"})
         Action(QString::fromLatin1(n))->setCheckable(true);
     auto on = [this](const char *name, auto fn) {
