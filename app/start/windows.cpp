@@ -35,6 +35,7 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/f_seikyu_gokei_insert.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/f_yosan_sub.h"
 
 #include <QRadioButton>
 
@@ -98,6 +99,8 @@ void RegisterWindows()
     seikyu::RegisterCombinedInvoice();
     // The order editor, for every opener of an order.
     tyumon::RegisterEditor();
+    // The execution budget view, opened from the estimate list.
+    yosan::RegisterBudgetView();
     // The list prints, list workbooks and address labels of the lists.
     list_outputs::Register();
 

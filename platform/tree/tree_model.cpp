@@ -69,12 +69,29 @@ void NodeTreeModel::NodeChanged(NodeId n)
 {
     const QModelIndex i = IndexOf(n);
     if (i.isValid())
-        emit dataChanged(i, i);
+        emit dataChanged(i, columns_ > 1 ? i.siblingAtColumn(columns_ - 1) : i);
+}
+
+void NodeTreeModel::SetColumns(int count, CellFunction cell, HeaderFunction header)
+{
+    beginResetModel();
+    columns_ = count < 1 ? 1 : count;
+    cell_ = std::move(cell);
+    header_ = std::move(header);
+    clearCache();
+    endResetModel();
+}
+
+QVariant NodeTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && header_)
+        return header_(section, role);
+    return QAbstractItemModel::headerData(section, orientation, role);
 }
 
 QModelIndex NodeTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column != 0 || row < 0)
+    if (column < 0 || column >= columns_ || row < 0)
         return {};
     const NodeId p = parent.isValid() ? NodeOf(parent) : NoNode;
     if (parent.isValid() && p == NoNode)
@@ -82,7 +99,7 @@ QModelIndex NodeTreeModel::index(int row, int column, const QModelIndex &parent)
     const std::vector<NodeId> &list = children(p);
     if (static_cast<size_t>(row) >= list.size())
         return {};
-    return createIndex(row, 0, static_cast<quintptr>(list[static_cast<size_t>(row)]));
+    return createIndex(row, column, static_cast<quintptr>(list[static_cast<size_t>(row)]));
 }
 
 QModelIndex NodeTreeModel::parent(const QModelIndex &child) const
@@ -103,12 +120,16 @@ int NodeTreeModel::rowCount(const QModelIndex &parent) const
     return p == NoNode ? 0 : store_.ChildCount(p);
 }
 
-int NodeTreeModel::columnCount(const QModelIndex &) const { return 1; }
+int NodeTreeModel::columnCount(const QModelIndex &) const { return columns_; }
 
 bool NodeTreeModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
 
 QVariant NodeTreeModel::data(const QModelIndex &index, int role) const
 {
+    if (cell_) {
+        const NodeId n = NodeOf(index);
+        return n == NoNode ? QVariant() : cell_(n, index.column(), role);
+    }
     if (role == Qt::DecorationRole && Decoration) {
         const NodeId n = NodeOf(index);
         return n == NoNode ? QVariant() : Decoration(n);

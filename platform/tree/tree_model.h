@@ -43,6 +43,14 @@ public:
     // The node's picture (Qt::DecorationRole: a QIcon or QPixmap); none when unset.
     std::function<QVariant(NodeId)> Decoration;
 
+    // ---- More than one column ----
+    // Every role of every cell: `cell(node, column, role)`; the header's
+    // texts (or any header role) from `header(section, role)`. Without
+    // them the model has the one column of the text function.
+    using CellFunction = std::function<QVariant(NodeId, int column, int role)>;
+    using HeaderFunction = std::function<QVariant(int section, int role)>;
+    void SetColumns(int count, CellFunction cell, HeaderFunction header = {});
+
     // ---- QAbstractItemModel ----
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -51,6 +59,7 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     // The children of `parent` (NoNode: the top level) in order; fills the
@@ -61,6 +70,9 @@ private:
 
     NodeStore &store_;
     TextFunction text_;
+    int columns_ = 1;
+    CellFunction cell_;
+    HeaderFunction header_;
     mutable QHash<NodeId, std::vector<NodeId>> children_;
     mutable std::vector<int> rows_;  // by node id; -1 while its parent is not cached
 };

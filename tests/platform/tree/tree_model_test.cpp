@@ -171,3 +171,36 @@ TEST_F(TreeModelTest, ANodeAddedAfterItsSiblingsWereReadGetsItsRow)
     EXPECT_EQ(model.NodeOf(i), d);
     EXPECT_EQ(model.IndexOf(find("c")).row(), 2);
 }
+
+TEST_F(TreeModelTest, ColumnsTakeTheirCellsFromTheOwner)
+{
+    TesterFailures failures;
+    model.SetColumns(
+        3,
+        [this](NodeId n, int column, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            return t.Data(n).name + u'#' + QString::number(column);
+        },
+        [](int section, int role) -> QVariant {
+            return role == Qt::DisplayRole ? QVariant(QStringLiteral("H%1").arg(section)) : QVariant();
+        });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_FALSE(model.index(0, 3).isValid());
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), u"H2");
+    const NodeId a1x = find("a1x");
+    const QModelIndex cell = model.IndexOf(a1x).siblingAtColumn(2);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(cell.data().toString(), u"a1x#2");
+    EXPECT_EQ(model.NodeOf(cell), a1x);
+    EXPECT_EQ(model.parent(cell), model.IndexOf(find("a1")));  // column 0 of the parent
+    EXPECT_EQ(model.rowCount(cell), 0);                        // children hang under column 0
+
+    // A change of the node's record reaches every column of its row.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.NodeChanged(a1x);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex(), cell);
+    EXPECT_TRUE(failures.list().isEmpty()) << failures.list().join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,264 @@
+// The budget view as a user meets it: its menus, tool bar and pop-ups
+// walked, the view options at first use, the selected-level band, the
+// status panels, the focus history across a reload, the summary date box.
+
+#include "editors/purchasing/f_yosan_sub.h"
+
+#include "app/settings/main_settings.h"
+#include "data/modules/dm_db_m.h"
+#include "platform/os/registry.h"
+#include "platform/tree/tree_model.h"
+#include "platform/ui/edit_widgets.h"
+#include "tests/data/dm_fixture.h"
+#include "tests/support/menu_walker.h"
+#include "tests/support/qt_printers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+const QString kEst = QStringLiteral("0000070001");
+
+class YosanSubTest : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        os::Registry::SetRootFolder(home.path());
+        kept = settings::Current();
+        ASSERT_TRUE(lookup.Master_Open());
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, M_KEI, Y_KEI, TANKA_KUBUN) VALUES "
+             "('0000070001', 'A-1', '駅前改修', 390000, 300000, '税抜')");
+        // Two top-level lines; the first has five children, the third of
+        // which has two children of its own.
+        line("0000080001", "", 0, 5, "躯体");
+        for (int i = 1; i <= 5; ++i)
+            line(QStringLiteral("00000801%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "0000080001", 1,
+                 i == 3 ? 2 : 0, "子");
+        line("0000080201", "0000080103", 2, 0, "孫1");
+        line("0000080202", "0000080103", 2, 0, "孫2");
+        line("0000080002", "", 0, 1, "諸経費");
+        line("0000080301", "0000080002", 1, 0, "経費");
+        exec("INSERT INTO T_TYUMON (T_ID, M_ID, T_NO, HAKKO_DATE, HATTYUSAKI_ID, T_KEI) VALUES "
+             "('0000060001', '0000070001', 'A-1-001', '2024-03-01', 'H1', 1000)");
+        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, T_KEI) VALUES "
+             "('0000061001', '0000060001', '0000070001', '0000080101', '子', 1000)");
+    }
+    void TearDown() override
+    {
+        settings::Current() = kept;
+        ModulesFixture::TearDown();
+    }
+    void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
+    void line(const char *id, const char *parent, int level, int children, const char *name)
+    {
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, "
+                                          "NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, Y_SU, Y_KEI) VALUES ('%1', '%2', "
+                                          "'%1', %3, %4, %5, '%6', 1, 100)")
+                               .arg(QString::fromLatin1(id), kEst,
+                                    *parent ? QStringLiteral("'%1'").arg(QString::fromLatin1(parent)) : "NULL")
+                               .arg(level)
+                               .arg(children)
+                               .arg(QString::fromUtf8(name)));
+    }
+    void show(TF_yosan_sub &w)
+    {
+        w.OPEN_M_ID = kEst;
+        w.E_DATE->setText(QStringLiteral("2024/03/10"));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+    }
+    tree::NodeId node(TF_yosan_sub &w, const char *id) { return w.Model().FindNode(QString::fromLatin1(id)); }
+    // Clicks a node's row, as a user focuses a line.
+    void click(TF_yosan_sub &w, tree::NodeId n)
+    {
+        const QModelIndex i = w.VSTModel->IndexOf(n);
+        w.TreeView()->scrollTo(i);
+        QTest::mouseClick(w.TreeView()->viewport(), Qt::LeftButton, {}, w.TreeView()->visualRect(i).center());
+    }
+
+    QTemporaryDir home;
+    TMainSettings kept;
+};
+
+TEST_F(YosanSubTest, MenusToolBarAndPopupsHoldEveryCommand)
+{
+    TF_yosan_sub w(dm);
+    show(w);
+    menuwalk::MenuWalker walker(w);
+    const QRect first = w.TreeView()->visualRect(w.VSTModel->IndexOf(w.VST().First()));
+    ASSERT_TRUE(walker.WalkPopup(w.TreeView(), first.center(), QStringLiteral("PM_VST")));
+    ASSERT_TRUE(walker.WalkToolBar());
+    EXPECT_TRUE(walker.WalkDropDown(QStringLiteral("書出し(&E)")));
+    ASSERT_TRUE(walker.WalkMenuBar());
+    const QString F = QStringLiteral("menu:ファイル"), M = QStringLiteral("menu:移動"),
+                  V = QStringLiteral("menu:表示"), H = QStringLiteral("menu:ヘルプ"), T = QStringLiteral("toolbar"),
+                  P = QStringLiteral("popup:PM_VST"), X = QStringLiteral("toolbar:書出し(&E)");
+    const std::optional<bool> on = true, off = false, either;
+    std::vector<menuwalk::Expect> places = {
+        {"情報(&I)", F, off}, {"発注先別集計", F, off}, {"分類別集計", F, off}, {"注文一覧(&T)", F, off},
+        {"新規", F, off}, {"編集", F, off}, {"削除", F, off}, {"見積書", F, off}, {"検索", F, off},
+        {"PDFファイル", F + "/書出し", off}, {"Excelファイル", F + "/書出し", off}, {"印刷", F, off}, {"閉じる", F, on},
+        {"ツリーをすべて展開", V, on}, {"ツリーをすべて折りたたむ", V, on}, {"見積数量・金額", V, on},
+        {"合計", V, on}, {"オプション", V, on}, {"マニュアル", H, on}, {"ホームページ", H, on},
+        {"情報(&I)", T, off}, {"発注先別(&Q)", T, off}, {"分類別(&A)", T, off}, {"戻る(&B)", T, either},
+        {"進む(&F)", T, either}, {"注文一覧(&T)", T, off}, {"新規 ［F1］", T, off}, {"編集 ［F2］", T, off},
+        {"削除 ［F3］", T, off}, {"見積書 ［F5］", T, off}, {"書出し(&E)", T, on}, {"印刷 ［F11］", T, off},
+        {"閉じる(&C)", T, on}, {"PDFファイル", X, off}, {"Excelファイル", X, off},
+        {"新規", P, off}, {"編集", P, off}, {"削除", P, off}, {"見積書", P, off}, {"検索", P, off},
+        {"ツリーをすべて展開", P, on}, {"ツリーをすべて折りたたむ", P, on},
+    };
+    for (const QString &where : {M, P})
+        for (const char *c : {"前に戻る", "次に進む", "上位の階層", "下位の階層", "前の内訳", "次の内訳", "前の未発注項目",
+                              "次の未発注項目"})
+            places.push_back({QString::fromUtf8(c), where, either});
+    const QStringList problems = walker.Check(places);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
+    const std::pair<const char *, const char *> keys[] = {
+        {"前に戻る", "Alt+Left"},  {"次に進む", "Alt+Right"},    {"上位の階層", "Shift+Left"},
+        {"下位の階層", "Shift+Right"}, {"前の内訳", "Shift+Up"}, {"次の内訳", "Shift+Down"},
+        {"前の未発注項目", "Ctrl+P"}, {"次の未発注項目", "Ctrl+N"}, {"検索", "Ctrl+F"},
+        {"新規", "F1"}, {"編集", "F2"}, {"削除", "F3"}, {"見積書", "F5"}, {"印刷", "F11"}, {"Excelファイル", "F9"}};
+    for (const auto &[caption, key] : keys) {
+        const QList<menuwalk::Found> found = walker.Find(QString::fromUtf8(caption));
+        ASSERT_FALSE(found.isEmpty()) << caption;
+        bool shown = false;
+        for (const menuwalk::Found &f : found)
+            shown = shown || f.shortcut == QString::fromLatin1(key);
+        EXPECT_TRUE(shown) << caption;
+    }
+    // The two view switches carry their check marks.
+    EXPECT_TRUE(walker.Find(QStringLiteral("合計")).first().checked);
+}
+
+TEST_F(YosanSubTest, FirstUseDefaultsAndWhatTheyKeep)
+{
+    {
+        TF_yosan_sub w(dm);
+        EXPECT_TRUE(w.KAISO_KYOTYO_FLG);
+        EXPECT_TRUE(w.OYA_KYOTYO_FLG);
+        EXPECT_TRUE(w.KEI_KYOTYO_FLG);
+        EXPECT_FALSE(w.MI_KYOTYO_FLG);
+        EXPECT_FALSE(w.TREE_EXPAND);
+        EXPECT_EQ(w.KAISO_KYOTYO_COLOR, settings::ToQColor(0xFF8000));
+        EXPECT_TRUE(w.Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
+        EXPECT_TRUE(w.Action(QStringLiteral("A_TOTAL_VISIBLE"))->isChecked());
+        show(w);
+        for (tree::NodeId n = w.VST().First(); n != tree::NoNode; n = w.VST().Next(n))
+            EXPECT_FALSE(w.TreeView()->isExpanded(w.VSTModel->IndexOf(n)));
+        // The tree-lines box is ticked though the view draws none.
+        TF_yosan_view_option opt(w);
+        EXPECT_TRUE(opt.CB_T_LINE->isChecked());
+        EXPECT_FALSE(opt.CB_M->isChecked());
+        // The estimate columns go, and stay gone for the next window.
+        w.Action(QStringLiteral("A_M_VISIBLE"))->trigger();
+        EXPECT_EQ(w.TreeView()->header()->sectionSize(2), 0);
+    }
+    TF_yosan_sub again(dm);
+    EXPECT_FALSE(again.Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
+    EXPECT_TRUE(again.TreeView()->isColumnHidden(6));
+}
+
+TEST_F(YosanSubTest, BandAndStatusPanelsFollowTheFocusedLevel)
+{
+    TF_yosan_sub w(dm);
+    show(w);
+    // A top-level line: every line carries the band.
+    w.FocusNode(node(w, "0000080002"));
+    for (tree::NodeId n = w.VST().First(); n != tree::NoNode; n = w.VST().Next(n))
+        EXPECT_TRUE(w.HasBand(n));
+    // The third of five children: its sibling group and their children only.
+    w.TreeView()->expand(w.VSTModel->IndexOf(node(w, "0000080001")));
+    click(w, node(w, "0000080103"));
+    EXPECT_EQ(w.Focused(), node(w, "0000080103"));
+    EXPECT_EQ(w.StatusText(2), u"階層レベル:  2");
+    EXPECT_EQ(w.StatusText(3), u"行:  3 / 5");
+    EXPECT_EQ(w.L_KOMOKU_NAME->text(), u"躯体");
+    EXPECT_TRUE(w.HasBand(node(w, "0000080105")));
+    EXPECT_TRUE(w.HasBand(node(w, "0000080201")));
+    EXPECT_FALSE(w.HasBand(node(w, "0000080001")));
+    EXPECT_FALSE(w.HasBand(node(w, "0000080002")));
+    // Parent lines take the parent colour; the order cells of an unordered
+    // leaf only with the option.
+    EXPECT_EQ(w.CellBackground(node(w, "0000080001"), 0), w.OYA_KYOTYO_COLOR);
+    EXPECT_NE(w.CellBackground(node(w, "0000080102"), 12), w.MI_KYOTYO_COLOR);
+    w.MI_KYOTYO_FLG = true;
+    EXPECT_EQ(w.CellBackground(node(w, "0000080102"), 12), w.MI_KYOTYO_COLOR);
+    EXPECT_NE(w.CellBackground(node(w, "0000080102"), 11), w.MI_KYOTYO_COLOR);
+}
+
+TEST_F(YosanSubTest, HistoryAndMovesByKey)
+{
+    TF_yosan_sub w(dm);
+    show(w);
+    w.TreeView()->setFocus();
+    QTest::keyClick(w.TreeView(), Qt::Key_Right, Qt::ShiftModifier);  // into the first child
+    EXPECT_EQ(w.Focused(), node(w, "0000080101"));
+    QTest::keyClick(w.TreeView(), Qt::Key_N, Qt::ControlModifier);  // next line without an order
+    EXPECT_EQ(w.Focused(), node(w, "0000080102"));
+    QTest::keyClick(w.TreeView(), Qt::Key_Down, Qt::ShiftModifier);  // the next breakdown
+    EXPECT_EQ(w.Focused(), node(w, "0000080301"));
+    QTest::keyClick(w.TreeView(), Qt::Key_Left, Qt::ShiftModifier);  // up
+    EXPECT_EQ(w.Focused(), node(w, "0000080002"));
+    EXPECT_FALSE(w.Action(QStringLiteral("A_UCHIWAKE_PRIOR"))->isEnabled());  // not at the top level
+    EXPECT_EQ(w.History().size(), 5);
+
+    QTest::keyClick(w.TreeView(), Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(w.TreeView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(w.Focused(), node(w, "0000080102"));
+    EXPECT_TRUE(w.Action(QStringLiteral("A_FORWARD"))->isEnabled());
+    click(w, node(w, "0000080104"));
+    EXPECT_FALSE(w.Action(QStringLiteral("A_FORWARD"))->isEnabled());
+    EXPECT_EQ(w.History().size(), 4);
+
+    // A reload rebuilds the tree; the focus and the expansion stay, and the
+    // history still leads back.
+    ASSERT_TRUE(w.A_DATA_OPEN());
+    EXPECT_EQ(w.Focused(), node(w, "0000080104"));
+    EXPECT_TRUE(w.TreeView()->isExpanded(w.VSTModel->IndexOf(node(w, "0000080001"))));
+    QTest::keyClick(w.TreeView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(w.Focused(), node(w, "0000080102"));
+}
+
+TEST_F(YosanSubTest, SummaryDateBox)
+{
+    TF_yosan_sub w(dm);
+    show(w);
+    EXPECT_EQ(w.VST().Data(node(w, "0000080101")).R_T_KEI, Money::fromInt(1000));
+    // Only digits and "/" go in; a text that is no date is refused and the
+    // last load stays.
+    w.E_DATE->setFocus();
+    w.E_DATE->selectAll();
+    QTest::keyClicks(w.E_DATE, QStringLiteral("2024/02/3x"));
+    EXPECT_EQ(w.E_DATE->text(), u"2024/02/3");
+    QTest::keyClick(w.E_DATE, Qt::Key_Backspace);
+    QTest::keyClicks(w.E_DATE, QStringLiteral("99"));
+    w.TreeView()->setFocus();
+    EXPECT_EQ(shown.value(0), TF_yosan_sub::DateErrorText);
+    EXPECT_EQ(w.E_DATE->text(), u"2024/03/10");
+    EXPECT_EQ(w.VST().Data(node(w, "0000080101")).R_T_KEI, Money::fromInt(1000));
+    // A date before the order: reloaded without it.
+    w.E_DATE->setFocus();
+    w.E_DATE->selectAll();
+    QTest::keyClicks(w.E_DATE, QStringLiteral("2024/2/29"));
+    QTest::keyClick(w.E_DATE, Qt::Key_Return);  // Enter moves on
+    EXPECT_EQ(w.E_DATE->text(), u"2024/02/29");
+    EXPECT_TRUE(w.VST().Data(node(w, "0000080101")).R_T_KEI.isZero());
+    EXPECT_EQ(w.windowTitle(), u"実行予算書 - [駅前改修]");
+}
+
+}  // namespace
