@@ -1,8 +1,10 @@
 #include "output/workbook/template_book.h"
 
 #include "app/settings/main_settings.h"
+#include "output/workbook/book_formulas.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/filter.h"
 #include "platform/text/unicode_str_utils.h"
 
 #include <QDateTime>
@@ -55,6 +57,47 @@ int countOf(const ds::ClientDataSet &format, const char *field)
 }
 
 }  // namespace
+
+// ---- Block rows ----
+
+BlockRows::BlockRows(ds::ClientDataSet &lines, const QString &topFilter,
+                     const std::function<QString(const QString &)> &childFilter, const char *parentField)
+{
+    lines.SetFiltered(false);
+    auto indexOf = [&lines](const QString &name) {
+        const ds::Field *f = lines.FindField(name);
+        for (int i = 0, n = lines.FieldCount(); f && i < n; ++i)
+            if (&lines.FieldAt(i) == f)
+                return i;
+        return -1;
+    };
+    const int parentIndex = indexOf(QString::fromLatin1(parentField));
+    if (parentIndex < 0)
+        throw ds::DataSetError(QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(parentField)));
+    const ds::Field &parent = lines.FieldAt(parentIndex);
+    // The child filter compares the parent link with one id: tried with an
+    // id no line holds, standing in for the row's own parent, it takes the
+    // row exactly when the filter of the row's parent takes it.
+    const QString probe = QStringLiteral("\x01block\x01");
+    const auto top = ds::FilterExpr::parse(topFilter, indexOf);
+    const auto child = ds::FilterExpr::parse(childFilter(probe), indexOf);
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        auto value = [&lines](int i) { return lines.FieldAt(i).Value(); };
+        if (top->matches(value))
+            top_.push_back(lines.RecNo());
+        if (parent.IsNull())
+            continue;
+        if (child->matches([&](int i) { return i == parentIndex ? QVariant(probe) : value(i); }))
+            children_[parent.AsString()].push_back(lines.RecNo());
+    }
+}
+
+const std::vector<int> &BlockRows::Of(const QString &parent) const
+{
+    static const std::vector<int> none;
+    const auto it = children_.constFind(parent);
+    return it == children_.constEnd() ? none : it.value();
+}
 
 TemplateBook::TemplateBook(TF_xls_m &job, const Profile &profile, ds::ClientDataSet &format,
                            ds::ClientDataSet *xlsCol)
@@ -359,6 +402,91 @@ bool TemplateBook::CoverOverflow()
     UCHIWAKE_SHEET_ADD();
     job_.Y = 0;
     return true;
+}
+
+void TemplateBook::putFormula(int var, const QString &formula, const QVariant &cached)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(linkColor_);
+    cell.PutFunc(formula, cached);
+}
+
+void TemplateBook::putNumber(int var, const QVariant &value)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(kResetColor);
+    if (value.isNull())
+        cell.PutValue(QVariant());
+    else
+        cell.PutDouble(value.toDouble());
+}
+
+void TemplateBook::RememberRow(const QString &linkId)
+{
+    if (!rowOf_.contains(linkId))
+        rowOf_.insert(linkId, {book_.SheetNo(), Row0()});
+}
+
+const TemplateBook::RowAt *TemplateBook::RowOf(const QString &linkId) const
+{
+    const auto it = rowOf_.constFind(linkId);
+    return it == rowOf_.constEnd() ? nullptr : &it.value();
+}
+
+void TemplateBook::StartRanges()
+{
+    job_.SYOKEI_S_ROW = job_.GOKEI_S_ROW = sectionRow_ = levelRow_ = Row1();
+    syokeiSheet_ = gokeiSheet_ = sectionSheet_ = levelSheet_ = kind_;
+}
+
+bool TemplateBook::LineOverflow()
+{
+    const int coverEnd = job_.DSR + linesPerPage_;
+    if (!CoverOverflow())
+        return false;
+    auto move = [&](int &row, Sheet &sheet) {
+        if (row > coverEnd) {
+            row = job_.DSR + 1;
+            sheet = Sheet::Breakdown;
+        }
+    };
+    move(job_.SYOKEI_S_ROW, syokeiSheet_);
+    move(sectionRow_, sectionSheet_);
+    move(levelRow_, levelSheet_);
+    return true;
+}
+
+void TemplateBook::RestartRanges(bool subtotal, bool totalOrExpense)
+{
+    const Sheet next = OnCover() && CoverLinesPerPage() <= job_.Y + 1 ? Sheet::Breakdown : kind_;
+    const int r = Row1() + 1;
+    if (subtotal) {
+        job_.SYOKEI_S_ROW = sectionRow_ = r;
+        syokeiSheet_ = sectionSheet_ = next;
+    } else if (totalOrExpense) {
+        sectionRow_ = levelRow_ = r;
+        sectionSheet_ = levelSheet_ = next;
+    }
+}
+
+QString TemplateBook::RangeSum(int kin, int start, Sheet startSheet, bool lessSubtotals)
+{
+    // the letters in force when each part is built: the cover's, then this sheet's
+    auto part = [&](const QString &prefix, int from, int to) {
+        return lessSubtotals ? fx::SumLessSubtotals(prefix, Letters(kin), Letters(komokuVar_), from, to)
+                             : fx::Sum(prefix, Letters(kin), from, to);
+    };
+    if (startSheet != kind_) {
+        HYOSHI_SET();
+        QString f = part(xlsx::SheetPrefix(kCover), start, job_.DSR + linesPerPage_);
+        UCHIWAKE_SET();
+        if (job_.Y != 0)
+            f += u'+' + part(QString(), job_.DSR + 1, Row0());
+        return f;
+    }
+    if (Row0() >= start)
+        return part(QString(), start, Row0());
+    return {};
 }
 
 void TemplateBook::FillRow()

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class TF_xls_m;
@@ -42,6 +43,26 @@ extern const QString kHeadingMarker;    // "-999999999": heading rows
 
 // Font colour of a cell whose number stands where a formula could.
 constexpr qint64 kResetColor = 0x80000000;
+
+// The lines of every block, found in one pass over the lines dataset: the
+// rows the top-level block's filter takes and, per parent line, the rows
+// the filter of that parent's block takes, each in dataset order (the
+// 1-based record numbers of the unfiltered dataset). The same rows as the
+// filters give one by one, without filtering the dataset again per block.
+class BlockRows {
+public:
+    // `childFilter(parent)` is the filter of the block below `parent`;
+    // `parentField` names the parent link it compares. Leaves the dataset
+    // unfiltered.
+    BlockRows(ds::ClientDataSet &lines, const QString &topFilter,
+              const std::function<QString(const QString &)> &childFilter, const char *parentField);
+    const std::vector<int> &Top() const { return top_; }
+    const std::vector<int> &Of(const QString &parent) const;
+
+private:
+    std::vector<int> top_;
+    QHash<QString, std::vector<int>> children_;
+};
 
 struct DetailVar {
     const char *name;  // with its "**"
@@ -133,6 +154,47 @@ public:
     bool TANKA_FLG = false;
     bool FUNC_FLG = false;
 
+    // ---- Cells of the current row ----
+    // A formula with its cached figure, in the link colour.
+    void putFormula(int var, const QString &formula, const QVariant &cached);
+    // A plain number (null: emptied), in the reset colour.
+    void putNumber(int var, const QVariant &value);
+
+    // ---- Where each line's row was written ----
+    struct RowAt {
+        int sheet = 0;  // sheet index
+        int row = 0;    // 0-based
+    };
+    // The current row as the row of `linkId`; the first row written wins.
+    void RememberRow(const QString &linkId);
+    const RowAt *RowOf(const QString &linkId) const;
+
+    // ---- Range starts of the line formulas ----
+    // The subtotal (SYOKEI_S_ROW), total (GOKEI_S_ROW), section and level
+    // ranges begin at the current row, on the current sheet kind.
+    void StartRanges();
+    // Row protocol for a line: CoverOverflow, and on a switch every start
+    // past the cover's last detail row moves to the new sheet's first row
+    // (the total's start stays: its sum takes the cover part).
+    bool LineOverflow();
+    // After a line: a subtotal restarts the subtotal and section ranges, a
+    // total or an expense line the section and level ranges, at the next
+    // row (on the breakdown sheet when this row ends the cover).
+    void RestartRanges(bool subtotal, bool totalOrExpense);
+    // The sum of the column of `kin` from `start` (on `startSheet`) to the
+    // row above the current one; with `lessSubtotals` the subtotal rows
+    // taken out. A range that began on the cover sums the cover's rows to
+    // its last detail row and this sheet's rows above the current one.
+    // Empty when no row lies in the range.
+    QString RangeSum(int kin, int start, Sheet startSheet, bool lessSubtotals);
+
+    Sheet syokeiSheet_ = Sheet::Cover;
+    Sheet gokeiSheet_ = Sheet::Cover;
+    int sectionRow_ = 0;
+    Sheet sectionSheet_ = Sheet::Cover;
+    int levelRow_ = 0;
+    Sheet levelSheet_ = Sheet::Cover;
+
     // The block being written, read by UCHIWAKE_SHEET_ADD.
     struct Heading {
         bool present = false;  // false: the top-level block
@@ -178,6 +240,7 @@ private:
     int komokuVar_ = -1;
     bool sheetAdded_ = false;
     QString headingLabel_;
+    QHash<QString, RowAt> rowOf_;
 };
 
 // Runs one guarded write: a failure (the template lacks the variable, the
