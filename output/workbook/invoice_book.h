@@ -1,0 +1,71 @@
+#pragma once
+// The invoice written into the workbook template of its report format:
+// the cover (header, customer, project, amounts, free items, company,
+// staff, stamp), then block by block (the top-level lines, then the
+// children of every line whose level is printed, in tree order) the line
+// rows with their formulas (unit prices, amounts, subtotals, totals,
+// expense lines), each heading's amount linked to the total of its block.
+//
+// Reads the open invoice (header, lines, tree), the report format row, the
+// company row and the column-letter table; the caller restores the lines'
+// filter and current row.
+
+#include "output/workbook/template_book.h"
+
+#include "data/rules/invoice/seikyu_editor.h"
+
+#include <memory>
+
+class TSeikyuDocument;
+
+namespace tplbook {
+
+// The 13 detail variables (7 of them lettered) and the 5 cover-linked
+// header variables of the invoice.
+const Profile &InvoiceProfile();
+
+class InvoiceBook : public TemplateBook {
+public:
+    struct LineFields;
+
+    InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+                ds::ClientDataSet *xlsCol);
+    ~InvoiceBook() override;
+
+protected:
+    void CoverBlock() override;
+    void Blocks() override;
+    std::vector<HeaderValue> SheetHeader() const override;
+
+    // After the lines of the top-level block: the closing lines (none yet).
+    virtual void ClosingLines() {}
+
+    void lineRow();
+    void unitPrice();
+    void ordinaryAmount();
+    void subtotalAmount(bool total);
+    void expenseAmount();
+    void blockEnd(bool topLevel, const TSeikyuTreeData *headingData);
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+
+    TSeikyuDocument &doc_;
+    ds::ClientDataSet &kaisya_;
+    QString keiHasu_;
+    // The amount cell of the last ordinary or subtotal line, and the block
+    // it stands in: an expense line on the preceding line refers to it only
+    // within its own block.
+    QString prevRef_;
+    int prevBlock_ = -1;
+    int block_ = 0;
+    // Rows written for the block, raised by each closing line.
+    int blockRows_ = 0;
+
+    int vNo_, vKomoku_, vKikaku_, vSu_, vTani_, vTanka_, vKin_, vBikou_, vTaxFlg_, vTeika_, vNebiki_, vRoumuhi_,
+        vMemo_;
+
+    std::unique_ptr<LineFields> f_;
+};
+
+}  // namespace tplbook
