@@ -413,4 +413,437 @@ void InvoiceBook::expenseAmount()
     putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, unit.toShortString()), numberOf(f.S_KEI));
 }
 
+// ---- Closing lines ----
+
+namespace {
+
+const QString kNebikiText = QStringLiteral("[値　　　引]");
+const QString kKojiKeiText = QStringLiteral("[工　事　計]");
+const QString kFukurihiText = QStringLiteral("[法定福利費]");
+const QString kGokeiText = QStringLiteral("[合　　　計]");
+const QString kHikazeiText = QStringLiteral("[うち非課税]");
+const QString kTaxText = QStringLiteral("[消　費　税]");
+const QString kKomiText = QStringLiteral("[税込み合計]");
+const QString kKiseikyuText = QStringLiteral("[既請求金額]");
+const QString kUchikinText = QStringLiteral("[内　　　金]");
+const QString kSeikyuText = QStringLiteral("[御請求金額]");
+const QString kSyokeiText = QStringLiteral("[小　　　計]");
+
+// Font colour of the plain amounts of the non-taxable part, the tax and
+// the amount billed.
+constexpr qint64 kPlainColor = 0x80000008;
+
+QString sumIf(const QString &prefix, const QString &k, const QString &n, int from, int to, const QString &label)
+{
+    return QStringLiteral("SUMIF(%1,\"=%2\",%3)").arg(Range(prefix, n, from, to), label, Range(prefix, k, from, to));
+}
+
+// An amount written after a reference: always with its operator.
+QString signedText(const Money &m)
+{
+    const QString t = m.toShortString();
+    return t.startsWith(u'-') ? t : u'+' + t;
+}
+
+}  // namespace
+
+bool InvoiceBook::headerNull(const char *field) const
+{
+    return tplprint::FieldIsNull(header(), field);
+}
+
+Money InvoiceBook::headerMoney(const char *field) const
+{
+    return tplprint::FieldMoney(header(), field);
+}
+
+double InvoiceBook::headerNumber(const char *field) const
+{
+    return headerMoney(field).toDouble();
+}
+
+void InvoiceBook::openClosingRow(const QString &label)
+{
+    CoverOverflow();
+    DETAIL_ROW_ADD();
+    Marker().PutStr(kSeparatorMarker);
+    if (!label.isNull() && Has(vKomoku_)) {
+        xlsx::XlsCell cell = At(vKomoku_);
+        cell.Attr().PutPosHorz(kTotalAlign);
+        cell.PutStr(label);
+    }
+}
+
+void InvoiceBook::closeClosingRow()
+{
+    ++blockRows_;
+    ++job_.Y;
+}
+
+void InvoiceBook::blankRow()
+{
+    openClosingRow(QString());
+    closeClosingRow();
+}
+
+void InvoiceBook::closingValue(double value, qint64 color)
+{
+    if (!Has(vKin_))
+        return;
+    xlsx::XlsCell cell = At(vKin_);
+    if (color >= 0)
+        cell.Attr().PutFontColor(color);
+    cell.PutDouble(value);
+}
+
+void InvoiceBook::closingFormula(const QString &formula, double cached)
+{
+    if (!Has(vKin_))
+        return;
+    xlsx::XlsCell cell = At(vKin_);
+    cell.Attr().PutFontColor(linkColor_);
+    if (formula.isEmpty())
+        cell.PutDouble(cached);  // no row above it
+    else
+        cell.PutFunc(formula, cached);
+}
+
+void InvoiceBook::closingRemark(const char *field)
+{
+    if (Has(vBikou_))
+        At(vBikou_).PutStr(tplprint::FieldText(header(), field));
+}
+
+InvoiceBook::CoverLink InvoiceBook::link(const char *var, const char *field) const
+{
+    return {var, [](const QString &ref) { return ref; }, headerNumber(field)};
+}
+
+void InvoiceBook::coverLinks(const std::vector<CoverLink> &links)
+{
+    if (links.empty() || !Has(vKin_))
+        return;
+    QString prefix;
+    if (kind() == Sheet::Breakdown) {
+        const int cover = book_.SheetNo2(kCover);
+        if (cover < 0)
+            return;
+        prefix = xlsx::SheetPrefix(CurrentSheet());
+        book_.SetSheetNo(cover);
+    }
+    const QString ref = prefix + CellRef(vKin_, Row1());
+    for (const CoverLink &l : links)
+        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
+            Guarded([&] {
+                cell.Attr().PutFontColor(linkColor_);
+                cell.PutFunc(l.formula(ref), l.cached);
+            });
+    if (kind() == Sheet::Breakdown)
+        book_.SetSheetNo(book_.SheetCount() - 1);
+}
+
+QString InvoiceBook::closingSum(const std::function<QString(const QString &prefix, int from, int to)> &term)
+{
+    if (!Has(vKin_) || !Has(vKomoku_))
+        return {};  // the rows are told apart by their item names only
+    if (kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG")) {
+        // the block began on the cover: its rows there, then this sheet's
+        HYOSHI_SET();
+        QString f = term(xlsx::SheetPrefix(kCover), job_.DSR + 1, job_.DSR + LinesPerPage());
+        UCHIWAKE_SET();
+        if (job_.Y != 0)
+            f += u'+' + term(QString(), job_.DSR + 1, job_.DSR + job_.Y);
+        return f;
+    }
+    if (job_.Y == 0)
+        return {};  // nothing above it: the value alone
+    return term(QString(), job_.DSR + 1, job_.DSR + job_.Y);
+}
+
+QString InvoiceBook::linesTotal()
+{
+    return closingSum([&](const QString &p, int from, int to) {
+        return SumLessSubtotals(p, Letters(vKin_), Letters(vKomoku_), from, to);
+    });
+}
+
+QString InvoiceBook::labelTotal(bool previous)
+{
+    return closingSum([&](const QString &p, int from, int to) {
+        const QString k = Letters(vKin_), n = Letters(vKomoku_);
+        QString t = sumIf(p, k, n, from, to, kKojiKeiText) + u'+' + sumIf(p, k, n, from, to, kFukurihiText);
+        if (previous)
+            t += u'+' + sumIf(p, k, n, from, to, kKiseikyuText);
+        return t;
+    });
+}
+
+QString InvoiceBook::komiTotal()
+{
+    const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
+    return closingSum([&](const QString &p, int from, int to) {
+        const QString k = Letters(vKin_), n = Letters(vKomoku_);
+        // the rows less those that repeat amounts counted already
+        QString t = Sum(p, k, from, to);
+        for (const QString &label : {kSyokeiText, kGokeiText, kKojiKeiText, kHikazeiText})
+            t += u'-' + sumIf(p, k, n, from, to, label);
+        if (itemised)
+            t += u'-' + sumIf(p, k, n, from, to, kFukurihiText);
+        return t;
+    });
+}
+
+void InvoiceBook::ClosingLines()
+{
+    const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
+    const bool welfare = !headerMoney("S_H_FUKURIHI").isZero();
+    const bool advances = !headerMoney("UCHIKIN").isZero();
+    komiRow_ = 0;
+    komiSheet_ = -1;
+
+    auto discount = [&](const char *amount, const char *remark, bool linked) {
+        openClosingRow(kNebikiText);
+        closingValue(headerNumber(amount));
+        closingRemark(remark);
+        if (linked)
+            coverLinks({link("**S_AF_NEBIKI", "S_AF_NEBIKI")});
+        closeClosingRow();
+    };
+    auto plain = [&](const QString &label, const char *field, const char *var) {
+        openClosingRow(label);
+        closingValue(headerNumber(field), kPlainColor);
+        coverLinks({link(var, field)});
+        closeClosingRow();
+    };
+    auto previous = [&] {
+        openClosingRow(kKiseikyuText);
+        closingValue(headerNumber("S_KISEIKYU"));
+        closingRemark("S_KISEIKYU_TEKIYO");
+        coverLinks({link("**S_KISEIKYU", "S_KISEIKYU")});
+        closeClosingRow();
+    };
+    auto komi = [&](const QString &formula) {
+        openClosingRow(kKomiText);
+        closingFormula(formula, headerNumber("S_KEI_KOMI"));
+        std::vector<CoverLink> links{link("**S_KEI_KOMI", "S_KEI_KOMI")};
+        if (!advances)
+            links.push_back(link("**S_TOTAL", "S_KEI_KOMI"));
+        coverLinks(links);
+        komiRow_ = Row1();
+        komiSheet_ = book_.SheetNo();
+        closeClosingRow();
+    };
+
+    if (taxIncluded) {
+        if (!headerNull("S_AF_NEBIKI"))
+            discount("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO", true);
+        if (welfare)
+            welfareSection();
+        if (!headerNull("S_KISEIKYU"))
+            previous();
+        if (!headerNull("S_KEI_KOMI"))
+            komi(welfare ? labelTotal(true) : linesTotal());
+        if (!headerMoney("S_HIKAZEI").isZero())
+            plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
+        if (!headerNull("S_TAX")) {
+            openClosingRow(kTaxText);
+            closingValue(headerNumber("S_TAX"), kPlainColor);
+            const Money earlier = headerMoney("S_KISEIKYU_TAX");
+            std::vector<CoverLink> links{link("**S_TAX", "S_TAX")};
+            // the tax of this invoice's own total: the earlier tax taken back out
+            links.push_back({"**S_KEI_TAX",
+                             [earlier](const QString &ref) {
+                                 return earlier.isZero() ? ref : ref + signedText(Money() - earlier);
+                             },
+                             headerNumber("S_KEI_TAX")});
+            if (komiSheet_ >= 0 && Has(vKin_)) {
+                // the total before tax: the total with tax less the tax
+                const bool sameSheet = komiSheet_ == book_.SheetNo();
+                const QString komiRef = sameSheet ? (kind() == Sheet::Breakdown ? xlsx::SheetPrefix(CurrentSheet())
+                                                                                 : QString()) +
+                                                        CellRef(vKin_, komiRow_)
+                                                  : xlsx::SheetPrefix(kCover) +
+                                                        xlsx::CellName(ColOn(kCover, vKin_), komiRow_ - 1);
+                links.push_back({"**S_KEI", [komiRef](const QString &ref) { return komiRef + u'-' + ref; },
+                                 headerNumber("S_KEI")});
+            }
+            coverLinks(links);
+            closeClosingRow();
+        }
+    } else {
+        if (!headerNull("S_BE_NEBIKI"))
+            discount("S_BE_NEBIKI", "S_BE_NEBIKI_TEKIYO", false);
+        if (welfare)
+            welfareSection();
+        if (!headerNull("S_KEI")) {
+            openClosingRow(kGokeiText);
+            closingFormula(welfare ? labelTotal(false) : linesTotal(), headerNumber("S_KEI"));
+            coverLinks({link("**S_KEI", "S_KEI")});
+            closeClosingRow();
+        }
+        if (!headerMoney("S_HIKAZEI").isZero())
+            plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
+        if (!headerNull("S_TAX")) {
+            openClosingRow(kTaxText);
+            closingValue(headerNumber("S_KEI_TAX"), kPlainColor);
+            const Money earlier = headerMoney("S_KISEIKYU_TAX");
+            coverLinks({link("**S_KEI_TAX", "S_KEI_TAX"),
+                        {"**S_TAX",
+                         [earlier](const QString &ref) { return earlier.isZero() ? ref : ref + signedText(earlier); },
+                         headerNumber("S_TAX")}});
+            closeClosingRow();
+        }
+        if (!headerNull("S_AF_NEBIKI"))
+            discount("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO", true);
+        if (!headerNull("S_KISEIKYU"))
+            previous();
+        if (!headerNull("S_KEI_KOMI"))
+            komi(komiTotal());
+    }
+
+    if (advances) {
+        openClosingRow(kUchikinText);
+        closingValue(headerNumber("UCHIKIN"));
+        coverLinks({link("**UCHIKIN", "UCHIKIN")});
+        closeClosingRow();
+        openClosingRow(kSeikyuText);
+        closingValue(headerNumber("SASHIHIKI"), kPlainColor);
+        coverLinks({link("**S_TOTAL", "SASHIHIKI")});
+        closeClosingRow();
+    }
+}
+
+void InvoiceBook::welfareSection()
+{
+    static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
+    const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
+
+    openClosingRow(kKojiKeiText);
+    closingFormula(linesTotal(), headerNumber("S_KOJI_KEI"));
+    coverLinks({link("**S_KOJI_KEI", "S_KOJI_KEI")});
+    closeClosingRow();
+
+    welfareRefs_.clear();
+    if (itemised) {
+        blankRow();
+        for (const char *key : keys)
+            if (!headerMoney(("S_H_FUKURIHI_" + QByteArray(key)).constData()).isZero())
+                insuranceLine(key);
+    }
+    openClosingRow(kFukurihiText);
+    if (Has(vKin_)) {
+        xlsx::XlsCell cell = At(vKin_);
+        if (welfareRefs_.isEmpty())
+            cell.PutDouble(headerNumber("S_H_FUKURIHI"));
+        else
+            cell.PutFunc(welfareRefs_, headerNumber("S_H_FUKURIHI"));
+    }
+    coverLinks({link("**S_H_FUKURIHI", "S_H_FUKURIHI")});
+    closeClosingRow();
+    if (itemised)
+        blankRow();
+}
+
+void InvoiceBook::insuranceLine(const QByteArray &key)
+{
+    const QByteArray ratioField = key + "_K_RITSU", rateField = key + "_RITSU";
+    const QByteArray amountField = "S_H_FUKURIHI_" + key;
+    const QString ratio = headerNull(ratioField.constData()) ? QString() : headerMoney(ratioField).toShortString();
+    const Money rate = headerMoney(rateField.constData());
+    const double amount = headerNumber(amountField.constData());
+
+    openClosingRow(QString());
+    const int r = Row1();
+    if (Has(vKomoku_))
+        At(vKomoku_).PutStr(tplprint::FieldText(header(), (key + "_STR").constData()));
+    if (Has(vKikaku_) && headerMoney(ratioField.constData()) != Money::fromInt(100))
+        At(vKikaku_).PutStr(QStringLiteral("加入比率（") + ratio + QStringLiteral("%）"));
+    if (Has(vSu_) && !rate.isZero()) {
+        xlsx::XlsCell cell = At(vSu_);
+        cell.Attr().PutFormat(FormatText(rate.isWhole() ? "SU_FORMAT" : "SU_DECIMAL_FORMAT"));
+        cell.PutDouble(rate.toDouble());
+    }
+    if (Has(vTani_))
+        At(vTani_).PutStr(QStringLiteral("%"));
+    if (Has(vTanka_))
+        At(vTanka_).PutDouble(headerNumber("S_ROUMUHI"));
+    if (Has(vKin_)) {
+        if (Has(vSu_) && Has(vTanka_))
+            putFormula(vKin_,
+                       RoundWhole(keiHasu_, (ratio.isEmpty() ? QStringLiteral("0") : ratio) + QStringLiteral("/100*") +
+                                                CellRef(vSu_, r) + QStringLiteral("/100*") + CellRef(vTanka_, r)),
+                       amount);
+        else
+            putNumber(vKin_, amount);
+        if (!welfareRefs_.isEmpty())
+            welfareRefs_ += u'+';
+        if (OnCover())
+            welfareRefs_ += xlsx::SheetPrefix(kCover);
+        welfareRefs_ += CellRef(vKin_, r);
+    }
+    coverLinks({link(("**" + amountField).constData(), amountField.constData())});
+    closeClosingRow();
+}
+
+// ---- Final pass ----
+
+void InvoiceBook::FinalPass()
+{
+    if (FUNC_FLG)
+        return;
+    // Values in place of formulas: the amount columns of the line rows
+    // (a number or a formula; empty and text cells stay) and the cover's
+    // linked totals, with the figures the program holds.
+    static const char *const coverTotals[] = {
+        "S_KOJI_KEI",         "S_H_FUKURIHI",       "S_H_FUKURIHI_KENPO", "S_H_FUKURIHI_KAIGO",
+        "S_H_FUKURIHI_KOSEI", "S_H_FUKURIHI_JIDO",  "S_H_FUKURIHI_KOYO",  "S_H_FUKURIHI_ROSAI",
+        "S_KEI",              "S_HIKAZEI",          "S_KEI_TAX",          "S_TAX",
+        "S_AF_NEBIKI",        "S_KISEIKYU",         "S_KEI_KOMI",         "UCHIKIN"};
+    auto convertRows = [&] {
+        for (int k = 0;; ++k) {
+            const int row = job_.DSR + k;
+            if (book_.Pos(0, row).GetStr().isEmpty())
+                break;
+            for (const int v : {vTanka_, vKin_}) {
+                if (!Has(v))
+                    continue;
+                xlsx::XlsCell cell = book_.Pos(Col(v), row);
+                const QVariant value = cell.GetValue();
+                const int t = value.typeId();
+                const bool number = t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+                if (!number && !cell.HasFormula())
+                    continue;
+                cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
+                cell.Attr().PutFontColor(kResetColor);
+            }
+        }
+    };
+    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+        book_.SetSheetNo(i);
+        const QString name = book_.SheetName2(i);
+        if (name == kBreakdown)
+            continue;  // the template, deleted at the end
+        if (name == kCover) {
+            HYOSHI_SET();
+            auto cover = [&](const char *var, double value) {
+                for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(var)))
+                    Guarded([&] {
+                        if (!cell.HasFormula())
+                            return;
+                        cell.PutDouble(value);
+                        cell.Attr().PutFontColor(kResetColor);
+                    });
+            };
+            for (const char *field : coverTotals)
+                cover(("**" + QByteArray(field)).constData(), headerNumber(field));
+            cover("**S_TOTAL", headerNumber("SASHIHIKI"));
+            if (FormatOn("DTL_ON_HYOSHI_FLG"))
+                convertRows();
+        } else {
+            UCHIWAKE_SET();
+            convertRows();
+        }
+    }
+}
+
 }  // namespace tplbook

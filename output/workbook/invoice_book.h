@@ -14,6 +14,7 @@
 
 #include "data/rules/invoice/seikyu_editor.h"
 
+#include <functional>
 #include <memory>
 
 class TSeikyuDocument;
@@ -37,8 +38,50 @@ protected:
     void Blocks() override;
     std::vector<HeaderValue> SheetHeader() const override;
 
-    // After the lines of the top-level block: the closing lines (none yet).
-    virtual void ClosingLines() {}
+    // After the lines of the top-level block: the closing lines, from the
+    // discounts through the tax and the earlier invoices to the amount
+    // billed; each raises Y and blockRows_.
+    virtual void ClosingLines();
+    // With formulas off: every formula of the amount columns and the cover
+    // totals as their values.
+    void FinalPass() override;
+
+    // ---- Closing lines ----
+    bool headerNull(const char *field) const;
+    Money headerMoney(const char *field) const;
+    double headerNumber(const char *field) const;
+    void openClosingRow(const QString &label);  // a null label: none written
+    void closeClosingRow();
+    void blankRow();
+    // The amount of the current closing row: a value in `color` (none: the
+    // row's own), or a formula in the link colour (a value when the formula
+    // is empty).
+    void closingValue(double value, qint64 color = -1);
+    void closingFormula(const QString &formula, double cached);
+    void closingRemark(const char *field);
+    // Cover variables linked to the amount cell of the current row, each
+    // guarded: the reference with `tail` (an operator and an amount, or
+    // nothing), or a formula made from the reference.
+    struct CoverLink {
+        QByteArray var;
+        std::function<QString(const QString &ref)> formula;
+        double cached;
+    };
+    void coverLinks(const std::vector<CoverLink> &links);
+    CoverLink link(const char *var, const char *field) const;
+    // The terms of a closing sum over the rows above the current one: the
+    // sheet's line rows (and, when the lines began on the cover, the
+    // cover's) with `term` building one sheet's part.
+    QString closingSum(const std::function<QString(const QString &prefix, int from, int to)> &term);
+    QString linesTotal();
+    QString labelTotal(bool previous);
+    QString komiTotal();
+    void welfareSection();
+    void insuranceLine(const QByteArray &key);
+    QString welfareRefs_;
+    // The cover-side 1-based row and sheet index of "[税込み合計]".
+    int komiRow_ = 0;
+    int komiSheet_ = -1;
 
     void lineRow();
     void unitPrice();

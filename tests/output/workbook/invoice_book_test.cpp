@@ -82,6 +82,11 @@ void makeTemplate(const QString &path, bool coverDetail, bool breakdown = true)
     b.Pos(1, 2).PutStr(QStringLiteral("**KOKYAKU"));
     b.Pos(1, 3).PutStr(QStringLiteral("**S_TOTAL"));
     b.Pos(2, 3).PutStr(QStringLiteral("**S_KISEIKYU"));
+    // the cover's totals, linked by the closing lines
+    const char *const totals[] = {"**S_KOJI_KEI", "**S_H_FUKURIHI", "**S_KEI", "**S_KEI_TAX",
+                                  "**S_TAX",      "**S_KEI_KOMI",   "**UCHIKIN"};
+    for (int i = 0; i < 7; ++i)
+        b.Pos(1 + i, 4).PutStr(QString::fromLatin1(totals[i]));
     if (coverDetail)
         for (const auto &d : detail)
             b.Pos(d.col, 11).PutStr(QString::fromLatin1(d.var));
@@ -321,6 +326,111 @@ TEST_F(HiddenLevelsTest, TemplatesThatCannotTakeTheInvoiceWriteNothing)
         EXPECT_FALSE(QFileInfo::exists(out));
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].contains(c.message)) << shown[0].toStdString();
+    }
+}
+
+// The closing lines of an invoice without tax in its prices: discount,
+// welfare cost itemised (two insurances), total, tax, earlier invoices,
+// total with tax, advance payments and the amount billed.
+class ClosingInvoiceTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        for (int i = 1; i <= 3; ++i)
+            row(i, 0, 0, {{"KOMOKU_NAME", "'材料'"}, {"S_SU", "2"}, {"S_TANKA", "500"}, {"S_KEI", "1000"}});
+    }
+    void SetUp() override
+    {
+        InvoiceBookTest::SetUp();
+        setFormat({{"H_FUKURIHI_DTL_FLG", QStringLiteral("○")}, {"SU_FORMAT", QStringLiteral("#,##0")},
+                   {"SU_DECIMAL_FORMAT", QStringLiteral("#,##0.0#")}});
+        setHeader({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"S_BE_NEBIKI", -200}, {"S_KOJI_KEI", 2800},
+                   {"S_ROUMUHI", 10000}, {"KAIGO_STR", QStringLiteral("介護保険")}, {"KAIGO_K_RITSU", 100},
+                   {"KAIGO_RITSU", 1}, {"S_H_FUKURIHI_KAIGO", 100}, {"ROSAI_STR", QStringLiteral("労災保険")},
+                   {"ROSAI_K_RITSU", 80}, {"ROSAI_RITSU", 2.5}, {"S_H_FUKURIHI_ROSAI", 200},
+                   {"S_H_FUKURIHI", 300}, {"S_KEI", 3100}, {"S_KEI_TAX", 310}, {"S_KISEIKYU_TAX", -100},
+                   {"S_TAX", 210}, {"S_KISEIKYU", -1100}, {"S_KEI_KOMI", 2310}, {"UCHIKIN", -300},
+                   {"SASHIHIKI", 2010}});
+    }
+};
+
+TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
+{
+    // the amount column of the list, rows 6-21 (lines, then closing rows)
+    const struct {
+        const char *cell;
+        const char *label;
+        const char *formula;  // in formula mode; "" a value
+        double value;
+    } rows[] = {
+        {"H9", "[値　　　引]", "", -200},
+        {"H10", "[工　事　計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 2800},
+        {"H12", "介護保険", "TRUNC(100/100*E12/100*G12)", 100},
+        {"H13", "労災保険", "TRUNC(80/100*E13/100*G13)", 200},
+        {"H14", "[法定福利費]", "H12+H13", 300},
+        {"H16", "[合　　　計]",
+         "SUMIF(C6:C15,\"=[工　事　計]\",H6:H15)+SUMIF(C6:C15,\"=[法定福利費]\",H6:H15)", 3100},
+        {"H17", "[消　費　税]", "", 310},
+        {"H18", "[既請求金額]", "", -1100},
+        {"H19", "[税込み合計]",
+         "SUM(H6:H18)-SUMIF(C6:C18,\"=[小　　　計]\",H6:H18)-SUMIF(C6:C18,\"=[合　　　計]\",H6:H18)"
+         "-SUMIF(C6:C18,\"=[工　事　計]\",H6:H18)-SUMIF(C6:C18,\"=[うち非課税]\",H6:H18)"
+         "-SUMIF(C6:C18,\"=[法定福利費]\",H6:H18)",
+         2310},
+        {"H20", "[内　　　金]", "", -300},
+        {"H21", "[御請求金額]", "", 2010},
+    };
+    // the cover's totals (row 5): links to the closing rows
+    const struct {
+        const char *cell;
+        const char *formula;
+        double value;
+    } cover[] = {
+        {"B5", "'内訳一覧'!H10", 2800}, {"C5", "'内訳一覧'!H14", 300},      {"D5", "'内訳一覧'!H16", 3100},
+        {"E5", "'内訳一覧'!H17", 310},  {"F5", "'内訳一覧'!H17-100", 210}, {"G5", "'内訳一覧'!H19", 2310},
+        {"H5", "'内訳一覧'!H20", -300}, {"B4", "'内訳一覧'!H21", 2010},
+    };
+    for (const bool formulas : {true, false}) {
+        SCOPED_TRACE(formulas ? "formulas" : "values");
+        setFormat({{"FUNC_FLG", formulas ? QVariant(QStringLiteral("○")) : QVariant()}});
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        const StoredSheet list(out, QStringLiteral("内訳一覧")), front(out, QStringLiteral("表紙"));
+        xlsx::TXlsx b;
+        b.ReadBook(out);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.cell);
+            const int row = QString::fromLatin1(r.cell).mid(1).toInt() - 1;
+            EXPECT_EQ(b.Pos(0, row).GetStr(), QStringLiteral("9999999999"));
+            EXPECT_EQ(b.Pos(2, row).GetStr(), QString::fromUtf8(r.label));
+            EXPECT_EQ(list.formula(r.cell), formulas ? QString::fromUtf8(r.formula) : QString());
+            EXPECT_DOUBLE_EQ(list.cached(r.cell), r.value);
+        }
+        b.CloseBook();
+        for (const auto &c : cover) {
+            SCOPED_TRACE(c.cell);
+            EXPECT_EQ(front.formula(c.cell), formulas ? QString::fromUtf8(c.formula) : QString());
+            EXPECT_DOUBLE_EQ(front.cached(c.cell), c.value);
+        }
+        if (!formulas)
+            continue;
+        // LibreOffice recalculating the book arrives at the same figures
+        const QString again = recalculated(dir, out);
+        ASSERT_FALSE(again.isEmpty());
+        xlsx::TXlsx other;
+        other.ReadBook(again);
+        other.SetSheetNo(other.SheetNo2(QStringLiteral("内訳一覧")));
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.cell);
+            EXPECT_NEAR(other.Pos(7, QString::fromLatin1(r.cell).mid(1).toInt() - 1).GetDouble(), r.value, 1e-6);
+        }
+        other.SetSheetNo(other.SheetNo2(QStringLiteral("表紙")));
+        for (const auto &c : cover) {
+            SCOPED_TRACE(c.cell);
+            const QString ref = QString::fromLatin1(c.cell);
+            EXPECT_NEAR(other.Pos(ref[0].unicode() - 'A', ref.mid(1).toInt() - 1).GetDouble(), c.value, 1e-6);
+        }
+        other.CloseBook();
     }
 }
 
