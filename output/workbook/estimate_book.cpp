@@ -915,26 +915,6 @@ void EstimateBook::expenseAmounts()
 
 namespace {
 
-// The font style of a bold and an italic flag: only "○" sets and only Null
-// clears; any other text makes the pair regular.
-int fontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField)
-{
-    auto state = [&](const char *field) {
-        const ds::Field *f = format.FindField(QString::fromLatin1(field));
-        if (!f || f->IsNull())
-            return 0;  // unset
-        return f->AsString() == QStringLiteral("○") ? 1 : 2;  // set, neither
-    };
-    const int b = state(boldField), i = state(italicField);
-    if (b == 1 && i == 1)
-        return 3;
-    if (b == 1 && i == 0)
-        return 1;
-    if (b == 0 && i == 1)
-        return 2;
-    return 0;
-}
-
 bool holdsNumber(const QVariant &v)
 {
     const int t = v.typeId();
@@ -985,7 +965,7 @@ void EstimateBook::FinalPass()
     };
 
     if (continuous) {
-        const int style = fontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
+        const int style = FontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
         const bool underline = FormatOn("MIDASHI_U_FLG");
         const QString name = FormatText("MIDASHI_FONT");
         for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
@@ -1000,7 +980,7 @@ void EstimateBook::FinalPass()
     if (FormatOn("KEI_FLG")) {
         static const QStringList labels = {QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText,
                                            kFukurihiText, kHikazeiText, kTaxText, kKomiText};
-        const int style = fontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
+        const int style = FontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
         const bool underline = FormatOn("KEI_U_FLG");
         const QString name = FormatText("KEI_FONT");
         for (int i = 0, n = book_.SheetCount(); i < n; ++i) {

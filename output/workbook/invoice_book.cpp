@@ -789,8 +789,166 @@ void InvoiceBook::insuranceLine(const QByteArray &key)
 
 void InvoiceBook::FinalPass()
 {
+    fonts();
     if (FUNC_FLG)
+        taxFormulas();
+    else
+        valueConversion();
+}
+
+void InvoiceBook::fonts()
+{
+    // the rows of the selected sheet below DSR up to the first unmarked one
+    auto walk = [&](const std::function<void(int row, const QString &marker)> &each) {
+        for (int k = 0;; ++k) {
+            const int row = job_.DSR + k;
+            const QString marker = book_.Pos(0, row).GetStr();
+            if (marker.isEmpty())
+                return;
+            each(row, marker);
+        }
+    };
+    if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
+        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+            book_.SetSheetNo(i);
+            walk([&](int row, const QString &marker) {
+                if (marker == kHeadingMarker)
+                    Decorate("MIDASHI", {vNo_, vKomoku_, vKikaku_}, row);
+            });
+        }
+    if (!FormatOn("KEI_FLG"))
         return;
+    static const QStringList labels = {kSyokeiText,   kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText,
+                                       kHikazeiText, kTaxText,   kKomiText,   kUchikinText, kSeikyuText};
+    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+        book_.SetSheetNo(i);
+        if (book_.SheetName2(i) == kCover)
+            HYOSHI_SET();
+        else
+            UCHIWAKE_SET();
+        if (!Has(vKomoku_))
+            continue;
+        walk([&](int row, const QString &) {
+            if (labels.contains(book_.Pos(Col(vKomoku_), row).GetStr()))
+                Decorate("KEI", {vKomoku_, vKin_, vBikou_}, row);
+        });
+    }
+}
+
+std::vector<InvoiceBook::Found> InvoiceBook::findRows(
+    const std::function<bool(const QString &marker, const QString &label)> &match)
+{
+    std::vector<Found> found;
+    const bool onCover = FormatOn("DTL_ON_HYOSHI_FLG");
+    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
+        const QString sheet = book_.SheetName2(i);
+        if (!((sheet == kCover && onCover) || sheet == kListSheet))
+            continue;
+        book_.SetSheetNo(i);
+        if (sheet == kCover)
+            HYOSHI_SET();
+        else
+            UCHIWAKE_SET();
+        if (!Has(vKin_))
+            continue;
+        for (int k = 0;; ++k) {
+            const int row = job_.DSR + k;
+            const QString marker = book_.Pos(0, row).GetStr();
+            if (marker.isEmpty())
+                break;
+            const QString label = Has(vKomoku_) ? book_.Pos(Col(vKomoku_), row).GetStr() : QString();
+            if (match(marker, label)) {
+                found.push_back({sheet, row + 1});
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void InvoiceBook::taxFormulas()
+{
+    const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
+    // The reference of a found row in the amount column of its sheet.
+    auto ref = [&](const Found &f) {
+        return xlsx::SheetPrefix(f.sheet) + Letters(vKin_) + QString::number(f.row1);
+    };
+    auto labelled = [](const QString &text) {
+        return [text](const QString &, const QString &label) { return label == text; };
+    };
+    // the cell of the first row found, on its sheet
+    auto put = [&](const Found &f, const QString &formula, double cached) {
+        book_.SetSheetNo(book_.SheetNo2(f.sheet));
+        if (f.sheet == kCover)
+            HYOSHI_SET();
+        else
+            UCHIWAKE_SET();
+        xlsx::XlsCell cell = book_.Pos(Col(vKin_), f.row1 - 1);
+        cell.Attr().PutFontColor(linkColor_);
+        cell.PutFunc(formula, cached);
+    };
+    auto refs = [&](const std::vector<Found> &found) {
+        QStringList out;
+        for (const Found &f : found) {
+            if (f.sheet == kCover)
+                HYOSHI_SET();
+            else
+                UCHIWAKE_SET();
+            out << ref(f);
+        }
+        return out;
+    };
+
+    QString komiRef;
+    {
+        const QStringList k = refs(findRows(labelled(kKomiText)));
+        if (!k.isEmpty())
+            komiRef = k.last();
+    }
+
+    if (tplprint::FieldText(header(), "TAX_PRINT") == QStringLiteral("消費税出力")) {
+        const QString baseLabel = taxIncluded ? kKomiText : kGokeiText;
+        const QStringList bases =
+            refs(findRows([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; }));
+        const std::vector<Found> tax = findRows(labelled(kTaxText));
+        // without a base row the tax keeps its plain amount
+        if (!bases.isEmpty() && !tax.empty()) {
+            QString base = bases.last();
+            for (const QString &r : refs(findRows(labelled(kHikazeiText))))
+                base += u'-' + r;
+            if (taxIncluded)
+                for (const QString &r : refs(findRows(labelled(kKiseikyuText))))
+                    base += u'-' + r;
+            const QString hasu = tplprint::FieldText(header(), "TAX_HASU");
+            const QString call = hasu == QStringLiteral("四捨五入") ? QStringLiteral("ROUND(")
+                                 : hasu == QStringLiteral("切捨て") ? QStringLiteral("ROUNDDOWN(")
+                                                                      : QStringLiteral("ROUNDUP(");
+            const QString rate = headerMoney("TAX_RITSU").toShortString();
+            QString f = call + u'(' + base + QStringLiteral(")*") + rate + QStringLiteral("/100");
+            if (taxIncluded) {
+                f += QStringLiteral("/(1+") + rate + QStringLiteral("/100), 0)");
+                const Money earlier = headerMoney("S_KISEIKYU_TAX");
+                if (!earlier.isZero())
+                    f += signedText(earlier);
+            } else {
+                f += QStringLiteral(", 0)");
+            }
+            put(tax.front(), f, headerNumber(taxIncluded ? "S_TAX" : "S_KEI_TAX"));
+        }
+    }
+
+    if (!headerMoney("UCHIKIN").isZero() && !komiRef.isEmpty()) {
+        QString f = komiRef;
+        for (const QString &r : refs(findRows(labelled(kUchikinText))))
+            f += u'+' + r;
+        const std::vector<Found> billed = findRows(labelled(kSeikyuText));
+        if (!billed.empty())
+            put(billed.front(), f, headerNumber("SASHIHIKI"));
+    }
+}
+
+void InvoiceBook::valueConversion()
+{
     // Values in place of formulas: the amount columns of the line rows
     // (a number or a formula; empty and text cells stay) and the cover's
     // linked totals, with the figures the program holds.
@@ -804,7 +962,7 @@ void InvoiceBook::FinalPass()
             const int row = job_.DSR + k;
             if (book_.Pos(0, row).GetStr().isEmpty())
                 break;
-            for (const int v : {vTanka_, vKin_}) {
+            for (const int v : {vTanka_, vKin_, vTeika_, vNebiki_}) {
                 if (!Has(v))
                     continue;
                 xlsx::XlsCell cell = book_.Pos(Col(v), row);
@@ -841,6 +999,11 @@ void InvoiceBook::FinalPass()
                 convertRows();
         } else {
             UCHIWAKE_SET();
+            for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**KAISYA")))
+                Guarded([&] {
+                    cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
+                    cell.Attr().PutFontColor(kResetColor);
+                });
             convertRows();
         }
     }

@@ -42,9 +42,20 @@ protected:
     // discounts through the tax and the earlier invoices to the amount
     // billed; each raises Y and blockRows_.
     virtual void ClosingLines();
-    // With formulas off: every formula of the amount columns and the cover
-    // totals as their values.
+    // Heading and total fonts; with formulas on, the tax and the amount
+    // billed as formulas over the closing rows; with formulas off, every
+    // formula of the amount columns and the cover totals as their values.
     void FinalPass() override;
+    void fonts();
+    void taxFormulas();
+    void valueConversion();
+    // On the cover (when the lines begin there) and "内訳一覧": the 1-based
+    // row and sheet name of each sheet's first row that `match` takes.
+    struct Found {
+        QString sheet;
+        int row1 = 0;
+    };
+    std::vector<Found> findRows(const std::function<bool(const QString &marker, const QString &label)> &match);
 
     // ---- Closing lines ----
     bool headerNull(const char *field) const;

@@ -134,6 +134,41 @@ QString TemplateBook::FormatText(const char *field) const
     return f && !f->IsNull() ? f->AsString() : QString();
 }
 
+int TemplateBook::FontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField)
+{
+    auto state = [&](const char *field) {
+        const ds::Field *f = format.FindField(QString::fromLatin1(field));
+        if (!f || f->IsNull())
+            return 0;  // unset
+        return f->AsString() == QStringLiteral("○") ? 1 : 2;  // set, neither
+    };
+    const int b = state(boldField), i = state(italicField);
+    if (b == 1 && i == 1)
+        return 3;
+    if (b == 1 && i == 0)
+        return 1;
+    if (b == 0 && i == 1)
+        return 2;
+    return 0;
+}
+
+void TemplateBook::Decorate(const char *group, const std::vector<int> &vars, int row)
+{
+    const QByteArray g(group);
+    const int style = FontStyle(format_, (g + "_B_FLG").constData(), (g + "_I_FLG").constData());
+    const bool underline = FormatOn((g + "_U_FLG").constData());
+    const QString name = FormatText((g + "_FONT").constData());
+    for (const int v : vars) {
+        if (!Has(v))
+            continue;
+        xlsx::XlsAttr a = book_.Pos(Col(v), row).Attr();
+        a.PutFontStyle(style);
+        a.PutFontULine(underline ? 1 : 0);
+        if (!name.isEmpty())
+            a.PutFontName(name);
+    }
+}
+
 int TemplateBook::Var(const char *name) const
 {
     for (size_t i = 0; i < profile_.detail.size(); ++i)

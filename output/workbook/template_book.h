@@ -148,6 +148,15 @@ public:
     int ColOn(const QString &sheetName, int var) const;
     int DetailRowOn(const QString &sheetName) const;
 
+    // The font style of a format's bold and italic marks: only "○" sets
+    // and only Null clears; any other text makes the pair regular.
+    static int FontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField);
+    // The style, underline and font name (when not empty) of a group of the
+    // format's decoration fields ("KEI": KEI_B_FLG, KEI_I_FLG, KEI_U_FLG,
+    // KEI_FONT) on the cells of `vars` in the 0-based `row` of the
+    // selected sheet, each when its column exists.
+    void Decorate(const char *group, const std::vector<int> &vars, int row);
+
     QString FormatText(const char *field) const;
     bool FormatOn(const char *field) const { return FormatText(field) == QStringLiteral("○"); }
 

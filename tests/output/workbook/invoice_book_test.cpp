@@ -329,6 +329,18 @@ TEST_F(HiddenLevelsTest, TemplatesThatCannotTakeTheInvoiceWriteNothing)
     }
 }
 
+struct ClosingRowCase {
+    const char *cell;
+    const char *label;
+    const char *formula;  // in formula mode; "" a value
+    double value;
+};
+struct CoverCase {
+    const char *cell;
+    const char *formula;
+    double value;
+};
+
 // The closing lines of an invoice without tax in its prices: discount,
 // welfare cost itemised (two insurances), total, tax, earlier invoices,
 // total with tax, advance payments and the amount billed.
@@ -352,17 +364,60 @@ protected:
                    {"S_TAX", 210}, {"S_KISEIKYU", -1100}, {"S_KEI_KOMI", 2310}, {"UCHIKIN", -300},
                    {"SASHIHIKI", 2010}});
     }
+    // Both modes: the closing rows of "内訳一覧" with their labels and the cover's
+    // totals hold the figures given, as formulas (which LibreOffice, recalculating
+    // the book, brings to the same figures) or as plain values.
+    void expectBothModes(const std::vector<ClosingRowCase> &rows, const std::vector<CoverCase> &cover)
+    {
+        for (const bool formulas : {true, false}) {
+            SCOPED_TRACE(formulas ? "formulas" : "values");
+            setFormat({{"FUNC_FLG", formulas ? QVariant(QStringLiteral("○")) : QVariant()}});
+            ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+            const StoredSheet list(out, QStringLiteral("内訳一覧")), front(out, QStringLiteral("表紙"));
+            xlsx::TXlsx b;
+            b.ReadBook(out);
+            b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+            for (const auto &r : rows) {
+                SCOPED_TRACE(r.cell);
+                const int row = QString::fromLatin1(r.cell).mid(1).toInt() - 1;
+                EXPECT_EQ(b.Pos(0, row).GetStr(), QStringLiteral("9999999999"));
+                EXPECT_EQ(b.Pos(2, row).GetStr(), QString::fromUtf8(r.label));
+                EXPECT_EQ(list.formula(r.cell), formulas ? QString::fromUtf8(r.formula) : QString());
+                EXPECT_DOUBLE_EQ(list.cached(r.cell), r.value);
+            }
+            b.CloseBook();
+            for (const auto &c : cover) {
+                SCOPED_TRACE(c.cell);
+                EXPECT_EQ(front.formula(c.cell), formulas ? QString::fromUtf8(c.formula) : QString());
+                EXPECT_DOUBLE_EQ(front.cached(c.cell), c.value);
+            }
+            if (!formulas)
+                continue;
+            // LibreOffice recalculating the book arrives at the same figures
+            const QString again = recalculated(dir, out);
+            ASSERT_FALSE(again.isEmpty());
+            xlsx::TXlsx other;
+            other.ReadBook(again);
+            other.SetSheetNo(other.SheetNo2(QStringLiteral("内訳一覧")));
+            for (const auto &r : rows) {
+                SCOPED_TRACE(r.cell);
+                EXPECT_NEAR(other.Pos(7, QString::fromLatin1(r.cell).mid(1).toInt() - 1).GetDouble(), r.value, 1e-6);
+            }
+            other.SetSheetNo(other.SheetNo2(QStringLiteral("表紙")));
+            for (const auto &c : cover) {
+                SCOPED_TRACE(c.cell);
+                const QString ref = QString::fromLatin1(c.cell);
+                EXPECT_NEAR(other.Pos(ref[0].unicode() - 'A', ref.mid(1).toInt() - 1).GetDouble(), c.value, 1e-6);
+            }
+            other.CloseBook();
+        }
+    }
 };
 
 TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
 {
     // the amount column of the list, rows 6-21 (lines, then closing rows)
-    const struct {
-        const char *cell;
-        const char *label;
-        const char *formula;  // in formula mode; "" a value
-        double value;
-    } rows[] = {
+    const std::vector<ClosingRowCase> rows = {
         {"H9", "[値　　　引]", "", -200},
         {"H10", "[工　事　計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 2800},
         {"H12", "介護保険", "TRUNC(100/100*E12/100*G12)", 100},
@@ -378,60 +433,40 @@ TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
          "-SUMIF(C6:C18,\"=[法定福利費]\",H6:H18)",
          2310},
         {"H20", "[内　　　金]", "", -300},
-        {"H21", "[御請求金額]", "", 2010},
+        {"H21", "[御請求金額]", "'内訳一覧'!H19+'内訳一覧'!H20", 2010},
     };
     // the cover's totals (row 5): links to the closing rows
-    const struct {
-        const char *cell;
-        const char *formula;
-        double value;
-    } cover[] = {
+    const std::vector<CoverCase> cover = {
         {"B5", "'内訳一覧'!H10", 2800}, {"C5", "'内訳一覧'!H14", 300},      {"D5", "'内訳一覧'!H16", 3100},
         {"E5", "'内訳一覧'!H17", 310},  {"F5", "'内訳一覧'!H17-100", 210}, {"G5", "'内訳一覧'!H19", 2310},
         {"H5", "'内訳一覧'!H20", -300}, {"B4", "'内訳一覧'!H21", 2010},
     };
-    for (const bool formulas : {true, false}) {
-        SCOPED_TRACE(formulas ? "formulas" : "values");
-        setFormat({{"FUNC_FLG", formulas ? QVariant(QStringLiteral("○")) : QVariant()}});
-        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
-        const StoredSheet list(out, QStringLiteral("内訳一覧")), front(out, QStringLiteral("表紙"));
-        xlsx::TXlsx b;
-        b.ReadBook(out);
-        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
-        for (const auto &r : rows) {
-            SCOPED_TRACE(r.cell);
-            const int row = QString::fromLatin1(r.cell).mid(1).toInt() - 1;
-            EXPECT_EQ(b.Pos(0, row).GetStr(), QStringLiteral("9999999999"));
-            EXPECT_EQ(b.Pos(2, row).GetStr(), QString::fromUtf8(r.label));
-            EXPECT_EQ(list.formula(r.cell), formulas ? QString::fromUtf8(r.formula) : QString());
-            EXPECT_DOUBLE_EQ(list.cached(r.cell), r.value);
-        }
-        b.CloseBook();
-        for (const auto &c : cover) {
-            SCOPED_TRACE(c.cell);
-            EXPECT_EQ(front.formula(c.cell), formulas ? QString::fromUtf8(c.formula) : QString());
-            EXPECT_DOUBLE_EQ(front.cached(c.cell), c.value);
-        }
-        if (!formulas)
-            continue;
-        // LibreOffice recalculating the book arrives at the same figures
-        const QString again = recalculated(dir, out);
-        ASSERT_FALSE(again.isEmpty());
-        xlsx::TXlsx other;
-        other.ReadBook(again);
-        other.SetSheetNo(other.SheetNo2(QStringLiteral("内訳一覧")));
-        for (const auto &r : rows) {
-            SCOPED_TRACE(r.cell);
-            EXPECT_NEAR(other.Pos(7, QString::fromLatin1(r.cell).mid(1).toInt() - 1).GetDouble(), r.value, 1e-6);
-        }
-        other.SetSheetNo(other.SheetNo2(QStringLiteral("表紙")));
-        for (const auto &c : cover) {
-            SCOPED_TRACE(c.cell);
-            const QString ref = QString::fromLatin1(c.cell);
-            EXPECT_NEAR(other.Pos(ref[0].unicode() - 'A', ref.mid(1).toInt() - 1).GetDouble(), c.value, 1e-6);
-        }
-        other.CloseBook();
-    }
+    expectBothModes(rows, cover);
+}
+
+// Prices with tax: the earlier invoice inside the total with tax, the tax
+// as a formula over the book's cells less the earlier tax, the amount billed
+// over the total and the advances; the cover's tax links carry their operator.
+TEST_F(ClosingInvoiceTest, PricesWithTax)
+{
+    setFormat({{"H_FUKURIHI_DTL_FLG", QVariant()}});
+    setHeader({{"TANKA_KUBUN", QStringLiteral("税込")}, {"TAX_PRINT", QStringLiteral("消費税出力")},
+               {"S_BE_NEBIKI", QVariant()}, {"S_H_FUKURIHI", 0}, {"S_KISEIKYU", -1100}, {"S_KEI_KOMI", 1900},
+               {"S_KEI_TAX", 272}, {"S_KISEIKYU_TAX", -100}, {"S_TAX", 172}, {"S_KEI", 1728}, {"UCHIKIN", -300},
+               {"SASHIHIKI", 1600}});
+    const std::vector<ClosingRowCase> rows = {
+        {"H9", "[既請求金額]", "", -1100},
+        {"H10", "[税込み合計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 1900},
+        {"H11", "[消　費　税]", "ROUNDDOWN(('内訳一覧'!H10-'内訳一覧'!H9)*10/100/(1+10/100), 0)-100", 172},
+        {"H12", "[内　　　金]", "", -300},
+        {"H13", "[御請求金額]", "'内訳一覧'!H10+'内訳一覧'!H12", 1600},
+    };
+    const std::vector<CoverCase> cover = {
+        {"D5", "'内訳一覧'!H10-'内訳一覧'!H11", 1728}, {"E5", "'内訳一覧'!H11+100", 272},
+        {"F5", "'内訳一覧'!H11", 172},                  {"G5", "'内訳一覧'!H10", 1900},
+        {"H5", "'内訳一覧'!H12", -300},                 {"B4", "'内訳一覧'!H13", 1600},
+    };
+    expectBothModes(rows, cover);
 }
 
 // The shipped template: a list of 70 lines at 20 a page prints as four
