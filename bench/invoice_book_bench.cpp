@@ -5,6 +5,12 @@
 // sheets, rows and cells (values and formulas with their cached figures),
 // in the same run. Goal: the workbook within 3x the bare write, under 5 s.
 //
+// /0 keeps the formulas, /1 turns them into values and sets the total-line
+// fonts (the heaviest final pass). The invoice carries closing lines
+// (total, tax, earlier invoice, total with tax, advances and the amount
+// billed); their share and the final pass's show in a profile of the run
+// (InvoiceBook::ClosingLines, InvoiceBook::FinalPass).
+//
 // Run: build/bench/invoice_book_bench
 
 #include "bench/bench_modules.h"
@@ -31,8 +37,9 @@ struct Bench : BenchModules {
         lookup.Master_Open();
         fb::Connection &c = m.SQLC_DB;
         c.execute(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, CUST_NAME, KEISYO, S_KEI, KEI_HASU, "
-                                 "TAX_PRINT, TANKA_KUBUN, FORMAT_ID) VALUES ('0000000001', 'B-1', '改修工事', "
-                                 "'山田工務店', '様', 1000000, '切捨て', '消費税出力', '税抜', '0000000002')"));
+                                 "TAX_PRINT, TANKA_KUBUN, FORMAT_ID, S_KEI_TAX, S_TAX, S_KISEIKYU, S_KISEIKYU_TAX, S_KEI_KOMI) "
+                                 "VALUES ('0000000001', 'B-1', '改修工事', '山田工務店', '様', 1000000, '切捨て', "
+                                 "'消費税出力', '税抜', '0000000002', 100000, 90000, -110000, -10000, 990000)"));
         BenchLines lines(c, 2, BenchLines::InvoiceLines);
         auto add = [&](const QString &parent, int level, int children, int i) {
             return lines.add(parent, level, children, i);
@@ -117,7 +124,7 @@ void BM_InvoiceWorkbook(benchmark::State &state)
     state.counters["sheets"] = sheets;
     state.counters["lines"] = b.doc->Lines().RecordCount();
 }
-BENCHMARK(BM_InvoiceWorkbook)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvoiceWorkbook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same sheets, rows and cells written straight through the layer: a
 // breakdown sheet per block, each line row copied from the detail row and
