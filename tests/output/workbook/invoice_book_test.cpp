@@ -470,24 +470,57 @@ TEST_F(ClosingInvoiceTest, PricesWithTax)
 }
 
 // The shipped template: a list of 70 lines at 20 a page prints as four
-// pages after the cover, page by page at its breaks.
+// pages after the cover, page by page at its breaks; 80 lines with their
+// closing lines as five, the amount billed on the last.
 class LongInvoiceTest : public InvoiceBookTest {
 protected:
     void Lines() override
     {
-        for (int i = 1; i <= 70; ++i)
+        for (int i = 1; i <= count; ++i)
             row(i, 0, 0, {{"KOMOKU_NAME", "'材料'"}, {"S_SU", "2"}, {"S_TANKA", "100"}, {"S_KEI", "200"}});
     }
+    void SetUp() override
+    {
+        InvoiceBookTest::SetUp();
+        setFormat({{"XLS_PATH1", QStringLiteral(QV_SAMPLE_DIR "/seikyu.xlsx")}, {"RECORD_SU2", 20},
+                   {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}});
+    }
+    // The PDF of the written book: its page count and its last page's text.
+    std::pair<int, QString> pdf()
+    {
+        const QString path = dir.filePath("out.pdf");
+        if (!xls_job::MakePdf(out, path))
+            return {0, shown.join('\n')};
+        const int pages = report::PdfPageCount(path);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(pages), QStringLiteral("-l"),
+                                              QString::number(pages), path, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return {pages, QString::fromUtf8(p.readAllStandardOutput())};
+    }
+    int count = 70;
 };
 
 TEST_F(LongInvoiceTest, ListPrintsPageByPage)
 {
-    setFormat({{"XLS_PATH1", QStringLiteral(QV_SAMPLE_DIR "/seikyu.xlsx")}, {"RECORD_SU2", 20},
-               {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}});
     ASSERT_TRUE(write()) << shown.join('\n').toStdString();
-    const QString pdf = dir.filePath("out.pdf");
-    ASSERT_TRUE(xls_job::MakePdf(out, pdf)) << shown.join('\n').toStdString();
-    EXPECT_EQ(report::PdfPageCount(pdf), 1 + 4);
+    EXPECT_EQ(pdf().first, 1 + 4);
+}
+
+class ClosedLongInvoiceTest : public LongInvoiceTest {
+protected:
+    ClosedLongInvoiceTest() { count = 80; }
+};
+
+TEST_F(ClosedLongInvoiceTest, ClosingLinesGoOntoAFifthPage)
+{
+    setHeader({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"S_KEI", 16000}, {"S_KEI_TAX", 1600}, {"S_TAX", 1600},
+               {"S_KEI_KOMI", 17600}, {"UCHIKIN", -600}, {"SASHIHIKI", 17000}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const auto [pages, last] = pdf();
+    EXPECT_EQ(pages, 1 + 5);
+    EXPECT_TRUE(last.contains(QStringLiteral("[御請求金額]"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("17,000"))) << last.toStdString();
 }
 
 }  // namespace
