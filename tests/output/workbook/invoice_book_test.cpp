@@ -47,6 +47,14 @@ public:
     }
     QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
     double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
+    // The 1-based number of the sheet's last row.
+    int lastRow() const
+    {
+        int last = 0;
+        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
+            last = std::max(last, r.node().attribute("r").as_int());
+        return last;
+    }
 
 private:
     pugi::xml_document doc_;
@@ -340,6 +348,41 @@ struct CoverCase {
     const char *formula;
     double value;
 };
+
+// One sheet per heading, 20 rows a page: each heading's sheet is filled to
+// the end of its page.
+class PageFillTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        const int counts[] = {5, 20, 23};
+        int id = 100;
+        for (int h = 0; h < 3; ++h) {
+            row(h + 1, 0, 0, {{"KOMOKU_NAME", "'見出し" + std::to_string(h + 1) + "'"},
+                              {"CHILD_COUNT", std::to_string(counts[h])}, {"S_KEI", "0"}});
+            for (int i = 0; i < counts[h]; ++i) {
+                std::map<std::string, std::string> v{{"KOMOKU_NAME", "'材料'"}, {"S_SU", "1"}, {"S_TANKA", "10"},
+                                                     {"S_KEI", "10"}};
+                row(++id, h + 1, 1, v);
+            }
+        }
+    }
+};
+
+TEST_F(PageFillTest, HeadingSheetsEndAtAPageEnd)
+{
+    setFormat({{"RECORD_SU2", 20}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    // lines plus filled rows from the detail row 6 on: 5+15, 20, 23+17
+    const struct {
+        const char *sheet;
+        int lastRow;
+    } cases[] = {{"見出し1", 25}, {"見出し2", 25}, {"見出し3", 45}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_EQ(StoredSheet(out, QString::fromUtf8(c.sheet)).lastRow(), c.lastRow);
+    }
+}
 
 // The closing lines of an invoice without tax in its prices: discount,
 // welfare cost itemised (two insurances), total, tax, earlier invoices,
