@@ -362,39 +362,21 @@ EstimateBook::CoverLink EstimateBook::cellLink(const char *var, int kin, const c
     return {var, [ref](const QString &p) { return p + ref; }, headerNumber(field)};
 }
 
-void EstimateBook::openClosingRow(const QString &label)
-{
-    CoverOverflow();
-    DETAIL_ROW_ADD();
-    Marker().PutStr(kSeparatorMarker);
-    if (!label.isNull() && Has(vKomoku_)) {
-        xlsx::XlsCell cell = At(vKomoku_);
-        cell.Attr().PutIndent(kTotalAlign);
-        cell.PutStr(label);
-    }
-}
-
-void EstimateBook::closeClosingRow()
-{
-    ++blockRows_;
-    ++job_.Y;
-}
-
 void EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
 {
-    openClosingRow(kNebikiText);
+    OpenClosingRow(kNebikiText);
     if (Has(vMKin_))
         At(vMKin_).PutDouble(headerNumber(amount));
     if (Has(vBikou_))
         At(vBikou_).PutStr(tplprint::FieldText(header(), remark));
     if (linked && Has(vMKin_))
         coverLinks({cellLink("**M_AF_NEBIKI", vMKin_, "M_AF_NEBIKI")});
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 void EstimateBook::constructionTotal()
 {
-    openClosingRow(kKojiKeiText);
+    OpenClosingRow(kKojiKeiText);
     putTotal(vMKin_, Term::Lines, "M_KOJI_KEI");
     putTotal(vYKin_, Term::Lines, "Y_KOJI_KEI");
     putClosingProfit("KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI", true);
@@ -408,14 +390,14 @@ void EstimateBook::constructionTotal()
     if (Has(vRiekiRitsu_))
         links.push_back(cellLink("**KOJI_KEI_RIEKI_RITSU", vRiekiRitsu_, "KOJI_KEI_RIEKI_RITSU"));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 // A total of the closing lines with its profit and its four cover links.
 void EstimateBook::sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
                           bool checked)
 {
-    openClosingRow(label);
+    OpenClosingRow(label);
     putTotal(vMKin_, term, fields[0]);
     putTotal(vYKin_, term, fields[1]);
     putClosingProfit(fields[2], fields[3], checked);
@@ -427,14 +409,14 @@ void EstimateBook::sumRow(const QString &label, Term term, const char *const fie
             links.push_back(cellLink(vars[i], cols[i], cached[i]));
     coverLinks(links);
     closingAt_ = {book_.SheetNo(), Row1()};
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 // A plain amount row: the non-taxable part or the tax.
 void EstimateBook::plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
                             const char *yVar, bool taxExclusiveLinks)
 {
-    openClosingRow(label);
+    OpenClosingRow(label);
     for (const int kin : {vMKin_, vYKin_})
         if (Has(kin)) {
             xlsx::XlsCell cell = At(kin);
@@ -475,7 +457,7 @@ void EstimateBook::plainRow(const QString &label, const char *mField, const char
         }
     }
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 void EstimateBook::ClosingLines(bool taxIncluded)
@@ -534,14 +516,10 @@ void EstimateBook::WelfareSection()
 {
     static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
     const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
-    auto blank = [&] {
-        openClosingRow(QString());
-        closeClosingRow();
-    };
     mWelfare_.clear();
     yWelfare_.clear();
     if (itemised) {
-        blank();
+        BlankClosingRow();
         for (const char *key : keys) {
             const QByteArray k(key);
             if (headerMoney(("M_H_FUKURIHI_" + k).constData()).isZero() &&
@@ -550,7 +528,7 @@ void EstimateBook::WelfareSection()
             insuranceLine(k);
         }
     }
-    openClosingRow(kFukurihiText);
+    OpenClosingRow(kFukurihiText);
     for (const bool budget : {false, true}) {
         const int kin = budget ? vYKin_ : vMKin_;
         const QString &list = budget ? yWelfare_ : mWelfare_;
@@ -568,9 +546,9 @@ void EstimateBook::WelfareSection()
     if (Has(vYKin_))
         links.push_back(cellLink("**Y_H_FUKURIHI", vYKin_, "Y_H_FUKURIHI"));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
     if (itemised)
-        blank();
+        BlankClosingRow();
 }
 
 void EstimateBook::insuranceLine(const QByteArray &key)
@@ -581,7 +559,7 @@ void EstimateBook::insuranceLine(const QByteArray &key)
     const QByteArray mField = field("M_H_FUKURIHI_", ""), yField = field("Y_H_FUKURIHI_", "");
     const int r = Row1();
 
-    openClosingRow(QString());
+    OpenClosingRow(QString());
     if (Has(vKomoku_))
         At(vKomoku_).PutStr(tplprint::FieldText(header(), field("", "_STR").constData()));
     if (Has(vKikaku_) && ratio != Money::fromInt(100))
@@ -623,31 +601,13 @@ void EstimateBook::insuranceLine(const QByteArray &key)
     if (Has(vYKin_))
         links.push_back(cellLink(("**" + yField).constData(), vYKin_, yField.constData()));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 
 void EstimateBook::blockEnd(bool topLevel)
 {
-    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
-    if (topLevel && notKaipage == QStringLiteral("○") && kind() == Sheet::Breakdown) {
-        // the list stops one row short of a page: the next block's
-        // separator ends the page and its heading begins the next
-        const int perPage = BreakdownLinesPerPage();
-        const int r = job_.Y % perPage;
-        if (r > 0)
-            for (int n = perPage - r - 1; n > 0; --n)
-                FillRow();
-    }
-    if (notKaipage.isEmpty() && kind() == Sheet::Breakdown) {
-        int c = blockRows_;
-        if (FormatOn("DTL_ON_HYOSHI_FLG") && CurrentSheet() == kListSheet)
-            c -= CoverLinesPerPage();  // the rows that went to the cover
-        const int perPage = LinesPerPage();
-        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
-        for (int i = 0; i < n; ++i)
-            FillRow();
-    }
+    FillBlockEnd(topLevel);
     if (headingData_)
         blockTotalLink(*headingData_);
 }
@@ -928,13 +888,7 @@ void EstimateBook::FinalPass()
     const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
 
     // The list ends at the end of a page.
-    if (CurrentSheet() != kCover && continuous && kind() == Sheet::Breakdown) {
-        const int perPage = BreakdownLinesPerPage();
-        const int r = job_.Y % perPage;
-        if (r > 0)
-            for (int n = perPage - r; n > 0; --n)
-                FillRow();
-    }
+    FillListEnd();
 
     // The rows of the selected sheet below DSR up to the first unmarked one.
     auto scan = [&](const std::function<void(int row, const QString &marker)> &each) {

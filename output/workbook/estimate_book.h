@@ -73,8 +73,6 @@ protected:
     void putClosingProfit(const char *rateField, const char *profitField, bool checked);
     void coverLinks(const std::vector<CoverLink> &links);
     CoverLink cellLink(const char *var, int kin, const char *field) const;
-    void openClosingRow(const QString &label);  // a null label: none written
-    void closeClosingRow();
     void discountRow(const char *amount, const char *remark, bool linked);
     void constructionTotal();
     void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
@@ -104,8 +102,6 @@ protected:
 
     // The estimate amount cell of the last ordinary or subtotal line.
     QString prevRef_;
-    // Lines of the block, raised by each closing line.
-    int blockRows_ = 0;
     QString keiHasu_;
     const TMitsumoriTreeData *headingData_ = nullptr;
 

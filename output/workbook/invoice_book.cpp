@@ -205,35 +205,12 @@ void InvoiceBook::Blocks()
     }
 
     // The list ends at the end of a page.
-    if (CurrentSheet() != kCover && continuous && kind() == Sheet::Breakdown) {
-        const int r = job_.Y % BreakdownLinesPerPage();
-        if (r > 0)
-            for (int n = BreakdownLinesPerPage() - r; n > 0; --n)
-                FillRow();
-    }
+    FillListEnd();
 }
 
 void InvoiceBook::blockEnd(bool topLevel, const TSeikyuTreeData *h)
 {
-    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
-    if (topLevel && notKaipage == QStringLiteral("○") && kind() == Sheet::Breakdown) {
-        // one row short of a page: the next block's separator ends the page
-        // and its heading begins the next
-        const int perPage = BreakdownLinesPerPage();
-        const int r = job_.Y % perPage;
-        if (r > 0)
-            for (int n = perPage - r - 1; n > 0; --n)
-                FillRow();
-    }
-    if (notKaipage.isEmpty() && kind() == Sheet::Breakdown) {
-        int c = blockRows_;
-        if (FormatOn("DTL_ON_HYOSHI_FLG") && CurrentSheet() == kListSheet)
-            c -= CoverLinesPerPage();  // the rows that went to the cover
-        const int perPage = LinesPerPage();
-        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
-        for (int i = 0; i < n; ++i)
-            FillRow();
-    }
+    FillBlockEnd(topLevel);
     if (!h)
         return;
     // The heading's row, written by an earlier block: its amount (or unit
@@ -462,30 +439,6 @@ double InvoiceBook::headerNumber(const char *field) const
     return headerMoney(field).toDouble();
 }
 
-void InvoiceBook::openClosingRow(const QString &label)
-{
-    CoverOverflow();
-    DETAIL_ROW_ADD();
-    Marker().PutStr(kSeparatorMarker);
-    if (!label.isNull() && Has(vKomoku_)) {
-        xlsx::XlsCell cell = At(vKomoku_);
-        cell.Attr().PutPosHorz(kTotalAlign);
-        cell.PutStr(label);
-    }
-}
-
-void InvoiceBook::closeClosingRow()
-{
-    ++blockRows_;
-    ++job_.Y;
-}
-
-void InvoiceBook::blankRow()
-{
-    openClosingRow(QString());
-    closeClosingRow();
-}
-
 void InvoiceBook::closingValue(double value, qint64 color)
 {
     if (!Has(vKin_))
@@ -602,28 +555,28 @@ void InvoiceBook::ClosingLines()
     komiSheet_ = -1;
 
     auto discount = [&](const char *amount, const char *remark, bool linked) {
-        openClosingRow(kNebikiText);
+        OpenClosingRow(kNebikiText);
         closingValue(headerNumber(amount));
         closingRemark(remark);
         if (linked)
             coverLinks({link("**S_AF_NEBIKI", "S_AF_NEBIKI")});
-        closeClosingRow();
+        CloseClosingRow();
     };
     auto plain = [&](const QString &label, const char *field, const char *var) {
-        openClosingRow(label);
+        OpenClosingRow(label);
         closingValue(headerNumber(field), kPlainColor);
         coverLinks({link(var, field)});
-        closeClosingRow();
+        CloseClosingRow();
     };
     auto previous = [&] {
-        openClosingRow(kKiseikyuText);
+        OpenClosingRow(kKiseikyuText);
         closingValue(headerNumber("S_KISEIKYU"));
         closingRemark("S_KISEIKYU_TEKIYO");
         coverLinks({link("**S_KISEIKYU", "S_KISEIKYU")});
-        closeClosingRow();
+        CloseClosingRow();
     };
     auto komi = [&](const QString &formula) {
-        openClosingRow(kKomiText);
+        OpenClosingRow(kKomiText);
         closingFormula(formula, headerNumber("S_KEI_KOMI"));
         std::vector<CoverLink> links{link("**S_KEI_KOMI", "S_KEI_KOMI")};
         if (!advances)
@@ -631,7 +584,7 @@ void InvoiceBook::ClosingLines()
         coverLinks(links);
         komiRow_ = Row1();
         komiSheet_ = book_.SheetNo();
-        closeClosingRow();
+        CloseClosingRow();
     };
 
     if (taxIncluded) {
@@ -646,7 +599,7 @@ void InvoiceBook::ClosingLines()
         if (!headerMoney("S_HIKAZEI").isZero())
             plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
         if (!headerNull("S_TAX")) {
-            openClosingRow(kTaxText);
+            OpenClosingRow(kTaxText);
             closingValue(headerNumber("S_TAX"), kPlainColor);
             const Money earlier = headerMoney("S_KISEIKYU_TAX");
             std::vector<CoverLink> links{link("**S_TAX", "S_TAX")};
@@ -668,7 +621,7 @@ void InvoiceBook::ClosingLines()
                                  headerNumber("S_KEI")});
             }
             coverLinks(links);
-            closeClosingRow();
+            CloseClosingRow();
         }
     } else {
         if (!headerNull("S_BE_NEBIKI"))
@@ -676,22 +629,22 @@ void InvoiceBook::ClosingLines()
         if (welfare)
             welfareSection();
         if (!headerNull("S_KEI")) {
-            openClosingRow(kGokeiText);
+            OpenClosingRow(kGokeiText);
             closingFormula(welfare ? labelTotal(false) : linesTotal(), headerNumber("S_KEI"));
             coverLinks({link("**S_KEI", "S_KEI")});
-            closeClosingRow();
+            CloseClosingRow();
         }
         if (!headerMoney("S_HIKAZEI").isZero())
             plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
         if (!headerNull("S_TAX")) {
-            openClosingRow(kTaxText);
+            OpenClosingRow(kTaxText);
             closingValue(headerNumber("S_KEI_TAX"), kPlainColor);
             const Money earlier = headerMoney("S_KISEIKYU_TAX");
             coverLinks({link("**S_KEI_TAX", "S_KEI_TAX"),
                         {"**S_TAX",
                          [earlier](const QString &ref) { return earlier.isZero() ? ref : ref + signedText(earlier); },
                          headerNumber("S_TAX")}});
-            closeClosingRow();
+            CloseClosingRow();
         }
         if (!headerNull("S_AF_NEBIKI"))
             discount("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO", true);
@@ -702,14 +655,14 @@ void InvoiceBook::ClosingLines()
     }
 
     if (advances) {
-        openClosingRow(kUchikinText);
+        OpenClosingRow(kUchikinText);
         closingValue(headerNumber("UCHIKIN"));
         coverLinks({link("**UCHIKIN", "UCHIKIN")});
-        closeClosingRow();
-        openClosingRow(kSeikyuText);
+        CloseClosingRow();
+        OpenClosingRow(kSeikyuText);
         closingValue(headerNumber("SASHIHIKI"), kPlainColor);
         coverLinks({link("**S_TOTAL", "SASHIHIKI")});
-        closeClosingRow();
+        CloseClosingRow();
     }
 }
 
@@ -718,19 +671,19 @@ void InvoiceBook::welfareSection()
     static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
     const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
 
-    openClosingRow(kKojiKeiText);
+    OpenClosingRow(kKojiKeiText);
     closingFormula(linesTotal(), headerNumber("S_KOJI_KEI"));
     coverLinks({link("**S_KOJI_KEI", "S_KOJI_KEI")});
-    closeClosingRow();
+    CloseClosingRow();
 
     welfareRefs_.clear();
     if (itemised) {
-        blankRow();
+        BlankClosingRow();
         for (const char *key : keys)
             if (!headerMoney(("S_H_FUKURIHI_" + QByteArray(key)).constData()).isZero())
                 insuranceLine(key);
     }
-    openClosingRow(kFukurihiText);
+    OpenClosingRow(kFukurihiText);
     if (Has(vKin_)) {
         xlsx::XlsCell cell = At(vKin_);
         if (welfareRefs_.isEmpty())
@@ -739,9 +692,9 @@ void InvoiceBook::welfareSection()
             cell.PutFunc(welfareRefs_, headerNumber("S_H_FUKURIHI"));
     }
     coverLinks({link("**S_H_FUKURIHI", "S_H_FUKURIHI")});
-    closeClosingRow();
+    CloseClosingRow();
     if (itemised)
-        blankRow();
+        BlankClosingRow();
 }
 
 void InvoiceBook::insuranceLine(const QByteArray &key)
@@ -752,7 +705,7 @@ void InvoiceBook::insuranceLine(const QByteArray &key)
     const Money rate = headerMoney(rateField.constData());
     const double amount = headerNumber(amountField.constData());
 
-    openClosingRow(QString());
+    OpenClosingRow(QString());
     const int r = Row1();
     if (Has(vKomoku_))
         At(vKomoku_).PutStr(tplprint::FieldText(header(), (key + "_STR").constData()));
@@ -782,7 +735,7 @@ void InvoiceBook::insuranceLine(const QByteArray &key)
         welfareRefs_ += CellRef(vKin_, r);
     }
     coverLinks({link(("**" + amountField).constData(), amountField.constData())});
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 // ---- Final pass ----

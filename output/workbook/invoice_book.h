@@ -61,9 +61,6 @@ protected:
     bool headerNull(const char *field) const;
     Money headerMoney(const char *field) const;
     double headerNumber(const char *field) const;
-    void openClosingRow(const QString &label);  // a null label: none written
-    void closeClosingRow();
-    void blankRow();
     // The amount of the current closing row: a value in `color` (none: the
     // row's own), or a formula in the link colour (a value when the formula
     // is empty).
@@ -113,8 +110,6 @@ protected:
     QString prevRef_;
     int prevBlock_ = -1;
     int block_ = 0;
-    // Rows written for the block, raised by each closing line.
-    int blockRows_ = 0;
 
     int vNo_, vKomoku_, vKikaku_, vSu_, vTani_, vTanka_, vKin_, vBikou_, vTaxFlg_, vTeika_, vNebiki_, vRoumuhi_,
         vMemo_;

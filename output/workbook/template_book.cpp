@@ -31,6 +31,7 @@ namespace {
 // The workbook layer's horizontal positions that stand for the plain item
 // text and the centred label of subtotal, total and closing rows.
 constexpr int kItemAlign = 21;
+constexpr int kTotalAlign = 22;
 
 constexpr int kSheetNameChars = 31;
 
@@ -522,6 +523,63 @@ QString TemplateBook::RangeSum(int kin, int start, Sheet startSheet, bool lessSu
     if (Row0() >= start)
         return part(QString(), start, Row0());
     return {};
+}
+
+void TemplateBook::OpenClosingRow(const QString &label)
+{
+    CoverOverflow();
+    DETAIL_ROW_ADD();
+    Marker().PutStr(kSeparatorMarker);
+    const int komoku = Col(komokuVar_);
+    if (!label.isNull() && komoku >= 0) {
+        xlsx::XlsCell cell = book_.Pos(komoku, Row0());
+        cell.Attr().PutPosHorz(kTotalAlign);
+        cell.PutStr(label);
+    }
+}
+
+void TemplateBook::CloseClosingRow()
+{
+    ++blockRows_;
+    ++job_.Y;
+}
+
+void TemplateBook::BlankClosingRow()
+{
+    OpenClosingRow(QString());
+    CloseClosingRow();
+}
+
+void TemplateBook::FillBlockEnd(bool topLevel)
+{
+    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
+    if (topLevel && notKaipage == QStringLiteral("○") && kind_ == Sheet::Breakdown) {
+        const int perPage = BreakdownLinesPerPage();
+        const int r = job_.Y % perPage;
+        if (r > 0)
+            for (int n = perPage - r - 1; n > 0; --n)
+                FillRow();
+    }
+    if (notKaipage.isEmpty() && kind_ == Sheet::Breakdown) {
+        int c = blockRows_;
+        if (FormatOn("DTL_ON_HYOSHI_FLG") && currentSheet_ == kListSheet)
+            c -= CoverLinesPerPage();  // the rows that went to the cover
+        const int perPage = linesPerPage_;
+        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
+        for (int i = 0; i < n; ++i)
+            FillRow();
+    }
+}
+
+void TemplateBook::FillListEnd()
+{
+    if (currentSheet_ == kCover || !FormatOn("DTL_NOT_KAIPAGE_FLG") || kind_ != Sheet::Breakdown)
+        return;
+    const int perPage = BreakdownLinesPerPage();
+    const int r = job_.Y % perPage;
+    if (r > 0)
+        for (int n = perPage - r; n > 0; --n)
+            FillRow();
 }
 
 void TemplateBook::FillRow()

@@ -197,6 +197,24 @@ public:
     // Empty when no row lies in the range.
     QString RangeSum(int kin, int start, Sheet startSheet, bool lessSubtotals);
 
+    // ---- Closing rows and page filling ----
+    // A closing row: on a full cover on to a breakdown sheet, a fresh row,
+    // the closing marker and the label at the totals' position (a null
+    // label: none).
+    void OpenClosingRow(const QString &label);
+    // The row counted in blockRows_, Y on the next one.
+    void CloseClosingRow();
+    void BlankClosingRow();
+    // The end of a block: after the top-level block on the list sheet, the
+    // page filled to one row short of its end (the next block's separator
+    // ends it); with a sheet per heading, the block's sheet filled to the
+    // end of its last page (the rows that went to the cover not counted).
+    void FillBlockEnd(bool topLevel);
+    // After the last block: the list sheet filled to the end of its page.
+    void FillListEnd();
+    // Rows written for the block: its lines, raised by each closing row.
+    int blockRows_ = 0;
+
     Sheet syokeiSheet_ = Sheet::Cover;
     Sheet gokeiSheet_ = Sheet::Cover;
     int sectionRow_ = 0;
