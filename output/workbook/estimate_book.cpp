@@ -3,6 +3,7 @@
 #include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "output/print/estimate_print.h"
+#include "output/workbook/book_formulas.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -11,10 +12,10 @@
 
 namespace tplbook {
 
+using namespace fx;
+
 namespace {
 
-const QString kSyokeiLabel = QStringLiteral("\"=[小　　　計]\"");
-const QString kGokeiLabel = QStringLiteral("\"=[合　　　計]\"");
 // The workbook layer's horizontal position of a subtotal or total label.
 constexpr int kTotalAlign = 22;
 
@@ -27,50 +28,6 @@ const char *const kDetail[] = {"**NO",           "**KOMOKU",         "**KIKAKU",
 const char *const kLettered[] = {"**KOMOKU",      "**M_SU",    "**M_TANKA",       "**M_KINGAKU", "**Y_SU",
                                  "**Y_TANKA",     "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI",     "**TAX_FLG",
                                  "**TEIKA",       "**NEBIKI_RITSU", "**SHIKIRI_RITSU"};
-
-bool isPercent(const QString &tani)
-{
-    return tani == QStringLiteral("%") || tani == QStringLiteral("％");
-}
-
-// Rounding of a whole-number result by a rounding word: down, up, nearest.
-QString roundWhole(const QString &mode, const QString &body)
-{
-    if (mode == QStringLiteral("切捨て"))
-        return QStringLiteral("TRUNC(%1)").arg(body);
-    if (mode == QStringLiteral("切上げ"))
-        return QStringLiteral("ROUNDUP(%1,0)").arg(body);
-    return QStringLiteral("ROUND(%1,0)").arg(body);
-}
-
-QString roundDigits(const QString &mode, const QString &body, int digits)
-{
-    const QString fn = mode == QStringLiteral("切捨て")   ? QStringLiteral("ROUNDDOWN")
-                       : mode == QStringLiteral("切上げ") ? QStringLiteral("ROUNDUP")
-                                                           : QStringLiteral("ROUND");
-    return QStringLiteral("%1(%2,%3)").arg(fn, body).arg(digits);
-}
-
-QString roundUnit(const QString &mode, const QString &body, const QString &unit)
-{
-    if (mode == QStringLiteral("切捨て"))
-        return QStringLiteral("TRUNC(%1/%2)*%2").arg(body, unit);
-    if (mode == QStringLiteral("切上げ"))
-        return QStringLiteral("ROUNDUP(%1/%2,0)*%2").arg(body, unit);
-    return QStringLiteral("ROUND(%1/%2,0)*%2").arg(body, unit);
-}
-
-QString range(const QString &prefix, const QString &letters, int from, int to)
-{
-    return prefix + letters + QString::number(from) + u':' + letters + QString::number(to);
-}
-
-// The rows from..to of one sheet with the subtotal rows taken out.
-QString sumLessSubtotals(const QString &prefix, const QString &l, const QString &k, int from, int to)
-{
-    const QString amounts = range(prefix, l, from, to);
-    return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)").arg(amounts, range(prefix, k, from, to), kSyokeiLabel);
-}
 
 QVariant numberOf(const ds::Field *f)
 {
@@ -204,6 +161,9 @@ void EstimateBook::Blocks()
     const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
     const bool unitPriceOnly = !tplprint::FieldIsNull(header(), "TANKA_M_FLG");
     const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
+    const BlockRows rows(
+        d, BlockFilter(yFlg, true, QString()),
+        [yFlg](const QString &parent) { return BlockFilter(yFlg, false, parent); }, "P_M_LINK_ID");
 
     for (const int entry : blocks) {
         const PVirtualNode node = order[size_t(entry)];
@@ -219,15 +179,13 @@ void EstimateBook::Blocks()
             heading.name = p.R_KOMOKU_NAME;
             heading.spec = p.R_SHIYO;
         }
-        d.SetFilter(BlockFilter(yFlg, topLevel, t.Data(node).R_P_M_LINK_ID));
-        d.SetFiltered(true);
-        blockRows_ = d.RecordCount();
+        const std::vector<int> &records = topLevel ? rows.Top() : rows.Of(t.Data(node).R_P_M_LINK_ID);
+        blockRows_ = int(records.size());
 
         if (kind() == Sheet::Breakdown) {
             UCHIWAKE_SET();
             UCHIWAKE_SHEET_ADD();
         }
-        d.First();
 
         // Opening rows: on the continuous list a separator below the earlier
         // blocks and the heading's row.
@@ -249,28 +207,15 @@ void EstimateBook::Blocks()
                 At(vKikaku_).PutStr(heading.spec);
             ++job_.Y;
         }
-        job_.SYOKEI_S_ROW = job_.GOKEI_S_ROW = sectionRow_ = levelRow_ = Row1();
-        syokeiSheet_ = gokeiSheet_ = sectionSheet_ = levelSheet_ = kind();
+        StartRanges();
 
-        for (int i = 0; i < blockRows_; ++i) {
-            const int coverEnd = job_.DSR + LinesPerPage();
-            if (CoverOverflow()) {
-                // range starts below the cover's last row go to the new sheet
-                auto move = [&](int &row, Sheet &sheet) {
-                    if (row > coverEnd) {
-                        row = job_.DSR + 1;
-                        sheet = Sheet::Breakdown;
-                    }
-                };
-                move(job_.SYOKEI_S_ROW, syokeiSheet_);
-                move(sectionRow_, sectionSheet_);
-                move(levelRow_, levelSheet_);
-            }
+        for (const int record : records) {
+            LineOverflow();
             DETAIL_ROW_ADD();
             if (kind() == Sheet::Breakdown)
                 UCHIWAKE_SET();
+            d.SetRecNo(record);
             lineRow();
-            d.Next();
             ++job_.Y;
         }
 
@@ -321,8 +266,8 @@ double EstimateBook::headerNumber(const char *field) const
 
 QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int from, int to) const
 {
-    const QString x = range(prefix, Letters(kin), from, to);
-    const QString k = range(prefix, Letters(vKomoku_), from, to);
+    const QString x = Range(prefix, Letters(kin), from, to);
+    const QString k = Range(prefix, Letters(vKomoku_), from, to);
     auto sumif = [&](const QString &label) { return QStringLiteral("SUMIF(%1,%2,%3)").arg(k, criterion(label), x); };
     if (term == Term::LabelSum)
         return sumif(kKojiKeiText) + u'+' + sumif(kFukurihiText);
@@ -417,39 +362,21 @@ EstimateBook::CoverLink EstimateBook::cellLink(const char *var, int kin, const c
     return {var, [ref](const QString &p) { return p + ref; }, headerNumber(field)};
 }
 
-void EstimateBook::openClosingRow(const QString &label)
-{
-    CoverOverflow();
-    DETAIL_ROW_ADD();
-    Marker().PutStr(kSeparatorMarker);
-    if (!label.isNull() && Has(vKomoku_)) {
-        xlsx::XlsCell cell = At(vKomoku_);
-        cell.Attr().PutIndent(kTotalAlign);
-        cell.PutStr(label);
-    }
-}
-
-void EstimateBook::closeClosingRow()
-{
-    ++blockRows_;
-    ++job_.Y;
-}
-
 void EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
 {
-    openClosingRow(kNebikiText);
+    OpenClosingRow(kNebikiText);
     if (Has(vMKin_))
         At(vMKin_).PutDouble(headerNumber(amount));
     if (Has(vBikou_))
         At(vBikou_).PutStr(tplprint::FieldText(header(), remark));
     if (linked && Has(vMKin_))
         coverLinks({cellLink("**M_AF_NEBIKI", vMKin_, "M_AF_NEBIKI")});
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 void EstimateBook::constructionTotal()
 {
-    openClosingRow(kKojiKeiText);
+    OpenClosingRow(kKojiKeiText);
     putTotal(vMKin_, Term::Lines, "M_KOJI_KEI");
     putTotal(vYKin_, Term::Lines, "Y_KOJI_KEI");
     putClosingProfit("KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI", true);
@@ -463,14 +390,14 @@ void EstimateBook::constructionTotal()
     if (Has(vRiekiRitsu_))
         links.push_back(cellLink("**KOJI_KEI_RIEKI_RITSU", vRiekiRitsu_, "KOJI_KEI_RIEKI_RITSU"));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 // A total of the closing lines with its profit and its four cover links.
 void EstimateBook::sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
                           bool checked)
 {
-    openClosingRow(label);
+    OpenClosingRow(label);
     putTotal(vMKin_, term, fields[0]);
     putTotal(vYKin_, term, fields[1]);
     putClosingProfit(fields[2], fields[3], checked);
@@ -482,14 +409,14 @@ void EstimateBook::sumRow(const QString &label, Term term, const char *const fie
             links.push_back(cellLink(vars[i], cols[i], cached[i]));
     coverLinks(links);
     closingAt_ = {book_.SheetNo(), Row1()};
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 // A plain amount row: the non-taxable part or the tax.
 void EstimateBook::plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
                             const char *yVar, bool taxExclusiveLinks)
 {
-    openClosingRow(label);
+    OpenClosingRow(label);
     for (const int kin : {vMKin_, vYKin_})
         if (Has(kin)) {
             xlsx::XlsCell cell = At(kin);
@@ -530,7 +457,7 @@ void EstimateBook::plainRow(const QString &label, const char *mField, const char
         }
     }
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 void EstimateBook::ClosingLines(bool taxIncluded)
@@ -589,14 +516,10 @@ void EstimateBook::WelfareSection()
 {
     static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
     const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
-    auto blank = [&] {
-        openClosingRow(QString());
-        closeClosingRow();
-    };
     mWelfare_.clear();
     yWelfare_.clear();
     if (itemised) {
-        blank();
+        BlankClosingRow();
         for (const char *key : keys) {
             const QByteArray k(key);
             if (headerMoney(("M_H_FUKURIHI_" + k).constData()).isZero() &&
@@ -605,7 +528,7 @@ void EstimateBook::WelfareSection()
             insuranceLine(k);
         }
     }
-    openClosingRow(kFukurihiText);
+    OpenClosingRow(kFukurihiText);
     for (const bool budget : {false, true}) {
         const int kin = budget ? vYKin_ : vMKin_;
         const QString &list = budget ? yWelfare_ : mWelfare_;
@@ -623,9 +546,9 @@ void EstimateBook::WelfareSection()
     if (Has(vYKin_))
         links.push_back(cellLink("**Y_H_FUKURIHI", vYKin_, "Y_H_FUKURIHI"));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
     if (itemised)
-        blank();
+        BlankClosingRow();
 }
 
 void EstimateBook::insuranceLine(const QByteArray &key)
@@ -636,7 +559,7 @@ void EstimateBook::insuranceLine(const QByteArray &key)
     const QByteArray mField = field("M_H_FUKURIHI_", ""), yField = field("Y_H_FUKURIHI_", "");
     const int r = Row1();
 
-    openClosingRow(QString());
+    OpenClosingRow(QString());
     if (Has(vKomoku_))
         At(vKomoku_).PutStr(tplprint::FieldText(header(), field("", "_STR").constData()));
     if (Has(vKikaku_) && ratio != Money::fromInt(100))
@@ -660,7 +583,7 @@ void EstimateBook::insuranceLine(const QByteArray &key)
         const double amount = headerNumber((budget ? yField : mField).constData());
         if (Has(su) && Has(tanka))
             putFormula(kin,
-                       roundWhole(keiHasu_, ratio.toShortString() + QStringLiteral("/100*") + CellRef(su, r) +
+                       RoundWhole(keiHasu_, ratio.toShortString() + QStringLiteral("/100*") + CellRef(su, r) +
                                                 QStringLiteral("/100*") + CellRef(tanka, r)),
                        amount);
         else
@@ -678,31 +601,13 @@ void EstimateBook::insuranceLine(const QByteArray &key)
     if (Has(vYKin_))
         links.push_back(cellLink(("**" + yField).constData(), vYKin_, yField.constData()));
     coverLinks(links);
-    closeClosingRow();
+    CloseClosingRow();
 }
 
 
 void EstimateBook::blockEnd(bool topLevel)
 {
-    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
-    if (topLevel && notKaipage == QStringLiteral("○") && kind() == Sheet::Breakdown) {
-        // the list stops one row short of a page: the next block's
-        // separator ends the page and its heading begins the next
-        const int perPage = BreakdownLinesPerPage();
-        const int r = job_.Y % perPage;
-        if (r > 0)
-            for (int n = perPage - r - 1; n > 0; --n)
-                FillRow();
-    }
-    if (notKaipage.isEmpty() && kind() == Sheet::Breakdown) {
-        int c = blockRows_;
-        if (FormatOn("DTL_ON_HYOSHI_FLG") && CurrentSheet() == kListSheet)
-            c -= CoverLinesPerPage();  // the rows that went to the cover
-        const int perPage = LinesPerPage();
-        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
-        for (int i = 0; i < n; ++i)
-            FillRow();
-    }
+    FillBlockEnd(topLevel);
     if (headingData_)
         blockTotalLink(*headingData_);
 }
@@ -711,16 +616,15 @@ void EstimateBook::blockTotalLink(const TMitsumoriTreeData &h)
 {
     // The heading's row was written by an earlier block: its amount (or
     // unit price) becomes the total of this block's rows.
-    const auto at = rowOf_.constFind(h.R_M_LINK_ID);
-    if (at != rowOf_.constEnd()) {
+    if (const RowAt *at = RowOf(h.R_M_LINK_ID)) {
         const QString n = xlsx::SheetPrefix(CurrentSheet());
         const int g = job_.GOKEI_S_ROW, e = Row0();
         const QString k = Letters(vKomoku_);
         auto total = [&](int kin) {
             const QString l = Letters(kin);
-            const QString amounts = range(n, l, g, e);
-            const QString labels = range(n, k, g, e);
-            return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(amounts, labels, kSyokeiLabel, kGokeiLabel);
+            const QString amounts = Range(n, l, g, e);
+            const QString labels = Range(n, k, g, e);
+            return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(amounts, labels, kSyokeiCriterion, kGokeiCriterion);
         };
         const QString sheet = book_.SheetName2(at->sheet);
         book_.SetSheetNo(at->sheet);
@@ -748,23 +652,6 @@ void EstimateBook::blockTotalLink(const TMitsumoriTreeData &h)
 
 // ---- Line rows ----
 
-void EstimateBook::putFormula(int var, const QString &formula, const QVariant &cached)
-{
-    xlsx::XlsCell cell = At(var);
-    cell.Attr().PutFontColor(linkColor_);
-    cell.PutFunc(formula, cached);
-}
-
-void EstimateBook::putNumber(int var, const QVariant &value)
-{
-    xlsx::XlsCell cell = At(var);
-    cell.Attr().PutFontColor(kResetColor);
-    if (value.isNull())
-        cell.PutValue(QVariant());
-    else
-        cell.PutDouble(value.toDouble());
-}
-
 void EstimateBook::lineRow()
 {
     const LineFields &f = *f_;
@@ -776,8 +663,7 @@ void EstimateBook::lineRow()
 
     const QString linkId = LF::text(f.M_LINK_ID);
     Marker().PutStr(linkId);
-    if (!rowOf_.contains(linkId))
-        rowOf_.insert(linkId, {book_.SheetNo(), Row0()});
+    RememberRow(linkId);
 
     auto text = [&](int var, const ds::Field *field) {
         if (Has(var))
@@ -838,16 +724,7 @@ void EstimateBook::lineRow()
     text(vMemo_, f.MEMO);
     text(vSyukei_, f.SYUKEI_NAME);
 
-    // The range starts after this row; a row that ends the cover puts them
-    // on the next sheet's first row.
-    const Sheet next = OnCover() && CoverLinesPerPage() <= job_.Y + 1 ? Sheet::Breakdown : kind();
-    if (subtotal) {
-        job_.SYOKEI_S_ROW = sectionRow_ = r + 1;
-        syokeiSheet_ = sectionSheet_ = next;
-    } else if (total || expense) {
-        sectionRow_ = levelRow_ = r + 1;
-        sectionSheet_ = levelSheet_ = next;
-    }
+    RestartRanges(subtotal, total || expense);
     if (!total && !expense && Has(vMKin_))
         prevRef_ = (OnCover() ? xlsx::SheetPrefix(kCover) : QString()) + CellRef(vMKin_, r);
 }
@@ -863,7 +740,7 @@ void EstimateBook::unitPrice(bool budget)
     const ds::Field *value = budget ? f.Y_TANKA : f.M_TANKA;
     const ds::Field *rate = budget ? f.SHIKIRI_RITSU : f.NEBIKI_RITSU;
     const int r = Row1();
-    const bool percent = isPercent(LF::text(f.TANI));
+    const bool percent = IsPercent(LF::text(f.TANI));
     const QString &keiHasu = keiHasu_;
 
     if (LF::text(f.TENKI_KUBUN) == QStringLiteral("金額") && LF::count(f.CHILD_COUNT) > 0) {
@@ -877,7 +754,7 @@ void EstimateBook::unitPrice(bool budget)
             body += QStringLiteral("*100");
         const int digits = LF::null(f.TANKA_MARUME) ? 0 : f.TANKA_MARUME->AsInteger();
         putFormula(tanka,
-                   QStringLiteral("IF(AND(%1<>0,%1<>1),%2,\"\")").arg(s, roundDigits(keiHasu, body, digits)),
+                   QStringLiteral("IF(AND(%1<>0,%1<>1),%2,\"\")").arg(s, RoundDigits(keiHasu, body, digits)),
                    numberOf(value));
         return;
     }
@@ -886,7 +763,7 @@ void EstimateBook::unitPrice(bool budget)
         return;
     if (Has(vTeika_) && Has(rateVar) && !LF::null(f.TEIKA) && !LF::null(rate))
         putFormula(tanka,
-                   roundWhole(keiHasu, CellRef(vTeika_, r) + u'*' + CellRef(rateVar, r) + QStringLiteral("/100")),
+                   RoundWhole(keiHasu, CellRef(vTeika_, r) + u'*' + CellRef(rateVar, r) + QStringLiteral("/100")),
                    numberOf(value));
     else
         putNumber(tanka, numberOf(value));
@@ -908,9 +785,9 @@ void EstimateBook::ordinaryAmount(bool budget)
         (childless || LF::text(f.TENKI_KUBUN) == QStringLiteral("単価"))) {
         const int r = Row1();
         QString body = CellRef(suVar, r) + u'*' + CellRef(tanka, r);
-        if (isPercent(LF::text(f.TANI)))
+        if (IsPercent(LF::text(f.TANI)))
             body += QStringLiteral("/100");
-        putFormula(kin, roundWhole(keiHasu_, body), numberOf(kei));
+        putFormula(kin, RoundWhole(keiHasu_, body), numberOf(kei));
     } else {
         putNumber(kin, numberOf(kei));
     }
@@ -946,26 +823,9 @@ void EstimateBook::subtotalAmount(bool budget, bool total)
     const ds::Field *value = budget ? f.Y_SYOKEI : f.M_SYOKEI;
     if (!Has(kin) || LF::null(value))
         return;
-    const QString cover = xlsx::SheetPrefix(kCover);
     const int start = total ? job_.GOKEI_S_ROW : job_.SYOKEI_S_ROW;
     const Sheet startSheet = total ? gokeiSheet_ : syokeiSheet_;
-    QString formula;
-    if (startSheet != kind()) {
-        // the range began on the cover: its cover rows, then this sheet's
-        HYOSHI_SET();
-        const int e = job_.DSR + LinesPerPage();
-        formula = total ? sumLessSubtotals(cover, Letters(kin), Letters(vKomoku_), start, e)
-                        : QStringLiteral("SUM(%1)").arg(range(cover, Letters(kin), start, e));
-        UCHIWAKE_SET();
-        if (job_.Y != 0) {
-            const int b = job_.DSR + 1, p = Row0();
-            formula += u'+' + (total ? sumLessSubtotals(QString(), Letters(kin), Letters(vKomoku_), b, p)
-                                     : QStringLiteral("SUM(%1)").arg(range(QString(), Letters(kin), b, p)));
-        }
-    } else if (Row0() >= start) {
-        formula = total ? sumLessSubtotals(QString(), Letters(kin), Letters(vKomoku_), start, Row0())
-                        : QStringLiteral("SUM(%1)").arg(range(QString(), Letters(kin), start, Row0()));
-    }
+    const QString formula = RangeSum(kin, start, startSheet, total);
     if (formula.isEmpty())
         putNumber(kin, numberOf(value));
     else
@@ -980,8 +840,6 @@ void EstimateBook::expenseAmounts()
     const bool previous = kubun == QStringLiteral("経費(直前)");
     if (Has(vMKin_) && (previous || !LF::null(f.M_KEI))) {
         const QString rate = LF::money(f.KEIHI_RITSU).toShortString();
-        const QString l = Letters(vMKin_);
-        const QString k = Letters(vKomoku_);
         QString body;
         if (previous) {
             if (!prevRef_.isEmpty())
@@ -991,28 +849,21 @@ void EstimateBook::expenseAmounts()
             const int start = level ? levelRow_ : sectionRow_;
             const bool fromCover = (level && levelSheet_ != kind()) ||
                                    (kubun == QStringLiteral("経費(小計)") && sectionSheet_ != kind());
-            if (fromCover) {
-                HYOSHI_SET();
-                const int e = job_.DSR + LinesPerPage();
-                body = u'(' + sumLessSubtotals(xlsx::SheetPrefix(kCover), Letters(vMKin_), Letters(vKomoku_), start, e);
-                UCHIWAKE_SET();
-                if (job_.Y != 0)
-                    body += u'+' + sumLessSubtotals(QString(), l, k, job_.DSR + 1, Row0());
-                body += QStringLiteral(")*") + rate + QStringLiteral("/100");
-            } else if (Row0() >= start) {
-                body = u'(' + sumLessSubtotals(QString(), l, k, start, Row0()) + QStringLiteral(")*") + rate +
-                       QStringLiteral("/100");
-            }
+            // an unnamed kind whose section began on the cover keeps the
+            // one-sheet form
+            const QString sum = RangeSum(vMKin_, start, fromCover ? Sheet::Cover : kind(), true);
+            if (!sum.isEmpty())
+                body = u'(' + sum + QStringLiteral(")*") + rate + QStringLiteral("/100");
         }
         if (body.isEmpty())
             putNumber(vMKin_, numberOf(f.M_KEI));
         else
-            putFormula(vMKin_, roundUnit(hasu, body, LF::money(f.KEIHI_MARUME).toShortString()), numberOf(f.M_KEI));
+            putFormula(vMKin_, RoundUnit(hasu, body, LF::money(f.KEIHI_MARUME).toShortString()), numberOf(f.M_KEI));
     }
     if (Has(vYKin_) && !LF::null(f.Y_KEI)) {
         if (Has(vMKin_))
             putFormula(vYKin_,
-                       roundWhole(hasu, CellRef(vMKin_, Row1()) + u'*' +
+                       RoundWhole(hasu, CellRef(vMKin_, Row1()) + u'*' +
                                             LF::money(f.KEIHI_RIEKI_RITSU).toShortString() + QStringLiteral("/100")),
                        numberOf(f.Y_KEI));
         else
@@ -1023,26 +874,6 @@ void EstimateBook::expenseAmounts()
 // ---- Final pass ----
 
 namespace {
-
-// The font style of a bold and an italic flag: only "○" sets and only Null
-// clears; any other text makes the pair regular.
-int fontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField)
-{
-    auto state = [&](const char *field) {
-        const ds::Field *f = format.FindField(QString::fromLatin1(field));
-        if (!f || f->IsNull())
-            return 0;  // unset
-        return f->AsString() == QStringLiteral("○") ? 1 : 2;  // set, neither
-    };
-    const int b = state(boldField), i = state(italicField);
-    if (b == 1 && i == 1)
-        return 3;
-    if (b == 1 && i == 0)
-        return 1;
-    if (b == 0 && i == 1)
-        return 2;
-    return 0;
-}
 
 bool holdsNumber(const QVariant &v)
 {
@@ -1057,13 +888,7 @@ void EstimateBook::FinalPass()
     const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
 
     // The list ends at the end of a page.
-    if (CurrentSheet() != kCover && continuous && kind() == Sheet::Breakdown) {
-        const int perPage = BreakdownLinesPerPage();
-        const int r = job_.Y % perPage;
-        if (r > 0)
-            for (int n = perPage - r; n > 0; --n)
-                FillRow();
-    }
+    FillListEnd();
 
     // The rows of the selected sheet below DSR up to the first unmarked one.
     auto scan = [&](const std::function<void(int row, const QString &marker)> &each) {
@@ -1094,7 +919,7 @@ void EstimateBook::FinalPass()
     };
 
     if (continuous) {
-        const int style = fontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
+        const int style = FontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
         const bool underline = FormatOn("MIDASHI_U_FLG");
         const QString name = FormatText("MIDASHI_FONT");
         for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
@@ -1109,7 +934,7 @@ void EstimateBook::FinalPass()
     if (FormatOn("KEI_FLG")) {
         static const QStringList labels = {QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText,
                                            kFukurihiText, kHikazeiText, kTaxText, kKomiText};
-        const int style = fontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
+        const int style = FontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
         const bool underline = FormatOn("KEI_U_FLG");
         const QString name = FormatText("KEI_FONT");
         for (int i = 0, n = book_.SheetCount(); i < n; ++i) {

@@ -73,8 +73,6 @@ protected:
     void putClosingProfit(const char *rateField, const char *profitField, bool checked);
     void coverLinks(const std::vector<CoverLink> &links);
     CoverLink cellLink(const char *var, int kin, const char *field) const;
-    void openClosingRow(const QString &label);  // a null label: none written
-    void closeClosingRow();
     void discountRow(const char *amount, const char *remark, bool linked);
     void constructionTotal();
     void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
@@ -96,35 +94,16 @@ protected:
     void blockEnd(bool topLevel);
     void blockTotalLink(const TMitsumoriTreeData &h);
 
-    // Cells of the current row.
-    void putFormula(int var, const QString &formula, const QVariant &cached);
-    void putNumber(int var, const QVariant &value);  // plain, in the reset colour
-
     ds::ClientDataSet &header() const;
     ds::ClientDataSet &lines() const;
 
     TMitsumoriDocument &doc_;
     ds::ClientDataSet &kaisya_;
 
-    // The range starts of the line formulas and the sheet each lies on.
-    Sheet syokeiSheet_ = Sheet::Cover;
-    int sectionRow_ = 0;
-    Sheet sectionSheet_ = Sheet::Cover;
-    int levelRow_ = 0;
-    Sheet levelSheet_ = Sheet::Cover;
     // The estimate amount cell of the last ordinary or subtotal line.
     QString prevRef_;
-    // Lines of the block, raised by each closing line.
-    int blockRows_ = 0;
     QString keiHasu_;
-    Sheet gokeiSheet_ = Sheet::Cover;
     const TMitsumoriTreeData *headingData_ = nullptr;
-    // Where each line's row was written: sheet index and 0-based row.
-    struct RowAt {
-        int sheet = 0;
-        int row = 0;
-    };
-    QHash<QString, RowAt> rowOf_;
 
     // The sheet index and 1-based row of the last closing total written.
     struct ClosingAt {

@@ -1,8 +1,10 @@
 #include "output/workbook/template_book.h"
 
 #include "app/settings/main_settings.h"
+#include "output/workbook/book_formulas.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/filter.h"
 #include "platform/text/unicode_str_utils.h"
 
 #include <QDateTime>
@@ -29,6 +31,7 @@ namespace {
 // The workbook layer's horizontal positions that stand for the plain item
 // text and the centred label of subtotal, total and closing rows.
 constexpr int kItemAlign = 21;
+constexpr int kTotalAlign = 22;
 
 constexpr int kSheetNameChars = 31;
 
@@ -55,6 +58,47 @@ int countOf(const ds::ClientDataSet &format, const char *field)
 }
 
 }  // namespace
+
+// ---- Block rows ----
+
+BlockRows::BlockRows(ds::ClientDataSet &lines, const QString &topFilter,
+                     const std::function<QString(const QString &)> &childFilter, const char *parentField)
+{
+    lines.SetFiltered(false);
+    auto indexOf = [&lines](const QString &name) {
+        const ds::Field *f = lines.FindField(name);
+        for (int i = 0, n = lines.FieldCount(); f && i < n; ++i)
+            if (&lines.FieldAt(i) == f)
+                return i;
+        return -1;
+    };
+    const int parentIndex = indexOf(QString::fromLatin1(parentField));
+    if (parentIndex < 0)
+        throw ds::DataSetError(QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(parentField)));
+    const ds::Field &parent = lines.FieldAt(parentIndex);
+    // The child filter compares the parent link with one id: tried with an
+    // id no line holds, standing in for the row's own parent, it takes the
+    // row exactly when the filter of the row's parent takes it.
+    const QString probe = QStringLiteral("\x01block\x01");
+    const auto top = ds::FilterExpr::parse(topFilter, indexOf);
+    const auto child = ds::FilterExpr::parse(childFilter(probe), indexOf);
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        auto value = [&lines](int i) { return lines.FieldAt(i).Value(); };
+        if (top->matches(value))
+            top_.push_back(lines.RecNo());
+        if (parent.IsNull())
+            continue;
+        if (child->matches([&](int i) { return i == parentIndex ? QVariant(probe) : value(i); }))
+            children_[parent.AsString()].push_back(lines.RecNo());
+    }
+}
+
+const std::vector<int> &BlockRows::Of(const QString &parent) const
+{
+    static const std::vector<int> none;
+    const auto it = children_.constFind(parent);
+    return it == children_.constEnd() ? none : it.value();
+}
 
 TemplateBook::TemplateBook(TF_xls_m &job, const Profile &profile, ds::ClientDataSet &format,
                            ds::ClientDataSet *xlsCol)
@@ -89,6 +133,41 @@ QString TemplateBook::FormatText(const char *field) const
 {
     const ds::Field *f = format_.FindField(QString::fromLatin1(field));
     return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+int TemplateBook::FontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField)
+{
+    auto state = [&](const char *field) {
+        const ds::Field *f = format.FindField(QString::fromLatin1(field));
+        if (!f || f->IsNull())
+            return 0;  // unset
+        return f->AsString() == QStringLiteral("○") ? 1 : 2;  // set, neither
+    };
+    const int b = state(boldField), i = state(italicField);
+    if (b == 1 && i == 1)
+        return 3;
+    if (b == 1 && i == 0)
+        return 1;
+    if (b == 0 && i == 1)
+        return 2;
+    return 0;
+}
+
+void TemplateBook::Decorate(const char *group, const std::vector<int> &vars, int row)
+{
+    const QByteArray g(group);
+    const int style = FontStyle(format_, (g + "_B_FLG").constData(), (g + "_I_FLG").constData());
+    const bool underline = FormatOn((g + "_U_FLG").constData());
+    const QString name = FormatText((g + "_FONT").constData());
+    for (const int v : vars) {
+        if (!Has(v))
+            continue;
+        xlsx::XlsAttr a = book_.Pos(Col(v), row).Attr();
+        a.PutFontStyle(style);
+        a.PutFontULine(underline ? 1 : 0);
+        if (!name.isEmpty())
+            a.PutFontName(name);
+    }
 }
 
 int TemplateBook::Var(const char *name) const
@@ -359,6 +438,148 @@ bool TemplateBook::CoverOverflow()
     UCHIWAKE_SHEET_ADD();
     job_.Y = 0;
     return true;
+}
+
+void TemplateBook::putFormula(int var, const QString &formula, const QVariant &cached)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(linkColor_);
+    cell.PutFunc(formula, cached);
+}
+
+void TemplateBook::putNumber(int var, const QVariant &value)
+{
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFontColor(kResetColor);
+    if (value.isNull())
+        cell.PutValue(QVariant());
+    else
+        cell.PutDouble(value.toDouble());
+}
+
+void TemplateBook::RememberRow(const QString &linkId)
+{
+    if (!rowOf_.contains(linkId))
+        rowOf_.insert(linkId, {book_.SheetNo(), Row0()});
+}
+
+const TemplateBook::RowAt *TemplateBook::RowOf(const QString &linkId) const
+{
+    const auto it = rowOf_.constFind(linkId);
+    return it == rowOf_.constEnd() ? nullptr : &it.value();
+}
+
+void TemplateBook::StartRanges()
+{
+    job_.SYOKEI_S_ROW = job_.GOKEI_S_ROW = sectionRow_ = levelRow_ = Row1();
+    syokeiSheet_ = gokeiSheet_ = sectionSheet_ = levelSheet_ = kind_;
+}
+
+bool TemplateBook::LineOverflow()
+{
+    const int coverEnd = job_.DSR + linesPerPage_;
+    if (!CoverOverflow())
+        return false;
+    auto move = [&](int &row, Sheet &sheet) {
+        if (row > coverEnd) {
+            row = job_.DSR + 1;
+            sheet = Sheet::Breakdown;
+        }
+    };
+    move(job_.SYOKEI_S_ROW, syokeiSheet_);
+    move(sectionRow_, sectionSheet_);
+    move(levelRow_, levelSheet_);
+    return true;
+}
+
+void TemplateBook::RestartRanges(bool subtotal, bool totalOrExpense)
+{
+    const Sheet next = OnCover() && CoverLinesPerPage() <= job_.Y + 1 ? Sheet::Breakdown : kind_;
+    const int r = Row1() + 1;
+    if (subtotal) {
+        job_.SYOKEI_S_ROW = sectionRow_ = r;
+        syokeiSheet_ = sectionSheet_ = next;
+    } else if (totalOrExpense) {
+        sectionRow_ = levelRow_ = r;
+        sectionSheet_ = levelSheet_ = next;
+    }
+}
+
+QString TemplateBook::RangeSum(int kin, int start, Sheet startSheet, bool lessSubtotals)
+{
+    // the letters in force when each part is built: the cover's, then this sheet's
+    auto part = [&](const QString &prefix, int from, int to) {
+        return lessSubtotals ? fx::SumLessSubtotals(prefix, Letters(kin), Letters(komokuVar_), from, to)
+                             : fx::Sum(prefix, Letters(kin), from, to);
+    };
+    if (startSheet != kind_) {
+        HYOSHI_SET();
+        QString f = part(xlsx::SheetPrefix(kCover), start, job_.DSR + linesPerPage_);
+        UCHIWAKE_SET();
+        if (job_.Y != 0)
+            f += u'+' + part(QString(), job_.DSR + 1, Row0());
+        return f;
+    }
+    if (Row0() >= start)
+        return part(QString(), start, Row0());
+    return {};
+}
+
+void TemplateBook::OpenClosingRow(const QString &label)
+{
+    CoverOverflow();
+    DETAIL_ROW_ADD();
+    Marker().PutStr(kSeparatorMarker);
+    const int komoku = Col(komokuVar_);
+    if (!label.isNull() && komoku >= 0) {
+        xlsx::XlsCell cell = book_.Pos(komoku, Row0());
+        cell.Attr().PutPosHorz(kTotalAlign);
+        cell.PutStr(label);
+    }
+}
+
+void TemplateBook::CloseClosingRow()
+{
+    ++blockRows_;
+    ++job_.Y;
+}
+
+void TemplateBook::BlankClosingRow()
+{
+    OpenClosingRow(QString());
+    CloseClosingRow();
+}
+
+void TemplateBook::FillBlockEnd(bool topLevel)
+{
+    const QString notKaipage = FormatText("DTL_NOT_KAIPAGE_FLG");
+    if (topLevel && notKaipage == QStringLiteral("○") && kind_ == Sheet::Breakdown) {
+        const int perPage = BreakdownLinesPerPage();
+        const int r = job_.Y % perPage;
+        if (r > 0)
+            for (int n = perPage - r - 1; n > 0; --n)
+                FillRow();
+    }
+    if (notKaipage.isEmpty() && kind_ == Sheet::Breakdown) {
+        int c = blockRows_;
+        if (FormatOn("DTL_ON_HYOSHI_FLG") && currentSheet_ == kListSheet)
+            c -= CoverLinesPerPage();  // the rows that went to the cover
+        const int perPage = linesPerPage_;
+        const int n = perPage > c ? perPage - c : (c % perPage == 0 ? 0 : perPage - c % perPage);
+        for (int i = 0; i < n; ++i)
+            FillRow();
+    }
+}
+
+void TemplateBook::FillListEnd()
+{
+    if (currentSheet_ == kCover || !FormatOn("DTL_NOT_KAIPAGE_FLG") || kind_ != Sheet::Breakdown)
+        return;
+    const int perPage = BreakdownLinesPerPage();
+    const int r = job_.Y % perPage;
+    if (r > 0)
+        for (int n = perPage - r; n > 0; --n)
+            FillRow();
 }
 
 void TemplateBook::FillRow()

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class TF_xls_m;
@@ -42,6 +43,26 @@ extern const QString kHeadingMarker;    // "-999999999": heading rows
 
 // Font colour of a cell whose number stands where a formula could.
 constexpr qint64 kResetColor = 0x80000000;
+
+// The lines of every block, found in one pass over the lines dataset: the
+// rows the top-level block's filter takes and, per parent line, the rows
+// the filter of that parent's block takes, each in dataset order (the
+// 1-based record numbers of the unfiltered dataset). The same rows as the
+// filters give one by one, without filtering the dataset again per block.
+class BlockRows {
+public:
+    // `childFilter(parent)` is the filter of the block below `parent`;
+    // `parentField` names the parent link it compares. Leaves the dataset
+    // unfiltered.
+    BlockRows(ds::ClientDataSet &lines, const QString &topFilter,
+              const std::function<QString(const QString &)> &childFilter, const char *parentField);
+    const std::vector<int> &Top() const { return top_; }
+    const std::vector<int> &Of(const QString &parent) const;
+
+private:
+    std::vector<int> top_;
+    QHash<QString, std::vector<int>> children_;
+};
 
 struct DetailVar {
     const char *name;  // with its "**"
@@ -127,11 +148,79 @@ public:
     int ColOn(const QString &sheetName, int var) const;
     int DetailRowOn(const QString &sheetName) const;
 
+    // The font style of a format's bold and italic marks: only "○" sets
+    // and only Null clears; any other text makes the pair regular.
+    static int FontStyle(const ds::ClientDataSet &format, const char *boldField, const char *italicField);
+    // The style, underline and font name (when not empty) of a group of the
+    // format's decoration fields ("KEI": KEI_B_FLG, KEI_I_FLG, KEI_U_FLG,
+    // KEI_FONT) on the cells of `vars` in the 0-based `row` of the
+    // selected sheet, each when its column exists.
+    void Decorate(const char *group, const std::vector<int> &vars, int row);
+
     QString FormatText(const char *field) const;
     bool FormatOn(const char *field) const { return FormatText(field) == QStringLiteral("○"); }
 
     bool TANKA_FLG = false;
     bool FUNC_FLG = false;
+
+    // ---- Cells of the current row ----
+    // A formula with its cached figure, in the link colour.
+    void putFormula(int var, const QString &formula, const QVariant &cached);
+    // A plain number (null: emptied), in the reset colour.
+    void putNumber(int var, const QVariant &value);
+
+    // ---- Where each line's row was written ----
+    struct RowAt {
+        int sheet = 0;  // sheet index
+        int row = 0;    // 0-based
+    };
+    // The current row as the row of `linkId`; the first row written wins.
+    void RememberRow(const QString &linkId);
+    const RowAt *RowOf(const QString &linkId) const;
+
+    // ---- Range starts of the line formulas ----
+    // The subtotal (SYOKEI_S_ROW), total (GOKEI_S_ROW), section and level
+    // ranges begin at the current row, on the current sheet kind.
+    void StartRanges();
+    // Row protocol for a line: CoverOverflow, and on a switch every start
+    // past the cover's last detail row moves to the new sheet's first row
+    // (the total's start stays: its sum takes the cover part).
+    bool LineOverflow();
+    // After a line: a subtotal restarts the subtotal and section ranges, a
+    // total or an expense line the section and level ranges, at the next
+    // row (on the breakdown sheet when this row ends the cover).
+    void RestartRanges(bool subtotal, bool totalOrExpense);
+    // The sum of the column of `kin` from `start` (on `startSheet`) to the
+    // row above the current one; with `lessSubtotals` the subtotal rows
+    // taken out. A range that began on the cover sums the cover's rows to
+    // its last detail row and this sheet's rows above the current one.
+    // Empty when no row lies in the range.
+    QString RangeSum(int kin, int start, Sheet startSheet, bool lessSubtotals);
+
+    // ---- Closing rows and page filling ----
+    // A closing row: on a full cover on to a breakdown sheet, a fresh row,
+    // the closing marker and the label at the totals' position (a null
+    // label: none).
+    void OpenClosingRow(const QString &label);
+    // The row counted in blockRows_, Y on the next one.
+    void CloseClosingRow();
+    void BlankClosingRow();
+    // The end of a block: after the top-level block on the list sheet, the
+    // page filled to one row short of its end (the next block's separator
+    // ends it); with a sheet per heading, the block's sheet filled to the
+    // end of its last page (the rows that went to the cover not counted).
+    void FillBlockEnd(bool topLevel);
+    // After the last block: the list sheet filled to the end of its page.
+    void FillListEnd();
+    // Rows written for the block: its lines, raised by each closing row.
+    int blockRows_ = 0;
+
+    Sheet syokeiSheet_ = Sheet::Cover;
+    Sheet gokeiSheet_ = Sheet::Cover;
+    int sectionRow_ = 0;
+    Sheet sectionSheet_ = Sheet::Cover;
+    int levelRow_ = 0;
+    Sheet levelSheet_ = Sheet::Cover;
 
     // The block being written, read by UCHIWAKE_SHEET_ADD.
     struct Heading {
@@ -178,6 +267,7 @@ private:
     int komokuVar_ = -1;
     bool sheetAdded_ = false;
     QString headingLabel_;
+    QHash<QString, RowAt> rowOf_;
 };
 
 // Runs one guarded write: a failure (the template lacks the variable, the

@@ -7,7 +7,9 @@
 #include "data/modules/dm_db_m.h"
 #include "data/modules/report_formats.h"
 #include "editors/document/document_core.h"
+#include "editors/document/seikyu_document.h"
 #include "output/workbook/estimate_book.h"
+#include "output/workbook/invoice_book.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -160,6 +162,34 @@ void TF_xls_m::A_MITSUMORI(TMitsumoriDocument &doc)
             lines.SetFiltered(filtered);
             if (!current.isEmpty())
                 lines.Locate(QStringLiteral("M_SUB_ID"), current);
+            controls.reset();
+        });
+}
+
+void TF_xls_m::A_SEIKYU(TSeikyuDocument &doc)
+{
+    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
+    ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+    if (!format || !kaisya || !format->Active() || format->IsEmpty())
+        throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
+    ds::ClientDataSet &lines = doc.Lines();
+    std::unique_ptr<tplbook::InvoiceBook> book;
+    std::optional<ds::ControlsOff> controls;
+    const QString filter = lines.Filter();
+    const bool filtered = lines.Filtered();
+    const QString current = currentText(&lines, "S_SUB_ID");
+    RunAction(
+        [&] {
+            book = std::make_unique<tplbook::InvoiceBook>(*this, doc, *format, *kaisya, DM_db_lookup->CDS_T_XLS_COL);
+            book->Prepare();
+            controls.emplace(lines);
+        },
+        [&] { book->Fill(); },
+        [&] {
+            lines.SetFilter(filter);
+            lines.SetFiltered(filtered);
+            if (!current.isEmpty())
+                lines.Locate(QStringLiteral("S_SUB_ID"), current);
             controls.reset();
         });
 }

@@ -16,6 +16,7 @@
 
 class QWidget;
 class TMitsumoriDocument;
+class TSeikyuDocument;
 namespace fb {
 struct Timestamp;
 }
@@ -75,6 +76,14 @@ public:
     // the template cannot be opened, lacks "表紙" or "内訳" or the detail
     // variables, with the text the user is shown.
     void A_MITSUMORI(TMitsumoriDocument &doc);
+
+    // The open invoice written into the template XLS_PATH1 of its report
+    // format (the current row of CDS_T_FORMAT), as A_MITSUMORI does: the
+    // lines' filter and current row as before afterwards; throws (nothing
+    // written) with the text the user is shown when the template cannot be
+    // opened, lacks "表紙" or "内訳" or the detail variables. The invoice
+    // editor's workbook commands run it.
+    void A_SEIKYU(TSeikyuDocument &doc);
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again

@@ -1,0 +1,55 @@
+#include "output/workbook/book_formulas.h"
+
+namespace tplbook::fx {
+
+const QString kSyokeiCriterion = QStringLiteral("\"=[小　　　計]\"");
+const QString kGokeiCriterion = QStringLiteral("\"=[合　　　計]\"");
+
+bool IsPercent(const QString &tani)
+{
+    return tani == QStringLiteral("%") || tani == QStringLiteral("％");
+}
+
+QString RoundWhole(const QString &mode, const QString &body)
+{
+    if (mode == QStringLiteral("切捨て"))
+        return QStringLiteral("TRUNC(%1)").arg(body);
+    if (mode == QStringLiteral("切上げ"))
+        return QStringLiteral("ROUNDUP(%1,0)").arg(body);
+    return QStringLiteral("ROUND(%1,0)").arg(body);
+}
+
+QString RoundDigits(const QString &mode, const QString &body, int digits)
+{
+    const QString fn = mode == QStringLiteral("切捨て")   ? QStringLiteral("ROUNDDOWN")
+                       : mode == QStringLiteral("切上げ") ? QStringLiteral("ROUNDUP")
+                                                           : QStringLiteral("ROUND");
+    return QStringLiteral("%1(%2,%3)").arg(fn, body).arg(digits);
+}
+
+QString RoundUnit(const QString &mode, const QString &body, const QString &unit)
+{
+    if (mode == QStringLiteral("切捨て"))
+        return QStringLiteral("TRUNC(%1/%2)*%2").arg(body, unit);
+    if (mode == QStringLiteral("切上げ"))
+        return QStringLiteral("ROUNDUP(%1/%2,0)*%2").arg(body, unit);
+    return QStringLiteral("ROUND(%1/%2,0)*%2").arg(body, unit);
+}
+
+QString Range(const QString &prefix, const QString &letters, int from, int to)
+{
+    return prefix + letters + QString::number(from) + u':' + letters + QString::number(to);
+}
+
+QString Sum(const QString &prefix, const QString &amounts, int from, int to)
+{
+    return QStringLiteral("SUM(%1)").arg(Range(prefix, amounts, from, to));
+}
+
+QString SumLessSubtotals(const QString &prefix, const QString &amounts, const QString &items, int from, int to)
+{
+    const QString a = Range(prefix, amounts, from, to);
+    return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)").arg(a, Range(prefix, items, from, to), kSyokeiCriterion);
+}
+
+}  // namespace tplbook::fx

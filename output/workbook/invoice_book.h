@@ -1,0 +1,120 @@
+#pragma once
+// The invoice written into the workbook template of its report format:
+// the cover (header, customer, project, amounts, free items, company,
+// staff, stamp), then block by block (the top-level lines, then the
+// children of every line whose level is printed, in tree order) the line
+// rows with their formulas (unit prices, amounts, subtotals, totals,
+// expense lines), each heading's amount linked to the total of its block.
+//
+// Reads the open invoice (header, lines, tree), the report format row, the
+// company row and the column-letter table; the caller restores the lines'
+// filter and current row.
+
+#include "output/workbook/template_book.h"
+
+#include "data/rules/invoice/seikyu_editor.h"
+
+#include <functional>
+#include <memory>
+
+class TSeikyuDocument;
+
+namespace tplbook {
+
+// The 13 detail variables (7 of them lettered) and the 5 cover-linked
+// header variables of the invoice.
+const Profile &InvoiceProfile();
+
+class InvoiceBook : public TemplateBook {
+public:
+    struct LineFields;
+
+    InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+                ds::ClientDataSet *xlsCol);
+    ~InvoiceBook() override;
+
+protected:
+    void CoverBlock() override;
+    void Blocks() override;
+    std::vector<HeaderValue> SheetHeader() const override;
+
+    // After the lines of the top-level block: the closing lines, from the
+    // discounts through the tax and the earlier invoices to the amount
+    // billed; each raises Y and blockRows_.
+    virtual void ClosingLines();
+    // Heading and total fonts; with formulas on, the tax and the amount
+    // billed as formulas over the closing rows; with formulas off, every
+    // formula of the amount columns and the cover totals as their values.
+    void FinalPass() override;
+    void fonts();
+    void taxFormulas();
+    void valueConversion();
+    // On the cover (when the lines begin there) and "内訳一覧": the 1-based
+    // row and sheet name of each sheet's first row that `match` takes.
+    struct Found {
+        QString sheet;
+        int row1 = 0;
+    };
+    std::vector<Found> findRows(const std::function<bool(const QString &marker, const QString &label)> &match);
+
+    // ---- Closing lines ----
+    bool headerNull(const char *field) const;
+    Money headerMoney(const char *field) const;
+    double headerNumber(const char *field) const;
+    // The amount of the current closing row: a value in `color` (none: the
+    // row's own), or a formula in the link colour (a value when the formula
+    // is empty).
+    void closingValue(double value, qint64 color = -1);
+    void closingFormula(const QString &formula, double cached);
+    void closingRemark(const char *field);
+    // Cover variables linked to the amount cell of the current row, each
+    // guarded: the reference with `tail` (an operator and an amount, or
+    // nothing), or a formula made from the reference.
+    struct CoverLink {
+        QByteArray var;
+        std::function<QString(const QString &ref)> formula;
+        double cached;
+    };
+    void coverLinks(const std::vector<CoverLink> &links);
+    CoverLink link(const char *var, const char *field) const;
+    // The terms of a closing sum over the rows above the current one: the
+    // sheet's line rows (and, when the lines began on the cover, the
+    // cover's) with `term` building one sheet's part.
+    QString closingSum(const std::function<QString(const QString &prefix, int from, int to)> &term);
+    QString linesTotal();
+    QString labelTotal(bool previous);
+    QString komiTotal();
+    void welfareSection();
+    void insuranceLine(const QByteArray &key);
+    QString welfareRefs_;
+    // The cover-side 1-based row and sheet index of "[税込み合計]".
+    int komiRow_ = 0;
+    int komiSheet_ = -1;
+
+    void lineRow();
+    void unitPrice();
+    void ordinaryAmount();
+    void subtotalAmount(bool total);
+    void expenseAmount();
+    void blockEnd(bool topLevel, const TSeikyuTreeData *headingData);
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+
+    TSeikyuDocument &doc_;
+    ds::ClientDataSet &kaisya_;
+    QString keiHasu_;
+    // The amount cell of the last ordinary or subtotal line, and the block
+    // it stands in: an expense line on the preceding line refers to it only
+    // within its own block.
+    QString prevRef_;
+    int prevBlock_ = -1;
+    int block_ = 0;
+
+    int vNo_, vKomoku_, vKikaku_, vSu_, vTani_, vTanka_, vKin_, vBikou_, vTaxFlg_, vTeika_, vNebiki_, vRoumuhi_,
+        vMemo_;
+
+    std::unique_ptr<LineFields> f_;
+};
+
+}  // namespace tplbook
