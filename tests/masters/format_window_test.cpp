@@ -566,4 +566,71 @@ TEST_F(FormatWindowTest, ExportWritesTheThirtyColumnsInEitherEncoding)
     }
 }
 
+TEST_F(FormatWindowTest, PathsFromEitherSystemAndTypedNamesStayInTheTemplateFolder)
+{
+    struct Case {
+        const char *stored, *name, *folder;
+    };
+    const Case cases[] = {{"C:\\tpl\\A.xlsx", "A.xlsx", "C:\\tpl"},
+                          {"/home/u/tpl/B.xlsx", "B.xlsx", "/home/u/tpl"},
+                          {"\\\\server\\share/mixed\\C.xlsx", "C.xlsx", "\\\\server\\share/mixed"},
+                          {"D.xlsx", "D.xlsx", ""},
+                          {"", "", ""}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(TemplateFileName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.name)) << c.stored;
+        EXPECT_EQ(TemplateFolderOf(QString::fromUtf8(c.stored)), QString::fromUtf8(c.folder)) << c.stored;
+    }
+    EXPECT_EQ(JoinTemplatePath(QStringLiteral("/new/"), QStringLiteral("A.xlsx")), QStringLiteral("/new/A.xlsx"));
+
+    // typed separators and reserved characters disappear as they are typed
+    const QString a = file(QStringLiteral("tpl/A.xlsx"));
+    TF_format_filename invoice(QStringLiteral("請求書"), a, QString(), nullptr);
+    invoice.show();
+    EXPECT_FALSE(invoice.P_B->isVisible());  // one book only
+    invoice.E_NEW->clear();
+    invoice.E_NEW->setFocus();
+    QTest::keyClicks(invoice.E_NEW, QStringLiteral("..:/x\\y*?\"<>|;z"));
+    EXPECT_EQ(invoice.E_NEW->text(), QStringLiteral("..xyz"));
+    QTest::mouseClick(invoice.BB_OK, Qt::LeftButton);
+    EXPECT_TRUE(invoice.OK_FLG);
+    EXPECT_EQ(invoice.NEW_PATH1, files.filePath(QStringLiteral("tpl/..xyz.xlsx")));
+    EXPECT_TRUE(invoice.NEW_PATH2.isEmpty());
+    // an empty name is refused
+    TF_format_filename empty(QStringLiteral("注文書"), a, QString(), nullptr);
+    empty.E_NEW->clear();
+    QTest::mouseClick(empty.BB_OK, Qt::LeftButton);
+    EXPECT_FALSE(empty.OK_FLG);
+    EXPECT_EQ(shown, QStringList{kFileNameRequiredText});
+}
+
+TEST_F(FormatWindowTest, PathColumnsShowTheFileNameColouredByItsExistence)
+{
+    const QString there = file(QStringLiteral("tpl/there.xlsx"));
+    format("0000000101", "101", "見積書", there, QStringLiteral("C:\\gone\\missing.xlsx"));
+    TF_format &w = open();
+    auto draw = [&](const char *field) {
+        grid::CellDraw c;
+        c.dataSet = w.DataSet();
+        c.row = 0;
+        const int col = w.RxDBGrid1->indexOfField(QLatin1String(field));
+        c.column = col;
+        const grid::GridColumn gc = w.RxDBGrid1->column(col);
+        c.gridColumn = &gc;
+        c.field = w.DataSet()->FindField(QLatin1String(field));
+        c.text = c.field->AsString();
+        w.RxDBGrid1->OnDrawColumnCell(c);
+        return std::pair{c.text, c.textColor};
+    };
+    const QColor plain = w.palette().color(QPalette::Text);
+    EXPECT_EQ(draw("XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), plain));
+    EXPECT_EQ(draw("XLS_PATH2"), std::pair(QStringLiteral("missing.xlsx"), QColor(Qt::red)));
+    EXPECT_EQ(draw("FORMAT_KUBUN").first, QString());  // an icon, no text
+    // with the check switched off nothing is tested: blue
+    window.reset();
+    dm.TEMPLATE_PATH_CHK_FLG = QStringLiteral("False");
+    TF_format &off = open();
+    Q_UNUSED(off);
+    EXPECT_EQ(draw("XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), QColor(Qt::blue)));
+}
+
 }  // namespace
