@@ -40,6 +40,8 @@ const QString kConflictText = QStringLiteral(
     "編集を中止して再度開き直してください。");
 const QString kFolderNotWritableText = QStringLiteral("フォルダに書き込めません。");
 const QString kCopyQuestion = QStringLiteral("テンプレートファイル（エクセル）もコピーしますか？");
+const QString kOutsideFolderText =
+    QStringLiteral("テンプレートファイルのコピーは、コピー元と同じフォルダにのみ作成できます。");
 const QString kCopyFailedText = QStringLiteral("テンプレートファイルのコピーに失敗しました。");
 const QString kBudgetDoneText = QStringLiteral("実行予算書のパスを更新しました。");
 const QString kFolderDialogTitle = QStringLiteral("テンプレートファイルの保存されているフォルダの選択");
@@ -494,6 +496,11 @@ void TF_format::A_INS_COPYExecute()
         if (estimate)
             copies.emplace_back(old2, names.NEW_PATH2);
         for (const auto &[from, to] : copies) {
+            // A copy is made beside its source book, never elsewhere.
+            if (TemplateFolderOf(to) != TemplateFolderOf(from) || TemplateFileName(to).isEmpty()) {
+                MessageBox::warning(kOutsideFolderText, this);
+                return;
+            }
             QString why;
             bool ok = false;
             {

@@ -633,4 +633,21 @@ TEST_F(FormatWindowTest, PathColumnsShowTheFileNameColouredByItsExistence)
     EXPECT_EQ(draw("XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), QColor(Qt::blue)));
 }
 
+TEST_F(FormatWindowTest, ImportRunsTheRegisteredImportOfFormatsAndShowsTheNewRows)
+{
+    format("0000000101", "101", "見積書");
+    QString call;
+    TMasterWindow::RegisterImport([&](QWidget *, const ImportRequest &r) {
+        call = r.CALL;
+        format("0000000102", "102", "見積書");
+        return true;
+    });
+    TF_format &w = open();
+    dropDown(QStringLiteral("ファイル(&F)"), QStringLiteral("インポート"));
+    TMasterWindow::RegisterImport({});
+    EXPECT_EQ(call, QStringLiteral("書式"));
+    EXPECT_EQ(codes(w), (QStringList{"101", "102"}));
+    EXPECT_EQ(w.SB_SHITA1->text(), QStringLiteral("2 件"));
+}
+
 }  // namespace
