@@ -734,7 +734,7 @@ void TMasterWindow::A_DELETEExecute()
 
 // ---------------------------------------------------------------- output
 
-void TMasterWindow::A_CSV_OUTExecute() { ListExport::CSV_EXPORT3(this, spec_.caption, DataSet()); }
+void TMasterWindow::A_CSV_OUTExecute() { ListExport::CSV_EXPORT3(this, spec_.caption, DataSet(), spec_.exportOrder); }
 
 QString TMasterWindow::A_EXCELExecute()
 {

@@ -110,6 +110,8 @@ struct MasterWindowSpec {
         bool exported = true;
     };
     QList<FieldLabel> labels;
+    // The exported fields named here come first in the CSV, in this order.
+    QStringList exportOrder;
 
     // The list print (its print job's CALL, "顧客一覧表"), with the caption
     // and hint of its action; and the list workbook (the workbook job's

@@ -98,11 +98,14 @@ bool canWrite(const QString &path)
 
 }  // namespace
 
-QStringList CsvLines(ds::ClientDataSet &DataSet)
+QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
 {
     std::vector<ds::Field *> fields;
+    for (const QString &name : Order)
+        if (ds::Field *f = DataSet.FindField(name); f && f->Tag == 1)
+            fields.push_back(f);
     for (ds::Field *f : DataSet.Fields())
-        if (f->Tag == 1)
+        if (f->Tag == 1 && std::find(fields.begin(), fields.end(), f) == fields.end())
             fields.push_back(f);
 
     QStringList lines;
@@ -130,7 +133,7 @@ QStringList CsvLines(ds::ClientDataSet &DataSet)
     return lines;
 }
 
-void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet)
+void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet, const QStringList &Order)
 {
     if (!DataSet || !DataSet->Active())
         return;
@@ -169,7 +172,7 @@ void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataS
     {
         ControlsOff off(*DataSet);
         try {
-            const QStringList lines = CsvLines(*DataSet);
+            const QStringList lines = CsvLines(*DataSet, Order);
             ok = text::WriteCsvLines(path, lines,
                                      encoding == QLatin1String("UTF8") ? text::CsvEncoding::Utf8Bom
                                                                        : text::CsvEncoding::Cp932);

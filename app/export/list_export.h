@@ -22,12 +22,15 @@ namespace ListExport {
 // the documents folder), then writes the fields of `DataSet` marked with
 // Tag 1, a header line and one line per row. The file is replaced as a
 // whole or not at all. Does nothing when the dataset is not open; the
-// outcome is reported by message boxes.
-void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet);
+// outcome is reported by message boxes. `Order` (field names) puts the
+// exported fields it names first, in its order; the others follow in field
+// order.
+void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet,
+                 const QStringList &Order = {});
 
 // The lines CSV_EXPORT3 writes (without line ends), walking `DataSet` from
 // its first row to its last.
-QStringList CsvLines(ds::ClientDataSet &DataSet);
+QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order = {});
 
 // Writes what `DBGrid` shows into a new workbook in the private work folder
 // (A1 TITLE, A2 JOKEN, the column titles in row 3, one row per record

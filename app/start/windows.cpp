@@ -25,6 +25,7 @@
 #include "masters/buzai.h"
 #include "masters/customers.h"
 #include "masters/format_sub.h"
+#include "masters/format_window.h"
 #include "masters/hattyusaki.h"
 #include "masters/syain.h"
 #include "masters/zip_search.h"
@@ -132,6 +133,7 @@ void RegisterWindows()
     masters::RegisterSupplierWindow();
     masters::RegisterEmployeeWindow();
     masters::RegisterMaterialWindow();
+    masters::RegisterFormatWindow();
     // Their CSV import.
     csvimport::RegisterOpeners();
     // Document lists.
