@@ -1,7 +1,7 @@
 // The paste of 5,000 clipboard rows (number, name, specification,
 // quantity with a thousands separator, unit, unit price) into an invoice of
-// 10,023 lines in 4 levels, from the last top line on, so that 5,000 lines
-// are appended to the top page (the last row's end opens one more): one undo step, one roll-up. Beside it, in
+// 10,023 lines in 4 levels, from the last line of a page on, so that 5,000
+// lines are appended to that page (the last row's end opens one more): one undo step, one roll-up. Beside it, in
 // the same run, the same rows appended to a clone of the invoice's lines
 // alone (no events, no tree, no undo), and the estimate's paste of the same
 // rows. The paste is undone outside the timing.
@@ -79,17 +79,27 @@ void paste(benchmark::State &state, Doc &d, const char *prefix)
     const QList<cliprows::Column> cols = columns(prefix);
     for (auto _ : state) {
         state.PauseTiming();
-        tree::NodeId last = t.First();
-        while (t.NextSibling(last) != tree::NoNode)
-            last = t.NextSibling(last);
+        // The last line of the last page that ends in an ordinary line.
+        tree::NodeId last = tree::NoNode;
+        for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
+            if (t.NextSibling(n) == tree::NoNode && t.Data(n).R_KUBUN_FLG.isEmpty() && !t.HasChildren(n))
+                last = n;
         d.FocusLine(last);
+        d.DataSetLocate(last);
         const int before = t.Count();
         state.ResumeTiming();
-        if (!cliprows::PasteRows(d, bench().text, cols, 0) || t.Count() != before + kRows)
-            state.SkipWithError("not pasted");
+        const bool pasted = cliprows::PasteRows(d, bench().text, cols, 0);
+        if (!pasted || t.Count() != before + kRows) {
+            static std::string why;
+            why = pasted ? "lines appended: " + std::to_string(t.Count() - before) : std::string("not pasted");
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.PauseTiming();
-        if (!d.A_UNDO())
+        if (!d.A_UNDO()) {
             state.SkipWithError("nothing undone");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
