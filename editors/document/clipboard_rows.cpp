@@ -80,15 +80,18 @@ QString copiedValue(ds::ClientDataSet &line, ds::ClientDataSet *supplierList, co
             return rieki.toShortString();
         return num(m).isZero() ? QString() : (rieki / num(m) * hundred).toShortString();
     }
-    if (field == QLatin1String("M_KEI") && sum)
-        return text(F(line, "M_SYOKEI"));
-    if (field == QLatin1String("Y_KEI") && sum)
-        return text(F(line, "Y_SYOKEI"));
-    const QString supplier = text(F(line, "HATTYUSAKI_ID"));
-    if (field == QLatin1String("HATTYUSAKI_ID"))
-        return supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_CD");
-    if (field == QLatin1String("HATTYUSAKI_NAME"))
-        return supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_NAME");
+    // A closing line carries its subtotal in the amount columns.
+    for (const char *side : {"M_", "Y_", "S_"})
+        if (sum && field == QLatin1String(side) + QLatin1String("KEI"))
+            if (const ds::Field *s = line.FindField(QLatin1String(side) + QLatin1String("SYOKEI")))
+                return text(*s);
+    if (field == QLatin1String("HATTYUSAKI_ID") || field == QLatin1String("HATTYUSAKI_NAME")) {
+        const ds::Field *s = line.FindField(QStringLiteral("HATTYUSAKI_ID"));
+        const QString supplier = s ? text(*s) : QString();
+        return field == QLatin1String("HATTYUSAKI_ID")
+                   ? supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_CD")
+                   : supplierValue(supplierList, "HATTYUSAKI_ID", supplier, "HATTYUSAKI_NAME");
+    }
     const ds::Field *f = line.FindField(field);
     return f && f->Kind() == ds::FieldKind::Data ? text(*f) : QString();
 }
@@ -97,6 +100,7 @@ bool isNumberColumn(const QString &field)
 {
     static const QSet<QString> numbers{QStringLiteral("M_SU"),   QStringLiteral("Y_SU"),
                                        QStringLiteral("M_TANKA"), QStringLiteral("Y_TANKA"),
+                                       QStringLiteral("S_SU"),    QStringLiteral("S_TANKA"),
                                        QStringLiteral("TEIKA"),  QStringLiteral("NEBIKI_RITSU"),
                                        QStringLiteral("SHIKIRI_RITSU")};
     return numbers.contains(field);
@@ -105,7 +109,8 @@ bool isNumberColumn(const QString &field)
 // Unit prices and rates of a parent line follow from its children.
 bool isParentPrice(const QString &field)
 {
-    return field == QLatin1String("M_TANKA") || field == QLatin1String("NEBIKI_RITSU") ||
+    return field == QLatin1String("M_TANKA") || field == QLatin1String("S_TANKA") ||
+           field == QLatin1String("NEBIKI_RITSU") ||
            field == QLatin1String("SHIKIRI_RITSU") || field == QLatin1String("Y_TANKA");
 }
 
@@ -130,9 +135,17 @@ QString convertedValue(ds::ClientDataSet &lines, const QString &field, const QSt
 }
 
 // The row of a line on a cursor over every line.
+template <class D>
 bool locate(ds::ClientDataSet &clone, const QString &id)
 {
-    return clone.Locate(QStringLiteral("M_SUB_ID"), id);
+    return clone.Locate(QString::fromLatin1(D::Traits::subId), id);
+}
+
+// The line id of a tree node.
+template <class D>
+const QString &subIdOf(D &d, PVirtualNode n)
+{
+    return d.LineTree().Data(n).*(D::Traits::rSubId);
 }
 
 }  // namespace
@@ -164,11 +177,11 @@ QList<TextRow> ParseRows(const QString &text)
     return rows;
 }
 
-QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected,
-                     const QStringList &rightColumns)
+template <class D>
+QString CopyRowsText(D &d, const std::vector<PVirtualNode> &selected, const QStringList &rightColumns)
 {
     ds::ClientDataSet &lines = d.Lines();
-    TMitsumoriTree &t = d.VST();
+    auto &t = d.LineTree();
     if (!lines.Active())
         return {};
     postPending(lines);
@@ -187,7 +200,7 @@ QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &sel
             n = t.Next(n);
             continue;
         }
-        if (locate(clone, t.Data(n).R_M_SUB_ID)) {
+        if (locate<D>(clone, subIdOf(d, n))) {
             QStringList values{text(F(clone, "KOMOKU_NO")), text(F(clone, "KOMOKU_NAME")), text(F(clone, "SHIYO"))};
             for (const QString &field : rightColumns)
                 values << copiedValue(clone, supplierList, field);
@@ -198,11 +211,12 @@ QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &sel
     return out;
 }
 
-bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &columns, int startColumn)
+template <class D>
+bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int startColumn)
 {
     TDM_db_m &m = d.Module();
     ds::ClientDataSet &lines = d.Lines();
-    TMitsumoriTree &t = d.VST();
+    auto &t = d.LineTree();
     if (!m.DB_CONNECT_CHK())
         return false;
     if (d.LockCheck(true))
@@ -217,7 +231,8 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
 
     // The lines of the page as they stand, and whether every row lands on a
     // line that takes values.
-    const int idIndex = F(lines, "M_SUB_ID").Index();
+    const char *const subId = D::Traits::subId;
+    const int idIndex = lines.FieldByName(QString::fromLatin1(subId)).Index();
     const int kubunIndex = F(lines, "KUBUN_FLG").Index();
     QStringList page;
     for (int r = 0; r < lines.VisibleRowCount(); ++r)
@@ -229,8 +244,8 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
         }
     }
 
-    TMitsumoriDocument::RecordingOff off(d);
-    d.A_SV_POINT();
+    doc::TOpenDocument::RecordingOff off(d);
+    d.RecordPoint();
     const int savePoint = lines.SavePoint();
     doc::CutReport cuts;
     int pastedRow = 1;  // the row of the pasted text being written
@@ -288,7 +303,7 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
                 d.FocusLine(t.Find(page.last()));
                 lines.Append();
                 postPending(lines);
-                page << F(lines, "M_SUB_ID").AsString();
+                page << lines.FieldByName(QString::fromLatin1(subId)).AsString();
             }
             focus(line);
         }
@@ -300,7 +315,7 @@ bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &
         d.Prompts().error(QString::fromStdString(e.what()));
         return false;
     }
-    m.CalcMitsumoriSumKin(t.FocusedNode);
+    D::Traits::RollUp(m, t.FocusedNode);
     if (cuts.any())
         d.Prompts().warning(cuts.Text());
     return true;
@@ -312,10 +327,12 @@ bool MayCopyInto(const QString &kubun, bool expense, bool parent, const QString 
         return false;
     if (expense)
         return field == QLatin1String("HATTYUSAKI_ID");
-    if (!kubun.isEmpty() && (field == QLatin1String("KOMOKU_NAME") || field == QLatin1String("M_SU")))
+    if (!kubun.isEmpty() && (field == QLatin1String("KOMOKU_NAME") || field == QLatin1String("M_SU") ||
+                             field == QLatin1String("S_SU")))
         return false;
     if (parent) {
-        static const QSet<QString> refused{QStringLiteral("M_TANKA"),     QStringLiteral("NEBIKI_RITSU"),
+        static const QSet<QString> refused{QStringLiteral("M_TANKA"),     QStringLiteral("S_TANKA"),
+                                           QStringLiteral("NEBIKI_RITSU"),
                                            QStringLiteral("SHIKIRI_RITSU"), QStringLiteral("TAX_FLG"),
                                            QStringLiteral("ROUMUHI_FLG"), QStringLiteral("SYUKEI_NAME"),
                                            QStringLiteral("Y_TANKA")};
@@ -352,7 +369,8 @@ void copyRow(ds::ClientDataSet &lines, ds::Field &f, int source)
 
 }  // namespace
 
-bool CopyFromAbove(TMitsumoriDocument &d, const QString &field)
+template <class D>
+bool CopyFromAbove(D &d, const QString &field)
 {
     ds::ClientDataSet &lines = d.Lines();
     ds::Field *f = copyTarget(lines, field);
@@ -367,12 +385,24 @@ bool CopyFromAbove(TMitsumoriDocument &d, const QString &field)
     return true;
 }
 
-int CopyFromLinesAbove(TMitsumoriDocument &d, const QString &field, int &copyLine)
+template <class D>
+int CopyFromLinesAbove(D &d, const QString &field, int &copyLine)
 {
     ds::ClientDataSet &lines = d.Lines();
     ds::Field *f = copyTarget(lines, field);
-    if (!f || copyLine <= 0)
+    if (!f)
         return 0;
+    if (copyLine <= 0) {
+        // Stepped back to the line itself: its value as posted again.
+        copyLine = 0;
+        if (!editing(lines))
+            return 0;
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines, true);
+        if (locate<D>(clone, lines.FieldByName(QString::fromLatin1(D::Traits::subId)).AsString()))
+            f->SetValue(clone.FieldByName(field).Value());
+        return 0;
+    }
     const int current = lines.CurrentVisibleRow();
     if (current == 0)
         return 0;
@@ -382,11 +412,12 @@ int CopyFromLinesAbove(TMitsumoriDocument &d, const QString &field, int &copyLin
     return source + 1;
 }
 
-bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected, bool ask)
+template <class D>
+bool ClearLines(D &d, const std::vector<PVirtualNode> &selected, bool ask)
 {
     TDM_db_m &m = d.Module();
     ds::ClientDataSet &lines = d.Lines();
-    TMitsumoriTree &t = d.VST();
+    auto &t = d.LineTree();
     if (d.LockCheck(true) || !lines.Active())
         return false;
     postPending(lines);
@@ -394,21 +425,24 @@ bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected
         return false;
     if (ask && !d.Prompts().yes(ClearQuestionText, doc::PromptReply::Yes))
         return false;
-    TMitsumoriDocument::RecordingOff off(d);
-    d.A_SV_POINT();
+    doc::TOpenDocument::RecordingOff off(d);
+    d.RecordPoint();
     // Everything from the third field on except the line's place in the tree.
     constexpr int kMoveFieldIndex = 2;
-    static const QSet<QString> place{QStringLiteral("M_LINK_ID"), QStringLiteral("P_M_LINK_ID"),
-                                     QStringLiteral("CHILD_COUNT"), QStringLiteral("NODE_LEVEL")};
-    static const char *const parentFields[] = {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO",         "TEIKA",
-                                               "M_SU",      "TANI",        "Y_SU",          "TEKIYO",
-                                               "MEMO",      "HATTYUSAKI_ID", "HIDE_CHILD_FLG", "SYUKEI_NAME"};
+    const QString prefix = QString::fromLatin1(D::Traits::prefix);
+    const QSet<QString> place{prefix + QLatin1String("LINK_ID"), QString::fromLatin1(D::Traits::parentLink),
+                              QStringLiteral("CHILD_COUNT"), QStringLiteral("NODE_LEVEL")};
+    // A parent keeps its sums; the fields a kind lacks are passed over.
+    static const char *const parentFields[] = {"KOMOKU_NO", "KOMOKU_NAME",    "SHIYO",         "TEIKA",
+                                               "M_SU",      "S_SU",           "TANI",          "Y_SU",
+                                               "TEKIYO",    "MEMO",           "HATTYUSAKI_ID", "HIDE_CHILD_FLG",
+                                               "SYUKEI_NAME"};
     const QSet<PVirtualNode> chosen(selected.begin(), selected.end());
     ds::ClientDataSet clone;
     clone.CloneCursor(lines, true);
     bool cleared = false;
     for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        if (!chosen.contains(n) || !locate(clone, t.Data(n).R_M_SUB_ID))
+        if (!chosen.contains(n) || !locate<D>(clone, subIdOf(d, n)))
             continue;
         clone.Edit();
         if (!t.HasChildren(n)) {
@@ -419,15 +453,26 @@ bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected
             }
         } else {
             for (const char *name : parentFields)
-                F(clone, name).Clear();
+                if (ds::Field *f = clone.FindField(QString::fromLatin1(name)))
+                    f->Clear();
         }
         clone.Post();
-        m.Mitsumori_TreeData_Set(n, clone);
-        m.CalcMitsumoriSumKin(n);
+        D::Traits::SetNode(m, n, clone);
+        D::Traits::RollUp(m, n);
         cleared = true;
     }
     return cleared;
 }
+
+#define QV_CLIPROWS_FOR(D)                                                                                 \
+    template QString CopyRowsText<D>(D &, const std::vector<PVirtualNode> &, const QStringList &);            \
+    template bool PasteRows<D>(D &, const QString &, const QList<Column> &, int);                             \
+    template bool CopyFromAbove<D>(D &, const QString &);                                                     \
+    template int CopyFromLinesAbove<D>(D &, const QString &, int &);                                          \
+    template bool ClearLines<D>(D &, const std::vector<PVirtualNode> &, bool);
+QV_CLIPROWS_FOR(TMitsumoriDocument)
+QV_CLIPROWS_FOR(TSeikyuDocument)
+#undef QV_CLIPROWS_FOR
 
 bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Column> &columns, int startColumn,
                    const FlatKind &kind)

@@ -1,6 +1,7 @@
 #pragma once
 // Lines as text for other programs and the small copy commands of the
-// estimate's line grids, without any widget: the rows written to and read
+// line grids of every document with a line tree (estimate, invoice),
+// without any widget: the rows written to and read
 // from the clipboard (one row per line ending in CR, values separated by
 // TAB), the paste of such text into the lines from a line and column on,
 // the copy of a cell from a line above, the clearing of selected lines and
@@ -8,6 +9,7 @@
 // puts the clipboard text and says which cell is current.
 
 #include "editors/document/document_core.h"
+#include "editors/document/seikyu_document.h"
 
 #include <QList>
 #include <QSet>
@@ -37,10 +39,13 @@ QList<TextRow> ParseRows(const QString &text);
 
 // The text of the selected lines: every selected node without a selected
 // ancestor, in tree order; KOMOKU_NO, KOMOKU_NAME, SHIYO, then one value for
-// every field of `rightColumns` (the right grid's columns in display order).
+// every field of `rightColumns` (the right grid's columns in display order);
+// a subtotal or total line gives its subtotal in the amount column.
 // Empty when there is no focused line.
-QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected,
-                     const QStringList &rightColumns);
+// The calls taking a document `D` serve TMitsumoriDocument and
+// TSeikyuDocument (instantiated in clipboard_rows.cpp).
+template <class D>
+QString CopyRowsText(D &d, const std::vector<PVirtualNode> &selected, const QStringList &rightColumns);
 
 // Pastes `text` from the current line of the shown page on, starting at
 // `columns[startColumn]`; `columns` are the left grid's columns followed by
@@ -54,7 +59,8 @@ QString CopyRowsText(TMitsumoriDocument &d, const std::vector<PVirtualNode> &sel
 // would land on a line of a kind (subtotal, total, expense line). False also
 // for a locked estimate (with the lock warning), a failed connection check,
 // empty text and an error (the document then is as before).
-bool PasteRows(TMitsumoriDocument &d, const QString &text, const QList<Column> &columns, int startColumn);
+template <class D>
+bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int startColumn);
 extern const QString SumLineText;
 
 // Whether the copy from a line above may write `field` of a line of this
@@ -65,20 +71,24 @@ bool MayCopyInto(const QString &kubun, bool expense, bool parent, const QString 
 // state, not posted); a subtotal line right above is passed over. False when
 // nothing was copied (no line above, a lookup field, a line kind that does
 // not take it).
-bool CopyFromAbove(TMitsumoriDocument &d, const QString &field);
+template <class D>
+bool CopyFromAbove(D &d, const QString &field);
 
 // The copy of `field` from the line `copyLine` lines above the current one
 // (the Up and Down keys count it). Above the first line the first line is the
 // source and `copyLine` is cut to its distance. The source's record number
-// (1-based row of the page), or 0 when nothing was copied.
-int CopyFromLinesAbove(TMitsumoriDocument &d, const QString &field, int &copyLine);
+// (1-based row of the page), or 0 when nothing was copied. With `copyLine`
+// 0 (stepped back down) the line gets its own value as posted again.
+template <class D>
+int CopyFromLinesAbove(D &d, const QString &field, int &copyLine);
 
 // Clears the data of the selected lines in tree order: a line without
 // children loses everything but its place in the tree (its kind and marks
 // too); a parent line only its texts, quantities, supplier and flags, its sums
 // stay. Each line is rolled up. One undo step. With `ask` the question
 // ClearQuestionText must be answered Yes. False when nothing was cleared.
-bool ClearLines(TMitsumoriDocument &d, const std::vector<PVirtualNode> &selected, bool ask);
+template <class D>
+bool ClearLines(D &d, const std::vector<PVirtualNode> &selected, bool ask);
 extern const QString ClearQuestionText;
 
 // The refusal of TMitsumoriDocument::AppendLine below a total line.

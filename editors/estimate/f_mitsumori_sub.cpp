@@ -3,13 +3,14 @@
 #include "data/routines/reservation.h"
 
 #include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_clipboard.h"
 #include "editors/estimate/mitsumori_cover.h"
 #include "editors/estimate/mitsumori_footer.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grid_kind.h"
 #include "editors/estimate/komoku_no_dialog.h"
+#include "editors/window/line_clipboard.h"
 #include "editors/window/line_commands.h"
+#include "editors/window/material_commands.h"
 #include "editors/window/option_commands.h"
 #include "editors/window/line_settings.h"
 #include "editors/estimate/mitsumori_recalc_commands.h"
@@ -91,7 +92,9 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     ACTIONS = new mitsumori::TMitsumoriActions(*this);
     LineCommands = new window::TLineCommands(*this, lineOps_);
     Grids = MakeMitsumoriGrids(*this);
-    Clipboard = new mitsumori::TMitsumoriClipboard(*this);
+    Clipboard = new window::TLineClipboard(
+        *this, std::make_unique<window::ClipboardDocumentOf<TMitsumoriDocument>>(doc_),
+        {[this] { return Grids; }, [this] { return doc_.AppendLine() != tree::NoNode; }});
     RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
     OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_BE_NEBIKI_CALC_NUKI"));
     OptionCommands->AfterRounding = [this] { GridModes->A_UCHIWAKE_SUMMARY_CHANGE(); };
@@ -119,6 +122,13 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
                                              [this] { return Grids && Grids->MOVE_MODE; });
     FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
+    MaterialCommands = new window::TMaterialCommands(
+        *this, lineOps_, DataModule(),
+        {QStringLiteral("見積"),
+         "M_SUB_ID",
+         {{"M_SU", "M_SU"}, {"Y_SU", "Y_SU"}, {"TANI", "TANI"}, {"TEIKA", "TEIKA"}, {"NEBIKI_RITSU", "NEBIKI_RITSU"},
+          {"SHIKIRI_RITSU", "SHIKIRI_RITSU"}, {"M_TANKA", "M_TANKA"}, {"Y_TANKA", "Y_TANKA"}, {"TEKIYO", "TEKIYO"},
+          {"SYUKEI_NAME", "SYUKEI_NAME"}, {"HATTYUSAKI_ID", "HATTYUSAKI_ID"}}});
     HeaderCommands = new mitsumori::TMitsumoriHeaderCommands(*this);
     HistoryCommands = new mitsumori::TMitsumoriHistoryCommands(*this);
     ReadCommands = new mitsumori::TMitsumoriReadCommands(*this);
@@ -161,6 +171,8 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     FindCommands = nullptr;
     delete PickCommands;
     PickCommands = nullptr;
+    delete MaterialCommands;
+    MaterialCommands = nullptr;
     delete HeaderCommands;
     HeaderCommands = nullptr;
     delete HistoryCommands;

@@ -29,7 +29,6 @@ class TMultiTitleJvDBGrid;
 }
 namespace mitsumori {
 class TMitsumoriActions;
-class TMitsumoriClipboard;
 class TMitsumoriRecalcCommands;
 class TMitsumoriFindCommands;
 class TMitsumoriPickCommands;
@@ -42,6 +41,8 @@ class TMitsumoriOutputCommands;
 using grid::TMultiTitleJvDBGrid;
 namespace window {
 class TLineGrids;
+class TLineClipboard;
+class TMaterialCommands;
 class TLineCommands;
 class TOptionCommands;
 class TLineSettings;
@@ -63,7 +64,7 @@ public:
     // Insert, delete, move, closing lines, copy, cut and paste of lines.
     window::TLineCommands *LineCommands = nullptr;
     // Clipboard rows and the row copy of the grids.
-    mitsumori::TMitsumoriClipboard *Clipboard = nullptr;
+    window::TLineClipboard *Clipboard = nullptr;
     // Re-sum, bulk prices and quantities, goal-seek, default prices.
     mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
     // Calculation settings, the taxable flag of a line, the auto-save question.
@@ -78,6 +79,8 @@ public:
     mitsumori::TMitsumoriFindCommands *FindCommands = nullptr;
     // The pick lists of lines and header, the materials and F4.
     mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
+    // The materials list of the lines and the registration of a material.
+    window::TMaterialCommands *MaterialCommands = nullptr;
     // Welfare settings, properties, address and item titles of the header.
     mitsumori::TMitsumoriHeaderCommands *HeaderCommands = nullptr;
     // The line history window.

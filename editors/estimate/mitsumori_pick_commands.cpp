@@ -1,4 +1,5 @@
 #include "editors/estimate/mitsumori_pick_commands.h"
+#include "editors/window/customer_pick.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
@@ -23,18 +24,12 @@
 
 namespace mitsumori {
 
-const QString TMitsumoriPickCommands::BuzaiSubOpenText = QStringLiteral("すでに部材登録画面が開かれています。");
-const QString TMitsumoriPickCommands::KojiBasyoQuestionText =
-    QStringLiteral("工事場所に顧客の住所を転記しますか？");
 
 namespace {
 
 const QString kSyokei = QStringLiteral("小計");
 const QString kGokei = QStringLiteral("合計");
 const QString kCall = QStringLiteral("見積");
-
-// A material record dialog is open (in any editor).
-bool buzaiSubOpen_ = false;
 
 bool editing(const ds::ClientDataSet &d)
 {
@@ -96,8 +91,6 @@ TMitsumoriPickCommands::TMitsumoriPickCommands(TF_mitsumori_sub &w) : QObject(&w
     connectAction("A_KOJI_LIST", &TMitsumoriPickCommands::A_KOJI_LISTExecute);
     connectAction("A_FORMAT_LIST", &TMitsumoriPickCommands::A_FORMAT_LISTExecute);
     connectAction("A_CUST_LIST", &TMitsumoriPickCommands::A_CUST_LISTExecute);
-    connectAction("A_BUZAI_LIST", &TMitsumoriPickCommands::A_BUZAI_LISTExecute);
-    connectAction("A_BUZAI_APPEND", &TMitsumoriPickCommands::A_BUZAI_APPENDExecute);
 
     // A button runs its command with its box focused (the item-box picker
     // works on the focused box).
@@ -116,8 +109,6 @@ TMitsumoriPickCommands::TMitsumoriPickCommands(TF_mitsumori_sub &w) : QObject(&w
             ShowItemCaptions();
     });
     w_.installEventFilter(this);
-    if (PickLists)
-        buzaiList_ = PickLists->CreateBuzaiList(*this, &w_);
 }
 
 TMitsumoriPickCommands::~TMitsumoriPickCommands() = default;
@@ -420,122 +411,10 @@ void TMitsumoriPickCommands::A_FORMAT_LISTExecute()
 void TMitsumoriPickCommands::A_CUST_LISTExecute()
 {
     TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !PickLists)
+    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true))
         return;
-    ds::ClientDataSet &h = d.Header();
-    PickRequest request;
-    request.locate = h.FieldByName(QStringLiteral("CUST_NAME")).AsString();
-    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Cust, request, &w_);
-    w_.update();
-    if (!picked)
-        return;
-    editOf(h);
-    static const char *const kFields[] = {"CUST_NAME", "KEISYO",   "M_SAKI",   "YUBIN", "ADDRESS1", "ADDRESS2",
-                                          "ADDRESS3",  "ADDRESS4", "ADDRESS5", "TEL",   "FAX"};
-    for (const char *name : kFields) {
-        const QVariant v = picked->row.value(QString::fromLatin1(name));
-        // A customer without an honorific leaves the estimate's ("様").
-        if (qstrcmp(name, "KEISYO") == 0 && v.toString().isEmpty())
-            continue;
-        put(h.FieldByName(QString::fromLatin1(name)), v);
-    }
-    QString address;
-    for (int i = 1; i <= 5; ++i)
-        address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
-    if (settings::Current().KOJI_BASYO_TENKI_FLG == QStringLiteral("True") && !address.isEmpty() &&
-        MessageBox::confirm(KojiBasyoQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) ==
-            MessageBox::Result::Yes)
-        h.FieldByName(QStringLiteral("KOJI_BASYO")).SetAsString(address);
-    for (ds::FieldBinding *binding : w_.findChildren<ds::FieldBinding *>())
-        if (binding->dataSet() == &h)
-            binding->refresh();
-    if (QLineEdit *e = edit("DBE_CUST_NAME")) {
-        e->end(false);
-        if (QApplication::focusWidget() == e)
-            sendTab(e);
-    }
-}
-
-// ---------------------------------------------------------------- materials
-
-void TMitsumoriPickCommands::A_BUZAI_LISTExecute()
-{
-    TMitsumoriDocument &d = w_.Document();
-    ds::ClientDataSet &lines = d.Lines();
-    if (!w_.isActiveWindow() || !d.IsOpen() || !lines.Active() || lines.IsEmpty() || d.LockCheck(true))
-        return;
-    if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty() || !d.Module().DB_CONNECT_CHK() ||
-        !PickLists)
-        return;
-    if (!buzaiList_)
-        buzaiList_ = PickLists->CreateBuzaiList(*this, &w_);
-    const std::optional<PickResult> picked = buzaiList_->ShowModal();
-    w_.update();
-    if (!picked)
-        return;
-    dropCellEditor(w_);
-    editOf(lines);
-    auto copy = [&](const char *name) {
-        const QString field = QString::fromLatin1(name);
-        if (picked->transfer.contains(field))
-            put(lines.FieldByName(field), picked->row.value(field));
-    };
-    copy("KOMOKU_NAME");
-    copy("SHIYO");
-    // A heading takes its name and specification only.
-    if (lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() != 0)
-        return;
-    // In this order: a unit price copied after the list price and rates
-    // overrides what they computed.
-    for (const char *name : {"M_SU", "Y_SU", "TANI", "TEIKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "M_TANKA", "Y_TANKA",
-                             "TEKIYO", "SYUKEI_NAME", "HATTYUSAKI_ID"})
-        copy(name);
-}
-
-QString TMitsumoriPickCommands::BuzaiKind() const { return kCall; }
-
-ds::ClientDataSet &TMitsumoriPickCommands::BuzaiLines() { return w_.Document().Lines(); }
-
-bool TMitsumoriPickCommands::LockCheck(bool dlg) { return w_.Document().LockCheck(dlg); }
-
-bool TMitsumoriPickCommands::lineCommand(const char *name)
-{
-    TMitsumoriDocument &d = w_.Document();
-    ds::ClientDataSet &lines = d.Lines();
-    // The editor's focused line follows the current row first.
-    if (lines.Active() && !lines.IsEmpty()) {
-        const PVirtualNode n = d.LocateNode(lines.FieldByName(QStringLiteral("M_SUB_ID")).AsString());
-        if (n != tree::NoNode && n != d.VST().FocusedNode)
-            d.FocusLine(n);
-    }
-    const int before = lines.RecordCount();
-    trigger(name);
-    return lines.RecordCount() > before;
-}
-
-bool TMitsumoriPickCommands::A_APPEND() { return lineCommand("A_APPEND"); }
-
-bool TMitsumoriPickCommands::A_INSERT() { return lineCommand("A_INSERT"); }
-
-void TMitsumoriPickCommands::A_BUZAI_APPENDExecute()
-{
-    TMitsumoriDocument &d = w_.Document();
-    ds::ClientDataSet &lines = d.Lines();
-    if (!d.IsOpen() || !lines.Active() || lines.IsEmpty())
-        return;
-    if (!lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty() ||
-        !lines.FieldByName(QStringLiteral("KEIHI_RITSU")).AsMoney().isZero() || d.LockCheck(true))
-        return;
-    if (buzaiSubOpen_) {
-        MessageBox::warning(BuzaiSubOpenText, &w_);
-        return;
-    }
-    if (!PickLists)
-        return;
-    buzaiSubOpen_ = true;
-    const auto closed = qScopeGuard([] { buzaiSubOpen_ = false; });
-    PickLists->RegisterMaterial(lines, &w_);
-    w_.update();
+    // A customer without an honorific leaves the estimate's ("様").
+    window::PickCustomer(w_, d.Header(), window::CustomerFields("M_SAKI"), true);
 }
 
 }  // namespace mitsumori

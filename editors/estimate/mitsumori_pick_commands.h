@@ -2,12 +2,15 @@
 // The estimate editor's pickers: the pick lists of the line fields (item
 // name, specification, remark, unit, summary category, supplier) and of the
 // header fields (cover items, status, employee, project, format, customer),
-// the materials list that fills a line, the registration of a line as a new
-// material, and "マスタリスト・電卓" (F4), which opens the list of whatever
+// and "マスタリスト・電卓" (F4), which opens the list of whatever
 // field has the focus. Every list goes through the program's PickLists; with
-// none installed a picker does nothing.
+// none installed a picker does nothing. The materials list and the
+// registration of a line as a material are the shared window's
+// (editors/window/material_commands.h).
 
 #include "data/modules/pick_lists.h"
+#include "editors/window/customer_pick.h"
+#include "editors/window/material_commands.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +22,7 @@ class TF_mitsumori_sub;
 
 namespace mitsumori {
 
-class TMitsumoriPickCommands : public QObject, public IBuzaiListOwner {
+class TMitsumoriPickCommands : public QObject {
     Q_OBJECT
 public:
     // Made by the window after its action set: connects the actions and the
@@ -42,22 +45,11 @@ public:
     void A_KOJI_LISTExecute();
     void A_FORMAT_LISTExecute();
     void A_CUST_LISTExecute();
-    // Materials.
-    void A_BUZAI_LISTExecute();
-    void A_BUZAI_APPENDExecute();
-
-    // What the materials list writes through in continuous writing.
-    QString BuzaiKind() const override;
-    ds::ClientDataSet &BuzaiLines() override;
-    bool LockCheck(bool dlg) override;
-    bool A_APPEND() override;
-    bool A_INSERT() override;
-
     // The row captions of the item boxes from M_KOMOKU1_STR .. M_KOMOKU6_STR.
     void ShowItemCaptions();
 
-    static const QString BuzaiSubOpenText;
-    static const QString KojiBasyoQuestionText;
+    static inline const QString &BuzaiSubOpenText = window::TMaterialCommands::BuzaiSubOpenText;
+    static inline const QString &KojiBasyoQuestionText = window::KojiBasyoQuestionText;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,12 +73,7 @@ private:
     void connectAction(const char *name, void (TMitsumoriPickCommands::*handler)());
     void trigger(const char *name) const;
 
-    // A line command of the window: whether it made a line.
-    bool lineCommand(const char *name);
-
     TF_mitsumori_sub &w_;
-    // The editor's own materials list (made with the editor, freed with it).
-    std::unique_ptr<IBuzaiList> buzaiList_;
 };
 
 }  // namespace mitsumori

@@ -14,9 +14,12 @@
 #include "editors/invoice/seikyu_grids.h"
 #include "editors/invoice/seikyu_header_commands.h"
 #include "editors/invoice/seikyu_line_commands.h"
+#include "editors/invoice/seikyu_line_keys.h"
 #include "editors/invoice/seikyu_pick_commands.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
+#include "editors/window/line_clipboard.h"
+#include "editors/window/material_commands.h"
 #include "editors/window/command_table.h"
 #include "editors/window/grid_modes.h"
 #include "editors/window/calc_commands.h"
@@ -150,6 +153,7 @@ TF_seikyu_sub::~TF_seikyu_sub()
     delete HeaderCommands;
     HeaderCommands = nullptr;
     doc_.OnActionControl = nullptr;
+    doc_.OnFocusFollowed = nullptr;
     // The grids ask the document while they live.
     delete Grids;
     Grids = nullptr;
@@ -234,6 +238,24 @@ void TF_seikyu_sub::wireLineCommands()
         *this, lineOps_, lookup_,
         {{"S_SU", QStringLiteral("請求数量"), false}, {"S_TANKA", QStringLiteral("請求単価"), true}},
         [this] { return Grids && Grids->MOVE_MODE; });
+    // The grids moved to another line: the tree shows it, so that the
+    // commands on the selected lines (clear, clipboard) take that line.
+    doc_.OnFocusFollowed = [this] {
+        if (doc_.IsOpen() && !IsCoverShown())
+            showFocus();
+    };
+    Clipboard = new window::TLineClipboard(
+        *this, std::make_unique<window::ClipboardDocumentOf<TSeikyuDocument>>(doc_), {[this] { return Grids; }, {}});
+    MaterialCommands = new window::TMaterialCommands(*this, lineOps_, m_,
+                                                     {QStringLiteral("請求"),
+                                                      "S_SUB_ID",
+                                                      {{"S_SU", "M_SU"},
+                                                       {"TANI", "TANI"},
+                                                       {"TEIKA", "TEIKA"},
+                                                       {"NEBIKI_RITSU", "NEBIKI_RITSU"},
+                                                       {"S_TANKA", "M_TANKA"},
+                                                       {"TEKIYO", "TEKIYO"}}});
+    new seikyu::TSeikyuButtonStyle(*this);
     connect(Action(QStringLiteral("A_KINGAKU_RECALC")), &QAction::triggered, this, [this] {
         if (!doc_.IsOpen())
             return;

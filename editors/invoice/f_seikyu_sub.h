@@ -27,6 +27,8 @@ class TSeikyuHeaderCommands;
 }
 namespace window {
 class TLineCommands;
+class TLineClipboard;
+class TMaterialCommands;
 class TOptionCommands;
 class TLineSettings;
 class TCalcCommands;
@@ -57,6 +59,10 @@ public:
     window::TLineSettings *LineSettings = nullptr;
     // The formula calculator of a quantity or unit-price cell.
     window::TCalcCommands *CalcCommands = nullptr;
+    // Clipboard rows, "複写", "行のクリア" and the Up/Down and Enter copy.
+    window::TLineClipboard *Clipboard = nullptr;
+    // The materials list of the lines and the registration of a material.
+    window::TMaterialCommands *MaterialCommands = nullptr;
     QAction *CommandAction(const QString &name) const override { return Action(name); }
     void RefreshActions() override;
 

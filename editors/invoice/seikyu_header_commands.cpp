@@ -11,6 +11,7 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_actions.h"
 #include "editors/invoice/seikyu_enabling.h"
+#include "editors/window/customer_pick.h"
 #include "editors/window/totals_footer.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -44,11 +45,6 @@ const window::HeaderDialogKind &addressKind()
 {
     static const window::HeaderDialogKind kind{QStringLiteral("S"), QStringLiteral("seikyu"), 10};
     return kind;
-}
-
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
 }
 
 }  // namespace
@@ -187,7 +183,6 @@ QColor AmountColor(double value)
 
 // ---------------------------------------------------------------- commands
 
-const QString TSeikyuHeaderCommands::KojiBasyoQuestionText = QStringLiteral("工事場所に顧客の住所を転記しますか？");
 const QString TSeikyuHeaderCommands::ImageErrorText = QStringLiteral("印鑑画像を読み込めませんでした。");
 
 TSeikyuHeaderCommands::TSeikyuHeaderCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
@@ -360,48 +355,10 @@ void TSeikyuHeaderCommands::A_ACTION_CONTROL()
 void TSeikyuHeaderCommands::A_CUST_LISTExecute()
 {
     TSeikyuDocument &d = w_.Document();
-    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !PickLists)
+    if (!d.IsOpen() || !d.Module().DB_CONNECT_CHK() || d.LockCheck(true))
         return;
-    ds::ClientDataSet &h = d.Header();
-    PickRequest request;
-    request.locate = h.FieldByName(QStringLiteral("CUST_NAME")).AsString();
-    const std::optional<PickResult> picked = PickLists->Pick(PickKind::Cust, request, &w_);
-    w_.update();
-    if (!picked)
-        return;
-    if (!editing(h))
-        h.Edit();
     // The customer's record id stays as it was: only the texts are taken.
-    static const std::pair<const char *, const char *> kFields[] = {
-        {"CUST_NAME", "CUST_NAME"}, {"KEISYO", "KEISYO"},     {"S_SAKI", "M_SAKI"},     {"YUBIN", "YUBIN"},
-        {"ADDRESS1", "ADDRESS1"},   {"ADDRESS2", "ADDRESS2"}, {"ADDRESS3", "ADDRESS3"}, {"ADDRESS4", "ADDRESS4"},
-        {"ADDRESS5", "ADDRESS5"},   {"TEL", "TEL"},           {"FAX", "FAX"},
-    };
-    for (const auto &[to, from] : kFields) {
-        const QVariant v = picked->row.value(QString::fromLatin1(from));
-        ds::Field &f = h.FieldByName(QString::fromLatin1(to));
-        if (v.isNull() || !v.isValid())
-            f.Clear();
-        else
-            f.SetValue(v);
-    }
-    QString address;
-    for (int i = 1; i <= 5; ++i)
-        address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
-    if (settings::Current().KOJI_BASYO_TENKI_FLG == QStringLiteral("True") && !address.isEmpty() &&
-        MessageBox::confirm(KojiBasyoQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) ==
-            MessageBox::Result::Yes)
-        h.FieldByName(QStringLiteral("KOJI_BASYO")).SetAsString(address);
-    for (ds::FieldBinding *binding : w_.findChildren<ds::FieldBinding *>())
-        if (binding->dataSet() == &h)
-            binding->refresh();
-    if (auto *e = w_.findChild<QLineEdit *>(QStringLiteral("DBE_CUST_NAME"))) {
-        e->end(false);
-        if (QApplication::focusWidget() == e) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(e, &tab);
-        }
-    }
+    window::PickCustomer(w_, d.Header(), window::CustomerFields("S_SAKI"), false);
 }
 
 void TSeikyuHeaderCommands::A_ADDRESSExecute()

@@ -6,6 +6,7 @@
 // edits, the caption and the small view commands.
 
 #include "editors/window/action_rules.h"
+#include "editors/window/customer_pick.h"
 #include "editors/window/header_dialogs.h"
 
 #include <QColor>
@@ -69,7 +70,7 @@ public:
     // edits, the seal image, the goal-seek's state.
     void Loaded();
 
-    static const QString KojiBasyoQuestionText;
+    static inline const QString &KojiBasyoQuestionText = window::KojiBasyoQuestionText;
     static const QString ImageErrorText;
     // The address dialog as shown (tests answer it; null: shown modally).
     static inline std::function<void(TF_seikyu_address &)> ShowAddress;

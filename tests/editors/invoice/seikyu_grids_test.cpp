@@ -348,8 +348,8 @@ TEST_F(SeikyuGridsTest, ThePopUpsHoldTheirCommandsAndTheGridsIsOffWhileACellIsEd
     const std::optional<bool> on = true, off = false, either;
     const QString G = QStringLiteral("popup:PM_GRID"), V = QStringLiteral("popup:PM_VST");
     const std::vector<Expect> table = {
-        {"行の挿入", G, on},         {"小計", G + "/計の追加", on}, {"行のクリア", G, off},
-        {"コピーした行の貼り付け", G, off}, {"マスタリスト・電卓", G, either}, {"複写", G, off},
+        {"行の挿入", G, on},         {"小計", G + "/計の追加", on}, {"行のクリア", G, on},
+        {"コピーした行の貼り付け", G, off}, {"マスタリスト・電卓", G, either}, {"複写", G, on},
         {"上位の階層", V, on},         {"前の内訳", V, on},          {"合計", V + "/計の追加", on},
         {"ツリーをすべて展開", V, on},    {"表示項目の設定", V, on},
     };

@@ -1,11 +1,9 @@
-#include "editors/estimate/mitsumori_clipboard.h"
+#include "editors/window/line_clipboard.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
-#include "editors/document/clipboard_rows.h"
-#include "editors/estimate/f_mitsumori_sub.h"
-#include "editors/estimate/mitsumori_actions.h"
-#include "editors/estimate/mitsumori_grid_kind.h"
+#include "editors/window/line_editor_window.h"
+#include "editors/window/line_grids.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/tree/tree_model.h"
@@ -23,7 +21,7 @@
 
 #include <optional>
 
-namespace mitsumori {
+namespace window {
 
 namespace {
 
@@ -58,35 +56,43 @@ QString editorText(QWidget *e)
 
 }  // namespace
 
-TMitsumoriClipboard::TMitsumoriClipboard(TF_mitsumori_sub &w) : QObject(&w), w_(w)
+TLineClipboard::TLineClipboard(TLineEditorWindow &w, std::unique_ptr<IClipboardDocument> d,
+                               ClipboardProfile profile)
+    : QObject(&w), w_(w), d_(std::move(d)), profile_(std::move(profile))
 {
-    auto on = [this](const char *name, void (TMitsumoriClipboard::*fn)()) {
-        if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    auto on = [this](const char *name, void (TLineClipboard::*fn)()) {
+        if (QAction *a = w_.CommandAction(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, fn] {
+                (this->*fn)();
+                w_.RefreshActions();
+            });
     };
-    on("A_CLIPBRD_COPY", &TMitsumoriClipboard::A_CLIPBRD_COPYExecute);
-    on("A_CLIPBRD_PASTE", &TMitsumoriClipboard::A_CLIPBRD_PASTEExecute);
-    on("A_COPY", &TMitsumoriClipboard::A_COPYExecute);
-    on("A_COPY_SUB", &TMitsumoriClipboard::A_COPY_SUBExecute);
-    on("A_CLEAR", &TMitsumoriClipboard::A_CLEARExecute);
-    on("A_APPEND", &TMitsumoriClipboard::A_APPENDExecute);
+    on("A_CLIPBRD_COPY", &TLineClipboard::A_CLIPBRD_COPYExecute);
+    on("A_CLIPBRD_PASTE", &TLineClipboard::A_CLIPBRD_PASTEExecute);
+    on("A_COPY", &TLineClipboard::A_COPYExecute);
+    on("A_COPY_SUB", &TLineClipboard::A_COPY_SUBExecute);
+    on("A_CLEAR", &TLineClipboard::A_CLEARExecute);
+    if (profile_.appendLine)
+        on("A_APPEND", &TLineClipboard::A_APPENDExecute);
     // Installed after the grids' own filter, so it sees the keys first.
     qApp->installEventFilter(this);
 }
 
-std::vector<PVirtualNode> TMitsumoriClipboard::selectedNodes() const
+TLineClipboard::~TLineClipboard() = default;
+
+std::vector<tree::NodeId> TLineClipboard::selectedNodes() const
 {
-    std::vector<PVirtualNode> nodes;
+    std::vector<tree::NodeId> nodes;
     for (const QModelIndex &i : w_.VST->selectionModel()->selectedIndexes())
-        if (const PVirtualNode n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
+        if (const tree::NodeId n = w_.VST_MODEL->NodeOf(i); n != tree::NoNode)
             nodes.push_back(n);
     // The focused line counts as selected when nothing else is.
-    if (nodes.empty() && w_.Document().VST().FocusedNode != tree::NoNode)
-        nodes.push_back(w_.Document().VST().FocusedNode);
+    if (nodes.empty() && d_->Focused() != tree::NoNode)
+        nodes.push_back(d_->Focused());
     return nodes;
 }
 
-grid::TMultiTitleJvDBGrid *TMitsumoriClipboard::focusedGrid() const
+grid::TMultiTitleJvDBGrid *TLineClipboard::focusedGrid() const
 {
     QWidget *focused = QApplication::focusWidget();
     for (grid::TMultiTitleJvDBGrid *g : {w_.DBGrid1, w_.DBGrid2})
@@ -96,7 +102,7 @@ grid::TMultiTitleJvDBGrid *TMitsumoriClipboard::focusedGrid() const
 }
 
 // Neither read-only nor a lookup.
-bool TMitsumoriClipboard::editableColumn(grid::TMultiTitleJvDBGrid *g) const
+bool TLineClipboard::editableColumn(grid::TMultiTitleJvDBGrid *g) const
 {
     const int col = g->SelectedIndex();
     if (col < 0 || g->column(col).readOnly)
@@ -106,32 +112,33 @@ bool TMitsumoriClipboard::editableColumn(grid::TMultiTitleJvDBGrid *g) const
 }
 
 // An open cell editor shows what was copied into its field.
-void TMitsumoriClipboard::showCopied(grid::TMultiTitleJvDBGrid *g)
+void TLineClipboard::showCopied(grid::TMultiTitleJvDBGrid *g)
 {
     if (auto *line = qobject_cast<QLineEdit *>(cellEditor(g)))
         if (const ds::Field *f = g->SelectedField())
             line->setText(f->EditText());
-    w_.Grids->Invalidate();
+    if (TLineGrids *grids = profile_.grids())
+        grids->Invalidate();
 }
 
-void TMitsumoriClipboard::treeChanged()
+void TLineClipboard::treeChanged()
 {
     w_.ShowLinesChanged();
 }
 
-void TMitsumoriClipboard::A_CLIPBRD_COPYExecute()
+void TLineClipboard::A_CLIPBRD_COPYExecute()
 {
     QStringList right;
     for (const grid::GridColumn &c : w_.DBGrid2->columns())
         right << c.fieldName;
-    const QString text = cliprows::CopyRowsText(w_.Document(), selectedNodes(), right);
+    const QString text = d_->CopyRowsText(selectedNodes(), right);
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
 
-void TMitsumoriClipboard::A_CLIPBRD_PASTEExecute()
+void TLineClipboard::A_CLIPBRD_PASTEExecute()
 {
-    if (w_.Document().LockCheck(true))
+    if (d_->LockCheck(true))
         return;
     int start = -1;
     QWidget *focused = QApplication::focusWidget();
@@ -156,17 +163,20 @@ void TMitsumoriClipboard::A_CLIPBRD_PASTEExecute()
     bool pasted = false;
     {
         WaitCursor wait;
-        pasted = cliprows::PasteRows(w_.Document(), text, columns, start);
+        pasted = d_->PasteRows(text, columns, start);
     }
     treeChanged();
     if (pasted)
-        if (QAction *recalc = w_.ACTIONS->Action(QStringLiteral("A_ALL_RECALC")))
+        if (QAction *recalc = w_.CommandAction(QStringLiteral("A_ALL_RECALC")))
             recalc->trigger();
-    w_.Grids->Invalidate();
+    if (TLineGrids *grids = profile_.grids())
+        grids->Invalidate();
 }
 
-void TMitsumoriClipboard::A_COPYExecute()
+void TLineClipboard::A_COPYExecute()
 {
+    if (!focusedGrid() || d_->LockCheck(true))
+        return;
     A_COPY_SUBExecute();
     if (!isTrue(settings::Current().F8_MOVE))
         return;
@@ -176,48 +186,49 @@ void TMitsumoriClipboard::A_COPYExecute()
     }
 }
 
-void TMitsumoriClipboard::A_COPY_SUBExecute()
+void TLineClipboard::A_COPY_SUBExecute()
 {
     grid::TMultiTitleJvDBGrid *g = focusedGrid();
     if (!g || !editableColumn(g))
         return;
     if (QWidget *e = cellEditor(g); e && !editorText(e).isEmpty())
         return;
-    if (cliprows::CopyFromAbove(w_.Document(), g->SelectedFieldName()))
+    if (d_->CopyFromAbove(g->SelectedFieldName()))
         showCopied(g);
 }
 
-void TMitsumoriClipboard::COPY_SUB(int step)
+void TLineClipboard::COPY_SUB(int step)
 {
     grid::TMultiTitleJvDBGrid *g = focusedGrid();
-    if (!g)
+    TLineGrids *gr = profile_.grids();
+    if (!g || !gr)
         return;
-    TMitsumoriGrids &grids = *w_.Grids;
+    TLineGrids &grids = *gr;
     grids.COPY_LINE = std::max(0, grids.COPY_LINE + step);
-    grids.COPY_RECNO = cliprows::CopyFromLinesAbove(w_.Document(), g->SelectedFieldName(), grids.COPY_LINE);
+    grids.COPY_RECNO = d_->CopyFromLinesAbove(g->SelectedFieldName(), grids.COPY_LINE);
     showCopied(g);
 }
 
-void TMitsumoriClipboard::A_CLEARExecute()
+void TLineClipboard::A_CLEARExecute()
 {
-    TMitsumoriDocument &d = w_.Document();
-    if (!workingIn(&w_) || d.LockCheck(true))
+    if (!workingIn(&w_) || d_->LockCheck(true))
         return;
     w_.DBGrid1->setFocus();
     const int top = w_.DBGrid1->verticalScrollBar()->value();
-    if (!cliprows::ClearLines(d, selectedNodes(), isTrue(settings::Current().DELETE_KAKUNIN)))
+    if (!d_->ClearLines(selectedNodes(), isTrue(settings::Current().DELETE_KAKUNIN)))
         return;
     w_.DBGrid1->verticalScrollBar()->setValue(top);
     w_.VST->viewport()->update();
-    w_.Grids->Invalidate();
+    if (TLineGrids *grids = profile_.grids())
+        grids->Invalidate();
 }
 
-void TMitsumoriClipboard::A_APPENDExecute() { APPEND_SUB(); }
+void TLineClipboard::A_APPENDExecute() { APPEND_SUB(); }
 
-bool TMitsumoriClipboard::APPEND_SUB()
+bool TLineClipboard::APPEND_SUB()
 {
     w_.DBGrid1->setFocus();
-    if (w_.Document().AppendLine() == tree::NoNode)
+    if (!profile_.appendLine || !profile_.appendLine())
         return false;
     treeChanged();
     w_.DBGrid1->setFocus();
@@ -225,22 +236,23 @@ bool TMitsumoriClipboard::APPEND_SUB()
     return true;
 }
 
-bool TMitsumoriClipboard::eventFilter(QObject *watched, QEvent *event)
+bool TLineClipboard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget())
         return false;
     grid::TMultiTitleJvDBGrid *g = focusedGrid();
-    if (!g || !g->IsEditing() || !w_.Grids)
+    TLineGrids *gr = profile_.grids ? profile_.grids() : nullptr;
+    if (!g || !g->IsEditing() || !gr)
         return false;
     ds::ClientDataSet *lines = g->dataSet();
-    if (!lines || !lines->Active() || lines->IsEmpty() || w_.Document().LockCheck(false))
+    if (!lines || !lines->Active() || lines->IsEmpty() || d_->LockCheck(false))
         return false;
     const ds::Field *kubun = lines->FindField(QStringLiteral("KUBUN_FLG"));
     const bool ordinary = kubun && kubun->AsString().isEmpty();
     if (!ordinary || !editableColumn(g))
         return false;
     const int k = static_cast<QKeyEvent *>(event)->key();
-    TMitsumoriGrids &grids = *w_.Grids;
+    TLineGrids &grids = *gr;
     if (isTrue(settings::Current().UPKEY_COPY)) {
         if (k == Qt::Key_Up || (k == Qt::Key_Down && grids.COPY_LINE > 0)) {
             COPY_SUB(k == Qt::Key_Up ? 1 : -1);
@@ -262,4 +274,4 @@ bool TMitsumoriClipboard::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-}  // namespace mitsumori
+}  // namespace window
