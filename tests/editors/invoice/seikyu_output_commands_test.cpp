@@ -16,6 +16,7 @@
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
+#include "platform/ui/edit_widgets.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 
 #include "tests/editors/estimate/editor_fixture.h"
 #include "tests/support/menu_walker.h"
@@ -260,8 +262,9 @@ TEST_F(SeikyuOutputCommandsTest, TheRateCheckPassesTheDayBeforeTheChange)
         answers = {MessageBox::Result::No};
         EXPECT_EQ(w.OutputCommands->TAX_RITSU_CHECK(), !c.asks);
         EXPECT_EQ(requests.size(), c.asks ? 1 : 0);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(requests[0].defaultButton, MessageBox::Result::No);
+        }
     }
 }
 
@@ -441,6 +444,50 @@ TEST_F(SeikyuOutputCommandsTest, ALockedInvoiceIsNotExportedUnderItsFlag)
     EXPECT_FALSE(w.OutputCommands->A_EXCELExecute());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
     EXPECT_EQ(prompts.size(), 1);
+}
+
+// The format edit's button and F4 in it show the format list of "請求書" on
+// the invoice's format; the choice goes into the header. Locked: refused.
+TEST_F(SeikyuOutputCommandsTest, TheFormatEditsButtonAndF4ChooseTheFormat)
+{
+    {
+        TF_seikyu_sub w(dm, lookup);
+        open(w);
+        auto *edit = w.findChild<ui::ButtonEdit *>(QStringLiteral("DBE_FORMAT_ID"));
+        ASSERT_TRUE(edit);
+        picks.answer = QStringLiteral("0000000003");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F4);
+        EXPECT_EQ(picks.calls, QStringList{QStringLiteral("請求書")});
+        EXPECT_EQ(picks.located, QStringList{QStringLiteral("0000000002")});
+        EXPECT_EQ(header(w, "FORMAT_ID"), QStringLiteral("0000000003"));
+        // the button beside the code
+        picks.answer = QStringLiteral("0000000002");
+        QToolButton *button = nullptr;
+        for (QToolButton *b : edit->findChildren<QToolButton *>())
+            if (b->isVisible())
+                button = b;
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(picks.calls.size(), 2);
+        EXPECT_EQ(picks.located.value(1), QStringLiteral("0000000003"));
+        EXPECT_EQ(header(w, "FORMAT_ID"), QStringLiteral("0000000002"));
+        answers = {MessageBox::Result::No};
+    }
+    exec("UPDATE T_LOCK SET USE_FLG = 1");
+    lookup.CDS_T_LOCK->Refresh();
+    exec("UPDATE T_SEIKYU SET LOCK_FLG = 'ロック'");
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    auto *edit = w.findChild<ui::ButtonEdit *>(QStringLiteral("DBE_FORMAT_ID"));
+    ASSERT_TRUE(edit);
+    picks.calls.clear();
+    clear();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F4);
+    EXPECT_TRUE(picks.calls.isEmpty());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("この請求書はロックされています。")});
+    EXPECT_EQ(header(w, "FORMAT_ID"), QStringLiteral("0000000002"));
 }
 
 // A failed save offers the export, which is this command.
