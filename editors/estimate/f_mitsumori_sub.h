@@ -7,6 +7,7 @@
 
 #include "editors/document/document_core.h"
 #include "editors/window/line_editor_window.h"
+#include "editors/window/output_commands.h"
 #include "editors/window/line_operations.h"
 
 #include <functional>
@@ -148,7 +149,9 @@ public:
     bool A_IMPORT();
     // The encoding question of the export: "UTF8" or "ANSI", nothing when
     // cancelled (tests answer it).
-    static inline std::function<std::optional<QString>(QWidget *)> AskEncoding;
+    // (the shared outputs' hook, window::TOutputCommands::AskEncoding)
+    static inline std::function<std::optional<QString>(QWidget *)> &AskEncoding =
+        window::TOutputCommands::AskEncoding;
     static const QString ReOpenQuestionText;
     void A_TITLE_WRITE();
 

@@ -13,6 +13,7 @@
 #include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/invoice/seikyu_grids.h"
 #include "editors/invoice/seikyu_header_commands.h"
+#include "editors/invoice/seikyu_output_commands.h"
 #include "editors/invoice/seikyu_line_commands.h"
 #include "editors/invoice/seikyu_line_keys.h"
 #include "editors/invoice/seikyu_pick_commands.h"
@@ -131,6 +132,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     // The dialogs and the commands that open them.
     new seikyu::TSeikyuDialogCommands(*this);
     new seikyu::TSeikyuAdjustCommands(*this);
+    OutputCommands = new seikyu::TSeikyuOutputCommands(*this);
     seikyu::BuildFooter(P_FOOTER, doc_.Header(), [this](const char *name) {
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->trigger();

@@ -24,6 +24,7 @@ namespace seikyu {
 class SeikyuCommandSet;
 class TSeikyuLineCommands;
 class TSeikyuHeaderCommands;
+class TSeikyuOutputCommands;
 }
 namespace window {
 class TLineCommands;
@@ -45,6 +46,10 @@ public:
     window::TLineGrids *Grids = nullptr;  // the line grids at work
     seikyu::TSeikyuLineCommands *LineCommands = nullptr;
     seikyu::TSeikyuHeaderCommands *HeaderCommands = nullptr;
+    // Workbook, PDF and text export (seikyu_output_commands.h).
+    seikyu::TSeikyuOutputCommands *OutputCommands = nullptr;
+    // Writes the invoice's text file (also offered after a failed save).
+    bool A_EXPORT() override;
     // Applies the enabling rules to the window's commands.
     void A_ACTION_CONTROL();
     TDM_db_lookup &Lookup() const { return lookup_; }

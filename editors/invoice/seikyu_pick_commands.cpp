@@ -178,7 +178,8 @@ void TSeikyuPickCommands::pickHeader(int kind, const char *field, const QString 
         return;
     auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     PickRequest request;
-    request.call = kCall;
+    // the format list lists the formats of the document kind "請求書"
+    request.call = kind == int(PickKind::Format) ? QStringLiteral("請求書") : kCall;
     request.fieldName = fieldName;
     const QString target = QString::fromLatin1(field);
     if (kind == int(PickKind::MidashiKomoku))

@@ -7,6 +7,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace window {
@@ -27,6 +28,16 @@ const QString NoHiddenLevelText = QStringLiteral("隠し階層が存在しませ
 QString MissingTemplateText(const QString &taxPrint, const QString &path)
 {
     return taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path;
+}
+
+QString ProposedFileName(const QString &saveFileName, const QString &formatName, const QString &number,
+                         const QString &kojiName, const QString &suffix)
+{
+    QString name = saveFileName == u"No" ? formatName + QStringLiteral(" No") + number
+                                         : formatName + u' ' + kojiName;
+    // characters no file name may hold are dropped
+    name.remove(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\r\n])")));
+    return name + suffix;
 }
 
 bool ChooseFormat(QWidget &owner, ds::ClientDataSet &h, TDM_db_lookup &lookup, const QString &call)

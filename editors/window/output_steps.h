@@ -25,6 +25,11 @@ using EditFormatFn = std::function<bool(QWidget *owner, const QString &formatId)
 extern const QString NoFormatText;       // "帳票書式が選ばれていません。"
 extern const QString NoHiddenLevelText;  // "隠し階層が存在しません。書式の設定を見直してください"
 QString MissingTemplateText(const QString &taxPrint, const QString &path);
+// The name an output proposes: "<format> No<number><suffix>" when
+// SAVE_FILE_NAME is "No", else "<format> <project name><suffix>";
+// characters no file name may hold are dropped.
+QString ProposedFileName(const QString &saveFileName, const QString &formatName, const QString &number,
+                         const QString &kojiName, const QString &suffix);
 
 // The header's FORMAT_ID, picked from the format list (CALL `call`) and
 // posted when the header shows no format name; false when none was chosen.

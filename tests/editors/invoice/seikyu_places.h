@@ -22,9 +22,9 @@ inline std::vector<menuwalk::Expect> placesTable()
         {"サーバ接続確認", F, on},
         {"再集計", F, on},
         {"インポート", F, off},
-        {"エクスポート", F, off},
-        {"PDFファイル", F + "/書出し", off},
-        {"Excelファイル", F + "/書出し", off},
+        {"エクスポート", F, on},
+        {"PDFファイル", F + "/書出し", either},  // with a workbook writer
+        {"Excelファイル", F + "/書出し", either},
         {"印刷", F, on},
         {"既請求金額の入力", F, on},
         {"税抜合計", F + "/値引額の調整", on},
@@ -103,8 +103,8 @@ inline std::vector<menuwalk::Expect> placesTable()
         {"合計", "toolbar:計 ［F5］", either},
         {"見積書", "toolbar:内訳読込(&R)", on},
         {"請求書", "toolbar:内訳読込(&R)", on},
-        {"PDFファイル", "toolbar:書出し(&E)", off},
-        {"Excelファイル", "toolbar:書出し(&E)", off},
+        {"PDFファイル", "toolbar:書出し(&E)", either},
+        {"Excelファイル", "toolbar:書出し(&E)", either},
         {"No", "toolbar:一括 ［F7］", either},
     };
 }

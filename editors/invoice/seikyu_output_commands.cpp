@@ -1,0 +1,144 @@
+#include "editors/invoice/seikyu_output_commands.h"
+
+#include "data/modules/report_formats.h"
+#include "editors/document/seikyu_document.h"
+#include "editors/invoice/f_seikyu_sub.h"
+#include "editors/invoice/seikyu_enabling.h"
+#include "platform/dataset/dataset.h"
+#include "platform/ui/message_box.h"
+
+#include <QAction>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace seikyu {
+
+namespace {
+
+TSeikyuOutputCommands::BookWriter &writer()
+{
+    static TSeikyuOutputCommands::BookWriter w;
+    return w;
+}
+
+// The workbook and PDF are offered only with a writer; the export always.
+void addRules()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const window::ActionState books = [](const window::ActionContext &) {
+            return std::optional<bool>(TSeikyuOutputCommands::BookOutputsOn());
+        };
+        AddRules({{QStringLiteral("A_EXCEL"), books, books, {}},
+                  {QStringLiteral("A_EXCEL_TO_PDF"), books, books, {}}});
+    });
+}
+
+}  // namespace
+
+const window::OutputProfile &InvoiceOutputProfile()
+{
+    static const window::OutputProfile profile = [] {
+        window::OutputProfile p;
+        p.call = report_formats::kInvoice;
+        p.formatKind = report_formats::kInvoice;
+        p.xlsFolder = QStringLiteral("Seikyu_XlsPath");
+        p.pdfFolder = QStringLiteral("Seikyu_PDFPath");
+        p.workName = QStringLiteral("seikyu");
+        p.dateField = "S_DATE";
+        p.numberField = "S_NO";
+        p.exportPrefix = QStringLiteral("請求No");
+        p.taxOnlyWhenPrinted = false;
+        return p;
+    }();
+    return profile;
+}
+
+void TSeikyuOutputCommands::SetBookWriter(BookWriter w) { writer() = std::move(w); }
+
+const TSeikyuOutputCommands::BookWriter &TSeikyuOutputCommands::InvoiceBookWriter() { return writer(); }
+
+bool TSeikyuOutputCommands::BookOutputsOn() { return static_cast<bool>(writer()); }
+
+TSeikyuOutputCommands::TSeikyuOutputCommands(TF_seikyu_sub &w)
+    : window::TOutputCommands(w, w.Lookup(), InvoiceOutputProfile()), win_(w)
+{
+    setObjectName(QStringLiteral("SeikyuOutputs"));
+    addRules();
+    const struct {
+        const char *name;
+        bool (TSeikyuOutputCommands::*run)();
+    } commands[] = {
+        {"A_EXCEL", &TSeikyuOutputCommands::A_EXCELExecute},
+        {"A_EXCEL_TO_PDF", &TSeikyuOutputCommands::A_EXCEL_TO_PDFExecute},
+        {"A_EXPORT", &TSeikyuOutputCommands::A_EXPORTExecute},
+    };
+    for (const auto &c : commands)
+        if (QAction *a = win_.Action(QString::fromLatin1(c.name)))
+            connect(a, &QAction::triggered, this, [this, run = c.run] { (this->*run)(); });
+    // A save that failed offers the text export.
+    win_.Document().OnExport = [this] { A_EXPORTExecute(); };
+    for (const char *name : {"A_EXCEL", "A_EXCEL_TO_PDF"})
+        if (QAction *a = win_.Action(QString::fromLatin1(name)))
+            a->setEnabled(BookOutputsOn());
+}
+
+bool TSeikyuOutputCommands::HIDE_CHILD_EXIST_CHK() const { return window::HiddenLevelExists(win_.Document().VST()); }
+
+bool TSeikyuOutputCommands::DocumentReady() const
+{
+    TSeikyuDocument &d = win_.Document();
+    return d.IsOpen() && d.Header().Active() && d.Lines().Active();
+}
+
+bool TSeikyuOutputCommands::LockedFor(const char *flag)
+{
+    TSeikyuDocument &d = win_.Document();
+    return d.LockSettingOn(flag) && d.LockCheck(true);
+}
+
+void TSeikyuOutputCommands::PostAll() { win_.Document().PostAll(); }
+
+void TSeikyuOutputCommands::Recalc() { win_.Document().A_ALL_RECALC(); }
+
+bool TSeikyuOutputCommands::Changed() const { return win_.Document().DATA_CHANGE_CHECK(); }
+
+ds::ClientDataSet &TSeikyuOutputCommands::Header() const { return win_.Document().Header(); }
+
+tree::NodeId TSeikyuOutputCommands::FocusedNode() const { return win_.Document().VST().FocusedNode; }
+
+void TSeikyuOutputCommands::ShowNode(tree::NodeId node)
+{
+    TSeikyuDocument &d = win_.Document();
+    if (!d.VST().IsValid(node))
+        return;
+    d.DataSetFilter(node);
+    d.DataSetLocate(node);
+    win_.showFocus();
+}
+
+void TSeikyuOutputCommands::WriteBook(TF_xls_m &job)
+{
+    // The commands are disabled without a writer; a run that gets here
+    // anyway writes nothing.
+    if (!writer())
+        throw std::runtime_error("請求書のExcelファイルを作成できません。");
+    ds::ControlsOff controls(win_.Document().Lines());
+    writer()(job, win_.Document());
+}
+
+bool TSeikyuOutputCommands::WriteText(const QString &path, const QString &encoding)
+{
+    QString error;
+    if (win_.Document().WriteDocumentText(path, encoding, &error))
+        return true;
+    MessageBox::error(error, &win_);
+    return false;
+}
+
+}  // namespace seikyu
+
+// ---- The invoice window's text export ----
+
+bool TF_seikyu_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }

@@ -1,0 +1,57 @@
+#pragma once
+// The invoice editor's outputs on the sequence every line editor shares
+// (editors/window/output_commands.h), with the invoice's profile: the
+// format list and the workbook of "請求書", the folders "Seikyu_XlsPath",
+// "Seikyu_PDFPath" and "ExportPath", the text file "請求No<S_NO>.txt".
+// "Excelファイル" (A_EXCEL, F9) and "PDFファイル" (A_EXCEL_TO_PDF,
+// Shift+F9) fill the invoice workbook through the writer registered with
+// SetBookWriter; while none is registered both stay disabled. The text
+// export (A_EXPORT, Ctrl+E) is also what a failed save offers.
+
+#include "editors/window/output_commands.h"
+
+#include <functional>
+
+class TF_seikyu_sub;
+class TSeikyuDocument;
+
+namespace seikyu {
+
+// The invoice's profile of the shared outputs.
+const window::OutputProfile &InvoiceOutputProfile();
+
+class TSeikyuOutputCommands : public window::TOutputCommands {
+    Q_OBJECT
+public:
+    // Made by the window after its command set: connects A_EXCEL,
+    // A_EXCEL_TO_PDF and A_EXPORT, and the document's export offer.
+    explicit TSeikyuOutputCommands(TF_seikyu_sub &w);
+
+    bool HIDE_CHILD_EXIST_CHK() const override;
+
+    // The invoice workbook: fills the job (CALL "請求書", OUT_FILE set) from
+    // the open invoice and the current row of CDS_T_FORMAT; throws with the
+    // text the user is shown when it cannot.
+    using BookWriter = std::function<void(TF_xls_m &job, TSeikyuDocument &doc)>;
+    static void SetBookWriter(BookWriter writer);
+    static const BookWriter &InvoiceBookWriter();
+    // The workbook and PDF commands can run (a writer is registered).
+    static bool BookOutputsOn();
+
+protected:
+    bool DocumentReady() const override;
+    bool LockedFor(const char *flag) override;
+    void PostAll() override;
+    void Recalc() override;
+    bool Changed() const override;
+    ds::ClientDataSet &Header() const override;
+    tree::NodeId FocusedNode() const override;
+    void ShowNode(tree::NodeId node) override;
+    void WriteBook(TF_xls_m &job) override;
+    bool WriteText(const QString &path, const QString &encoding) override;
+
+private:
+    TF_seikyu_sub &win_;
+};
+
+}  // namespace seikyu

@@ -1,0 +1,161 @@
+#pragma once
+// The outputs every line editor shares, whatever its document kind:
+// "Excelファイル" (A_EXCEL) writes the document as a workbook and opens it,
+// "PDFファイル" (A_EXCEL_TO_PDF) writes it as a PDF and opens it, and
+// "エクスポート" (A_EXPORT) writes its text file. Each first refuses on a
+// locked document when the lock settings forbid that output, posts the
+// pending edits, recalculates when the settings ask for it and asks about
+// tax-inclusive prices and an unexpected tax rate; the workbook and the PDF
+// then make sure a format is chosen, its template exists and, for a format
+// that prints only hidden levels, that a hidden level exists, and offer to
+// save. A kind's profile names what differs (the CALL of the format list
+// and the workbook, the remembered folders, the date and number fields);
+// the kind's subclass reaches its document and writes its workbook.
+
+#include "editors/window/output_steps.h"
+#include "platform/office/office.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TDM_db_lookup;
+class TF_xls_m;
+namespace ds {
+class ClientDataSet;
+}
+
+namespace window {
+
+class TLineEditorWindow;
+
+// What differs between the kinds' outputs.
+struct OutputProfile {
+    QString call;                    // CALL of the format list and the workbook: "見積書", "請求書"
+    QString formatKind;              // the kind of the format's templates (report_formats)
+    QString xlsFolder;               // registry value of the workbook's folder
+    QString pdfFolder;               // registry value of the PDF's folder
+    QString workName;                // the PDF's private work folder and workbook
+    const char *dateField = "";      // the date the tax-rate check looks at
+    const char *numberField = "";    // the document number in file names
+    QString exportPrefix;            // the text file's name: prefix + number + ".txt"
+    bool taxOnlyWhenPrinted = false; // the rate check asks only when the tax is printed
+};
+
+// The folder last used by a file command (a value under the window's
+// registry key `key`), else the user's documents folder; and the folder of
+// `file` remembered so.
+QString RememberedFolder(const QString &key, const QString &name);
+void RememberFolder(const QString &key, const QString &name, const QString &file);
+
+class TOutputCommands : public QObject {
+    Q_OBJECT
+public:
+    ~TOutputCommands() override;
+
+    // True when the book or PDF was written.
+    bool A_EXCELExecute();
+    bool A_EXCEL_TO_PDFExecute();
+    // True when the text file was written.
+    bool A_EXPORTExecute();
+
+    // The shared checks; true: go on.
+    // Tax-inclusive prices (when TANKA_KUBUN_CHECK_FLG is "True"): asks,
+    // No focused.
+    bool TANKA_KUBUN_CHECK();
+    // An unexpected tax rate (doc::TaxRateQuestion): asks, No focused.
+    bool TAX_RITSU_CHECK();
+    // The template of the current format row exists; when it does not, says
+    // so and offers the format editor (EditFormat): true only when the
+    // editor saved the format.
+    bool TEMPLATE_EXIST_CHK();
+    // Some line lies under a heading marked "○".
+    virtual bool HIDE_CHILD_EXIST_CHK() const = 0;
+
+    const OutputProfile &Profile() const { return profile_; }
+    // The name an output proposes (ProposedFileName with the settings, the
+    // current format row and the document).
+    QString ProposedName(const QString &suffix) const;
+    // "<prefix><number>.txt".
+    QString ProposedTextName() const;
+
+    static const QString TankaKubunQuestionText;
+    static const QString NoHiddenLevelText;
+    static const QString SaveQuestionText;
+    static const QString NoFormatText;
+    static const QString PdfFailedText;   // "PDFファイルの作成ができません。"
+    static const QString ExportDoneText;  // "データのエクスポートが完了しました。"
+    // "<made>を作成しました。" and the file's path.
+    static QString WrittenText(const QString &made, const QString &path);
+
+    // The format editor of a format id (modal); true when it saved the
+    // format. None installed: a missing template stops the output.
+    static inline std::function<bool(QWidget *owner, const QString &formatId)> EditFormat;
+    // Opens a written workbook or PDF (false: it could not be opened); by
+    // default the desktop's handler.
+    static inline std::function<bool(const QString &)> OpenFile;
+    // The office program and time limit of the PDF (and the print).
+    static inline office::PdfOptions PdfOptions;
+    // The encoding question of the export: "UTF8" or "ANSI", nothing when
+    // cancelled; by default the encoding dialog (tests answer it).
+    static inline std::function<std::optional<QString>(QWidget *)> AskEncoding;
+
+protected:
+    TOutputCommands(TLineEditorWindow &w, TDM_db_lookup &lookup, OutputProfile profile);
+
+    // ---- What the kind provides ----
+    // The document is open with its header and lines (for the export, with
+    // whatever else its text file holds).
+    virtual bool DocumentReady() const = 0;
+    virtual bool ExportReady() const { return DocumentReady(); }
+    // The lock settings forbid `flag` and the document is locked (the lock
+    // message has been shown).
+    virtual bool LockedFor(const char *flag) = 0;
+    virtual void PostAll() = 0;
+    virtual void Recalc() = 0;
+    virtual bool Changed() const = 0;
+    virtual ds::ClientDataSet &Header() const = 0;
+    // The focused line, and showing a line again (its page, the line current).
+    virtual tree::NodeId FocusedNode() const = 0;
+    virtual void ShowNode(tree::NodeId node) = 0;
+    // Fills the workbook job (CALL and OUT_FILE are set).
+    virtual void WriteBook(TF_xls_m &job) = 0;
+    // Writes the text file (the error shown); true when written.
+    virtual bool WriteText(const QString &path, const QString &encoding) = 0;
+    // Before the format choice: false stops the output (a print preview
+    // still open is brought forward instead of a second one).
+    virtual bool BeforeFormat(const char *lockFlag);
+
+    // The preparation the outputs share, up to the save question. False
+    // when an output must not go on.
+    bool Prepare(const char *lockFlag);
+    // Opens a written file through the desktop and says where it went (and,
+    // when it could not be opened, why); `made` names the kind of file.
+    void OpenWritten(const QString &path, const QString &made);
+    QString RememberedFolder(const QString &name) const;
+    void RememberFolder(const QString &name, const QString &file) const;
+
+    // Sets a flag for a scope.
+    class Running {
+    public:
+        explicit Running(bool &flag) : flag_(flag) { flag_ = true; }
+        ~Running() { flag_ = false; }
+
+    private:
+        bool &flag_;
+    };
+    // What an output puts back once the document action has run: the
+    // focused line's page in the grid, the line current, the control that
+    // had the focus.
+    std::function<void()> KeepView();
+
+    TLineEditorWindow &w_;
+    TDM_db_lookup &lookup_;
+    OutputProfile profile_;
+    bool running_ = false;  // an output is under way (the PDF keeps the window live)
+};
+
+}  // namespace window

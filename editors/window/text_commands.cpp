@@ -1,0 +1,96 @@
+// The export of a document's text file, and the folders the file commands
+// remember under the window's key.
+
+#include "app/export/encode_dialog.h"
+#include "app/settings/main_settings.h"
+#include "editors/window/line_editor_window.h"
+#include "editors/window/output_commands.h"
+#include "platform/os/registry.h"
+#include "platform/prompt/wait_cursor.h"
+#include "platform/ui/file_prompt.h"
+#include "platform/ui/message_box.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace window {
+
+namespace {
+
+const QString kTextFilter = QStringLiteral("テキストファイル (*.txt)");
+
+std::optional<QString> askEncoding(QWidget *owner)
+{
+    if (TOutputCommands::AskEncoding)
+        return TOutputCommands::AskEncoding(owner);
+    TF_encode dlg(owner);
+    dlg.exec();
+    if (!dlg.OK_FLG)
+        return std::nullopt;
+    return dlg.Encoding();
+}
+
+}  // namespace
+
+const QString TOutputCommands::ExportDoneText = QStringLiteral("データのエクスポートが完了しました。");
+
+QString RememberedFolder(const QString &key, const QString &name)
+{
+    os::Registry reg;
+    QString folder;
+    if (reg.OpenKey(key, false))
+        folder = reg.ReadStr(name, QString());
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+void RememberFolder(const QString &key, const QString &name, const QString &file)
+{
+    os::Registry reg;
+    if (!reg.OpenKey(key, true))
+        return;
+    reg.WriteString(name, QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    reg.CloseKey();
+    reg.Flush();
+}
+
+bool TOutputCommands::A_EXPORTExecute()
+{
+    if (LockedFor("EXPORT_FLG"))
+        return false;
+    if (!ExportReady())
+        return false;
+    PostAll();
+    if (settings::Current().RECALC_FLG == u"True")
+        Recalc();
+    if (!TANKA_KUBUN_CHECK() || !TAX_RITSU_CHECK())
+        return false;
+    const std::optional<QString> encoding = askEncoding(&w_);
+    w_.update();
+    if (!encoding)
+        return false;
+    FilePrompt::Request r;
+    r.kind = FilePrompt::Kind::Save;
+    r.title = QStringLiteral("ファイルの保存");
+    r.filter = kTextFilter;
+    r.defaultSuffix = QStringLiteral("txt");
+    r.folder = RememberedFolder(QStringLiteral("ExportPath"));
+    r.fileName = ProposedTextName();
+    const QString path = FilePrompt::ask(r, &w_);
+    if (path.isEmpty())
+        return false;
+    RememberFolder(QStringLiteral("ExportPath"), path);
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = WriteText(path, *encoding);
+    }
+    if (ok) {
+        MessageBox::information(ExportDoneText, &w_);
+        w_.update();
+    }
+    return ok;
+}
+
+}  // namespace window
