@@ -11,7 +11,7 @@
 // Run: build/bench/invoice_paste_bench
 
 #include "bench/bench_main.h"
-#include "bench/bench_modules.h"
+#include "bench/bench_invoice.h"
 #include "editors/document/clipboard_rows.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -29,26 +29,23 @@ struct Bench : BenchModules {
     std::unique_ptr<TSeikyuDocument> invoice;
     Bench()
     {
-        fb::ConnectParams zip;
-        zip.database = dir.filePath(QStringLiteral("ZIP.FDB"));
-        DatabaseFiles::CreateZipDatabase(zip);
-        m.ZIP_PARAMS = zip;
-        m.SQLC_ZIP.connect(zip);
-        buildDataSets();
-        lookup.Master_Open();
-        BenchEstimate stored(m.SQLC_DB, QStringLiteral("0000000001"));
-        lines = stored.lines;
+        lines = BenchOpenInvoiceModules(*this);
+        // The stored estimate's pages all end in an expense line, on which
+        // nothing is pasted: the last page becomes one that ends in an
+        // ordinary line, so that the rows run past its end.
+        m.SQLC_DB.execute(QStringLiteral(
+            "UPDATE T_MITSUMORI_SUB SET KUBUN_FLG = NULL, KEIHI_RITSU = NULL, KEIHI_RIEKI_RITSU = NULL, "
+            "KEIHI_MARUME = NULL WHERE M_ID = '0000000001' AND NODE_LEVEL = 3 AND KUBUN_FLG = '経費(階層)' "
+            "AND P_M_LINK_ID = (SELECT MAX(P_M_LINK_ID) FROM T_MITSUMORI_SUB WHERE M_ID = '0000000001' "
+            "AND NODE_LEVEL = 3)"));
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Yes; });
         estimate = std::make_unique<TMitsumoriDocument>(m, lookup);
         estimate->OPEN_M_ID = QStringLiteral("0000000001");
         if (!estimate->Open())
             qFatal("estimate not opened: %s", qPrintable(estimate->ErrorText));
-        invoice = std::make_unique<TSeikyuDocument>(m, lookup);
-        invoice->OPEN_S_ID = m.INSERT_T_SEIKYU();
-        invoice->IS_NEW = true;
-        invoice->INS_COPY_M_ID = QStringLiteral("0000000001");
-        if (!invoice->Open() || !invoice->A_INS_MITSUMORI_READ() || invoice->VST().Count() != lines)
-            qFatal("invoice not read: %s", qPrintable(invoice->ErrorText));
+        invoice = BenchReadInvoice(*this, QStringLiteral("0000000001"));
+        if (invoice->VST().Count() != lines)
+            qFatal("invoice not read whole");
         invoice->RestartUndo();
         for (int i = 0; i < kRows; ++i)
             text += QStringLiteral("P-%1\t貼付%1\t仕様\t1,234.5\tm\t2,000\r").arg(i);

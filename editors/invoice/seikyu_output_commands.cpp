@@ -4,6 +4,7 @@
 #include "editors/document/seikyu_document.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_enabling.h"
+#include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/message_box.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 TSeikyuOutputCommands::BookWriter &writer()
 {
-    static TSeikyuOutputCommands::BookWriter w;
+    static TSeikyuOutputCommands::BookWriter w = TSeikyuOutputCommands::ShippedBookWriter();
     return w;
 }
 
@@ -56,6 +57,11 @@ const window::OutputProfile &InvoiceOutputProfile()
 }
 
 void TSeikyuOutputCommands::SetBookWriter(BookWriter w) { writer() = std::move(w); }
+
+TSeikyuOutputCommands::BookWriter TSeikyuOutputCommands::ShippedBookWriter()
+{
+    return [](TF_xls_m &job, TSeikyuDocument &doc) { job.A_SEIKYU(doc); };
+}
 
 const TSeikyuOutputCommands::BookWriter &TSeikyuOutputCommands::InvoiceBookWriter() { return writer(); }
 

@@ -4,8 +4,8 @@
 // format list and the workbook of "請求書", the folders "Seikyu_XlsPath",
 // "Seikyu_PDFPath" and "ExportPath", the text file "請求No<S_NO>.txt".
 // "Excelファイル" (A_EXCEL, F9) and "PDFファイル" (A_EXCEL_TO_PDF,
-// Shift+F9) fill the invoice workbook through the writer registered with
-// SetBookWriter; while none is registered both stay disabled. The text
+// Shift+F9) fill the invoice workbook through the book writer, the shipped
+// one unless SetBookWriter puts another; without one both stay disabled. The text
 // export (A_EXPORT, Ctrl+E) is also what a failed save offers.
 
 #include "editors/window/output_commands.h"
@@ -34,6 +34,9 @@ public:
     // text the user is shown when it cannot.
     using BookWriter = std::function<void(TF_xls_m &job, TSeikyuDocument &doc)>;
     static void SetBookWriter(BookWriter writer);
+    // The invoice workbook of the user's format (TF_xls_m::A_SEIKYU), the
+    // writer the program starts with.
+    static BookWriter ShippedBookWriter();
     static const BookWriter &InvoiceBookWriter();
     // The workbook and PDF commands can run (a writer is registered).
     static bool BookOutputsOn();

@@ -187,45 +187,15 @@ void TEstimateListCommands::buildToolbarAndMenus()
 
 // ---------------------------------------------------------------- list outputs
 
-namespace {
-
-bool runListOutput(TListWindow &w, const std::function<bool(QWidget *, const QString &)> &output,
-                   const QString &call)
-{
-    ds::ClientDataSet *d = w.DataSet();
-    if (!output || !d || !d->Active())
-        return false;
-    const QString current = w.CurrentId();
-    bool done = false;
-    {
-        WaitCursor wait;
-        ds::ControlsOff frozen(*d);
-        auto back = [&] {
-            if (!current.isEmpty())
-                d->Locate(w.Descriptor().keyField, current);
-        };
-        try {
-            done = output(&w, call);
-        } catch (...) {
-            back();
-            throw;
-        }
-        back();
-    }
-    w.RxDBGrid1->viewport()->update();
-    return done;
-}
-
-}  // namespace
 
 bool TEstimateListCommands::A_P_ICHIRANExecute()
 {
-    return runListOutput(w_, EstimateOpeners().listPrint, QStringLiteral("見積一覧表"));
+    return RunListOutput(w_, EstimateOpeners().listPrint, QStringLiteral("見積一覧表"));
 }
 
 bool TEstimateListCommands::A_P_ICHIRAN_XLSExecute()
 {
-    return runListOutput(w_, EstimateOpeners().listBook, QStringLiteral("見積一覧"));
+    return RunListOutput(w_, EstimateOpeners().listBook, QStringLiteral("見積一覧"));
 }
 
 // ---------------------------------------------------------------- the estimate editor

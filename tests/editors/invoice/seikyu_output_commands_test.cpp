@@ -587,4 +587,40 @@ TEST_F(SeikyuOutputCommandsTest, MenusToolBarAndKeysReachTheOutputs)
     }
 }
 
+// The program's own writer behind the menu: 書出し > Excelファイル writes
+// the invoice into the shipped template, the number and the project on its
+// cover and the line on the breakdown.
+TEST_F(SeikyuOutputCommandsTest, TheShippedWriterFillsTheInvoiceBookFromTheMenu)
+{
+    TSeikyuOutputCommands::SetBookWriter(TSeikyuOutputCommands::ShippedBookWriter());
+    setTemplate(QStringLiteral(QV_SAMPLE_DIR "/seikyu.xlsx"));
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    menuwalk::MenuWalker walker(w);
+    ASSERT_TRUE(walker.WalkMenuBar());
+    QAction *excel = nullptr;
+    for (const menuwalk::Found &f : walker.Find(QStringLiteral("Excelファイル")))
+        if (f.where == QStringLiteral("menu:ファイル/書出し") && f.enabled)
+            excel = f.action;
+    ASSERT_TRUE(excel);
+    promptAnswer = QDir(outDir).filePath(QStringLiteral("請求.xlsx"));
+    QApplication::setActiveWindow(&w);
+    excel->trigger();
+    ASSERT_EQ(opened, QStringList{promptAnswer}) << shown.join(u'|').toStdString();
+    xlsx::TXlsx b;
+    b.ReadBook(promptAnswer);
+    QStringList texts;
+    for (int s = 0; s < b.SheetCount(); ++s) {
+        b.SetSheetNo(s);
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < 12; ++c)
+                texts << b.Pos(c, r).GetStr();
+    }
+    b.CloseBook();
+    const QString all = texts.join(u'|');
+    EXPECT_TRUE(all.contains(QStringLiteral("456"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("外壁\"改修\""))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("外壁塗装"))) << all.toStdString();
+}
+
 }  // namespace
