@@ -315,6 +315,10 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
         d.Prompts().error(QString::fromStdString(e.what()));
         return false;
     }
+    // What the line rules do after a post and left out while pasting (the
+    // page ends of the invoice), once for the whole paste.
+    if (lines.AfterPost)
+        lines.AfterPost(lines);
     D::Traits::RollUp(m, t.FocusedNode);
     if (cuts.any())
         d.Prompts().warning(cuts.Text());

@@ -201,6 +201,11 @@ void TDM_db_m::CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet)
 void TDM_db_m::CDS_SEIKYU_SUBAfterPost(ds::ClientDataSet &DataSet)
 {
     Q_UNUSED(DataSet);
+    // A paste posts line after line and sets the sums and page ends once at
+    // its end: each post reading every line for the page ends made a paste
+    // of thousands of rows take minutes.
+    if (ON_PASTE_FLG)
+        return;
     CalcSeikyuSumKin(focusedNode());
     S_KAI_P_ROW_SET();
     if (F_seikyu_sub)
