@@ -608,7 +608,7 @@ TEST_F(FormatWindowTest, PathColumnsShowTheFileNameColouredByItsExistence)
     const QString there = file(QStringLiteral("tpl/there.xlsx"));
     format("0000000101", "101", "見積書", there, QStringLiteral("C:\\gone\\missing.xlsx"));
     TF_format &w = open();
-    auto draw = [&](const char *field) {
+    auto draw = [](TF_format &w, const char *field) {
         grid::CellDraw c;
         c.dataSet = w.DataSet();
         c.row = 0;
@@ -622,15 +622,14 @@ TEST_F(FormatWindowTest, PathColumnsShowTheFileNameColouredByItsExistence)
         return std::pair{c.text, c.textColor};
     };
     const QColor plain = w.palette().color(QPalette::Text);
-    EXPECT_EQ(draw("XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), plain));
-    EXPECT_EQ(draw("XLS_PATH2"), std::pair(QStringLiteral("missing.xlsx"), QColor(Qt::red)));
-    EXPECT_EQ(draw("FORMAT_KUBUN").first, QString());  // an icon, no text
+    EXPECT_EQ(draw(w, "XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), plain));
+    EXPECT_EQ(draw(w, "XLS_PATH2"), std::pair(QStringLiteral("missing.xlsx"), QColor(Qt::red)));
+    EXPECT_EQ(draw(w, "FORMAT_KUBUN").first, QString());  // an icon, no text
     // with the check switched off nothing is tested: blue
     window.reset();
     dm.TEMPLATE_PATH_CHK_FLG = QStringLiteral("False");
     TF_format &off = open();
-    Q_UNUSED(off);
-    EXPECT_EQ(draw("XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), QColor(Qt::blue)));
+    EXPECT_EQ(draw(off, "XLS_PATH1"), std::pair(QStringLiteral("there.xlsx"), QColor(Qt::blue)));
 }
 
 TEST_F(FormatWindowTest, ImportRunsTheRegisteredImportOfFormatsAndShowsTheNewRows)

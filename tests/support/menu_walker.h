@@ -71,8 +71,10 @@ public:
     // One line per expectation not met; empty when all hold.
     QStringList Check(const std::vector<Expect> &table) const;
 
-    // How long a menu may take to open.
-    int timeoutMs = 3000;
+    // How long a menu may take to open: generous, since the sanitized suite
+    // runs many window tests side by side on a loaded machine; a menu that
+    // opens returns at once.
+    int timeoutMs = 15000;
 
 private:
     void walkMenu(QMenu *menu, const QString &where, bool enabled);
