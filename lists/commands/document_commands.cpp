@@ -5,6 +5,7 @@
 #include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/status_update.h"
+#include "lists/folders/folder_tree.h"
 #include "lists/window/list_window.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -13,6 +14,7 @@
 #include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -146,6 +148,14 @@ QString TDocumentCommands::ActingCurrent()
         return {};
     w_.SelectCurrentRowAlone();
     return w_.CurrentId();
+}
+
+QString TDocumentCommands::CurrentToOpen(bool opener, bool lockFlag)
+{
+    if (!opener || !connectionCheck())
+        return {};
+    const QString id = ActingCurrent();
+    return id.isEmpty() || Refused(lockFlag, id, true) ? QString() : id;
 }
 
 bool TDocumentCommands::DeleteSelected()
@@ -349,6 +359,94 @@ void ToolButton(QToolBar *bar, QAction *a, const QString &caption)
     if (a->menu())
         if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
             b->setPopupMode(QToolButton::InstantPopup);
+}
+
+
+namespace {
+
+void addItems(QMenu *m, const std::vector<LayoutItem> &items)
+{
+    for (const LayoutItem &i : items) {
+        if (i.menu)
+            m->addMenu(i.menu);
+        else if (i.action)
+            m->addAction(i.action);
+        else
+            m->addSeparator();
+    }
+}
+
+}  // namespace
+
+void LayOutList(TListWindow &w, const ListLayout &layout)
+{
+    auto *folders = dynamic_cast<TFolderTree *>(w.FolderPane());
+    const bool folderPopup = folders && folders->A_FOLDER_POPUP;
+    const bool folderMenu = folders && folders->PM_FOLDER;
+
+    QToolBar *bar = w.ToolBar;
+    bar->clear();
+    for (const LayoutItem &i : layout.tools) {
+        if (i.action)
+            ToolButton(bar, i.action, i.caption.isEmpty() ? i.action->text() : i.caption);
+        else
+            bar->addSeparator();
+    }
+    if (folderPopup) {
+        bar->addSeparator();
+        ToolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
+    }
+    bar->addSeparator();
+    ToolButton(bar, w.A_SQL, QStringLiteral("抽出 ［F5］"));
+    bar->addSeparator();
+    if (layout.columns) {
+        ToolButton(bar, w.A_COLUMN, QStringLiteral("表示列(&V)"));
+        bar->addSeparator();
+    }
+    if (layout.listPrint)
+        ToolButton(bar, layout.listPrint, QStringLiteral("印刷(&P)"));
+    ToolButton(bar, w.A_EXCEL, QStringLiteral("Excel [F9]"));
+    bar->addSeparator();
+    ToolButton(bar, w.A_CLOSE, QStringLiteral("閉じる ［F12］"));
+
+    auto sortMenu = [&w, &layout](QMenu *parent) {
+        QMenu *sort = parent->addMenu(layout.sortTitle);
+        sort->addActions({w.A_SORT_ASC, w.A_SORT_DESC});
+    };
+
+    QMenu *menu = w.MainMenu;
+    menu->clear();
+    menu->setTitle(layout.menuTitle);
+    addItems(menu, layout.menu);
+    menu->addAction(w.A_ALL_SELECT);
+    menu->addSeparator();
+    if (folderMenu) {
+        menu->addMenu(folders->PM_FOLDER);
+        menu->addSeparator();
+    }
+    menu->addAction(w.A_SQL);
+    if (layout.columns)
+        menu->addAction(w.A_COLUMN);
+    menu->addAction(w.A_P_TOTAL);
+    sortMenu(menu);
+    menu->addSeparator();
+    for (QAction *a : {layout.listPrint, layout.listBook})
+        if (a)
+            menu->addAction(a);
+    menu->addAction(w.A_EXCEL);
+    menu->addSeparator();
+    menu->addAction(w.A_CSV_OUT);
+    for (QAction *a : layout.afterCsv)
+        menu->addAction(a);
+    menu->addSeparator();
+    menu->addAction(w.A_CLOSE);
+
+    QMenu *popup = w.PM_EDIT;
+    popup->clear();
+    addItems(popup, layout.popup);
+    sortMenu(popup);
+    popup->addSeparator();
+    popup->addAction(w.A_ALL_SELECT);
 }
 
 }  // namespace lists

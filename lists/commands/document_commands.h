@@ -16,11 +16,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TDM_db_m;
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 namespace lists {
@@ -98,6 +100,10 @@ public:
     // Edit, copy, budget, project: the current row alone becomes the
     // selection; its id (empty when none).
     QString ActingCurrent();
+    // Edit and copy: the current document, or empty (nothing to do) without
+    // its editor (`opener` false), the connection or a current row, or when
+    // the lock setting `lockFlag` refuses it (with the locked text).
+    QString CurrentToOpen(bool opener, bool lockFlag);
 
     // ---- Commands on the acting set ----
     // Each needs the connection (but the status update) and a list with rows.
@@ -148,5 +154,35 @@ bool RunListOutput(TListWindow &w, const std::function<bool(QWidget *, const QSt
 // `a` as a toolbar button with `caption` under it; a command with a menu
 // drops it down at once.
 void ToolButton(QToolBar *bar, QAction *a, const QString &caption);
+
+// One entry of a list's toolbar, menu or pop-up: a command (with the
+// caption of its toolbar button), a sub-menu, or a separator.
+struct LayoutItem {
+    LayoutItem(QAction *a, const QString &toolCaption = {}) : action(a), caption(toolCaption) {}
+    LayoutItem(QMenu *m) : menu(m) {}
+    static LayoutItem Separator() { return LayoutItem(static_cast<QAction *>(nullptr)); }
+    QAction *action = nullptr;
+    QMenu *menu = nullptr;
+    QString caption;
+};
+
+// What the document lists' toolbars, menus and pop-ups do not share. The
+// rest is the same in every list: after the document's own items the
+// folder button and menu (when the list has a folder tree), extraction,
+// the visible columns, the list prints, Excel, CSV and close; the pop-up
+// ends with the sort menu and select-all.
+struct ListLayout {
+    QString menuTitle;                            // "見積書(&A)"
+    QString sortTitle = QStringLiteral("登録順に並び替え");
+    std::vector<LayoutItem> tools;                // the document's toolbar buttons
+    std::vector<LayoutItem> menu;                 // the document's menu items, ending with a separator
+    std::vector<LayoutItem> popup;                // the document's pop-up items, ending with a separator
+    bool columns = true;                          // the visible-columns command
+    QAction *listPrint = nullptr;                 // 印刷(&P) on the toolbar and in the menu
+    QAction *listBook = nullptr;                  // in the menu after the print
+    std::vector<QAction *> afterCsv;              // in the menu after CSV output (import)
+};
+// Fills the list window's toolbar, menu and pop-up from `layout`.
+void LayOutList(TListWindow &w, const ListLayout &layout);
 
 }  // namespace lists

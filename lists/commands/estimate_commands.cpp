@@ -106,83 +106,20 @@ void TEstimateListCommands::buildActions()
 
 void TEstimateListCommands::buildToolbarAndMenus()
 {
-    auto *folders = dynamic_cast<TFolderTree *>(w_.FolderPane());
-
-    // Toolbar (captions with their keys under the buttons).
-    QToolBar *bar = w_.ToolBar;
-    bar->clear();
-    auto button = [bar](QAction *a, const QString &caption) { ToolButton(bar, a, caption); };
-    button(A_INSERT, QStringLiteral("新規 [F1]"));
-    button(A_LOAD, QStringLiteral("編集 ［F2］"));
-    button(A_DELETE, QStringLiteral("削除 ［F3］"));
-    button(A_INS_COPY, QStringLiteral("コピー ［F4］"));
-    bar->addSeparator();
-    button(A_YOSAN, QStringLiteral("実行予算(&Y)"));
-    button(A_SEIKYU_POPUP, QStringLiteral("請求書(&S)"));
-    bar->addSeparator();
-    button(A_KOJI_LOAD, QStringLiteral("工事(&K)"));
-    bar->addSeparator();
-    button(A_JYOKYO_FLG_UPDATE, A_JYOKYO_FLG_UPDATE->text());
-    if (folders && folders->A_FOLDER_POPUP) {
-        bar->addSeparator();
-        button(folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
-    }
-    bar->addSeparator();
-    button(w_.A_SQL, QStringLiteral("抽出 ［F5］"));
-    bar->addSeparator();
-    button(w_.A_COLUMN, QStringLiteral("表示列(&V)"));
-    bar->addSeparator();
-    button(A_P_ICHIRAN, QStringLiteral("印刷(&P)"));
-    button(w_.A_EXCEL, QStringLiteral("Excel [F9]"));
-    bar->addSeparator();
-    button(w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
-
-    auto sortMenu = [this](QMenu *parent) {
-        QMenu *sort = parent->addMenu(QStringLiteral("登録順に並び替え"));
-        sort->addActions({w_.A_SORT_ASC, w_.A_SORT_DESC});
-    };
-    auto documentItems = [this](QMenu *m) {
-        m->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-        m->addSeparator();
-        m->addAction(A_YOSAN);
-        m->addSeparator();
-        m->addActions({A_SEIKYU_INSERT, A_SEIKYU_GOKEI_INSERT});
-        m->addSeparator();
-        m->addAction(A_KOJI_LOAD);
-        m->addSeparator();
-        m->addAction(A_JYOKYO_FLG_UPDATE);
-        m->addAction(A_LOCK_POPUP);
-        m->addSeparator();
-    };
-
-    // The menu merged into the main window's menu bar.
-    QMenu *menu = w_.MainMenu;
-    menu->clear();
-    menu->setTitle(QStringLiteral("見積書(&A)"));
-    documentItems(menu);
-    menu->addAction(w_.A_ALL_SELECT);
-    menu->addSeparator();
-    if (folders && folders->PM_FOLDER) {
-        menu->addMenu(folders->PM_FOLDER);
-        menu->addSeparator();
-    }
-    menu->addActions({w_.A_SQL, w_.A_COLUMN, w_.A_P_TOTAL});
-    sortMenu(menu);
-    menu->addSeparator();
-    menu->addActions({A_P_ICHIRAN, A_P_ICHIRAN_XLS});
-    menu->addAction(w_.A_EXCEL);
-    menu->addSeparator();
-    menu->addAction(w_.A_CSV_OUT);
-    menu->addSeparator();
-    menu->addAction(w_.A_CLOSE);
-
-    // The grid's popup.
-    QMenu *popup = w_.PM_EDIT;
-    popup->clear();
-    documentItems(popup);
-    sortMenu(popup);
-    popup->addSeparator();
-    popup->addAction(w_.A_ALL_SELECT);
+    const LayoutItem sep = LayoutItem::Separator();
+    ListLayout l;
+    l.menuTitle = QStringLiteral("見積書(&A)");
+    l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},   {A_LOAD, QStringLiteral("編集 ［F2］")},
+               {A_DELETE, QStringLiteral("削除 ［F3］")}, {A_INS_COPY, QStringLiteral("コピー ［F4］")},
+               sep, {A_YOSAN, QStringLiteral("実行予算(&Y)")}, {A_SEIKYU_POPUP, QStringLiteral("請求書(&S)")},
+               sep, {A_KOJI_LOAD, QStringLiteral("工事(&K)")}, sep, A_JYOKYO_FLG_UPDATE};
+    // The grid's pop-up holds the same document items as the menu.
+    l.menu = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_YOSAN, sep, A_SEIKYU_INSERT, A_SEIKYU_GOKEI_INSERT, sep,
+              A_KOJI_LOAD, sep, A_JYOKYO_FLG_UPDATE, A_LOCK_POPUP, sep};
+    l.popup = l.menu;
+    l.listPrint = A_P_ICHIRAN;
+    l.listBook = A_P_ICHIRAN_XLS;
+    LayOutList(w_, l);
 }
 
 // ---------------------------------------------------------------- list outputs
@@ -234,10 +171,8 @@ bool TEstimateListCommands::A_INSERTExecute()
 
 bool TEstimateListCommands::A_INS_COPYExecute()
 {
-    if (!connectionCheck())
-        return false;
-    const QString from = ActingCurrent();
-    if (from.isEmpty() || Refused(LockSettings::Current().copy, from, true))
+    const QString from = CurrentToOpen(true, LockSettings::Current().copy);
+    if (from.isEmpty())
         return false;
     const std::optional<QString> id =
         ReserveWithRetry([] { return DM_db_m->INSERT_T_MITSUMORI(); }, kMitsumoriReserveFailText, &w_);
@@ -248,10 +183,8 @@ bool TEstimateListCommands::A_INS_COPYExecute()
 
 bool TEstimateListCommands::A_LOADExecute()
 {
-    if (!connectionCheck())
-        return false;
-    const QString id = ActingCurrent();
-    if (id.isEmpty() || Refused(LockSettings::Current().load, id, true))
+    const QString id = CurrentToOpen(true, LockSettings::Current().load);
+    if (id.isEmpty())
         return false;
     return openEditor(id, false, false, QString(), QString());
 }

@@ -132,65 +132,16 @@ void TKojiListCommands::buildActions()
 
 void TKojiListCommands::buildToolbarAndMenus()
 {
-    auto *folders = dynamic_cast<TFolderTree *>(w_.FolderPane());
-
-    QToolBar *bar = w_.ToolBar;
-    bar->clear();
-    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    ToolButton(bar, A_INS_COPY, QStringLiteral("コピー ［F4］"));
-    bar->addSeparator();
-    ToolButton(bar, A_JYOKYO_FLG_UPDATE, A_JYOKYO_FLG_UPDATE->text());
-    if (folders && folders->A_FOLDER_POPUP) {
-        bar->addSeparator();
-        ToolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
-    }
-    bar->addSeparator();
-    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_COLUMN, QStringLiteral("表示列(&V)"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
-
-    auto sortMenu = [this](QMenu *parent) {
-        QMenu *sort = parent->addMenu(QStringLiteral("登録順に並び替え"));
-        sort->addActions({w_.A_SORT_ASC, w_.A_SORT_DESC});
-    };
-
-    QMenu *menu = w_.MainMenu;
-    menu->clear();
-    menu->setTitle(QStringLiteral("工事(&A)"));
-    menu->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    menu->addSeparator();
-    menu->addActions({A_JYOKYO_FLG_UPDATE, A_CD_FORMAT});
-    menu->addSeparator();
-    menu->addAction(w_.A_ALL_SELECT);
-    menu->addSeparator();
-    if (folders && folders->PM_FOLDER) {
-        menu->addMenu(folders->PM_FOLDER);
-        menu->addSeparator();
-    }
-    menu->addActions({w_.A_SQL, w_.A_COLUMN, w_.A_P_TOTAL});
-    sortMenu(menu);
-    menu->addSeparator();
-    menu->addAction(w_.A_EXCEL);
-    menu->addSeparator();
-    menu->addActions({w_.A_CSV_OUT, A_IMPORT});
-    menu->addSeparator();
-    menu->addAction(w_.A_CLOSE);
-
-    QMenu *popup = w_.PM_EDIT;
-    popup->clear();
-    popup->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    popup->addSeparator();
-    popup->addAction(A_JYOKYO_FLG_UPDATE);
-    popup->addSeparator();
-    sortMenu(popup);
-    popup->addSeparator();
-    popup->addAction(w_.A_ALL_SELECT);
+    const LayoutItem sep = LayoutItem::Separator();
+    ListLayout l;
+    l.menuTitle = QStringLiteral("工事(&A)");
+    l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},   {A_LOAD, QStringLiteral("編集 ［F2］")},
+               {A_DELETE, QStringLiteral("削除 ［F3］")}, {A_INS_COPY, QStringLiteral("コピー ［F4］")},
+               sep, A_JYOKYO_FLG_UPDATE};
+    l.menu = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_JYOKYO_FLG_UPDATE, A_CD_FORMAT, sep};
+    l.popup = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_JYOKYO_FLG_UPDATE, sep};
+    l.afterCsv = {A_IMPORT};
+    LayOutList(w_, l);
 }
 
 bool TKojiListCommands::openEditor(ProjectOpenRequest request, bool fontColour)

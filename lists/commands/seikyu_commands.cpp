@@ -100,77 +100,17 @@ void TSeikyuListCommands::buildActions()
 
 void TSeikyuListCommands::buildToolbarAndMenus()
 {
-    auto *folders = dynamic_cast<TFolderTree *>(w_.FolderPane());
-
-    QToolBar *bar = w_.ToolBar;
-    bar->clear();
-    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    ToolButton(bar, A_INS_COPY, QStringLiteral("コピー ［F4］"));
-    bar->addSeparator();
-    ToolButton(bar, A_NYUKIN, A_NYUKIN->text());
-    bar->addSeparator();
-    ToolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
-    bar->addSeparator();
-    ToolButton(bar, A_JYOKYO_FLG_UPDATE, A_JYOKYO_FLG_UPDATE->text());
-    if (folders && folders->A_FOLDER_POPUP) {
-        bar->addSeparator();
-        ToolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
-    }
-    bar->addSeparator();
-    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_COLUMN, QStringLiteral("表示列(&V)"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
-
-    auto sortMenu = [this](QMenu *parent) {
-        QMenu *sort = parent->addMenu(QStringLiteral("登録順に並び替え"));
-        sort->addActions({w_.A_SORT_ASC, w_.A_SORT_DESC});
-    };
-
-    QMenu *menu = w_.MainMenu;
-    menu->clear();
-    menu->setTitle(QStringLiteral("請求書(&A)"));
-    menu->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    menu->addSeparator();
-    menu->addActions({A_NYUKIN, A_KOJI_LOAD});
-    menu->addSeparator();
-    menu->addAction(A_JYOKYO_FLG_UPDATE);
-    menu->addSeparator();
-    menu->addMenu(PM_LOCK);
-    menu->addSeparator();
-    menu->addAction(w_.A_ALL_SELECT);
-    menu->addSeparator();
-    if (folders && folders->PM_FOLDER) {
-        menu->addMenu(folders->PM_FOLDER);
-        menu->addSeparator();
-    }
-    menu->addActions({w_.A_SQL, w_.A_COLUMN, w_.A_P_TOTAL});
-    sortMenu(menu);
-    menu->addSeparator();
-    menu->addAction(w_.A_EXCEL);
-    menu->addSeparator();
-    menu->addAction(w_.A_CSV_OUT);
-    menu->addSeparator();
-    menu->addAction(w_.A_CLOSE);
-
-    QMenu *popup = w_.PM_EDIT;
-    popup->clear();
-    popup->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    popup->addSeparator();
-    popup->addActions({A_NYUKIN, A_JYOKYO_FLG_UPDATE});
-    popup->addSeparator();
-    popup->addAction(A_KOJI_LOAD);
-    popup->addSeparator();
-    popup->addMenu(PM_LOCK);
-    popup->addSeparator();
-    sortMenu(popup);
-    popup->addSeparator();
-    popup->addAction(w_.A_ALL_SELECT);
+    const LayoutItem sep = LayoutItem::Separator();
+    ListLayout l;
+    l.menuTitle = QStringLiteral("請求書(&A)");
+    l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},     {A_LOAD, QStringLiteral("編集 ［F2］")},
+               {A_DELETE, QStringLiteral("削除 ［F3］")},   {A_INS_COPY, QStringLiteral("コピー ［F4］")},
+               sep, A_NYUKIN, sep, {A_KOJI_LOAD, QStringLiteral("工事(&K)")}, sep, A_JYOKYO_FLG_UPDATE};
+    l.menu = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_NYUKIN, A_KOJI_LOAD, sep, A_JYOKYO_FLG_UPDATE, sep,
+              PM_LOCK, sep};
+    l.popup = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_NYUKIN, A_JYOKYO_FLG_UPDATE, sep, A_KOJI_LOAD, sep,
+               PM_LOCK, sep};
+    LayOutList(w_, l);
 }
 
 bool TSeikyuListCommands::openEditor(const InvoiceEditRequest &request)
@@ -205,10 +145,8 @@ bool TSeikyuListCommands::A_INSERTExecute()
 
 bool TSeikyuListCommands::A_INS_COPYExecute()
 {
-    if (!InvoiceOpeners().invoice || !connectionCheck())
-        return false;
-    const QString from = ActingCurrent();
-    if (from.isEmpty() || Refused(LockSettings::Current().copy, from, true))
+    const QString from = CurrentToOpen(bool(InvoiceOpeners().invoice), LockSettings::Current().copy);
+    if (from.isEmpty())
         return false;
     const std::optional<QString> id =
         ReserveWithRetry([] { return DM_db_m->INSERT_T_SEIKYU(); }, kSeikyuReserveFailText, &w_);
@@ -224,10 +162,8 @@ bool TSeikyuListCommands::A_INS_COPYExecute()
 
 bool TSeikyuListCommands::A_LOADExecute()
 {
-    if (!InvoiceOpeners().invoice || !connectionCheck())
-        return false;
-    const QString id = ActingCurrent();
-    if (id.isEmpty() || Refused(LockSettings::Current().load, id, true))
+    const QString id = CurrentToOpen(bool(InvoiceOpeners().invoice), LockSettings::Current().load);
+    if (id.isEmpty())
         return false;
     InvoiceEditRequest req;
     req.OPEN_S_ID = id;
@@ -316,52 +252,17 @@ void TNyukinListCommands::buildActions()
 
 void TNyukinListCommands::buildToolbarAndMenus()
 {
-    QToolBar *bar = w_.ToolBar;
-    bar->clear();
-    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    ToolButton(bar, A_COPY, QStringLiteral("コピー ［F4］"));
-    bar->addSeparator();
-    ToolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
-
-    auto sortMenu = [this](QMenu *parent) {
-        QMenu *sort = parent->addMenu(QStringLiteral("登録順に並べ替え"));
-        sort->addActions({w_.A_SORT_ASC, w_.A_SORT_DESC});
-    };
-    QMenu *menu = w_.MainMenu;
-    menu->clear();
-    menu->setTitle(QStringLiteral("入金(&A)"));
-    menu->addActions({A_INSERT, A_LOAD, A_DELETE, A_COPY});
-    menu->addSeparator();
-    menu->addAction(A_KOJI_LOAD);
-    menu->addSeparator();
-    menu->addAction(w_.A_ALL_SELECT);
-    menu->addSeparator();
-    menu->addActions({w_.A_SQL, w_.A_P_TOTAL});
-    sortMenu(menu);
-    menu->addSeparator();
-    menu->addAction(w_.A_EXCEL);
-    menu->addSeparator();
-    menu->addAction(w_.A_CSV_OUT);
-    menu->addSeparator();
-    menu->addAction(w_.A_CLOSE);
-
-    QMenu *popup = w_.PM_EDIT;
-    popup->clear();
-    popup->addActions({A_INSERT, A_LOAD, A_DELETE, A_COPY});
-    popup->addSeparator();
-    popup->addAction(A_KOJI_LOAD);
-    popup->addSeparator();
-    sortMenu(popup);
-    popup->addSeparator();
-    popup->addAction(w_.A_ALL_SELECT);
+    const LayoutItem sep = LayoutItem::Separator();
+    ListLayout l;
+    l.menuTitle = QStringLiteral("入金(&A)");
+    l.sortTitle = QStringLiteral("登録順に並べ替え");
+    l.columns = false;
+    l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},   {A_LOAD, QStringLiteral("編集 ［F2］")},
+               {A_DELETE, QStringLiteral("削除 ［F3］")}, {A_COPY, QStringLiteral("コピー ［F4］")},
+               sep, {A_KOJI_LOAD, QStringLiteral("工事(&K)")}};
+    l.menu = {A_INSERT, A_LOAD, A_DELETE, A_COPY, sep, A_KOJI_LOAD, sep};
+    l.popup = l.menu;
+    LayOutList(w_, l);
 }
 
 bool TNyukinListCommands::openEntry(const PaymentEditRequest &request)

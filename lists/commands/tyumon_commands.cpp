@@ -110,58 +110,18 @@ void TTyumonListCommands::buildActions()
 
 void TTyumonListCommands::buildToolbarAndMenus()
 {
-    QToolBar *bar = w_.ToolBar;
-    bar->clear();
-    ToolButton(bar, A_INSERT, QStringLiteral("新規 [F1]"));
-    ToolButton(bar, A_LOAD, QStringLiteral("編集 ［F2］"));
-    ToolButton(bar, A_DELETE, QStringLiteral("削除 ［F3］"));
-    ToolButton(bar, A_INS_COPY, QStringLiteral("コピー ［F4］"));
-    bar->addSeparator();
-    ToolButton(bar, A_KOJI_LOAD, QStringLiteral("工事(&K)"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_SQL, QStringLiteral("抽出 ［F5］"));
-    bar->addSeparator();
-    ToolButton(bar, A_P_ICHIRAN, QStringLiteral("印刷(&P)"));
-    ToolButton(bar, w_.A_EXCEL, QStringLiteral("Excel [F9]"));
-    bar->addSeparator();
-    ToolButton(bar, w_.A_CLOSE, QStringLiteral("閉じる ［F12］"));
-
-    auto sortMenu = [this](QMenu *parent) {
-        QMenu *sort = parent->addMenu(QStringLiteral("登録順に並び替え"));
-        sort->addActions({w_.A_SORT_ASC, w_.A_SORT_DESC});
-    };
-    QMenu *menu = w_.MainMenu;
-    menu->clear();
-    menu->setTitle(QStringLiteral("注文書(&A)"));
-    menu->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    menu->addSeparator();
-    menu->addAction(A_KOJI_LOAD);
-    menu->addSeparator();
-    menu->addMenu(PM_LOCK);
-    menu->addSeparator();
-    menu->addAction(w_.A_ALL_SELECT);
-    menu->addSeparator();
-    menu->addActions({w_.A_SQL, w_.A_P_TOTAL});
-    sortMenu(menu);
-    menu->addSeparator();
-    menu->addActions({A_P_ICHIRAN, A_P_ICHIRAN_XLS});
-    menu->addAction(w_.A_EXCEL);
-    menu->addSeparator();
-    menu->addAction(w_.A_CSV_OUT);
-    menu->addSeparator();
-    menu->addAction(w_.A_CLOSE);
-
-    QMenu *popup = w_.PM_EDIT;
-    popup->clear();
-    popup->addActions({A_INSERT, A_LOAD, A_DELETE, A_INS_COPY});
-    popup->addSeparator();
-    popup->addAction(A_KOJI_LOAD);
-    popup->addSeparator();
-    popup->addMenu(PM_LOCK);
-    popup->addSeparator();
-    sortMenu(popup);
-    popup->addSeparator();
-    popup->addAction(w_.A_ALL_SELECT);
+    const LayoutItem sep = LayoutItem::Separator();
+    ListLayout l;
+    l.menuTitle = QStringLiteral("注文書(&A)");
+    l.columns = false;
+    l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},   {A_LOAD, QStringLiteral("編集 ［F2］")},
+               {A_DELETE, QStringLiteral("削除 ［F3］")}, {A_INS_COPY, QStringLiteral("コピー ［F4］")},
+               sep, {A_KOJI_LOAD, QStringLiteral("工事(&K)")}};
+    l.menu = {A_INSERT, A_LOAD, A_DELETE, A_INS_COPY, sep, A_KOJI_LOAD, sep, PM_LOCK, sep};
+    l.popup = l.menu;
+    l.listPrint = A_P_ICHIRAN;
+    l.listBook = A_P_ICHIRAN_XLS;
+    LayOutList(w_, l);
 }
 
 bool TTyumonListCommands::openEditor(const OrderOpenRequest &request)
@@ -214,10 +174,8 @@ bool TTyumonListCommands::A_INSERTExecute()
 
 bool TTyumonListCommands::A_INS_COPYExecute()
 {
-    if (!TyumonOpeners().order || !connectionCheck())
-        return false;
-    const QString from = ActingCurrent();
-    if (from.isEmpty() || Refused(LockSettings::Current().copy, from, true))
+    const QString from = CurrentToOpen(bool(TyumonOpeners().order), LockSettings::Current().copy);
+    if (from.isEmpty())
         return false;
     // The copy is the next order of the source's estimate.
     const ds::Field *m = w_.DataSet()->FindField(QStringLiteral("M_ID"));
@@ -238,10 +196,8 @@ bool TTyumonListCommands::A_INS_COPYExecute()
 
 bool TTyumonListCommands::A_LOADExecute()
 {
-    if (!TyumonOpeners().order || !connectionCheck())
-        return false;
-    const QString id = ActingCurrent();
-    if (id.isEmpty() || Refused(LockSettings::Current().load, id, true))
+    const QString id = CurrentToOpen(bool(TyumonOpeners().order), LockSettings::Current().load);
+    if (id.isEmpty())
         return false;
     OrderOpenRequest req;
     req.OPEN_T_ID = id;

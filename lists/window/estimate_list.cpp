@@ -20,12 +20,7 @@ ListDescriptor makeEstimateList()
     d.dataSet = [] { return DM_db_m ? DM_db_m->CDS_Q_MITSUMORI : nullptr; };
     d.keyField = QStringLiteral("M_ID");
 
-    struct Item {
-        const char *field;
-        const char *expression;
-        const char *label;  // nullptr: not shown or exported
-    };
-    static const Item items[] = {
+    AddSelect(d, {
         {"M_ID", "M.M_ID", nullptr},
         {"M_FOLDER_ID", "M.M_FOLDER_ID", nullptr},
         {"M_FOLDER_NAME", "F.M_FOLDER_NAME", "フォルダ"},
@@ -87,14 +82,7 @@ ListDescriptor makeEstimateList()
         {"SYAIN_NAME_KANA", "S.SYAIN_NAME_KANA", "ふりがな"},
         {"INSERT_DATE", "M.INSERT_DATE", "作成日時"},
         {"UPDATE_DATE", "M.UPDATE_DATE", "更新日時"},
-    };
-    for (const Item &i : items) {
-        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
-        if (i.label) {
-            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
-            d.exportedFields << QString::fromLatin1(i.field);
-        }
-    }
+    });
     d.from = QStringLiteral("FROM  T_MITSUMORI M ");
     d.joins = QStringLiteral(
         "LEFT OUTER JOIN T_MITSUMORI_Y Y ON  M. M_ID = Y. M_ID "
@@ -104,33 +92,15 @@ ListDescriptor makeEstimateList()
     d.joinsToOne = true;  // the budget cover, staff, folder and project by their keys
     d.where = QStringLiteral("WHERE  M. M_ID IS NOT NULL ");
 
-    struct Word {
-        const char *column;
-        const char *param;
-        int width;
-    };
-    static const Word words[] = {
+    AddWordColumns(d, {
         {"M.JYOKYO_FLG", "JYOKYO_FLG", 20}, {"M.M_NO", "M_NO", 40},           {"M.CUST_NAME", "CUST_NAME", 400},
         {"M.KEISYO", "KEISYO", 20},         {"M.M_SAKI", "M_SAKI", 200},       {"M.YUBIN", "YUBIN", 16},
         {"M.ADDRESS1", "ADDRESS1", 16},     {"M.ADDRESS2", "ADDRESS2", 60},    {"M.ADDRESS3", "ADDRESS3", 80},
         {"M.ADDRESS4", "ADDRESS4", 120},    {"M.ADDRESS5", "ADDRESS5", 120},   {"M.TEL", "TEL", 26},
         {"M.FAX", "FAX", 26},               {"M.KOJI_NAME", "KOJI_NAME", 200}, {"M.KOJI_BASYO", "KOJI_BASYO", 200},
         {"M.M_BIKOU", "M_BIKOU", 4000},     {"Y.Y_BIKOU", "Y_BIKOU", 4000},    {"S.SYAIN_NAME", "SYAIN_NAME", 200},
-    };
-    for (const Word &w : words) {
-        WordColumn c{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
-        c.threeForms = c.paramBase != QStringLiteral("KEISYO");
-        d.wordColumns << c;
-    }
-    LineWordSearch lines;
-    lines.outerKey = QStringLiteral(" M. M_ID");
-    lines.subSelect = QStringLiteral("SELECT M_ID FROM T_MITSUMORI_SUB WHERE ");
-    for (const char *c : {"KOMOKU_NAME", "SHIYO", "TEKIYO", "MEMO"}) {
-        WordColumn w{QString::fromLatin1(c), QString::fromLatin1(c), 0};
-        w.sizeChecked = false;
-        lines.columns << w;
-    }
-    d.lineWordSearch = lines;
+    }, true);
+    d.lineWordSearch = DocumentLineSearch(QStringLiteral(" M. M_ID"), QStringLiteral("SELECT M_ID FROM T_MITSUMORI_SUB WHERE "));
     d.defaultOrderColumn = QStringLiteral("9");
     d.orderForm = OrderColumnForm::Number;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
@@ -140,25 +110,19 @@ ListDescriptor makeEstimateList()
     d.hasConditions = true;
     d.wordHint = QStringLiteral("見積書を検索する文字列を入力します。 (Ctrl+F)");
     d.gridHint = QStringLiteral("ダブルクリックで選択している見積書を編集します。");
-    auto shown = [](const char *f, int width, Qt::Alignment a = {}) { return Column(f, QString(), width, a); };
-    auto hidden = [](const char *f, int width) {
-        grid::GridColumn c = Column(f, QString(), width);
-        c.visible = false;
-        return c;
-    };
-    d.columns = {shown("LOCK_FLG", 30),        shown("JYOKYO_FLG", 45, Qt::AlignCenter),
-                 shown("M_NO", 60, Qt::AlignCenter), shown("M_DATE", 80, Qt::AlignCenter),
-                 shown("CUST_NAME", 180),      shown("M_SAKI", 120),
-                 shown("KOJI_NAME", 220),      shown("SYAIN_NAME", 80, Qt::AlignCenter),
-                 shown("M_KEI_KOMI", 80),      shown("Y_KEI_KOMI", 80),
-                 shown("Y_RIEKI_KOMI", 80),    shown("M_BIKOU", 205),
-                 shown("UPDATE_DATE", 130, Qt::AlignCenter)};
+    d.columns = {ShownColumn("LOCK_FLG", 30),        ShownColumn("JYOKYO_FLG", 45, Qt::AlignCenter),
+                 ShownColumn("M_NO", 60, Qt::AlignCenter), ShownColumn("M_DATE", 80, Qt::AlignCenter),
+                 ShownColumn("CUST_NAME", 180),      ShownColumn("M_SAKI", 120),
+                 ShownColumn("KOJI_NAME", 220),      ShownColumn("SYAIN_NAME", 80, Qt::AlignCenter),
+                 ShownColumn("M_KEI_KOMI", 80),      ShownColumn("Y_KEI_KOMI", 80),
+                 ShownColumn("Y_RIEKI_KOMI", 80),    ShownColumn("M_BIKOU", 205),
+                 ShownColumn("UPDATE_DATE", 130, Qt::AlignCenter)};
     for (const char *f : {"M_FOLDER_NAME", "KOJI_CD", "KEIYAKU_FLG", "KOJI_BASYO"})
-        d.columns << hidden(f, 80);
+        d.columns << HiddenColumn(f, 80);
     for (const char *f : {"M_KEI", "Y_KEI", "T_KEI", "T_KEI_KOMI", "Y_ZAN", "Y_ZAN_KOMI", "Y_RIEKI", "Y_RIEKI_RITSU",
                           "Y_RIEKI_RITSU_KOMI", "T_RIEKI", "T_RIEKI_KOMI", "T_RIEKI_RITSU", "T_RIEKI_RITSU_KOMI"})
-        d.columns << hidden(f, 80);
-    d.columns << hidden("Y_BIKOU", 205) << hidden("INSERT_DATE", 130);
+        d.columns << HiddenColumn(f, 80);
+    d.columns << HiddenColumn("Y_BIKOU", 205) << HiddenColumn("INSERT_DATE", 130);
     d.rowActions = {QStringLiteral("A_INS_COPY"),           QStringLiteral("A_LOAD"),
                     QStringLiteral("A_DELETE"),             QStringLiteral("A_YOSAN"),
                     QStringLiteral("A_ALL_SELECT"),         QStringLiteral("A_SEIKYU_INSERT"),

@@ -27,16 +27,10 @@ ListDescriptor makeKojiList()
     d.keyField = QStringLiteral("KOJI_ID");
     d.instance = &F_koji;
 
-    struct Item {
-        const char *field;
-        const char *expression;
-        const char *label;  // nullptr: no label
-        bool exported;
-    };
     // No orders yet (T_KEI NULL): nothing ordered, the whole budget left and
     // the whole contract amount as profit over the orders. A contract of 0
     // gives the rates 0 instead of a division by zero.
-    static const Item items[] = {
+    AddSelect(d, {
         {"KOJI_ID", "K.KOJI_ID", nullptr, false},
         {"KOJI_CD", "K.KOJI_CD", "工事No", true},
         {"KOJI_NAME", "K.KOJI_NAME", "工事名", true},
@@ -127,14 +121,7 @@ ListDescriptor makeKojiList()
         {"IMAGE6", "K.IMAGE6", nullptr, false},
         {"LOCK_FLG", "K.LOCK_FLG", nullptr, false},
         {"UPDATE_DATE", "K.UPDATE_DATE", nullptr, false},
-    };
-    for (const Item &i : items) {
-        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
-        if (i.label)
-            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
-        if (i.exported)
-            d.exportedFields << QString::fromLatin1(i.field);
-    }
+    });
     d.from = QStringLiteral("FROM  T_KOJI K ");
     d.joins = QStringLiteral(
         "LEFT OUTER JOIN T_K_FOLDER F ON  K. K_FOLDER_ID = F. K_FOLDER_ID "
@@ -142,20 +129,13 @@ ListDescriptor makeKojiList()
     d.joinsToOne = true;  // folder and staff by their keys
     d.where = QStringLiteral("WHERE  K. KOJI_ID IS NOT NULL ");
 
-    struct Word {
-        const char *column;
-        const char *param;
-        int width;
-    };
     // In characters: a word longer than the column less the two wildcards
     // matches nothing there (a nine-character word never finds a code).
-    static const Word words[] = {
+    AddWordColumns(d, {
         {"K.KOJI_CD", "KOJI_CD", 10},       {"K.KOJI_NAME", "KOJI_NAME", 200}, {"K.KOJI_BASYO", "KOJI_BASYO", 200},
         {"K.JYOKYO_FLG", "JYOKYO_FLG", 20}, {"K.BIKOU", "BIKOU", 800},         {"K.CUST_NAME", "CUST_NAME", 400},
         {"S.SYAIN_NAME", "SYAIN_NAME", 200},
-    };
-    for (const Word &w : words)
-        d.wordColumns << WordColumn{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
+    }, false);
     d.defaultOrderColumn = QStringLiteral("KOJI_CD");
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
@@ -165,35 +145,29 @@ ListDescriptor makeKojiList()
     d.hasConditions = true;
     d.wordHint = QStringLiteral("工事を検索する文字列を入力します。 (Ctrl+F)");
     d.gridHint = QStringLiteral("ダブルクリックで選択している工事を編集します。");
-    auto shown = [](const char *f, int width, Qt::Alignment a = {}) { return Column(f, QString(), width, a); };
-    auto hidden = [](const char *f, int width, Qt::Alignment a = {}) {
-        grid::GridColumn c = Column(f, QString(), width, a);
-        c.visible = false;
-        return c;
-    };
-    d.columns = {shown("JYOKYO_FLG", 45, Qt::AlignCenter),
-                 hidden("K_FOLDER_NAME", 80),
-                 shown("KOJI_CD", 60, Qt::AlignCenter),
-                 shown("KOJI_NAME", 220),
-                 shown("CUST_NAME", 180),
-                 hidden("KOJI_BASYO", 80),
-                 hidden("K_DATE", 80, Qt::AlignCenter),
-                 shown("KOKI_S", 80, Qt::AlignCenter),
-                 shown("KOKI_E", 80, Qt::AlignCenter),
-                 shown("M_KEI_KOMI", 80),
-                 shown("S_KEI_KOMI", 80),
-                 shown("N_KEI_KOMI", 80),
-                 shown("MISEIKYU_KOMI", 80),
-                 shown("MISYU_KOMI", 80),
-                 hidden("Y_KEI_KOMI", 80),
-                 hidden("T_KEI_KOMI", 80),
-                 hidden("Y_ZAN_KOMI", 80),
-                 hidden("Y_RIEKI_KOMI", 80),
-                 hidden("Y_RIEKI_RITSU_KOMI", 50),
-                 hidden("T_RIEKI_KOMI", 80),
-                 hidden("T_RIEKI_RITSU_KOMI", 50),
-                 shown("SYAIN_NAME", 80, Qt::AlignCenter),
-                 shown("BIKOU", 205)};
+    d.columns = {ShownColumn("JYOKYO_FLG", 45, Qt::AlignCenter),
+                 HiddenColumn("K_FOLDER_NAME", 80),
+                 ShownColumn("KOJI_CD", 60, Qt::AlignCenter),
+                 ShownColumn("KOJI_NAME", 220),
+                 ShownColumn("CUST_NAME", 180),
+                 HiddenColumn("KOJI_BASYO", 80),
+                 HiddenColumn("K_DATE", 80, Qt::AlignCenter),
+                 ShownColumn("KOKI_S", 80, Qt::AlignCenter),
+                 ShownColumn("KOKI_E", 80, Qt::AlignCenter),
+                 ShownColumn("M_KEI_KOMI", 80),
+                 ShownColumn("S_KEI_KOMI", 80),
+                 ShownColumn("N_KEI_KOMI", 80),
+                 ShownColumn("MISEIKYU_KOMI", 80),
+                 ShownColumn("MISYU_KOMI", 80),
+                 HiddenColumn("Y_KEI_KOMI", 80),
+                 HiddenColumn("T_KEI_KOMI", 80),
+                 HiddenColumn("Y_ZAN_KOMI", 80),
+                 HiddenColumn("Y_RIEKI_KOMI", 80),
+                 HiddenColumn("Y_RIEKI_RITSU_KOMI", 50),
+                 HiddenColumn("T_RIEKI_KOMI", 80),
+                 HiddenColumn("T_RIEKI_RITSU_KOMI", 50),
+                 ShownColumn("SYAIN_NAME", 80, Qt::AlignCenter),
+                 ShownColumn("BIKOU", 205)};
     d.rowActions = {QStringLiteral("A_INS_COPY"), QStringLiteral("A_LOAD"), QStringLiteral("A_DELETE"),
                     QStringLiteral("A_ALL_SELECT"), QStringLiteral("A_JYOKYO_FLG_UPDATE")};
     d.groupedCount = false;  // "1234 件"

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace ds {
@@ -135,5 +136,72 @@ struct ListDescriptor {
 
 // The estimate list: TF_mitsumori over CDS_Q_MITSUMORI.
 const ListDescriptor &EstimateListDescriptor();
+
+
+// ---- Writing a descriptor ----
+
+// One selected column: its field, its expression, its label (nullptr: not
+// shown) and whether the CSV output writes it (only labelled ones are).
+struct SelectSpec {
+    const char *field;
+    const char *expression;
+    const char *label;
+    bool exported = true;
+};
+inline void AddSelect(ListDescriptor &d, std::initializer_list<SelectSpec> items)
+{
+    for (const SelectSpec &i : items) {
+        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
+        if (i.label)
+            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
+        if (i.label && i.exported)
+            d.exportedFields << QString::fromLatin1(i.field);
+    }
+}
+
+// Searched columns: the column as written in the statement, its parameter
+// name and width. With `threeForms` every column but the honorific is
+// searched in its three forms.
+struct WordSpec {
+    const char *column;
+    const char *param;
+    int width;
+};
+inline void AddWordColumns(ListDescriptor &d, std::initializer_list<WordSpec> words, bool threeForms)
+{
+    for (const WordSpec &w : words) {
+        WordColumn c{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
+        if (threeForms)
+            c.threeForms = c.paramBase != QStringLiteral("KEISYO");
+        d.wordColumns << c;
+    }
+}
+
+// The search of a document's lines (name, specification, remark, memo)
+// by the document's key: `outerKey` IN (`subSelect` ...).
+inline LineWordSearch DocumentLineSearch(const QString &outerKey, const QString &subSelect)
+{
+    LineWordSearch lines;
+    lines.outerKey = outerKey;
+    lines.subSelect = subSelect;
+    for (const char *c : {"KOMOKU_NAME", "SHIYO", "TEKIYO", "MEMO"}) {
+        WordColumn w{QString::fromLatin1(c), QString::fromLatin1(c), 0};
+        w.sizeChecked = false;
+        lines.columns << w;
+    }
+    return lines;
+}
+
+// A grid column of the list, shown or hidden until the user shows it.
+inline grid::GridColumn ShownColumn(const char *field, int width, Qt::Alignment a = {})
+{
+    return grid::Column(field, QString(), width, a);
+}
+inline grid::GridColumn HiddenColumn(const char *field, int width, Qt::Alignment a = {})
+{
+    grid::GridColumn c = grid::Column(field, QString(), width, a);
+    c.visible = false;
+    return c;
+}
 
 }  // namespace lists

@@ -26,12 +26,7 @@ ListDescriptor makeNyukinList()
     d.keyField = QStringLiteral("NYUKIN_ID");
     d.instance = &F_nyukin;
 
-    struct Item {
-        const char *field;
-        const char *expression;
-        const char *label;  // nullptr: not shown or exported
-    };
-    static const Item items[] = {
+    AddSelect(d, {
         {"NYUKIN_ID", "M.NYUKIN_ID", nullptr}, {"UCHIKIN_FLG", "M.UCHIKIN_FLG", "区分"},
         {"NYUKIN_DATE", "M.NYUKIN_DATE", "入金日"}, {"KOJI_ID", "M.KOJI_ID", nullptr},
         {"KOJI_CD", "K.KOJI_CD", "工事No"},    {"S_ID", "M.S_ID", nullptr},
@@ -39,14 +34,7 @@ ListDescriptor makeNyukinList()
         {"S_NO", "S.S_NO", "請求No"},          {"CUST_NAME", "S.CUST_NAME", "顧客名"},
         {"KOJI_NAME", "S.KOJI_NAME", "工事名"}, {"KOJI_BASYO", "S.KOJI_BASYO", "工事場所"},
         {"S_DATE", "S.S_DATE", "請求日"},
-    };
-    for (const Item &i : items) {
-        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
-        if (i.label) {
-            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
-            d.exportedFields << QString::fromLatin1(i.field);
-        }
-    }
+    });
     d.from = QStringLiteral("FROM  T_NYUKIN M ");
     d.joins = QStringLiteral(
         "LEFT OUTER JOIN T_KOJI K ON  M. KOJI_ID = K. KOJI_ID "
@@ -59,18 +47,11 @@ ListDescriptor makeNyukinList()
     WordColumn mark{QStringLiteral("M.UCHIKIN_FLG"), QStringLiteral("UCHIKIN_FLG"), 4};
     mark.threeForms = false;
     d.wordColumns << mark;
-    struct Word {
-        const char *column;
-        const char *param;
-        int width;
-    };
-    static const Word words[] = {
+    AddWordColumns(d, {
         {"M.BIKOU", "BIKOU", 200},           {"S.S_NO", "S_NO", 40},
         {"S.CUST_NAME", "CUST_NAME", 400},   {"S.KOJI_NAME", "KOJI_NAME", 200},
         {"S.KOJI_BASYO", "KOJI_BASYO", 200},
-    };
-    for (const Word &w : words)
-        d.wordColumns << WordColumn{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
+    }, false);
     d.defaultOrderColumn = QStringLiteral("NYUKIN_DATE");
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
 
@@ -78,12 +59,11 @@ ListDescriptor makeNyukinList()
     d.hasConditions = true;
     d.wordHint = QStringLiteral("入金伝票を検索する文字列を入力します。 (Ctrl+F)");
     d.gridHint = QStringLiteral("ダブルクリックで選択している入金伝票を編集します。");
-    auto shown = [](const char *f, int width, Qt::Alignment a = {}) { return Column(f, QString(), width, a); };
-    d.columns = {shown("UCHIKIN_FLG", 50, Qt::AlignCenter), shown("NYUKIN_DATE", 80, Qt::AlignCenter),
-                 shown("S_DATE", 80, Qt::AlignCenter),      shown("KOJI_CD", 60, Qt::AlignCenter),
-                 shown("S_NO", 60, Qt::AlignCenter),        shown("CUST_NAME", 140),
-                 shown("KOJI_NAME", 200),                   shown("KOJI_BASYO", 200),
-                 shown("N_KEI_KOMI", 80),                   shown("BIKOU", 170)};
+    d.columns = {ShownColumn("UCHIKIN_FLG", 50, Qt::AlignCenter), ShownColumn("NYUKIN_DATE", 80, Qt::AlignCenter),
+                 ShownColumn("S_DATE", 80, Qt::AlignCenter),      ShownColumn("KOJI_CD", 60, Qt::AlignCenter),
+                 ShownColumn("S_NO", 60, Qt::AlignCenter),        ShownColumn("CUST_NAME", 140),
+                 ShownColumn("KOJI_NAME", 200),                   ShownColumn("KOJI_BASYO", 200),
+                 ShownColumn("N_KEI_KOMI", 80),                   ShownColumn("BIKOU", 170)};
     d.rowActions = {QStringLiteral("A_LOAD"), QStringLiteral("A_DELETE"), QStringLiteral("A_COPY"),
                     QStringLiteral("A_KOJI_LOAD"), QStringLiteral("A_ALL_SELECT")};
 

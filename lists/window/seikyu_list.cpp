@@ -25,13 +25,7 @@ ListDescriptor makeSeikyuList()
     d.keyField = QStringLiteral("S_ID");
     d.instance = &F_seikyu;
 
-    struct Item {
-        const char *field;
-        const char *expression;
-        const char *label;  // nullptr: no label
-        bool exported;
-    };
-    static const Item items[] = {
+    AddSelect(d, {
         {"S_ID", "M.S_ID", nullptr, false},
         {"S_FOLDER_ID", "M.S_FOLDER_ID", nullptr, false},
         {"S_FOLDER_NAME", "F.S_FOLDER_NAME", "フォルダ", true},
@@ -70,14 +64,7 @@ ListDescriptor makeSeikyuList()
         {"SYAIN_NAME_KANA", "S.SYAIN_NAME_KANA", "ふりがな", false},
         {"INSERT_DATE", "M.INSERT_DATE", "作成日時", true},
         {"UPDATE_DATE", "M.UPDATE_DATE", "更新日時", true},
-    };
-    for (const Item &i : items) {
-        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
-        if (i.label)
-            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
-        if (i.exported)
-            d.exportedFields << QString::fromLatin1(i.field);
-    }
+    });
     d.from = QStringLiteral("FROM  T_SEIKYU M ");
     d.joins = QStringLiteral(
         "LEFT OUTER JOIN T_SYAIN S ON  M. SYAIN_ID = S. SYAIN_ID "
@@ -86,33 +73,15 @@ ListDescriptor makeSeikyuList()
     d.joinsToOne = true;  // staff, folder and project by their keys
     d.where = QStringLiteral("WHERE  M. S_ID IS NOT NULL ");
 
-    struct Word {
-        const char *column;
-        const char *param;
-        int width;
-    };
-    static const Word words[] = {
+    AddWordColumns(d, {
         {"M.JYOKYO_FLG", "JYOKYO_FLG", 20}, {"M.S_NO", "S_NO", 40},           {"M.CUST_NAME", "CUST_NAME", 400},
         {"M.KEISYO", "KEISYO", 20},         {"M.S_SAKI", "S_SAKI", 200},       {"M.YUBIN", "YUBIN", 16},
         {"M.ADDRESS1", "ADDRESS1", 16},     {"M.ADDRESS2", "ADDRESS2", 60},    {"M.ADDRESS3", "ADDRESS3", 80},
         {"M.ADDRESS4", "ADDRESS4", 120},    {"M.ADDRESS5", "ADDRESS5", 120},   {"M.TEL", "TEL", 26},
         {"M.FAX", "FAX", 26},               {"M.KOJI_NAME", "KOJI_NAME", 200}, {"M.KOJI_BASYO", "KOJI_BASYO", 200},
         {"M.S_BIKOU", "S_BIKOU", 4000},     {"S.SYAIN_NAME", "SYAIN_NAME", 200},
-    };
-    for (const Word &w : words) {
-        WordColumn c{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
-        c.threeForms = c.paramBase != QStringLiteral("KEISYO");
-        d.wordColumns << c;
-    }
-    LineWordSearch lines;
-    lines.outerKey = QStringLiteral(" M. S_ID");
-    lines.subSelect = QStringLiteral("SELECT S_ID FROM T_SEIKYU_SUB WHERE ");
-    for (const char *c : {"KOMOKU_NAME", "SHIYO", "TEKIYO", "MEMO"}) {
-        WordColumn w{QString::fromLatin1(c), QString::fromLatin1(c), 0};
-        w.sizeChecked = false;
-        lines.columns << w;
-    }
-    d.lineWordSearch = lines;
+    }, true);
+    d.lineWordSearch = DocumentLineSearch(QStringLiteral(" M. S_ID"), QStringLiteral("SELECT S_ID FROM T_SEIKYU_SUB WHERE "));
     d.defaultOrderColumn = QStringLiteral("8");  // S_NO
     d.orderForm = OrderColumnForm::Number;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
@@ -122,29 +91,23 @@ ListDescriptor makeSeikyuList()
     d.hasConditions = true;
     d.wordHint = QStringLiteral("請求書を検索する文字列を入力します。 (Ctrl+F)");
     d.gridHint = QStringLiteral("ダブルクリックで選択している請求書を編集します。");
-    auto shown = [](const char *f, int width, Qt::Alignment a = {}) { return Column(f, QString(), width, a); };
-    auto hidden = [](const char *f, int width, Qt::Alignment a = {}) {
-        grid::GridColumn c = Column(f, QString(), width, a);
-        c.visible = false;
-        return c;
-    };
-    d.columns = {shown("LOCK_FLG", 33),
-                 shown("JYOKYO_FLG", 45, Qt::AlignCenter),
-                 hidden("S_FOLDER_NAME", 80),
-                 hidden("KOJI_CD", 80, Qt::AlignCenter),
-                 shown("S_NO", 60, Qt::AlignCenter),
-                 shown("S_DATE", 80, Qt::AlignCenter),
-                 shown("CUST_NAME", 180),
-                 shown("S_SAKI", 120),
-                 shown("KOJI_NAME", 220),
-                 hidden("KOJI_BASYO", 80),
-                 shown("SYAIN_NAME", 80, Qt::AlignCenter),
-                 shown("S_KEI_KOMI", 80),
-                 shown("NYUKIN", 80),
-                 shown("MISYU", 80),
-                 shown("S_BIKOU", 205),
-                 hidden("INSERT_DATE", 130, Qt::AlignCenter),
-                 shown("UPDATE_DATE", 130, Qt::AlignCenter)};
+    d.columns = {ShownColumn("LOCK_FLG", 33),
+                 ShownColumn("JYOKYO_FLG", 45, Qt::AlignCenter),
+                 HiddenColumn("S_FOLDER_NAME", 80),
+                 HiddenColumn("KOJI_CD", 80, Qt::AlignCenter),
+                 ShownColumn("S_NO", 60, Qt::AlignCenter),
+                 ShownColumn("S_DATE", 80, Qt::AlignCenter),
+                 ShownColumn("CUST_NAME", 180),
+                 ShownColumn("S_SAKI", 120),
+                 ShownColumn("KOJI_NAME", 220),
+                 HiddenColumn("KOJI_BASYO", 80),
+                 ShownColumn("SYAIN_NAME", 80, Qt::AlignCenter),
+                 ShownColumn("S_KEI_KOMI", 80),
+                 ShownColumn("NYUKIN", 80),
+                 ShownColumn("MISYU", 80),
+                 ShownColumn("S_BIKOU", 205),
+                 HiddenColumn("INSERT_DATE", 130, Qt::AlignCenter),
+                 ShownColumn("UPDATE_DATE", 130, Qt::AlignCenter)};
     d.rowActions = {QStringLiteral("A_INS_COPY"), QStringLiteral("A_LOAD"),   QStringLiteral("A_DELETE"),
                     QStringLiteral("A_ALL_SELECT"), QStringLiteral("A_NYUKIN"), QStringLiteral("A_JYOKYO_FLG_UPDATE"),
                     QStringLiteral("A_LOCK"),     QStringLiteral("A_UNLOCK"), QStringLiteral("A_KOJI_LOAD")};

@@ -27,13 +27,8 @@ ListDescriptor makeTyumonList()
     d.keyField = QStringLiteral("T_ID");
     d.instance = &F_tyumon;
 
-    struct Item {
-        const char *field;
-        const char *expression;
-        const char *label;  // nullptr: the ids, neither shown by name nor exported
-    };
     // In this order: ORDER BY takes a field's position in it.
-    static const Item items[] = {
+    AddSelect(d, {
         {"T_ID", "T.T_ID", nullptr},
         {"T_NO", "T.T_NO", "注文No"},
         {"M_ID", "T.M_ID", nullptr},
@@ -62,14 +57,7 @@ ListDescriptor makeTyumonList()
         {"SYAIN_CD", "S.SYAIN_CD", "担当者コードNo"},
         {"SYAIN_NAME", "S.SYAIN_NAME", "担当者名"},
         {"SYAIN_NAME_KANA", "S.SYAIN_NAME_KANA", "ふりがな"},
-    };
-    for (const Item &i : items) {
-        d.select.append({QString::fromLatin1(i.field), QString::fromUtf8(i.expression)});
-        if (i.label) {
-            d.labels.append({QString::fromLatin1(i.field), QString::fromUtf8(i.label)});
-            d.exportedFields << QString::fromLatin1(i.field);
-        }
-    }
+    });
     d.from = QStringLiteral("FROM  T_TYUMON T ");
     d.joins = QStringLiteral(
         "LEFT OUTER JOIN T_KOJI K ON  T. KOJI_ID = K. KOJI_ID "
@@ -79,19 +67,12 @@ ListDescriptor makeTyumonList()
     d.where = QStringLiteral("WHERE  T. T_ID IS NOT NULL ");
 
     // A word longer than a column's width less two finds nothing there.
-    struct Word {
-        const char *column;
-        const char *param;
-        int width;
-    };
-    static const Word words[] = {
+    AddWordColumns(d, {
         {"T.JYOKYO_FLG", "JYOKYO_FLG", 20},         {"T.T_NO", "T_NO", 40},
         {"T.KOJI_NAME", "KOJI_NAME", 200},          {"T.KOJI_BASYO", "KOJI_BASYO", 200},
         {"T.T_BIKOU", "T_BIKOU", 800},              {"H.HATTYUSAKI_NAME", "HATTYUSAKI_NAME", 200},
         {"S.SYAIN_NAME", "SYAIN_NAME", 200},
-    };
-    for (const Word &w : words)
-        d.wordColumns << WordColumn{QString::fromLatin1(w.column), QString::fromLatin1(w.param), w.width};
+    }, false);
     d.defaultOrderColumn = QStringLiteral("T_NO");
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
     d.sortFieldOf.insert(QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("HATTYUSAKI_NAME_KANA"));
@@ -101,18 +82,17 @@ ListDescriptor makeTyumonList()
     d.hasConditions = true;
     d.wordHint = QStringLiteral("注文書を検索する文字列を入力します。 (Ctrl+F)");
     d.gridHint = QStringLiteral("ダブルクリックで選択している注文書を編集します。");
-    auto shown = [](const char *f, int width, Qt::Alignment a = {}) { return Column(f, QString(), width, a); };
-    d.columns = {shown("LOCK_FLG", 33),
-                 shown("JYOKYO_FLG", 45, Qt::AlignCenter),
-                 shown("KOJI_CD", 60, Qt::AlignCenter),
-                 shown("T_NO", 80, Qt::AlignCenter),
-                 shown("HAKKO_DATE", 80, Qt::AlignCenter),
-                 shown("HATTYUSAKI_NAME", 140),
-                 shown("KOJI_NAME", 200),
-                 shown("KOJI_BASYO", 200),
-                 shown("SYAIN_NAME", 80, Qt::AlignCenter),
-                 shown("T_KEI_KOMI", 80),
-                 shown("T_BIKOU", 150)};
+    d.columns = {ShownColumn("LOCK_FLG", 33),
+                 ShownColumn("JYOKYO_FLG", 45, Qt::AlignCenter),
+                 ShownColumn("KOJI_CD", 60, Qt::AlignCenter),
+                 ShownColumn("T_NO", 80, Qt::AlignCenter),
+                 ShownColumn("HAKKO_DATE", 80, Qt::AlignCenter),
+                 ShownColumn("HATTYUSAKI_NAME", 140),
+                 ShownColumn("KOJI_NAME", 200),
+                 ShownColumn("KOJI_BASYO", 200),
+                 ShownColumn("SYAIN_NAME", 80, Qt::AlignCenter),
+                 ShownColumn("T_KEI_KOMI", 80),
+                 ShownColumn("T_BIKOU", 150)};
     d.rowActions = {QStringLiteral("A_LOAD"),      QStringLiteral("A_DELETE"), QStringLiteral("A_INS_COPY"),
                     QStringLiteral("A_KOJI_LOAD"), QStringLiteral("A_LOCK"),   QStringLiteral("A_UNLOCK"),
                     QStringLiteral("A_ALL_SELECT")};
