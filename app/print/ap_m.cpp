@@ -6,6 +6,8 @@
 #include "app/settings/main_settings.h"
 #include "output/print/estimate_print.h"
 #include "output/print/invoice_print.h"
+#include "output/print/order_print.h"
+#include "editors/purchasing/tyumon_document.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/report_formats.h"
@@ -179,6 +181,32 @@ void TF_ap_m::A_SEIKYU(TSeikyuDocument &doc)
         tplprint::ReportSink sink(XlsReport1);
         tplprint::InvoicePrint print(
             sink, doc, *format, *kaisya,
+            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
+            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
+}
+
+void TF_ap_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)
+{
+    // The order and its acknowledgement differ only by the format row: it
+    // is made current here, before the set-up takes its template.
+    ds::ClientDataSet &header = doc.Header();
+    ds::ClientDataSet *format = formatRow();
+    const QString formatId = currentText(&header, acknowledgement ? "U_FORMAT_ID" : "H_FORMAT_ID");
+    if (!format || !format->Active() || formatId.isEmpty() ||
+        !format->Locate(QStringLiteral("FORMAT_ID"), formatId))
+        throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+    CALL = report_formats::kOrder;
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        if (!kaisya)
+            throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::OrderPrint print(
+            sink, header, doc.Lines(), *format, *kaisya,
             [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
             PRINT_SHEET, INC_Y);
         print.Run();
