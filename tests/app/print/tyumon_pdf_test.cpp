@@ -118,7 +118,8 @@ protected:
             f.FieldByName(name).SetValue(v);
         f.Post();
     }
-    bool print(bool acknowledgement)
+    // `positioned`: on the format row made current by the caller.
+    bool print(bool acknowledgement, bool positioned = false)
     {
         pages.clear();
         pageCount = 0;
@@ -128,7 +129,10 @@ protected:
             QStringLiteral("注文書"),
             [&](TF_ap_m &job) {
                 ds::ControlsOff controls(d->Lines());
-                job.A_TYUMON(*d, acknowledgement);
+                if (positioned)
+                    job.A_TYUMON(*d);
+                else
+                    job.A_TYUMON(*d, acknowledgement);
             },
             true);
     }
@@ -215,6 +219,12 @@ TEST_F(TyumonPdfTest, FormatsAndTemplatesThatCannotPrintStopBeforeAnyPage)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.named))) << shown[0].toStdString();
     }
+    // the caller's row, whatever the order names: its template is taken
+    shown.clear();
+    setFormat("0000000003", {{"XLS_PATH1", coverOnly}});
+    EXPECT_FALSE(print(false, true));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("内訳"))) << shown[0].toStdString();
 }
 
 // Every template a shipped format names has its sample, so that the first
