@@ -72,8 +72,9 @@ void BM_FillOrderReport(benchmark::State &state)
         tplprint::ReportSink sink(*r);
         int y = 0;
         QString sheet;
-        tplprint::OrderPrint print(sink, b.doc->Header(), b.doc->Lines(), *b.lookup.CDS_T_FORMAT,
-                                   *b.lookup.CDS_T_KAISYA, [](const QString &) { return QString(); }, y, sheet, 1);
+        tplprint::OrderPrint print(
+            sink, b.doc->Header(), b.doc->Lines(), *b.lookup.CDS_T_FORMAT, *b.lookup.CDS_T_KAISYA,
+            [](const QString &) { return QString(); }, y, sheet, 1);
         print.Run();
         const QString written = r->Finish();
         state.PauseTiming();

@@ -24,10 +24,7 @@ const QStringList &keiCells()
 OrderPrint::OrderPrint(TemplateSink &sink, ds::ClientDataSet &header, ds::ClientDataSet &lines,
                        ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                        std::function<QString(const QString &)> kojiCd, int &y, QString &printSheet, int incY)
-    : TemplateDocument(sink, format, y, printSheet, incY),
-      header_(header),
-      lines_(lines),
-      kaisya_(kaisya),
+    : TemplateDocument(sink, format, y, printSheet, incY), header_(header), lines_(lines), kaisya_(kaisya),
       kojiCd_(std::move(kojiCd))
 {
 }
@@ -102,8 +99,8 @@ void OrderPrint::lineRow()
     Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
     // A quantity of exactly 1 shows no unit price unless the format asks.
     if (su != Money::fromInt(1) || tankaFlg_) {
-        Format(QStringLiteral("**TANKA"), NumberFormat(FieldMoney(d, "T_TANKA"), FormatText("TANKA_FORMAT"),
-                                                       FormatText("TANKA_DECIMAL_FORMAT")));
+        Format(QStringLiteral("**TANKA"),
+               NumberFormat(FieldMoney(d, "T_TANKA"), FormatText("TANKA_FORMAT"), FormatText("TANKA_DECIMAL_FORMAT")));
         Value(QStringLiteral("**TANKA"), FieldValue(d, "T_TANKA"));
     }
     Value(kKingaku, FieldValue(d, total ? "T_SYOKEI" : "T_KEI"));
@@ -126,8 +123,7 @@ void OrderPrint::ClosingLines()
         // a failure to end the full page stops the print here
         if (Y >= LinesPerPage())
             PageBreak(false);
-        ClosingLineBlock(keiCells(), QString::fromUtf8(c.label),
-                         {{kKingaku, FieldMoney(header_, c.field).toDouble()}});
+        ClosingLineBlock(keiCells(), QString::fromUtf8(c.label), {{kKingaku, FieldMoney(header_, c.field).toDouble()}});
     }
 }
 

@@ -27,8 +27,8 @@ public:
     // fields) and its lines; `kojiCd`: the project code of a project id
     // ("" when none).
     OrderPrint(TemplateSink &sink, ds::ClientDataSet &header, ds::ClientDataSet &lines, ds::ClientDataSet &format,
-               ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &Y,
-               QString &PRINT_SHEET, int INC_Y);
+               ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &Y, QString &PRINT_SHEET,
+               int INC_Y);
 
     // Everything after the print job's set-up, in this order.
     void Run()

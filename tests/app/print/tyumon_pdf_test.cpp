@@ -94,9 +94,11 @@ protected:
                      .arg(id(100 + i), id(1))
                      .arg(i));
         ASSERT_TRUE(lookup.Master_Open());
-        for (const auto &[formatId, sample] : {std::pair{"0000000003", "tyumon.xlsx"}, {"0000000004", "tyumon_uke.xlsx"}})
+        for (const auto &[formatId, sample] :
+             {std::pair{"0000000003", "tyumon.xlsx"}, {"0000000004", "tyumon_uke.xlsx"}})
             setFormat(formatId, {{"XLS_PATH1", QStringLiteral(QV_SAMPLE_DIR "/") + QString::fromLatin1(sample)},
-                                 {"RECORD_SU2", 20}, {"DTL_ON_HYOSHI_FLG", QVariant()}});
+                                 {"RECORD_SU2", 20},
+                                 {"DTL_ON_HYOSHI_FLG", QVariant()}});
         d = std::make_unique<TTyumonDocument>(dm, lookup);
         d->MakeCurrent();
         d->OPEN_T_ID = id(1);
@@ -164,8 +166,8 @@ TEST_F(TyumonPdfTest, OrderAndAcknowledgementOfSixtyLinesFillFivePages)
         EXPECT_EQ(pageCount, 5);
         ASSERT_EQ(pages.size(), 5);
         const QString cover = squeezed(pages[0]);
-        for (const char *expected : {c.coverTitle, "丸山設備御中", "T-0060", "外壁塗装工事", "高橋建設", "600,000",
-                                     "60,000", "660,000"})
+        for (const char *expected :
+             {c.coverTitle, "丸山設備御中", "T-0060", "外壁塗装工事", "高橋建設", "600,000", "60,000", "660,000"})
             EXPECT_TRUE(cover.contains(QString::fromUtf8(expected))) << expected << "\n" << pages[0].toStdString();
         for (int p = 1; p <= 3; ++p) {
             SCOPED_TRACE(p);
