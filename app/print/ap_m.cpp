@@ -6,6 +6,8 @@
 #include "app/settings/main_settings.h"
 #include "output/print/estimate_print.h"
 #include "output/print/invoice_print.h"
+#include "output/print/order_print.h"
+#include "editors/purchasing/tyumon_document.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/report_formats.h"
@@ -179,6 +181,38 @@ void TF_ap_m::A_SEIKYU(TSeikyuDocument &doc)
         tplprint::ReportSink sink(XlsReport1);
         tplprint::InvoicePrint print(
             sink, doc, *format, *kaisya,
+            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
+            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
+}
+
+void TF_ap_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)
+{
+    ds::ClientDataSet *format = formatRow();
+    const QString formatId = currentText(&doc.Header(), acknowledgement ? "U_FORMAT_ID" : "H_FORMAT_ID");
+    if (!format || !format->Active() || formatId.isEmpty() ||
+        !format->Locate(QStringLiteral("FORMAT_ID"), formatId))
+        throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+    A_TYUMON(doc);
+}
+
+void TF_ap_m::A_TYUMON(TTyumonDocument &doc)
+{
+    ds::ClientDataSet *format = formatRow();
+    if (!format || !format->Active() || format->IsEmpty())
+        throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
+    // the acknowledgement too is a job of kind "注文書"
+    CALL = report_formats::kOrder;
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        if (!kaisya)
+            throw report::ReportError(QStringLiteral("会社情報が読めません。"));
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::OrderPrint print(
+            sink, doc.Header(), doc.Lines(), *format, *kaisya,
             [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
             PRINT_SHEET, INC_Y);
         print.Run();

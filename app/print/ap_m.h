@@ -14,6 +14,7 @@
 class QWidget;
 class TMitsumoriDocument;
 class TSeikyuDocument;
+class TTyumonDocument;
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -65,6 +66,19 @@ public:
     // (the format row positioned on the invoice's format by the caller), the
     // same way; the lines are left filtered on the last block.
     void A_SEIKYU(TSeikyuDocument &doc);
+
+    // "注文書": the order open in `doc` printed into the template of the
+    // format row the caller has made current in CDS_T_FORMAT: cover, lines
+    // and closing lines, as a print job of kind "注文書" with that title. A
+    // failure after the set-up is shown and leaves no preview; no current
+    // format row or a template that cannot be opened throws
+    // report::ReportError to the caller. The caller runs A_AFTER_SYORI and
+    // puts the lines' cursor back.
+    void A_TYUMON(TTyumonDocument &doc);
+    // The same after making current the purchase order's format row
+    // (H_FORMAT_ID) or, with `acknowledgement`, the order acknowledgement's
+    // (U_FORMAT_ID): the two differ only by that row.
+    void A_TYUMON(TTyumonDocument &doc, bool acknowledgement);
 
     // The list prints on their fixed templates ("社員一覧表", "顧客一覧表",
     // "発注先一覧表", "見積一覧表", "注文一覧表"): every row of the list's

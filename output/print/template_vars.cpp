@@ -313,6 +313,16 @@ VarList InvoiceAmounts(const ds::ClientDataSet &header)
     return out;
 }
 
+VarList OrderAmounts(const ds::ClientDataSet &header)
+{
+    VarList out;
+    amount(out, "**KEI", header, "T_KEI");
+    amount(out, "**TAX", header, "T_TAX");
+    amount(out, "**KEI_KOMI", header, "T_KEI_KOMI");
+    out.push_back({var("**TAX_RITSU"), FieldValue(header, "TAX_RITSU"), As::Value});
+    return out;
+}
+
 VarList Staff(const ds::ClientDataSet &header, const DocumentProfile &profile)
 {
     VarList out;

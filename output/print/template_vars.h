@@ -101,6 +101,10 @@ VarList EstimateTax(const ds::ClientDataSet &header);
 // advance payments and the amount billed are written as amounts (NULL as 0);
 // the others keep NULL.
 VarList InvoiceAmounts(const ds::ClientDataSet &header);
+// The amounts of an order's cover: "**KEI", "**TAX", "**KEI_KOMI" (T_KEI,
+// T_TAX, T_KEI_KOMI as amounts, NULL as 0) and "**TAX_RITSU" (TAX_RITSU as
+// stored: NULL stays NULL).
+VarList OrderAmounts(const ds::ClientDataSet &header);
 // The employee in charge and the remarks: "**SYAIN", "**SYAIN_TEL",
 // "**SYAIN_MAIL", "**MEMO".
 VarList Staff(const ds::ClientDataSet &header, const DocumentProfile &profile);

@@ -191,6 +191,35 @@ TEST(TemplateVars, SupplierOfAnOrder)
     EXPECT_FALSE(got.contains("**K_YUBIN"));
 }
 
+// The order's cover totals: an empty amount is 0, an empty rate stays empty.
+TEST(TemplateVars, OrderAmountsReadEmptyAmountsAsZeroButKeepAnEmptyRate)
+{
+    struct Case {
+        QVariantMap values;
+        QVariant kei, tax, komi, ritsu;
+    } cases[] = {
+        {{{"T_KEI", 1000.5}, {"T_TAX", 100.0}, {"T_KEI_KOMI", 1100.5}, {"TAX_RITSU", 10.0}}, 1000.5, 100.0, 1100.5, 10.0},
+        {{{"T_KEI", QVariant()}, {"T_TAX", QVariant()}, {"T_KEI_KOMI", 50.0}, {"TAX_RITSU", QVariant()}},
+         0.0, 0.0, 50.0, QVariant()},
+    };
+    for (const Case &c : cases) {
+        const auto header = row({}, c.values);
+        const tplvars::VarList vars = tplvars::OrderAmounts(*header);
+        ASSERT_EQ(vars.size(), 4u);
+        const QVariant expected[] = {c.kei, c.tax, c.komi, c.ritsu};
+        const char *names[] = {"**KEI", "**TAX", "**KEI_KOMI", "**TAX_RITSU"};
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(vars[i].var, QString::fromLatin1(names[i]));
+            EXPECT_EQ(vars[i].as, tplvars::As::Value);
+            EXPECT_EQ(vars[i].value.isNull(), expected[i].isNull());
+            if (!expected[i].isNull()) {
+                EXPECT_DOUBLE_EQ(vars[i].value.toDouble(), expected[i].toDouble());
+            }
+        }
+    }
+}
+
 TEST(TemplateVars, DocumentHeaderDatesFreeItemsAndParty)
 {
     const QDateTime issued(QDate(2024, 5, 10), QTime(0, 0));
