@@ -462,7 +462,9 @@ TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
     // the amount column of the list, rows 6-21 (lines, then closing rows)
     const std::vector<ClosingRowCase> rows = {
         {"H9", "[値　　　引]", "", -200},
-        {"H10", "[工　事　計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 2800},
+        // the line rows less their subtotals and totals
+        {"H10", "[工　事　計]",
+         "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)-SUMIF(C6:C9,\"=[合　　　計]\",H6:H9)", 2800},
         {"H12", "介護保険", "TRUNC(100/100*E12/100*G12)", 100},
         {"H13", "労災保険", "TRUNC(80/100*E13/100*G13)", 200},
         {"H14", "[法定福利費]", "H12+H13", 300},
@@ -499,7 +501,8 @@ TEST_F(ClosingInvoiceTest, PricesWithTax)
                {"SASHIHIKI", 1600}});
     const std::vector<ClosingRowCase> rows = {
         {"H9", "[既請求金額]", "", -1100},
-        {"H10", "[税込み合計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 1900},
+        {"H10", "[税込み合計]",
+         "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)-SUMIF(C6:C9,\"=[合　　　計]\",H6:H9)", 1900},
         {"H11", "[消　費　税]", "ROUNDDOWN(('内訳一覧'!H10-'内訳一覧'!H9)*10/100/(1+10/100), 0)-100", 172},
         {"H12", "[内　　　金]", "", -300},
         {"H13", "[御請求金額]", "'内訳一覧'!H10+'内訳一覧'!H12", 1600},
