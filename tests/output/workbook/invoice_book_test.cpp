@@ -384,6 +384,38 @@ TEST_F(PageFillTest, HeadingSheetsEndAtAPageEnd)
     }
 }
 
+// The continuous list, 20 rows a page: 27 top-level rows are filled with 12
+// (the next block's separator ends the page), and the list that ends at
+// row 47 with 13.
+class ListFillTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'見出し'"}, {"CHILD_COUNT", "6"}, {"S_KEI", "60"}});
+        for (int i = 2; i <= 27; ++i)
+            row(i, 0, 0, {{"KOMOKU_NAME", "'材料'"}, {"S_SU", "1"}, {"S_TANKA", "10"}, {"S_KEI", "10"}});
+        for (int i = 100; i < 106; ++i)
+            row(i, 1, 1, {{"KOMOKU_NAME", "'柱'"}, {"S_SU", "1"}, {"S_TANKA", "10"}, {"S_KEI", "10"}});
+    }
+};
+
+TEST_F(ListFillTest, TheListFillsItsPages)
+{
+    setFormat({{"RECORD_SU2", 20}, {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    xlsx::TXlsx b;
+    b.ReadBook(out);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    // detail row 6 (index 5): 27 rows, 12 filled, the separator at Y 39
+    // and the heading below it
+    EXPECT_EQ(b.Pos(0, 5 + 39).GetStr(), QStringLiteral("9999999999"));
+    EXPECT_EQ(b.Pos(0, 5 + 40).GetStr(), QStringLiteral("-999999999"));
+    EXPECT_EQ(b.Pos(2, 5 + 46).GetStr(), QStringLiteral("柱"));
+    b.CloseBook();
+    // 47 rows and 13 filled: three full pages
+    EXPECT_EQ(StoredSheet(out, QStringLiteral("内訳一覧")).lastRow(), 5 + 60);
+}
+
 // The closing lines of an invoice without tax in its prices: discount,
 // welfare cost itemised (two insurances), total, tax, earlier invoices,
 // total with tax, advance payments and the amount billed.
