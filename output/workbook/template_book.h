@@ -76,6 +76,8 @@ struct Profile {
     // Header variables of a breakdown sheet that link to the cover's cell
     // when the cover holds them.
     std::vector<const char *> linkedHeader;
+    // The cover stays in the book whatever HIDE_CHILD_PRINT_FLG says.
+    bool keepCover = false;
 };
 
 // A header value of a breakdown sheet.
