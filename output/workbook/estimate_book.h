@@ -55,13 +55,6 @@ protected:
     // line, itemised per insurance when the format asks for it.
     virtual void WelfareSection();
     enum class Term { Lines, LabelSum, TaxIncluded };
-    // A cover variable linked to a closing cell; the formula gets the
-    // prefix of the lines' sheet. Without a formula the value is written.
-    struct CoverLink {
-        QByteArray var;  // owned: some names are made up on the spot
-        std::function<QString(const QString &)> formula;
-        double cached;
-    };
     bool headerNull(const char *field) const;
     Money headerMoney(const char *field) const;
     double headerNumber(const char *field) const;
@@ -71,14 +64,19 @@ protected:
     QString closingFormula(Term term, int kin);
     void putTotal(int var, Term term, const char *field);
     void putClosingProfit(const char *rateField, const char *profitField, bool checked);
-    void coverLinks(const std::vector<CoverLink> &links);
-    CoverLink cellLink(const char *var, int kin, const char *field) const;
-    void discountRow(const char *amount, const char *remark, bool linked);
-    void constructionTotal();
-    void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
-    void plainRow(const QString &label, const char *mField, const char *yField, const char *mVar, const char *yVar,
-                  bool taxExclusiveLinks);
-    void insuranceLine(const QByteArray &key);
+    void coverLinks(const std::vector<CoverLink> &links) { LinkCover(links); }
+    CoverLink cellLink(const char *var, int kin, const char *field) const
+    {
+        return CellLink(var, kin, headerNumber(field));
+    }
+    // The estimate's closing plan by its price kind and tax print.
+    std::vector<ClosingStep> ClosingPlan(bool taxIncluded);
+    ClosingStep discountRow(const char *amount, const char *remark, bool linked);
+    ClosingStep constructionTotal(const std::function<bool()> &when);
+    ClosingStep sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
+                       bool checked);
+    ClosingStep plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
+                         const char *yVar, bool taxExclusiveLinks, const std::function<bool()> &when);
     // Final pass: the tax as a formula over the book's own cells, or every
     // formula of the amount columns and the cover totals as its value.
     void taxFormulas();
