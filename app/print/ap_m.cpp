@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/settings/main_settings.h"
+#include "output/print/budget_print.h"
 #include "output/print/estimate_print.h"
 #include "output/print/invoice_print.h"
 #include "output/print/order_print.h"
@@ -217,6 +218,101 @@ void TF_ap_m::A_TYUMON(TTyumonDocument &doc)
             PRINT_SHEET, INC_Y);
         print.Run();
     });
+}
+
+
+// ---- Execution budget ----
+
+namespace {
+
+void budgetPrint(TF_ap_m &form, const TYosanModel &model, const QString &summaryDate, bool asDisplayed)
+{
+    form.A_PRE_SYORI();
+    form.Guarded([&] {
+        form.XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("実行予算書")});
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+        if (!DM_db_m || !kaisya || !settingsRow)
+            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
+        const TMainSettings &s = settings::Current();
+        tplprint::BudgetPrint::Options options;
+        options.summaryDate = summaryDate;
+        options.tankaDecimalFormat = s.TANKA_DECIMAL_FORMAT;
+        options.riekiRitsuFormat = s.RIEKI_RITSU_FORMAT;
+        options.userTemplate = form.CALL == QStringLiteral("実行予算書・オリジナル");
+        tplprint::ReportSink sink(form.XlsReport1);
+        tplprint::BudgetPrint print(sink, *DM_db_m, model, *kaisya, *settingsRow, options, form.Y, form.PRINT_SHEET,
+                                    form.INC_Y, form.RECORD_SU);
+        if (asDisplayed)
+            print.AsDisplayed();
+        else
+            print.PerHeading();
+    });
+    if (!form.Failed())
+        form.A_AFTER_SYORI();
+}
+
+}  // namespace
+
+void TF_ap_m::A_YOSAN(const TYosanModel &model, const QString &summaryDate)
+{
+    budgetPrint(*this, model, summaryDate, false);
+}
+
+void TF_ap_m::A_YOSAN2(const TYosanModel &model, const QString &summaryDate)
+{
+    budgetPrint(*this, model, summaryDate, true);
+}
+
+void TF_ap_m::A_YOSAN3(const TYosanModel &model, const QString &summaryDate)
+{
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+        ds::ClientDataSet *suppliers = DM_db_lookup ? DM_db_lookup->CDS_T_HATTYUSAKI : nullptr;
+        if (!DM_db_m || !kaisya || !settingsRow)
+            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
+        tplprint::BudgetPrint::Options options;
+        options.summaryDate = summaryDate;
+        options.riekiRitsuFormat = settings::Current().RIEKI_RITSU_FORMAT;
+        options.userTemplate = true;
+        auto supplierCd = [suppliers](const QString &id) {
+            if (id.isEmpty() || !suppliers || !suppliers->Active())
+                return QString();
+            const QVariant cd =
+                suppliers->Lookup(QStringLiteral("HATTYUSAKI_ID"), id, QStringLiteral("HATTYUSAKI_CD"));
+            return cd.isNull() ? QString() : cd.toString();
+        };
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::BudgetTemplatePrint print(sink, *DM_db_m, model, *kaisya, *settingsRow, options, supplierCd, Y,
+                                            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
+}
+
+
+bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
+                 const QString &summaryDate, const std::function<void()> &callerRestore)
+{
+    const QString kubun = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "PRINT_KUBUN");
+    const QString dfOut = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "DF_OUT");
+    switch (tplprint::BudgetVariantOf(kubun, dfOut)) {
+    case tplprint::BudgetVariant::PerHeading:
+        return RunPrintJob(
+            owner, makePreview, QStringLiteral("実行予算書"),
+            [&](TF_ap_m &f) { f.A_YOSAN(model, summaryDate); }, false, callerRestore);
+    case tplprint::BudgetVariant::AsDisplayed:
+        return RunPrintJob(
+            owner, makePreview, QStringLiteral("実行予算書"),
+            [&](TF_ap_m &f) { f.A_YOSAN2(model, summaryDate); }, false, callerRestore);
+    case tplprint::BudgetVariant::UserTemplate:
+        break;
+    }
+    return RunPrintJob(
+        owner, makePreview, QStringLiteral("実行予算書・オリジナル"),
+        [&](TF_ap_m &f) { f.A_YOSAN3(model, summaryDate); }, true, callerRestore);
 }
 
 namespace {

@@ -15,6 +15,7 @@ class QWidget;
 class TMitsumoriDocument;
 class TSeikyuDocument;
 class TTyumonDocument;
+class TYosanModel;
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -99,6 +100,21 @@ public:
     void A_CUST_LABEL(bool all, const QStringList &selection);
     void A_HATTYUSAKI_LABEL(bool all, const QStringList &selection);
 
+    // The execution budget of `model` as loaded, on the fixed template
+    // (CALL "実行予算書"): "実行予算書（既定）" per heading (A_YOSAN) or
+    // "実行予算書（既定・そのまま出力）" as displayed (A_YOSAN2); the cover,
+    // the detail pages and the closing lines, then the preview.
+    // `summaryDate` is the view's summary date as shown ("集計日：" and it
+    // head each page). The settings row DM_db_lookup->CDS_T_YOSAN_PRINT gives
+    // the page break per block. A failure after the set-up is shown in one
+    // error box and leaves no preview.
+    void A_YOSAN(const TYosanModel &model, const QString &summaryDate);
+    void A_YOSAN2(const TYosanModel &model, const QString &summaryDate);
+    // "実行予算書（オリジナル書式）" (CALL "実行予算書・オリジナル"): the budget in
+    // the user's template of the settings row, with the sheets "表紙" and
+    // "内訳". Does not show the preview: the caller runs A_AFTER_SYORI.
+    void A_YOSAN3(const TYosanModel &model, const QString &summaryDate);
+
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).
     std::function<void()> BusyOff;
@@ -125,3 +141,11 @@ std::unique_ptr<TPrintPreview> MakePreviewWindow(QWidget *owner);
 bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
                  const std::function<void(TF_ap_m &)> &action, bool afterByCaller = false,
                  const std::function<void()> &callerRestore = {});
+
+// The budget view's print once its format dialog was confirmed (and, for the
+// user's template, the template found by the view's check): the variant the budget print
+// settings row (PRINT_KUBUN, DF_OUT) names, run as one print job over the
+// model as loaded with `summaryDate` the text of the view's date. False when
+// the job failed or was stopped.
+bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
+                 const QString &summaryDate, const std::function<void()> &callerRestore = {});

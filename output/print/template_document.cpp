@@ -71,8 +71,19 @@ void TemplateDocument::HYOSHI_SET()
     linesPerPage_ = countOf(format_, "RECORD_SU1");
 }
 
+void TemplateDocument::FixedLayout(const QString &sheet, int lines)
+{
+    fixedSheet_ = sheet;
+    fixedLines_ = std::max(1, lines);
+}
+
 void TemplateDocument::UCHIWAKE_SET()
 {
+    if (!fixedSheet_.isEmpty()) {
+        PRINT_SHEET = fixedSheet_;
+        linesPerPage_ = fixedLines_;
+        return;
+    }
     PRINT_SHEET = QStringLiteral("内訳");
     linesPerPage_ = countOf(format_, "RECORD_SU2");
 }

@@ -39,6 +39,11 @@ public:
     // Lines per page of the current sheet.
     int LinesPerPage() const { return linesPerPage_; }
 
+    // A fixed template instead of the user's: the breakdown pages copy
+    // `sheet` with `lines` lines each, whatever the format row says
+    // (UCHIWAKE_SET and the page break then use them).
+    void FixedLayout(const QString &sheet, int lines);
+
     // A closing line's value cell: variable and value (a null value is
     // written as such and empties the cell).
     using Values = std::vector<std::pair<QString, QVariant>>;
@@ -93,6 +98,8 @@ private:
     void fontSet(const QStringList &cells, const char *bold, const char *italic, const char *underline,
                  const char *font);
     int linesPerPage_ = 1;
+    QString fixedSheet_;
+    int fixedLines_ = 0;
 };
 
 // A field's text, "" for null or a missing field.

@@ -197,7 +197,94 @@ void amount(VarList &out, const char *v, const ds::ClientDataSet &set, const cha
     out.push_back({var(v), FieldMoney(set, field).toDouble(), As::Value});
 }
 
+const Binding kBudgetTotals[] = {
+    {"**M_AF_NEBIKI", "M_AF_NEBIKI"},
+    {"**M_KOJI_KEI", "M_KOJI_KEI"},
+    {"**Y_KOJI_KEI", "Y_KOJI_KEI"},
+    {"**T_KOJI_KEI", "T_KOJI_KEI_KIKAN"},
+    {"**Z_KOJI_KEI", "KOJI_KEI_ZAN"},
+    {"**KOJI_KEI_RIEKI", "KOJI_KEI_RIEKI"},
+    {"**KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI_RITSU"},
+    {"**T_KOJI_KEI_RIEKI", "T_KOJI_KEI_RIEKI"},
+    {"**T_KOJI_KEI_RIEKI_RITSU", "T_KOJI_KEI_RIEKI_RITSU"},
+    {"**M_H_FUKURIHI", "M_H_FUKURIHI"},
+    {"**Y_H_FUKURIHI", "Y_H_FUKURIHI"},
+    {"**M_KEI", "M_KEI"},
+    {"**Y_KEI", "Y_KEI"},
+    {"**T_KEI", "T_KEI_KIKAN"},
+    {"**Z_KEI", "ZAN"},
+    {"**KEI_RIEKI", "KEI_RIEKI"},
+    {"**KEI_RIEKI_RITSU", "KEI_RIEKI_RITSU"},
+    {"**T_KEI_RIEKI", "T_KEI_RIEKI"},
+    {"**T_KEI_RIEKI_RITSU", "T_KEI_RIEKI_RITSU"},
+    {"**M_TAX", "M_TAX"},
+    {"**Y_TAX", "Y_TAX"},
+    {"**T_TAX", "T_TAX_KIKAN"},
+    {"**TAX_RITSU", "TAX_RITSU"},
+    {"**M_KEI_KOMI", "M_KEI_KOMI"},
+    {"**Y_KEI_KOMI", "Y_KEI_KOMI"},
+    {"**T_KEI_KOMI", "T_KEI_KOMI_KIKAN"},
+    {"**Z_KEI_KOMI", "ZAN_KOMI"},
+    {"**KEI_KOMI_RIEKI", "KEI_KOMI_RIEKI"},
+    {"**KEI_KOMI_RIEKI_RITSU", "KEI_KOMI_RIEKI_RITSU"},
+    {"**T_KEI_KOMI_RIEKI", "T_KEI_KOMI_RIEKI"},
+    {"**T_KEI_KOMI_RIEKI_RITSU", "T_KEI_KOMI_RIEKI_RITSU"},
+};
+
 }  // namespace
+
+QString BudgetRateFormat(const QString &riekiRitsuFormat)
+{
+    QString f = riekiRitsuFormat;
+    f.replace(QStringLiteral(","), QStringLiteral("###,##"));
+    return f + QStringLiteral("\" \"");
+}
+
+VarList BudgetCover(const ds::ClientDataSet &header, const ds::ClientDataSet &kaisya, const QString &summaryDate,
+                    const QString &kojiCd, const QString &rateFormat)
+{
+    VarList out;
+    out.push_back({var("**SYUKEI_DATE"), QStringLiteral("集計日：") + summaryDate, As::Value});
+    text(out, "**M_NO", header, "M_NO");
+    date(out, "**M_DATE", header, "M_DATE");
+    text(out, "**M_TITLE", header, "M_TITLE");
+    text(out, var("**KOJI_CD"), kojiCd);
+    append(out, Customer(header, Budget));
+    text(out, "**KOJI", header, "KOJI_NAME");
+    text(out, "**KOJI_BASYO", header, "KOJI_BASYO");
+    for (int n = 1; n <= 9; ++n)
+        text(out, numbered("**TITLE", n).constData(), header, numbered("M_KOMOKU", n, "_STR").constData());
+    for (int n = 1; n <= 9; ++n)
+        text(out, numbered("**KOMOKU", n).constData(), header, numbered("M_KOMOKU", n).constData());
+    const QString yubin = FieldText(kaisya, "YUBIN");
+    text(out, "**KAISYA", kaisya, "KAISYA_NAME");
+    text(out, "**DAIHYOSYA", kaisya, "DAIHYOSYA");
+    text(out, var("**ADDRESS"), kPostMark + yubin + QStringLiteral(" ") + FieldText(kaisya, "ADDRESS"));
+    text(out, var("**TELFAX"),
+         QStringLiteral("TEL ") + FieldText(kaisya, "TEL") + QStringLiteral(" FAX ") + FieldText(kaisya, "FAX"));
+    text(out, var("**MAIL"), QStringLiteral("E-mail ") + FieldText(kaisya, "MAIL"));
+    text(out, "**URL", kaisya, "URL");
+    for (const Binding &b : kBudgetTotals) {
+        amount(out, b.var, header, b.field);
+        if (QByteArray(b.var).endsWith("_RITSU") && qstrcmp(b.var, "**TAX_RITSU") != 0)
+            out.back().format = rateFormat;
+    }
+    text(out, "**SYAIN", header, "SYAIN_NAME");
+    text(out, "**MEMO", header, "M_BIKOU");
+    return out;
+}
+
+VarList BudgetCoverTexts(const ds::ClientDataSet &budgetTexts, const ds::ClientDataSet &header)
+{
+    VarList out;
+    for (int n = 1; n <= 9; ++n)
+        text(out, numbered("**Y_TITLE", n).constData(), budgetTexts, numbered("Y_KOMOKU", n, "_STR").constData());
+    for (int n = 1; n <= 9; ++n)
+        text(out, numbered("**Y_KOMOKU", n).constData(), budgetTexts, numbered("Y_KOMOKU", n).constData());
+    text(out, "**Y_BIKOU", budgetTexts, "Y_BIKOU");
+    text(out, "**JYOKYO", header, "JYOKYO_FLG");
+    return out;
+}
 
 VarList Company(const ds::ClientDataSet &kaisya)
 {
@@ -364,7 +451,12 @@ void Write(tplprint::TemplateSink &sink, const VarList &vars)
                 break;
             [[fallthrough]];
         case As::Value:
-            tplprint::Guarded([&] { sink.PutValue(cell, v.value); });
+            // a cell's format and value go together
+            tplprint::Guarded([&] {
+                if (!v.format.isEmpty())
+                    sink.PutFormat(cell, v.format);
+                sink.PutValue(cell, v.value);
+            });
             break;
         }
     }
@@ -389,6 +481,8 @@ void Write(xlsx::TXlsx &book, const VarList &vars)
         tplprint::Guarded([&] { cells = book.Cells(v.var); });
         for (xlsx::XlsCell &cell : cells)
             tplprint::Guarded([&] {
+                if (!v.format.isEmpty())
+                    cell.Attr().PutFormat(v.format);
                 if (v.as == As::Text) {
                     cell.PutStr(v.value.toString());
                 } else if (v.value.typeId() == QMetaType::QDateTime) {

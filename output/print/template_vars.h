@@ -39,6 +39,7 @@ struct VarValue {
     QString var;  // with its "**"
     QVariant value;
     As as = As::Text;
+    QString format = QString();  // a number format set on the cell before the value ("" none)
 };
 using VarList = std::vector<VarValue>;
 
@@ -108,6 +109,28 @@ VarList OrderAmounts(const ds::ClientDataSet &header);
 // The employee in charge and the remarks: "**SYAIN", "**SYAIN_TEL",
 // "**SYAIN_MAIL", "**MEMO".
 VarList Staff(const ds::ClientDataSet &header, const DocumentProfile &profile);
+
+// ---- The execution budget's cover (all budget prints and workbooks) ----
+
+// The number format of the profit rates from the setting RIEKI_RITSU_FORMAT:
+// every "," becomes "###,##", then a quoted space follows (",0.0" gives
+// ###,##0.0" ").
+QString BudgetRateFormat(const QString &riekiRitsuFormat);
+
+// The cover of an execution budget from its header row (CDS_YOSAN with its
+// order totals up to the summary date, remaining amounts, profits and
+// rates) and the own company, in the order written: "**SYUKEI_DATE"
+// ("集計日：" and `summaryDate`), number, date, title, project code, the
+// customer, work name and site, the free items, the company, the amounts
+// on the estimate, budget and order sides with the remaining amounts,
+// profits and rates (the rates in `rateFormat`), the tax, the employee and
+// the remarks. Amounts are written whatever their value, NULL as 0.
+VarList BudgetCover(const ds::ClientDataSet &header, const ds::ClientDataSet &kaisya, const QString &summaryDate,
+                    const QString &kojiCd, const QString &rateFormat);
+// The budget's own cover texts (T_MITSUMORI_Y: "**Y_TITLE1".."**Y_TITLE9",
+// "**Y_KOMOKU1".."**Y_KOMOKU9", "**Y_BIKOU"), then the estimate's status
+// "**JYOKYO" from the header.
+VarList BudgetCoverTexts(const ds::ClientDataSet &budgetTexts, const ds::ClientDataSet &header);
 
 // CUST_NAME, a full-width space, KEISYO ("**KOKYAKU", also in page headers).
 QString Kokyaku(const ds::ClientDataSet &header);
