@@ -184,6 +184,9 @@ TF_koji_sub::TF_koji_sub(TDM_db_m &dm, TDM_db_lookup *lookup, QWidget *owner)
 TF_koji_sub::~TF_koji_sub()
 {
     qApp->removeEventFilter(this);
+    // The hub follows the lists, which close with the project below.
+    delete Hub;
+    Hub = nullptr;
     writeBounds();
     if (F_koji_sub == this)
         F_koji_sub = nullptr;

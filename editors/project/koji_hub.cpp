@@ -1378,7 +1378,7 @@ void TKojiHub::BuildCommandBars()
         for (int i = 1; i < all.size(); ++i)
             if (all[i]->isSeparator() && all[i - 1]->isSeparator())
                 menu->removeAction(all[i]);
-        connect(menu, &QMenu::aboutToShow, this, [this] { RefreshActions(); }, Qt::UniqueConnection);
+        connect(menu, &QMenu::aboutToShow, this, [this] { RefreshActions(); });
     };
     QMenu *popups[4] = {w_.PM_MITSUMORI, nullptr, nullptr, nullptr};
     for (int i = 1; i < 4; ++i) {
