@@ -767,7 +767,7 @@ bool TKojiHub::A_YOSANExecute()
     return true;
 }
 
-void TKojiHub::afterInvoiceEditor(const QString &newId)
+void TKojiHub::RefreshAfterInvoiceEditor(const QString &newId)
 {
     // A cancelled new invoice is gone again: the list simply does not find it.
     refresh(list(HubDoc::Invoice), newId.isEmpty() ? QString() : QStringLiteral("S_ID"), newId);
@@ -791,7 +791,7 @@ bool TKojiHub::A_SEIKYU_MITSUMORIExecute()
     r.OPEN_S_ID = *sId;
     r.INS_COPY_M_ID = mId;
     open(&w_, r);
-    afterInvoiceEditor(*sId);
+    RefreshAfterInvoiceEditor(*sId);
     return true;
 }
 
@@ -819,7 +819,7 @@ bool TKojiHub::A_SEIKYU_GOKEI_INSERTExecute()
     r.INS_COPY_M_ID = current(HubDoc::Estimate);
     r.GOKEI_SEIKYU_ONLY_ONE_FLG = ask.selection.size() == 1;
     o.newInvoice()(&w_, r);  // while the dialog lives: the editor reads its choices
-    afterInvoiceEditor(*sId);
+    RefreshAfterInvoiceEditor(*sId);
     dialog.reset();
     return true;
 }
@@ -880,7 +880,7 @@ bool TKojiHub::A_INSERT_SEIKYUExecute()
     r.OPEN_S_ID = *sId;
     r.KOJI_INS_MODE = true;
     open(&w_, r);
-    afterInvoiceEditor(*sId);
+    RefreshAfterInvoiceEditor(*sId);
     return true;
 }
 
@@ -901,7 +901,7 @@ bool TKojiHub::A_COPY_SEIKYUExecute()
     r.INS_COPY_MODE = true;
     r.INS_COPY_S_ID = source;
     open(&w_, r);
-    afterInvoiceEditor(*sId);
+    RefreshAfterInvoiceEditor(*sId);
     return true;
 }
 
@@ -917,7 +917,7 @@ bool TKojiHub::A_LOAD_SEIKYUExecute()
     lists::InvoiceEditRequest r;
     r.OPEN_S_ID = id;
     open(&w_, r);
-    afterInvoiceEditor(id);
+    RefreshAfterInvoiceEditor(id);
     return true;
 }
 

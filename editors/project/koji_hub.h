@@ -129,6 +129,9 @@ public:
     bool ExcelExport(HubDoc doc);
     // The edit command of the focused grid (F2, double click, Enter).
     bool A_LOADExecute();
+    // After every invoice editor, saved or not: the invoices (on `newId`
+    // when it is still there), the payments and the totals read again.
+    void RefreshAfterInvoiceEditor(const QString &newId);
     // The toolbar's menu buttons: page, focus, the pop-up under the button.
     void MenuButton(HubDoc doc);
 
@@ -188,7 +191,6 @@ private:
     void refresh(ds::ClientDataSet &d, const QString &locateField = {}, const QString &id = {});
     void refreshTotals();
     bool openEstimate(const EstimateOpen &open);
-    void afterInvoiceEditor(const QString &newId);
     std::optional<QString> reserveEstimate();
     std::optional<QString> reserveInvoice();
     bool openPayment(const QString &id, bool copy);
