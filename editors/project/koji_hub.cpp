@@ -572,16 +572,19 @@ bool TKojiHub::A_READ_MITSUMORIExecute()
     p.LINK_KOJI_ID = koji;
     p.onLinked = [this](const QString &) { resetToCurrent(); };
     std::optional<QString> chosen;
+    // The pick list lives until the command ends: while its list is open
+    // the status taken over from the estimate asks nothing.
+    std::unique_ptr<lists::TF_mitsumori_list> pick;
     if (PickEstimate) {
         chosen = PickEstimate(&w_, p);
     } else {
-        lists::TF_mitsumori_list pick(&w_);
-        pick.CALL = p.CALL;
-        pick.LINK_KOJI_ID = p.LINK_KOJI_ID;
-        pick.OnLinked = p.onLinked;
-        pick.exec();
-        if (pick.SELECT_FLG && pick.DataSet())
-            chosen = pick.DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
+        pick = std::make_unique<lists::TF_mitsumori_list>(&w_);
+        pick->CALL = p.CALL;
+        pick->LINK_KOJI_ID = p.LINK_KOJI_ID;
+        pick->OnLinked = p.onLinked;
+        pick->exec();
+        if (pick->SELECT_FLG && pick->DataSet())
+            chosen = pick->DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
     }
     if (!chosen)
         return false;
@@ -947,14 +950,15 @@ bool TKojiHub::A_READ_SEIKYUExecute()
         return false;
     pageAndFocus(HubDoc::Invoice);
     std::optional<QString> chosen;
+    std::unique_ptr<lists::TF_seikyu_list> pick;  // kept until the command ends
     if (PickInvoice) {
         chosen = PickInvoice(&w_);
     } else {
-        lists::TF_seikyu_list pick(&w_);
-        pick.CALL = lists::kCallKojiToroku;
-        pick.exec();
-        if (pick.SELECT_FLG && pick.DataSet())
-            chosen = pick.DataSet()->FieldByName(QStringLiteral("S_ID")).AsString();
+        pick = std::make_unique<lists::TF_seikyu_list>(&w_);
+        pick->CALL = lists::kCallKojiToroku;
+        pick->exec();
+        if (pick->SELECT_FLG && pick->DataSet())
+            chosen = pick->DataSet()->FieldByName(QStringLiteral("S_ID")).AsString();
     }
     if (!chosen)
         return false;

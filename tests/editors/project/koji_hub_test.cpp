@@ -402,6 +402,92 @@ TEST_F(KojiHubTest, StatusCopySkipsLockedDocumentsAndLeavesTheProjectToItsSave)
     w.close();
 }
 
+TEST_F(KojiHubTest, InvoicesFromEstimatesCarryTheirPropertiesAndListsAreReadAgainEvenWhenCancelled)
+{
+    estimate("0000000501", "1");
+    estimate("0000000502", "2");
+    exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) VALUES ('0000000701', '1', '0000000901')");
+    std::vector<lists::InvoiceOpenRequest> made;
+    lists::Openers().newInvoice() = [&](QWidget *, const lists::InvoiceOpenRequest &r) { made.push_back(r); };
+    std::optional<lists::CombinedInvoiceDialogRequest> asked;
+    bool confirm = false;
+    lists::Openers().combinedDialog = [&](QWidget *, const lists::CombinedInvoiceDialogRequest &r) {
+        asked = r;
+        return confirm ? std::make_shared<int>(1) : std::shared_ptr<int>();
+    };
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    const QString reserved = QStringLiteral("SELECT COUNT(*) FROM T_SEIKYU");
+    // Two estimates selected, the second current: the invoice is made from
+    // the current one only.
+    select(w, {0, 1});
+    trigger(w, "A_SEIKYU_MITSUMORI");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].INS_COPY_M_ID, QStringLiteral("0000000502"));
+    EXPECT_FALSE(made[0].GOKEI_SEIKYU_MODE);
+    EXPECT_FALSE(made[0].KOJI_INS_MODE);
+    // The combined invoice: the dialog gets the selection in ascending
+    // order; cancelled, nothing is reserved.
+    const QString before = text(reserved);
+    trigger(w, "A_SEIKYU_GOKEI_INSERT");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->selection.size(), 2);
+    EXPECT_EQ(asked->sortDirection, QStringLiteral("昇順"));
+    EXPECT_EQ(asked->orderField, w.Project().SEIKYU_GOKEI_INSERT_ORDER_COLUMN);
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(text(reserved), before);
+    // One estimate selected and the dialog confirmed.
+    confirm = true;
+    QTest::keyClick(w.DBGrid1, Qt::Key_Up);  // the first row alone
+    ASSERT_EQ(w.SL_MITSUMORI_LIST, QStringList{QStringLiteral("0000000501")});
+    trigger(w, "A_SEIKYU_GOKEI_INSERT");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[1].GOKEI_SEIKYU_MODE);
+    EXPECT_TRUE(made[1].KOJI_INS_MODE);
+    EXPECT_TRUE(made[1].GOKEI_SEIKYU_ONLY_ONE_FLG);
+    EXPECT_EQ(made[1].INS_COPY_M_ID, QStringLiteral("0000000501"));
+    // An invoice editor closed without saving, after a payment was entered
+    // from it: the payments and totals are read again all the same.
+    lists::Openers().editInvoice() = [&](QWidget *, const lists::InvoiceEditRequest &) {
+        exec("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, N_KEI_KOMI) VALUES ('0000000801', '0000000701', "
+             "'0000000901', 3000)");
+        dm.KOJI_NYUKIN_UPDATE(kProject);
+        return false;
+    };
+    w.DBGrid3->setFocus();
+    trigger(w, "A_LOAD_SEIKYU");
+    EXPECT_EQ(w.Project().List(ListKind::Payments).RecordCount(), 1);
+    EXPECT_EQ(w.Project().Totals().FieldByName("N_KEI_KOMI").AsString(), QStringLiteral("3000"));
+    w.close();
+}
+
+TEST_F(KojiHubTest, AttachingOffersTheEstimatesDataToAProjectWithoutCustomer)
+{
+    exec("UPDATE T_KOJI SET CUST_NAME = NULL WHERE KOJI_ID = '0000000901'");
+    exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_ID, CUST_NAME, M_SAKI, KOJI_NAME) VALUES ('0000000501', '1', "
+         "'0000000902', '佐藤', '佐藤様邸', '屋根')");
+    TKojiHub::PickEstimate = [](QWidget *, const TKojiHub::EstimatePick &p) -> std::optional<QString> {
+        EXPECT_EQ(p.CALL, QStringLiteral("工事登録"));
+        EXPECT_EQ(p.LINK_KOJI_ID, kProject);
+        return QStringLiteral("0000000501");
+    };
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    shown.clear();
+    answers = {MessageBox::Result::Yes, MessageBox::Result::No};
+    trigger(w, "A_READ_MITSUMORI");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), QStringLiteral("見積書の情報を工事の基本情報に転記しますか？"));
+    EXPECT_EQ(kojiOf("T_MITSUMORI", "M_ID", "0000000501"), kProject);
+    EXPECT_EQ(w.Project().List(ListKind::Estimates).RecordCount(), 1);
+    EXPECT_EQ(w.Project().Koji().FieldByName("CUST_NAME").AsString(), QStringLiteral("佐藤"));
+    EXPECT_EQ(w.Project().Koji().FieldByName("K_SAKI").AsString(), QStringLiteral("佐藤様邸"));
+    // Written with the project's save, not before.
+    EXPECT_EQ(text("SELECT CUST_NAME FROM T_KOJI WHERE KOJI_ID = '0000000901'"), QString());
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
 TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)
 {
     exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) VALUES ('0000000701', '1', '0000000901')");
