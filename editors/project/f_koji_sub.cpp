@@ -12,6 +12,7 @@
 #include "data/modules/pick_lists.h"
 #include "data/rules/project/koji_paths.h"
 #include "editors/project/koji_dialogs.h"
+#include "editors/project/koji_hub.h"
 #include "editors/window/command_table.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
@@ -145,6 +146,9 @@ TF_koji_sub::TF_koji_sub(TDM_db_m &dm, TDM_db_lookup *lookup, QWidget *owner)
     buildActions();
     buildHeader();
     buildPages();
+    Hub = new TKojiHub(*this);
+    for (QAction *a : Hub->Actions())
+        actions_.insert(a->objectName(), a);
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter1"));
     auto *scroll = new QScrollArea(Splitter);
@@ -180,6 +184,9 @@ TF_koji_sub::TF_koji_sub(TDM_db_m &dm, TDM_db_lookup *lookup, QWidget *owner)
 TF_koji_sub::~TF_koji_sub()
 {
     qApp->removeEventFilter(this);
+    // The hub follows the lists, which close with the project below.
+    delete Hub;
+    Hub = nullptr;
     writeBounds();
     if (F_koji_sub == this)
         F_koji_sub = nullptr;
@@ -603,6 +610,7 @@ void TF_koji_sub::buildCommandBars()
     for (QMenu *m : MainMenu->findChildren<QMenu *>())
         if (m->title() == QStringLiteral("ファイル"))
             connect(m, &QMenu::aboutToShow, this, [this] { A_FILEExecute(); });
+    Hub->BuildCommandBars();
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->setMenuBar(MainMenu);
     box->insertWidget(0, ToolBar1);
@@ -872,8 +880,11 @@ bool TF_koji_sub::eventFilter(QObject *watched, QEvent *event)
                                               watched == DBGrid5)) {
         auto *k = static_cast<QKeyEvent *>(event);
         // Enter in a grid opens a document (the document commands): not here.
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (QAction *load = actions_.value(QStringLiteral("A_LOAD")); load && load->isEnabled())
+                load->trigger();
             return true;
+        }
         if (watched == DBGrid1 && k->key() == Qt::Key_A && k->modifiers() == Qt::ControlModifier) {
             A_ALL_SELECTExecute();
             return true;

@@ -38,6 +38,8 @@ class ButtonEdit;
 
 namespace project {
 
+class TKojiHub;
+
 class TF_koji_sub : public QDialog {
     Q_OBJECT
 public:
@@ -106,6 +108,8 @@ public:
     QStatusBar *StatusBar = nullptr;
 
     QAction *Action(const QString &name) const { return actions_.value(name); }
+    // The commands on the project's estimates, invoices, payments and orders.
+    TKojiHub *Hub = nullptr;
 
     // ---- Commands ----
     void A_DATA_OPENExecute();

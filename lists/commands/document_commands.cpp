@@ -106,7 +106,7 @@ TDocumentCommands::TDocumentCommands(TListWindow &window, const DocumentCommandK
 
 bool TDocumentCommands::connectionCheck() const { return DM_db_m && DM_db_m->DB_CONNECT_CHK(); }
 
-bool TDocumentCommands::LockCheck(const QString &id, bool dlg) const
+bool StoredLockCheck(const DocumentCommandKind &kind, const QString &id, bool dlg, QWidget *owner)
 {
     if (!LockSettings::Current().use)
         return false;
@@ -115,7 +115,7 @@ bool TDocumentCommands::LockCheck(const QString &id, bool dlg) const
         // The key column comes from the kind's description, never from input.
         try {
             fb::Statement q(DM_db_m->SQLC_DB, QStringLiteral("SELECT LOCK_FLG FROM %1 WHERE %2 = CAST(:ID AS VARCHAR(200))")
-                                                  .arg(kind_.table, kind_.keyField));
+                                                  .arg(kind.table, kind.keyField));
             q.set(QStringLiteral("ID"), id);
             q.open();
             locked = q.fetch() && !q.isNull(0);
@@ -124,8 +124,48 @@ bool TDocumentCommands::LockCheck(const QString &id, bool dlg) const
         }
     }
     if (locked && dlg)
-        MessageBox::warning(kind_.lockedText, &w_);
+        MessageBox::warning(kind.lockedText, owner);
     return locked;
+}
+
+void DeleteDocuments(const DocumentCommandKind &kind, const QStringList &ids,
+                     const std::function<bool(const QString &id)> &skip, QWidget *owner)
+{
+    WaitCursor wait;
+    for (const QString &id : ids) {
+        if (skip && skip(id))
+            continue;  // locked documents are skipped in bulk
+        if (kind.deletable && !(DM_db_m->*kind.deletable)(id))
+            continue;  // and so are those the kind keeps (an invoice with payments)
+        if (!(DM_db_m->*kind.remove)(id))
+            MessageBox::error(kCommandErrorText, owner);
+    }
+}
+
+bool MarkDocuments(const DocumentCommandKind &kind, const QStringList &ids, bool lock, QWidget *owner)
+{
+    WaitCursor wait;
+    for (const QString &id : ids)
+        if (!DM_db_m->DATA_LOCK(kind.table, kind.keyField, id, lock ? TDM_db_m::LOCK_MARK : QString())) {
+            MessageBox::error(kCommandErrorText, owner);
+            return false;
+        }
+    return true;
+}
+
+QString LockQuestion(const DocumentCommandKind &kind, bool lock, bool passwordSet)
+{
+    if (!lock)
+        return QStringLiteral("選択している%1のロックを解除します。よろしいですか？").arg(kind.name);
+    QString question = QStringLiteral("選択している%1をロックします。よろしいですか？").arg(kind.name);
+    if (passwordSet)
+        question += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
+    return question;
+}
+
+bool TDocumentCommands::LockCheck(const QString &id, bool dlg) const
+{
+    return StoredLockCheck(kind_, id, dlg, &w_);
 }
 
 bool TDocumentCommands::ListOpen(bool withRows) const
@@ -179,17 +219,12 @@ bool TDocumentCommands::DeleteSelected()
                          .arg(kind_.name);
     if (MessageBox::show(ask, &w_) != MessageBox::Result::Yes)
         return false;
-    {
-        WaitCursor wait;
-        for (const QString &id : ids) {
-            if (kind_.deleteCheck ? !(DM_db_m->*kind_.deleteCheck)(id, false) : Refused(lock.del, id, false))
-                continue;  // locked documents are skipped in bulk
-            if (kind_.deletable && !(DM_db_m->*kind_.deletable)(id))
-                continue;  // and so are those the kind keeps (an invoice with payments)
-            if (!(DM_db_m->*kind_.remove)(id))
-                MessageBox::error(kCommandErrorText, &w_);
-        }
-    }
+    DeleteDocuments(
+        kind_, ids,
+        [&](const QString &id) {
+            return kind_.deleteCheck ? !(DM_db_m->*kind_.deleteCheck)(id, false) : Refused(lock.del, id, false);
+        },
+        &w_);
     w_.A_DATASET_REFRESHExecute();
     return true;
 }
@@ -228,20 +263,11 @@ bool TDocumentCommands::LockSelected()
         return false;
     if (ids.size() == 1 && LockCheck(ids.front(), false))
         return false;
-    QString question = QStringLiteral("選択している%1をロックします。よろしいですか？").arg(kind_.name);
-    if (lock.unlockPassword)
-        question += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
-    if (MessageBox::confirm(question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) !=
-        MessageBox::Result::Yes)
+    if (MessageBox::confirm(LockQuestion(kind_, true, lock.unlockPassword), MessageBox::Buttons::YesNo,
+                            MessageBox::Result::Yes, &w_) != MessageBox::Result::Yes)
         return false;
-    {
-        WaitCursor wait;
-        for (const QString &id : ids)
-            if (!DM_db_m->DATA_LOCK(kind_.table, kind_.keyField, id, TDM_db_m::LOCK_MARK)) {
-                MessageBox::error(kCommandErrorText, &w_);
-                return true;
-            }
-    }
+    if (!MarkDocuments(kind_, ids, true, &w_))
+        return true;
     w_.A_DATASET_REFRESHExecute();
     return true;
 }
@@ -262,19 +288,12 @@ bool TDocumentCommands::UnlockSelected()
         const bool ok = UnlockPassword ? UnlockPassword(&w_) : TF_lock_password::Run(&w_);
         if (!ok)
             return false;
-    } else if (MessageBox::confirm(QStringLiteral("選択している%1のロックを解除します。よろしいですか？").arg(kind_.name),
-                                   MessageBox::Buttons::YesNo, MessageBox::Result::Yes,
-                                   &w_) != MessageBox::Result::Yes) {
+    } else if (MessageBox::confirm(LockQuestion(kind_, false, false), MessageBox::Buttons::YesNo,
+                                   MessageBox::Result::Yes, &w_) != MessageBox::Result::Yes) {
         return false;
     }
-    {
-        WaitCursor wait;
-        for (const QString &id : ids)
-            if (!DM_db_m->DATA_LOCK(kind_.table, kind_.keyField, id, QString())) {
-                MessageBox::error(kCommandErrorText, &w_);
-                return true;
-            }
-    }
+    if (!MarkDocuments(kind_, ids, false, &w_))
+        return true;
     w_.A_DATASET_REFRESHExecute();
     return true;
 }

@@ -70,6 +70,23 @@ const DocumentCommandKind &NyukinCommandKind();
 const DocumentCommandKind &KojiCommandKind();
 const DocumentCommandKind &TyumonCommandKind();
 
+// Shared by the lists and the project editor's document tabs:
+// The lock test on the stored LOCK_FLG of document `id` (the kind's table
+// and key, the id bound): true when the lock feature is on and the mark is
+// set, or when it cannot be read; with `dlg` the kind's locked text is
+// shown over `owner`.
+bool StoredLockCheck(const DocumentCommandKind &kind, const QString &id, bool dlg, QWidget *owner);
+// The delete loop over `ids`: those `skip` names and those the kind keeps
+// (an invoice with payments) are left without a word; each failed delete is
+// reported and the loop goes on.
+void DeleteDocuments(const DocumentCommandKind &kind, const QStringList &ids,
+                     const std::function<bool(const QString &id)> &skip, QWidget *owner);
+// The lock (mark "ロック") or unlock loop over `ids`; it stops at the first
+// failure, which is reported. True when every document was marked.
+bool MarkDocuments(const DocumentCommandKind &kind, const QStringList &ids, bool lock, QWidget *owner);
+// The question before a lock or an unlock of the kind's documents.
+QString LockQuestion(const DocumentCommandKind &kind, bool lock, bool passwordSet);
+
 inline const QString kCommandErrorText = QStringLiteral("エラーが発生しました。");
 inline const QString kLockDisabledText = QStringLiteral(
     "ロック機能は無効です。\r\n\r\nロック機能を使用する場合は「保守・環境」タブの「ロック設定」で有効にしてください。");
