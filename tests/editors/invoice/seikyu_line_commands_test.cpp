@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -331,7 +332,17 @@ TEST_F(SeikyuLineCommandsTest, ThePrintCopyLivesOnlyForTheRun)
         q.execute();
     }
     lookup.CDS_T_FORMAT->Refresh();
+    // The user's data folder of this test alone (tests run side by side).
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const auto restoreDataHome = qScopeGuard([dataHome] {
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
     const QDir folder(MainHelpers::GetAppDataFolderPath());
+    ASSERT_TRUE(folder.path().startsWith(home.path()));
     auto copies = [&folder] {
         return folder.entryList({QStringLiteral("一時保存請求書_*.txt")}, QDir::Files);
     };

@@ -678,7 +678,7 @@ TEST_F(SeikyuOutputCommandsTest, ImportFromTheMenuTakesAnInvoiceOrAnEstimateFile
         {QStringLiteral("【表紙】"), QStringLiteral(R"("M_ID","M_DATE","M_BIKOU","KOJI_NAME")"),
          QStringLiteral(R"("0000000009","2024/06/01","見積の備考","見積工事")"), QStringLiteral("【内訳】"),
          QStringLiteral(R"("M_ID","M_SUB_ID","M_LINK_ID","P_M_LINK_ID","NODE_LEVEL","CHILD_COUNT","KOMOKU_NAME","M_SU","M_TANKA","M_KEI")"),
-         QStringLiteral(R"("9","1","0000000501","0000000000","0","1","見積本体","","","4000")"),
+         QStringLiteral(R"("9","1","0000000501","0000000000","0","1","見積本体","1","","4000")"),
          QStringLiteral(R"("9","2","0000000502","0000000501","1","0","見積材料","4","1000","4000")")},
         "Shift_JIS");
 
@@ -716,8 +716,10 @@ TEST_F(SeikyuOutputCommandsTest, ImportFromTheMenuTakesAnInvoiceOrAnEstimateFile
     EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("S_DATE")).AsTimestamp().toDateTime().date(),
               QDate(2024, 6, 1));
     EXPECT_EQ(header(w, "S_BIKOU"), QStringLiteral("見積の備考"));
-    EXPECT_EQ(w.Document().Lines().Lookup(QStringLiteral("KOMOKU_NAME"), QStringLiteral("見積材料"),
-                                          QStringLiteral("S_TANKA")).toDouble(), 1000.0);
+    ds::ClientDataSet all;
+    all.CloneCursor(w.Document().Lines(), true);
+    EXPECT_EQ(all.Lookup(QStringLiteral("KOMOKU_NAME"), QStringLiteral("見積材料"), QStringLiteral("S_TANKA")).toDouble(),
+              1000.0);
     EXPECT_EQ(QDir(rememberedFolder("ImportPath")), QDir(home.path()));
 }
 
