@@ -14,6 +14,7 @@
 #include "editors/document/document_text.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_output_commands.h"
+#include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
