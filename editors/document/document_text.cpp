@@ -138,9 +138,13 @@ const Rules &rulesOf(Variant v)
         Rules r;
         r.marker = QStringLiteral("【注文書・表紙】");
         r.wrongFileText = &NotOrderText;
-        r.coverSkip = {u"T_ID"_s, u"INSERT_DATE"_s, u"UPDATE_DATE"_s, u"LOCK_FLG"_s};
-        // A line's own id is always a new one.
-        r.lineSkip = {u"T_ID"_s, u"T_SUB_ID"_s};
+        // The open order keeps its identity: its estimate, its number within
+        // it and its project stay, so a file of another estimate never
+        // repeats a number or moves the order's amount between estimates.
+        r.coverSkip = {u"T_ID"_s,    u"INSERT_DATE"_s, u"UPDATE_DATE"_s, u"LOCK_FLG"_s, u"M_ID"_s,
+                       u"M_ID_NO"_s, u"T_NO"_s,        u"KOJI_CD"_s,     u"KOJI_ID"_s};
+        // A line's own id is always a new one; its estimate is the order's.
+        r.lineSkip = {u"T_ID"_s, u"T_SUB_ID"_s, u"M_ID"_s};
         r.roundingFields = {u"TAX_HASU"_s, u"KEI_HASU"_s};
         r.supplierOnCover = true;
         r.orderFormats = true;

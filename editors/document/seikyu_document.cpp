@@ -16,6 +16,9 @@
 #include "platform/db/fbdb.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QHash>
 
 namespace doc {
@@ -682,6 +685,71 @@ bool TSeikyuDocument::WriteDocumentText(const QString &path, const QString &enco
     doctext::Codes codes(m_);
     return doctext::WriteFile(doctext::Variant::Invoice, doctext::SetsOf(m_, doctext::Variant::Invoice), codes, path,
                               encoding, error);
+}
+
+bool TSeikyuDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
+{
+    QString error;
+    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
+        return true;
+    Prompts().error(error);
+    return false;
+}
+
+bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
+{
+    if (!open_)
+        return false;
+    PostAll();
+    doc::FlagScope importing(ON_IMPORT_FLG, true);
+    doc::CutReport cuts;
+    {
+        RecordingOff off(*this);
+        doctext::Codes codes(m_);
+        QString error;
+        if (!doctext::ReadFile(doctext::Variant::Invoice, m_, codes, F_NAME, &error, &cuts)) {
+            Prompts().error(error);
+            return false;
+        }
+        // The tree on the lines read, the header's totals following them.
+        A_MAKE_VST();
+        m_.CHANGE_POST_FLG = true;
+        if (tree_.First() != tree::NoNode)
+            m_.CalcSeikyuSumKin(tree_.First());
+        editRow(Header());
+        m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
+        Header().Post();
+    }
+    // The whole re-sum: it tells when the file's sums were not its lines'.
+    A_ALL_RECALC();
+    // The import is where undo starts.
+    RestartUndo();
+    if (cuts.any())
+        Prompts().warning(cuts.Text());
+    return true;
+}
+
+QString TSeikyuDocument::WritePrintCopy(const QString &folder)
+{
+    ErrorText.clear();
+    if (!QDir().mkpath(folder)) {
+        ErrorText = QStringLiteral("%1 を作成できません。").arg(folder);
+        return {};
+    }
+    // A name of its own: two editors printing at once never share a copy.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("一時保存請求書_XXXXXX.txt")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        ErrorText = doctext::WriteBusyText(file.fileTemplate());
+        return {};
+    }
+    const QString path = file.fileName();
+    file.close();
+    if (!WriteDocumentText(path, QStringLiteral("UTF8"), &ErrorText)) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
 }
 
 // ---------------------------------------------------------------- labour cost, caption, item titles

@@ -227,6 +227,19 @@ public:
 
     // ---- Document text file ----
     bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
+    // The same, showing its own failure message.
+    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // Replaces the cover values and all lines by those of a document text
+    // file (an invoice or an estimate file). The whole file is checked
+    // first: a file that cannot be read changes nothing and its message is
+    // shown. On success the tree is rebuilt on the new lines, the totals
+    // follow (the whole re-sum) and the undo list starts again at the
+    // imported state. The lock state stays the invoice's own. Auto-save
+    // stays idle meanwhile.
+    bool CSV_IMPORT_SUB(const QString &F_NAME);
+    // The temporary copy printing writes: a new file of its own in `folder`,
+    // "UTF8". Empty with ErrorText on failure; the caller deletes it.
+    QString WritePrintCopy(const QString &folder);
 
 protected:
     QString openedId() const override { return OPEN_S_ID; }

@@ -50,6 +50,10 @@ public:
     seikyu::TSeikyuOutputCommands *OutputCommands = nullptr;
     // Writes the invoice's text file (also offered after a failed save).
     bool A_EXPORT() override;
+    // "インポート": the lock check, the question, the file dialog in
+    // "ImportPath", then the document's import (an invoice or estimate
+    // file) and the window brought up to the imported invoice.
+    bool A_IMPORT();
     // Applies the enabling rules to the window's commands.
     void A_ACTION_CONTROL();
     TDM_db_lookup &Lookup() const { return lookup_; }

@@ -54,7 +54,7 @@ const window::ActionSet &ActionSet()
         {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。", false, false},
         {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
         {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。", false, false},
-        {"A_IMPORT", "インポート", "", "データをインポートします。", false, true},
+        {"A_IMPORT", "インポート", "", "データをインポートします。", false, false},
         {"A_KISEIKYU", "既請求金額の入力", "", "既請求金額を入力します。", false, false},
         {"A_NEBIKI_CALC_NUKI", "税抜合計", "", "税抜合計から値引金額を逆算します。", false, false},
         {"A_NEBIKI_CALC", "税込み合計", "", "税込み合計から値引金額を逆算します。", false, false},

@@ -1,6 +1,7 @@
 #include "editors/invoice/seikyu_line_commands.h"
 
 #include "app/grid/multi_title_grid.h"
+#include "app/common/main_helpers.h"
 #include "app/print/ap_m.h"
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -198,6 +200,13 @@ bool TSeikyuLineCommands::A_PRINTExecute()
         w_.A_SAVE();
     w_.update();
 
+    // The print copy of the invoice as printed, in the user's own data
+    // folder under a name of its own; gone after the run. Printing goes on
+    // when it cannot be written (the reason is shown).
+    const QString copy = d.WritePrintCopy(MainHelpers::GetAppDataFolderPath());
+    if (copy.isEmpty() && !d.ErrorText.isEmpty())
+        MessageBox::error(d.ErrorText, &w_);
+
     printing_ = true;
     // The focused line's page, its row and the focused control come back
     // after the print.
@@ -220,6 +229,8 @@ bool TSeikyuLineCommands::A_PRINTExecute()
         },
         true, restore);
     printing_ = false;
+    if (!copy.isEmpty())
+        QFile::remove(copy);
     return ok;
 }
 

@@ -3,10 +3,15 @@
 #include "data/modules/report_formats.h"
 #include "editors/document/seikyu_document.h"
 #include "editors/invoice/f_seikyu_sub.h"
+#include "editors/invoice/seikyu_header_commands.h"
 #include "editors/invoice/seikyu_enabling.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
+#include "platform/prompt/wait_cursor.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
+
+#include <QLineEdit>
 
 #include <QAction>
 
@@ -80,6 +85,8 @@ TSeikyuOutputCommands::TSeikyuOutputCommands(TF_seikyu_sub &w)
         {"A_EXCEL_TO_PDF", &TSeikyuOutputCommands::A_EXCEL_TO_PDFExecute},
         {"A_EXPORT", &TSeikyuOutputCommands::A_EXPORTExecute},
     };
+    if (QAction *a = win_.Action(QStringLiteral("A_IMPORT")))
+        connect(a, &QAction::triggered, this, [this] { win_.A_IMPORT(); });
     for (const auto &c : commands)
         if (QAction *a = win_.Action(QString::fromLatin1(c.name)))
             connect(a, &QAction::triggered, this, [this, run = c.run] { (this->*run)(); });
@@ -148,3 +155,48 @@ bool TSeikyuOutputCommands::WriteText(const QString &path, const QString &encodi
 // ---- The invoice window's text export ----
 
 bool TF_seikyu_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }
+
+bool TF_seikyu_sub::A_IMPORT()
+{
+    TSeikyuDocument &d = doc_;
+    if (!d.IsOpen() || !d.Header().Active() || !d.Lines().Active() || d.LockCheck(true))
+        return false;
+    if (MessageBox::confirm(window::TOutputCommands::ImportQuestionText, MessageBox::Buttons::YesNo,
+                            MessageBox::Result::Yes, this) != MessageBox::Result::Yes)
+        return false;
+    update();
+    FilePrompt::Request r;
+    r.kind = FilePrompt::Kind::Open;
+    r.title = QStringLiteral("ファイルを開く");
+    r.filter = QStringLiteral("テキストファイル (*.txt)");
+    r.folder = window::RememberedFolder(FormKey(), QStringLiteral("ImportPath"));
+    const QString path = FilePrompt::ask(r, this);
+    if (path.isEmpty())
+        return false;
+    window::RememberFolder(FormKey(), QStringLiteral("ImportPath"), path);
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = d.CSV_IMPORT_SUB(path);
+    }
+    if (!ok)
+        return false;
+    ShowLinesChanged();
+    // Caption, colours, the labour-cost edits, the seal and the enabling.
+    if (HeaderCommands)
+        HeaderCommands->Loaded();
+    OBJECT_LOCK();
+    if (IsCoverShown())
+        if (QLineEdit *cust = CoverFocusField()) {
+            cust->setFocus();
+            cust->end(false);
+        }
+    A_ACTION_CONTROL();
+    if (d.TaxRateDiffers()) {
+        MessageBox::warning(TaxRateWarningText, this);
+        update();
+    }
+    if (QAction *a = Action(QStringLiteral("A_NEBIKI_CALC_NUKI")))
+        a->setEnabled(d.Header().FieldByName(QStringLiteral("TANKA_KUBUN")).AsString() != u"税込");
+    return true;
+}

@@ -1,4 +1,5 @@
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/tyumon_output_commands.h"
 
 #include "app/common/calendar_dialog.h"
 #include "app/common/main_helpers.h"
@@ -117,6 +118,7 @@ TF_tyumon_sub::TF_tyumon_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     buildGrid();
     COMMANDS->Build();
     wireCommands();
+    tyumon::TTyumonOutputCommands::Install(*this);
     ReadViewSettings();
     qApp->installEventFilter(this);
 }
@@ -556,6 +558,20 @@ void TF_tyumon_sub::ShowTaxRate()
 {
     if (QWidget *rate = findChild<QWidget *>(QStringLiteral("DBE_TAX_RITSU")))
         rate->setFocus();
+}
+
+bool TF_tyumon_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }
+
+void TF_tyumon_sub::ShowReplaced()
+{
+    LinesChanged();
+    A_JYOKYO_FLG_FONT_COLOR();
+    ShowLinePosition();
+    OBJECT_LOCK();
+    if (doc_.IsOpen() && doc_.TaxRateDiffers()) {
+        ShowTaxRate();
+        MessageBox::warning(TaxRateWarningText, this);
+    }
 }
 
 void TF_tyumon_sub::LinesChanged()

@@ -27,6 +27,7 @@ struct CellDraw;
 }
 namespace tyumon {
 class TyumonCommandSet;
+class TTyumonOutputCommands;
 }
 
 class TF_tyumon_sub : public window::TEditorFrame {
@@ -38,6 +39,18 @@ public:
     TTyumonDocument &Document() { return doc_; }
     tyumon::TyumonCommandSet *COMMANDS = nullptr;
     QAction *Action(const QString &name) const;
+    TDM_db_lookup &Lookup() const { return lookup_; }
+
+    // ---- Outputs and text file (tyumon_output_commands.h) ----
+    // The order form's outputs (with the text export and import) and the
+    // acknowledgement's.
+    tyumon::TTyumonOutputCommands *OutputCommands = nullptr;
+    tyumon::TTyumonOutputCommands *UkeOutputCommands = nullptr;
+    // Writes the order's text file (also offered after a failed save).
+    bool A_EXPORT() override;
+    // The window brought up to an order whose content was replaced as a
+    // whole (an import): lines, lock display, the rate warning.
+    void ShowReplaced();
 
     // ---- Opening ----
     struct OpenRequest {

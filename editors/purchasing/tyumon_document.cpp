@@ -1,5 +1,7 @@
 #include "editors/purchasing/tyumon_document.h"
 #include "editors/document/save_report.h"
+#include "editors/document/document_text.h"
+#include "editors/document/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -437,4 +439,49 @@ std::optional<int> TTyumonDocument::StatusColor() const
     if (v.isNull() || !v.isValid())
         return std::nullopt;
     return v.toInt();
+}
+
+// ---------------------------------------------------------------- text file
+
+bool TTyumonDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
+{
+    doctext::Codes codes(m_);
+    return doctext::WriteFile(doctext::Variant::Order, doctext::SetsOf(m_, doctext::Variant::Order), codes, path,
+                              encoding, error);
+}
+
+bool TTyumonDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
+{
+    QString error;
+    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
+        return true;
+    Prompts().error(error);
+    return false;
+}
+
+bool TTyumonDocument::CSV_IMPORT_SUB(const QString &F_NAME)
+{
+    if (!open_)
+        return false;
+    PostAll();
+    doc::FlagScope importing(ON_IMPORT_FLG, true);
+    doc::CutReport cuts;
+    {
+        RecordingOff off(*this);
+        doctext::Codes codes(m_);
+        QString error;
+        if (!doctext::ReadFile(doctext::Variant::Order, m_, codes, F_NAME, &error, &cuts)) {
+            Prompts().error(error);
+            return false;
+        }
+        // The estimate's number and name of this order's own estimate; links
+        // to lines of another estimate are dropped.
+        A_CALC_FIELD_SET();
+    }
+    if (!Lines().IsEmpty())
+        Lines().First();
+    RestartUndo();
+    if (cuts.any())
+        Prompts().warning(cuts.Text());
+    return true;
 }

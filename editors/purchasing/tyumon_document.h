@@ -102,6 +102,21 @@ public:
     // locked or not: true when there is nothing left to delete.
     bool DropReservedRow();
 
+    // ---- Document text file ----
+    // Writes the open order as an order text file, "UTF8" (UTF-8 with a
+    // byte-order mark) or any other encoding as CP932. False with *error.
+    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
+    // The same, showing its own failure message.
+    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // Replaces the header values and all lines by those of an order text
+    // file. The whole file is checked first: a file that cannot be read
+    // changes nothing and its message is shown. The order keeps its own id,
+    // estimate, number within the estimate, order number, project and lock
+    // state; lines linked to lines its estimate does not have lose the link.
+    // No amount is recomputed. The undo list starts again at the imported
+    // state.
+    bool CSV_IMPORT_SUB(const QString &F_NAME);
+
     // ---- Header pickers ----
     // A calendar `pick` gets the field's date (or today) and returns the
     // chosen one, nothing when cancelled. Refused on a locked order. True

@@ -5,7 +5,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "editors/document/tax_checks.h"
-#include "editors/window/line_editor_window.h"
+#include "editors/window/editor_frame.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/warm_office.h"
@@ -39,7 +39,7 @@ const QString TOutputCommands::SaveQuestionText = QStringLiteral("保存しま�
 const QString TOutputCommands::NoFormatText = QStringLiteral("帳票書式が選ばれていません。");
 const QString TOutputCommands::PdfFailedText = QStringLiteral("PDFファイルの作成ができません。");
 
-TOutputCommands::TOutputCommands(TLineEditorWindow &w, TDM_db_lookup &lookup, OutputProfile profile)
+TOutputCommands::TOutputCommands(TEditorFrame &w, TDM_db_lookup &lookup, OutputProfile profile)
     : QObject(&w), w_(w), lookup_(lookup), profile_(std::move(profile))
 {
 }
@@ -76,7 +76,8 @@ bool TOutputCommands::TAX_RITSU_CHECK()
 
 bool TOutputCommands::TEMPLATE_EXIST_CHK()
 {
-    return TemplateExists(w_, lookup_, profile_.formatKind, text(Header(), "TAX_PRINT"), EditFormat);
+    return TemplateExists(w_, lookup_, profile_.formatKind,
+                          profile_.templateByTaxPrint ? text(Header(), "TAX_PRINT") : QString(), EditFormat);
 }
 
 bool TOutputCommands::BeforeFormat(const char *lockFlag)
@@ -97,18 +98,24 @@ bool TOutputCommands::Prepare(const char *lockFlag)
     if (LockedFor(lockFlag))
         return false;
     PostAll();
-    if (isOn(settings::Current().RECALC_FLG)) {
+    const RecalcAt at = RecalcFor(lockFlag);
+    if (at == RecalcAt::BeforeChecks || (at == RecalcAt::BySetting && isOn(settings::Current().RECALC_FLG))) {
         Recalc();
         PostAll();
     }
     if (!TANKA_KUBUN_CHECK() || !TAX_RITSU_CHECK())
         return false;
+    if (at == RecalcAt::AfterChecks) {
+        Recalc();
+        PostAll();
+    }
     if (!BeforeFormat(lockFlag))
         return false;
-    if (!ChooseFormat(w_, Header(), lookup_, profile_.call))
+    const FormatFields fields{profile_.formatIdField, profile_.formatNameField};
+    if (!ChooseFormat(w_, Header(), lookup_, profile_.call, fields))
         return false;
     // Never the template of another format than the document's.
-    if (!LocateFormat(w_, Header(), lookup_) || !TEMPLATE_EXIST_CHK())
+    if (!LocateFormat(w_, Header(), lookup_, fields) || !TEMPLATE_EXIST_CHK())
         return false;
     if (PrintsHiddenOnly(lookup_) && !HIDE_CHILD_EXIST_CHK()) {
         MessageBox::error(NoHiddenLevelText, &w_);
@@ -126,7 +133,8 @@ bool TOutputCommands::Prepare(const char *lockFlag)
 QString TOutputCommands::ProposedName(const QString &suffix) const
 {
     const ds::ClientDataSet *format = lookup_.CDS_T_FORMAT;
-    return ProposedFileName(settings::Current().SAVE_FILE_NAME, format ? text(*format, "FORMAT_NAME") : QString(),
+    return ProposedFileName(profile_.nameBySetting ? settings::Current().SAVE_FILE_NAME : QStringLiteral("No"),
+                            format ? text(*format, "FORMAT_NAME") : QString(),
                             text(Header(), profile_.numberField), text(Header(), "KOJI_NAME"), suffix);
 }
 
@@ -188,7 +196,7 @@ bool TOutputCommands::A_EXCELExecute()
     w_.update();
     if (path.isEmpty() || !xls_job::CheckOutFile(path, &w_))
         return false;
-    const bool written = xls_job::Run(&w_, profile_.call, path, [&](TF_xls_m &job) { WriteBook(job); });
+    const bool written = xls_job::Run(&w_, JobCall(), path, [&](TF_xls_m &job) { WriteBook(job); });
     restore();
     RememberFolder(profile_.xlsFolder, path);
     if (!written)
@@ -218,7 +226,7 @@ bool TOutputCommands::A_EXCEL_TO_PDFExecute()
         return false;
     }
     const QString book = work.filePath(profile_.workName + QStringLiteral(".xlsx"));
-    const bool written = xls_job::Run(&w_, profile_.call, book, [&](TF_xls_m &job) { WriteBook(job); });
+    const bool written = xls_job::Run(&w_, JobCall(), book, [&](TF_xls_m &job) { WriteBook(job); });
     restore();
     RememberFolder(profile_.pdfFolder, path);
     if (!written || !QFileInfo::exists(book))

@@ -30,11 +30,12 @@ class ClientDataSet;
 
 namespace window {
 
-class TLineEditorWindow;
+class TEditorFrame;
 
 // What differs between the kinds' outputs.
 struct OutputProfile {
     QString call;                    // CALL of the format list and the workbook: "見積書", "請求書"
+    QString jobCall;                 // CALL of the print and workbook jobs when not `call`
     QString formatKind;              // the kind of the format's templates (report_formats)
     QString xlsFolder;               // registry value of the workbook's folder
     QString pdfFolder;               // registry value of the PDF's folder
@@ -43,7 +44,21 @@ struct OutputProfile {
     const char *numberField = "";    // the document number in file names
     QString exportPrefix;            // the text file's name: prefix + number + ".txt"
     bool taxOnlyWhenPrinted = false; // the rate check asks only when the tax is printed
+    // The header's format id and its name (the lookup that is empty when
+    // the format is gone); an order has two documents, each its own pair.
+    const char *formatIdField = "FORMAT_ID";
+    const char *formatNameField = "FORMAT_NAME";
+    // The missing-template message names the document's TAX_PRINT (one
+    // template per tax mode) or only the path.
+    bool templateByTaxPrint = true;
+    // The proposed file name follows SAVE_FILE_NAME; else always
+    // "<format> No<number>".
+    bool nameBySetting = true;
 };
+
+// When an output recomputes the document: under RECALC_FLG before the
+// checks, always before them, or always after them.
+enum class RecalcAt { BySetting, BeforeChecks, AfterChecks };
 
 // The folder last used by a file command (a value under the window's
 // registry key `key`), else the user's documents folder; and the folder of
@@ -76,6 +91,8 @@ public:
     virtual bool HIDE_CHILD_EXIST_CHK() const = 0;
 
     const OutputProfile &Profile() const { return profile_; }
+    // The CALL the print and workbook jobs are given.
+    QString JobCall() const { return profile_.jobCall.isEmpty() ? profile_.call : profile_.jobCall; }
     // The name an output proposes (ProposedFileName with the settings, the
     // current format row and the document).
     QString ProposedName(const QString &suffix) const;
@@ -88,6 +105,8 @@ public:
     static const QString NoFormatText;
     static const QString PdfFailedText;   // "PDFファイルの作成ができません。"
     static const QString ExportDoneText;  // "データのエクスポートが完了しました。"
+    // The question before an import replaces the document.
+    static const QString ImportQuestionText;
     // "<made>を作成しました。" and the file's path.
     static QString WrittenText(const QString &made, const QString &path);
 
@@ -104,7 +123,7 @@ public:
     static inline std::function<std::optional<QString>(QWidget *)> AskEncoding;
 
 protected:
-    TOutputCommands(TLineEditorWindow &w, TDM_db_lookup &lookup, OutputProfile profile);
+    TOutputCommands(TEditorFrame &w, TDM_db_lookup &lookup, OutputProfile profile);
 
     // ---- What the kind provides ----
     // The document is open with its header and lines (for the export, with
@@ -128,6 +147,12 @@ protected:
     // Before the format choice: false stops the output (a print preview
     // still open is brought forward instead of a second one).
     virtual bool BeforeFormat(const char *lockFlag);
+    // When the output `lockFlag` recomputes the document.
+    virtual RecalcAt RecalcFor(const char *lockFlag) const
+    {
+        (void)lockFlag;
+        return RecalcAt::BySetting;
+    }
 
     // The preparation the outputs share, up to the save question. False
     // when an output must not go on.
@@ -152,7 +177,7 @@ protected:
     // had the focus.
     std::function<void()> KeepView();
 
-    TLineEditorWindow &w_;
+    TEditorFrame &w_;
     TDM_db_lookup &lookup_;
     OutputProfile profile_;
     bool running_ = false;  // an output is under way (the PDF keeps the window live)

@@ -27,6 +27,8 @@ const QString NoHiddenLevelText = QStringLiteral("隠し階層が存在しませ
 
 QString MissingTemplateText(const QString &taxPrint, const QString &path)
 {
+    if (taxPrint.isEmpty())
+        return QStringLiteral("テンプレートファイルが見つかりません。\r\n\r\n") + path;
     return taxPrint + QStringLiteral(" のテンプレートファイルが見つかりません。\r\n\r\n") + path;
 }
 
@@ -42,13 +44,24 @@ QString ProposedFileName(const QString &saveFileName, const QString &formatName,
 
 bool ChooseFormat(QWidget &owner, ds::ClientDataSet &h, TDM_db_lookup &lookup, const QString &call)
 {
-    if (!text(h, "FORMAT_NAME").isEmpty())
+    return ChooseFormat(owner, h, lookup, call, FormatFields{});
+}
+
+bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup)
+{
+    return LocateFormat(owner, header, lookup, FormatFields{});
+}
+
+bool ChooseFormat(QWidget &owner, ds::ClientDataSet &h, TDM_db_lookup &lookup, const QString &call,
+                  const FormatFields &fields)
+{
+    if (!text(h, fields.name).isEmpty())
         return true;
     if (!PickLists)
         return false;
     PickRequest request;
     request.call = call;
-    request.locate = text(h, "FORMAT_ID");
+    request.locate = text(h, fields.id);
     const std::optional<PickResult> picked = PickLists->Pick(PickKind::Format, request, &owner);
     // the list may have changed the formats
     if (ds::ClientDataSet *format = lookup.CDS_T_FORMAT)
@@ -58,15 +71,16 @@ bool ChooseFormat(QWidget &owner, ds::ClientDataSet &h, TDM_db_lookup &lookup, c
         return false;
     if (h.State() != ds::DataSetState::Edit && h.State() != ds::DataSetState::Insert)
         h.Edit();
-    h.FieldByName(QStringLiteral("FORMAT_ID")).SetAsString(picked->value);
+    h.FieldByName(QString::fromLatin1(fields.id)).SetAsString(picked->value);
     h.Post();
     return true;
 }
 
-bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup)
+bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup,
+                  const FormatFields &fields)
 {
     ds::ClientDataSet *format = lookup.CDS_T_FORMAT;
-    const QString formatId = text(header, "FORMAT_ID");
+    const QString formatId = text(header, fields.id);
     if (!format || !format->Active() || formatId.isEmpty() || !format->Locate(QStringLiteral("FORMAT_ID"), formatId)) {
         MessageBox::error(NoFormatText, &owner);
         return false;
@@ -92,10 +106,17 @@ bool TemplateExists(QWidget &owner, TDM_db_lookup &lookup, const QString &kind, 
     owner.update();
     if (!saved)
         return false;
-    // The format as saved; the output goes on with it.
+    // The format as saved; its template is looked for again, as the
+    // output would fail on a template that is still missing.
     format->Refresh();
-    format->Locate(QStringLiteral("FORMAT_ID"), formatId);
-    return true;
+    if (!format->Locate(QStringLiteral("FORMAT_ID"), formatId))
+        return false;
+    const QString again = report_formats::TemplatePath(kind, taxPrint, format);
+    if (!again.isEmpty() && QFileInfo(again).isFile())
+        return true;
+    MessageBox::error(MissingTemplateText(taxPrint, again), &owner);
+    owner.update();
+    return false;
 }
 
 bool PrintsHiddenOnly(TDM_db_lookup &lookup)

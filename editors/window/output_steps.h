@@ -24,6 +24,8 @@ using EditFormatFn = std::function<bool(QWidget *owner, const QString &formatId)
 
 extern const QString NoFormatText;       // "帳票書式が選ばれていません。"
 extern const QString NoHiddenLevelText;  // "隠し階層が存在しません。書式の設定を見直してください"
+// "<TAX_PRINT> のテンプレートファイルが見つかりません。" and the path; with
+// no TAX_PRINT (a kind with one template) "テンプレートファイルが見つかりません。".
 QString MissingTemplateText(const QString &taxPrint, const QString &path);
 // The name an output proposes: "<format> No<number><suffix>" when
 // SAVE_FILE_NAME is "No", else "<format> <project name><suffix>";
@@ -37,9 +39,20 @@ bool ChooseFormat(QWidget &owner, ds::ClientDataSet &header, TDM_db_lookup &look
 // The header's format is the current row of CDS_T_FORMAT; else false with
 // NoFormatText shown (never the template of another format).
 bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup);
+// The same for a header that keeps its format under other names (an
+// order's H_FORMAT_ID / H_FORMAT_NAME and U_FORMAT_ID / U_FORMAT_NAME).
+struct FormatFields {
+    const char *id = "FORMAT_ID";
+    const char *name = "FORMAT_NAME";
+};
+bool ChooseFormat(QWidget &owner, ds::ClientDataSet &header, TDM_db_lookup &lookup, const QString &call,
+                  const FormatFields &fields);
+bool LocateFormat(QWidget &owner, const ds::ClientDataSet &header, TDM_db_lookup &lookup,
+                  const FormatFields &fields);
 // The template of the current format for the document kind `kind` and
 // `taxPrint` exists; else the message and, with `editFormat`, the format
-// editor, after which the saved format goes on.
+// editor. A format saved there is tested again: still no template, the
+// message again and false.
 bool TemplateExists(QWidget &owner, TDM_db_lookup &lookup, const QString &kind, const QString &taxPrint,
                     const EditFormatFn &editFormat);
 // The current format prints only hidden levels ("●").

@@ -33,6 +33,8 @@ std::optional<QString> askEncoding(QWidget *owner)
 }  // namespace
 
 const QString TOutputCommands::ExportDoneText = QStringLiteral("データのエクスポートが完了しました。");
+const QString TOutputCommands::ImportQuestionText =
+    QStringLiteral("データをインポートします。よろしいですか？\r\n\r\n※　現在のデータはクリアされます。");
 
 QString RememberedFolder(const QString &key, const QString &name)
 {
@@ -62,10 +64,13 @@ bool TOutputCommands::A_EXPORTExecute()
     if (!ExportReady())
         return false;
     PostAll();
-    if (settings::Current().RECALC_FLG == u"True")
+    const RecalcAt at = RecalcFor("EXPORT_FLG");
+    if (at == RecalcAt::BeforeChecks || (at == RecalcAt::BySetting && settings::Current().RECALC_FLG == u"True"))
         Recalc();
     if (!TANKA_KUBUN_CHECK() || !TAX_RITSU_CHECK())
         return false;
+    if (at == RecalcAt::AfterChecks)
+        Recalc();
     const std::optional<QString> encoding = askEncoding(&w_);
     w_.update();
     if (!encoding)

@@ -650,7 +650,8 @@ TEST_F(DocumentTextTest, AnOrderFileReadsBackIntoTheOrderOnly)
     hdr.FieldByName(QStringLiteral("H_FORMAT_ID")).Clear();
     hdr.Post();
     ASSERT_TRUE(doctext::ReadFile(Variant::Order, dm, codes, file, &error)) << error.toStdString();
-    EXPECT_EQ(hdr.FieldByName(QStringLiteral("T_NO")).AsString(), QStringLiteral("T-1"));
+    // The open order keeps its own number, estimate and id.
+    EXPECT_EQ(hdr.FieldByName(QStringLiteral("T_NO")).AsString(), QStringLiteral("変更"));
     EXPECT_EQ(hdr.FieldByName(QStringLiteral("T_ID")).AsString(), sid(1));
     EXPECT_EQ(hdr.FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(), QStringLiteral("0000000031"));
     EXPECT_EQ(hdr.FieldByName(QStringLiteral("H_FORMAT_ID")).AsString(), QStringLiteral("0000000003"));

@@ -5,6 +5,7 @@
 
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_line_commands.h"
+#include "app/common/main_helpers.h"
 #include "app/print/ap_m.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
@@ -17,6 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -315,6 +319,64 @@ TEST_F(SeikyuLineCommandsTest, PrintFromTheMenuAndTheToolBarOpensThePreview)
     key(w, "F11");
     EXPECT_EQ(shown, QStringList{TSeikyuLineCommands::NoHiddenLevelText});
     EXPECT_TRUE(seen.isEmpty());
+}
+
+// The print copy of the invoice is there while the print runs, a file of
+// its own in the user's data folder, and gone afterwards.
+TEST_F(SeikyuLineCommandsTest, ThePrintCopyLivesOnlyForTheRun)
+{
+    {
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("UPDATE T_FORMAT SET XLS_PATH1 = :P, XLS_PATH2 = :P, "
+                                                   "HIDE_CHILD_PRINT_FLG = NULL WHERE FORMAT_ID = '0000000001'"));
+        q.set(QStringLiteral("P"), QStringLiteral(QV_SAMPLE_DIR "/seikyu.xlsx"));
+        q.execute();
+    }
+    lookup.CDS_T_FORMAT->Refresh();
+    // The user's data folder of this test alone (tests run side by side).
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const auto restoreDataHome = qScopeGuard([dataHome] {
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    const QDir folder(MainHelpers::GetAppDataFolderPath());
+    ASSERT_TRUE(folder.path().startsWith(home.path()));
+    auto copies = [&folder] {
+        return folder.entryList({QStringLiteral("一時保存請求書_*.txt")}, QDir::Files);
+    };
+    class CopyPreview : public TPrintPreview {
+    public:
+        explicit CopyPreview(std::function<void()> atShow) : atShow_(std::move(atShow)) {}
+        void SetTITLE1(const QString &) override {}
+        QString TITLE1() const override { return {}; }
+        void SetPAGE1(int) override {}
+        int PAGE1() const override { return 0; }
+        bool ShowPdf(const QString &) override { return true; }
+        void ShowModal() override { atShow_(); }
+
+    private:
+        std::function<void()> atShow_;
+    };
+    QStringList during;
+    QByteArray firstLine;
+    TSeikyuLineCommands::MakePreview = [&](QWidget *) {
+        return std::make_unique<CopyPreview>([&] {
+            during = copies();
+            QFile f(folder.filePath(during.value(0)));
+            if (f.open(QIODevice::ReadOnly))
+                firstLine = f.readLine().trimmed();
+        });
+    };
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    ASSERT_TRUE(copies().isEmpty());
+    ASSERT_TRUE(choose(w, QStringLiteral("menu:ファイル"), QStringLiteral("印刷")));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_EQ(firstLine, QByteArray("\xEF\xBB\xBF") + QStringLiteral("【表紙】").toUtf8());
+    EXPECT_TRUE(copies().isEmpty());
 }
 
 }  // namespace

@@ -25,11 +25,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTest>
 #include <QToolButton>
 
 #include "tests/editors/estimate/editor_fixture.h"
 #include "tests/support/menu_walker.h"
+#include "tests/editors/invoice/seikyu_window_steps.h"
 
 using seikyu::TSeikyuOutputCommands;
 using window::TOutputCommands;
@@ -621,6 +623,162 @@ TEST_F(SeikyuOutputCommandsTest, TheShippedWriterFillsTheInvoiceBookFromTheMenu)
     EXPECT_TRUE(all.contains(QStringLiteral("456"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("外壁\"改修\""))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("外壁塗装"))) << all.toStdString();
+}
+
+// ---------------------------------------------------------------- import
+
+// A small text file as another program or an older version writes it.
+QString writeText(const QString &path, const QStringList &lines, const char *codec = "UTF-8")
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    f.write(qstrcmp(codec, "UTF-8") == 0 ? text.toUtf8() : QStringEncoder("Shift_JIS").encode(text));
+    return path;
+}
+
+QString treeText(TF_seikyu_sub &w)
+{
+    TSeikyuTree &t = w.Document().VST();
+    QStringList out;
+    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
+        out << QString(t.Level(n), u'>') + t.Data(n).R_KOMOKU_NAME;
+    return out.join(u' ');
+}
+
+// An invoice file of another invoice and an estimate file, each chosen from
+// "ファイル": the invoice takes the source's tree and totals, and undo
+// starts at the imported state.
+TEST_F(SeikyuOutputCommandsTest, ImportFromTheMenuTakesAnInvoiceOrAnEstimateFile)
+{
+    exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN, TAX_PRINT) "
+         "VALUES ('0000070002', '789', '別の工事', '切捨て', '切捨て', 10, '税抜', '消費税出力')");
+    exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
+         "S_SU, S_TANKA, S_KEI) VALUES "
+         "('0000070201', '0000070002', '0000072101', '0000000000', 0, 2, '本体', 1, NULL, 3000)");
+    exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
+         "S_SU, S_TANKA, S_KEI) VALUES "
+         "('0000070202', '0000070002', '0000072102', '0000072101', 1, 0, '材料', 2, 500, 1000)");
+    exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
+         "S_SU, S_TANKA, S_KEI) VALUES "
+         "('0000070203', '0000070002', '0000072103', '0000072101', 1, 0, '手間', 1, 2000, 2000)");
+    const QString invoiceFile = home.filePath(QStringLiteral("請求No789.txt"));
+    {
+        TF_seikyu_sub source(dm, lookup);
+        TF_seikyu_sub::OpenRequest r;
+        r.OPEN_S_ID = QStringLiteral("0000070002");
+        source.Apply(r);
+        source.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+        ASSERT_TRUE(source.Document().WriteDocumentText(invoiceFile, QStringLiteral("UTF8")));
+    }
+    const QString estimateFile = writeText(
+        home.filePath(QStringLiteral("見積.txt")),
+        {QStringLiteral("【表紙】"), QStringLiteral(R"("M_ID","M_DATE","M_BIKOU","KOJI_NAME")"),
+         QStringLiteral(R"("0000000009","2024/06/01","見積の備考","見積工事")"), QStringLiteral("【内訳】"),
+         QStringLiteral(R"("M_ID","M_SUB_ID","M_LINK_ID","P_M_LINK_ID","NODE_LEVEL","CHILD_COUNT","KOMOKU_NAME","M_SU","M_TANKA","M_KEI")"),
+         QStringLiteral(R"("9","1","0000000501","0000000000","0","1","見積本体","1","","4000")"),
+         QStringLiteral(R"("9","2","0000000502","0000000501","1","0","見積材料","4","1000","4000")")},
+        "Shift_JIS");
+
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    const struct {
+        QString file;
+        const char *tree;
+        const char *kojiName;
+        int total;
+    } cases[] = {{invoiceFile, "本体 >材料 >手間", "別の工事", 3000},
+                 {estimateFile, "見積本体 >見積材料", "見積工事", 4000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kojiName);
+        clear();
+        answers = {MessageBox::Result::Yes};
+        promptAnswer = c.file;
+        ASSERT_TRUE(seikyu_steps::choose(w, QStringLiteral("menu:ファイル"), QStringLiteral("インポート")));
+        // The question first; the re-sum may then say that the file's own
+        // totals were not those of its lines (the estimate file has none).
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests[0].text, TOutputCommands::ImportQuestionText);
+        for (const MessageBox::Request &r : requests)
+            EXPECT_NE(r.icon, MessageBox::Icon::Error) << r.text.toStdString();
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].kind, FilePrompt::Kind::Open);
+        EXPECT_EQ(treeText(w), QString::fromUtf8(c.tree));
+        EXPECT_EQ(header(w, "KOJI_NAME"), QString::fromUtf8(c.kojiName));
+        EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("S_SUM_UCHIWAKE")).AsMoney(), Money::fromInt(c.total));
+        EXPECT_EQ(header(w, "S_ID"), QStringLiteral("0000070001"));
+        EXPECT_EQ(w.Document().SL_SV_LIST().size(), 1) << "undo starts at the imported state";
+        EXPECT_TRUE(w.Document().DATA_CHANGE_CHECK());
+    }
+    // The estimate's names under the invoice's.
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("S_DATE")).AsTimestamp().toDateTime().date(),
+              QDate(2024, 6, 1));
+    EXPECT_EQ(header(w, "S_BIKOU"), QStringLiteral("見積の備考"));
+    ds::ClientDataSet all;
+    all.CloneCursor(w.Document().Lines(), true);
+    EXPECT_EQ(all.Lookup(QStringLiteral("KOMOKU_NAME"), QStringLiteral("見積材料"), QStringLiteral("S_TANKA")).toDouble(),
+              1000.0);
+    EXPECT_EQ(QDir(rememberedFolder("ImportPath")), QDir(home.path()));
+}
+
+// A file the invoice cannot take changes nothing and says why.
+TEST_F(SeikyuOutputCommandsTest, ABadImportFileLeavesTheInvoiceAsItWas)
+{
+    const QString names = QStringLiteral(R"("M_LINK_ID","P_M_LINK_ID","NODE_LEVEL","KOMOKU_NAME","M_SU")");
+    const struct {
+        const char *name;
+        QStringList lines;
+        QString text;
+    } cases[] = {
+        {"an order file",
+         {QStringLiteral("【注文書・表紙】"), QStringLiteral(R"("T_NO")"), QStringLiteral(R"("1")")},
+         doctext::NotReadableText},
+        {"a quantity that is no number",
+         {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"),
+          QStringLiteral("【内訳】"), names, QStringLiteral(R"("0000000001","","0","良い行","1")"),
+          QStringLiteral(R"("0000000002","","0","悪い行","abc")")},
+         doctext::BadValueText(7, QStringLiteral("M_SU"))},
+        {"lines without a section mark",
+         {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"), names,
+          QStringLiteral(R"("0000000001","","0","行","1")")},
+         doctext::NotReadableText},
+        {"no such file", {}, doctext::ReadBusyText(home.filePath(QStringLiteral("ない.txt")))},
+    };
+    {
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = home.filePath(c.lines.isEmpty() ? QStringLiteral("ない.txt") : QStringLiteral("bad.txt"));
+        if (!c.lines.isEmpty())
+            ASSERT_FALSE(writeText(file, c.lines).isEmpty());
+        clear();
+        answers = {MessageBox::Result::Yes};
+        promptAnswer = file;
+        ASSERT_TRUE(seikyu_steps::choose(w, QStringLiteral("menu:ファイル"), QStringLiteral("インポート")));
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[1].text, c.text);
+        EXPECT_EQ(requests[1].icon, MessageBox::Icon::Error);
+        EXPECT_EQ(treeText(w), QStringLiteral("外壁塗装"));
+        EXPECT_EQ(header(w, "KOJI_NAME"), QStringLiteral("外壁\"改修\""));
+        EXPECT_FALSE(w.Document().DATA_CHANGE_CHECK());
+    }
+    }
+    // A locked invoice is not replaced: the lock message, no question.
+    exec("UPDATE T_LOCK SET USE_FLG = 1");
+    lookup.CDS_T_LOCK->Refresh();
+    exec("UPDATE T_SEIKYU SET LOCK_FLG = 'ロック'");
+    TF_seikyu_sub locked(dm, lookup);
+    open(locked);
+    clear();
+    if (seikyu_steps::choose(locked, QStringLiteral("menu:ファイル"), QStringLiteral("インポート"))) {
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(requests[0].text, QStringLiteral("この請求書はロックされています。"));
+    }
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(treeText(locked), QStringLiteral("外壁塗装"));
 }
 
 }  // namespace

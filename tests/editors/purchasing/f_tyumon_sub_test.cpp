@@ -131,7 +131,7 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
     const QString T = QStringLiteral("toolbar");
     const std::optional<bool> on = true, off = false, either;
     const std::vector<menuwalk::Expect> places = {
-        {"保存", F, on}, {"サーバ接続確認", F, on}, {"インポート", F, off}, {"エクスポート", F, off},
+        {"保存", F, on}, {"サーバ接続確認", F, on}, {"インポート", F, on}, {"エクスポート", F, on},
         {"注文書", F + "/PDFファイル", off}, {"注文請書", F + "/PDFファイル", off},
         {"注文書", F + "/Excelファイル", off}, {"注文請書", F + "/Excelファイル", off},
         {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, on},
