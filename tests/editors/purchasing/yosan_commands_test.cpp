@@ -539,6 +539,15 @@ TEST_F(YosanCommandsTest, TemplateSettingsSaveChecks)
             clickOn(d.CB_HYOSHI);
         type(d.E_RECORD_SU1, QString::fromLatin1(c.su1));
         type(d.E_RECORD_SU2, QString::fromLatin1(c.su2));
+        // "編集(&E)" opens the file as it is typed, or says it is missing.
+        clickOn(d.B_EDIT);
+        if (c.refusal == TF_yosan_print_sub::MissingTemplateText) {
+            EXPECT_EQ(shown.value(0), TF_yosan_print_sub::MissingFileText);
+            shown.clear();
+        } else {
+            EXPECT_EQ(opened.value(0), tpl) << c.name;
+            opened.clear();
+        }
         QTest::keyClick(&d, Qt::Key_F11);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(shown.isEmpty()) << c.name << ": " << shown.join(u' ').toStdString();
@@ -627,6 +636,11 @@ TEST_F(YosanCommandsTest, InformationWindowSavesNineItemsAndLeavesTheTenth)
     showView(v);
     answerDialogs({[this](QDialog &d) {
         auto &info = as<TF_yosan_sub_edit>(d);
+        menuwalk::MenuWalker walker(info);
+        EXPECT_TRUE(walker.WalkToolBar());
+        const QString T = QStringLiteral("toolbar");
+        const std::optional<bool> on = true;
+        EXPECT_TRUE(walker.Check({{"保存(&S)", T, on}, {"項目編集(&E)", T, on}, {" 閉じる(&C) ", T, on}}).isEmpty());
         info.E_Y_KOMOKU[5]->setFocus();
         QTest::keyClicks(info.E_Y_KOMOKU[5], QStringLiteral("six"));
         info.M_Y_KOMOKU[2]->setFocus();
