@@ -6,6 +6,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/purchasing/yosan_commands.h"
 #include "editors/window/command_table.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
@@ -434,6 +435,9 @@ void TF_yosan_sub::buildActions()
             window::DropDownUnder(*PM_EXCEL, findChild<QWidget *>(QStringLiteral("TB_OUTPUT")));
     });
     window::DisableLater(actions_, Specs());
+    // The orders, the estimate, the outputs and the information.
+    COMMANDS = new yosan::TYosanCommands(*this);
+    COMMANDS->Wire();
 }
 
 void TF_yosan_sub::buildLayout()
@@ -823,6 +827,8 @@ bool TF_yosan_sub::A_DATA_OPEN()
             FocusNode(first);
     }
     refreshFooter();
+    if (COMMANDS)
+        COMMANDS->AfterLoad();
     QApplication::restoreOverrideCursor();
     return true;
 }
@@ -950,7 +956,8 @@ void TF_yosan_sub::VSTFocusChanged(NodeId n)
     Action(QStringLiteral("A_VST_DOWN"))->setEnabled(t.HasChildren(n));
     Action(QStringLiteral("A_UCHIWAKE_PRIOR"))->setEnabled(t.Level(n) > 0);
     Action(QStringLiteral("A_UCHIWAKE_NEXT"))->setEnabled(t.Level(n) > 0);
-    // A_LOAD and A_DELETE follow the node's order once the order commands land.
+    if (COMMANDS)
+        COMMANDS->FocusChanged();
 
     int pos = 1, count = 0;
     for (NodeId s = t.FirstChild(t.Parent(n)); s != NoNode; s = t.NextSibling(s)) {

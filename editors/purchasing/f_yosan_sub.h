@@ -31,6 +31,9 @@ class NodeTreeModel;
 namespace ui {
 class ButtonEdit;
 }
+namespace yosan {
+class TYosanCommands;
+}
 
 class TF_yosan_sub : public QDialog {
     Q_OBJECT
@@ -138,6 +141,8 @@ public:
     QMenu *PM_VST = nullptr;
     QMenu *PM_EXCEL = nullptr;
     QToolBar *ToolBar1 = nullptr;
+    // The commands on orders, the estimate, the outputs and the information.
+    yosan::TYosanCommands *COMMANDS = nullptr;
     // Footer boxes by "NUKI:"/"KOMI:" and the field name.
     QHash<QString, QLineEdit *> FooterBoxes;
     QHash<QString, QWidget *> FooterBlocks;

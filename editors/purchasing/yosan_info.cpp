@@ -1,0 +1,446 @@
+#include "editors/purchasing/yosan_info.h"
+
+#include "app/common/main_helpers.h"
+#include "app/settings/main_settings.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/modules/dm_db_m.h"
+#include "data/modules/pick_lists.h"
+#include "editors/purchasing/yosan_commands.h"
+#include "editors/purchasing/yosan_model.h"
+#include "editors/window/command_table.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
+#include "platform/os/registry.h"
+#include "platform/prompt/message_box.h"
+#include "platform/ui/edit_widgets.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+const QString TF_yosan_sub_edit::FormName = QStringLiteral("F_yosan_sub_edit");
+const QString TF_yosan_sub_edit::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
+const QString TF_yosan_sub_edit::CloseQuestion = QStringLiteral("内容を保存しますか？");
+const QString TF_yosan_sub_edit::LockedText = QStringLiteral("この見積書はロックされています。");
+
+namespace {
+
+const window::ActionSet &Specs()
+{
+    static const window::ActionSet specs = {
+        {"A_SAVE", "保存", "Ctrl+S", "実行予算書の情報を保存します。"},
+        {"A_STR_TITLE", "項目タイトルの編集", "", "項目のタイトルを編集します。"},
+        {"A_CLOSE", "閉じる", "", "この画面を閉じます。"},
+        {"A_LIST", "A_LIST", "F4", ""},
+    };
+    return specs;
+}
+
+const window::CommandTable &Places()
+{
+    static const window::CommandTable table = {
+        {"toolbar", "A_SAVE", "保存(&S)"},
+        {"toolbar", "A_STR_TITLE", "項目編集(&E)"},
+        {"toolbar", "-"},
+        {"toolbar", "A_CLOSE", " 閉じる(&C) "},
+    };
+    return table;
+}
+
+QString key() { return QStringLiteral("\\") + TF_yosan_sub_edit::FormName; }
+
+QString fieldText(const ds::ClientDataSet &d, const QString &f)
+{
+    const ds::Field *field = d.Active() && !d.IsEmpty() ? d.FindField(f) : nullptr;
+    return field ? field->AsString() : QString();
+}
+
+bool editing(const ds::ClientDataSet &d)
+{
+    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
+}
+
+}  // namespace
+
+TF_yosan_sub_edit::TF_yosan_sub_edit(TYosanModel &budget, TDM_db_m &m, QWidget *owner)
+    : QDialog(owner), budget_(budget), m_(m)
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("情報"));
+    setModal(true);
+    setMinimumSize(839, 498);
+    resize(839, 498);
+    actions_ = window::MakeActions(*this, Specs());
+    for (const window::ActionSpec &s : Specs())
+        Action(QString::fromLatin1(s.name))->setStatusTip(QString::fromUtf8(s.hint));
+    connect(Action(QStringLiteral("A_SAVE")), &QAction::triggered, this, [this] { A_SAVEExecute(); });
+    connect(Action(QStringLiteral("A_STR_TITLE")), &QAction::triggered, this, [this] { A_STR_TITLEExecute(); });
+    connect(Action(QStringLiteral("A_CLOSE")), &QAction::triggered, this, [this] { close(); });
+    connect(Action(QStringLiteral("A_LIST")), &QAction::triggered, this, [this] { A_LISTExecute(); });
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const window::CommandBars bars =
+        window::BuildCommands(*this, Places(), [this](const QString &n) { return Action(n); });
+    ToolBar1 = bars.toolBar;
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    outer->addWidget(ToolBar1);
+
+    auto *body = new QWidget(this);
+    auto *grid = new QGridLayout(body);
+    outer->addWidget(body, 1);
+
+    // The estimate's header, read-only and out of the tab order.
+    const TMainSettings &s = settings::Current();
+    ds::ClientDataSet &h = budget_.Header();
+    auto header = [&](const QString &caption, const QString &field, int row, int col) {
+        auto *label = new QLabel(caption, body);
+        auto *box = new QLineEdit(body);
+        box->setObjectName(QStringLiteral("E_") + field);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setStyleSheet(QStringLiteral("background: %1;").arg(settings::ToQColor(s.ReadOnlyColor).name()));
+        box->setText(fieldText(h, field));
+        HeaderBoxes.insert(field, box);
+        grid->addWidget(label, row, col);
+        grid->addWidget(box, row, col + 1);
+    };
+    header(QStringLiteral("見積No"), QStringLiteral("M_NO"), 0, 0);
+    header(QStringLiteral("見積日"), QStringLiteral("M_DATE"), 1, 0);
+    header(QStringLiteral("顧客名"), QStringLiteral("CUST_NAME"), 2, 0);
+    header(QStringLiteral("見積先"), QStringLiteral("M_SAKI"), 3, 0);
+    header(QStringLiteral("工事名"), QStringLiteral("KOJI_NAME"), 4, 0);
+    header(QStringLiteral("担当者"), QStringLiteral("SYAIN_NAME"), 5, 0);
+    header(QStringLiteral("状況"), QStringLiteral("JYOKYO_FLG"), 6, 0);
+    header(QStringLiteral("見積書メモ"), QStringLiteral("M_BIKOU"), 7, 0);
+    for (int i = 1; i <= 8; ++i)
+        header(fieldText(h, QStringLiteral("M_KOMOKU%1_STR").arg(i)), QStringLiteral("M_KOMOKU%1").arg(i), 7 + i, 0);
+    if (QLineEdit *status = HeaderBoxes.value(QStringLiteral("JYOKYO_FLG"))) {
+        QColor c = palette().color(QPalette::WindowText);
+        ds::ClientDataSet *statuses = DM_db_lookup ? DM_db_lookup->CDS_T_JYOKYO_FLG : nullptr;
+        if (statuses && statuses->Active() && !status->text().isEmpty()) {
+            const QVariant fc = statuses->Lookup(QStringLiteral("JYOKYO_FLG"), status->text(),
+                                                 QStringLiteral("FONT_COLOR"));
+            if (!fc.isNull())
+                c = settings::ToQColor(fc.toInt());
+        }
+        QPalette p = status->palette();
+        p.setColor(QPalette::Text, c);
+        status->setPalette(p);
+    }
+
+    // The budget's own cover texts.
+    grid->addWidget(new QLabel(QStringLiteral("実行予算メモ"), body), 0, 2);
+    E_Y_BIKOU = new QPlainTextEdit(body);
+    E_Y_BIKOU->setObjectName(QStringLiteral("E_Y_BIKOU"));
+    grid->addWidget(E_Y_BIKOU, 0, 3, 3, 1);
+    for (int i = 0; i < 9; ++i) {
+        L_Y_KOMOKU_STR[i] = new QLabel(body);
+        grid->addWidget(L_Y_KOMOKU_STR[i], 3 + i * 2, 2);
+        if (i < 6) {
+            auto *e = new ui::ButtonEdit(body);
+            e->setGlyph(ui::ButtonEdit::Glyph::DropDown);
+            e->setObjectName(QStringLiteral("E_Y_KOMOKU%1").arg(i + 1));
+            connect(e, &ui::ButtonEdit::buttonClicked, this, [this, e] {
+                e->setFocus();
+                A_LISTExecute();
+            });
+            E_Y_KOMOKU[i] = e;
+            grid->addWidget(e, 3 + i * 2, 3, 2, 1);
+        } else {
+            auto *memo = new QPlainTextEdit(body);
+            memo->setObjectName(QStringLiteral("E_Y_KOMOKU%1").arg(i + 1));
+            M_Y_KOMOKU[i - 6] = memo;
+            grid->addWidget(memo, 3 + i * 2, 3, 2, 1);
+        }
+    }
+    auto *titleButton = new QPushButton(QStringLiteral("…"), body);
+    titleButton->setToolTip(QStringLiteral("項目タイトルの編集"));
+    titleButton->setFocusPolicy(Qt::NoFocus);
+    connect(titleButton, &QPushButton::clicked, this, [this] { A_STR_TITLEExecute(); });
+    grid->addWidget(titleButton, 2, 2);
+
+    os::Registry reg;
+    if (reg.OpenKey(key(), false)) {
+        const os::Registry::Bounds b = reg.ReadBounds();
+        if (b.width && b.height && *b.width > 0 && *b.height > 0)
+            resize(*b.width, *b.height);
+    }
+}
+
+TF_yosan_sub_edit::~TF_yosan_sub_edit()
+{
+    for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
+        delete b;
+    os::Registry reg;
+    if (reg.OpenKey(key(), true)) {
+        const QRect b = normalGeometry().isValid() ? normalGeometry() : geometry();
+        reg.WriteBounds(b.top(), b.left(), b.width(), b.height());
+        reg.CloseKey();
+        reg.Flush();
+    }
+}
+
+ds::ClientDataSet &TF_yosan_sub_edit::Cover() const { return *m_.CDS_MITSUMORI_Y; }
+
+void TF_yosan_sub_edit::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    MainHelpers::ApplyHintSwitch(this);
+    ds::ClientDataSet &c = Cover();
+    c.Close();
+    c.Params().insert(QStringLiteral("M_ID"), fieldText(budget_.Header(), QStringLiteral("M_ID")));
+    c.Open(m_.SQLC_DB);
+    if (c.IsEmpty()) {
+        // An estimate without its cover row gets an empty one.
+        const QString mId = fieldText(budget_.Header(), QStringLiteral("M_ID"));
+        m_.RunRoutine(1, [&mId](fb::Connection &conn) {
+            fb::Statement ins(conn, QStringLiteral("INSERT INTO T_MITSUMORI_Y (M_ID) VALUES (:M_ID)"));
+            ins.set(QStringLiteral("M_ID"), mId);
+            ins.execute();
+        });
+        c.Close();
+        c.Open(m_.SQLC_DB);
+    }
+    new ds::FieldBinding(c, QStringLiteral("Y_BIKOU"), E_Y_BIKOU);
+    for (int i = 0; i < 6; ++i)
+        new ds::FieldBinding(c, QStringLiteral("Y_KOMOKU%1").arg(i + 1), E_Y_KOMOKU[i]);
+    for (int i = 0; i < 3; ++i)
+        new ds::FieldBinding(c, QStringLiteral("Y_KOMOKU%1").arg(i + 7), M_Y_KOMOKU[i]);
+    showTitles();
+    const bool locked = LockCheck(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{E_Y_BIKOU, E_Y_KOMOKU[0], E_Y_KOMOKU[1], E_Y_KOMOKU[2],
+                                                       E_Y_KOMOKU[3], E_Y_KOMOKU[4], E_Y_KOMOKU[5], M_Y_KOMOKU[0],
+                                                       M_Y_KOMOKU[1], M_Y_KOMOKU[2]}) {
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            l->setReadOnly(locked);
+        if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            p->setReadOnly(locked);
+        w->installEventFilter(this);
+    }
+    E_Y_BIKOU->setFocus();
+}
+
+void TF_yosan_sub_edit::showTitles()
+{
+    for (int i = 0; i < 9; ++i)
+        L_Y_KOMOKU_STR[i]->setText(fieldText(Cover(), QStringLiteral("Y_KOMOKU%1_STR").arg(i + 1)));
+}
+
+bool TF_yosan_sub_edit::LockCheck(bool dlg)
+{
+    if (!budget_.Locked())
+        return false;
+    if (dlg)
+        MessageBox::warning(LockedText, this);
+    return true;
+}
+
+bool TF_yosan_sub_edit::changed() const
+{
+    const ds::ClientDataSet &c = Cover();
+    return c.Active() && (editing(c) || c.ChangeCount() > 0);
+}
+
+bool TF_yosan_sub_edit::apply()
+{
+    ds::ClientDataSet &c = Cover();
+    if (!c.Active())
+        return false;
+    if (!ds::FieldBinding::CommitPending(c))
+        return false;
+    if (editing(c))
+        c.Post();
+    const bool ok = m_.RunRoutine(
+        1,
+        [&c](fb::Connection &conn) {
+            if (c.ApplyUpdates(conn, 0) != 0)
+                throw std::runtime_error(c.LastApplyError().toStdString());
+        },
+        [&c] { c.MergeChangeLog(); });
+    if (!ok)
+        MessageBox::error(SaveErrorText, this);
+    return ok;
+}
+
+bool TF_yosan_sub_edit::A_SAVEExecute()
+{
+    if (!m_.DB_CONNECT_CHK() || LockCheck(true))
+        return false;
+    return apply();
+}
+
+bool TF_yosan_sub_edit::A_COMMITExecute()
+{
+    if (!m_.DB_CONNECT_CHK() || !apply())
+        return false;
+    closing_ = true;
+    close();
+    closing_ = false;
+    return true;
+}
+
+void TF_yosan_sub_edit::A_STR_TITLEExecute()
+{
+    if (LockCheck(true) || !Cover().Active())
+        return;
+    TF_yosan_str_title dlg(Cover(), this);
+    yosan::Exec(dlg);
+    showTitles();
+}
+
+QString TF_yosan_sub_edit::itemField(QWidget *w) const
+{
+    for (int i = 0; i < 6; ++i)
+        if (E_Y_KOMOKU[i] == w)
+            return QStringLiteral("Y_KOMOKU%1").arg(i + 1);
+    return {};
+}
+
+void TF_yosan_sub_edit::A_LISTExecute()
+{
+    QWidget *w = focusWidget();
+    const QString field = itemField(w);
+    if (field.isEmpty() || !PickLists)
+        return;
+    if (LockCheck(true))
+        return;
+    auto *edit = static_cast<QLineEdit *>(w);
+    PickRequest r;
+    r.call = QStringLiteral("予算");
+    r.fieldName = field;
+    r.filter = edit->text();
+    const std::optional<PickResult> picked = PickLists->Pick(PickKind::MidashiKomoku, r, this);
+    if (!picked)
+        return;
+    ds::ClientDataSet &c = Cover();
+    if (!editing(c))
+        c.Edit();
+    c.FieldByName(field).SetAsString(picked->value);
+    edit->setText(c.FieldByName(field).AsString());
+    edit->end(false);
+    focusNextChild();
+}
+
+void TF_yosan_sub_edit::closeEvent(QCloseEvent *e)
+{
+    if (closing_ || LockCheck(false)) {
+        e->accept();
+        return;
+    }
+    ds::ClientDataSet &c = Cover();
+    if (c.Active())
+        ds::FieldBinding::CommitPending(c);
+    if (!changed()) {
+        e->accept();
+        return;
+    }
+    switch (MessageBox::confirm(CloseQuestion, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {
+    case MessageBox::Result::No: {
+        if (editing(c))
+            c.Cancel();
+        c.CancelUpdates();
+        e->accept();
+        return;
+    }
+    case MessageBox::Result::Yes:
+        // A save that fails keeps the window open with the edits.
+        if (m_.DB_CONNECT_CHK() && apply()) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        return;
+    default: e->ignore(); return;
+    }
+}
+
+bool TF_yosan_sub_edit::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && LockCheck(false)) {
+        // A locked estimate: only moving around.
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k != Qt::Key_Up && k != Qt::Key_Down && k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Tab &&
+            k != Qt::Key_Backtab)
+            return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TF_yosan_sub_edit::keyPressEvent(QKeyEvent *e)
+{
+    if (qobject_cast<QPlainTextEdit *>(focusWidget()))
+        return QDialog::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape)
+        return;
+    if (!(e->modifiers() & Qt::AltModifier)) {
+        switch (e->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: focusNextChild(); return;
+        case Qt::Key_Up: focusPreviousChild(); return;
+        default: break;
+        }
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// ============================================================ titles
+
+TF_yosan_str_title::TF_yosan_str_title(ds::ClientDataSet &cover, QWidget *owner) : QDialog(owner), cover_(cover)
+{
+    setObjectName(QStringLiteral("F_yosan_str_title"));
+    setWindowTitle(QStringLiteral("項目タイトルの編集"));
+    setModal(true);
+    auto *grid = new QGridLayout(this);
+    for (int i = 0; i < 9; ++i) {
+        E_STR[i] = new QLineEdit(this);
+        E_STR[i]->setObjectName(QStringLiteral("E_Y_KOMOKU%1_STR").arg(i + 1));
+        new ds::FieldBinding(cover_, QStringLiteral("Y_KOMOKU%1_STR").arg(i + 1), E_STR[i]);
+        grid->addWidget(new QLabel(QStringLiteral("項目%1").arg(i + 1), this), i, 0);
+        grid->addWidget(E_STR[i], i, 1);
+    }
+}
+
+void TF_yosan_str_title::done(int r)
+{
+    // What was typed is posted: the information window sees it unsaved.
+    ds::FieldBinding::CommitPending(cover_);
+    if (editing(cover_))
+        cover_.Post();
+    for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
+        delete b;
+    QDialog::done(r);
+}
+
+void TF_yosan_str_title::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (!(e->modifiers() & Qt::AltModifier)) {
+        switch (e->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: focusNextChild(); return;
+        case Qt::Key_Up: focusPreviousChild(); return;
+        default: break;
+        }
+    }
+    QDialog::keyPressEvent(e);
+}
