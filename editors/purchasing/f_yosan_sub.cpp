@@ -434,6 +434,12 @@ void TF_yosan_sub::buildActions()
             window::DropDownUnder(*PM_EXCEL, findChild<QWidget *>(QStringLiteral("TB_OUTPUT")));
     });
     window::DisableLater(actions_, Specs());
+    // The supplier summary, when it is registered.
+    on("A_GROUP_SYUKEI", [this] {
+        if (SupplierSummary)
+            SupplierSummary(*this);
+    });
+    Action(QStringLiteral("A_GROUP_SYUKEI"))->setEnabled(static_cast<bool>(SupplierSummary));
 }
 
 void TF_yosan_sub::buildLayout()

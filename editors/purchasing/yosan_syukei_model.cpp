@@ -461,3 +461,14 @@ void TYosanSyukeiModel::Rebuild(const QString &mSubId)
     const tree::NodeId n = FindNode(mSubId);
     tree_.FocusedNode = n != tree::NoNode ? n : tree_.First();
 }
+
+std::vector<tyumonread::SummaryRow> TYosanSyukeiModel::OrderRows() const
+{
+    std::vector<tyumonread::SummaryRow> rows;
+    for (tree::NodeId g = tree_.FirstChild(tree::NoNode); g != tree::NoNode; g = tree_.NextSibling(g)) {
+        const D &r = tree_.Data(g);
+        rows.push_back({r.R_M_LINK_ID, r.R_KOMOKU_NO, r.R_KOMOKU_NAME, r.R_SHIYO, r.R_TANI, r.R_TEKIYO, r.R_Y_SU,
+                        r.R_T_SU, r.R_Y_TANKA, r.R_Y_KEI, tree_.HasChildren(g)});
+    }
+    return rows;
+}

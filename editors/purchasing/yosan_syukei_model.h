@@ -8,6 +8,7 @@
 // Both are copies: after an order change the budget reloads and the summary
 // is built again from it.
 
+#include "editors/purchasing/tyumon_read_rows.h"
 #include "editors/purchasing/yosan_model.h"
 
 #include <QString>
@@ -103,6 +104,9 @@ public:
     // direction flipped. Text case-insensitive, numbers exactly.
     void HeaderClick(int column);
     void SortTree();
+
+    // The level-0 rows an order made from the summary reads.
+    std::vector<tyumonread::SummaryRow> OrderRows() const;
 
     // ---- Orders ----
     enum class DeleteResult { Deleted, Locked, Failed };
