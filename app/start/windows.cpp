@@ -37,6 +37,7 @@
 #include "editors/invoice/f_seikyu_gokei_insert.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
+#include "editors/purchasing/yosan_syukei.h"
 
 #include <QRadioButton>
 
@@ -102,6 +103,8 @@ void RegisterWindows()
     tyumon::RegisterEditor();
     // The execution budget view, opened from the estimate list.
     yosan::RegisterBudgetView();
+    // The budget view's supplier summary.
+    yosan::RegisterSupplierSummary();
     // The list prints, list workbooks and address labels of the lists.
     list_outputs::Register();
 

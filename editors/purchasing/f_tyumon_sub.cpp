@@ -478,6 +478,7 @@ void TF_tyumon_sub::Apply(const OpenRequest &r)
     }
     doc_.LOCATE_T_SUB_ID = r.LOCATE_T_SUB_ID;
     doc_.YOSAN_SYUKEI_FLG = r.YOSAN_SYUKEI_FLG;
+    doc_.SummaryRows = r.SummaryRows;
     SetKubun(r.isNew);
 }
 
@@ -532,6 +533,9 @@ void TF_tyumon_sub::AfterOpen()
         DBGrid1->setFocus();
     else if (QWidget *code = findChild<QWidget *>(QStringLiteral("DBE_HATTYUSAKI_ID")))
         code->setFocus();
+    // Made from the supplier summary: its open quantities come in at once.
+    if (doc_.YOSAN_SYUKEI_FLG && doc_.SummaryRows)
+        doc_.A_YOSAN_SYUKEI_READ(doc_.SummaryRows());
     A_ACTION_CONTROL();
 }
 

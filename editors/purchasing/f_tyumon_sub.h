@@ -67,6 +67,9 @@ public:
         QString INS_TANKA_KUBUN;
         QString LOCATE_T_SUB_ID;
         bool YOSAN_SYUKEI_FLG = false;
+        // With YOSAN_SYUKEI_FLG: the rows of the supplier summary read into
+        // the order once it is open.
+        std::function<std::vector<tyumonread::SummaryRow>()> SummaryRows = {};
     };
     struct Result {
         bool COMMIT_FLG = false;

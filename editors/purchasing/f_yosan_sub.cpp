@@ -438,6 +438,12 @@ void TF_yosan_sub::buildActions()
     // The orders, the estimate, the outputs and the information.
     COMMANDS = new yosan::TYosanCommands(*this);
     COMMANDS->Wire();
+    // The supplier summary, when it is registered.
+    on("A_GROUP_SYUKEI", [this] {
+        if (SupplierSummary)
+            SupplierSummary(*this);
+    });
+    Action(QStringLiteral("A_GROUP_SYUKEI"))->setEnabled(static_cast<bool>(SupplierSummary));
 }
 
 void TF_yosan_sub::buildLayout()

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -88,6 +90,9 @@ public:
 
     // Applies the view options of the registry (also after the dialog).
     void ReadViewOptions();
+
+    // The supplier summary over this view (発注先別集計); set at start.
+    static inline std::function<void(TF_yosan_sub &)> SupplierSummary;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -9,6 +9,7 @@
 
 #include "data/rules/order/tyumon_editor.h"
 #include "editors/document/open_document.h"
+#include "editors/purchasing/tyumon_read_rows.h"
 
 #include <QDate>
 #include <QSet>
@@ -203,6 +204,25 @@ public:
     bool FindLine(const QString &field, const QString &text, bool fromTop);
     // Whether the current line is a subtotal or total line.
     bool IsSumLine() const;
+
+    // ---- Reading budget lines (tyumon_read_doc.cpp) ----
+    // Appends `lines` after the order's lines as one undo step; the lone
+    // blank line of a new order goes first. A line whose link this order
+    // already holds asks `duplicate` (with the question below) until it
+    // answers All; no function: added without asking. Cancel stops, the
+    // lines added stay. The sums run once; the cursor ends on the last line
+    // added. False when refused (lock) or nothing was read.
+    bool ReadLines(const std::vector<tyumonread::Line> &lines,
+                   const std::function<tyumonread::Duplicate(const tyumonread::Line &)> &duplicate = {});
+    // "<KOMOKU_NAME>　<SHIYO>　は既に読み込まれています。追加しますか？"
+    static QString DuplicateQuestion(const tyumonread::Line &line);
+    // The supplier summary's rows with quantity still to order: the
+    // remaining quantity at the budget price (the budget amount without a
+    // price), linked when the row is one budget line. The cursor ends on the
+    // first line.
+    bool A_YOSAN_SYUKEI_READ(const std::vector<tyumonread::SummaryRow> &rows);
+    // The rows of the summary a new order is made from (with YOSAN_SYUKEI_FLG).
+    std::function<std::vector<tyumonread::SummaryRow>()> SummaryRows;
 
     // What the estimate and a supplier say about an item, for the tests.
     static QString ItemTitleField(int n) { return QStringLiteral("T_KOMOKU%1_STR").arg(n); }
