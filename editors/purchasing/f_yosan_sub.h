@@ -31,6 +31,9 @@ class NodeTreeModel;
 namespace ui {
 class ButtonEdit;
 }
+namespace window {
+class TFindDialog;
+}
 
 class TF_yosan_sub : public QDialog {
     Q_OBJECT
@@ -141,6 +144,12 @@ public:
     // Footer boxes by "NUKI:"/"KOMI:" and the field name.
     QHash<QString, QLineEdit *> FooterBoxes;
     QHash<QString, QWidget *> FooterBlocks;
+    // The find dialog over the tree (made with the view, kept until it closes).
+    window::TFindDialog *F_serch_yosan = nullptr;
+
+private:
+    // The find and the category summary.
+    void buildFindAndCategorySummary();
 };
 
 // The view options dialog: grid and tree lines, the four highlights with
