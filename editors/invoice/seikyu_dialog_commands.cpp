@@ -3,6 +3,7 @@
 #include "app/grid/multi_title_grid.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/document/line_find.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_actions.h"
 #include "platform/dataset/dataset.h"
@@ -147,32 +148,11 @@ GridColumn gridColumnOf(window::TFindDialog::Column column)
     return {true, "KOMOKU_NAME"};
 }
 
-const QString &fieldOf(const TSeikyuTreeData &d, window::TFindDialog::Column column)
-{
-    switch (column) {
-    case window::TFindDialog::Shiyo: return d.R_SHIYO;
-    case window::TFindDialog::Tani: return d.R_TANI;
-    case window::TFindDialog::Tekiyo: return d.R_TEKIYO;
-    case window::TFindDialog::KomokuName: break;
-    }
-    return d.R_KOMOKU_NAME;
-}
-
 // The first line whose field holds `text` as typed (an exact, case-sensitive
 // part), over the whole tree in tree order, collapsed branches included.
 tree::NodeId findLine(const TSeikyuTree &t, window::TFindDialog::Column column, const QString &text, bool fromTop)
 {
-    if (text.isEmpty())
-        return tree::NoNode;
-    tree::NodeId n = t.First();
-    if (!fromTop && t.FocusedNode != tree::NoNode && t.IsValid(t.FocusedNode))
-        n = t.Next(t.FocusedNode);
-    for (; n != tree::NoNode; n = t.Next(n)) {
-        const QString &field = fieldOf(t.Data(n), column);
-        if (!field.isEmpty() && field.contains(text, Qt::CaseSensitive))
-            return n;
-    }
-    return tree::NoNode;
+    return linefind::FindNode(t, static_cast<linefind::Field>(column), text, fromTop);
 }
 
 }  // namespace

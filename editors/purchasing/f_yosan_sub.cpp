@@ -7,7 +7,9 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/purchasing/yosan_commands.h"
+#include "editors/purchasing/syukei_name_syukei.h"
 #include "editors/window/command_table.h"
+#include "editors/window/serch_dialog.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -347,6 +349,7 @@ TF_yosan_sub::TF_yosan_sub(TDM_db_m &dm, QWidget *parent) : QDialog(parent), dm_
     resize(1008, 539);
     buildActions();
     buildLayout();
+    buildFindAndCategorySummary();
 
     // The view options, the visible columns and footer, the bounds.
     ReadViewOptions();
@@ -444,6 +447,21 @@ void TF_yosan_sub::buildActions()
             SupplierSummary(*this);
     });
     Action(QStringLiteral("A_GROUP_SYUKEI"))->setEnabled(static_cast<bool>(SupplierSummary));
+}
+
+void TF_yosan_sub::buildFindAndCategorySummary()
+{
+    F_serch_yosan = new window::TFindDialog(window::BudgetFindKind(), this);
+    window::AttachTreeFind(*F_serch_yosan, *VST_, *VSTModel, model_.VST());
+    QAction *serch = Action(QStringLiteral("A_SERCH"));
+    connect(serch, &QAction::triggered, this, [this] {
+        if (VST_ && F_serch_yosan)
+            window::ShowTreeFind(*F_serch_yosan, *VST_, *this);
+    });
+    serch->setEnabled(true);
+    QAction *category = Action(QStringLiteral("A_SYUKEI_NAME_SYUKEI"));
+    connect(category, &QAction::triggered, this, [this] { TF_syukei_name_syukei::Open(*this); });
+    category->setEnabled(true);
 }
 
 void TF_yosan_sub::buildLayout()

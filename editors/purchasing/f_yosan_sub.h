@@ -36,6 +36,9 @@ class ButtonEdit;
 namespace yosan {
 class TYosanCommands;
 }
+namespace window {
+class TFindDialog;
+}
 
 class TF_yosan_sub : public QDialog {
     Q_OBJECT
@@ -151,6 +154,12 @@ public:
     // Footer boxes by "NUKI:"/"KOMI:" and the field name.
     QHash<QString, QLineEdit *> FooterBoxes;
     QHash<QString, QWidget *> FooterBlocks;
+    // The find dialog over the tree (made with the view, kept until it closes).
+    window::TFindDialog *F_serch_yosan = nullptr;
+
+private:
+    // The find and the category summary.
+    void buildFindAndCategorySummary();
 };
 
 // The view options dialog: grid and tree lines, the four highlights with

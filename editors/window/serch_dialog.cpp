@@ -3,6 +3,7 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/modules/pick_lists.h"
+#include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace window {
@@ -133,5 +135,39 @@ void TFindDialog::Pick()
     E_NAME->setText(picked->value);
     E_NAME->end(false);
 }
+
+void ShowTreeHit(QTreeView &view, tree::NodeTreeModel &model, tree::NodeId hit)
+{
+    const QModelIndex index = model.IndexOf(hit);
+    if (!index.isValid())
+        return;
+    view.setFocus();
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        view.expand(p);
+    if (QItemSelectionModel *sel = view.selectionModel()) {
+        sel->clearSelection();
+        sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    view.scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void ShowTreeFind(TFindDialog &dialog, QTreeView &view, QWidget &host)
+{
+    view.setFocus();
+    dialog.exec();
+    host.update();
+}
+
+namespace detail {
+
+tree::NodeId CurrentNode(const QTreeView &view, const tree::NodeTreeModel &model)
+{
+    const QModelIndex current = view.currentIndex();
+    return current.isValid() ? model.NodeOf(current) : tree::NoNode;
+}
+
+QString SearchText(const TFindDialog &dialog) { return dialog.E_NAME->text(); }
+
+}  // namespace detail
 
 }  // namespace window

@@ -109,16 +109,16 @@ TEST_F(YosanSubTest, MenusToolBarAndPopupsHoldEveryCommand)
                   P = QStringLiteral("popup:PM_VST"), X = QStringLiteral("toolbar:書出し(&E)");
     const std::optional<bool> on = true, off = false, either;
     std::vector<menuwalk::Expect> places = {
-        {"情報(&I)", F, on}, {"発注先別集計", F, off}, {"分類別集計", F, off}, {"注文一覧(&T)", F, on},
-        {"新規", F, on}, {"編集", F, either}, {"削除", F, either}, {"見積書", F, on}, {"検索", F, off},
+        {"情報(&I)", F, on}, {"発注先別集計", F, off}, {"分類別集計", F, on}, {"注文一覧(&T)", F, on},
+        {"新規", F, on}, {"編集", F, either}, {"削除", F, either}, {"見積書", F, on}, {"検索", F, on},
         {"PDFファイル", F + "/書出し", off}, {"Excelファイル", F + "/書出し", off}, {"印刷", F, off}, {"閉じる", F, on},
         {"ツリーをすべて展開", V, on}, {"ツリーをすべて折りたたむ", V, on}, {"見積数量・金額", V, on},
         {"合計", V, on}, {"オプション", V, on}, {"マニュアル", H, on}, {"ホームページ", H, on},
-        {"情報(&I)", T, on}, {"発注先別(&Q)", T, off}, {"分類別(&A)", T, off}, {"戻る(&B)", T, either},
+        {"情報(&I)", T, on}, {"発注先別(&Q)", T, off}, {"分類別(&A)", T, on}, {"戻る(&B)", T, either},
         {"進む(&F)", T, either}, {"注文一覧(&T)", T, on}, {"新規 ［F1］", T, on}, {"編集 ［F2］", T, either},
         {"削除 ［F3］", T, either}, {"見積書 ［F5］", T, on}, {"書出し(&E)", T, on}, {"印刷 ［F11］", T, off},
         {"閉じる(&C)", T, on}, {"PDFファイル", X, off}, {"Excelファイル", X, off},
-        {"新規", P, on}, {"編集", P, either}, {"削除", P, either}, {"見積書", P, on}, {"検索", P, off},
+        {"新規", P, on}, {"編集", P, either}, {"削除", P, either}, {"見積書", P, on}, {"検索", P, on},
         {"ツリーをすべて展開", P, on}, {"ツリーをすべて折りたたむ", P, on},
     };
     for (const QString &where : {M, P})

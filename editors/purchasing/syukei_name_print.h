@@ -1,0 +1,39 @@
+#pragma once
+// "出力設定" of the category summary: rows from the top as displayed, or
+// level by level with or without a page break per breakdown; stored at once
+// in the one row of T_SYUKEI_NAME_PRINT (made by the first OK).
+
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+class TDM_db_m;
+
+class TF_syukei_name_print : public QDialog {
+    Q_OBJECT
+public:
+    static const QString FromTop;     // "先頭から"
+    static const QString ByLevel;     // "階層ごと"
+    static const QString SaveErrorText;  // "登録エラーが発生しました。"
+
+    explicit TF_syukei_name_print(TDM_db_m &dm, QWidget *owner = nullptr);
+
+    bool OK_FLG = false;
+    QRadioButton *RB_LIST = nullptr;
+    QRadioButton *RB_NODE = nullptr;
+    QCheckBox *CB_DTL_NOT_KAIPAGE_FLG = nullptr;
+    QPushButton *B_OK = nullptr;
+    QPushButton *B_CANCEL = nullptr;
+
+    // The stored DF_OUT as the lookup copy holds it (read by the outputs).
+    static QString StoredOrder();
+
+    void B_OKClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    TDM_db_m &dm_;
+};
