@@ -266,37 +266,21 @@ double EstimateBook::headerNumber(const char *field) const
 
 QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int from, int to) const
 {
-    const QString x = Range(prefix, Letters(kin), from, to);
-    const QString k = Range(prefix, Letters(vKomoku_), from, to);
-    auto sumif = [&](const QString &label) { return QStringLiteral("SUMIF(%1,%2,%3)").arg(k, criterion(label), x); };
     if (term == Term::LabelSum)
-        return sumif(kKojiKeiText) + u'+' + sumif(kFukurihiText);
+        return LabelSum(prefix, kin, from, to, kKojiKeiText) + u'+' + LabelSum(prefix, kin, from, to, kFukurihiText);
     // the line rows less their subtotals and totals, which repeat them
-    QString t = QStringLiteral("SUM(%1)").arg(x) + u'-' + sumif(QStringLiteral("[小　　　計]")) + u'-' + sumif(kGokeiText);
+    QStringList less;
     if (term == Term::TaxIncluded) {
-        t += u'-' + sumif(kKojiKeiText) + u'-' + sumif(kHikazeiText);
+        less << kKojiKeiText << kHikazeiText;
         if (FormatOn("H_FUKURIHI_DTL_FLG"))
-            t += u'-' + sumif(kFukurihiText);
+            less << kFukurihiText;
     }
-    return t;
+    return LinesLess(prefix, kin, from, to, less);
 }
 
 QString EstimateBook::closingFormula(Term term, int kin)
 {
-    if (!Has(vKomoku_))
-        return {};  // the rows are told apart by their item names only
-    if (kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG")) {
-        // the block began on the cover: its rows there, then this sheet's
-        HYOSHI_SET();
-        QString f = closingTerm(term, kin, xlsx::SheetPrefix(kCover), job_.DSR + 1, job_.DSR + LinesPerPage());
-        UCHIWAKE_SET();
-        if (job_.Y != 0)
-            f += u'+' + closingTerm(term, kin, QString(), job_.DSR + 1, job_.DSR + job_.Y);
-        return f;
-    }
-    if (job_.Y == 0)
-        return {};  // nothing above it: the value alone
-    return closingTerm(term, kin, QString(), job_.DSR + 1, job_.DSR + job_.Y);
+    return ClosingSum([&](const QString &prefix, int from, int to) { return closingTerm(term, kin, prefix, from, to); });
 }
 
 void EstimateBook::putTotal(int var, Term term, const char *field)
@@ -329,37 +313,6 @@ void EstimateBook::putClosingProfit(const char *rateField, const char *profitFie
         else
             putNumber(vRieki_, headerNumber(profitField));
     }
-}
-
-void EstimateBook::coverLinks(const std::vector<CoverLink> &links)
-{
-    if (links.empty())
-        return;
-    QString prefix;
-    if (kind() == Sheet::Breakdown) {
-        const int cover = book_.SheetNo2(kCover);
-        if (cover < 0)
-            return;
-        prefix = xlsx::SheetPrefix(CurrentSheet());
-        book_.SetSheetNo(cover);
-    }
-    for (const CoverLink &l : links)
-        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
-            Guarded([&] {
-                cell.Attr().PutFontColor(linkColor_);
-                if (l.formula)
-                    cell.PutFunc(l.formula(prefix), l.cached);
-                else
-                    cell.PutDouble(l.cached);
-            });
-    if (kind() == Sheet::Breakdown)
-        book_.SetSheetNo(book_.SheetCount() - 1);
-}
-
-EstimateBook::CoverLink EstimateBook::cellLink(const char *var, int kin, const char *field) const
-{
-    const QString ref = CellRef(kin, Row1());
-    return {var, [ref](const QString &p) { return p + ref; }, headerNumber(field)};
 }
 
 void EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
@@ -514,19 +467,24 @@ void EstimateBook::ClosingLines(bool taxIncluded)
 
 void EstimateBook::WelfareSection()
 {
-    static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
+    const auto &keys = kInsuranceKeys;
     const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
     mWelfare_.clear();
     yWelfare_.clear();
     if (itemised) {
         BlankClosingRow();
+        const std::vector<WelfareSide> sides = {{"M_", vMKin_, vMSu_, vMTanka_, "M_ROUMUHI"},
+                                                {"Y_", vYKin_, vYSu_, vYTanka_, "Y_ROUMUHI"}};
+        std::vector<QString> refs;
         for (const char *key : keys) {
             const QByteArray k(key);
             if (headerMoney(("M_H_FUKURIHI_" + k).constData()).isZero() &&
                 headerMoney(("Y_H_FUKURIHI_" + k).constData()).isZero())
                 continue;
-            insuranceLine(k);
+            InsuranceLine(header(), k, sides, vKikaku_, vTani_, keiHasu_, false, refs);
         }
+        if (!refs.empty())
+            mWelfare_ = refs[0], yWelfare_ = refs[1];
     }
     OpenClosingRow(kFukurihiText);
     for (const bool budget : {false, true}) {
@@ -550,60 +508,6 @@ void EstimateBook::WelfareSection()
     if (itemised)
         BlankClosingRow();
 }
-
-void EstimateBook::insuranceLine(const QByteArray &key)
-{
-    auto field = [&](const char *pre, const char *post) { return QByteArray(pre) + key + post; };
-    const Money ratio = headerMoney(field("", "_K_RITSU").constData());
-    const Money rate = headerMoney(field("", "_RITSU").constData());
-    const QByteArray mField = field("M_H_FUKURIHI_", ""), yField = field("Y_H_FUKURIHI_", "");
-    const int r = Row1();
-
-    OpenClosingRow(QString());
-    if (Has(vKomoku_))
-        At(vKomoku_).PutStr(tplprint::FieldText(header(), field("", "_STR").constData()));
-    if (Has(vKikaku_) && ratio != Money::fromInt(100))
-        At(vKikaku_).PutStr(QStringLiteral("加入比率（") + ratio.toShortString() + QStringLiteral("%）"));
-    for (const int su : {vMSu_, vYSu_})
-        if (Has(su) && !rate.isZero()) {
-            xlsx::XlsCell cell = At(su);
-            cell.Attr().PutFormat(FormatText(rate.isWhole() ? "SU_FORMAT" : "SU_DECIMAL_FORMAT"));
-            cell.PutDouble(rate.toDouble());
-        }
-    if (Has(vTani_))
-        At(vTani_).PutStr(QStringLiteral("%"));
-    if (Has(vMTanka_))
-        At(vMTanka_).PutDouble(headerNumber("M_ROUMUHI"));
-    if (Has(vYTanka_))
-        At(vYTanka_).PutDouble(headerNumber("Y_ROUMUHI"));
-    for (const bool budget : {false, true}) {
-        const int kin = budget ? vYKin_ : vMKin_, su = budget ? vYSu_ : vMSu_, tanka = budget ? vYTanka_ : vMTanka_;
-        if (!Has(kin))
-            continue;
-        const double amount = headerNumber((budget ? yField : mField).constData());
-        if (Has(su) && Has(tanka))
-            putFormula(kin,
-                       RoundWhole(keiHasu_, ratio.toShortString() + QStringLiteral("/100*") + CellRef(su, r) +
-                                                QStringLiteral("/100*") + CellRef(tanka, r)),
-                       amount);
-        else
-            putNumber(kin, amount);
-        QString &list = budget ? yWelfare_ : mWelfare_;
-        if (!list.isEmpty())
-            list += u'+';
-        if (OnCover())
-            list += xlsx::SheetPrefix(kCover);
-        list += CellRef(kin, r);
-    }
-    std::vector<CoverLink> links;
-    if (Has(vMKin_))
-        links.push_back(cellLink(("**" + mField).constData(), vMKin_, mField.constData()));
-    if (Has(vYKin_))
-        links.push_back(cellLink(("**" + yField).constData(), vYKin_, yField.constData()));
-    coverLinks(links);
-    CloseClosingRow();
-}
-
 
 void EstimateBook::blockEnd(bool topLevel)
 {
@@ -873,83 +777,16 @@ void EstimateBook::expenseAmounts()
 
 // ---- Final pass ----
 
-namespace {
-
-bool holdsNumber(const QVariant &v)
-{
-    const int t = v.typeId();
-    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Bool;
-}
-
-}  // namespace
-
 void EstimateBook::FinalPass()
 {
-    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
-
     // The list ends at the end of a page.
     FillListEnd();
-
-    // The rows of the selected sheet below DSR up to the first unmarked one.
-    auto scan = [&](const std::function<void(int row, const QString &marker)> &each) {
-        for (int k = 0;; ++k) {
-            const int row = job_.DSR + k;
-            const QString marker = book_.Pos(0, row).GetStr();
-            if (marker.isEmpty())
-                return;
-            each(row, marker);
-        }
-    };
-    auto font = [&](const std::vector<int> &vars, int row, int style, bool underline, const QString &name) {
-        for (const int v : vars) {
-            if (!Has(v))
-                continue;
-            xlsx::XlsAttr a = book_.Pos(Col(v), row).Attr();
-            a.PutFontStyle(style);
-            a.PutFontULine(underline ? 1 : 0);
-            if (!name.isEmpty())
-                a.PutFontName(name);
-        }
-    };
-    auto selectLayout = [&](const QString &name) {
-        if (name == kCover)
-            HYOSHI_SET();
-        else
-            UCHIWAKE_SET();
-    };
-
-    if (continuous) {
-        const int style = FontStyle(format_, "MIDASHI_B_FLG", "MIDASHI_I_FLG");
-        const bool underline = FormatOn("MIDASHI_U_FLG");
-        const QString name = FormatText("MIDASHI_FONT");
-        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-            book_.SetSheetNo(i);
-            scan([&](int row, const QString &marker) {
-                if (marker == kHeadingMarker)
-                    font({vNo_, vKomoku_, vKikaku_}, row, style, underline, name);
-            });
-        }
-    }
-
-    if (FormatOn("KEI_FLG")) {
-        static const QStringList labels = {QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText,
-                                           kFukurihiText, kHikazeiText, kTaxText, kKomiText};
-        const int style = FontStyle(format_, "KEI_B_FLG", "KEI_I_FLG");
-        const bool underline = FormatOn("KEI_U_FLG");
-        const QString name = FormatText("KEI_FONT");
-        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-            book_.SetSheetNo(i);
-            selectLayout(book_.SheetName2(i));
-            if (!Has(vKomoku_))
-                continue;
-            scan([&](int row, const QString &) {
-                if (labels.contains(book_.Pos(Col(vKomoku_), row).GetStr()))
-                    font({vKomoku_, vMKin_, vYKin_, vRieki_, vRiekiRitsu_, vBikou_, vHcd_, vHname_, vMemo_}, row,
-                         style, underline, name);
-            });
-        }
-    }
-
+    if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
+        HeadingFonts({vNo_, vKomoku_, vKikaku_});
+    if (FormatOn("KEI_FLG"))
+        TotalFonts({QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText,
+                    kTaxText, kKomiText},
+                   {vKomoku_, vMKin_, vYKin_, vRieki_, vRiekiRitsu_, vBikou_, vHcd_, vHname_, vMemo_});
     if (FUNC_FLG) {
         if (tplprint::FieldText(header(), "TAX_PRINT") == QStringLiteral("消費税出力"))
             taxFormulas();
@@ -960,74 +797,28 @@ void EstimateBook::FinalPass()
 
 void EstimateBook::taxFormulas()
 {
-    const bool onCover = FormatOn("DTL_ON_HYOSHI_FLG");
     const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
     const QString baseLabel = taxIncluded ? kKomiText : kGokeiText;
-    QString base[2];      // selling, cost
-    bool hasBase[2] = {};
-
-    // On "表紙" (when the lines begin there) and "内訳一覧": the first row
-    // of the sheet that `match` takes.
-    auto visit = [&](const std::function<bool(const QString &marker, const QString &label)> &match,
-                     const std::function<void(const QString &sheet, int row1)> &work) {
-        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-            const QString sheet = book_.SheetName2(i);
-            if (!((sheet == kCover && onCover) || sheet == kListSheet))
-                continue;
-            book_.SetSheetNo(i);
-            if (sheet == kCover)
-                HYOSHI_SET();
-            else
-                UCHIWAKE_SET();
-            for (int k = 0;; ++k) {
-                const int row = job_.DSR + k;
-                const QString marker = book_.Pos(0, row).GetStr();
-                if (marker.isEmpty())
-                    break;
-                const QString label = Has(vKomoku_) ? book_.Pos(Col(vKomoku_), row).GetStr() : QString();
-                if (match(marker, label)) {
-                    job_.Y = k;
-                    work(sheet, row + 1);
-                    break;
-                }
-            }
-        }
-    };
-    const int sides[2] = {vMKin_, vYKin_};
-    visit([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; },
-          [&](const QString &sheet, int row1) {
-              for (int s = 0; s < 2; ++s)
-                  if (Has(sides[s])) {
-                      base[s] = xlsx::SheetPrefix(sheet) + CellRef(sides[s], row1);
-                      hasBase[s] = true;
-                  }
-          });
-    visit([&](const QString &, const QString &l) { return l == kHikazeiText; },
-          [&](const QString &sheet, int row1) {
-              for (int s = 0; s < 2; ++s)
-                  if (Has(sides[s]))
-                      base[s] += u'-' + xlsx::SheetPrefix(sheet) + CellRef(sides[s], row1);
-          });
+    const std::vector<Found> bases =
+        FindRows([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; }, -1);
+    const std::vector<Found> hikazei = FindRows([](const QString &, const QString &l) { return l == kHikazeiText; }, -1);
+    const std::vector<Found> tax = FindRows([](const QString &, const QString &l) { return l == kTaxText; }, -1);
+    // without a base row the tax keeps its plain amount
+    if (bases.empty())
+        return;
     const QString hasu = tplprint::FieldText(header(), "TAX_HASU");
-    const QString call = hasu == QStringLiteral("四捨五入") ? QStringLiteral("ROUND(")
-                         : hasu == QStringLiteral("切捨て") ? QStringLiteral("ROUNDDOWN(")
-                                                              : QStringLiteral("ROUNDUP(");
     const QString rate = QString::number(tplprint::FieldValue(header(), "TAX_RITSU").toDouble());
-    visit([&](const QString &, const QString &l) { return l == kTaxText; },
-          [&](const QString &, int row1) {
-              for (int s = 0; s < 2; ++s) {
-                  // without a base row the tax keeps its plain amount
-                  if (!Has(sides[s]) || !hasBase[s])
-                      continue;
-                  QString f = call + u'(' + base[s] + QStringLiteral(")*") + rate + QStringLiteral("/100");
-                  if (taxIncluded)
-                      f += QStringLiteral("/(1+") + rate + QStringLiteral("/100)");
-                  f += QStringLiteral(", 0)");
-                  xlsx::XlsCell cell = book_.Pos(Col(sides[s]), row1 - 1);
-                  cell.Attr().PutFontColor(linkColor_);
-                  cell.PutFunc(f, headerNumber(s == 0 ? "M_TAX" : "Y_TAX"));
-              }
-          });
+    const int sides[2] = {vMKin_, vYKin_};
+    const char *const cached[2] = {"M_TAX", "Y_TAX"};
+    for (int s = 0; s < 2; ++s) {
+        QString base = FoundRef(bases.back(), sides[s]);  // in the layout of its sheet
+        if (!Has(sides[s]))
+            continue;
+        for (const Found &f : hikazei)
+            base += u'-' + FoundRef(f, sides[s]);
+        for (const Found &f : tax)
+            PutFound(f, sides[s], TaxFormula(hasu, base, rate, taxIncluded), headerNumber(cached[s]));
+    }
 }
 
 void EstimateBook::valueConversion()
@@ -1035,49 +826,11 @@ void EstimateBook::valueConversion()
     static const char *const coverTotals[] = {"M_KEI",     "Y_KEI",          "M_KEI_KOMI", "Y_KEI_KOMI",
                                               "M_TAX",     "Y_TAX",          "M_AF_NEBIKI", "KEI_RIEKI",
                                               "KEI_RIEKI_RITSU", "KEI_KOMI_RIEKI", "KEI_KOMI_RIEKI_RITSU"};
-    const std::vector<int> columns = {vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_,
-                                      vRieki_,  vTeika_,  vNebiki_, vShikiri_};
-    auto convertRows = [&] {
-        for (int k = 0;; ++k) {
-            const int row = job_.DSR + k;
-            if (book_.Pos(0, row).GetStr().isEmpty())
-                break;
-            for (const int v : columns) {
-                if (!Has(v))
-                    continue;
-                xlsx::XlsCell cell = book_.Pos(Col(v), row);
-                // an empty or text cell stays as it is; a formula becomes its
-                // value even when it holds no cached result (0 then)
-                const QVariant value = cell.GetValue();
-                if (!holdsNumber(value) && !(value.isNull() && cell.HasFormula()))
-                    continue;
-                cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
-                cell.Attr().PutFontColor(kResetColor);
-            }
-        }
-    };
-    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-        book_.SetSheetNo(i);
-        if (book_.SheetName2(i) == kCover) {
-            HYOSHI_SET();
-            for (const char *field : coverTotals)
-                for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**") + QString::fromLatin1(field)))
-                    Guarded([&] {
-                        cell.PutDouble(headerNumber(field));
-                        cell.Attr().PutFontColor(kResetColor);
-                    });
-            if (FormatOn("DTL_ON_HYOSHI_FLG"))
-                convertRows();
-        } else {
-            UCHIWAKE_SET();
-            for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**KAISYA")))
-                Guarded([&] {
-                    cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
-                    cell.Attr().PutFontColor(kResetColor);
-                });
-            convertRows();
-        }
-    }
+    std::vector<CoverTotal> totals;
+    for (const char *field : coverTotals)
+        totals.push_back({"**" + QByteArray(field), headerNumber(field)});
+    ConvertValues({vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_, vRieki_, vTeika_, vNebiki_, vShikiri_}, totals,
+                  false, {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")}});
 }
 
 }  // namespace tplbook

@@ -55,13 +55,6 @@ protected:
     // line, itemised per insurance when the format asks for it.
     virtual void WelfareSection();
     enum class Term { Lines, LabelSum, TaxIncluded };
-    // A cover variable linked to a closing cell; the formula gets the
-    // prefix of the lines' sheet. Without a formula the value is written.
-    struct CoverLink {
-        QByteArray var;  // owned: some names are made up on the spot
-        std::function<QString(const QString &)> formula;
-        double cached;
-    };
     bool headerNull(const char *field) const;
     Money headerMoney(const char *field) const;
     double headerNumber(const char *field) const;
@@ -71,14 +64,16 @@ protected:
     QString closingFormula(Term term, int kin);
     void putTotal(int var, Term term, const char *field);
     void putClosingProfit(const char *rateField, const char *profitField, bool checked);
-    void coverLinks(const std::vector<CoverLink> &links);
-    CoverLink cellLink(const char *var, int kin, const char *field) const;
+    void coverLinks(const std::vector<CoverLink> &links) { LinkCover(links); }
+    CoverLink cellLink(const char *var, int kin, const char *field) const
+    {
+        return CellLink(var, kin, headerNumber(field));
+    }
     void discountRow(const char *amount, const char *remark, bool linked);
     void constructionTotal();
     void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
     void plainRow(const QString &label, const char *mField, const char *yField, const char *mVar, const char *yVar,
                   bool taxExclusiveLinks);
-    void insuranceLine(const QByteArray &key);
     // Final pass: the tax as a formula over the book's own cells, or every
     // formula of the amount columns and the cover totals as its value.
     void taxFormulas();

@@ -410,11 +410,6 @@ const QString kSyokeiText = QStringLiteral("[小　　　計]");
 // the amount billed.
 constexpr qint64 kPlainColor = 0x80000008;
 
-QString sumIf(const QString &prefix, const QString &k, const QString &n, int from, int to, const QString &label)
-{
-    return QStringLiteral("SUMIF(%1,\"=%2\",%3)").arg(Range(prefix, n, from, to), label, Range(prefix, k, from, to));
-}
-
 // An amount written after a reference: always with its operator.
 QString signedText(const Money &m)
 {
@@ -439,527 +434,262 @@ double InvoiceBook::headerNumber(const char *field) const
     return headerMoney(field).toDouble();
 }
 
-void InvoiceBook::closingValue(double value, qint64 color)
+std::vector<TemplateBook::CoverLink> InvoiceBook::onRow(const std::vector<RefLink> &links) const
 {
+    std::vector<CoverLink> out;
     if (!Has(vKin_))
-        return;
-    xlsx::XlsCell cell = At(vKin_);
-    if (color >= 0)
-        cell.Attr().PutFontColor(color);
-    cell.PutDouble(value);
+        return out;
+    const QString own = CellRef(vKin_, Row1());
+    for (const RefLink &l : links)
+        out.push_back({l.var,
+                       [own, f = l.formula](const QString &prefix) { return f ? f(prefix + own) : prefix + own; },
+                       l.cached});
+    return out;
 }
 
-void InvoiceBook::closingFormula(const QString &formula, double cached)
+InvoiceBook::RefLink InvoiceBook::link(const char *var, const char *field) const
 {
-    if (!Has(vKin_))
-        return;
-    xlsx::XlsCell cell = At(vKin_);
-    cell.Attr().PutFontColor(linkColor_);
-    if (formula.isEmpty())
-        cell.PutDouble(cached);  // no row above it
-    else
-        cell.PutFunc(formula, cached);
-}
-
-void InvoiceBook::closingRemark(const char *field)
-{
-    if (Has(vBikou_))
-        At(vBikou_).PutStr(tplprint::FieldText(header(), field));
-}
-
-InvoiceBook::CoverLink InvoiceBook::link(const char *var, const char *field) const
-{
-    return {var, [](const QString &ref) { return ref; }, headerNumber(field)};
-}
-
-void InvoiceBook::coverLinks(const std::vector<CoverLink> &links)
-{
-    if (links.empty() || !Has(vKin_))
-        return;
-    QString prefix;
-    if (kind() == Sheet::Breakdown) {
-        const int cover = book_.SheetNo2(kCover);
-        if (cover < 0)
-            return;
-        prefix = xlsx::SheetPrefix(CurrentSheet());
-        book_.SetSheetNo(cover);
-    }
-    const QString ref = prefix + CellRef(vKin_, Row1());
-    for (const CoverLink &l : links)
-        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
-            Guarded([&] {
-                cell.Attr().PutFontColor(linkColor_);
-                cell.PutFunc(l.formula(ref), l.cached);
-            });
-    if (kind() == Sheet::Breakdown)
-        book_.SetSheetNo(book_.SheetCount() - 1);
-}
-
-QString InvoiceBook::closingSum(const std::function<QString(const QString &prefix, int from, int to)> &term)
-{
-    if (!Has(vKin_) || !Has(vKomoku_))
-        return {};  // the rows are told apart by their item names only
-    if (kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG")) {
-        // the block began on the cover: its rows there, then this sheet's
-        HYOSHI_SET();
-        QString f = term(xlsx::SheetPrefix(kCover), job_.DSR + 1, job_.DSR + LinesPerPage());
-        UCHIWAKE_SET();
-        if (job_.Y != 0)
-            f += u'+' + term(QString(), job_.DSR + 1, job_.DSR + job_.Y);
-        return f;
-    }
-    if (job_.Y == 0)
-        return {};  // nothing above it: the value alone
-    return term(QString(), job_.DSR + 1, job_.DSR + job_.Y);
+    return {var, nullptr, headerNumber(field)};
 }
 
 QString InvoiceBook::linesTotal()
 {
-    return closingSum([&](const QString &p, int from, int to) {
-        return SumLessSubtotals(p, Letters(vKin_), Letters(vKomoku_), from, to);
-    });
+    return ClosingSum([&](const QString &p, int from, int to) { return LinesLess(p, vKin_, from, to, {}); });
 }
 
 QString InvoiceBook::labelTotal(bool previous)
 {
-    return closingSum([&](const QString &p, int from, int to) {
-        const QString k = Letters(vKin_), n = Letters(vKomoku_);
-        QString t = sumIf(p, k, n, from, to, kKojiKeiText) + u'+' + sumIf(p, k, n, from, to, kFukurihiText);
+    return ClosingSum([&](const QString &p, int from, int to) {
+        QString t = LabelSum(p, vKin_, from, to, kKojiKeiText) + u'+' + LabelSum(p, vKin_, from, to, kFukurihiText);
         if (previous)
-            t += u'+' + sumIf(p, k, n, from, to, kKiseikyuText);
+            t += u'+' + LabelSum(p, vKin_, from, to, kKiseikyuText);
         return t;
     });
 }
 
 QString InvoiceBook::komiTotal()
 {
-    const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
-    return closingSum([&](const QString &p, int from, int to) {
-        const QString k = Letters(vKin_), n = Letters(vKomoku_);
-        // the rows less those that repeat amounts counted already
-        QString t = Sum(p, k, from, to);
-        for (const QString &label : {kSyokeiText, kGokeiText, kKojiKeiText, kHikazeiText})
-            t += u'-' + sumIf(p, k, n, from, to, label);
-        if (itemised)
-            t += u'-' + sumIf(p, k, n, from, to, kFukurihiText);
-        return t;
-    });
+    // the rows less those that repeat amounts counted already
+    QStringList less{kKojiKeiText, kHikazeiText};
+    if (FormatOn("H_FUKURIHI_DTL_FLG"))
+        less << kFukurihiText;
+    return ClosingSum([&](const QString &p, int from, int to) { return LinesLess(p, vKin_, from, to, less); });
 }
 
-void InvoiceBook::ClosingLines()
+std::vector<TemplateBook::ClosingStep> InvoiceBook::ClosingPlan()
 {
     const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
     const bool welfare = !headerMoney("S_H_FUKURIHI").isZero();
     const bool advances = !headerMoney("UCHIKIN").isZero();
-    komiRow_ = 0;
-    komiSheet_ = -1;
+    const Money earlier = headerMoney("S_KISEIKYU_TAX");
 
-    auto discount = [&](const char *amount, const char *remark, bool linked) {
-        OpenClosingRow(kNebikiText);
-        closingValue(headerNumber(amount));
-        closingRemark(remark);
-        if (linked)
-            coverLinks({link("**S_AF_NEBIKI", "S_AF_NEBIKI")});
-        CloseClosingRow();
+    auto notNull = [this](const char *field) { return [this, field] { return !headerNull(field); }; };
+    auto nonZero = [this](const char *field) { return [this, field] { return !headerMoney(field).isZero(); }; };
+    auto value = [this](const char *field, qint64 color = -1) {
+        return [this, field, color] { PutClosingValue(vKin_, headerNumber(field), color); };
     };
-    auto plain = [&](const QString &label, const char *field, const char *var) {
-        OpenClosingRow(label);
-        closingValue(headerNumber(field), kPlainColor);
-        coverLinks({link(var, field)});
-        CloseClosingRow();
+    auto remark = [this](const char *amount, const char *text) {
+        return [this, amount, text] {
+            PutClosingValue(vKin_, headerNumber(amount));
+            if (Has(vBikou_))
+                At(vBikou_).PutStr(tplprint::FieldText(header(), text));
+        };
     };
-    auto previous = [&] {
-        OpenClosingRow(kKiseikyuText);
-        closingValue(headerNumber("S_KISEIKYU"));
-        closingRemark("S_KISEIKYU_TEKIYO");
-        coverLinks({link("**S_KISEIKYU", "S_KISEIKYU")});
-        CloseClosingRow();
-    };
-    auto komi = [&](const QString &formula) {
-        OpenClosingRow(kKomiText);
-        closingFormula(formula, headerNumber("S_KEI_KOMI"));
-        std::vector<CoverLink> links{link("**S_KEI_KOMI", "S_KEI_KOMI")};
-        if (!advances)
-            links.push_back(link("**S_TOTAL", "S_KEI_KOMI"));
-        coverLinks(links);
-        komiRow_ = Row1();
-        komiSheet_ = book_.SheetNo();
-        CloseClosingRow();
+    auto links = [this](std::vector<RefLink> l) { return [this, l] { return onRow(l); }; };
+
+    const ClosingStep welfareStep{QString(), [welfare] { return welfare; }, nullptr, nullptr,
+                                  [this] { welfareSection(); }};
+    const ClosingStep discountAfter{kNebikiText, notNull("S_AF_NEBIKI"), remark("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO"),
+                                    links({link("**S_AF_NEBIKI", "S_AF_NEBIKI")})};
+    const ClosingStep previous{kKiseikyuText, notNull("S_KISEIKYU"), remark("S_KISEIKYU", "S_KISEIKYU_TEKIYO"),
+                               links({link("**S_KISEIKYU", "S_KISEIKYU")})};
+    const ClosingStep hikazei{kHikazeiText, nonZero("S_HIKAZEI"), value("S_HIKAZEI", kPlainColor),
+                              links({link("**S_HIKAZEI", "S_HIKAZEI")})};
+    auto komi = [&](std::function<QString()> formula) {
+        return ClosingStep{kKomiText, notNull("S_KEI_KOMI"),
+                           [this, formula] {
+                               PutClosingFormula(vKin_, formula(), headerNumber("S_KEI_KOMI"));
+                               komiRow_ = Row1();
+                               komiSheet_ = book_.SheetNo();
+                           },
+                           [this, advances] {
+                               std::vector<RefLink> l{link("**S_KEI_KOMI", "S_KEI_KOMI")};
+                               if (!advances)
+                                   l.push_back(link("**S_TOTAL", "S_KEI_KOMI"));
+                               return onRow(l);
+                           }};
     };
 
+    std::vector<ClosingStep> plan;
     if (taxIncluded) {
-        if (!headerNull("S_AF_NEBIKI"))
-            discount("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO", true);
-        if (welfare)
-            welfareSection();
-        if (!headerNull("S_KISEIKYU"))
-            previous();
-        if (!headerNull("S_KEI_KOMI"))
-            komi(welfare ? labelTotal(true) : linesTotal());
-        if (!headerMoney("S_HIKAZEI").isZero())
-            plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
-        if (!headerNull("S_TAX")) {
-            OpenClosingRow(kTaxText);
-            closingValue(headerNumber("S_TAX"), kPlainColor);
-            const Money earlier = headerMoney("S_KISEIKYU_TAX");
-            std::vector<CoverLink> links{link("**S_TAX", "S_TAX")};
-            // the tax of this invoice's own total: the earlier tax taken back out
-            links.push_back({"**S_KEI_TAX",
-                             [earlier](const QString &ref) {
-                                 return earlier.isZero() ? ref : ref + signedText(Money() - earlier);
-                             },
-                             headerNumber("S_KEI_TAX")});
-            if (komiSheet_ >= 0 && Has(vKin_)) {
-                // the total before tax: the total with tax less the tax
-                const bool sameSheet = komiSheet_ == book_.SheetNo();
-                const QString komiRef = sameSheet ? (kind() == Sheet::Breakdown ? xlsx::SheetPrefix(CurrentSheet())
-                                                                                 : QString()) +
-                                                        CellRef(vKin_, komiRow_)
-                                                  : xlsx::SheetPrefix(kCover) +
-                                                        xlsx::CellName(ColOn(kCover, vKin_), komiRow_ - 1);
-                links.push_back({"**S_KEI", [komiRef](const QString &ref) { return komiRef + u'-' + ref; },
-                                 headerNumber("S_KEI")});
-            }
-            coverLinks(links);
-            CloseClosingRow();
-        }
+        plan = {discountAfter, welfareStep, previous,
+                komi([this, welfare] { return welfare ? labelTotal(true) : linesTotal(); }), hikazei,
+                {kTaxText, notNull("S_TAX"), value("S_TAX", kPlainColor), [this, earlier] {
+                     std::vector<RefLink> l{link("**S_TAX", "S_TAX")};
+                     // the tax of this invoice's own total: the earlier tax taken back out
+                     l.push_back({"**S_KEI_TAX",
+                                  [earlier](const QString &ref) {
+                                      return earlier.isZero() ? ref : ref + signedText(Money() - earlier);
+                                  },
+                                  headerNumber("S_KEI_TAX")});
+                     if (komiSheet_ >= 0 && Has(vKin_)) {
+                         // the total before tax: the total with tax less the tax
+                         const bool sameSheet = komiSheet_ == book_.SheetNo();
+                         const QString komiRef =
+                             sameSheet ? (kind() == Sheet::Breakdown ? xlsx::SheetPrefix(CurrentSheet()) : QString()) +
+                                             CellRef(vKin_, komiRow_)
+                                       : xlsx::SheetPrefix(kCover) + xlsx::CellName(ColOn(kCover, vKin_), komiRow_ - 1);
+                         l.push_back({"**S_KEI", [komiRef](const QString &ref) { return komiRef + u'-' + ref; },
+                                      headerNumber("S_KEI")});
+                     }
+                     return onRow(l);
+                 }}};
     } else {
-        if (!headerNull("S_BE_NEBIKI"))
-            discount("S_BE_NEBIKI", "S_BE_NEBIKI_TEKIYO", false);
-        if (welfare)
-            welfareSection();
-        if (!headerNull("S_KEI")) {
-            OpenClosingRow(kGokeiText);
-            closingFormula(welfare ? labelTotal(false) : linesTotal(), headerNumber("S_KEI"));
-            coverLinks({link("**S_KEI", "S_KEI")});
-            CloseClosingRow();
-        }
-        if (!headerMoney("S_HIKAZEI").isZero())
-            plain(kHikazeiText, "S_HIKAZEI", "**S_HIKAZEI");
-        if (!headerNull("S_TAX")) {
-            OpenClosingRow(kTaxText);
-            closingValue(headerNumber("S_KEI_TAX"), kPlainColor);
-            const Money earlier = headerMoney("S_KISEIKYU_TAX");
-            coverLinks({link("**S_KEI_TAX", "S_KEI_TAX"),
+        plan = {{kNebikiText, notNull("S_BE_NEBIKI"), remark("S_BE_NEBIKI", "S_BE_NEBIKI_TEKIYO")},
+                welfareStep,
+                {kGokeiText, notNull("S_KEI"),
+                 [this, welfare] {
+                     PutClosingFormula(vKin_, welfare ? labelTotal(false) : linesTotal(), headerNumber("S_KEI"));
+                 },
+                 links({link("**S_KEI", "S_KEI")})},
+                hikazei,
+                {kTaxText, notNull("S_TAX"), value("S_KEI_TAX", kPlainColor),
+                 links({link("**S_KEI_TAX", "S_KEI_TAX"),
                         {"**S_TAX",
                          [earlier](const QString &ref) { return earlier.isZero() ? ref : ref + signedText(earlier); },
-                         headerNumber("S_TAX")}});
-            CloseClosingRow();
-        }
-        if (!headerNull("S_AF_NEBIKI"))
-            discount("S_AF_NEBIKI", "S_AF_NEBIKI_TEKIYO", true);
-        if (!headerNull("S_KISEIKYU"))
-            previous();
-        if (!headerNull("S_KEI_KOMI"))
-            komi(komiTotal());
+                         headerNumber("S_TAX")}})},
+                discountAfter,
+                previous,
+                komi([this] { return komiTotal(); })};
     }
-
     if (advances) {
-        OpenClosingRow(kUchikinText);
-        closingValue(headerNumber("UCHIKIN"));
-        coverLinks({link("**UCHIKIN", "UCHIKIN")});
-        CloseClosingRow();
-        OpenClosingRow(kSeikyuText);
-        closingValue(headerNumber("SASHIHIKI"), kPlainColor);
-        coverLinks({link("**S_TOTAL", "SASHIHIKI")});
-        CloseClosingRow();
+        plan.push_back({kUchikinText, nullptr, value("UCHIKIN"), links({link("**UCHIKIN", "UCHIKIN")})});
+        plan.push_back({kSeikyuText, nullptr, value("SASHIHIKI", kPlainColor), links({link("**S_TOTAL", "SASHIHIKI")})});
     }
+    return plan;
+}
+
+void InvoiceBook::ClosingLines()
+{
+    komiRow_ = 0;
+    komiSheet_ = -1;
+    RunClosingPlan(ClosingPlan());
 }
 
 void InvoiceBook::welfareSection()
 {
-    static const char *const keys[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
     const bool itemised = FormatOn("H_FUKURIHI_DTL_FLG");
 
     OpenClosingRow(kKojiKeiText);
-    closingFormula(linesTotal(), headerNumber("S_KOJI_KEI"));
-    coverLinks({link("**S_KOJI_KEI", "S_KOJI_KEI")});
+    PutClosingFormula(vKin_, linesTotal(), headerNumber("S_KOJI_KEI"));
+    LinkCover(onRow({link("**S_KOJI_KEI", "S_KOJI_KEI")}));
     CloseClosingRow();
 
-    welfareRefs_.clear();
+    std::vector<QString> refs;
     if (itemised) {
         BlankClosingRow();
-        for (const char *key : keys)
+        const std::vector<WelfareSide> sides = {{"S_", vKin_, vSu_, vTanka_, "S_ROUMUHI"}};
+        for (const char *key : kInsuranceKeys)
             if (!headerMoney(("S_H_FUKURIHI_" + QByteArray(key)).constData()).isZero())
-                insuranceLine(key);
+                InsuranceLine(header(), key, sides, vKikaku_, vTani_, keiHasu_, true, refs);
     }
     OpenClosingRow(kFukurihiText);
     if (Has(vKin_)) {
         xlsx::XlsCell cell = At(vKin_);
-        if (welfareRefs_.isEmpty())
+        if (refs.empty() || refs[0].isEmpty())
             cell.PutDouble(headerNumber("S_H_FUKURIHI"));
         else
-            cell.PutFunc(welfareRefs_, headerNumber("S_H_FUKURIHI"));
+            cell.PutFunc(refs[0], headerNumber("S_H_FUKURIHI"));
     }
-    coverLinks({link("**S_H_FUKURIHI", "S_H_FUKURIHI")});
+    LinkCover(onRow({link("**S_H_FUKURIHI", "S_H_FUKURIHI")}));
     CloseClosingRow();
     if (itemised)
         BlankClosingRow();
-}
-
-void InvoiceBook::insuranceLine(const QByteArray &key)
-{
-    const QByteArray ratioField = key + "_K_RITSU", rateField = key + "_RITSU";
-    const QByteArray amountField = "S_H_FUKURIHI_" + key;
-    const QString ratio = headerNull(ratioField.constData()) ? QString() : headerMoney(ratioField).toShortString();
-    const Money rate = headerMoney(rateField.constData());
-    const double amount = headerNumber(amountField.constData());
-
-    OpenClosingRow(QString());
-    const int r = Row1();
-    if (Has(vKomoku_))
-        At(vKomoku_).PutStr(tplprint::FieldText(header(), (key + "_STR").constData()));
-    if (Has(vKikaku_) && headerMoney(ratioField.constData()) != Money::fromInt(100))
-        At(vKikaku_).PutStr(QStringLiteral("加入比率（") + ratio + QStringLiteral("%）"));
-    if (Has(vSu_) && !rate.isZero()) {
-        xlsx::XlsCell cell = At(vSu_);
-        cell.Attr().PutFormat(FormatText(rate.isWhole() ? "SU_FORMAT" : "SU_DECIMAL_FORMAT"));
-        cell.PutDouble(rate.toDouble());
-    }
-    if (Has(vTani_))
-        At(vTani_).PutStr(QStringLiteral("%"));
-    if (Has(vTanka_))
-        At(vTanka_).PutDouble(headerNumber("S_ROUMUHI"));
-    if (Has(vKin_)) {
-        if (Has(vSu_) && Has(vTanka_))
-            putFormula(vKin_,
-                       RoundWhole(keiHasu_, (ratio.isEmpty() ? QStringLiteral("0") : ratio) + QStringLiteral("/100*") +
-                                                CellRef(vSu_, r) + QStringLiteral("/100*") + CellRef(vTanka_, r)),
-                       amount);
-        else
-            putNumber(vKin_, amount);
-        if (!welfareRefs_.isEmpty())
-            welfareRefs_ += u'+';
-        if (OnCover())
-            welfareRefs_ += xlsx::SheetPrefix(kCover);
-        welfareRefs_ += CellRef(vKin_, r);
-    }
-    coverLinks({link(("**" + amountField).constData(), amountField.constData())});
-    CloseClosingRow();
 }
 
 // ---- Final pass ----
 
 void InvoiceBook::FinalPass()
 {
-    fonts();
+    if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
+        HeadingFonts({vNo_, vKomoku_, vKikaku_});
+    if (FormatOn("KEI_FLG"))
+        TotalFonts({kSyokeiText, kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText, kTaxText,
+                    kKomiText, kUchikinText, kSeikyuText},
+                   {vKomoku_, vKin_, vBikou_});
     if (FUNC_FLG)
         taxFormulas();
     else
         valueConversion();
 }
 
-void InvoiceBook::fonts()
-{
-    // the rows of the selected sheet below DSR up to the first unmarked one
-    auto walk = [&](const std::function<void(int row, const QString &marker)> &each) {
-        for (int k = 0;; ++k) {
-            const int row = job_.DSR + k;
-            const QString marker = book_.Pos(0, row).GetStr();
-            if (marker.isEmpty())
-                return;
-            each(row, marker);
-        }
-    };
-    if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
-        for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-            book_.SetSheetNo(i);
-            walk([&](int row, const QString &marker) {
-                if (marker == kHeadingMarker)
-                    Decorate("MIDASHI", {vNo_, vKomoku_, vKikaku_}, row);
-            });
-        }
-    if (!FormatOn("KEI_FLG"))
-        return;
-    static const QStringList labels = {kSyokeiText,   kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText,
-                                       kHikazeiText, kTaxText,   kKomiText,   kUchikinText, kSeikyuText};
-    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-        book_.SetSheetNo(i);
-        if (book_.SheetName2(i) == kCover)
-            HYOSHI_SET();
-        else
-            UCHIWAKE_SET();
-        if (!Has(vKomoku_))
-            continue;
-        walk([&](int row, const QString &) {
-            if (labels.contains(book_.Pos(Col(vKomoku_), row).GetStr()))
-                Decorate("KEI", {vKomoku_, vKin_, vBikou_}, row);
-        });
-    }
-}
-
-std::vector<InvoiceBook::Found> InvoiceBook::findRows(
-    const std::function<bool(const QString &marker, const QString &label)> &match)
-{
-    std::vector<Found> found;
-    const bool onCover = FormatOn("DTL_ON_HYOSHI_FLG");
-    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-        const QString sheet = book_.SheetName2(i);
-        if (!((sheet == kCover && onCover) || sheet == kListSheet))
-            continue;
-        book_.SetSheetNo(i);
-        if (sheet == kCover)
-            HYOSHI_SET();
-        else
-            UCHIWAKE_SET();
-        if (!Has(vKin_))
-            continue;
-        for (int k = 0;; ++k) {
-            const int row = job_.DSR + k;
-            const QString marker = book_.Pos(0, row).GetStr();
-            if (marker.isEmpty())
-                break;
-            const QString label = Has(vKomoku_) ? book_.Pos(Col(vKomoku_), row).GetStr() : QString();
-            if (match(marker, label)) {
-                found.push_back({sheet, row + 1});
-                break;
-            }
-        }
-    }
-    return found;
-}
-
 void InvoiceBook::taxFormulas()
 {
     const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
-    // The reference of a found row in the amount column of its sheet.
-    auto ref = [&](const Found &f) {
-        return xlsx::SheetPrefix(f.sheet) + Letters(vKin_) + QString::number(f.row1);
-    };
     auto labelled = [](const QString &text) {
         return [text](const QString &, const QString &label) { return label == text; };
     };
-    // the cell of the first row found, on its sheet
-    auto put = [&](const Found &f, const QString &formula, double cached) {
-        book_.SetSheetNo(book_.SheetNo2(f.sheet));
-        if (f.sheet == kCover)
-            HYOSHI_SET();
-        else
-            UCHIWAKE_SET();
-        xlsx::XlsCell cell = book_.Pos(Col(vKin_), f.row1 - 1);
-        cell.Attr().PutFontColor(linkColor_);
-        cell.PutFunc(formula, cached);
-    };
     auto refs = [&](const std::vector<Found> &found) {
         QStringList out;
-        for (const Found &f : found) {
-            if (f.sheet == kCover)
-                HYOSHI_SET();
-            else
-                UCHIWAKE_SET();
-            out << ref(f);
-        }
+        for (const Found &f : found)
+            out << FoundRef(f, vKin_);
         return out;
     };
 
     QString komiRef;
     {
-        const QStringList k = refs(findRows(labelled(kKomiText)));
+        const QStringList k = refs(FindRows(labelled(kKomiText), vKin_));
         if (!k.isEmpty())
             komiRef = k.last();
     }
 
     if (tplprint::FieldText(header(), "TAX_PRINT") == QStringLiteral("消費税出力")) {
         const QString baseLabel = taxIncluded ? kKomiText : kGokeiText;
-        const QStringList bases =
-            refs(findRows([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; }));
-        const std::vector<Found> tax = findRows(labelled(kTaxText));
+        const QStringList bases = refs(
+            FindRows([&](const QString &m, const QString &l) { return m == kSeparatorMarker && l == baseLabel; }, vKin_));
+        const std::vector<Found> tax = FindRows(labelled(kTaxText), vKin_);
         // without a base row the tax keeps its plain amount
         if (!bases.isEmpty() && !tax.empty()) {
             QString base = bases.last();
-            for (const QString &r : refs(findRows(labelled(kHikazeiText))))
+            for (const QString &r : refs(FindRows(labelled(kHikazeiText), vKin_)))
                 base += u'-' + r;
             if (taxIncluded)
-                for (const QString &r : refs(findRows(labelled(kKiseikyuText))))
+                for (const QString &r : refs(FindRows(labelled(kKiseikyuText), vKin_)))
                     base += u'-' + r;
-            const QString hasu = tplprint::FieldText(header(), "TAX_HASU");
-            const QString call = hasu == QStringLiteral("四捨五入") ? QStringLiteral("ROUND(")
-                                 : hasu == QStringLiteral("切捨て") ? QStringLiteral("ROUNDDOWN(")
-                                                                      : QStringLiteral("ROUNDUP(");
-            const QString rate = headerMoney("TAX_RITSU").toShortString();
-            QString f = call + u'(' + base + QStringLiteral(")*") + rate + QStringLiteral("/100");
-            if (taxIncluded) {
-                f += QStringLiteral("/(1+") + rate + QStringLiteral("/100), 0)");
-                const Money earlier = headerMoney("S_KISEIKYU_TAX");
-                if (!earlier.isZero())
-                    f += signedText(earlier);
-            } else {
-                f += QStringLiteral(", 0)");
-            }
-            put(tax.front(), f, headerNumber(taxIncluded ? "S_TAX" : "S_KEI_TAX"));
+            QString f = TaxFormula(tplprint::FieldText(header(), "TAX_HASU"), base,
+                                   headerMoney("TAX_RITSU").toShortString(), taxIncluded);
+            const Money earlier = headerMoney("S_KISEIKYU_TAX");
+            if (taxIncluded && !earlier.isZero())
+                f += signedText(earlier);
+            PutFound(tax.front(), vKin_, f, headerNumber(taxIncluded ? "S_TAX" : "S_KEI_TAX"));
         }
     }
 
     if (!headerMoney("UCHIKIN").isZero() && !komiRef.isEmpty()) {
         QString f = komiRef;
-        for (const QString &r : refs(findRows(labelled(kUchikinText))))
+        for (const QString &r : refs(FindRows(labelled(kUchikinText), vKin_)))
             f += u'+' + r;
-        const std::vector<Found> billed = findRows(labelled(kSeikyuText));
+        const std::vector<Found> billed = FindRows(labelled(kSeikyuText), vKin_);
         if (!billed.empty())
-            put(billed.front(), f, headerNumber("SASHIHIKI"));
+            PutFound(billed.front(), vKin_, f, headerNumber("SASHIHIKI"));
     }
 }
 
 void InvoiceBook::valueConversion()
 {
-    // Values in place of formulas: the amount columns of the line rows
-    // (a number or a formula; empty and text cells stay) and the cover's
-    // linked totals, with the figures the program holds.
+    // Values in place of formulas: the amount columns of the line rows and
+    // the cover's linked totals, with the figures the program holds.
     static const char *const coverTotals[] = {
         "S_KOJI_KEI",         "S_H_FUKURIHI",       "S_H_FUKURIHI_KENPO", "S_H_FUKURIHI_KAIGO",
         "S_H_FUKURIHI_KOSEI", "S_H_FUKURIHI_JIDO",  "S_H_FUKURIHI_KOYO",  "S_H_FUKURIHI_ROSAI",
         "S_KEI",              "S_HIKAZEI",          "S_KEI_TAX",          "S_TAX",
         "S_AF_NEBIKI",        "S_KISEIKYU",         "S_KEI_KOMI",         "UCHIKIN"};
-    auto convertRows = [&] {
-        for (int k = 0;; ++k) {
-            const int row = job_.DSR + k;
-            if (book_.Pos(0, row).GetStr().isEmpty())
-                break;
-            for (const int v : {vTanka_, vKin_, vTeika_, vNebiki_}) {
-                if (!Has(v))
-                    continue;
-                xlsx::XlsCell cell = book_.Pos(Col(v), row);
-                const QVariant value = cell.GetValue();
-                const int t = value.typeId();
-                const bool number = t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
-                if (!number && !cell.HasFormula())
-                    continue;
-                cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
-                cell.Attr().PutFontColor(kResetColor);
-            }
-        }
-    };
-    for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
-        book_.SetSheetNo(i);
-        const QString name = book_.SheetName2(i);
-        if (name == kBreakdown)
-            continue;  // the template, deleted at the end
-        if (name == kCover) {
-            HYOSHI_SET();
-            auto cover = [&](const char *var, double value) {
-                for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(var)))
-                    Guarded([&] {
-                        if (!cell.HasFormula())
-                            return;
-                        cell.PutDouble(value);
-                        cell.Attr().PutFontColor(kResetColor);
-                    });
-            };
-            for (const char *field : coverTotals)
-                cover(("**" + QByteArray(field)).constData(), headerNumber(field));
-            cover("**S_TOTAL", headerNumber("SASHIHIKI"));
-            if (FormatOn("DTL_ON_HYOSHI_FLG"))
-                convertRows();
-        } else {
-            UCHIWAKE_SET();
-            for (xlsx::XlsCell &cell : book_.Cells(QStringLiteral("**KAISYA")))
-                Guarded([&] {
-                    cell.PutStr(tplprint::FieldText(kaisya_, "KAISYA_NAME"));
-                    cell.Attr().PutFontColor(kResetColor);
-                });
-            convertRows();
-        }
-    }
+    std::vector<CoverTotal> totals;
+    for (const char *field : coverTotals)
+        totals.push_back({"**" + QByteArray(field), headerNumber(field)});
+    totals.push_back({"**S_TOTAL", headerNumber("SASHIHIKI")});
+    ConvertValues({vTanka_, vKin_, vTeika_, vNebiki_}, totals, true,
+                  {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")}});
 }
 
 }  // namespace tplbook

@@ -46,47 +46,28 @@ protected:
     // billed as formulas over the closing rows; with formulas off, every
     // formula of the amount columns and the cover totals as their values.
     void FinalPass() override;
-    void fonts();
     void taxFormulas();
     void valueConversion();
-    // On the cover (when the lines begin there) and "内訳一覧": the 1-based
-    // row and sheet name of each sheet's first row that `match` takes.
-    struct Found {
-        QString sheet;
-        int row1 = 0;
-    };
-    std::vector<Found> findRows(const std::function<bool(const QString &marker, const QString &label)> &match);
 
     // ---- Closing lines ----
+    // The invoice's closing plan by its price kind, its advances last.
+    std::vector<ClosingStep> ClosingPlan();
     bool headerNull(const char *field) const;
     Money headerMoney(const char *field) const;
     double headerNumber(const char *field) const;
-    // The amount of the current closing row: a value in `color` (none: the
-    // row's own), or a formula in the link colour (a value when the formula
-    // is empty).
-    void closingValue(double value, qint64 color = -1);
-    void closingFormula(const QString &formula, double cached);
-    void closingRemark(const char *field);
-    // Cover variables linked to the amount cell of the current row, each
-    // guarded: the reference with `tail` (an operator and an amount, or
-    // nothing), or a formula made from the reference.
-    struct CoverLink {
+    // A cover variable linked to the amount cell of the current closing
+    // row: the reference itself, or a formula made from it.
+    struct RefLink {
         QByteArray var;
-        std::function<QString(const QString &ref)> formula;
+        std::function<QString(const QString &ref)> formula;  // none: the reference
         double cached;
     };
-    void coverLinks(const std::vector<CoverLink> &links);
-    CoverLink link(const char *var, const char *field) const;
-    // The terms of a closing sum over the rows above the current one: the
-    // sheet's line rows (and, when the lines began on the cover, the
-    // cover's) with `term` building one sheet's part.
-    QString closingSum(const std::function<QString(const QString &prefix, int from, int to)> &term);
+    std::vector<CoverLink> onRow(const std::vector<RefLink> &links) const;
+    RefLink link(const char *var, const char *field) const;
     QString linesTotal();
     QString labelTotal(bool previous);
     QString komiTotal();
     void welfareSection();
-    void insuranceLine(const QByteArray &key);
-    QString welfareRefs_;
     // The cover-side 1-based row and sheet index of "[税込み合計]".
     int komiRow_ = 0;
     int komiSheet_ = -1;

@@ -259,7 +259,7 @@ void TemplateBook::Fill()
     Blocks();
     FinalPass();
 
-    if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
+    if (!profile_.keepCover && FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
         book_.DelSheet(book_.SheetNo2(kCover));
     if (book_.SheetCount() >= 2) {
         const int t = book_.SheetNo2(kBreakdown);

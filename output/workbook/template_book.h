@@ -19,6 +19,7 @@
 #include "platform/xlsx/xlsx.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -75,6 +76,8 @@ struct Profile {
     // Header variables of a breakdown sheet that link to the cover's cell
     // when the cover holds them.
     std::vector<const char *> linkedHeader;
+    // The cover stays in the book whatever HIDE_CHILD_PRINT_FLG says.
+    bool keepCover = false;
 };
 
 // A header value of a breakdown sheet.
@@ -221,6 +224,99 @@ public:
     Sheet sectionSheet_ = Sheet::Cover;
     int levelRow_ = 0;
     Sheet levelSheet_ = Sheet::Cover;
+
+    // ---- Closing layer (closing_layer.cpp), shared by the documents ----
+    // A cover variable linked to a closing cell: the formula made from the
+    // sheet prefix of the closing row ("" when it stands on the cover);
+    // without a formula the value is written.
+    struct CoverLink {
+        QByteArray var;  // owned: some names are made up on the spot
+        std::function<QString(const QString &prefix)> formula;
+        double cached;
+    };
+    // The links on the cover, each write guarded; the lines' sheet is
+    // selected again afterwards. Nothing when the book has no cover.
+    void LinkCover(const std::vector<CoverLink> &links);
+    // A link of `var` to the cell of `kin` in the current row.
+    CoverLink CellLink(const char *var, int kin, double cached) const;
+    // A closing total over the rows above the current row, `term` building
+    // one sheet's part (its prefix and 1-based rows): the cover's rows and
+    // this sheet's when the lines began on the cover, else this sheet's.
+    // Empty when the item column is missing (rows are told apart by their
+    // item names) or no row stands above it.
+    QString ClosingSum(const std::function<QString(const QString &prefix, int from, int to)> &term);
+    // SUMIF of one label over rows from..to: items in `items`, amounts of `kin`.
+    QString LabelSum(const QString &prefix, int kin, int from, int to, const QString &label) const;
+    // The rows less the subtotal and total rows and those of `less` labels.
+    QString LinesLess(const QString &prefix, int kin, int from, int to, const QStringList &less) const;
+    // A closing amount: a formula in the link colour (its value when the
+    // formula is empty), or a value in `color` (negative: the row's own).
+    void PutClosingFormula(int var, const QString &formula, double cached);
+    void PutClosingValue(int var, double value, qint64 color = -1);
+
+    // A document's closing plan: one row per step, written in order when
+    // its condition holds, each on a closing row of its own.
+    struct ClosingStep {
+        QString label;                        // a null label: none
+        std::function<bool()> when;           // none: always
+        std::function<void()> write;          // the amounts of the row
+        std::function<std::vector<CoverLink>()> links;  // the cover links
+        std::function<void()> section;        // set: rows of its own in place of one
+    };
+    void RunClosingPlan(const std::vector<ClosingStep> &plan);
+
+    // Welfare lines by field prefix: one side per amount column.
+    struct WelfareSide {
+        const char *prefix;  // "M_", "Y_", "S_": <prefix>H_FUKURIHI_<KEY>
+        int kin, su, tanka;
+        const char *roumuhi;  // the labour-cost field the rates apply to
+    };
+    // One insurance line of `key` (KENPO ...): name, enrolment ratio, rate,
+    // "%", labour cost and the amount formula per side; the amount cells
+    // joined by "+" into `refs` (one per side) for the welfare total.
+    void InsuranceLine(const ds::ClientDataSet &header, const QByteArray &key, const std::vector<WelfareSide> &sides,
+                       int specVar, int taniVar, const QString &hasu, bool emptyRatioShown,
+                       std::vector<QString> &refs);
+    static const char *const kInsuranceKeys[6];
+
+    // ---- Final pass walks ----
+    // The rows of the selected sheet from DSR down to the first one whose
+    // column 0 is empty.
+    void WalkRows(const std::function<void(int row, const QString &marker)> &each);
+    // The cover's layout for "表紙", the breakdown's for any other sheet.
+    void LayoutOf(const QString &sheet);
+    // Heading rows of every sheet in the heading font (MIDASHI_*).
+    void HeadingFonts(const std::vector<int> &vars);
+    // Rows of every sheet whose item is one of `labels` in the total font
+    // (KEI_*), on the cells of `vars`.
+    void TotalFonts(const QStringList &labels, const std::vector<int> &vars);
+    // On the cover (when the lines begin there) and "内訳一覧": the first
+    // row of each that `match` takes, while `need` has a column there.
+    struct Found {
+        QString sheet;
+        int row1 = 0;
+    };
+    std::vector<Found> FindRows(const std::function<bool(const QString &marker, const QString &label)> &match,
+                                int need);
+    // The reference of a found row's cell of `var`, with its sheet prefix.
+    QString FoundRef(const Found &f, int var);
+    // A formula into the found row's cell of `var` in the link colour.
+    void PutFound(const Found &f, int var, const QString &formula, double cached);
+    // The tax of `base` by the rounding word and rate: included, the tax
+    // contained in a total that includes it. "ROUND((base)*10/100, 0)".
+    static QString TaxFormula(const QString &hasu, const QString &base, const QString &rate, bool included);
+    // Value mode: in the line rows of every sheet (the cover's when the
+    // lines begin there) each cell of `columns` holding a number or a
+    // formula becomes its value; empty and text cells stay. On the cover
+    // each of `coverTotals` (with its "**") gets its figure, only where it
+    // holds a formula when `onlyLinked`; on the other sheets "**KAISYA"
+    // gets `company`. All in the reset colour.
+    struct CoverTotal {
+        QByteArray var;
+        double value;
+    };
+    void ConvertValues(const std::vector<int> &columns, const std::vector<CoverTotal> &coverTotals, bool onlyLinked,
+                       const std::vector<std::pair<QByteArray, QString>> &sheetTexts);
 
     // The block being written, read by UCHIWAKE_SHEET_ADD.
     struct Heading {

@@ -10,6 +10,8 @@
 #include "editors/document/seikyu_document.h"
 #include "output/workbook/estimate_book.h"
 #include "output/workbook/invoice_book.h"
+#include "output/workbook/order_book.h"
+#include "editors/purchasing/tyumon_document.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -190,6 +192,35 @@ void TF_xls_m::A_SEIKYU(TSeikyuDocument &doc)
             lines.SetFiltered(filtered);
             if (!current.isEmpty())
                 lines.Locate(QStringLiteral("S_SUB_ID"), current);
+            controls.reset();
+        });
+}
+
+void TF_xls_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)
+{
+    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
+    ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+    const QString formatId = currentText(&doc.Header(), acknowledgement ? "U_FORMAT_ID" : "H_FORMAT_ID");
+    if (!format || !kaisya || !format->Active() || formatId.isEmpty() ||
+        !format->Locate(QStringLiteral("FORMAT_ID"), formatId))
+        throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
+    ds::ClientDataSet &lines = doc.Lines();
+    std::unique_ptr<tplbook::OrderBook> book;
+    std::optional<ds::ControlsOff> controls;
+    const QString current = currentText(&lines, "T_SUB_ID");
+    RunAction(
+        [&] {
+            book = std::make_unique<tplbook::OrderBook>(*this, doc, *format, *kaisya, DM_db_lookup->CDS_T_XLS_COL);
+            book->Prepare();
+            // the lines' sheet would be the template's own
+            if (Xls1.SheetNo2(tplbook::kListSheet) >= 0)
+                throw xlsx::XlsxError(tplbook::OrderBook::ListSheetTakenText);
+            controls.emplace(lines);
+        },
+        [&] { book->Fill(); },
+        [&] {
+            if (!current.isEmpty())
+                lines.Locate(QStringLiteral("T_SUB_ID"), current);
             controls.reset();
         });
 }

@@ -17,6 +17,7 @@
 class QWidget;
 class TMitsumoriDocument;
 class TSeikyuDocument;
+class TTyumonDocument;
 namespace fb {
 struct Timestamp;
 }
@@ -84,6 +85,16 @@ public:
     // opened, lacks "表紙" or "内訳" or the detail variables. The invoice
     // editor's workbook commands run it.
     void A_SEIKYU(TSeikyuDocument &doc);
+
+    // The open order written into the template XLS_PATH1 of its report
+    // format: the format row H_FORMAT_ID of the order, or U_FORMAT_ID for
+    // the acknowledgement, located in CDS_T_FORMAT (which stays on it). The
+    // lines' current row as before afterwards; throws (nothing written) with
+    // the text the user is shown when the order has no such format, the
+    // template cannot be opened, lacks "表紙" or "内訳" or the detail
+    // variables, or already holds a sheet "内訳一覧". The order editor's
+    // workbook commands run it.
+    void A_TYUMON(TTyumonDocument &doc, bool acknowledgement = false);
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again

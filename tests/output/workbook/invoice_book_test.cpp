@@ -384,6 +384,38 @@ TEST_F(PageFillTest, HeadingSheetsEndAtAPageEnd)
     }
 }
 
+// The continuous list, 20 rows a page: 27 top-level rows are filled with 12
+// (the next block's separator ends the page), and the list that ends at
+// row 47 with 13.
+class ListFillTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'見出し'"}, {"CHILD_COUNT", "6"}, {"S_KEI", "60"}});
+        for (int i = 2; i <= 27; ++i)
+            row(i, 0, 0, {{"KOMOKU_NAME", "'材料'"}, {"S_SU", "1"}, {"S_TANKA", "10"}, {"S_KEI", "10"}});
+        for (int i = 100; i < 106; ++i)
+            row(i, 1, 1, {{"KOMOKU_NAME", "'柱'"}, {"S_SU", "1"}, {"S_TANKA", "10"}, {"S_KEI", "10"}});
+    }
+};
+
+TEST_F(ListFillTest, TheListFillsItsPages)
+{
+    setFormat({{"RECORD_SU2", 20}, {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    xlsx::TXlsx b;
+    b.ReadBook(out);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    // detail row 6 (index 5): 27 rows, 12 filled, the separator at Y 39
+    // and the heading below it
+    EXPECT_EQ(b.Pos(0, 5 + 39).GetStr(), QStringLiteral("9999999999"));
+    EXPECT_EQ(b.Pos(0, 5 + 40).GetStr(), QStringLiteral("-999999999"));
+    EXPECT_EQ(b.Pos(2, 5 + 46).GetStr(), QStringLiteral("柱"));
+    b.CloseBook();
+    // 47 rows and 13 filled: three full pages
+    EXPECT_EQ(StoredSheet(out, QStringLiteral("内訳一覧")).lastRow(), 5 + 60);
+}
+
 // The closing lines of an invoice without tax in its prices: discount,
 // welfare cost itemised (two insurances), total, tax, earlier invoices,
 // total with tax, advance payments and the amount billed.
@@ -462,7 +494,9 @@ TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
     // the amount column of the list, rows 6-21 (lines, then closing rows)
     const std::vector<ClosingRowCase> rows = {
         {"H9", "[値　　　引]", "", -200},
-        {"H10", "[工　事　計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 2800},
+        // the line rows less their subtotals and totals
+        {"H10", "[工　事　計]",
+         "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)-SUMIF(C6:C9,\"=[合　　　計]\",H6:H9)", 2800},
         {"H12", "介護保険", "TRUNC(100/100*E12/100*G12)", 100},
         {"H13", "労災保険", "TRUNC(80/100*E13/100*G13)", 200},
         {"H14", "[法定福利費]", "H12+H13", 300},
@@ -499,7 +533,8 @@ TEST_F(ClosingInvoiceTest, PricesWithTax)
                {"SASHIHIKI", 1600}});
     const std::vector<ClosingRowCase> rows = {
         {"H9", "[既請求金額]", "", -1100},
-        {"H10", "[税込み合計]", "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)", 1900},
+        {"H10", "[税込み合計]",
+         "SUM(H6:H9)-SUMIF(C6:C9,\"=[小　　　計]\",H6:H9)-SUMIF(C6:C9,\"=[合　　　計]\",H6:H9)", 1900},
         {"H11", "[消　費　税]", "ROUNDDOWN(('内訳一覧'!H10-'内訳一覧'!H9)*10/100/(1+10/100), 0)-100", 172},
         {"H12", "[内　　　金]", "", -300},
         {"H13", "[御請求金額]", "'内訳一覧'!H10+'内訳一覧'!H12", 1600},
