@@ -266,3 +266,191 @@ TEST_F(YosanBookTest, HeadingSheetsAreNamedFromTheirHeadings)
     EXPECT_EQ(heading.text(QStringLiteral("A4"), shared), QStringLiteral("9999999999"));
     EXPECT_EQ(heading.text(QStringLiteral("B5"), shared), QStringLiteral("塗装"));
 }
+
+// ---- Line formulas ----
+
+// The line at row 12 of a heading block whose first line is row 5 (the
+// heading on row 4): seven ordinary lines above it, one of them (row 8) a
+// subtotal when asked.
+TEST_F(YosanBookTest, LineFormulasByKindWithTheirRangeStarts)
+{
+    const struct {
+        const char *what;
+        const char *kubun;
+        const char *tani;
+        QString assignments;  // of the line at row 12
+        bool subtotalAbove;
+        const char *cell;
+        QString formula;
+    } cases[] = {
+        {"percent unit", "", "%", QString(), false, "G12", QStringLiteral("ROUND(D12*F12/100,0)")},
+        {"percent unit, budget side", "", "％", QString(), false, "L12", QStringLiteral("ROUND(I12*K12/100,0)")},
+        {"total", "合計", "", QString(), false, "G12",
+         QStringLiteral("SUM(G5:G11)-SUMIF(B5:B11,\"=[小　　　計]\",G5:G11)")},
+        {"subtotal after a subtotal", "小計", "", QString(), true, "G12", QStringLiteral("SUM(G9:G11)")},
+        {"expense on the level", "経費(階層)", "",
+         QStringLiteral("KEIHI_RITSU = 10, KEIHI_MARUME = 1, KEIHI_HASU_SYORI = '切捨て'"), false, "G12",
+         QStringLiteral("TRUNC((SUM(G5:G11)-SUMIF(B5:B11,\"=[小　　　計]\",G5:G11))*10/100/1)*1")},
+        {"expense on the line above", "経費(直前)", "",
+         QStringLiteral("KEIHI_RITSU = 5, KEIHI_MARUME = 10, KEIHI_HASU_SYORI = '四捨五入'"), false, "G12",
+         QStringLiteral("ROUND(G11*5/100/10,0)*10")},
+        {"remaining", "", "", QString(), false, "Q12", QStringLiteral("L12-P12")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        std::vector<Line> ls = {{QStringLiteral("H"), 0}};
+        for (const Line &l : run(QStringLiteral("x"), 7, 1))
+            ls.push_back(l);
+        ls.push_back({QStringLiteral("line"), 1, "1000", c.kubun, c.tani});
+        if (c.subtotalAbove)
+            ls[4].kubun = "小計";
+        lines(ls);
+        if (!c.assignments.isEmpty())
+            line(9, c.assignments);
+        load();
+        const QString book = write(false, false, QStringLiteral("f%1.xlsx").arg(++n));
+        const StoredSheet sheet(book, QStringLiteral("H"));
+        ASSERT_TRUE(sheet.found());
+        EXPECT_EQ(sheet.formula(QString::fromLatin1(c.cell)), c.formula);
+    }
+}
+
+// An expense on the line above that opens a block has no line above it in
+// the block: its stored amount, never a reference into an earlier block.
+TEST_F(YosanBookTest, ExpenseOpeningABlockGetsItsStoredAmount)
+{
+    lines({{QStringLiteral("a"), 0}, {QStringLiteral("H"), 0}, {QStringLiteral("諸経費"), 1, "700", "経費(直前)"},
+           {QStringLiteral("y"), 1}});
+    line(3, QStringLiteral("KEIHI_RITSU = 5, KEIHI_MARUME = 1"));
+    load();
+    for (const bool oneSheet : {false, true}) {
+        SCOPED_TRACE(oneSheet);
+        const QString book = write(oneSheet, false, oneSheet ? QStringLiteral("one.xlsx") : QStringLiteral("per.xlsx"));
+        const QStringList shared = sharedStrings(book);
+        const StoredSheet sheet(book, oneSheet ? QStringLiteral("内訳一覧") : QStringLiteral("H"));
+        // the expense's row: after the heading, on one sheet after the
+        // filled first page and the separator
+        const QString row = oneSheet ? QStringLiteral("40") : QStringLiteral("5");
+        ASSERT_EQ(sheet.text(QStringLiteral("B") + row, shared), QStringLiteral("諸経費"));
+        EXPECT_EQ(sheet.formula(QStringLiteral("G") + row), QString());
+        EXPECT_EQ(sheet.cached(QStringLiteral("G") + row), data(QStringLiteral("諸経費")).R_M_KEI.toDouble());
+    }
+}
+
+// ---- Cover ----
+
+TEST_F(YosanBookTest, CoverValuesAndProfitFormulasOnTheFixedCells)
+{
+    header(QStringLiteral("M_KOJI_KEI = 0, Y_KOJI_KEI = 0, M_DATE = NULL"));
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI_Y (M_ID, Y_KOMOKU1_STR, Y_KOMOKU1, Y_BIKOU) VALUES ('%1', '工期', "
+                        "'三か月', '予算の備考')")
+             .arg(kEst));
+    lines({{QStringLiteral("a"), 0}});
+    load();
+    const QString book = write(false);
+    EXPECT_FALSE(dm.CDS_MITSUMORI_Y->Active());
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet cover(book, QStringLiteral("表紙"));
+    ASSERT_TRUE(cover.found());
+    const struct {
+        const char *cell;
+        QString formula;
+        double cached;
+    } formulas[] = {
+        {"BS32", QStringLiteral("O32-AC32"), 60000},
+        {"CG32", QStringLiteral("IF(O32=0,0,BS32/O32*100)"), 20},
+        {"CM32", QStringLiteral("O32-AQ32"), 300000},
+        {"DA32", QStringLiteral("IF(O32=0,0,CM32/O32*100)"), 100},
+        {"BS35", QStringLiteral("O35-AC35"), 66000},
+        {"CG30", QStringLiteral("IF(O30=0,0,BS30/O30*100)"), 0},  // a zero base: 0, no division error
+        {"DA30", QStringLiteral("IF(O30=0,0,CM30/O30*100)"), 0},
+    };
+    for (const auto &f : formulas) {
+        EXPECT_EQ(cover.formula(QString::fromLatin1(f.cell)), f.formula) << f.cell;
+        EXPECT_DOUBLE_EQ(cover.cached(QString::fromLatin1(f.cell)), f.cached) << f.cell;
+    }
+    const struct {
+        const char *cell;
+        QString text;
+    } texts[] = {
+        {"CM3", QStringLiteral("集計日：2024/03/10")}, {"CA5", QStringLiteral("B-12")},
+        {"B5", QStringLiteral("甲商事　御中")},        {"L11", QStringLiteral("外壁改修")},
+        {"BS9", QStringLiteral("乙建設")},             {"BS17", QStringLiteral("工期")},
+        {"CG17", QStringLiteral("三か月")},            {"O40", QStringLiteral("予算の備考")},
+        {"CA7", QStringLiteral("受注")},               {"CA6", QString()},  // no date: left empty
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(cover.text(QString::fromLatin1(t.cell), shared), t.text) << t.cell;
+    EXPECT_DOUBLE_EQ(cover.cached(QStringLiteral("AC32")), 240000);
+}
+
+// ---- Page fill and breaks ----
+
+// Top-level lines only, with the three closing lines of a budget without
+// discount, welfare cost and non-taxable part: the block is filled to the
+// end of its page, one row short on the shared sheet.
+TEST_F(YosanBookTest, TheTopLevelBlockIsFilledToItsPageEnd)
+{
+    constexpr int kClosing = 3;
+    const struct {
+        int counted;  // lines and closing lines
+        int perHeading, oneSheet;
+        std::vector<int> breaks;  // rows beginning a page, per heading
+    } cases[] = {
+        {25, 10, 9, {}},
+        {35, 0, 0, {}},
+        {36, 34, 33, {39}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counted);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        lines(run(QStringLiteral("x"), c.counted - kClosing, 0));
+        load();
+        const QString per = write(false, false, QStringLiteral("p%1.xlsx").arg(c.counted));
+        const StoredSheet perSheet(per, QStringLiteral("内訳一覧"));
+        EXPECT_EQ(perSheet.lastRow(), 3 + c.counted + c.perHeading);
+        EXPECT_EQ(perSheet.breaks(), c.breaks);
+        const QString one = write(true, false, QStringLiteral("o%1.xlsx").arg(c.counted));
+        EXPECT_EQ(StoredSheet(one, QStringLiteral("内訳一覧")).lastRow(), 3 + c.counted + c.oneSheet);
+        const QStringList shared = sharedStrings(per);
+        EXPECT_EQ(perSheet.text(QStringLiteral("B%1").arg(3 + c.counted), shared), QStringLiteral("[税込み合計]"));
+    }
+}
+
+// A budget on more than two pages prints them all: on the shared sheet a
+// break every 35 rows, per heading a heading of 80 lines on three pages.
+TEST_F(YosanBookTest, LongBreakdownsPrintPageByPage)
+{
+    std::vector<Line> ls = run(QStringLiteral("t"), 39, 0);
+    ls.push_back({QStringLiteral("H"), 0});
+    for (const Line &l : run(QStringLiteral("c"), 80, 1))
+        ls.push_back(l);
+    lines(ls);
+    load();
+    const struct {
+        bool oneSheet;
+        int pages;
+    } cases[] = {
+        // 40 lines and 3 closing lines filled to 69 rows, the separator,
+        // the heading and 80 lines: 151 rows, 5 pages
+        {true, 1 + 5},
+        // 内訳一覧 on 2 pages, the heading's sheet 81 rows filled to 105
+        {false, 1 + 2 + 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.oneSheet);
+        const QString book = write(c.oneSheet, false, c.oneSheet ? QStringLiteral("one.xlsx") : QStringLiteral("per.xlsx"));
+        if (c.oneSheet) {
+            const StoredSheet sheet(book, QStringLiteral("内訳一覧"));
+            EXPECT_EQ(sheet.lastRow(), 3 + 151);
+            EXPECT_EQ(sheet.breaks(), (std::vector<int>{39, 74, 109, 144}));
+        } else {
+            EXPECT_EQ(StoredSheet(book, QStringLiteral("H")).lastRow(), 3 + 105);
+        }
+        const QString pdf = dir.filePath(c.oneSheet ? QStringLiteral("one.pdf") : QStringLiteral("per.pdf"));
+        ASSERT_TRUE(xls_job::MakePdf(book, pdf));
+        EXPECT_EQ(report::PdfPageCount(pdf), c.pages);
+    }
+}
