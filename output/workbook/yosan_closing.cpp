@@ -35,6 +35,7 @@ enum class Kind {
     Value,      // the field's amount
     Plain,      // the same in the plain colour
     Text,       // the field's text
+    WorkSum,    // the list rows above less the subtotal and total rows
     Sum,        // the rows above from `from` less subtotal, total and works-total rows
     Plus,       // total plus tax (and the discount after tax): Derived from rows above
     Minus,      // tax-inclusive total less tax
@@ -73,16 +74,19 @@ QString letter(int col)
     return xlsx::ColumnName(col);
 }
 
-// The rows from..to of the list less the subtotal, total and works-total
-// rows, whose amounts the rows above them already hold.
-QString linesSum(const QString &c, int from, int to)
+// The rows from..to of the list less the subtotal and total rows (and with
+// `lessWorks` the works-total rows), whose amounts the rows above them
+// already hold.
+QString linesSum(const QString &c, int from, int to, bool lessWorks)
 {
     namespace fx = tplbook::fx;
     const QString range = fx::Range(QString(), c, from, to);
     const QString items = fx::Range(QString(), QStringLiteral("B"), from, to);
-    return fx::SumLessSubtotals(QString(), c, QStringLiteral("B"), from, to) +
-           QStringLiteral("-SUMIF(%1,%2,%3)").arg(items, fx::kGokeiCriterion, range) +
-           QStringLiteral("-SUMIF(%1,\"=%2\",%3)").arg(items, kKojiKeiLabel, range);
+    QString f = fx::SumLessSubtotals(QString(), c, QStringLiteral("B"), from, to) +
+                QStringLiteral("-SUMIF(%1,%2,%3)").arg(items, fx::kGokeiCriterion, range);
+    if (lessWorks)
+        f += QStringLiteral("-SUMIF(%1,\"=%2\",%3)").arg(items, kKojiKeiLabel, range);
+    return f;
 }
 
 class Writer {
@@ -132,7 +136,7 @@ private:
     void put(int col, const Entry &e, int r)
     {
         xlsx::XlsCell cell = yb_.At(col);
-        const double cached = e.field ? FieldMoney(h_, e.field).toDouble() : 0.0;
+        const double cached = e.field && e.kind != Kind::Text ? FieldMoney(h_, e.field).toDouble() : 0.0;
         const QString c = letter(col);
         QString formula;
         switch (e.kind) {
@@ -148,15 +152,16 @@ private:
         case Kind::Text:
             cell.PutStr(FieldText(h_, e.field));
             return;
+        case Kind::WorkSum:
         case Kind::Sum: {
-            const int from = sumFrom ? sumFrom() : job_.DSR + 1;
+            const int from = e.kind == Kind::Sum && sumFrom ? sumFrom() : job_.DSR + 1;
             const int to = r - 1;
             if (to < from) {
                 // the first row of the sheet: no rows above to sum
                 cell.PutDouble(cached);
                 return;
             }
-            formula = linesSum(c, from, to);
+            formula = linesSum(c, from, to, e.kind == Kind::Sum);
             break;
         }
         case Kind::Plus:
@@ -206,9 +211,9 @@ Line workTotal()
 {
     return {kKojiKeiLabel,
             [](const ds::ClientDataSet &h) { return nonZero(h, "M_H_FUKURIHI"); },
-            {Kind::Sum, "M_KOJI_KEI"},
-            {Kind::Sum, "Y_KOJI_KEI"},
-            {Kind::Sum, "T_KOJI_KEI_KIKAN"},
+            {Kind::WorkSum, "M_KOJI_KEI"},
+            {Kind::WorkSum, "Y_KOJI_KEI"},
+            {Kind::WorkSum, "T_KOJI_KEI_KIKAN"},
             {Kind::Remaining, "KOJI_KEI_ZAN"},
             {},
             {{"**M_KOJI_KEI", kColG, "M_KOJI_KEI"},

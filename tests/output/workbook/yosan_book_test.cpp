@@ -454,3 +454,123 @@ TEST_F(YosanBookTest, LongBreakdownsPrintPageByPage)
         EXPECT_EQ(report::PdfPageCount(pdf), c.pages);
     }
 }
+
+// ---- Closing lines ----
+
+namespace {
+const QString kSub = QStringLiteral("\"=[小　　　計]\"");
+const QString kTot = QStringLiteral("\"=[合　　　計]\"");
+const QString kWorks = QStringLiteral("\"=[工　事　計]\"");
+// SUM of c from..to less the subtotal and total rows, and with `works` the
+// works-total rows.
+QString lessTotals(const QString &c, int from, int to, bool works)
+{
+    const QString r = QStringLiteral("%1%2:%1%3").arg(c).arg(from).arg(to);
+    const QString b = QStringLiteral("B%1:B%2").arg(from).arg(to);
+    QString f = QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(r, b, kSub, kTot);
+    if (works)
+        f += QStringLiteral("-SUMIF(%1,%2,%3)").arg(b, kWorks, r);
+    return f;
+}
+}  // namespace
+
+// The closing lines below the top-level list: which lines stand, on which
+// rows, with which formulas, and the cover cells linked to them. Cover
+// cells: O29 discount after tax, O30 / BE30 works total estimate /
+// remaining, O32 total.
+TEST_F(YosanBookTest, ClosingLinesByPriceKindAndCondition)
+{
+    const QString reset = QStringLiteral(
+        "M_BE_NEBIKI = NULL, M_BE_NEBIKI_TEKIYO = NULL, M_AF_NEBIKI = NULL, M_H_FUKURIHI = NULL, "
+        "Y_H_FUKURIHI = NULL, M_HIKAZEI = NULL, TANKA_KUBUN = '税抜'");
+    enum Check { Formula, Text, CoverFormula };
+    struct Expect {
+        Check check;
+        const char *cell;
+        QString value;
+    };
+    const struct {
+        const char *what;
+        int lines;
+        QString header;
+        bool asDisplayed;
+        std::vector<Expect> expect;
+    } cases[] = {
+        {"welfare, no discount", 17, QStringLiteral("M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80"), false,
+         {{Text, "B21", QStringLiteral("[工　事　計]")},
+          {Formula, "G21", lessTotals(QStringLiteral("G"), 4, 20, false)},
+          {Formula, "P21", lessTotals(QStringLiteral("P"), 4, 20, false)},
+          {Formula, "Q21", QStringLiteral("L21-P21")},
+          {CoverFormula, "O30", QStringLiteral("'内訳一覧'!G21")},
+          {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q21")},
+          {Text, "B22", QStringLiteral("[法定福利費]")},
+          {Formula, "G22", QString()},
+          {Text, "B23", QStringLiteral("[合　　　計]")},
+          {Formula, "G23", lessTotals(QStringLiteral("G"), 4, 22, true)},
+          {CoverFormula, "O32", QStringLiteral("'内訳一覧'!G23")},
+          {Text, "B24", QStringLiteral("[消　費　税]")},
+          {Formula, "G25", QStringLiteral("G23+G24")}}},
+        {"discount after tax, non-taxable part", 22, QStringLiteral("M_AF_NEBIKI = 50, M_HIKAZEI = 10"), false,
+         {{Text, "B26", QStringLiteral("[合　　　計]")},
+          {Text, "B28", QStringLiteral("[うち非課税]")},
+          {Text, "B29", QStringLiteral("[値　　　引]")},
+          {Formula, "G30", QStringLiteral("G26+G27+G29")},
+          {CoverFormula, "O29", QStringLiteral("'内訳一覧'!G29")},
+          {CoverFormula, "O30", QString()}}},  // no works total: the cover keeps its number
+        {"discount after tax stored 0", 23, QStringLiteral("M_AF_NEBIKI = 0"), false,
+         {{Text, "B29", QStringLiteral("[値　　　引]")}, {Formula, "G30", QStringLiteral("G27+G28")}}},
+        {"no discount before tax", 17, QString(), false, {{Text, "B21", QStringLiteral("[合　　　計]")}}},
+        {"discount before tax stored 0", 17, QStringLiteral("M_BE_NEBIKI = 0, M_BE_NEBIKI_TEKIYO = '端数'"), false,
+         {{Text, "B21", QStringLiteral("[値　　　引]")},
+          {Formula, "G21", QString()},
+          {Text, "W21", QStringLiteral("端数")},
+          {Text, "B22", QStringLiteral("[合　　　計]")}}},
+        {"prices with tax", 17,
+         QStringLiteral("TANKA_KUBUN = '税込', M_AF_NEBIKI = 50, M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80"), false,
+         {{Text, "B21", QStringLiteral("[値　　　引]")},
+          {CoverFormula, "O29", QStringLiteral("'内訳一覧'!G21")},
+          {Text, "B22", QStringLiteral("[工　事　計]")},
+          {Formula, "G22", lessTotals(QStringLiteral("G"), 4, 21, false)},
+          {CoverFormula, "BE30", QString()},
+          {Text, "B24", QStringLiteral("[税込み合計]")},
+          {Formula, "G24", lessTotals(QStringLiteral("G"), 4, 23, true)},
+          {Text, "B25", QStringLiteral("[消　費　税]")},
+          {Formula, "G26", QStringLiteral("G24-G25")},
+          {Formula, "Q26", QStringLiteral("L26-P26")},
+          {CoverFormula, "O32", QStringLiteral("'内訳一覧'!G26")}}},
+        {"prices with tax, non-taxable part", 17,
+         QStringLiteral("TANKA_KUBUN = '税込', M_AF_NEBIKI = 50, M_H_FUKURIHI = 100, M_HIKAZEI = 10"), false,
+         {{Text, "B25", QStringLiteral("[うち非課税]")}, {Formula, "G27", QStringLiteral("G24-G26")}}},
+        {"as displayed without lines", 0, QStringLiteral("M_H_FUKURIHI = 100"), true,
+         {{Text, "B4", QStringLiteral("[工　事　計]")},
+          {Formula, "G4", QString()},  // no rows above: its figure
+          {Formula, "G6", lessTotals(QStringLiteral("G"), 4, 5, true)},
+          {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q4")}}},
+        {"prices with tax as displayed", 17, QStringLiteral("TANKA_KUBUN = '税込', M_H_FUKURIHI = 100"), true,
+         {{Text, "B21", QStringLiteral("[工　事　計]")}, {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q21")}}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        if (c.lines > 0)
+            lines(run(QStringLiteral("x"), c.lines, 0));
+        header(reset);
+        if (!c.header.isEmpty())
+            header(c.header);
+        load();
+        const QString book = write(false, c.asDisplayed, QStringLiteral("c%1.xlsx").arg(++n));
+        const QStringList shared = sharedStrings(book);
+        const StoredSheet list(book, QStringLiteral("内訳一覧"));
+        const StoredSheet cover(book, QStringLiteral("表紙"));
+        for (const Expect &e : c.expect) {
+            const QString cell = QString::fromLatin1(e.cell);
+            if (e.check == Text)
+                EXPECT_EQ(list.text(cell, shared), e.value) << e.cell;
+            else if (e.check == Formula)
+                EXPECT_EQ(list.formula(cell), e.value) << e.cell;
+            else
+                EXPECT_EQ(cover.formula(cell), e.value) << "cover " << e.cell;
+        }
+    }
+}
