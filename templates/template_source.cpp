@@ -482,6 +482,8 @@ private:
             } else if (item == QLatin1String("fit")) {
                 const int wide = r.integer(QStringLiteral("横のページ数"), 0, 32767);
                 book_.SetFitToPage(wide, r.integer(QStringLiteral("縦のページ数"), 0, 32767));
+            } else if (item == QLatin1String("scale")) {
+                book_.SetScale(r.integer(QStringLiteral("倍率"), 10, 400));
             } else if (item == QLatin1String("titles")) {
                 const int a = r.integer(QStringLiteral("印刷タイトルの最初の行"), 1, 1048576);
                 const int b = r.integer(QStringLiteral("印刷タイトルの最後の行"), a, 1048576);

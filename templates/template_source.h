@@ -17,6 +17,7 @@
 //   page OPTION...               landscape | portrait
 //                                | paper a3|a4|a5|b4|b5|letter
 //                                | fit WIDE TALL      (pages; 0: as many as needed)
+//                                | scale PERCENT      (a fixed scale, no fitting)
 //                                | titles FIRST LAST  (rows repeated on every page)
 //                                | margins LEFT RIGHT TOP BOTTOM [HEADER FOOTER]  (mm)
 //   area RANGE                   the part of the sheet that prints

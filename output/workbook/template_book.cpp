@@ -310,6 +310,52 @@ int TemplateBook::DetailRowOn(const QString &sheetName) const
     return sheetName == kCover ? coverRow_ : breakdownRow_;
 }
 
+QString HeadingSheetName(const QString &no, const QString &itemName, const QString &spec)
+{
+    const TMainSettings &s = settings::Current();
+    const QString on = QStringLiteral("True");
+    QString name;
+    if (s.SHEET_NAME_NO == on)
+        name += no;
+    if (s.SHEET_NAME_KOMOKU == on)
+        name += itemName;
+    if (s.SHEET_NAME_KIKAKU == on)
+        name += spec;
+    name.remove(QStringLiteral("\r\n"));
+    name.remove(u'\t');
+    if (UnicodeStrUtils::CountChars(name) > kSheetNameChars)
+        name = UnicodeStrUtils::CutToChars(name, kSheetNameChars);
+    return name;
+}
+
+bool AddBlockSheet(xlsx::TXlsx &book, int templateIndex, const QString &name, bool reuse)
+{
+    int found = -1;
+    if (!name.isEmpty())
+        for (int i = 0, n = book.SheetCount(); i < n; ++i)
+            if (book.SheetName2(i) == name) {
+                found = i;
+                break;
+            }
+    if (reuse && found >= 0) {
+        book.SetSheetNo(found);
+        return false;
+    }
+    const int at = book.SheetCount();
+    if (name.isEmpty() || found >= 0) {
+        book.CopySheet(templateIndex, at, QVariant());
+    } else {
+        try {
+            book.CopySheet(templateIndex, at, name);
+        } catch (const xlsx::XlsxError &) {
+            // a name a spreadsheet program refuses: the default name
+            book.CopySheet(templateIndex, at, QVariant());
+        }
+    }
+    book.SetSheetNo(book.SheetCount() - 1);
+    return true;
+}
+
 void TemplateBook::UCHIWAKE_SHEET_ADD()
 {
     const int templateIndex = book_.SheetNo2(kBreakdown);
@@ -321,46 +367,13 @@ void TemplateBook::UCHIWAKE_SHEET_ADD()
         name = kListSheet;
     } else {
         headingLabel_ = heading.label;
-        const TMainSettings &s = settings::Current();
-        const QString on = QStringLiteral("True");
-        if (s.SHEET_NAME_NO == on)
-            name += heading.no;
-        if (s.SHEET_NAME_KOMOKU == on)
-            name += heading.name;
-        if (s.SHEET_NAME_KIKAKU == on)
-            name += heading.spec;
+        name = HeadingSheetName(heading.no, heading.name, heading.spec);
     }
-    name.remove(QStringLiteral("\r\n"));
-    name.remove(u'\t');
-    if (UnicodeStrUtils::CountChars(name) > kSheetNameChars)
-        name = UnicodeStrUtils::CutToChars(name, kSheetNameChars);
 
-    int found = -1;
-    if (!name.isEmpty())
-        for (int i = 0, n = book_.SheetCount(); i < n; ++i)
-            if (book_.SheetName2(i) == name) {
-                found = i;
-                break;
-            }
-    const bool taken = name.isEmpty() || found >= 0;
-
-    if (continuous && found >= 0) {
+    if (!AddBlockSheet(book_, templateIndex, name, continuous)) {
         // the list sheet goes on below the rows of the earlier blocks
         sheetAdded_ = false;
-        book_.SetSheetNo(found);
     } else {
-        const int at = book_.SheetCount();
-        if (taken) {
-            book_.CopySheet(templateIndex, at, QVariant());
-        } else {
-            try {
-                book_.CopySheet(templateIndex, at, name);
-            } catch (const xlsx::XlsxError &) {
-                // a name a spreadsheet program refuses: the default name
-                book_.CopySheet(templateIndex, at, QVariant());
-            }
-        }
-        book_.SetSheetNo(book_.SheetCount() - 1);
         currentSheet_ = book_.SheetName();
         Guarded([&] { book_.Cell(QStringLiteral("**MIDASHI")).PutStr(headingLabel_); });
     }

@@ -65,6 +65,17 @@ private:
     QHash<QString, std::vector<int>> children_;
 };
 
+// The sheet name of a heading's block by the settings SHEET_NAME_NO,
+// SHEET_NAME_KOMOKU and SHEET_NAME_KIKAKU: the parts switched on, joined;
+// CR LF pairs and TABs removed, at most 31 characters (a surrogate pair is
+// one). Empty when every part is off or empty.
+QString HeadingSheetName(const QString &no, const QString &itemName, const QString &spec);
+// A block's sheet: with `reuse` an existing sheet named `name` is selected
+// (false); otherwise a copy of the sheet `templateIndex` is appended under
+// `name`, or under the book's default name when `name` is empty, taken or
+// refused, and selected (true).
+bool AddBlockSheet(xlsx::TXlsx &book, int templateIndex, const QString &name, bool reuse);
+
 struct DetailVar {
     const char *name;  // with its "**"
     bool lettered;     // its column letters are kept for formulas

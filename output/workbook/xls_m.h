@@ -18,6 +18,7 @@ class QWidget;
 class TMitsumoriDocument;
 class TSeikyuDocument;
 class TTyumonDocument;
+class TYosanModel;
 namespace fb {
 struct Timestamp;
 }
@@ -95,6 +96,15 @@ public:
     // variables, or already holds a sheet "内訳一覧". The order editor's
     // workbook commands run it.
     void A_TYUMON(TTyumonDocument &doc, bool acknowledgement = false);
+
+    // The default execution-budget workbook of the loaded budget on the
+    // fixed template (CALL "実行予算書", print/yosan_x.xlsx; output/workbook/
+    // yosan_book.h): per heading (A_YOSAN) or the tree as displayed
+    // (A_YOSAN2). `summaryDate` is the summary date as the budget view shows
+    // it (null: the model's date). Throws (nothing written) when the
+    // template cannot be opened or filled.
+    void A_YOSAN(TYosanModel &model, const QString &summaryDate = QString());
+    void A_YOSAN2(TYosanModel &model, const QString &summaryDate = QString());
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again

@@ -1,0 +1,379 @@
+// The closing lines of the default budget workbook, as one plan per price
+// kind: each line a row below the top-level list with the marker, its label
+// and its amounts of the four sides (estimate G, budget L, ordered P,
+// remaining Q), the totals as formulas over the rows above with the stored
+// figures cached, and the cover cells linked to the row.
+#include "output/workbook/yosan_book.h"
+
+#include "output/print/template_document.h"
+#include "output/workbook/book_formulas.h"
+#include "output/workbook/xls_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace yosanbook {
+
+namespace {
+
+using tplprint::FieldIsNull;
+using tplprint::FieldMoney;
+using tplprint::FieldText;
+using tplprint::Guarded;
+
+constexpr int kColA = 0, kColB = 1, kColG = 6, kColL = 11, kColP = 15, kColQ = 16, kColW = 22;
+constexpr int kIndent = 22;
+constexpr qint64 kPlainColor = 0x80000008;
+
+const QString kKojiKeiLabel = QStringLiteral("[工　事　計]");
+
+enum class Kind {
+    None,
+    Value,      // the field's amount
+    Plain,      // the same in the plain colour
+    Text,       // the field's text
+    WorkSum,    // the list rows above less the subtotal and total rows
+    Sum,        // the rows above from `from` less subtotal, total and works-total rows
+    Plus,       // total plus tax (and the discount after tax): Derived from rows above
+    Minus,      // tax-inclusive total less tax
+    Remaining,  // L-P of the row
+};
+
+struct Entry {
+    Kind kind = Kind::None;
+    const char *field = nullptr;
+};
+
+struct Link {
+    const char *var;
+    int col;
+    const char *field;
+};
+
+struct Line {
+    QString label;
+    std::function<bool(const ds::ClientDataSet &)> when;  // none: always
+    Entry g, l, p, q, w;
+    std::vector<Link> links;
+};
+
+bool notNull(const ds::ClientDataSet &h, const char *f)
+{
+    return !FieldIsNull(h, f);
+}
+bool nonZero(const ds::ClientDataSet &h, const char *f)
+{
+    return !FieldMoney(h, f).isZero();
+}
+
+QString letter(int col)
+{
+    return xlsx::ColumnName(col);
+}
+
+// The rows from..to of the list less the subtotal and total rows (and with
+// `lessWorks` the works-total rows), whose amounts the rows above them
+// already hold.
+QString linesSum(const QString &c, int from, int to, bool lessWorks)
+{
+    namespace fx = tplbook::fx;
+    const QString range = fx::Range(QString(), c, from, to);
+    const QString items = fx::Range(QString(), QStringLiteral("B"), from, to);
+    QString f = fx::SumLessSubtotals(QString(), c, QStringLiteral("B"), from, to) +
+                QStringLiteral("-SUMIF(%1,%2,%3)").arg(items, fx::kGokeiCriterion, range);
+    if (lessWorks)
+        f += QStringLiteral("-SUMIF(%1,\"=%2\",%3)").arg(items, kKojiKeiLabel, range);
+    return f;
+}
+
+class Writer {
+public:
+    explicit Writer(YosanBook &b) : yb_(b), job_(b.job()), h_(b.header()) {}
+
+    int Run(const std::vector<Line> &plan)
+    {
+        int rows = 0;
+        for (const Line &line : plan) {
+            if (line.when && !line.when(h_))
+                continue;
+            write(line);
+            written_.push_back(&line);
+            ++rows;
+        }
+        return rows;
+    }
+
+    // Whether a line of the plan with `label` and this condition was written.
+    bool Written(const Line *line) const { return std::find(written_.begin(), written_.end(), line) != written_.end(); }
+
+    std::function<QString(const QString &c)> plus;   // "+" line
+    std::function<QString(const QString &c)> minus;  // "-" line
+    // Start of the summed line's range.
+    std::function<int()> sumFrom;
+
+private:
+    void write(const Line &line)
+    {
+        xlsx::TXlsx &b = yb_.book();
+        yb_.PrepareRow();
+        const int row0 = job_.DSR + job_.Y;
+        const int r = row0 + 1;
+        b.Pos(kColA, row0).PutStr(QStringLiteral("9999999999"));
+        xlsx::XlsCell label = b.Pos(kColB, row0);
+        label.Attr().PutIndent(kIndent);
+        label.PutStr(line.label);
+        const std::pair<int, const Entry *> cells[] = {
+            {kColG, &line.g}, {kColL, &line.l}, {kColP, &line.p}, {kColQ, &line.q}, {kColW, &line.w}};
+        for (const auto &[col, e] : cells)
+            put(col, *e, r);
+        links(line, r);
+        ++job_.Y;
+    }
+
+    void put(int col, const Entry &e, int r)
+    {
+        xlsx::XlsCell cell = yb_.At(col);
+        const double cached = e.field && e.kind != Kind::Text ? FieldMoney(h_, e.field).toDouble() : 0.0;
+        const QString c = letter(col);
+        QString formula;
+        switch (e.kind) {
+        case Kind::None:
+            return;
+        case Kind::Value:
+            cell.PutDouble(cached);
+            return;
+        case Kind::Plain:
+            cell.Attr().PutFontColor(kPlainColor);
+            cell.PutDouble(cached);
+            return;
+        case Kind::Text:
+            cell.PutStr(FieldText(h_, e.field));
+            return;
+        case Kind::WorkSum:
+        case Kind::Sum: {
+            const int from = e.kind == Kind::Sum && sumFrom ? sumFrom() : job_.DSR + 1;
+            const int to = r - 1;
+            if (to < from) {
+                // the first row of the sheet: no rows above to sum
+                cell.PutDouble(cached);
+                return;
+            }
+            formula = linesSum(c, from, to, e.kind == Kind::Sum);
+            break;
+        }
+        case Kind::Plus:
+            formula = plus(c);
+            break;
+        case Kind::Minus:
+            formula = minus(c);
+            break;
+        case Kind::Remaining:
+            formula = QStringLiteral("L%1-P%1").arg(r);
+            break;
+        }
+        cell.Attr().PutFontColor(yb_.linkColor());
+        cell.PutFunc(formula, cached);
+    }
+
+    void links(const Line &line, int r)
+    {
+        if (line.links.empty())
+            return;
+        xlsx::TXlsx &b = yb_.book();
+        for (int i = 0, n = b.SheetCount(); i < n; ++i) {
+            b.SetSheetNo(i);
+            if (b.SheetName2(i) == QStringLiteral("表紙"))
+                break;
+        }
+        const QString prefix = xlsx::SheetPrefix(yb_.sheetName());
+        for (const Link &lk : line.links) {
+            if (lk.var == nullptr)
+                continue;
+            Guarded([&] {
+                const QString var = QLatin1String(lk.var);
+                b.Cell(var).Attr().PutFontColor(yb_.linkColor());
+                b.Cell(var).PutFunc(prefix + letter(lk.col) + QString::number(r), FieldMoney(h_, lk.field).toDouble());
+            });
+        }
+        b.SetSheetNo(b.SheetCount() - 1);
+    }
+
+    YosanBook &yb_;
+    TF_xls_m &job_;
+    ds::ClientDataSet &h_;
+    std::vector<const Line *> written_;
+};
+
+Line workTotal()
+{
+    return {kKojiKeiLabel,
+            [](const ds::ClientDataSet &h) { return nonZero(h, "M_H_FUKURIHI"); },
+            {Kind::WorkSum, "M_KOJI_KEI"},
+            {Kind::WorkSum, "Y_KOJI_KEI"},
+            {Kind::WorkSum, "T_KOJI_KEI_KIKAN"},
+            {Kind::Remaining, "KOJI_KEI_ZAN"},
+            {},
+            {{"**M_KOJI_KEI", kColG, "M_KOJI_KEI"},
+             {"**Y_KOJI_KEI", kColL, "Y_KOJI_KEI"},
+             {"**T_KOJI_KEI", kColP, "T_KOJI_KEI_KIKAN"},
+             {"**Z_KOJI_KEI", kColQ, "KOJI_KEI_ZAN"}}};
+}
+
+Line welfare()
+{
+    return {QStringLiteral("[法定福利費]"),
+            [](const ds::ClientDataSet &h) { return nonZero(h, "M_H_FUKURIHI"); },
+            {Kind::Value, "M_H_FUKURIHI"},
+            {Kind::Value, "Y_H_FUKURIHI"},
+            {},
+            {},
+            {},
+            {{"**M_H_FUKURIHI", kColG, "M_H_FUKURIHI"}, {"**Y_H_FUKURIHI", kColL, "Y_H_FUKURIHI"}}};
+}
+
+Line tax()
+{
+    return {QStringLiteral("[消　費　税]"),
+            {},
+            {Kind::Plain, "M_TAX"},
+            {Kind::Plain, "Y_TAX"},
+            {Kind::Plain, "T_TAX_KIKAN"},
+            {},
+            {},
+            {{"**M_TAX", kColG, "M_TAX"}, {"**Y_TAX", kColL, "Y_TAX"}, {"**T_TAX", kColP, "T_TAX_KIKAN"}}};
+}
+
+Line nonTaxable()
+{
+    return {QStringLiteral("[うち非課税]"),
+            [](const ds::ClientDataSet &h) { return nonZero(h, "M_HIKAZEI") || nonZero(h, "T_HIKAZEI_KIKAN"); },
+            {Kind::Plain, "M_HIKAZEI"},
+            {Kind::Plain, "Y_HIKAZEI"},
+            {Kind::Plain, "T_HIKAZEI_KIKAN"},
+            {},
+            {},
+            {{"**M_HIKAZEI", kColG, "M_HIKAZEI"},
+             {"**Y_HIKAZEI", kColL, "Y_HIKAZEI"},
+             {"**T_HIKAZEI", kColP, "T_HIKAZEI_KIKAN"}}};
+}
+
+Line discountAfterTax(bool linked)
+{
+    Line line{QStringLiteral("[値　　　引]"),
+              [](const ds::ClientDataSet &h) { return notNull(h, "M_AF_NEBIKI"); },
+              {Kind::Value, "M_AF_NEBIKI"},
+              {},
+              {},
+              {},
+              {Kind::Text, "M_AF_NEBIKI_TEKIYO"},
+              {}};
+    if (linked)
+        line.links = {{"**M_AF_NEBIKI", kColG, "M_AF_NEBIKI"}};
+    return line;
+}
+
+Line totalLine(Kind kind, const QString &label, const char *m, const char *y, const char *t, const char *z,
+               std::vector<Link> links)
+{
+    return {label, {}, {kind, m}, {kind, y}, {kind, t}, {Kind::Remaining, z}, {}, std::move(links)};
+}
+
+// Prices without tax: discount, works total, welfare, total, tax,
+// non-taxable part, discount after tax, total with tax.
+int withoutTax(YosanBook &yb)
+{
+    const ds::ClientDataSet &h = yb.header();
+    TF_xls_m &job = yb.job();
+    std::vector<Line> plan;
+    plan.push_back({QStringLiteral("[値　　　引]"),
+                    [](const ds::ClientDataSet &h) { return notNull(h, "M_BE_NEBIKI"); },
+                    {Kind::Value, "M_BE_NEBIKI"},
+                    {},
+                    {},
+                    {},
+                    {Kind::Text, "M_BE_NEBIKI_TEKIYO"},
+                    {}});
+    plan.push_back(workTotal());
+    plan.push_back(welfare());
+    plan.push_back(totalLine(Kind::Sum, QStringLiteral("[合　　　計]"), "M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN",
+                             {{"**M_KEI", kColG, "M_KEI"},
+                              {"**Y_KEI", kColL, "Y_KEI"},
+                              {"**T_KEI", kColP, "T_KEI_KIKAN"},
+                              {"**Z_KEI", kColQ, "ZAN"}}));
+    plan.push_back(tax());
+    plan.push_back(nonTaxable());
+    plan.push_back(discountAfterTax(true));
+    plan.push_back(totalLine(Kind::Plus, QStringLiteral("[税込み合計]"), "M_KEI_KOMI", "Y_KEI_KOMI",
+                             "T_KEI_KOMI_KIKAN", "ZAN_KOMI",
+                             {{"**M_KEI_KOMI", kColG, "M_KEI_KOMI"},
+                              {"**Y_KEI_KOMI", kColL, "Y_KEI_KOMI"},
+                              {"**T_KEI_KOMI", kColP, "T_KEI_KOMI_KIKAN"},
+                              {"**Z_KEI_KOMI", kColQ, "ZAN_KOMI"}}));
+
+    Writer w(yb);
+    // the works total and the total sum the list from its first row (the
+    // top-level block is the first block of its sheet)
+    job.GOKEI_S_ROW = job.DSR + 1;
+    w.sumFrom = [&] { return job.GOKEI_S_ROW; };
+    const Line *nonTaxableLine = &plan[5];
+    const Line *discountLine = &plan[6];
+    w.plus = [&](const QString &c) {
+        const int e = job.DSR + job.Y;  // the row above
+        const int k = (w.Written(nonTaxableLine) ? 1 : 0) + (w.Written(discountLine) ? 1 : 0);
+        QString f = c + QString::number(e - k - 1) + u'+' + c + QString::number(e - k);
+        if (nonZero(h, "M_AF_NEBIKI"))
+            f += u'+' + c + QString::number(e);
+        return f;
+    };
+    return w.Run(plan);
+}
+
+// Prices with tax: discount after tax, works total, welfare, total with
+// tax, non-taxable part, tax, total before tax.
+int withTax(YosanBook &yb)
+{
+    TF_xls_m &job = yb.job();
+    std::vector<Line> plan;
+    plan.push_back(discountAfterTax(true));
+    Line works = workTotal();
+    if (!yb.asDisplayed())
+        works.links.pop_back();  // the remaining works budget keeps the cover's number
+    plan.push_back(works);
+    plan.push_back(welfare());
+    plan.push_back(totalLine(Kind::Sum, QStringLiteral("[税込み合計]"), "M_KEI_KOMI", "Y_KEI_KOMI",
+                             "T_KEI_KOMI_KIKAN", "ZAN_KOMI",
+                             {{"**M_KEI_KOMI", kColG, "M_KEI_KOMI"},
+                              {"**Y_KEI_KOMI", kColL, "Y_KEI_KOMI"},
+                              {"**T_KEI_KOMI", kColP, "T_KEI_KOMI_KIKAN"},
+                              {"**Z_KEI_KOMI", kColQ, "ZAN_KOMI"}}));
+    plan.push_back(nonTaxable());
+    plan.push_back(tax());
+    plan.push_back(totalLine(Kind::Minus, QStringLiteral("[合　　　計]"), "M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN",
+                             {{"**M_KEI", kColG, "M_KEI"},
+                              {"**Y_KEI", kColL, "Y_KEI"},
+                              {"**T_KEI", kColP, "T_KEI_KIKAN"},
+                              {"**Z_KEI", kColQ, "ZAN"}}));
+    Writer w(yb);
+    w.sumFrom = [&] { return job.DSR + 1; };
+    const Line *nonTaxableLine = &plan[4];
+    w.minus = [&](const QString &c) {
+        const int e = job.DSR + job.Y;
+        const int a = w.Written(nonTaxableLine) ? e - 2 : e - 1;
+        return c + QString::number(a) + u'-' + c + QString::number(e);
+    };
+    return w.Run(plan);
+}
+
+}  // namespace
+
+int ClosingLines(YosanBook &book)
+{
+    if (FieldText(book.header(), "TANKA_KUBUN") == QStringLiteral("税込"))
+        return withTax(book);
+    return withoutTax(book);
+}
+
+}  // namespace yosanbook

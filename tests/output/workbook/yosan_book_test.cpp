@@ -1,0 +1,576 @@
+// The default execution-budget workbook on the fixed template, read back
+// from the written file: the cover with its profit formulas on the fixed
+// cells, sheet names from the headings, the line formulas by kind with
+// their range starts, the page fill and page breaks, the tree as displayed,
+// and books that LibreOffice recalculates and prints.
+#include "output/workbook/xls_m.h"
+
+#include "app/settings/main_settings.h"
+#include "output/workbook/template_book.h"
+#include "output/workbook/yosan_book.h"
+#include "tests/output/print/budget_fixture.h"
+#include "tests/platform/xlsx/xlsx_books.h"
+
+#include "data/modules/dm_db_m.h"
+#include "platform/dataset/dataset.h"
+#include "platform/report/report.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <pugixml.hpp>
+
+namespace {
+
+// One sheet of a written book as stored: formulas, cached values, breaks.
+class StoredSheet {
+public:
+    StoredSheet(const QString &book, const QString &sheet)
+    {
+        pugi::xml_document wb, rels;
+        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
+        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
+        std::string rid, path;
+        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
+            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
+                rid = s.attribute("r:id").value();
+        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
+            if (rid == r.attribute("Id").value())
+                path = std::string("xl/") + r.attribute("Target").value();
+        found_ = !path.empty();
+        if (found_)
+            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
+    }
+    bool found() const { return found_; }
+    pugi::xml_node cell(const QString &ref) const
+    {
+        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
+    }
+    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
+    double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
+    QString text(const QString &ref, const QStringList &shared) const
+    {
+        const pugi::xml_node c = cell(ref);
+        if (QByteArray(c.attribute("t").value()) == "s")
+            return shared.value(c.child("v").text().as_int());
+        if (QByteArray(c.attribute("t").value()) == "inlineStr")
+            return QString::fromUtf8(c.child("is").child("t").text().get());
+        return QString::fromUtf8(c.child("v").text().get());
+    }
+    int lastRow() const
+    {
+        int last = 0;
+        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
+            last = std::max(last, r.node().attribute("r").as_int());
+        return last;
+    }
+    // 1-based rows that begin a page.
+    std::vector<int> breaks() const
+    {
+        std::vector<int> out;
+        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
+            out.push_back(b.node().attribute("id").as_int() + 1);
+        return out;
+    }
+
+private:
+    pugi::xml_document doc_;
+    bool found_ = false;
+};
+
+QStringList sharedStrings(const QString &book)
+{
+    pugi::xml_document doc;
+    doc.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
+    QStringList out;
+    for (pugi::xml_node si : doc.child("sst").children("si")) {
+        QString s;
+        for (pugi::xpath_node t : si.select_nodes(".//t"))
+            s += QString::fromUtf8(t.node().text().get());
+        out << s;
+    }
+    return out;
+}
+
+QStringList sheetNames(const QString &book)
+{
+    xlsx::TXlsx b;
+    b.ReadBook(book);
+    QStringList names;
+    for (int i = 0; i < b.SheetCount(); ++i)
+        names << b.SheetName2(i);
+    b.CloseBook();
+    return names;
+}
+
+// Opens `book` in LibreOffice (formulas recalculated on load) and saves it
+// as `filter` ("xlsx:Calc MS Excel 2007 XML", "pdf") in `outDir`; the path
+// written, empty when the program is missing or failed.
+QString throughLibreOffice(const QString &book, const QString &outDir, const QString &filter, const QString &ext)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return {};
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
+    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
+    if (!xcu.open(QIODevice::WriteOnly))
+        return {};
+    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+    xcu.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    p.setProcessEnvironment(env);
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=") +
+                          QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                      QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, book});
+    if (!p.waitForFinished(180000) || p.exitCode() != 0)
+        return {};
+    const QString out = QDir(outDir).filePath(QFileInfo(book).completeBaseName() + u'.' + ext);
+    return QFileInfo::exists(out) ? out : QString();
+}
+
+}  // namespace
+
+class YosanBookTest : public BudgetFixture {
+protected:
+    void SetUp() override
+    {
+        BudgetFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
+        TMainSettings &s = settings::Current();
+        saved = s;
+        s.SHEET_NAME_NO = QStringLiteral("True");
+        s.SHEET_NAME_KOMOKU = QStringLiteral("True");
+        s.SHEET_NAME_KIKAKU = QStringLiteral("False");
+        s.LINK_COLOR = 0xFF0000;
+        header(QStringLiteral("KEI_HASU = '四捨五入'"));
+    }
+    void TearDown() override
+    {
+        settings::Current() = saved;
+        BudgetFixture::TearDown();
+    }
+    // The columns of a line by its 1-based position in the fixture.
+    void line(int n, const QString &assignments)
+    {
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET %1 WHERE M_SUB_ID = '%2'")
+                 .arg(assignments)
+                 .arg(80000 + n, 10, 10, QLatin1Char('0')));
+    }
+    // Writes the loaded budget per heading (or as displayed); the book's path.
+    QString write(bool oneSheet, bool asDisplayed = false, const QString &name = QStringLiteral("b.xlsx"))
+    {
+        settingsRow(oneSheet ? QStringLiteral("DF_KAI_PAGE_FLG = NULL") : QStringLiteral("DF_KAI_PAGE_FLG = '○'"));
+        TF_xls_m job;
+        job.CALL = QStringLiteral("実行予算書");
+        job.OUT_FILE = dir.filePath(name);
+        if (asDisplayed)
+            job.A_YOSAN2(model, QStringLiteral("2024/03/10"));
+        else
+            job.A_YOSAN(model, QStringLiteral("2024/03/10"));
+        return job.OUT_FILE;
+    }
+
+    QTemporaryDir dir;
+    TMainSettings saved;
+};
+
+// ---- Sheet names ----
+
+TEST(YosanSheetNames, HeadingNamesBySettingsCleanedAndCut)
+{
+    TMainSettings &s = settings::Current();
+    const TMainSettings saved = s;
+    s.SHEET_NAME_NO = QStringLiteral("True");
+    s.SHEET_NAME_KOMOKU = QStringLiteral("True");
+    s.SHEET_NAME_KIKAKU = QStringLiteral("False");
+    const QString forty = QString(39, u'あ') + QStringLiteral("x");
+    const QString pair = QStringLiteral("\U00020BB7");  // one character, two UTF-16 units
+    const struct {
+        QString no, name, spec, expected;
+    } cases[] = {
+        {QStringLiteral("3"), QStringLiteral("仮設工事"), QStringLiteral("足場"), QStringLiteral("3仮設工事")},
+        {QString(), forty, QString(), QString(31, u'あ')},
+        {QString(), QString(30, u'あ') + pair + QStringLiteral("いう"), QString(), QString(30, u'あ') + pair},
+        {QStringLiteral("1"), QStringLiteral("仮設\t工事\r\n北\n棟"), QString(), QStringLiteral("1仮設工事北\n棟")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tplbook::HeadingSheetName(c.no, c.name, c.spec), c.expected) << c.name.toStdString();
+    s.SHEET_NAME_NO = QStringLiteral("False");
+    s.SHEET_NAME_KOMOKU = QStringLiteral("False");
+    EXPECT_EQ(tplbook::HeadingSheetName(QStringLiteral("3"), QStringLiteral("仮設工事"), QString()), QString());
+    s = saved;
+}
+
+TEST(YosanSheetNames, TakenRefusedAndEmptyNamesGetTheDefaultName)
+{
+    xlsx::TXlsx b;
+    QTemporaryDir d;
+    b.NewBook(d.filePath(QStringLiteral("n.xlsx")));
+    b.RenameSheet(0, QStringLiteral("内訳"));
+    EXPECT_TRUE(tplbook::AddBlockSheet(b, 0, QStringLiteral("3仮設工事"), false));
+    EXPECT_EQ(b.SheetName(), QStringLiteral("3仮設工事"));
+    for (const QString &name : {QStringLiteral("3仮設工事"), QStringLiteral("a[b]:c"), QString()}) {
+        const int before = b.SheetCount();
+        EXPECT_TRUE(tplbook::AddBlockSheet(b, 0, name, false));
+        EXPECT_EQ(b.SheetCount(), before + 1);
+        EXPECT_EQ(b.SheetNo(), before);
+        EXPECT_NE(b.SheetName(), name);
+        EXPECT_FALSE(b.SheetName().isEmpty());
+    }
+    // the continuous list goes on on its sheet
+    EXPECT_FALSE(tplbook::AddBlockSheet(b, 0, QStringLiteral("3仮設工事"), true));
+    EXPECT_EQ(b.SheetName(), QStringLiteral("3仮設工事"));
+    EXPECT_TRUE(tplbook::AddBlockSheet(b, 0, QStringLiteral("A'棟"), false));
+    EXPECT_EQ(b.SheetName(), QStringLiteral("A'棟"));
+    EXPECT_EQ(xlsx::SheetPrefix(b.SheetName()), QStringLiteral("'A''棟'!"));
+    b.Discard();
+}
+
+TEST_F(YosanBookTest, HeadingSheetsAreNamedFromTheirHeadings)
+{
+    std::vector<Line> ls = {{QStringLiteral("仮設工事"), 0}, {QStringLiteral("足場"), 1},
+                            {QStringLiteral("仮設工事"), 0}, {QStringLiteral("養生"), 1},
+                            {QStringLiteral("A''棟\t外壁"), 0}, {QStringLiteral("塗装"), 1}};
+    lines(ls);
+    line(1, QStringLiteral("KOMOKU_NO = '3'"));
+    line(3, QStringLiteral("KOMOKU_NO = '3'"));
+    load();
+    const QString book = write(false);
+    const QStringList names = sheetNames(book);
+    ASSERT_EQ(names.size(), 5) << names.join(u',').toStdString();
+    EXPECT_EQ(names[0], QStringLiteral("表紙"));
+    EXPECT_EQ(names[1], QStringLiteral("内訳一覧"));
+    EXPECT_EQ(names[2], QStringLiteral("3仮設工事"));
+    EXPECT_NE(names[3], QStringLiteral("3仮設工事"));  // the same name again: the default name
+    EXPECT_EQ(names[4], QStringLiteral("A'棟外壁"));
+    EXPECT_FALSE(names.contains(QStringLiteral("内訳")));
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet heading(book, names[4]);
+    EXPECT_EQ(heading.text(QStringLiteral("B4"), shared), QStringLiteral("A'棟\t外壁"));
+    EXPECT_EQ(heading.text(QStringLiteral("A4"), shared), QStringLiteral("9999999999"));
+    EXPECT_EQ(heading.text(QStringLiteral("B5"), shared), QStringLiteral("塗装"));
+}
+
+// ---- Line formulas ----
+
+// The line at row 12 of a heading block whose first line is row 5 (the
+// heading on row 4): seven ordinary lines above it, one of them (row 8) a
+// subtotal when asked.
+TEST_F(YosanBookTest, LineFormulasByKindWithTheirRangeStarts)
+{
+    const struct {
+        const char *what;
+        const char *kubun;
+        const char *tani;
+        QString assignments;  // of the line at row 12
+        bool subtotalAbove;
+        const char *cell;
+        QString formula;
+    } cases[] = {
+        {"percent unit", "", "%", QString(), false, "G12", QStringLiteral("ROUND(D12*F12/100,0)")},
+        {"percent unit, budget side", "", "％", QString(), false, "L12", QStringLiteral("ROUND(I12*K12/100,0)")},
+        {"total", "合計", "", QString(), false, "G12",
+         QStringLiteral("SUM(G5:G11)-SUMIF(B5:B11,\"=[小　　　計]\",G5:G11)")},
+        {"subtotal after a subtotal", "小計", "", QString(), true, "G12", QStringLiteral("SUM(G9:G11)")},
+        {"expense on the level", "経費(階層)", "",
+         QStringLiteral("KEIHI_RITSU = 10, KEIHI_MARUME = 1, KEIHI_HASU_SYORI = '切捨て'"), false, "G12",
+         QStringLiteral("TRUNC((SUM(G5:G11)-SUMIF(B5:B11,\"=[小　　　計]\",G5:G11))*10/100/1)*1")},
+        {"expense on the line above", "経費(直前)", "",
+         QStringLiteral("KEIHI_RITSU = 5, KEIHI_MARUME = 10, KEIHI_HASU_SYORI = '四捨五入'"), false, "G12",
+         QStringLiteral("ROUND(G11*5/100/10,0)*10")},
+        {"remaining", "", "", QString(), false, "Q12", QStringLiteral("L12-P12")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        std::vector<Line> ls = {{QStringLiteral("H"), 0}};
+        for (const Line &l : run(QStringLiteral("x"), 7, 1))
+            ls.push_back(l);
+        ls.push_back({QStringLiteral("line"), 1, "1000", c.kubun, c.tani});
+        if (c.subtotalAbove)
+            ls[4].kubun = "小計";
+        lines(ls);
+        if (!c.assignments.isEmpty())
+            line(9, c.assignments);
+        load();
+        const QString book = write(false, false, QStringLiteral("f%1.xlsx").arg(++n));
+        const StoredSheet sheet(book, QStringLiteral("H"));
+        ASSERT_TRUE(sheet.found());
+        EXPECT_EQ(sheet.formula(QString::fromLatin1(c.cell)), c.formula);
+    }
+}
+
+// An expense on the line above that opens a block has no line above it in
+// the block: its stored amount, never a reference into an earlier block.
+TEST_F(YosanBookTest, ExpenseOpeningABlockGetsItsStoredAmount)
+{
+    lines({{QStringLiteral("a"), 0}, {QStringLiteral("H"), 0}, {QStringLiteral("諸経費"), 1, "700", "経費(直前)"},
+           {QStringLiteral("y"), 1}});
+    line(3, QStringLiteral("KEIHI_RITSU = 5, KEIHI_MARUME = 1"));
+    load();
+    for (const bool oneSheet : {false, true}) {
+        SCOPED_TRACE(oneSheet);
+        const QString book = write(oneSheet, false, oneSheet ? QStringLiteral("one.xlsx") : QStringLiteral("per.xlsx"));
+        const QStringList shared = sharedStrings(book);
+        const StoredSheet sheet(book, oneSheet ? QStringLiteral("内訳一覧") : QStringLiteral("H"));
+        // the expense's row: after the heading, on one sheet after the
+        // filled first page and the separator
+        const QString row = oneSheet ? QStringLiteral("40") : QStringLiteral("5");
+        ASSERT_EQ(sheet.text(QStringLiteral("B") + row, shared), QStringLiteral("諸経費"));
+        EXPECT_EQ(sheet.formula(QStringLiteral("G") + row), QString());
+        EXPECT_EQ(sheet.cached(QStringLiteral("G") + row), data(QStringLiteral("諸経費")).R_M_KEI.toDouble());
+    }
+}
+
+// ---- Cover ----
+
+TEST_F(YosanBookTest, CoverValuesAndProfitFormulasOnTheFixedCells)
+{
+    header(QStringLiteral("M_KOJI_KEI = 0, Y_KOJI_KEI = 0, M_DATE = NULL"));
+    exec(QStringLiteral("INSERT INTO T_MITSUMORI_Y (M_ID, Y_KOMOKU1_STR, Y_KOMOKU1, Y_BIKOU) VALUES ('%1', '工期', "
+                        "'三か月', '予算の備考')")
+             .arg(kEst));
+    lines({{QStringLiteral("a"), 0}});
+    load();
+    const QString book = write(false);
+    EXPECT_FALSE(dm.CDS_MITSUMORI_Y->Active());
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet cover(book, QStringLiteral("表紙"));
+    ASSERT_TRUE(cover.found());
+    const struct {
+        const char *cell;
+        QString formula;
+        double cached;
+    } formulas[] = {
+        {"BS32", QStringLiteral("O32-AC32"), 60000},
+        {"CG32", QStringLiteral("IF(O32=0,0,BS32/O32*100)"), 20},
+        {"CM32", QStringLiteral("O32-AQ32"), 300000},
+        {"DA32", QStringLiteral("IF(O32=0,0,CM32/O32*100)"), 100},
+        {"BS35", QStringLiteral("O35-AC35"), 66000},
+        {"CG30", QStringLiteral("IF(O30=0,0,BS30/O30*100)"), 0},  // a zero base: 0, no division error
+        {"DA30", QStringLiteral("IF(O30=0,0,CM30/O30*100)"), 0},
+    };
+    for (const auto &f : formulas) {
+        EXPECT_EQ(cover.formula(QString::fromLatin1(f.cell)), f.formula) << f.cell;
+        EXPECT_DOUBLE_EQ(cover.cached(QString::fromLatin1(f.cell)), f.cached) << f.cell;
+    }
+    const struct {
+        const char *cell;
+        QString text;
+    } texts[] = {
+        {"CM3", QStringLiteral("集計日：2024/03/10")}, {"CA5", QStringLiteral("B-12")},
+        {"B5", QStringLiteral("甲商事　御中")},        {"L11", QStringLiteral("外壁改修")},
+        {"BS9", QStringLiteral("乙建設")},             {"BS17", QStringLiteral("工期")},
+        {"CG17", QStringLiteral("三か月")},            {"O40", QStringLiteral("予算の備考")},
+        {"CA7", QStringLiteral("受注")},               {"CA6", QString()},  // no date: left empty
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(cover.text(QString::fromLatin1(t.cell), shared), t.text) << t.cell;
+    EXPECT_DOUBLE_EQ(cover.cached(QStringLiteral("AC32")), 240000);
+}
+
+// ---- Page fill and breaks ----
+
+// Top-level lines only, with the three closing lines of a budget without
+// discount, welfare cost and non-taxable part: the block is filled to the
+// end of its page, one row short on the shared sheet.
+TEST_F(YosanBookTest, TheTopLevelBlockIsFilledToItsPageEnd)
+{
+    constexpr int kClosing = 3;
+    const struct {
+        int counted;  // lines and closing lines
+        int perHeading, oneSheet;
+        std::vector<int> breaks;  // rows beginning a page, per heading
+    } cases[] = {
+        {25, 10, 9, {}},
+        {35, 0, 0, {}},
+        {36, 34, 33, {39}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counted);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        lines(run(QStringLiteral("x"), c.counted - kClosing, 0));
+        load();
+        const QString per = write(false, false, QStringLiteral("p%1.xlsx").arg(c.counted));
+        const StoredSheet perSheet(per, QStringLiteral("内訳一覧"));
+        EXPECT_EQ(perSheet.lastRow(), 3 + c.counted + c.perHeading);
+        EXPECT_EQ(perSheet.breaks(), c.breaks);
+        const QString one = write(true, false, QStringLiteral("o%1.xlsx").arg(c.counted));
+        EXPECT_EQ(StoredSheet(one, QStringLiteral("内訳一覧")).lastRow(), 3 + c.counted + c.oneSheet);
+        const QStringList shared = sharedStrings(per);
+        EXPECT_EQ(perSheet.text(QStringLiteral("B%1").arg(3 + c.counted), shared), QStringLiteral("[税込み合計]"));
+    }
+}
+
+// A budget on more than two pages prints them all: on the shared sheet a
+// break every 35 rows, per heading a heading of 80 lines on three pages.
+TEST_F(YosanBookTest, LongBreakdownsPrintPageByPage)
+{
+    std::vector<Line> ls = run(QStringLiteral("t"), 39, 0);
+    ls.push_back({QStringLiteral("H"), 0});
+    for (const Line &l : run(QStringLiteral("c"), 80, 1))
+        ls.push_back(l);
+    lines(ls);
+    load();
+    const struct {
+        bool oneSheet;
+        int pages;
+    } cases[] = {
+        // 40 lines and 3 closing lines filled to 69 rows, the separator,
+        // the heading and 80 lines: 151 rows, 5 pages
+        {true, 1 + 5},
+        // 内訳一覧 on 2 pages, the heading's sheet 81 rows filled to 105
+        {false, 1 + 2 + 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.oneSheet);
+        const QString book = write(c.oneSheet, false, c.oneSheet ? QStringLiteral("one.xlsx") : QStringLiteral("per.xlsx"));
+        if (c.oneSheet) {
+            const StoredSheet sheet(book, QStringLiteral("内訳一覧"));
+            EXPECT_EQ(sheet.lastRow(), 3 + 151);
+            EXPECT_EQ(sheet.breaks(), (std::vector<int>{39, 74, 109, 144}));
+        } else {
+            EXPECT_EQ(StoredSheet(book, QStringLiteral("H")).lastRow(), 3 + 105);
+        }
+        const QString pdf = dir.filePath(c.oneSheet ? QStringLiteral("one.pdf") : QStringLiteral("per.pdf"));
+        ASSERT_TRUE(xls_job::MakePdf(book, pdf));
+        EXPECT_EQ(report::PdfPageCount(pdf), c.pages);
+    }
+}
+
+// ---- Closing lines ----
+
+namespace {
+const QString kSub = QStringLiteral("\"=[小　　　計]\"");
+const QString kTot = QStringLiteral("\"=[合　　　計]\"");
+const QString kWorks = QStringLiteral("\"=[工　事　計]\"");
+// SUM of c from..to less the subtotal and total rows, and with `works` the
+// works-total rows.
+QString lessTotals(const QString &c, int from, int to, bool works)
+{
+    const QString r = QStringLiteral("%1%2:%1%3").arg(c).arg(from).arg(to);
+    const QString b = QStringLiteral("B%1:B%2").arg(from).arg(to);
+    QString f = QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(r, b, kSub, kTot);
+    if (works)
+        f += QStringLiteral("-SUMIF(%1,%2,%3)").arg(b, kWorks, r);
+    return f;
+}
+}  // namespace
+
+// The closing lines below the top-level list: which lines stand, on which
+// rows, with which formulas, and the cover cells linked to them. Cover
+// cells: O29 discount after tax, O30 / BE30 works total estimate /
+// remaining, O32 total.
+TEST_F(YosanBookTest, ClosingLinesByPriceKindAndCondition)
+{
+    const QString reset = QStringLiteral(
+        "M_BE_NEBIKI = NULL, M_BE_NEBIKI_TEKIYO = NULL, M_AF_NEBIKI = NULL, M_H_FUKURIHI = NULL, "
+        "Y_H_FUKURIHI = NULL, M_HIKAZEI = NULL, TANKA_KUBUN = '税抜'");
+    enum Check { Formula, Text, CoverFormula };
+    struct Expect {
+        Check check;
+        const char *cell;
+        QString value;
+    };
+    const struct {
+        const char *what;
+        int lines;
+        QString header;
+        bool asDisplayed;
+        std::vector<Expect> expect;
+    } cases[] = {
+        {"welfare, no discount", 17, QStringLiteral("M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80"), false,
+         {{Text, "B21", QStringLiteral("[工　事　計]")},
+          {Formula, "G21", lessTotals(QStringLiteral("G"), 4, 20, false)},
+          {Formula, "P21", lessTotals(QStringLiteral("P"), 4, 20, false)},
+          {Formula, "Q21", QStringLiteral("L21-P21")},
+          {CoverFormula, "O30", QStringLiteral("'内訳一覧'!G21")},
+          {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q21")},
+          {Text, "B22", QStringLiteral("[法定福利費]")},
+          {Formula, "G22", QString()},
+          {Text, "B23", QStringLiteral("[合　　　計]")},
+          {Formula, "G23", lessTotals(QStringLiteral("G"), 4, 22, true)},
+          {CoverFormula, "O32", QStringLiteral("'内訳一覧'!G23")},
+          {Text, "B24", QStringLiteral("[消　費　税]")},
+          {Formula, "G25", QStringLiteral("G23+G24")}}},
+        {"discount after tax, non-taxable part", 22, QStringLiteral("M_AF_NEBIKI = 50, M_HIKAZEI = 10"), false,
+         {{Text, "B26", QStringLiteral("[合　　　計]")},
+          {Text, "B28", QStringLiteral("[うち非課税]")},
+          {Text, "B29", QStringLiteral("[値　　　引]")},
+          {Formula, "G30", QStringLiteral("G26+G27+G29")},
+          {CoverFormula, "O29", QStringLiteral("'内訳一覧'!G29")},
+          {CoverFormula, "O30", QString()}}},  // no works total: the cover keeps its number
+        {"discount after tax stored 0", 23, QStringLiteral("M_AF_NEBIKI = 0"), false,
+         {{Text, "B29", QStringLiteral("[値　　　引]")}, {Formula, "G30", QStringLiteral("G27+G28")}}},
+        {"no discount before tax", 17, QString(), false, {{Text, "B21", QStringLiteral("[合　　　計]")}}},
+        {"discount before tax stored 0", 17, QStringLiteral("M_BE_NEBIKI = 0, M_BE_NEBIKI_TEKIYO = '端数'"), false,
+         {{Text, "B21", QStringLiteral("[値　　　引]")},
+          {Formula, "G21", QString()},
+          {Text, "W21", QStringLiteral("端数")},
+          {Text, "B22", QStringLiteral("[合　　　計]")}}},
+        {"prices with tax", 17,
+         QStringLiteral("TANKA_KUBUN = '税込', M_AF_NEBIKI = 50, M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80"), false,
+         {{Text, "B21", QStringLiteral("[値　　　引]")},
+          {CoverFormula, "O29", QStringLiteral("'内訳一覧'!G21")},
+          {Text, "B22", QStringLiteral("[工　事　計]")},
+          {Formula, "G22", lessTotals(QStringLiteral("G"), 4, 21, false)},
+          {CoverFormula, "BE30", QString()},
+          {Text, "B24", QStringLiteral("[税込み合計]")},
+          {Formula, "G24", lessTotals(QStringLiteral("G"), 4, 23, true)},
+          {Text, "B25", QStringLiteral("[消　費　税]")},
+          {Formula, "G26", QStringLiteral("G24-G25")},
+          {Formula, "Q26", QStringLiteral("L26-P26")},
+          {CoverFormula, "O32", QStringLiteral("'内訳一覧'!G26")}}},
+        {"prices with tax, non-taxable part", 17,
+         QStringLiteral("TANKA_KUBUN = '税込', M_AF_NEBIKI = 50, M_H_FUKURIHI = 100, M_HIKAZEI = 10"), false,
+         {{Text, "B25", QStringLiteral("[うち非課税]")}, {Formula, "G27", QStringLiteral("G24-G26")}}},
+        {"as displayed without lines", 0, QStringLiteral("M_H_FUKURIHI = 100"), true,
+         {{Text, "B4", QStringLiteral("[工　事　計]")},
+          {Formula, "G4", QString()},  // no rows above: its figure
+          {Formula, "G6", lessTotals(QStringLiteral("G"), 4, 5, true)},
+          {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q4")}}},
+        {"prices with tax as displayed", 17, QStringLiteral("TANKA_KUBUN = '税込', M_H_FUKURIHI = 100"), true,
+         {{Text, "B21", QStringLiteral("[工　事　計]")}, {CoverFormula, "BE30", QStringLiteral("'内訳一覧'!Q21")}}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '%1'").arg(kEst));
+        if (c.lines > 0)
+            lines(run(QStringLiteral("x"), c.lines, 0));
+        header(reset);
+        if (!c.header.isEmpty())
+            header(c.header);
+        load();
+        const QString book = write(false, c.asDisplayed, QStringLiteral("c%1.xlsx").arg(++n));
+        const QStringList shared = sharedStrings(book);
+        const StoredSheet list(book, QStringLiteral("内訳一覧"));
+        const StoredSheet cover(book, QStringLiteral("表紙"));
+        for (const Expect &e : c.expect) {
+            const QString cell = QString::fromLatin1(e.cell);
+            if (e.check == Text)
+                EXPECT_EQ(list.text(cell, shared), e.value) << e.cell;
+            else if (e.check == Formula)
+                EXPECT_EQ(list.formula(cell), e.value) << e.cell;
+            else
+                EXPECT_EQ(cover.formula(cell), e.value) << "cover " << e.cell;
+        }
+    }
+}
