@@ -488,6 +488,45 @@ TEST_F(KojiHubTest, AttachingOffersTheEstimatesDataToAProjectWithoutCustomer)
     w.close();
 }
 
+TEST_F(KojiHubTest, LockAndUnlockOfTheCurrentInvoiceOrOrder)
+{
+    estimate("0000000501", "1");
+    exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) VALUES ('0000000701', '1', '0000000901')");
+    exec("INSERT INTO T_TYUMON (T_ID, T_NO, M_ID, KOJI_ID, LOCK_FLG) VALUES ('0000000601', '1-001', '0000000501', "
+         "'0000000901', 'ロック')");
+    const QString invoiceMark = QStringLiteral("SELECT LOCK_FLG FROM T_SEIKYU WHERE S_ID = '0000000701'");
+    const QString orderMark = QStringLiteral("SELECT LOCK_FLG FROM T_TYUMON WHERE T_ID = '0000000601'");
+    struct Case {
+        bool use;
+        const char *action;
+        QString message;  // the one text shown; empty: nothing
+        QString invoice, order;  // the marks afterwards
+    };
+    const QString lock = QStringLiteral("ロック");
+    const Case cases[] = {
+        {false, "A_LOCK_SEIKYU", lists::kLockDisabledText, {}, lock},
+        {false, "A_UNLOCK_TYUMON", {}, {}, lock},
+        {true, "A_UNLOCK_SEIKYU", {}, {}, lock},  // not locked: nothing
+        {true, "A_LOCK_TYUMON", {}, {}, lock},    // locked already: nothing
+        {true, "A_LOCK_SEIKYU", QStringLiteral("選択している請求書をロックします。よろしいですか？"), lock, lock},
+        {true, "A_UNLOCK_TYUMON", QStringLiteral("選択している注文書のロックを解除します。よろしいですか？"), lock, {}},
+    };
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        lockSettings(c.use);
+        shown.clear();
+        answers = {MessageBox::Result::Yes};
+        trigger(w, c.action);
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(text(invoiceMark), c.invoice);
+        EXPECT_EQ(text(orderMark), c.order);
+    }
+    answers.clear();
+    w.close();
+}
+
 TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)
 {
     exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) VALUES ('0000000701', '1', '0000000901')");
