@@ -381,8 +381,8 @@ TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
     EXPECT_TRUE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_LIST"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
-    // Work of later parts stays off whatever the rule says.
-    EXPECT_FALSE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
+    // Reading budget lines follows the grid too.
+    EXPECT_TRUE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
     w.close();
 }
 
