@@ -116,6 +116,10 @@ public:
     void A_MATHExecute();
     void A_BUZAI_LISTExecute();
     void A_BUZAI_APPENDExecute();
+    // "内訳読込": budget lines chosen in the picker (tyumon_read_window.cpp).
+    void A_MITSUMORI_READExecute();
+    // The duplicate question with Yes, No, Cancel and All (tests answer it).
+    static inline std::function<tyumonread::Duplicate(QWidget *, const QString &)> AskDuplicate;
     // The Up-key copy: how many lines above the source stands (0: off) and
     // the source's record number, which the grid marks.
     int COPY_LINE = 0;

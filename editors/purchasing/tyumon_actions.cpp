@@ -49,7 +49,7 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_T_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false, false},
         {"A_SYOKEI", "小計", "", "選択している行の直後に小計を追加します。", false, false},
         {"A_GOKEI", "合計", "", "選択している行の直後に合計を追加します。", false, false},
-        {"A_MITSUMORI_READ", "内訳読込", "", "見積書から内訳データを読込みます。", false, true},
+        {"A_MITSUMORI_READ", "内訳読込", "", "見積書から内訳データを読込みます。", false, false},
         {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, false},
         {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "選択している位置にクリップボードからデータを挿入します。", false, false},
         {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, false},

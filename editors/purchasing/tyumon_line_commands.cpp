@@ -122,6 +122,7 @@ void TF_tyumon_sub::wireLineCommands()
     on("A_CALCULATOR", [this] { A_CALCULATORExecute(); });
     on("A_BUZAI_LIST", [this] { A_BUZAI_LISTExecute(); });
     on("A_BUZAI_APPEND", [this] { A_BUZAI_APPENDExecute(); });
+    on("A_MITSUMORI_READ", [this] { A_MITSUMORI_READExecute(); });
 
     // The cell rules: no editor on a locked order, on the taxable mark, on a
     // subtotal or total line, or on an amount computed from quantity and

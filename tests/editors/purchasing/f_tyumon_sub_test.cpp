@@ -137,14 +137,14 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
         {"注文書", F + "/印刷", off}, {"注文請書", F + "/印刷", off}, {"計算方法の設定", F, on},
         {"ロック", F + "/ロック", on}, {"解除", F + "/ロック", on}, {"閉じる", F, on},
         {"元に戻す(&U)", E, on}, {"項目タイトルの編集", E, on}, {"行の挿入", E, either}, {"行の削除", E, either},
-        {"小計", E + "/計の追加", either}, {"合計", E + "/計の追加", either}, {"内訳読込", E, off},
+        {"小計", E + "/計の追加", either}, {"合計", E + "/計の追加", either}, {"内訳読込", E, either},
         {"行のコピー", E, either}, {"コピーした行の貼り付け", E, off}, {"コピーした行の挿入", E, off},
         {"クリップボードへ行をコピー", E, on}, {"クリップボードから貼り付け", E, either},
         {"行を上へ移動", E, either}, {"行を下へ移動", E, either}, {"検索", E, on},
         {"マスタリスト・電卓", E, either}, {"部材リスト", E, either}, {"部材マスタへ登録", E, either}, {"複写", E, on},
         {"マニュアル", H, on}, {"ホームページ", H, on},
         {"保存(&S)", T, on}, {"元に戻す(&Z)", T, on}, {"挿入 ［F1］", T, on}, {"削除 ［F3］", T, on},
-        {"計 ［F5］", T, either}, {"内訳読込(&R)", T, off}, {"PDF(&P)", T, off}, {"Excel ［F9］", T, off},
+        {"計 ［F5］", T, either}, {"内訳読込(&R)", T, either}, {"PDF(&P)", T, off}, {"Excel ［F9］", T, off},
         {"印刷 ［F11］", T, off}, {"閉じる(&C)", T, on},
         {"小計", QStringLiteral("toolbar:計 ［F5］"), on}, {"合計", QStringLiteral("toolbar:計 ［F5］"), on},
     };
@@ -381,8 +381,8 @@ TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
     EXPECT_TRUE(w.Action(QStringLiteral("A_KEI_POPUP"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_LIST"))->isEnabled());
     EXPECT_TRUE(w.Action(QStringLiteral("A_INSERT"))->isEnabled());
-    // Work of later parts stays off whatever the rule says.
-    EXPECT_FALSE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
+    // Reading budget lines follows the grid too.
+    EXPECT_TRUE(w.Action(QStringLiteral("A_MITSUMORI_READ"))->isEnabled());
     w.close();
 }
 
