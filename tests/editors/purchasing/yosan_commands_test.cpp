@@ -274,18 +274,16 @@ TEST_F(YosanCommandsTest, LockedOrderIsNotDeletedFromTheListOrTheView)
         TF_tyumon_list w(dm, list);
         w.OPEN_M_ID = kEst;
         show(w);
-        answers = {MessageBox::Result::Yes};
         QTest::keyClick(&w, Qt::Key_F3);
-        EXPECT_EQ(shown.value(1), TF_tyumon_list::LockedText);
+        EXPECT_EQ(shown, QStringList{TF_tyumon_list::LockedText});  // refused before the question
         EXPECT_FALSE(w.REFRESH_FLG);
     }
     TF_yosan_sub v(dm);
     showView(v);
     click(v, "0000080002");
-    answers = {MessageBox::Result::Yes};
     shown.clear();
     QTest::keyClick(v.TreeView(), Qt::Key_F3);
-    EXPECT_EQ(shown.value(1), TF_tyumon_list::LockedText);
+    EXPECT_EQ(shown, QStringList{TF_tyumon_list::LockedText});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM T_TYUMON_SUB")).toInt(), 3);
 }
 
