@@ -389,12 +389,13 @@ void TF_tyumon_list::A_DELETEExecute()
     if (!m_.DB_CONNECT_CHK() || !listReady())
         return;
     const QString tId = selected("T_ID");
+    // A locked order is refused before the question.
+    if (!DeleteAllowed(m_, tId, this))
+        return;
     const MessageBox::Result answer = MessageBox::show(
         {MessageBox::Icon::Warning, MessageBox::Buttons::YesNo, MessageBox::Result::No, DeleteQuestion, {}}, this);
     update();
     if (answer != MessageBox::Result::Yes)
-        return;
-    if (!DeleteAllowed(m_, tId, this))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_.TYUMON_DELETE(tId);

@@ -193,12 +193,12 @@ void TYosanCommands::A_DELETEExecute()
     if (!v_.Model().Header().Active() || !d || d->R_T_ID.isEmpty())
         return;
     const QString tId = d->R_T_ID;
+    if (!tyumon::OrderDeleteAllowed(*m, tId, &v_))
+        return;
     if (MessageBox::confirm(DeleteQuestion, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &v_) !=
         MessageBox::Result::Yes)
         return;
     v_.update();
-    if (!tyumon::OrderDeleteAllowed(*m, tId, &v_))
-        return;
     bool ok = false;
     {
         Busy busy;

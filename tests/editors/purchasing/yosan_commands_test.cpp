@@ -274,18 +274,16 @@ TEST_F(YosanCommandsTest, LockedOrderIsNotDeletedFromTheListOrTheView)
         TF_tyumon_list w(dm, list);
         w.OPEN_M_ID = kEst;
         show(w);
-        answers = {MessageBox::Result::Yes};
         QTest::keyClick(&w, Qt::Key_F3);
-        EXPECT_EQ(shown.value(1), TF_tyumon_list::LockedText);
+        EXPECT_EQ(shown, QStringList{TF_tyumon_list::LockedText});  // refused before the question
         EXPECT_FALSE(w.REFRESH_FLG);
     }
     TF_yosan_sub v(dm);
     showView(v);
     click(v, "0000080002");
-    answers = {MessageBox::Result::Yes};
     shown.clear();
     QTest::keyClick(v.TreeView(), Qt::Key_F3);
-    EXPECT_EQ(shown.value(1), TF_tyumon_list::LockedText);
+    EXPECT_EQ(shown, QStringList{TF_tyumon_list::LockedText});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM T_TYUMON_SUB")).toInt(), 3);
 }
 
@@ -400,11 +398,30 @@ TEST_F(YosanCommandsTest, WorkbookOutputChecksFormatNameAndFolder)
     };
     exec("UPDATE T_YOSAN_PRINT SET PRINT_KUBUN = '既定', DF_OUT = '先頭から'");
     lookup.CDS_T_YOSAN_PRINT->Refresh();
+    {
+        TF_yosan_sub without(dm);
+        EXPECT_FALSE(without.Action(QStringLiteral("A_PRINT"))->isEnabled());  // no print writer
+    }
+    std::vector<BudgetFormat> printed;
+    BudgetOutputHooks().print = [&](QWidget *, TYosanModel &, BudgetFormat f) {
+        printed.push_back(f);
+        return true;
+    };
     TF_yosan_sub v(dm);
     showView(v);
     EXPECT_TRUE(v.Action(QStringLiteral("A_EXCEL"))->isEnabled());
     EXPECT_TRUE(v.Action(QStringLiteral("A_EXCEL_TO_PDF"))->isEnabled());
-    EXPECT_FALSE(v.Action(QStringLiteral("A_PRINT"))->isEnabled());  // no print writer yet
+    // The print: the choice (cancelled: nothing), then the fixed format by heading.
+    answerDialogs({[](QDialog &d) { clickOn(as<TF_yosan_print_select>(d).B_CANCEL); }});
+    key(v, Qt::Key_F11);
+    EXPECT_TRUE(printed.empty());
+    exec("UPDATE T_YOSAN_PRINT SET DF_OUT = '階層ごと'");
+    answerDialogs({[](QDialog &d) { clickOn(as<TF_yosan_print_select>(d).B_OK); }});
+    key(v, Qt::Key_F11);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], BudgetFormat::PerHeading);  // the row as saved, not as first read
+    exec("UPDATE T_YOSAN_PRINT SET DF_OUT = '先頭から'");
+    dialogs.clear();
 
     QDir(home.path()).mkpath(QStringLiteral("out"));
     saveAs = home.filePath(QStringLiteral("out/実行予算書NoA-1.xlsx"));
