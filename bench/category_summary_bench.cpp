@@ -32,7 +32,9 @@ const QString kEst = QStringLiteral("0000000001");
 
 struct Bench : BenchModules {
     int lines = 0;
-    std::unique_ptr<TF_yosan_sub> view;
+    // Left to the end of the process: the window must not outlive the
+    // application object in a static destructor.
+    TF_yosan_sub *view = nullptr;
     Bench()
     {
         os::Registry::SetRootFolder(dir.path());
@@ -45,7 +47,7 @@ struct Bench : BenchModules {
         m.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI_SUB SET SYUKEI_NAME = '分類' || "
                                          "MOD(CAST(M_SUB_ID AS INTEGER), 50) WHERE CHILD_COUNT = 0"));
         m.SQLC_DB.commit();
-        view = std::make_unique<TF_yosan_sub>(m);
+        view = new TF_yosan_sub(m);
         view->OPEN_M_ID = kEst;
         view->E_DATE->setText(QStringLiteral("2024/12/31"));
         view->Model().Load(kEst, QDate(2024, 12, 31));

@@ -185,6 +185,11 @@ TF_syukei_name_syukei::TF_syukei_name_syukei(TF_yosan_sub &view, TDM_db_m &dm)
 
 TF_syukei_name_syukei::~TF_syukei_name_syukei()
 {
+    // The tree's cells and header read the rows: hide and free it while they live.
+    hide();
+    delete VST_;
+    VST_ = nullptr;
+    VSTModel = nullptr;
     os::Registry reg;
     if (reg.OpenKey(key(), true)) {
         reg.WriteString(QStringLiteral("VIEW_KUBUN"), VIEW_KUBUN);

@@ -370,6 +370,19 @@ TEST_F(SyukeiNameSyukeiTest, OutputSettingsBeforeEveryOutput)
     });
     EXPECT_EQ(stored(), QStringList{"先頭から/NULL"});
     EXPECT_EQ(printed.size(), 2u);
+    // A save the database refuses: told, and the dialog stays with the choice.
+    exec("ALTER TABLE T_SYUKEI_NAME_PRINT ADD CONSTRAINT CK_TEST_OUT CHECK (DF_OUT <> '階層ごと')");
+    shown.clear();
+    print([&](TF_syukei_name_print &d) {
+        QTest::mouseClick(d.RB_NODE, Qt::LeftButton);
+        QTest::mouseClick(d.B_OK, Qt::LeftButton);
+        EXPECT_EQ(shown, QStringList{TF_syukei_name_print::SaveErrorText});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.RB_NODE->isChecked());
+        QTest::mouseClick(d.B_CANCEL, Qt::LeftButton);
+    });
+    EXPECT_EQ(stored(), QStringList{"先頭から/NULL"});
+    EXPECT_EQ(printed.size(), 2u);
     // A locked estimate is refused when the lock row guards printing.
     exec("UPDATE T_LOCK SET USE_FLG = 1, PRINT_FLG = 1");
     exec("UPDATE T_MITSUMORI SET LOCK_FLG = 1");
