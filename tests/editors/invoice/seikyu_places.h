@@ -21,7 +21,7 @@ inline std::vector<menuwalk::Expect> placesTable()
         {"自動保存", F, on},
         {"サーバ接続確認", F, on},
         {"再集計", F, on},
-        {"インポート", F, off},
+        {"インポート", F, on},
         {"エクスポート", F, on},
         {"PDFファイル", F + "/書出し", either},  // with a workbook writer
         {"Excelファイル", F + "/書出し", either},
