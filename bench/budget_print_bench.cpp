@@ -1,8 +1,11 @@
-// The execution budget of 1,000 lines (40 headings of 24 lines) printed on
-// the fixed template yosan_p.xlsx, per heading with a page per block and as
-// displayed: the fill (report begun, cover, pages, closing lines, book
-// written) beside the PDF conversion of the same book by LibreOffice, in
-// the same run. Goal: the fill under 10 % of the conversion.
+// The execution budget of 1,010 lines in four levels (10 top-level lines,
+// 4 children each, 4 below each of those, 5 below those) printed on the
+// fixed template yosan_p.xlsx, per heading with the blocks one after the
+// other and as displayed, and into the sample template yosan.xlsx of the
+// user's format (30 rows a page, continuous): the fill (report begun,
+// cover, pages, closing lines, book written) beside the PDF conversion of
+// the same book by LibreOffice, in the same run. Goal: the fill under 10 %
+// of the conversion.
 //
 // Run: build/bench/budget_print_bench
 
@@ -18,11 +21,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 const QString kEst = QStringLiteral("0000000001");
-constexpr int kHeadings = 40;
-constexpr int kChildren = 24;
+// children per line at each level
+constexpr int kFanOut[] = {4, 4, 5};
 
 struct Bench : BenchModules {
     std::unique_ptr<TYosanModel> model;
@@ -56,24 +61,32 @@ struct Bench : BenchModules {
             else
                 ins.set(QStringLiteral("P"), parent);
             ins.set(QStringLiteral("LV"), lv);
-            ins.set(QStringLiteral("CC"), lv == 0 ? kChildren : 0);
+            ins.set(QStringLiteral("CC"), lv < 3 ? kFanOut[lv] : 0);
             ins.set(QStringLiteral("NO"), QString::number(no));
             ins.set(QStringLiteral("NAME"), name);
-            ins.set(QStringLiteral("SHIYO"), lv == 0 ? QString() : QStringLiteral("規格%1").arg(no));
-            ins.set(QStringLiteral("SU"), lv == 0 ? 1.0 : 2.5);
-            ins.set(QStringLiteral("TANI"), lv == 0 ? QStringLiteral("式") : QStringLiteral("m2"));
-            ins.set(QStringLiteral("MT"), lv == 0 ? 240000.0 : 4000.0);
-            ins.set(QStringLiteral("YT"), lv == 0 ? 200000.0 : 3333.33);
-            ins.set(QStringLiteral("MK"), lv == 0 ? 240000.0 : 10000.0);
-            ins.set(QStringLiteral("YK"), lv == 0 ? 200000.0 : 8333.0);
+            ins.set(QStringLiteral("SHIYO"), lv < 3 ? QString() : QStringLiteral("規格%1").arg(no));
+            ins.set(QStringLiteral("SU"), lv < 3 ? 1.0 : 2.5);
+            ins.set(QStringLiteral("TANI"), lv < 3 ? QStringLiteral("式") : QStringLiteral("m2"));
+            ins.set(QStringLiteral("MT"), 4000.0);
+            ins.set(QStringLiteral("YT"), 3333.33);
+            ins.set(QStringLiteral("MK"), 10000.0);
+            ins.set(QStringLiteral("YK"), 8333.0);
             ins.set(QStringLiteral("TEKIYO"), QStringLiteral("摘要"));
             ins.execute();
             return sid;
         };
-        for (int h = 0; h < kHeadings; ++h) {
-            const QString parent = line(QString(), 0, h + 1, QStringLiteral("工種%1").arg(h + 1));
-            for (int i = 1; i <= kChildren; ++i)
-                line(parent, 1, i, QStringLiteral("部材%1-%2").arg(h + 1).arg(i));
+        std::function<void(const QString &, int, const QString &)> children = [&](const QString &parent, int lv,
+                                                                                 const QString &prefix) {
+            for (int i = 1; i <= kFanOut[lv - 1]; ++i) {
+                const QString name = prefix + QStringLiteral("-%1").arg(i);
+                const QString sid = line(parent, lv, i, name);
+                if (lv < 3)
+                    children(sid, lv + 1, name);
+            }
+        };
+        for (int h = 1; h <= 10; ++h) {
+            const QString name = QStringLiteral("工種%1").arg(h);
+            children(line(QString(), 0, h, name), 1, name);
         }
         c.commit();
         model = std::make_unique<TYosanModel>(m);
@@ -87,24 +100,37 @@ Bench &bench()
     return instance;
 }
 
-void fill(benchmark::State &state, bool asDisplayed, bool pagePerBlock)
+enum class Variant { PerHeading, AsDisplayed, UserTemplate };
+
+void fill(benchmark::State &state, Variant variant)
 {
     Bench &b = bench();
-    fb::Statement flag(b.m.SQLC_DB, QStringLiteral("UPDATE T_YOSAN_PRINT SET DF_KAI_PAGE_FLG = :F"));
-    if (pagePerBlock)
-        flag.set(QStringLiteral("F"), QStringLiteral("○"));
-    else
-        flag.setNull(QStringLiteral("F"));
-    flag.execute();
+    fb::Statement settingsRow(b.m.SQLC_DB, QStringLiteral("UPDATE T_YOSAN_PRINT SET DF_KAI_PAGE_FLG = NULL, "
+                                                          "XLS_PATH = :X, DTL_NOT_KAIPAGE_FLG = :C, RECORD_SU1 = 30, "
+                                                          "RECORD_SU2 = 30, DTL_ON_HYOSHI_FLG = NULL"));
+    settingsRow.set(QStringLiteral("X"), QStringLiteral(QV_SAMPLE_DIR "/yosan.xlsx"));
+    settingsRow.set(QStringLiteral("C"), QStringLiteral("○"));
+    settingsRow.execute();
     b.lookup.CDS_T_YOSAN_PRINT->Close();
     b.lookup.CDS_T_YOSAN_PRINT->Open(b.m.SQLC_DB);
+    const QString date = QStringLiteral("2024/03/31");
     for (auto _ : state) {
         auto form = std::make_unique<TF_ap_m>(nullptr);
-        form->CALL = QStringLiteral("実行予算書");
-        if (asDisplayed)
-            form->A_YOSAN2(*b.model, QStringLiteral("2024/03/31"));
-        else
-            form->A_YOSAN(*b.model, QStringLiteral("2024/03/31"));
+        form->CALL = variant == Variant::UserTemplate ? QStringLiteral("実行予算書・オリジナル")
+                                                      : QStringLiteral("実行予算書");
+        switch (variant) {
+        case Variant::PerHeading:
+            form->A_YOSAN(*b.model, date);
+            break;
+        case Variant::AsDisplayed:
+            form->A_YOSAN2(*b.model, date);
+            break;
+        case Variant::UserTemplate:
+            form->A_YOSAN3(*b.model, date);
+            break;
+        }
+        if (form->Failed())
+            state.SkipWithError("the print failed");
         const QString written = form->XlsReport1.Finish();
         state.PauseTiming();
         b.pages = form->XlsReport1.Count();
@@ -129,15 +155,20 @@ void convert(benchmark::State &state)
     QFile::remove(pdf);
 }
 
-void BM_FillPerHeading(benchmark::State &state) { fill(state, false, true); }
+void BM_FillPerHeading(benchmark::State &state) { fill(state, Variant::PerHeading); }
 BENCHMARK(BM_FillPerHeading)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ConvertPerHeading(benchmark::State &state) { convert(state); }
 BENCHMARK(BM_ConvertPerHeading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_FillAsDisplayed(benchmark::State &state) { fill(state, true, false); }
+void BM_FillAsDisplayed(benchmark::State &state) { fill(state, Variant::AsDisplayed); }
 BENCHMARK(BM_FillAsDisplayed)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ConvertAsDisplayed(benchmark::State &state) { convert(state); }
 BENCHMARK(BM_ConvertAsDisplayed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_FillUserTemplate(benchmark::State &state) { fill(state, Variant::UserTemplate); }
+BENCHMARK(BM_FillUserTemplate)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ConvertUserTemplate(benchmark::State &state) { convert(state); }
+BENCHMARK(BM_ConvertUserTemplate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
