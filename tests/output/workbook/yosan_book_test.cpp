@@ -687,3 +687,35 @@ TEST_F(YosanBookTest, ClosingLinesAfterTwoFullPagesBeginTheThird)
     ASSERT_TRUE(xls_job::MakePdf(book, pdf));
     EXPECT_EQ(report::PdfPageCount(pdf), 1 + 3);
 }
+
+// ---- Bad input ----
+
+TEST_F(YosanBookTest, ABudgetWithoutLinesStillGivesAValidBook)
+{
+    load();
+    const QString perHeading = write(false, false, QStringLiteral("p.xlsx"));
+    EXPECT_EQ(sheetNames(perHeading), QStringList{QStringLiteral("表紙")});  // no blocks, no closing lines
+    const QString asDisplayed = write(false, true, QStringLiteral("d.xlsx"));
+    EXPECT_EQ(sheetNames(asDisplayed), (QStringList{QStringLiteral("表紙"), QStringLiteral("内訳一覧")}));
+    const QStringList shared = sharedStrings(asDisplayed);
+    const StoredSheet list(asDisplayed, QStringLiteral("内訳一覧"));
+    // the closing lines from the template row on; the first sums nothing
+    EXPECT_EQ(list.text(QStringLiteral("B4"), shared), QStringLiteral("[合　　　計]"));
+    EXPECT_EQ(list.formula(QStringLiteral("G4")), QString());
+    EXPECT_EQ(list.text(QStringLiteral("B6"), shared), QStringLiteral("[税込み合計]"));
+    EXPECT_EQ(list.formula(QStringLiteral("G6")), QStringLiteral("G4+G5"));
+}
+
+TEST_F(YosanBookTest, AMissingTemplateWritesNoFile)
+{
+    lines({{QStringLiteral("a"), 0}});
+    load();
+    QTemporaryDir empty;
+    settings::SetPrintFolder(empty.path() + QLatin1Char('/'));
+    TF_xls_m job;
+    job.CALL = QStringLiteral("実行予算書");
+    job.OUT_FILE = dir.filePath(QStringLiteral("none.xlsx"));
+    EXPECT_THROW(job.A_YOSAN(model), std::exception);
+    EXPECT_FALSE(QFileInfo::exists(job.OUT_FILE));
+    EXPECT_FALSE(dm.CDS_MITSUMORI_Y->Active());
+}
