@@ -389,12 +389,16 @@ void TF_main::FirstStartRepoint()
 
     repoint(DM_db_lookup->CDS_T_FORMAT, {QStringLiteral("XLS_PATH1"), QStringLiteral("XLS_PATH2")},
             false, QStringLiteral("書式マスタの初期設定に失敗しました。"));
+    QStringList budgetTemplates;  // the budget print row's template, for the sample copy below
     if (ds::ClientDataSet *y = DM_db_m->CDS_YOSAN_PRINT) {
         try {
             y->Close();
             y->Open(DM_db_m->SQLC_DB);
             repoint(y, {QStringLiteral("XLS_PATH")}, true,
                     QStringLiteral("実行予算書式マスタの初期設定に失敗しました。"));
+            if (!y->IsEmpty())
+                if (ds::Field *field = y->FindField(QStringLiteral("XLS_PATH")); field && !field->IsNull())
+                    budgetTemplates << field->AsString();
         } catch (const std::exception &) {
             MessageBox::error(QStringLiteral("実行予算書式マスタの初期設定に失敗しました。"), this);
         }
@@ -411,6 +415,7 @@ void TF_main::FirstStartRepoint()
             for (const char *name : {"XLS_PATH1", "XLS_PATH2"})
                 if (ds::Field *field = f->FindField(QString::fromLatin1(name)); field && !field->IsNull())
                     paths << field->AsString();
+    paths << budgetTemplates;
     CopyMissingSamples(paths, settings::SampleTemplateFolder(), to);
 }
 

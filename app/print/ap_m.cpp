@@ -229,6 +229,34 @@ void TF_ap_m::A_YOSAN2(const TYosanModel &model, const QString &summaryDate)
     budgetPrint(*this, model, summaryDate, true);
 }
 
+void TF_ap_m::A_YOSAN3(const TYosanModel &model, const QString &summaryDate)
+{
+    A_PRE_SYORI();
+    Guarded([&] {
+        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+        ds::ClientDataSet *suppliers = DM_db_lookup ? DM_db_lookup->CDS_T_HATTYUSAKI : nullptr;
+        if (!DM_db_m || !kaisya || !settingsRow)
+            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
+        tplprint::BudgetPrint::Options options;
+        options.summaryDate = summaryDate;
+        options.riekiRitsuFormat = settings::Current().RIEKI_RITSU_FORMAT;
+        options.userTemplate = true;
+        auto supplierCd = [suppliers](const QString &id) {
+            if (id.isEmpty() || !suppliers || !suppliers->Active())
+                return QString();
+            const QVariant cd =
+                suppliers->Lookup(QStringLiteral("HATTYUSAKI_ID"), id, QStringLiteral("HATTYUSAKI_CD"));
+            return cd.isNull() ? QString() : cd.toString();
+        };
+        tplprint::ReportSink sink(XlsReport1);
+        tplprint::BudgetTemplatePrint print(sink, *DM_db_m, model, *kaisya, *settingsRow, options, supplierCd, Y,
+                                            PRINT_SHEET, INC_Y);
+        print.Run();
+    });
+}
+
 bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
                  const QString &summaryDate, const std::function<void()> &callerRestore)
 {
@@ -246,11 +274,9 @@ bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosan
     case tplprint::BudgetVariant::UserTemplate:
         break;
     }
-    // the print in the user's own template is not built yet
-    MessageBox::error(QStringLiteral("テンプレートファイルによる実行予算書の印刷はまだできません。"));
-    if (callerRestore)
-        callerRestore();
-    return false;
+    return RunPrintJob(
+        owner, makePreview, QStringLiteral("実行予算書・オリジナル"),
+        [&](TF_ap_m &f) { f.A_YOSAN3(model, summaryDate); }, true, callerRestore);
 }
 
 namespace {

@@ -96,6 +96,10 @@ public:
     // error box and leaves no preview.
     void A_YOSAN(const TYosanModel &model, const QString &summaryDate);
     void A_YOSAN2(const TYosanModel &model, const QString &summaryDate);
+    // "実行予算書（オリジナル書式）" (CALL "実行予算書・オリジナル"): the budget in
+    // the user's template of the settings row, with the sheets "表紙" and
+    // "内訳". Does not show the preview: the caller runs A_AFTER_SYORI.
+    void A_YOSAN3(const TYosanModel &model, const QString &summaryDate);
 
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).
@@ -125,7 +129,7 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
                  const std::function<void()> &callerRestore = {});
 
 // The budget view's print once its format dialog was confirmed (and, for the
-// user's template, the template found): the variant the budget print
+// user's template, the template found by the view's check): the variant the budget print
 // settings row (PRINT_KUBUN, DF_OUT) names, run as one print job over the
 // model as loaded with `summaryDate` the text of the view's date. False when
 // the job failed or was stopped.

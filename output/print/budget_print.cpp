@@ -57,30 +57,38 @@ QString BudgetPrint::QuantityText(const Money &su, const QString &tani)
 
 // ---- Cover ----
 
-void BudgetPrint::Cover()
+void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leaveOpen)
 {
-    ds::ClientDataSet &h = model_.Header();
-    const QString rateFormat = tplvars::BudgetRateFormat(options_.riekiRitsuFormat);
-    sink_.BeginPage(QStringLiteral("表紙"), QStringLiteral("1"));
-    tplvars::Write(sink_, tplvars::BudgetCover(h, kaisya_, options_.summaryDate,
-                                               dm_.GET_KOJI_CD(FieldText(h, "KOJI_ID")), rateFormat));
+    const ds::ClientDataSet &h = in.header;
+    const QString rateFormat = tplvars::BudgetRateFormat(in.riekiRitsuFormat.isEmpty() ? QStringLiteral(",0.0")
+                                                                                       : in.riekiRitsuFormat);
+    sink.BeginPage(QStringLiteral("表紙"), QStringLiteral("1"));
+    tplvars::Write(sink, tplvars::BudgetCover(h, in.kaisya, in.summaryDate,
+                                              in.dm.GET_KOJI_CD(FieldText(h, "KOJI_ID")), rateFormat));
 
     // The budget's own texts: the dataset is closed again whatever happens.
-    ds::ClientDataSet &texts = *dm_.CDS_MITSUMORI_Y;
+    ds::ClientDataSet &texts = *in.dm.CDS_MITSUMORI_Y;
     texts.Close();
     try {
         texts.Params()[QStringLiteral("M_ID")] = FieldText(h, "M_ID");
-        texts.Open(dm_.SQLC_DB);
-        tplvars::Write(sink_, tplvars::BudgetCoverTexts(texts, h));
+        texts.Open(in.dm.SQLC_DB);
+        tplvars::Write(sink, tplvars::BudgetCoverTexts(texts, h));
     } catch (...) {
         texts.Close();
         throw;
     }
     texts.Close();
 
-    if (options_.userTemplate)
-        tplvars::WriteStamp(sink_, FieldText(h, "IMAGE1"), format_);
-    sink_.EndPage();
+    if (in.picture)
+        tplvars::WriteStamp(sink, FieldText(h, "IMAGE1"), in.settings);
+    if (!leaveOpen)
+        sink.EndPage();
+}
+
+void BudgetPrint::Cover()
+{
+    WriteBudgetCover(sink_, {dm_, model_.Header(), kaisya_, format_, options_.summaryDate, options_.riekiRitsuFormat,
+                             options_.userTemplate});
 }
 
 // ---- Pages ----
@@ -341,6 +349,252 @@ void BudgetPrint::ClosingLines()
             put(QStringLiteral("**TEKIYO"), FieldText(h, r.tekiyo));
         ++Y;
     }
+}
+
+// ---- In the user's template ----
+
+namespace {
+
+const QString kNo = QStringLiteral("**NO");
+const QString kKomoku = QStringLiteral("**KOMOKU");
+const QString kKikaku = QStringLiteral("**KIKAKU");
+
+// The cells of a decorated total or closing line.
+const QStringList &keiCells()
+{
+    static const QStringList cells{kKomoku,
+                                   QStringLiteral("**M_KINGAKU"),
+                                   QStringLiteral("**Y_KINGAKU"),
+                                   QStringLiteral("**T_KINGAKU"),
+                                   QStringLiteral("**Y_ZANDAKA"),
+                                   QStringLiteral("**T_NO"),
+                                   QStringLiteral("**T_DATE"),
+                                   QStringLiteral("**HATTYUSAKI_CD"),
+                                   QStringLiteral("**HATTYUSAKI_NAME"),
+                                   QStringLiteral("**T_HATTYUSAKI_CD"),
+                                   QStringLiteral("**T_HATTYUSAKI_NAME"),
+                                   QStringLiteral("**T_BIKOU"),
+                                   QStringLiteral("**M_BIKOU"),
+                                   QStringLiteral("**UCHIWAKE_MEMO")};
+    return cells;
+}
+
+}  // namespace
+
+BudgetTemplatePrint::BudgetTemplatePrint(TemplateSink &sink, TDM_db_m &dm, const TYosanModel &model,
+                                         ds::ClientDataSet &kaisya, ds::ClientDataSet &settings,
+                                         BudgetPrint::Options options,
+                                         std::function<QString(const QString &)> supplierCd, int &y,
+                                         QString &printSheet, int incY)
+    : DocumentPrint(sink, settings, model.Lines(), model.VST(), y, printSheet, incY),
+      dm_(dm),
+      model_(model),
+      kaisya_(kaisya),
+      options_(std::move(options)),
+      supplierCd_(std::move(supplierCd))
+{
+}
+
+void BudgetTemplatePrint::Cover()
+{
+    // With the lines on the cover the page stays open for them.
+    WriteBudgetCover(sink_,
+                     {dm_, model_.Header(), kaisya_, format_, options_.summaryDate, options_.riekiRitsuFormat, true},
+                     PRINT_SHEET == QStringLiteral("表紙"));
+}
+
+std::vector<int> BudgetTemplatePrint::BlockList() const
+{
+    // every line of the budget prints: no parent is left out, and the
+    // children of a hiding line still make their block
+    return tplprint::BlockList(model_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"), {}, true);
+}
+
+void BudgetTemplatePrint::Breakdown()
+{
+    Blocks(BlockList());
+}
+
+void BudgetTemplatePrint::PAGE_HEADER_WRITE()
+{
+    const ds::ClientDataSet &h = model_.Header();
+    if (FieldIsNull(format_, "DTL_NOT_KAIPAGE_FLG"))
+        HeaderStr(QStringLiteral("**MIDASHI"), label_);
+    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya_, "KAISYA_NAME"));
+    HeaderStr(QStringLiteral("**M_NO"), FieldText(h, "M_NO"));
+    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
+    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
+    HeaderStr(QStringLiteral("**SYUKEI_DATE"), QStringLiteral("集計日：") + options_.summaryDate);
+}
+
+QString BudgetTemplatePrint::blockLabel(tree::NodeId first) const
+{
+    return model_.KomokuLabelWrite(first);
+}
+
+TreeDocument::Heading BudgetTemplatePrint::heading(tree::NodeId parent) const
+{
+    const TJikkoTreeData &p = model_.VST().Data(parent);
+    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
+}
+
+void BudgetTemplatePrint::blockLines(tree::NodeId first, bool)
+{
+    const tree::Tree<TJikkoTreeData> &t = model_.VST();
+    for (tree::NodeId n = first; n != tree::NoNode; n = t.NextSibling(n)) {
+        PageFullCheck();
+        line_ = n;
+        lineRow();
+        ++Y;
+    }
+}
+
+void BudgetTemplatePrint::lineRow()
+{
+    const TJikkoTreeData &d = model_.VST().Data(line_);
+    const bool total = d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計");
+    const QString suWhole = FormatText("SU_FORMAT");
+    const QString suFrac = FormatText("SU_DECIMAL_FORMAT");
+    const QString tankaWhole = FormatText("TANKA_FORMAT");
+    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
+    const Money one = Money::fromInt(1);
+
+    // a format and its value, or an indent and its text, in one attempt
+    auto number = [&](const QString &var, const Money &v, const QString &whole, const QString &frac) {
+        const CellRef c = At(var);
+        Guarded([&] {
+            sink_.PutFormat(c, NumberFormat(v, whole, frac));
+            sink_.PutValue(c, v.toDouble());
+        });
+    };
+    auto quantity = [&](const char *var, const Money &su) {
+        if (!su.isZero())
+            number(QString::fromLatin1(var), su, suWhole, suFrac);
+    };
+    auto unitPrice = [&](const char *var, const Money &tanka, const Money &su) {
+        if (!tanka.isZero() && (su != one || tankaFlg_))
+            number(QString::fromLatin1(var), tanka, tankaWhole, tankaFrac);
+    };
+    auto amount = [&](const char *var, const Money &v, bool written) {
+        if (written)
+            Value(QString::fromLatin1(var), v.toDouble());
+    };
+
+    if (total)
+        KEI_FONT_SET(keiCells());
+    Str(kNo, d.R_KOMOKU_NO);
+    if (total) {
+        const CellRef c = At(kKomoku);
+        Guarded([&] {
+            sink_.PutIndent(c, report::kTotalLabelIndent);
+            sink_.PutStr(c, d.R_KOMOKU_NAME);
+        });
+    } else {
+        Str(kKomoku, d.R_KOMOKU_NAME);
+    }
+    Str(kKikaku, d.R_SHIYO);
+    quantity("**M_SU", d.R_M_SU);
+    quantity("**Y_SU", d.R_Y_SU);
+    Str(QStringLiteral("**TANI"), d.R_TANI);
+    unitPrice("**M_TANKA", d.R_M_TANKA, d.R_M_SU);
+    unitPrice("**Y_TANKA", d.R_Y_TANKA, d.R_Y_SU);
+    amount("**M_KINGAKU", total ? d.R_M_SYOKEI : d.R_M_KEI, total || !d.R_M_KEI.isZero());
+    amount("**Y_KINGAKU", total ? d.R_Y_SYOKEI : d.R_Y_KEI, total || !d.R_Y_KEI.isZero());
+    quantity("**T_SU", d.R_T_SU);
+    Str(QStringLiteral("**T_TANI"), d.R_T_TANI);
+    unitPrice("**T_TANKA", d.R_T_TANKA, d.R_T_SU);
+    amount("**T_KINGAKU", total ? d.R_T_SYOKEI : d.R_T_KEI, total || !d.R_T_KEI.isZero());
+    amount("**Y_ZANDAKA", total ? d.R_YOSAN_ZAN_SYOKEI : d.R_YOSAN_ZAN,
+           total || !d.R_Y_KEI.isZero() || !d.R_T_KEI.isZero());
+    Str(QStringLiteral("**T_NO"), d.R_T_NO);
+    Str(QStringLiteral("**T_JYOKYO"), d.R_T_JYOKYO_FLG);
+    Value(QStringLiteral("**T_DATE"), d.R_HAKKO_DATE);
+    Str(QStringLiteral("**HATTYUSAKI_CD"), supplierCd_ ? supplierCd_(d.R_HATTYUSAKI_ID) : QString());
+    Str(QStringLiteral("**HATTYUSAKI_NAME"), d.R_HATTYUSAKI_NAME);
+    Str(QStringLiteral("**T_HATTYUSAKI_CD"), supplierCd_ ? supplierCd_(d.R_TYUMON_HATTYUSAKI_ID) : QString());
+    Str(QStringLiteral("**T_HATTYUSAKI_NAME"), d.R_TYUMON_HATTYUSAKI_NAME);
+    Str(QStringLiteral("**T_BIKOU"), d.R_T_BIKOU);
+    Str(QStringLiteral("**M_BIKOU"), d.R_TEKIYO);
+    Str(QStringLiteral("**BIKOU"), d.R_TEKIYO);
+    Str(QStringLiteral("**UCHIWAKE_MEMO"), d.R_MEMO);
+    Str(QStringLiteral("**TAX_FLG"), d.R_TAX_FLG);
+    Str(QStringLiteral("**T_TAX_FLG"), d.R_T_TAX_FLG);
+    Str(QStringLiteral("**SYUKEI_NAME"), d.R_SYUKEI_NAME);
+}
+
+void BudgetTemplatePrint::ClosingLines()
+{
+    using W = When;
+    const ClosingRow kojiKei{"[工　事　計]",
+                             W::NonZero,
+                             "M_H_FUKURIHI",
+                             {{"**M_KINGAKU", "M_KOJI_KEI"},
+                              {"**Y_KINGAKU", "Y_KOJI_KEI"},
+                              {"**RIEKI_RITSU", "KOJI_KEI_RIEKI_RITSU"},
+                              {"**RIEKI", "KOJI_KEI_RIEKI"},
+                              {"**T_KINGAKU", "T_KOJI_KEI_KIKAN"},
+                              {"**T_RIEKI_RITSU", "T_KOJI_KEI_RIEKI_RITSU"},
+                              {"**T_RIEKI", "T_KOJI_KEI_RIEKI"},
+                              {"**Y_ZANDAKA", "KOJI_KEI_ZAN"}}};
+    const ClosingRow welfare{"[法定福利費]",
+                             W::NonZero,
+                             "M_H_FUKURIHI",
+                             {{"**M_KINGAKU", "M_H_FUKURIHI"}, {"**Y_KINGAKU", "Y_H_FUKURIHI"}}};
+    auto keiKomi = [](W when) {
+        return ClosingRow{"[税込み合計]",
+                          when,
+                          "M_KEI_KOMI",
+                          {{"**M_KINGAKU", "M_KEI_KOMI"},
+                           {"**Y_KINGAKU", "Y_KEI_KOMI"},
+                           {"**RIEKI_RITSU", "KEI_KOMI_RIEKI_RITSU"},
+                           {"**RIEKI", "KEI_KOMI_RIEKI"},
+                           {"**T_KINGAKU", "T_KEI_KOMI_KIKAN"},
+                           {"**T_RIEKI_RITSU", "T_KEI_KOMI_RIEKI_RITSU"},
+                           {"**T_RIEKI", "T_KEI_KOMI_RIEKI"},
+                           {"**Y_ZANDAKA", "ZAN_KOMI"}}};
+    };
+    auto tax = [](W when) {
+        return ClosingRow{"[消　費　税]",
+                          when,
+                          "M_TAX",
+                          {{"**M_KINGAKU", "M_TAX"}, {"**Y_KINGAKU", "Y_TAX"}, {"**T_KINGAKU", "T_TAX_KIKAN"}}};
+    };
+    auto nebiki = [](const char *field, const char *remark) {
+        return ClosingRow{"[値　　　引]", W::NotNull, field, {{"**M_KINGAKU", field}}, remark};
+    };
+    const ds::ClientDataSet &h = model_.Header();
+    // "[うち非課税]" also for what was ordered without tax
+    ClosingRow hikazei{"[うち非課税]",
+                       W::Always,
+                       nullptr,
+                       {{"**M_KINGAKU", "M_HIKAZEI"}, {"**Y_KINGAKU", "Y_HIKAZEI"}, {"**T_KINGAKU", "T_HIKAZEI_KIKAN"}}};
+    hikazei.enabled = !FieldMoney(h, "M_HIKAZEI").isZero() || !FieldMoney(h, "T_HIKAZEI_KIKAN").isZero();
+
+    std::vector<ClosingRow> rows;
+    if (FieldText(h, "TANKA_KUBUN") == QStringLiteral("税込")) {
+        rows = {nebiki("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO"), kojiKei, welfare, keiKomi(W::Always), hikazei,
+                tax(W::Always)};
+    } else {
+        rows = {nebiki("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO"),
+                kojiKei,
+                welfare,
+                {"[合　　　計]",
+                 W::NotNull,
+                 "M_KEI",
+                 {{"**M_KINGAKU", "M_KEI"},
+                  {"**Y_KINGAKU", "Y_KEI"},
+                  {"**RIEKI_RITSU", "KEI_RIEKI_RITSU"},
+                  {"**RIEKI", "KEI_RIEKI"},
+                  {"**T_KINGAKU", "T_KEI_KIKAN"},
+                  {"**T_RIEKI_RITSU", "T_KEI_RIEKI_RITSU"},
+                  {"**T_RIEKI", "T_KEI_RIEKI"},
+                  {"**Y_ZANDAKA", "ZAN"}}},
+                hikazei,
+                tax(W::NotNull),
+                nebiki("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO"),
+                keiKomi(W::NotNull)};
+    }
+    ClosingTable(rows, h, keiCells(), {});
 }
 
 }  // namespace tplprint

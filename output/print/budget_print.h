@@ -12,7 +12,7 @@
 // budget print settings row (T_YOSAN_PRINT) and the budget's cover texts
 // (CDS_MITSUMORI_Y, opened and closed by the cover); changes nothing else.
 
-#include "output/print/template_document.h"
+#include "output/print/tree_document.h"
 #include "platform/tree/node_store.h"
 
 #include <QString>
@@ -36,6 +36,22 @@ enum class BudgetVariant {
 // is "先頭から", else per heading; any other PRINT_KUBUN in the user's
 // template.
 BudgetVariant BudgetVariantOf(const QString &printKubun, const QString &dfOut);
+
+// The cover of every budget print (sheet "表紙"): the budget's cover
+// variables, its own cover texts (CDS_MITSUMORI_Y of `dm`, opened for the
+// header's estimate and closed again whatever happens), and with `picture`
+// the employee's picture placed by the settings row. The page is ended
+// unless `leaveOpen` (the lines go on on the cover page).
+struct BudgetCoverInput {
+    TDM_db_m &dm;
+    ds::ClientDataSet &header;    // CDS_YOSAN as the model loaded it
+    ds::ClientDataSet &kaisya;    // the own company
+    ds::ClientDataSet &settings;  // T_YOSAN_PRINT (picture placement)
+    QString summaryDate;
+    QString riekiRitsuFormat;  // "" the default ",0.0"
+    bool picture = false;
+};
+void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leaveOpen = false);
 
 class BudgetPrint : public TemplateDocument {
 public:
@@ -90,6 +106,43 @@ private:
     Options options_;
     bool headerAsValue_ = false;
     bool pageBegun_ = false;
+};
+
+// The execution budget printed into the user's own template (the workbook
+// of the settings row's XLS_PATH): the cover from "表紙", then the blocks
+// of the tree's lines (every line prints; HIDE_CHILD_PRINT_FLG picks the
+// levels) on "内訳" or on from the cover, each with its heading, and the
+// closing lines after the top-level block. The settings row is the format
+// row: rows per page, layout marks, number formats and decoration.
+class BudgetTemplatePrint : public DocumentPrint {
+public:
+    // `supplierCd`: the code of a supplier id ("" when none).
+    BudgetTemplatePrint(TemplateSink &sink, TDM_db_m &dm, const TYosanModel &model, ds::ClientDataSet &kaisya,
+                        ds::ClientDataSet &settings, BudgetPrint::Options options,
+                        std::function<QString(const QString &)> supplierCd, int &Y, QString &PRINT_SHEET, int INC_Y);
+
+    // The cover page, left open when the lines begin on it.
+    void Cover() override;
+    // The first node (absolute pre-order index) of each block.
+    std::vector<int> BlockList() const;
+    void Breakdown() override;
+    void ClosingLines() override;
+
+protected:
+    void PAGE_HEADER_WRITE() override;
+    QString blockFilter(tree::NodeId, bool) const override { return {}; }
+    QString blockLabel(tree::NodeId first) const override;
+    Heading heading(tree::NodeId parent) const override;
+    void lineRow() override;
+    void blockLines(tree::NodeId first, bool top) override;
+
+private:
+    TDM_db_m &dm_;
+    const TYosanModel &model_;
+    ds::ClientDataSet &kaisya_;
+    BudgetPrint::Options options_;
+    std::function<QString(const QString &)> supplierCd_;
+    tree::NodeId line_ = tree::NoNode;  // the line lineRow prints
 };
 
 }  // namespace tplprint

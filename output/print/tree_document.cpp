@@ -30,7 +30,7 @@ QString FilterQuoted(const QString &id)
 
 std::vector<int> BlockListOfNodes(const tree::NodeStore &t, const QString &mode,
                                   const std::function<bool(tree::NodeId)> &hidesChildren,
-                                  const std::function<bool(tree::NodeId)> &sold)
+                                  const std::function<bool(tree::NodeId)> &sold, bool hiddenLevelPrints)
 {
     const std::vector<tree::NodeId> order = PreOrder(t);
     std::vector<int> blocks;
@@ -49,7 +49,7 @@ std::vector<int> BlockListOfNodes(const tree::NodeStore &t, const QString &mode,
                 mark = level;
                 const tree::NodeId p = t.Parent(order[i]);
                 const bool parentHides = hidesChildren(p);
-                if (maySell(p) && (all || (mode.isEmpty() && !parentHides)))
+                if (maySell(p) && (all || hiddenLevelPrints || (mode.isEmpty() && !parentHides)))
                     blocks.push_back(int(i));
                 if (mode.isEmpty() && parentHides) {
                     // on past the parent's subtree
@@ -93,25 +93,13 @@ void TreeDocument::Blocks(const std::vector<int> &blocks)
 {
     const std::vector<tree::NodeId> order = blocks.empty() ? std::vector<tree::NodeId>() : PreOrder(tree_);
     bool firstBlock = true;
-    ds::ClientDataSet &d = lines_;
     for (const int entry : blocks) {
         const tree::NodeId first = order[size_t(entry)];
         const bool top = tree_.Level(first) == 0;
         const tree::NodeId parent = top ? tree::NoNode : tree_.Parent(first);
         label_ = blockLabel(first);
-        d.SetFilter(blockFilter(first, top));
-        d.SetFiltered(true);
-        const int count = d.RecordCount();
-
         blockStart(parent, firstBlock);
-
-        d.First();
-        for (int i = 0; i < count; ++i) {
-            PageFullCheck();
-            lineRow();
-            d.Next();
-            ++Y;
-        }
+        blockLines(first, top);
 
         if (top) {
             ClosingLines();
@@ -122,6 +110,21 @@ void TreeDocument::Blocks(const std::vector<int> &blocks)
         }
     }
     sink_.EndPage();
+}
+
+void TreeDocument::blockLines(tree::NodeId first, bool top)
+{
+    ds::ClientDataSet &d = lines_;
+    d.SetFilter(blockFilter(first, top));
+    d.SetFiltered(true);
+    const int count = d.RecordCount();
+    d.First();
+    for (int i = 0; i < count; ++i) {
+        PageFullCheck();
+        lineRow();
+        d.Next();
+        ++Y;
+    }
 }
 
 void TreeDocument::blockStart(tree::NodeId parent, bool &firstBlock)

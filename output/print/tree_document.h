@@ -27,20 +27,24 @@ namespace tplprint {
 // a line that hides its children, "●" only those hidden levels (and then no
 // top-level block). `sold` (optional) is the document's test of a parent
 // whose children may print at all: it is asked about a block's parent, and
-// in the "●" mode about the top-level line above it.
+// in the "●" mode about the top-level line above it. `hiddenLevelPrints`
+// (the execution budget): outside the "●" mode the children of a hiding line
+// still make their block, and only the levels below them are left out.
 std::vector<int> BlockListOfNodes(const tree::NodeStore &tree, const QString &mode,
                                   const std::function<bool(tree::NodeId)> &hidesChildren,
-                                  const std::function<bool(tree::NodeId)> &sold = {});
+                                  const std::function<bool(tree::NodeId)> &sold = {},
+                                  bool hiddenLevelPrints = false);
 
 // The same over a tree whose records carry R_HIDE_CHILD_FLG ("○": the
 // line's children form a hidden level).
 template <class R>
 std::vector<int> BlockList(const tree::Tree<R> &tree, const QString &mode,
-                           const std::function<bool(tree::NodeId)> &sold = {})
+                           const std::function<bool(tree::NodeId)> &sold = {}, bool hiddenLevelPrints = false)
 {
     return BlockListOfNodes(
         tree, mode,
-        [&tree](tree::NodeId n) { return tree.Data(n).R_HIDE_CHILD_FLG == QStringLiteral("○"); }, sold);
+        [&tree](tree::NodeId n) { return tree.Data(n).R_HIDE_CHILD_FLG == QStringLiteral("○"); }, sold,
+        hiddenLevelPrints);
 }
 
 // The nodes of a tree in pre-order, collapsed branches included: entry i is
@@ -104,6 +108,11 @@ protected:
     virtual Heading heading(tree::NodeId parent) const = 0;
     // One line of the current record at row Y (the page-full check made).
     virtual void lineRow() = 0;
+    // The lines of a block, each after the page-full check, Y moving on by
+    // one a line: by default the rows of the lines dataset under the
+    // block's filter. A document that prints from its tree's records walks
+    // the first node's siblings instead.
+    virtual void blockLines(tree::NodeId first, bool top);
     // The closing lines after the top-level block.
     virtual void ClosingLines() = 0;
 

@@ -149,4 +149,57 @@ TEST_F(YosanPdfTest, RefusedTemplatesSayOnceAndShowNoPreview)
     EXPECT_FALSE(QFile::exists(pdf()));
 }
 
+// ---------------------------------------------------------------- the user's template
+
+TEST_F(YosanPdfTest, SampleTemplateFiftyLinesOnFourBreakdownPages)
+{
+    lines(run(QStringLiteral("明細"), 50, 0));
+    settingsRow(QStringLiteral("PRINT_KUBUN = 'オリジナル', XLS_PATH = '" QV_SAMPLE_DIR "/yosan.xlsx', "
+                               "DTL_ON_HYOSHI_FLG = NULL, DTL_NOT_KAIPAGE_FLG = '○', HIDE_CHILD_PRINT_FLG = NULL, "
+                               "RECORD_SU2 = 15"));
+    load();
+    ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+    EXPECT_EQ(title, QStringLiteral("実行予算書"));
+    EXPECT_EQ(pages, 5);  // the cover and 50 lines with 3 closing lines, 15 a page
+    EXPECT_EQ(report::PdfPageCount(pdf()), 5);
+    EXPECT_TRUE(pdfText(pdf(), 1).contains(QStringLiteral("甲商事")));
+    EXPECT_FALSE(pdfText(pdf(), 1).contains(QStringLiteral("明細1")));
+    EXPECT_TRUE(pdfText(pdf(), 2).contains(QStringLiteral("明細15")));
+    EXPECT_FALSE(pdfText(pdf(), 2).contains(QStringLiteral("明細16")));
+    const QString last = pdfText(pdf(), 5);
+    EXPECT_TRUE(last.contains(QStringLiteral("明細50")));
+    EXPECT_TRUE(last.contains(QStringLiteral("[税込み合計]")));
+    EXPECT_TRUE(last.contains(QStringLiteral("集計日：2024/03/10")));
+}
+
+TEST_F(YosanPdfTest, SampleTemplateLinesOnTheCover)
+{
+    lines({{"足場工事", 0}, {"くさび足場", 1}, {"塗装工事", 0}});
+    settingsRow(QStringLiteral("PRINT_KUBUN = 'オリジナル', XLS_PATH = '" QV_SAMPLE_DIR "/yosan.xlsx', "
+                               "DTL_ON_HYOSHI_FLG = '○', DTL_NOT_KAIPAGE_FLG = NULL, HIDE_CHILD_PRINT_FLG = NULL, "
+                               "RECORD_SU1 = 30, RECORD_SU2 = 30"));
+    load();
+    ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(report::PdfPageCount(pdf()), 2);
+    const QString cover = pdfText(pdf(), 1);
+    EXPECT_TRUE(cover.contains(QStringLiteral("足場工事")));
+    EXPECT_TRUE(cover.contains(QStringLiteral("塗装工事")));
+    EXPECT_TRUE(cover.contains(QStringLiteral("[合")));
+    const QString breakdown = pdfText(pdf(), 2);
+    EXPECT_TRUE(breakdown.contains(QStringLiteral("くさび足場")));
+    EXPECT_TRUE(breakdown.contains(QStringLiteral("足場工事")));  // the block's label in the page header
+}
+
+TEST_F(YosanPdfTest, UserTemplateWithoutItsSheetsIsOneMessage)
+{
+    lines({{"A", 0}});
+    settingsRow(QStringLiteral("PRINT_KUBUN = 'オリジナル', XLS_PATH = '" QV_PRINT_DIR "/yosan_p.xlsx'"));
+    load();
+    EXPECT_FALSE(print());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("内訳"))) << shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
 }  // namespace

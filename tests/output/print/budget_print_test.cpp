@@ -12,6 +12,8 @@
 #include "platform/dataset/dataset.h"
 
 #include <QImage>
+
+#include <memory>
 #include <QTemporaryDir>
 
 using tplprint::BudgetPrint;
@@ -386,6 +388,229 @@ TEST_F(BudgetPrintTest, PictureOnlyOnTheUserTemplateCover)
     const auto images = sink.of(QStringLiteral("**IMAGE1"), QStringLiteral("image"));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].value, (QVariantList{png, 3.0, 4.0, 20.0, 10.0}));
+}
+
+// ---------------------------------------------------------------- the user's template
+
+class BudgetTemplateTest : public BudgetPrintTest {
+protected:
+    void SetUp() override
+    {
+        BudgetPrintTest::SetUp();
+        settingsRow(QStringLiteral("PRINT_KUBUN = 'オリジナル', DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = NULL, "
+                                   "DTL_NOT_KAIPAGE_FLG = NULL, TANKA_FLG = NULL, KEI_FLG = NULL, RECORD_SU1 = 10, "
+                                   "RECORD_SU2 = 10, SU_FORMAT = 'S0', SU_DECIMAL_FORMAT = 'S2', TANKA_FORMAT = 'T0', "
+                                   "TANKA_DECIMAL_FORMAT = 'T2', MIDASHI_B_FLG = NULL, MIDASHI_I_FLG = NULL, "
+                                   "MIDASHI_U_FLG = NULL, MIDASHI_FONT = NULL"));
+    }
+    tplprint::BudgetTemplatePrint *make()
+    {
+        print_ = std::make_unique<tplprint::BudgetTemplatePrint>(
+            sink, dm, model, *lookup.CDS_T_KAISYA, *lookup.CDS_T_YOSAN_PRINT, options,
+            [](const QString &id) { return id.isEmpty() ? QString() : QStringLiteral("CD-") + id; }, Y, sheet, 1);
+        return print_.get();
+    }
+    void run()
+    {
+        sink = RecordingSink();
+        Y = 0;
+        sheet.clear();
+        make()->Run();
+    }
+    QStringList blockNames()
+    {
+        QStringList names;
+        std::vector<tree::NodeId> order;
+        for (tree::NodeId n = model.VST().First(); n != tree::NoNode; n = model.VST().Next(n))
+            order.push_back(n);
+        for (int i : make()->BlockList())
+            names << model.VST().Data(order[size_t(i)]).R_KOMOKU_NAME;
+        return names;
+    }
+    // "line:name" of each page's "**KOMOKU" texts.
+    std::vector<QStringList> komoku() const
+    {
+        std::vector<QStringList> out(size_t(sink.pages.size()));
+        for (const auto &w : sink.of(QStringLiteral("**KOMOKU")))
+            out[size_t(w.page)] << QStringLiteral("%1:%2").arg(w.dRow).arg(w.value.toString());
+        return out;
+    }
+
+    std::unique_ptr<tplprint::BudgetTemplatePrint> print_;
+};
+
+TEST_F(BudgetTemplateTest, PrePassByHiddenLevels)
+{
+    lines({{"A", 0}, {"A1", 1}, {"A2", 1}, {"A2a", 2}, {"A2a1", 3}, {"A3", 1}, {"B", 0}, {"B1", 1}});
+    load();
+    struct Case {
+        const char *mode;
+        bool hidden;  // A2 hides its children
+        QStringList blocks;
+    };
+    for (const Case &c : {Case{"NULL", false, {"A", "A1", "A2a", "A2a1", "B1"}},
+                          Case{"NULL", true, {"A", "A1", "A2a", "B1"}},
+                          Case{"'○'", true, {"A", "A1", "A2a", "A2a1", "B1"}},
+                          Case{"'●'", false, {}}, Case{"'●'", true, {"A2a", "A2a1"}}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.hidden ? " hidden" : ""));
+        settingsRow(QStringLiteral("HIDE_CHILD_PRINT_FLG = %1").arg(QString::fromUtf8(c.mode)));
+        data(QStringLiteral("A2")).R_HIDE_CHILD_FLG = c.hidden ? QStringLiteral("○") : QString();
+        EXPECT_EQ(blockNames(), c.blocks);
+    }
+    // only the hidden levels: no top-level block, so no closing lines, and
+    // the first block begins a page of its own
+    settingsRow(QStringLiteral("HIDE_CHILD_PRINT_FLG = '●', DTL_ON_HYOSHI_FLG = '○'"));
+    run();
+    EXPECT_EQ(sink.pages, (QStringList{"表紙", "内訳", "内訳"}));
+    EXPECT_EQ(komoku()[1], (QStringList{"0:A2a"}));
+    EXPECT_EQ(komoku()[2], (QStringList{"0:A2a1"}));
+    EXPECT_FALSE(sink.open);
+}
+
+TEST_F(BudgetTemplateTest, LayoutsBySheetAndBreakMode)
+{
+    lines(kOutline);  // A{A1{A1a}, A2}, B{B1}, C
+    const QStringList top{"0:A", "1:B", "2:C", "3:[合　　　計]", "4:[消　費　税]", "5:[税込み合計]"};
+    struct Case {
+        const char *onCover;
+        const char *continuous;
+        std::vector<QStringList> pages;
+        QStringList midashi;  // "**MIDASHI" of the breakdown pages
+    };
+    for (const Case &c : {
+             Case{"'○'", "'○'", {top, {"0:A", "1:A1", "2:A2", "4:A1", "5:A1a", "7:B", "8:B1"}}, {}},
+             Case{"'○'", "NULL", {top, {"0:A1", "1:A2"}, {"0:A1a"}, {"0:B1"}}, {"A", "A - A1", "B"}},
+             Case{"NULL", "'○'", {{}, top, {"0:A", "1:A1", "2:A2", "4:A1", "5:A1a", "7:B", "8:B1"}}, {}},
+             Case{"NULL", "NULL", {{}, top, {"0:A1", "1:A2"}, {"0:A1a"}, {"0:B1"}}, {"", "A", "A - A1", "B"}},
+         }) {
+        SCOPED_TRACE(std::string(c.onCover) + " / " + c.continuous);
+        settingsRow(QStringLiteral("DTL_ON_HYOSHI_FLG = %1, DTL_NOT_KAIPAGE_FLG = %2")
+                        .arg(QString::fromUtf8(c.onCover), QString::fromUtf8(c.continuous)));
+        load();
+        run();
+        EXPECT_EQ(komoku(), c.pages);
+        EXPECT_EQ(sink.pages.first(), QStringLiteral("表紙"));
+        EXPECT_EQ(sink.pages.count(QStringLiteral("内訳")), int(c.pages.size()) - 1);
+        EXPECT_EQ(sink.texts(QStringLiteral("**MIDASHI")), c.midashi);
+        EXPECT_FALSE(sink.open);
+    }
+}
+
+TEST_F(BudgetTemplateTest, RowsPerPageZeroMakesAPagePerLine)
+{
+    lines({{"A", 0}, {"B", 0}});
+    settingsRow(QStringLiteral("RECORD_SU2 = NULL, DTL_NOT_KAIPAGE_FLG = '○'"));
+    load();
+    run();
+    EXPECT_EQ(komoku(), (std::vector<QStringList>{
+                            {}, {"0:A"}, {"0:B"}, {"0:[合　　　計]"}, {"0:[消　費　税]"}, {"0:[税込み合計]"}}));
+}
+
+TEST_F(BudgetTemplateTest, DetailLineAndHeading)
+{
+    lines({{"P", 0}, {"one", 1}, {"frac", 1}, {"sub", 1, "0", "小計"}, {"none", 1}});
+    settingsRow(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○', MIDASHI_B_FLG = '○', MIDASHI_FONT = '明朝'"));
+    load();
+    data(QStringLiteral("P")).R_TEKIYO = QStringLiteral("親の備考");
+    data(QStringLiteral("P")).R_SHIYO = QStringLiteral("親の仕様");
+    TJikkoTreeData &one = data(QStringLiteral("one"));
+    one.R_M_SU = Money::fromInt(1);
+    one.R_M_TANKA = Money::fromInt(500);
+    one.R_Y_SU = *Money::parse("2");
+    one.R_Y_TANKA = *Money::parse("1200.5");
+    one.R_HATTYUSAKI_ID = QStringLiteral("H1");
+    one.R_HATTYUSAKI_NAME = QStringLiteral("丁工業");
+    TJikkoTreeData &frac = data(QStringLiteral("frac"));
+    frac.R_M_SU = *Money::parse("2.5");
+    frac.R_Y_KEI = Money();
+    frac.R_T_KEI = Money();
+    frac.R_M_KEI = Money();
+    data(QStringLiteral("sub")).R_M_SYOKEI = Money();
+    TJikkoTreeData &none = data(QStringLiteral("none"));
+    none.R_Y_KEI = *Money::parse("100");
+    none.R_T_KEI = *Money::parse("100");
+    none.R_YOSAN_ZAN = Money();
+    run();
+    // the heading of P's block on the first breakdown page after the
+    // top-level page: row 0, the parent's remarks under "**KIKAKU"
+    const int page = 2;
+    auto at = [&](const char *var, int row, const char *op = "value") {
+        return sink.at(QString::fromLatin1(var), page, row, QString::fromLatin1(op));
+    };
+    EXPECT_EQ(at("**KOMOKU", 0, "str"), QVariant(QStringLiteral("P")));
+    EXPECT_EQ(at("**KIKAKU", 0, "str"), QVariant(QStringLiteral("親の備考")));
+    EXPECT_EQ(at("**KOMOKU", 0, "style"), QVariant(1));
+    EXPECT_EQ(at("**KOMOKU", 0, "uline"), QVariant(0));
+    EXPECT_EQ(at("**KIKAKU", 0, "font"), QVariant(QStringLiteral("明朝")));
+    // quantity 1 without TANKA_FLG: no unit price; 1200.5 the decimal format
+    EXPECT_EQ(at("**M_SU", 1), QVariant(1.0));
+    EXPECT_EQ(at("**M_SU", 1, "format"), QVariant(QStringLiteral("S0")));
+    EXPECT_FALSE(at("**M_TANKA", 1).isValid());
+    EXPECT_EQ(at("**Y_TANKA", 1), QVariant(1200.5));
+    EXPECT_EQ(at("**Y_TANKA", 1, "format"), QVariant(QStringLiteral("T2")));
+    EXPECT_EQ(at("**HATTYUSAKI_CD", 1, "str"), QVariant(QStringLiteral("CD-H1")));
+    EXPECT_EQ(at("**T_HATTYUSAKI_CD", 1, "str"), QVariant(QString()));
+    EXPECT_EQ(at("**M_SU", 2, "format"), QVariant(QStringLiteral("S2")));
+    EXPECT_FALSE(at("**M_KINGAKU", 2).isValid());  // an ordinary zero amount
+    EXPECT_FALSE(at("**Y_ZANDAKA", 2).isValid());  // neither budget nor order
+    EXPECT_EQ(at("**M_KINGAKU", 3), QVariant(0.0));  // a subtotal shows 0
+    EXPECT_EQ(at("**KOMOKU", 3, "indent"), QVariant(22));
+    EXPECT_EQ(at("**Y_ZANDAKA", 4), QVariant(0.0));  // ordered as budgeted
+
+    // with TANKA_FLG the unit price of a quantity of 1 prints
+    settingsRow(QStringLiteral("TANKA_FLG = '○'"));
+    run();
+    EXPECT_EQ(at("**M_TANKA", 1), QVariant(500.0));
+}
+
+TEST_F(BudgetTemplateTest, DecorationAndClosingOrder)
+{
+    lines({{"A", 0}, {"A1", 1}});
+    struct Deco {
+        const char *b;
+        const char *i;
+        int style;
+    };
+    for (const Deco &d : {Deco{"'○'", "'○'", 3}, Deco{"'○'", "NULL", 1}, Deco{"NULL", "'○'", 2}, Deco{"NULL", "NULL", 0}}) {
+        settingsRow(QStringLiteral("KEI_FLG = '○', KEI_B_FLG = %1, KEI_I_FLG = %2, KEI_U_FLG = '○', KEI_FONT = NULL, "
+                                   "MIDASHI_B_FLG = %1, MIDASHI_I_FLG = %2, DTL_NOT_KAIPAGE_FLG = '○'")
+                        .arg(QString::fromUtf8(d.b), QString::fromUtf8(d.i)));
+        load();
+        run();
+        // the first closing line on row 1 of the top-level page
+        EXPECT_EQ(sink.at(QStringLiteral("**Y_ZANDAKA"), 1, 1, QStringLiteral("style")), QVariant(d.style));
+        EXPECT_EQ(sink.at(QStringLiteral("**Y_ZANDAKA"), 1, 1, QStringLiteral("uline")), QVariant(1));
+        EXPECT_FALSE(sink.at(QStringLiteral("**Y_ZANDAKA"), 1, 1, QStringLiteral("font")).isValid());
+        EXPECT_EQ(sink.at(QStringLiteral("**NO"), 2, 0, QStringLiteral("style")), QVariant(d.style));
+    }
+    settingsRow(QStringLiteral("KEI_FLG = NULL"));
+    load();
+    run();
+    EXPECT_FALSE(sink.at(QStringLiteral("**KOMOKU"), 1, 1, QStringLiteral("style")).isValid());
+
+    struct Order {
+        const char *header;
+        QStringList labels;
+    };
+    for (const Order &o : {
+             Order{"TANKA_KUBUN = '税抜', M_AF_NEBIKI = -10, M_H_FUKURIHI = 5",
+                   {"[工　事　計]", "[法定福利費]", "[合　　　計]", "[消　費　税]", "[値　　　引]", "[税込み合計]"}},
+             Order{"TANKA_KUBUN = '税込', M_BE_NEBIKI = -10, M_TAX = NULL",
+                   {"[税込み合計]", "[消　費　税]"}},
+         }) {
+        SCOPED_TRACE(o.header);
+        exec(QStringLiteral("UPDATE T_MITSUMORI SET M_AF_NEBIKI = NULL, M_BE_NEBIKI = NULL, M_H_FUKURIHI = 0, "
+                            "M_TAX = 30000 WHERE M_ID = '%1'")
+                 .arg(kEst));
+        header(QString::fromUtf8(o.header));
+        load();
+        run();
+        QStringList labels = komoku()[1];
+        labels.removeFirst();
+        for (QString &l : labels)
+            l = l.section(u':', 1);
+        EXPECT_EQ(labels, o.labels);
+    }
 }
 
 }  // namespace
