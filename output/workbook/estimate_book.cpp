@@ -315,152 +315,162 @@ void EstimateBook::putClosingProfit(const char *rateField, const char *profitFie
     }
 }
 
-void EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
+// A discount row: its amount and remark; after tax linked to the cover.
+TemplateBook::ClosingStep EstimateBook::discountRow(const char *amount, const char *remark, bool linked)
 {
-    OpenClosingRow(kNebikiText);
-    if (Has(vMKin_))
-        At(vMKin_).PutDouble(headerNumber(amount));
-    if (Has(vBikou_))
-        At(vBikou_).PutStr(tplprint::FieldText(header(), remark));
-    if (linked && Has(vMKin_))
-        coverLinks({cellLink("**M_AF_NEBIKI", vMKin_, "M_AF_NEBIKI")});
-    CloseClosingRow();
+    return {kNebikiText, [this, amount] { return !headerNull(amount); },
+            [this, amount, remark] {
+                if (Has(vMKin_))
+                    At(vMKin_).PutDouble(headerNumber(amount));
+                if (Has(vBikou_))
+                    At(vBikou_).PutStr(tplprint::FieldText(header(), remark));
+            },
+            [this, linked] {
+                std::vector<CoverLink> links;
+                if (linked && Has(vMKin_))
+                    links.push_back(cellLink("**M_AF_NEBIKI", vMKin_, "M_AF_NEBIKI"));
+                return links;
+            }};
 }
 
-void EstimateBook::constructionTotal()
+TemplateBook::ClosingStep EstimateBook::constructionTotal(const std::function<bool()> &when)
 {
-    OpenClosingRow(kKojiKeiText);
-    putTotal(vMKin_, Term::Lines, "M_KOJI_KEI");
-    putTotal(vYKin_, Term::Lines, "Y_KOJI_KEI");
-    putClosingProfit("KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI", true);
-    std::vector<CoverLink> links;
-    if (Has(vMKin_))
-        links.push_back(cellLink("**M_KOJI_KEI", vMKin_, "M_KOJI_KEI"));
-    if (Has(vYKin_))
-        links.push_back(cellLink("**Y_KOJI_KEI", vYKin_, "Y_KOJI_KEI"));
-    if (Has(vRieki_))
-        links.push_back(cellLink("**KOJI_KEI_RIEKI", vRieki_, "KOJI_KEI_RIEKI"));
-    if (Has(vRiekiRitsu_))
-        links.push_back(cellLink("**KOJI_KEI_RIEKI_RITSU", vRiekiRitsu_, "KOJI_KEI_RIEKI_RITSU"));
-    coverLinks(links);
-    CloseClosingRow();
+    return {kKojiKeiText, when,
+            [this] {
+                putTotal(vMKin_, Term::Lines, "M_KOJI_KEI");
+                putTotal(vYKin_, Term::Lines, "Y_KOJI_KEI");
+                putClosingProfit("KOJI_KEI_RIEKI_RITSU", "KOJI_KEI_RIEKI", true);
+            },
+            [this] {
+                std::vector<CoverLink> links;
+                if (Has(vMKin_))
+                    links.push_back(cellLink("**M_KOJI_KEI", vMKin_, "M_KOJI_KEI"));
+                if (Has(vYKin_))
+                    links.push_back(cellLink("**Y_KOJI_KEI", vYKin_, "Y_KOJI_KEI"));
+                if (Has(vRieki_))
+                    links.push_back(cellLink("**KOJI_KEI_RIEKI", vRieki_, "KOJI_KEI_RIEKI"));
+                if (Has(vRiekiRitsu_))
+                    links.push_back(cellLink("**KOJI_KEI_RIEKI_RITSU", vRiekiRitsu_, "KOJI_KEI_RIEKI_RITSU"));
+                return links;
+            }};
 }
 
-// A total of the closing lines with its profit and its four cover links.
-void EstimateBook::sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
-                          bool checked)
+// A total of the closing lines with its profit and its four cover links,
+// written when the selling side's field is not null.
+TemplateBook::ClosingStep EstimateBook::sumRow(const QString &label, Term term, const char *const fields[4],
+                                               const char *const vars[4], bool checked)
 {
-    OpenClosingRow(label);
-    putTotal(vMKin_, term, fields[0]);
-    putTotal(vYKin_, term, fields[1]);
-    putClosingProfit(fields[2], fields[3], checked);
-    std::vector<CoverLink> links;
-    const int cols[4] = {vMKin_, vYKin_, vRieki_, vRiekiRitsu_};
-    const char *const cached[4] = {fields[0], fields[1], fields[3], fields[2]};
-    for (int i = 0; i < 4; ++i)
-        if (Has(cols[i]))
-            links.push_back(cellLink(vars[i], cols[i], cached[i]));
-    coverLinks(links);
-    closingAt_ = {book_.SheetNo(), Row1()};
-    CloseClosingRow();
+    return {label, [this, fields] { return !headerNull(fields[0]); },
+            [this, term, fields, checked] {
+                putTotal(vMKin_, term, fields[0]);
+                putTotal(vYKin_, term, fields[1]);
+                putClosingProfit(fields[2], fields[3], checked);
+                closingAt_ = {book_.SheetNo(), Row1()};
+            },
+            [this, fields, vars] {
+                std::vector<CoverLink> links;
+                const int cols[4] = {vMKin_, vYKin_, vRieki_, vRiekiRitsu_};
+                const char *const cached[4] = {fields[0], fields[1], fields[3], fields[2]};
+                for (int i = 0; i < 4; ++i)
+                    if (Has(cols[i]))
+                        links.push_back(cellLink(vars[i], cols[i], cached[i]));
+                return links;
+            }};
 }
 
 // A plain amount row: the non-taxable part or the tax.
-void EstimateBook::plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
-                            const char *yVar, bool taxExclusiveLinks)
+TemplateBook::ClosingStep EstimateBook::plainRow(const QString &label, const char *mField, const char *yField,
+                                                 const char *mVar, const char *yVar, bool taxExclusiveLinks,
+                                                 const std::function<bool()> &when)
 {
-    OpenClosingRow(label);
-    for (const int kin : {vMKin_, vYKin_})
-        if (Has(kin)) {
-            xlsx::XlsCell cell = At(kin);
-            cell.Attr().PutFontColor(kPlainColor);
-            cell.PutDouble(headerNumber(kin == vMKin_ ? mField : yField));
-        }
-    std::vector<CoverLink> links;
-    if (Has(vMKin_))
-        links.push_back(cellLink(mVar, vMKin_, mField));
-    if (Has(vYKin_))
-        links.push_back(cellLink(yVar, vYKin_, yField));
-    if (taxExclusiveLinks) {
-        // the total before tax as the total including tax less the tax,
-        // when that total stands on this sheet; else the value
-        const int t = Row1();
-        const bool sameSheet = closingAt_.sheet == book_.SheetNo() && closingAt_.row > 0;
-        const int g = closingAt_.row;
-        const QString sl = Letters(vMKin_), cl = Letters(vYKin_);
-        auto net = [=](const QString &p, const QString &l) {
-            return p + l + QString::number(g) + u'-' + p + l + QString::number(t);
-        };
-        auto add = [&](const char *var, const char *field, std::function<QString(const QString &)> f) {
-            if (sameSheet)
-                links.push_back({var, std::move(f), headerNumber(field)});
-            else
-                links.push_back({var, nullptr, headerNumber(field)});
-        };
-        if (Has(vMKin_))
-            add("**M_KEI", "M_KEI", [=](const QString &p) { return net(p, sl); });
-        if (Has(vYKin_))
-            add("**Y_KEI", "Y_KEI", [=](const QString &p) { return net(p, cl); });
-        if (Has(vMKin_) && Has(vYKin_)) {
-            add("**KEI_RIEKI", "KEI_RIEKI",
-                [=](const QString &p) { return net(p, sl) + QStringLiteral("-(") + net(p, cl) + u')'; });
-            add("**KEI_RIEKI_RITSU", "KEI_RIEKI_RITSU", [=](const QString &p) {
-                return QStringLiteral("(%1-(%2))/(%1)*100").arg(net(p, sl), net(p, cl));
-            });
-        }
-    }
-    coverLinks(links);
-    CloseClosingRow();
+    return {label, when,
+            [this, mField, yField] {
+                for (const int kin : {vMKin_, vYKin_})
+                    if (Has(kin)) {
+                        xlsx::XlsCell cell = At(kin);
+                        cell.Attr().PutFontColor(kPlainColor);
+                        cell.PutDouble(headerNumber(kin == vMKin_ ? mField : yField));
+                    }
+            },
+            [this, mField, yField, mVar, yVar, taxExclusiveLinks] {
+                std::vector<CoverLink> links;
+                if (Has(vMKin_))
+                    links.push_back(cellLink(mVar, vMKin_, mField));
+                if (Has(vYKin_))
+                    links.push_back(cellLink(yVar, vYKin_, yField));
+                if (!taxExclusiveLinks)
+                    return links;
+                // the total before tax as the total including tax less the
+                // tax, when that total stands on this sheet; else the value
+                const int t = Row1();
+                const bool sameSheet = closingAt_.sheet == book_.SheetNo() && closingAt_.row > 0;
+                const int g = closingAt_.row;
+                const QString sl = Letters(vMKin_), cl = Letters(vYKin_);
+                auto net = [=](const QString &p, const QString &l) {
+                    return p + l + QString::number(g) + u'-' + p + l + QString::number(t);
+                };
+                auto add = [&](const char *var, const char *field, std::function<QString(const QString &)> f) {
+                    if (sameSheet)
+                        links.push_back({var, std::move(f), headerNumber(field)});
+                    else
+                        links.push_back({var, nullptr, headerNumber(field)});
+                };
+                if (Has(vMKin_))
+                    add("**M_KEI", "M_KEI", [=](const QString &p) { return net(p, sl); });
+                if (Has(vYKin_))
+                    add("**Y_KEI", "Y_KEI", [=](const QString &p) { return net(p, cl); });
+                if (Has(vMKin_) && Has(vYKin_)) {
+                    add("**KEI_RIEKI", "KEI_RIEKI",
+                        [=](const QString &p) { return net(p, sl) + QStringLiteral("-(") + net(p, cl) + u')'; });
+                    add("**KEI_RIEKI_RITSU", "KEI_RIEKI_RITSU", [=](const QString &p) {
+                        return QStringLiteral("(%1-(%2))/(%1)*100").arg(net(p, sl), net(p, cl));
+                    });
+                }
+                return links;
+            }};
 }
 
-void EstimateBook::ClosingLines(bool taxIncluded)
+std::vector<TemplateBook::ClosingStep> EstimateBook::ClosingPlan(bool taxIncluded)
 {
     static const char *const keiFields[4] = {"M_KEI", "Y_KEI", "KEI_RIEKI_RITSU", "KEI_RIEKI"};
     static const char *const keiVars[4] = {"**M_KEI", "**Y_KEI", "**KEI_RIEKI", "**KEI_RIEKI_RITSU"};
     static const char *const komiFields[4] = {"M_KEI_KOMI", "Y_KEI_KOMI", "KEI_KOMI_RIEKI_RITSU", "KEI_KOMI_RIEKI"};
     static const char *const komiVars[4] = {"**M_KEI_KOMI", "**Y_KEI_KOMI", "**KEI_KOMI_RIEKI",
                                             "**KEI_KOMI_RIEKI_RITSU"};
-    closingAt_ = {};
     // Both sides choose by the selling side's welfare cost: the rows the
     // label sum finds are written exactly then.
     const bool welfare = !headerMoney("M_H_FUKURIHI").isZero();
     const Term totalTerm = welfare ? Term::LabelSum : Term::Lines;
     const bool hikazei = !headerMoney("M_HIKAZEI").isZero();
+    auto is = [](bool on) { return [on] { return on; }; };
+    auto notNull = [this](const char *field) { return [this, field] { return !headerNull(field); }; };
+    const ClosingStep welfareRows{QString(), is(welfare), nullptr, nullptr, [this] { WelfareSection(); }};
+    const ClosingStep hikazeiRow =
+        plainRow(kHikazeiText, "M_HIKAZEI", "Y_HIKAZEI", "**M_HIKAZEI", "**Y_HIKAZEI", false, is(hikazei));
 
-    if (taxIncluded) {
-        if (!headerNull("M_AF_NEBIKI"))
-            discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true);
-        if (welfare) {
-            constructionTotal();
-            WelfareSection();
-        }
-        if (!headerNull("M_KEI_KOMI"))
-            sumRow(kKomiText, totalTerm, komiFields, komiVars, false);
-        if (hikazei)
-            plainRow(kHikazeiText, "M_HIKAZEI", "Y_HIKAZEI", "**M_HIKAZEI", "**Y_HIKAZEI", false);
-        if (!headerNull("M_TAX"))
-            plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", true);
-        return;
-    }
-
-    if (!headerNull("M_BE_NEBIKI"))
-        discountRow("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO", false);
-    if (welfare) {
-        constructionTotal();
-        WelfareSection();
-    }
-    if (!headerNull("M_KEI"))
-        sumRow(kGokeiText, totalTerm, keiFields, keiVars, true);
+    if (taxIncluded)
+        return {discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true),
+                constructionTotal(is(welfare)),
+                welfareRows,
+                sumRow(kKomiText, totalTerm, komiFields, komiVars, false),
+                hikazeiRow,
+                plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", true, notNull("M_TAX"))};
+    std::vector<ClosingStep> plan{discountRow("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO", false),
+                                  constructionTotal(is(welfare)), welfareRows,
+                                  sumRow(kGokeiText, totalTerm, keiFields, keiVars, true)};
     if (tplprint::FieldText(header(), "TAX_PRINT") != QStringLiteral("消費税出力"))
-        return;
-    if (hikazei)
-        plainRow(kHikazeiText, "M_HIKAZEI", "Y_HIKAZEI", "**M_HIKAZEI", "**Y_HIKAZEI", false);
-    if (!headerNull("M_TAX"))
-        plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", false);
-    if (!headerNull("M_AF_NEBIKI"))
-        discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true);
-    if (!headerNull("M_KEI_KOMI"))
-        sumRow(kKomiText, Term::TaxIncluded, komiFields, komiVars, false);
+        return plan;
+    plan.push_back(hikazeiRow);
+    plan.push_back(plainRow(kTaxText, "M_TAX", "Y_TAX", "**M_TAX", "**Y_TAX", false, notNull("M_TAX")));
+    plan.push_back(discountRow("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true));
+    plan.push_back(sumRow(kKomiText, Term::TaxIncluded, komiFields, komiVars, false));
+    return plan;
+}
+
+void EstimateBook::ClosingLines(bool taxIncluded)
+{
+    closingAt_ = {};
+    RunClosingPlan(ClosingPlan(taxIncluded));
 }
 
 // ---- Welfare cost ----

@@ -69,11 +69,14 @@ protected:
     {
         return CellLink(var, kin, headerNumber(field));
     }
-    void discountRow(const char *amount, const char *remark, bool linked);
-    void constructionTotal();
-    void sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4], bool checked);
-    void plainRow(const QString &label, const char *mField, const char *yField, const char *mVar, const char *yVar,
-                  bool taxExclusiveLinks);
+    // The estimate's closing plan by its price kind and tax print.
+    std::vector<ClosingStep> ClosingPlan(bool taxIncluded);
+    ClosingStep discountRow(const char *amount, const char *remark, bool linked);
+    ClosingStep constructionTotal(const std::function<bool()> &when);
+    ClosingStep sumRow(const QString &label, Term term, const char *const fields[4], const char *const vars[4],
+                       bool checked);
+    ClosingStep plainRow(const QString &label, const char *mField, const char *yField, const char *mVar,
+                         const char *yVar, bool taxExclusiveLinks, const std::function<bool()> &when);
     // Final pass: the tax as a formula over the book's own cells, or every
     // formula of the amount columns and the cover totals as its value.
     void taxFormulas();

@@ -521,6 +521,28 @@ TEST_F(ClosingInvoiceTest, FormulaAndValueModesShowTheProgramsFigures)
     expectBothModes(rows, cover);
 }
 
+// An earlier tax to add back keeps its operator in front of it in the
+// cover's link, in both price kinds.
+TEST_F(ClosingInvoiceTest, EarlierTaxCarriesItsOperator)
+{
+    const struct {
+        const char *kubun;
+        const char *cell;  // the cover link that carries the earlier tax
+        const char *formula;
+    } cases[] = {
+        {"税抜", "F5", "'内訳一覧'!H17+5000"},
+        {"税込", "E5", "'内訳一覧'!H11-5000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kubun);
+        setHeader({{"TANKA_KUBUN", QString::fromUtf8(c.kubun)}, {"S_KISEIKYU_TAX", 5000}});
+        if (QByteArray(c.kubun) == "税込")
+            setHeader({{"S_BE_NEBIKI", QVariant()}, {"S_H_FUKURIHI", 0}});
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        EXPECT_EQ(StoredSheet(out, QStringLiteral("表紙")).formula(c.cell), QString::fromUtf8(c.formula));
+    }
+}
+
 // Prices with tax: the earlier invoice inside the total with tax, the tax
 // as a formula over the book's cells less the earlier tax, the amount billed
 // over the total and the advances; the cover's tax links carry their operator.

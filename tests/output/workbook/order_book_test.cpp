@@ -449,6 +449,30 @@ TEST_F(OrderBookTest, PricesWithTaxAcrossTheCoverAndTheList)
     expectRecalculatedAsCached();
 }
 
+// The total with tax is the cover's last row and the tax opens the list
+// sheet: the tax formula and the cover's total without tax refer to the
+// row where the total was written, on the cover.
+TEST_F(OrderBookTest, TaxOnTheFirstRowOfTheListRefersToTheCoversTotal)
+{
+    makeTemplate(tpl, {true});
+    std::vector<Line> ls{{"運搬", 2, 100, 200, "", "", "※"}};
+    for (int i = 1; i < 29; ++i)
+        ls.push_back({"材料", 2, 100, 200});
+    lines(ls);
+    open({{"TANKA_KUBUN", QStringLiteral("税込")}, {"T_KEI", 5291}, {"T_TAX", 509}, {"T_KEI_KOMI", 5800}});
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    expectCells(out,
+                {{"表紙", "K49",
+                  "SUM(K20:K48)-SUMIF(C20:C48,\"=[小　　　計]\",K20:K48)-SUMIF(C20:C48,\"=[合　　　計]\",K20:K48)", 5800},
+                 {"内訳一覧", "K5",
+                  "ROUNDDOWN(('表紙'!K49-SUMIF('表紙'!H20:H49,\"=※\",'表紙'!K20:K49))*10/100/(1+10/100), 0)", 509},
+                 {"表紙", "B4", "'表紙'!K49-'内訳一覧'!K5", 5291},
+                 {"表紙", "C4", "'内訳一覧'!K5", 509}},
+                true);
+    expectRecalculatedAsCached();
+}
+
 // The acknowledgement is the same order in the template of its own format
 // row (U_FORMAT_ID).
 TEST_F(OrderBookTest, OrderAndAcknowledgementByTheirFormatRows)
