@@ -553,6 +553,19 @@ void runBudget(TF_xls_m &job, TYosanModel &model, const QString &summaryDate, bo
 
 }  // namespace
 
+bool yosanbook::WriteDefaultBudgetBook(QWidget *owner, TYosanModel &model, const QString &summaryDate,
+                                       const QString &outFile)
+{
+    ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+    const bool asDisplayed = settingsRow && FieldText(*settingsRow, "DF_OUT") == QStringLiteral("先頭から");
+    return xls_job::Run(owner, QStringLiteral("実行予算書"), outFile, [&](TF_xls_m &job) {
+        if (asDisplayed)
+            job.A_YOSAN2(model, summaryDate);
+        else
+            job.A_YOSAN(model, summaryDate);
+    });
+}
+
 void TF_xls_m::A_YOSAN(TYosanModel &model, const QString &summaryDate)
 {
     runBudget(*this, model, summaryDate, false);

@@ -719,3 +719,31 @@ TEST_F(YosanBookTest, AMissingTemplateWritesNoFile)
     EXPECT_FALSE(QFileInfo::exists(job.OUT_FILE));
     EXPECT_FALSE(dm.CDS_MITSUMORI_Y->Active());
 }
+
+// The budget view's Excel output takes the layout of the print settings.
+TEST_F(YosanBookTest, TheViewsOutputFollowsTheSettingsLayout)
+{
+    lines({{QStringLiteral("a"), 0}, {QStringLiteral("H"), 0}, {QStringLiteral("c"), 1}});
+    load();
+    const struct {
+        QVariant dfOut;
+        QStringList sheets;
+    } cases[] = {
+        {QStringLiteral("先頭から"), {QStringLiteral("表紙"), QStringLiteral("内訳一覧")}},
+        {QVariant(), {QStringLiteral("表紙"), QStringLiteral("内訳一覧"), QStringLiteral("H")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dfOut.toString().toStdString());
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("UPDATE T_YOSAN_PRINT SET DF_OUT = :D"));
+        if (c.dfOut.isNull())
+            q.setNull(QStringLiteral("D"));
+        else
+            q.set(QStringLiteral("D"), c.dfOut.toString());
+        q.execute();
+        settingsRow(QStringLiteral("DF_KAI_PAGE_FLG = '○'"));
+        const QString out = dir.filePath(QStringLiteral("v%1.xlsx").arg(++n));
+        ASSERT_TRUE(yosanbook::WriteDefaultBudgetBook(nullptr, model, QStringLiteral("2024/03/10"), out));
+        EXPECT_EQ(sheetNames(out), c.sheets);
+    }
+}
