@@ -287,7 +287,6 @@ void YosanBook::detailLine(tree::NodeId n)
     curRow_ = job_.DSR + job_.Y;
     const int r = curRow_ + 1;
     const int above = curRow_;
-    xlsx::TXlsx &b = book();
 
     At(A).PutStr(d.R_M_LINK_ID);
     const bool closing = kubun == kSyokei || kubun == kGokei;
@@ -384,7 +383,6 @@ void YosanBook::detailLine(tree::NodeId n)
     At(W).PutStr(d.R_TEKIYO);
     if (kubun == kSyokei)
         job_.SYOKEI_S_ROW = curRow_ + 2;
-    (void)b;
 }
 
 void YosanBook::PerHeading()
