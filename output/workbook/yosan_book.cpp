@@ -287,7 +287,6 @@ void YosanBook::detailLine(tree::NodeId n)
     curRow_ = job_.DSR + job_.Y;
     const int r = curRow_ + 1;
     const int above = curRow_;
-    xlsx::TXlsx &b = book();
 
     At(A).PutStr(d.R_M_LINK_ID);
     const bool closing = kubun == kSyokei || kubun == kGokei;
@@ -384,7 +383,6 @@ void YosanBook::detailLine(tree::NodeId n)
     At(W).PutStr(d.R_TEKIYO);
     if (kubun == kSyokei)
         job_.SYOKEI_S_ROW = curRow_ + 2;
-    (void)b;
 }
 
 void YosanBook::PerHeading()
@@ -552,6 +550,19 @@ void runBudget(TF_xls_m &job, TYosanModel &model, const QString &summaryDate, bo
 }
 
 }  // namespace
+
+bool yosanbook::WriteDefaultBudgetBook(QWidget *owner, TYosanModel &model, const QString &summaryDate,
+                                       const QString &outFile)
+{
+    ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+    const bool asDisplayed = settingsRow && FieldText(*settingsRow, "DF_OUT") == QStringLiteral("先頭から");
+    return xls_job::Run(owner, QStringLiteral("実行予算書"), outFile, [&](TF_xls_m &job) {
+        if (asDisplayed)
+            job.A_YOSAN2(model, summaryDate);
+        else
+            job.A_YOSAN(model, summaryDate);
+    });
+}
 
 void TF_xls_m::A_YOSAN(TYosanModel &model, const QString &summaryDate)
 {

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+class QWidget;
 class TF_xls_m;
 class TDM_db_m;
 class TYosanModel;
@@ -108,6 +109,12 @@ private:
     int keihiKaisoRow_ = 0;
     QString prevKeiCell_;
 };
+
+// The budget view's default Excel output into `outFile`: A_YOSAN2 when the
+// print settings' DF_OUT is "先頭から", else A_YOSAN, run through
+// xls_job::Run (the "in use" check, one error box on failure). True when the
+// book was written.
+bool WriteDefaultBudgetBook(QWidget *owner, TYosanModel &model, const QString &summaryDate, const QString &outFile);
 
 // The closing lines of the budget by its price kind (TANKA_KUBUN "税込" or
 // not), with their cover links; the rows written.

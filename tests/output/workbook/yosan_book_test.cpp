@@ -6,6 +6,7 @@
 #include "output/workbook/xls_m.h"
 
 #include "app/settings/main_settings.h"
+#include "output/print/template_document.h"
 #include "output/workbook/template_book.h"
 #include "output/workbook/yosan_book.h"
 #include "tests/output/print/budget_fixture.h"
@@ -25,6 +26,8 @@
 #include <QUrl>
 
 #include <pugixml.hpp>
+
+#include <map>
 
 namespace {
 
@@ -109,19 +112,18 @@ QStringList sheetNames(const QString &book)
     return names;
 }
 
-// Opens `book` in LibreOffice (formulas recalculated on load) and saves it
-// as `filter` ("xlsx:Calc MS Excel 2007 XML", "pdf") in `outDir`; the path
-// written, empty when the program is missing or failed.
-QString throughLibreOffice(const QString &book, const QString &outDir, const QString &filter, const QString &ext)
+// Opens the books in LibreOffice (formulas recalculated on load) and saves
+// them as .xlsx in `outDir`; false when the program is missing or failed.
+bool throughLibreOffice(const QStringList &books, const QString &outDir)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        return {};
+        return false;
     QTemporaryDir work;
     QDir(work.path()).mkpath(QStringLiteral("profile/user"));
     QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
     if (!xcu.open(QIODevice::WriteOnly))
-        return {};
+        return false;
     xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
@@ -133,14 +135,13 @@ QString throughLibreOffice(const QString &book, const QString &outDir, const QSt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), work.path());
     p.setProcessEnvironment(env);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") +
-                          QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-                      QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, book});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        return {};
-    const QString out = QDir(outDir).filePath(QFileInfo(book).completeBaseName() + u'.' + ext);
-    return QFileInfo::exists(out) ? out : QString();
+    const QStringList args = {QStringLiteral("-env:UserInstallation=") +
+                                  QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                              QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                              QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir};
+    p.start(soffice, args + books);
+    return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
 }  // namespace
@@ -572,5 +573,177 @@ TEST_F(YosanBookTest, ClosingLinesByPriceKindAndCondition)
             else
                 EXPECT_EQ(cover.formula(cell), e.value) << "cover " << e.cell;
         }
+    }
+}
+
+// ---- Recalculation ----
+
+// A budget whose lines hold a subtotal and a total line, with welfare cost
+// and a discount after tax, written by both actions in both price kinds and
+// recalculated by LibreOffice: every closing figure and every cover total
+// comes out as the stored figure (a total counted twice would not).
+TEST_F(YosanBookTest, RecalculatedBooksShowTheStoredFigures)
+{
+    lines({{QStringLiteral("a"), 0, "2000", "", "", "2"},
+           {QStringLiteral("b"), 0, "500"},
+           {QStringLiteral("[小　　　計]"), 0, "2500", "小計"},
+           {QStringLiteral("c"), 0, "300", "", "", "3"},
+           {QStringLiteral("[合　　　計]"), 0, "2800", "合計"}});
+    line(1, QStringLiteral("M_TANKA = 1000, Y_TANKA = 800, Y_KEI = 1600"));
+    line(2, QStringLiteral("M_TANKA = 500, Y_TANKA = 400, Y_KEI = 400"));
+    line(3, QStringLiteral("Y_SYOKEI = 2000"));
+    line(4, QStringLiteral("M_TANKA = 100, Y_TANKA = 90, Y_KEI = 270"));
+    line(5, QStringLiteral("Y_SYOKEI = 2270"));
+    const struct {
+        const char *kind;
+        QString header;
+    } kinds[] = {
+        {"without tax",
+         QStringLiteral("TANKA_KUBUN = '税抜', M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80, M_AF_NEBIKI = -90, "
+                        "M_KOJI_KEI = 2800, Y_KOJI_KEI = 2270, M_KEI = 2900, Y_KEI = 2350, M_TAX = 290, Y_TAX = 235, "
+                        "M_KEI_KOMI = 3100, Y_KEI_KOMI = 2585")},
+        {"with tax",
+         QStringLiteral("TANKA_KUBUN = '税込', M_H_FUKURIHI = 100, Y_H_FUKURIHI = 80, M_AF_NEBIKI = -90, "
+                        "M_KOJI_KEI = 2710, Y_KOJI_KEI = 2270, M_KEI_KOMI = 2810, Y_KEI_KOMI = 2350, M_TAX = 255, "
+                        "Y_TAX = 213, M_KEI = 2555, Y_KEI = 2137")},
+    };
+    const struct {
+        QString label;
+        const char *g, *l, *p, *q;
+    } closing[] = {
+        {QStringLiteral("[工　事　計]"), "M_KOJI_KEI", "Y_KOJI_KEI", "T_KOJI_KEI_KIKAN", "KOJI_KEI_ZAN"},
+        {QStringLiteral("[合　　　計]"), "M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN"},
+        {QStringLiteral("[税込み合計]"), "M_KEI_KOMI", "Y_KEI_KOMI", "T_KEI_KOMI_KIKAN", "ZAN_KOMI"},
+    };
+    const struct {
+        const char *cell, *field;
+    } coverCells[] = {
+        {"O30", "M_KOJI_KEI"}, {"AC30", "Y_KOJI_KEI"}, {"O32", "M_KEI"},      {"AC32", "Y_KEI"},
+        {"O35", "M_KEI_KOMI"}, {"AC35", "Y_KEI_KOMI"}, {"BS32", "KEI_RIEKI"}, {"BS35", "KEI_KOMI_RIEKI"},
+        {"CG32", "KEI_RIEKI_RITSU"}, {"BE32", "ZAN"},
+    };
+    struct Written {
+        std::string what;
+        QString book;
+        std::map<std::string, double> stored;
+    };
+    std::vector<Written> books;
+    auto storedOf = [this](const char *field) { return tplprint::FieldMoney(model.Header(), field).toDouble(); };
+    for (const auto &k : kinds)
+        for (const bool asDisplayed : {false, true}) {
+            header(k.header);
+            load();
+            Written w{std::string(k.kind) + (asDisplayed ? ", as displayed" : ", per heading"),
+                      write(false, asDisplayed, QStringLiteral("r%1.xlsx").arg(books.size() + 1)),
+                      {}};
+            for (const auto &c : closing)
+                for (const char *f : {c.g, c.l, c.p, c.q})
+                    w.stored[f] = storedOf(f);
+            for (const auto &c : coverCells)
+                w.stored[c.field] = storedOf(c.field);
+            books.push_back(std::move(w));
+        }
+    QStringList paths;
+    for (const Written &w : books)
+        paths << w.book;
+    const QString outDir = dir.filePath(QStringLiteral("lo"));
+    QDir().mkpath(outDir);
+    ASSERT_TRUE(throughLibreOffice(paths, outDir)) << "LibreOffice did not convert the books";
+    for (const Written &w : books) {
+        SCOPED_TRACE(w.what);
+        const QString recalculated = QDir(outDir).filePath(QFileInfo(w.book).fileName());
+        const QStringList shared = sharedStrings(recalculated);
+        const StoredSheet list(recalculated, QStringLiteral("内訳一覧"));
+        const StoredSheet cover(recalculated, QStringLiteral("表紙"));
+        ASSERT_TRUE(list.found() && cover.found());
+        for (const auto &c : closing) {
+            int row = 0;  // the closing row of the label, not a list line of the same name
+            for (int r = 4; r < 40 && !row; ++r)
+                if (list.text(QStringLiteral("B%1").arg(r), shared) == c.label &&
+                    list.text(QStringLiteral("A%1").arg(r), shared) == QStringLiteral("9999999999"))
+                    row = r;
+            ASSERT_GT(row, 0) << c.label.toStdString();
+            const std::pair<char, const char *> cells[] = {{'G', c.g}, {'L', c.l}, {'P', c.p}, {'Q', c.q}};
+            for (const auto &[col, field] : cells)
+                EXPECT_DOUBLE_EQ(list.cached(QStringLiteral("%1%2").arg(QChar(col)).arg(row)), w.stored.at(field))
+                    << c.label.toStdString() << " " << col;
+        }
+        for (const auto &c : coverCells)
+            EXPECT_NEAR(cover.cached(QString::fromLatin1(c.cell)), w.stored.at(c.field), 0.05) << c.cell;
+    }
+}
+
+// Two full pages of top-level lines: the closing lines begin the third.
+TEST_F(YosanBookTest, ClosingLinesAfterTwoFullPagesBeginTheThird)
+{
+    lines(run(QStringLiteral("x"), 70, 0));
+    load();
+    const QString book = write(false);
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet list(book, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.text(QStringLiteral("B74"), shared), QStringLiteral("[合　　　計]"));
+    EXPECT_EQ(list.breaks(), (std::vector<int>{39, 74}));
+    const QString pdf = dir.filePath(QStringLiteral("b.pdf"));
+    ASSERT_TRUE(xls_job::MakePdf(book, pdf));
+    EXPECT_EQ(report::PdfPageCount(pdf), 1 + 3);
+}
+
+// ---- Bad input ----
+
+TEST_F(YosanBookTest, ABudgetWithoutLinesStillGivesAValidBook)
+{
+    load();
+    const QString perHeading = write(false, false, QStringLiteral("p.xlsx"));
+    EXPECT_EQ(sheetNames(perHeading), QStringList{QStringLiteral("表紙")});  // no blocks, no closing lines
+    const QString asDisplayed = write(false, true, QStringLiteral("d.xlsx"));
+    EXPECT_EQ(sheetNames(asDisplayed), (QStringList{QStringLiteral("表紙"), QStringLiteral("内訳一覧")}));
+    const QStringList shared = sharedStrings(asDisplayed);
+    const StoredSheet list(asDisplayed, QStringLiteral("内訳一覧"));
+    // the closing lines from the template row on; the first sums nothing
+    EXPECT_EQ(list.text(QStringLiteral("B4"), shared), QStringLiteral("[合　　　計]"));
+    EXPECT_EQ(list.formula(QStringLiteral("G4")), QString());
+    EXPECT_EQ(list.text(QStringLiteral("B6"), shared), QStringLiteral("[税込み合計]"));
+    EXPECT_EQ(list.formula(QStringLiteral("G6")), QStringLiteral("G4+G5"));
+}
+
+TEST_F(YosanBookTest, AMissingTemplateWritesNoFile)
+{
+    lines({{QStringLiteral("a"), 0}});
+    load();
+    QTemporaryDir empty;
+    settings::SetPrintFolder(empty.path() + QLatin1Char('/'));
+    TF_xls_m job;
+    job.CALL = QStringLiteral("実行予算書");
+    job.OUT_FILE = dir.filePath(QStringLiteral("none.xlsx"));
+    EXPECT_THROW(job.A_YOSAN(model), std::exception);
+    EXPECT_FALSE(QFileInfo::exists(job.OUT_FILE));
+    EXPECT_FALSE(dm.CDS_MITSUMORI_Y->Active());
+}
+
+// The budget view's Excel output takes the layout of the print settings.
+TEST_F(YosanBookTest, TheViewsOutputFollowsTheSettingsLayout)
+{
+    lines({{QStringLiteral("a"), 0}, {QStringLiteral("H"), 0}, {QStringLiteral("c"), 1}});
+    load();
+    const struct {
+        QVariant dfOut;
+        QStringList sheets;
+    } cases[] = {
+        {QStringLiteral("先頭から"), {QStringLiteral("表紙"), QStringLiteral("内訳一覧")}},
+        {QVariant(), {QStringLiteral("表紙"), QStringLiteral("内訳一覧"), QStringLiteral("H")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dfOut.toString().toStdString());
+        fb::Statement q(dm.SQLC_DB, QStringLiteral("UPDATE T_YOSAN_PRINT SET DF_OUT = :D"));
+        if (c.dfOut.isNull())
+            q.setNull(QStringLiteral("D"));
+        else
+            q.set(QStringLiteral("D"), c.dfOut.toString());
+        q.execute();
+        settingsRow(QStringLiteral("DF_KAI_PAGE_FLG = '○'"));
+        const QString out = dir.filePath(QStringLiteral("v%1.xlsx").arg(++n));
+        ASSERT_TRUE(yosanbook::WriteDefaultBudgetBook(nullptr, model, QStringLiteral("2024/03/10"), out));
+        EXPECT_EQ(sheetNames(out), c.sheets);
     }
 }
