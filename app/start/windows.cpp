@@ -37,13 +37,43 @@
 #include "editors/invoice/f_seikyu_gokei_insert.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
+#include "editors/purchasing/tyumon_output_commands.h"
+#include "editors/purchasing/yosan_outputs.h"
 #include "editors/purchasing/yosan_syukei.h"
+#include "app/print/ap_m.h"
+#include "output/workbook/xls_m.h"
+#include "output/workbook/yosan_book.h"
+#include "platform/ui/message_box.h"
 
 #include <QRadioButton>
 
 namespace start {
 
 namespace {
+
+// The order editor's print and workbook of the order form and the
+// acknowledgement; the budget view's print and its workbook on the fixed
+// template. The workbook of the budget in the user's template is not
+// written yet: that choice is refused with a message.
+void registerDocumentOutputs()
+{
+    tyumon::SetOrderOutputs(
+        {[](TF_ap_m &job, TTyumonDocument &doc, bool) { job.A_TYUMON(doc); },
+         [](TF_xls_m &job, TTyumonDocument &doc, bool acknowledgement) { job.A_TYUMON(doc, acknowledgement); }});
+    BudgetOutputs &budget = BudgetOutputHooks();
+    budget.print = [](QWidget *owner, TYosanModel &model, BudgetFormat) {
+        return PrintBudget(owner, PreviewFactory(&MakePreviewWindow), model,
+                           model.SummaryDate().toString(u"yyyy/MM/dd"));
+    };
+    budget.book = [](QWidget *owner, TYosanModel &model, BudgetFormat format, const QString &outFile) {
+        if (format == BudgetFormat::Template) {
+            MessageBox::error(QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。"), owner);
+            return false;
+        }
+        return yosanbook::WriteDefaultBudgetBook(owner, model, model.SummaryDate().toString(u"yyyy/MM/dd"),
+                                                 outFile);
+    };
+}
 
 // The estimate list with its conditions dialog, folder tree, document
 // commands and column dialog; the document pick lists with their folder trees.
@@ -105,6 +135,8 @@ void RegisterWindows()
     yosan::RegisterBudgetView();
     // The budget view's supplier summary.
     yosan::RegisterSupplierSummary();
+    // The order's and the budget's printed and written forms.
+    registerDocumentOutputs();
     // The list prints, list workbooks and address labels of the lists.
     list_outputs::Register();
 

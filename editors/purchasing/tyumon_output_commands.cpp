@@ -89,7 +89,7 @@ const window::OutputProfile &OrderOutputProfile(OrderDocument which)
 }
 
 TTyumonOutputCommands::TTyumonOutputCommands(TF_tyumon_sub &w, OrderDocument which)
-    : window::TOutputCommands(w, w.Lookup(), OrderOutputProfile(which)), win_(w)
+    : window::TOutputCommands(w, w.Lookup(), OrderOutputProfile(which)), win_(w), which_(which)
 {
     setObjectName(which == OrderDocument::Form ? QStringLiteral("TyumonFormOutputs")
                                                : QStringLiteral("TyumonUkeOutputs"));
@@ -139,7 +139,7 @@ void TTyumonOutputCommands::WriteBook(TF_xls_m &job)
     TTyumonDocument &d = win_.Document();
     KeepLine keep(d.Lines());
     ds::ControlsOff controls(d.Lines());
-    outputs().book(job, d);
+    outputs().book(job, d, which_ == OrderDocument::Acknowledgement);
 }
 
 bool TTyumonOutputCommands::WriteText(const QString &path, const QString &encoding)
@@ -164,7 +164,7 @@ bool TTyumonOutputCommands::A_PRINTExecute()
             job.PdfOptions = PdfOptions;
             KeepLine keep(d.Lines());
             ds::ControlsOff controls(d.Lines());
-            outputs().print(job, d);
+            outputs().print(job, d, which_ == OrderDocument::Acknowledgement);
         },
         true, [&] { restore(); });
 }

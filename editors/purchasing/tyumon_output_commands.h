@@ -34,11 +34,12 @@ const window::OutputProfile &OrderOutputProfile(OrderDocument which);
 // How the order's print and workbook are made. `print` fills the print job
 // (CALL "注文書") from the open order and the positioned row of
 // CDS_T_FORMAT (TF_ap_m::A_TYUMON); `book` writes the job's OUT_FILE from
-// them (TF_xls_m::A_TYUMON). Each throws, or reports through the job, when
-// it cannot.
+// them (TF_xls_m::A_TYUMON). `acknowledgement` tells the acknowledgement
+// from the order form. Each throws, or reports through the job, when it
+// cannot.
 struct OrderOutputs {
-    std::function<void(TF_ap_m &job, TTyumonDocument &doc)> print;
-    std::function<void(TF_xls_m &job, TTyumonDocument &doc)> book;
+    std::function<void(TF_ap_m &job, TTyumonDocument &doc, bool acknowledgement)> print;
+    std::function<void(TF_xls_m &job, TTyumonDocument &doc, bool acknowledgement)> book;
 };
 // The writers every order editor made from now on uses (the program
 // connects them at start-up; tests put stand-ins).
@@ -84,6 +85,7 @@ protected:
 
 private:
     TF_tyumon_sub &win_;
+    OrderDocument which_;
 };
 
 }  // namespace tyumon

@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/window/serch_dialog.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "editors/window/command_table.h"
@@ -907,6 +908,19 @@ namespace yosan {
 void RegisterSupplierSummary()
 {
     TF_yosan_sub::SupplierSummary = [](TF_yosan_sub &view) { TF_yosan_syukei::Open(view); };
+    // Find in the breakdown: one dialog per summary window, made at its
+    // first use and kept with the window.
+    TF_yosan_syukei::FindHook = [](TF_yosan_syukei &s) {
+        if (!s.VST || !s.VSTModel)
+            return;
+        const window::FindDialogKind kind = window::SupplierSummaryFindKind();
+        auto *dialog = s.findChild<window::TFindDialog *>(kind.formName, Qt::FindDirectChildrenOnly);
+        if (!dialog) {
+            dialog = new window::TFindDialog(kind, &s);
+            window::AttachTreeFind(*dialog, *s.VST, *s.VSTModel, s.Model().VST());
+        }
+        window::ShowTreeFind(*dialog, *s.VST, s);
+    };
 }
 
 }  // namespace yosan

@@ -125,11 +125,11 @@ protected:
     tyumon::OrderOutputs standIns()
     {
         tyumon::OrderOutputs o;
-        o.print = [this](TF_ap_m &job, TTyumonDocument &) {
+        o.print = [this](TF_ap_m &job, TTyumonDocument &, bool) {
             jobs << QStringLiteral("print ") + job.CALL + u' ' + formatId();
             throw report::ReportError(QStringLiteral("試験の印刷"));
         };
-        o.book = [this](TF_xls_m &job, TTyumonDocument &d) {
+        o.book = [this](TF_xls_m &job, TTyumonDocument &d, bool) {
             jobs << QStringLiteral("book ") + job.CALL + u' ' + formatId();
             job.Xls1.NewBook(job.OUT_FILE);
             job.Xls1.Pos(0, 0).PutStr(d.Header().FieldByName(QStringLiteral("T_NO")).AsString());
