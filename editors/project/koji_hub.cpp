@@ -454,6 +454,169 @@ bool TKojiHub::openEstimate(const EstimateOpen &open)
     return committed.has_value();
 }
 
+std::optional<QString> TKojiHub::currentFor(HubDoc doc, HubCommand command, bool reset)
+{
+    if (!connected() || !listCheck(doc, true))
+        return std::nullopt;
+    const QString id = current(doc);
+    pageAndFocus(doc);
+    if (reset)
+        resetToCurrent();
+    if (Gate(command, doc, id, true))
+        return std::nullopt;
+    return id;
+}
+
+QStringList TKojiHub::selectedEstimates()
+{
+    if (!connected() || !listCheck(HubDoc::Estimate, true))
+        return {};
+    pageAndFocus(HubDoc::Estimate);
+    keepOrReset();
+    return w_.SL_MITSUMORI_LIST;
+}
+
+std::optional<QString> TKojiHub::pickEstimate(const EstimatePick &p, std::unique_ptr<lists::TF_mitsumori_list> &keep)
+{
+    if (PickEstimate)
+        return PickEstimate(&w_, p);
+    keep = std::make_unique<lists::TF_mitsumori_list>(&w_);
+    keep->CALL = p.CALL;
+    keep->OPEN_KOJI_ID = p.OPEN_KOJI_ID;
+    keep->LINK_KOJI_ID = p.LINK_KOJI_ID;
+    keep->OnLinked = p.onLinked;
+    keep->exec();
+    if (!keep->SELECT_FLG || !keep->DataSet())
+        return std::nullopt;
+    return keep->DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
+}
+
+bool TKojiHub::openNewInvoice(const lists::InvoiceOpenRequest &request)
+{
+    const std::optional<QString> sId = reserveInvoice();
+    if (!sId)
+        return false;
+    lists::InvoiceOpenRequest r = request;
+    r.OPEN_S_ID = *sId;
+    lists::Openers().newInvoice()(&w_, r);
+    RefreshAfterInvoiceEditor(*sId);
+    return true;
+}
+
+bool TKojiHub::deleteCurrent(HubDoc doc, const QString &question)
+{
+    const std::optional<QString> id = currentFor(doc, HubCommand::Delete);
+    if (!id || !askWarning(question, &w_))
+        return false;
+    lists::DeleteDocuments(kindOf(doc), {*id}, {}, &w_);
+    if (doc == HubDoc::Invoice) {
+        refreshInvoices();
+    } else {
+        refresh(list(doc));
+        refreshTotals();
+    }
+    return true;
+}
+
+void TKojiHub::refreshEstimates(const QString &locateId)
+{
+    refresh(list(HubDoc::Estimate), locateId.isEmpty() ? QString() : QStringLiteral("M_ID"), locateId);
+    refresh(list(HubDoc::Order));
+    refreshTotals();
+    resetToCurrent();
+}
+
+void TKojiHub::refreshInvoices(const QString &locateId)
+{
+    refresh(list(HubDoc::Invoice), locateId.isEmpty() ? QString() : QStringLiteral("S_ID"), locateId);
+    refresh(list(HubDoc::Payment));
+    refreshTotals();
+}
+
+namespace {
+
+// What attaching an estimate or an invoice differs in.
+struct Attachable {
+    const char *table;
+    const char *idField;
+    const char *name;
+    const char *addresseeField;
+};
+
+const Attachable &attachableOf(HubDoc doc)
+{
+    static const Attachable estimate{"T_MITSUMORI", "M_ID", "見積書", "M_SAKI"};
+    static const Attachable invoice{"T_SEIKYU", "S_ID", "請求書", "S_SAKI"};
+    return doc == HubDoc::Estimate ? estimate : invoice;
+}
+
+}  // namespace
+
+bool TKojiHub::attach(HubDoc doc, const QString &id)
+{
+    const Attachable &a = attachableOf(doc);
+    const QString idField = QLatin1String(a.idField);
+    QString previous;
+    try {
+        fb::Statement q(project().Dm().SQLC_DB, QStringLiteral("SELECT KOJI_ID FROM %1 WHERE %2 = :%2")
+                                                    .arg(QLatin1String(a.table), idField));
+        q.set(idField, id);
+        q.open();
+        if (q.fetch() && !q.isNull(0))
+            previous = q.asString(0);
+    } catch (const std::exception &) {
+    }
+    TDM_db_m &dm = project().Dm();
+    const QString koji = project().KojiId();
+    const bool stored = doc == HubDoc::Estimate ? dm.MITSUMORI_KOJI_ID_UPDATE(id, koji)
+                                                : dm.SEIKYU_KOJI_ID_UPDATE(id, koji);
+    if (!stored) {
+        MessageBox::error(kRegisterErrorText, &w_);
+        return false;
+    }
+    if (doc == HubDoc::Estimate)
+        project().NoteAttachedEstimate(id, previous);
+    else
+        project().NoteAttachedInvoice(id, previous);
+    return true;
+}
+
+void TKojiHub::offerTransfer(HubDoc doc)
+{
+    const Attachable &a = attachableOf(doc);
+    if (project().Koji().FieldByName(QStringLiteral("CUST_NAME")).AsString().isEmpty() &&
+        ask(QString::fromUtf8(a.name) + QStringLiteral("の情報を工事の基本情報に転記しますか？"), MessageBox::Result::Yes,
+            &w_))
+        copyIntoProject(list(doc), QLatin1String(a.addresseeField));
+}
+
+std::optional<lists::LockSettings> TKojiHub::lockSettings(bool lock)
+{
+    const lists::LockSettings s = lists::LockSettings::Current();
+    if (lock && !s.use) {
+        MessageBox::information(lists::kLockDisabledText, &w_);
+        return std::nullopt;
+    }
+    return s;
+}
+
+bool TKojiHub::markLocked(HubDoc doc, const QStringList &ids, bool lock, const lists::LockSettings &s)
+{
+    pageAndFocus(doc);
+    const lists::DocumentCommandKind &kind = kindOf(doc);
+    if (!lock && s.unlockPassword) {
+        const bool ok = lists::TDocumentCommands::UnlockPassword ? lists::TDocumentCommands::UnlockPassword(&w_)
+                                                                 : TF_lock_password::Run(&w_);
+        if (!ok)
+            return false;
+    } else if (!ask(lists::LockQuestion(kind, lock, s.unlockPassword), MessageBox::Result::Yes, &w_)) {
+        return false;
+    }
+    if (lists::MarkDocuments(kind, ids, lock, &w_))
+        refresh(list(doc));
+    return true;
+}
+
 // ---------------------------------------------------------------- estimates
 
 bool TKojiHub::A_INSERT_MITSUMORIExecute()
@@ -475,18 +638,11 @@ bool TKojiHub::A_INSERT_MITSUMORIExecute()
         return false;
     QString source;
     if (*copy) {
-        const std::optional<QString> picked = PickEstimate ? PickEstimate(&w_, {}) : std::nullopt;
-        if (!PickEstimate) {
-            lists::TF_mitsumori_list pick(&w_);
-            pick.exec();
-            if (!pick.SELECT_FLG || !pick.DataSet())
-                return false;
-            source = pick.DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
-        } else if (!picked) {
+        std::unique_ptr<lists::TF_mitsumori_list> pick;
+        const std::optional<QString> picked = pickEstimate({}, pick);
+        if (!picked)
             return false;
-        } else {
-            source = *picked;
-        }
+        source = *picked;
         if (Gate(HubCommand::CopySource, HubDoc::Estimate, source, true))
             return false;
     }
@@ -504,12 +660,8 @@ bool TKojiHub::A_INSERT_MITSUMORIExecute()
 
 bool TKojiHub::A_COPY_MITSUMORIExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
-        return false;
-    const QString source = current(HubDoc::Estimate);
-    pageAndFocus(HubDoc::Estimate);
-    resetToCurrent();
-    if (Gate(HubCommand::Copy, HubDoc::Estimate, source, true))
+    const std::optional<QString> source = currentFor(HubDoc::Estimate, HubCommand::Copy, true);
+    if (!source)
         return false;
     const std::optional<QString> id = reserveEstimate();
     if (!id)
@@ -518,31 +670,23 @@ bool TKojiHub::A_COPY_MITSUMORIExecute()
     open.OPEN_M_ID = *id;
     open.isNew = true;
     open.INS_COPY_MODE = true;
-    open.INS_COPY_M_ID = source;
+    open.INS_COPY_M_ID = *source;
     return openEstimate(open);
 }
 
 bool TKojiHub::A_LOAD_MITSUMORIExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
-        return false;
-    const QString id = current(HubDoc::Estimate);
-    pageAndFocus(HubDoc::Estimate);
-    resetToCurrent();
-    if (Gate(HubCommand::Load, HubDoc::Estimate, id, true))
+    const std::optional<QString> id = currentFor(HubDoc::Estimate, HubCommand::Load, true);
+    if (!id)
         return false;
     EstimateOpen open;
-    open.OPEN_M_ID = id;
+    open.OPEN_M_ID = *id;
     return openEstimate(open);
 }
 
 bool TKojiHub::A_DELETE_MITSUMORIExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
-        return false;
-    pageAndFocus(HubDoc::Estimate);
-    keepOrReset();
-    const QStringList ids = w_.SL_MITSUMORI_LIST;
+    const QStringList ids = selectedEstimates();
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1 && Gate(HubCommand::Delete, HubDoc::Estimate, ids.front(), true))
@@ -566,50 +710,18 @@ bool TKojiHub::A_READ_MITSUMORIExecute()
         return false;
     pageAndFocus(HubDoc::Estimate);
     resetToCurrent();
-    const QString koji = project().KojiId();
     EstimatePick p;
     p.CALL = lists::kCallKojiToroku;
-    p.LINK_KOJI_ID = koji;
+    p.LINK_KOJI_ID = project().KojiId();
     p.onLinked = [this](const QString &) { resetToCurrent(); };
-    std::optional<QString> chosen;
     // The pick list lives until the command ends: while its list is open
     // the status taken over from the estimate asks nothing.
     std::unique_ptr<lists::TF_mitsumori_list> pick;
-    if (PickEstimate) {
-        chosen = PickEstimate(&w_, p);
-    } else {
-        pick = std::make_unique<lists::TF_mitsumori_list>(&w_);
-        pick->CALL = p.CALL;
-        pick->LINK_KOJI_ID = p.LINK_KOJI_ID;
-        pick->OnLinked = p.onLinked;
-        pick->exec();
-        if (pick->SELECT_FLG && pick->DataSet())
-            chosen = pick->DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
-    }
-    if (!chosen)
+    const std::optional<QString> chosen = pickEstimate(p, pick);
+    if (!chosen || !attach(HubDoc::Estimate, *chosen))
         return false;
-    const QString previous = [&] {
-        try {
-            fb::Statement q(project().Dm().SQLC_DB, QStringLiteral("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID"));
-            q.set(QStringLiteral("M_ID"), *chosen);
-            q.open();
-            return q.fetch() && !q.isNull(0) ? q.asString(0) : QString();
-        } catch (const std::exception &) {
-            return QString();
-        }
-    }();
-    if (!project().Dm().MITSUMORI_KOJI_ID_UPDATE(*chosen, koji)) {
-        MessageBox::error(kRegisterErrorText, &w_);
-        return false;
-    }
-    project().NoteAttachedEstimate(*chosen, previous);
-    refresh(list(HubDoc::Estimate), QStringLiteral("M_ID"), *chosen);
-    refresh(list(HubDoc::Order));
-    refreshTotals();
-    resetToCurrent();
-    if (project().Koji().FieldByName(QStringLiteral("CUST_NAME")).AsString().isEmpty() &&
-        ask(QStringLiteral("見積書の情報を工事の基本情報に転記しますか？"), MessageBox::Result::Yes, &w_))
-        copyIntoProject(list(HubDoc::Estimate), QStringLiteral("M_SAKI"));
+    refreshEstimates(*chosen);
+    offerTransfer(HubDoc::Estimate);
     return true;
 }
 
@@ -633,11 +745,7 @@ void TKojiHub::copyIntoProject(ds::ClientDataSet &from, const QString &addressee
 
 bool TKojiHub::A_RELEASE_MITSUMORIExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
-        return false;
-    pageAndFocus(HubDoc::Estimate);
-    keepOrReset();
-    const QStringList ids = w_.SL_MITSUMORI_LIST;
+    const QStringList ids = selectedEstimates();
     if (ids.isEmpty())
         return false;
     // A single locked estimate is refused with the warning; in a larger
@@ -655,20 +763,13 @@ bool TKojiHub::A_RELEASE_MITSUMORIExecute()
                 MessageBox::error(kRegisterErrorText, &w_);
         }
     }
-    refresh(list(HubDoc::Estimate));
-    refresh(list(HubDoc::Order));
-    refreshTotals();
-    resetToCurrent();
+    refreshEstimates();
     return true;
 }
 
 bool TKojiHub::A_MITSUMORI_KEIYAKUExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
-        return false;
-    pageAndFocus(HubDoc::Estimate);
-    keepOrReset();
-    const QStringList ids = w_.SL_MITSUMORI_LIST;
+    const QStringList ids = selectedEstimates();
     if (ids.isEmpty() ||
         !ask(QStringLiteral("選択している見積書の契約区分を切り替えます。よろしいですか？"), MessageBox::Result::Yes, &w_))
         return false;
@@ -720,33 +821,17 @@ bool TKojiHub::A_JYOKYO_FLG_UPDATE_MITSUMORIExecute()
 
 bool TKojiHub::lockEstimates(bool lock)
 {
-    const lists::LockSettings s = lists::LockSettings::Current();
-    if (lock && !s.use) {
-        MessageBox::information(lists::kLockDisabledText, &w_);
-        return false;
-    }
-    if (!connected() || !listCheck(HubDoc::Estimate, true))
+    const std::optional<lists::LockSettings> s = lockSettings(lock);
+    if (!s || !connected() || !listCheck(HubDoc::Estimate, true))
         return false;
     keepOrReset();
     const QStringList ids = w_.SL_MITSUMORI_LIST;
-    if (ids.isEmpty() || !s.use)
+    if (ids.isEmpty() || !s->use)
         return false;
     // A single estimate is decided by its mark as loaded.
     if (ids.size() == 1 && list(HubDoc::Estimate).FieldByName(QStringLiteral("LOCK_FLG")).IsNull() != lock)
         return false;
-    pageAndFocus(HubDoc::Estimate);
-    const lists::DocumentCommandKind &kind = lists::EstimateCommandKind();
-    if (!lock && s.unlockPassword) {
-        const bool ok = lists::TDocumentCommands::UnlockPassword ? lists::TDocumentCommands::UnlockPassword(&w_)
-                                                                 : TF_lock_password::Run(&w_);
-        if (!ok)
-            return false;
-    } else if (!ask(lists::LockQuestion(kind, lock, s.unlockPassword), MessageBox::Result::Yes, &w_)) {
-        return false;
-    }
-    if (lists::MarkDocuments(kind, ids, lock, &w_))
-        refresh(list(HubDoc::Estimate));
-    return true;
+    return markLocked(HubDoc::Estimate, ids, lock, *s);
 }
 
 bool TKojiHub::A_LOCK_MITSUMORIExecute() { return lockEstimates(true); }
@@ -756,14 +841,12 @@ bool TKojiHub::A_UNLOCK_MITSUMORIExecute() { return lockEstimates(false); }
 bool TKojiHub::A_YOSANExecute()
 {
     const auto &open = lists::Openers().budget;
-    if (!open || !connected() || !listCheck(HubDoc::Estimate, true))
+    if (!open)
         return false;
-    const QString id = current(HubDoc::Estimate);
-    pageAndFocus(HubDoc::Estimate);
-    resetToCurrent();
-    if (Gate(HubCommand::Budget, HubDoc::Estimate, id, true))
+    const std::optional<QString> id = currentFor(HubDoc::Estimate, HubCommand::Budget, true);
+    if (!id)
         return false;
-    open(&w_, id);
+    open(&w_, *id);
     // Orders may have been made, changed or deleted in the budget view.
     refresh(list(HubDoc::Order));
     refreshTotals();
@@ -773,29 +856,19 @@ bool TKojiHub::A_YOSANExecute()
 void TKojiHub::RefreshAfterInvoiceEditor(const QString &newId)
 {
     // A cancelled new invoice is gone again: the list simply does not find it.
-    refresh(list(HubDoc::Invoice), newId.isEmpty() ? QString() : QStringLiteral("S_ID"), newId);
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
+    refreshInvoices(newId);
 }
 
 bool TKojiHub::A_SEIKYU_MITSUMORIExecute()
 {
-    const auto &open = lists::Openers().newInvoice();
-    if (!open || !connected() || !listCheck(HubDoc::Estimate, true))
+    if (!lists::Openers().newInvoice())
         return false;
-    pageAndFocus(HubDoc::Estimate);
-    const QString mId = current(HubDoc::Estimate);
-    if (Gate(HubCommand::InvoiceFromEstimate, HubDoc::Estimate, mId, true))
-        return false;
-    const std::optional<QString> sId = reserveInvoice();
-    if (!sId)
+    const std::optional<QString> mId = currentFor(HubDoc::Estimate, HubCommand::InvoiceFromEstimate);
+    if (!mId)
         return false;
     lists::InvoiceOpenRequest r;
-    r.OPEN_S_ID = *sId;
-    r.INS_COPY_M_ID = mId;
-    open(&w_, r);
-    RefreshAfterInvoiceEditor(*sId);
-    return true;
+    r.INS_COPY_M_ID = *mId;
+    return openNewInvoice(r);
 }
 
 bool TKojiHub::A_SEIKYU_GOKEI_INSERTExecute()
@@ -812,19 +885,15 @@ bool TKojiHub::A_SEIKYU_GOKEI_INSERTExecute()
     std::shared_ptr<void> dialog = o.combinedDialog(&w_, ask);
     if (!dialog)
         return false;
-    const std::optional<QString> sId = reserveInvoice();
-    if (!sId)
-        return false;
     lists::InvoiceOpenRequest r;
-    r.OPEN_S_ID = *sId;
     r.GOKEI_SEIKYU_MODE = true;
     r.KOJI_INS_MODE = true;
     r.INS_COPY_M_ID = current(HubDoc::Estimate);
     r.GOKEI_SEIKYU_ONLY_ONE_FLG = ask.selection.size() == 1;
-    o.newInvoice()(&w_, r);  // while the dialog lives: the editor reads its choices
-    RefreshAfterInvoiceEditor(*sId);
+    // While the dialog lives: the editor reads its choices.
+    const bool opened = openNewInvoice(r);
     dialog.reset();
-    return true;
+    return opened;
 }
 
 void TKojiHub::A_SAME_JYOKYO_FLG_UPDATEExecute()
@@ -872,76 +941,48 @@ void TKojiHub::A_SAME_JYOKYO_FLG_UPDATEExecute()
 
 bool TKojiHub::A_INSERT_SEIKYUExecute()
 {
-    const auto &open = lists::Openers().newInvoice();
-    if (!open || !connected() || !listCheck(HubDoc::Invoice, false) || !saveFirst())
+    if (!lists::Openers().newInvoice() || !connected() || !listCheck(HubDoc::Invoice, false) || !saveFirst())
         return false;
     pageAndFocus(HubDoc::Invoice);
-    const std::optional<QString> sId = reserveInvoice();
-    if (!sId)
-        return false;
     lists::InvoiceOpenRequest r;  // filed in the root folder
-    r.OPEN_S_ID = *sId;
     r.KOJI_INS_MODE = true;
-    open(&w_, r);
-    RefreshAfterInvoiceEditor(*sId);
-    return true;
+    return openNewInvoice(r);
 }
 
 bool TKojiHub::A_COPY_SEIKYUExecute()
 {
-    const auto &open = lists::Openers().newInvoice();
-    if (!open || !connected() || !listCheck(HubDoc::Invoice, true))
+    if (!lists::Openers().newInvoice())
         return false;
-    pageAndFocus(HubDoc::Invoice);
-    const QString source = current(HubDoc::Invoice);
-    if (Gate(HubCommand::Copy, HubDoc::Invoice, source, true))
-        return false;
-    const std::optional<QString> sId = reserveInvoice();
-    if (!sId)
+    const std::optional<QString> source = currentFor(HubDoc::Invoice, HubCommand::Copy);
+    if (!source)
         return false;
     lists::InvoiceOpenRequest r;
-    r.OPEN_S_ID = *sId;
     r.INS_COPY_MODE = true;
-    r.INS_COPY_S_ID = source;
-    open(&w_, r);
-    RefreshAfterInvoiceEditor(*sId);
-    return true;
+    r.INS_COPY_S_ID = *source;
+    return openNewInvoice(r);
 }
 
 bool TKojiHub::A_LOAD_SEIKYUExecute()
 {
     const auto &open = lists::Openers().editInvoice();
-    if (!open || !connected() || !listCheck(HubDoc::Invoice, true))
+    if (!open)
         return false;
-    const QString id = current(HubDoc::Invoice);
-    pageAndFocus(HubDoc::Invoice);
-    if (Gate(HubCommand::Load, HubDoc::Invoice, id, true))
+    const std::optional<QString> id = currentFor(HubDoc::Invoice, HubCommand::Load);
+    if (!id)
         return false;
     lists::InvoiceEditRequest r;
-    r.OPEN_S_ID = id;
+    r.OPEN_S_ID = *id;
     open(&w_, r);
-    RefreshAfterInvoiceEditor(id);
+    RefreshAfterInvoiceEditor(*id);
     return true;
 }
 
 bool TKojiHub::A_DELETE_SEIKYUExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Invoice, true))
-        return false;
-    pageAndFocus(HubDoc::Invoice);
-    const QString id = current(HubDoc::Invoice);
-    if (Gate(HubCommand::Delete, HubDoc::Invoice, id, true))
-        return false;
-    if (!askWarning(QStringLiteral("選択している請求書を削除してよろしいですか？\r\n\r\n注1：一度削除すると元に戻せません。"
-                                   "\r\n　　　請求書は残して工事から除外する場合は「除外」ボタンをクリックしてください。"
-                                   "\r\n注2：入金が登録されている請求書は削除されません。"),
-                    &w_))
-        return false;
-    lists::DeleteDocuments(lists::SeikyuCommandKind(), {id}, {}, &w_);
-    refresh(list(HubDoc::Invoice));
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
-    return true;
+    return deleteCurrent(HubDoc::Invoice,
+                         QStringLiteral("選択している請求書を削除してよろしいですか？\r\n\r\n注1：一度削除すると元に戻せません。"
+                                        "\r\n　　　請求書は残して工事から除外する場合は「除外」ボタンをクリックしてください。"
+                                        "\r\n注2：入金が登録されている請求書は削除されません。"));
 }
 
 bool TKojiHub::A_READ_SEIKYUExecute()
@@ -962,47 +1003,24 @@ bool TKojiHub::A_READ_SEIKYUExecute()
     }
     if (!chosen)
         return false;
-    const QString koji = project().KojiId();
-    QString previous;
-    try {
-        fb::Statement q(project().Dm().SQLC_DB, QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID"));
-        q.set(QStringLiteral("S_ID"), *chosen);
-        q.open();
-        if (q.fetch() && !q.isNull(0))
-            previous = q.asString(0);
-    } catch (const std::exception &) {
-    }
-    if (!project().Dm().SEIKYU_KOJI_ID_UPDATE(*chosen, koji)) {
-        MessageBox::error(kRegisterErrorText, &w_);
+    if (!attach(HubDoc::Invoice, *chosen))
         return false;
-    }
-    project().NoteAttachedInvoice(*chosen, previous);
-    refresh(list(HubDoc::Invoice), QStringLiteral("S_ID"), *chosen);
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
-    if (project().Koji().FieldByName(QStringLiteral("CUST_NAME")).AsString().isEmpty() &&
-        ask(QStringLiteral("請求書の情報を工事の基本情報に転記しますか？"), MessageBox::Result::Yes, &w_))
-        copyIntoProject(list(HubDoc::Invoice), QStringLiteral("S_SAKI"));
+    refreshInvoices(*chosen);
+    offerTransfer(HubDoc::Invoice);
     return true;
 }
 
 bool TKojiHub::A_RELEASE_SEIKYUExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Invoice, true))
+    const std::optional<QString> id = currentFor(HubDoc::Invoice, HubCommand::Detach);
+    if (!id ||
+        !ask(QStringLiteral("選択している請求書をこの工事から除外します。よろしいですか？"), MessageBox::Result::No, &w_))
         return false;
-    pageAndFocus(HubDoc::Invoice);
-    const QString id = current(HubDoc::Invoice);
-    if (Gate(HubCommand::Detach, HubDoc::Invoice, id, true))
-        return false;
-    if (!ask(QStringLiteral("選択している請求書をこの工事から除外します。よろしいですか？"), MessageBox::Result::No, &w_))
-        return false;
-    if (!project().Dm().SEIKYU_KOJI_ID_UPDATE(id, QString())) {
+    if (!project().Dm().SEIKYU_KOJI_ID_UPDATE(*id, QString())) {
         MessageBox::error(kRegisterErrorText, &w_);
         return true;
     }
-    refresh(list(HubDoc::Invoice));
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
+    refreshInvoices();
     return true;
 }
 
@@ -1016,29 +1034,13 @@ bool TKojiHub::A_JYOKYO_FLG_UPDATE_SEIKYUExecute()
 
 bool TKojiHub::LockCurrent(HubDoc doc, bool lock)
 {
-    const lists::LockSettings s = lists::LockSettings::Current();
-    if (lock && !s.use) {
-        MessageBox::information(lists::kLockDisabledText, &w_);
-        return false;
-    }
-    if (!connected() || !listCheck(doc, true) || !s.use)
+    const std::optional<lists::LockSettings> s = lockSettings(lock);
+    if (!s || !connected() || !listCheck(doc, true) || !s->use)
         return false;
     // Decided by the mark as loaded.
     if (list(doc).FieldByName(QStringLiteral("LOCK_FLG")).IsNull() != lock)
         return false;
-    pageAndFocus(doc);
-    const lists::DocumentCommandKind &kind = kindOf(doc);
-    if (!lock && s.unlockPassword) {
-        const bool ok = lists::TDocumentCommands::UnlockPassword ? lists::TDocumentCommands::UnlockPassword(&w_)
-                                                                 : TF_lock_password::Run(&w_);
-        if (!ok)
-            return false;
-    } else if (!ask(lists::LockQuestion(kind, lock, s.unlockPassword), MessageBox::Result::Yes, &w_)) {
-        return false;
-    }
-    if (lists::MarkDocuments(kind, {current(doc)}, lock, &w_))
-        refresh(list(doc));
-    return true;
+    return markLocked(doc, {current(doc)}, lock, *s);
 }
 
 // ---------------------------------------------------------------- payments
@@ -1085,15 +1087,8 @@ bool TKojiHub::A_LOAD_NYUKINExecute()
 
 bool TKojiHub::A_DELETE_NYUKINExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Payment, true))
-        return false;
-    pageAndFocus(HubDoc::Payment);
-    if (!askWarning(QStringLiteral("選択している入金を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。"), &w_))
-        return false;
-    lists::DeleteDocuments(lists::NyukinCommandKind(), {current(HubDoc::Payment)}, {}, &w_);
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
-    return true;
+    return deleteCurrent(HubDoc::Payment,
+                         QStringLiteral("選択している入金を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。"));
 }
 
 // ---------------------------------------------------------------- orders
@@ -1153,16 +1148,8 @@ bool TKojiHub::A_INSERT_TYUMONExecute()
     } else {
         EstimatePick p;
         p.OPEN_KOJI_ID = project().KojiId();
-        std::optional<QString> chosen;
-        if (PickEstimate) {
-            chosen = PickEstimate(&w_, p);
-        } else {
-            lists::TF_mitsumori_list pick(&w_);
-            pick.OPEN_KOJI_ID = p.OPEN_KOJI_ID;
-            pick.exec();
-            if (pick.SELECT_FLG && pick.DataSet())
-                chosen = pick.DataSet()->FieldByName(QStringLiteral("M_ID")).AsString();
-        }
+        std::unique_ptr<lists::TF_mitsumori_list> pick;
+        const std::optional<QString> chosen = pickEstimate(p, pick);
         if (!chosen)
             return false;
         mId = *chosen;
@@ -1172,30 +1159,28 @@ bool TKojiHub::A_INSERT_TYUMONExecute()
 
 bool TKojiHub::A_COPY_TYUMONExecute()
 {
-    if (!lists::Openers().order || !connected() || !listCheck(HubDoc::Order, true))
+    if (!lists::Openers().order)
         return false;
-    const QString source = current(HubDoc::Order);
-    pageAndFocus(HubDoc::Order);
-    if (Gate(HubCommand::Copy, HubDoc::Order, source, true))
+    const std::optional<QString> source = currentFor(HubDoc::Order, HubCommand::Copy);
+    if (!source)
         return false;
     WaitCursor wait;
     // The copy is the next order of the source's estimate.
     const QString mId = list(HubDoc::Order).FieldByName(QStringLiteral("M_ID")).AsString();
-    return openOrderFor(mId, source);
+    return openOrderFor(mId, *source);
 }
 
 bool TKojiHub::A_LOAD_TYUMONExecute()
 {
     const auto &open = lists::Openers().order;
-    if (!open || !connected() || !listCheck(HubDoc::Order, true))
+    if (!open)
         return false;
-    pageAndFocus(HubDoc::Order);
-    const QString id = current(HubDoc::Order);
-    if (Gate(HubCommand::Load, HubDoc::Order, id, true))
+    const std::optional<QString> id = currentFor(HubDoc::Order, HubCommand::Load);
+    if (!id)
         return false;
     WaitCursor wait;
     lists::OrderOpenRequest r;
-    r.OPEN_T_ID = id;
+    r.OPEN_T_ID = *id;
     const std::optional<lists::OrderOpenResult> done = open(&w_, r);
     if (done && done->COMMIT_FLG) {
         refresh(list(HubDoc::Order));
@@ -1206,18 +1191,8 @@ bool TKojiHub::A_LOAD_TYUMONExecute()
 
 bool TKojiHub::A_DELETE_TYUMONExecute()
 {
-    if (!connected() || !listCheck(HubDoc::Order, true))
-        return false;
-    pageAndFocus(HubDoc::Order);
-    const QString id = current(HubDoc::Order);
-    if (Gate(HubCommand::Delete, HubDoc::Order, id, true))
-        return false;
-    if (!askWarning(QStringLiteral("選択している注文書を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。"), &w_))
-        return false;
-    lists::DeleteDocuments(lists::TyumonCommandKind(), {id}, {}, &w_);
-    refresh(list(HubDoc::Order));
-    refreshTotals();
-    return true;
+    return deleteCurrent(HubDoc::Order,
+                         QStringLiteral("選択している注文書を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。"));
 }
 
 // ---------------------------------------------------------------- every list

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -33,6 +34,10 @@ class TMultiTitleJvDBGrid;
 }
 namespace ds {
 class ClientDataSet;
+}
+namespace lists {
+class TF_mitsumori_list;
+struct InvoiceOpenRequest;
 }
 
 namespace project {
@@ -191,6 +196,31 @@ private:
     void refresh(ds::ClientDataSet &d, const QString &locateField = {}, const QString &id = {});
     void refreshTotals();
     bool openEstimate(const EstimateOpen &open);
+    // The opening of a command on the current row: the connection, a list
+    // with rows, page and focus (estimates: the selection reset), the gate.
+    // The row's id, nothing when refused.
+    std::optional<QString> currentFor(HubDoc doc, HubCommand command, bool reset = false);
+    // The estimates a command on the selection works on: empty when refused.
+    QStringList selectedEstimates();
+    // The estimate pick list (or its hook); `keep` holds the list until the
+    // caller lets it go.
+    std::optional<QString> pickEstimate(const EstimatePick &p, std::unique_ptr<lists::TF_mitsumori_list> &keep);
+    // A new invoice: its row reserved, the editor opened, the lists read again.
+    bool openNewInvoice(const lists::InvoiceOpenRequest &request);
+    // The current invoice, order or payment deleted after the warning.
+    bool deleteCurrent(HubDoc doc, const QString &question);
+    // After an estimate or invoice is attached or detached.
+    void refreshEstimates(const QString &locateId = {});
+    void refreshInvoices(const QString &locateId = {});
+    // An estimate or invoice moved into this project: false when not stored.
+    bool attach(HubDoc doc, const QString &id);
+    // After an attachment, to a project without customer: the offer to copy
+    // the document's data into it.
+    void offerTransfer(HubDoc doc);
+    // The lock settings for a lock or unlock: nothing when locking is off.
+    std::optional<lists::LockSettings> lockSettings(bool lock);
+    // The password or question, then the marks set or cleared.
+    bool markLocked(HubDoc doc, const QStringList &ids, bool lock, const lists::LockSettings &s);
     std::optional<QString> reserveEstimate();
     std::optional<QString> reserveInvoice();
     bool openPayment(const QString &id, bool copy);
