@@ -393,6 +393,12 @@ void TKojiHub::refresh(ds::ClientDataSet &d, const QString &locateField, const Q
 
 void TKojiHub::refreshTotals() { refresh(project().Totals()); }
 
+void TKojiHub::refreshWithTotals(HubDoc doc, const QString &locateId)
+{
+    refresh(list(doc), ListIdField(listKind(doc)), locateId);
+    refreshTotals();
+}
+
 bool TKojiHub::LockCheckM(const QString &mId, bool dlg) const
 {
     return lists::StoredLockCheck(lists::EstimateCommandKind(), mId, dlg, &w_);
@@ -446,12 +452,31 @@ bool TKojiHub::openEstimate(const EstimateOpen &open)
     w_.update();
     if (committed.value_or(false)) {
         // The saved estimate is the one opened: a new row keeps its reserved id.
-        refresh(list(HubDoc::Estimate), QStringLiteral("M_ID"), open.OPEN_M_ID);
-        refreshTotals();
+        refreshWithTotals(HubDoc::Estimate, open.OPEN_M_ID);
         if (!open.isNew || open.INS_COPY_MODE)
             resetToCurrent();
     }
     return committed.has_value();
+}
+
+bool TKojiHub::savedAndShown(HubDoc doc)
+{
+    if (!connected() || !saveFirst())
+        return false;
+    pageAndFocus(doc);
+    if (doc == HubDoc::Estimate)
+        resetToCurrent();
+    return true;
+}
+
+bool TKojiHub::openNewEstimate(EstimateOpen open)
+{
+    const std::optional<QString> id = reserveEstimate();
+    if (!id)
+        return false;
+    open.OPEN_M_ID = *id;
+    open.isNew = true;
+    return openEstimate(open);
 }
 
 std::optional<QString> TKojiHub::currentFor(HubDoc doc, HubCommand command, bool reset)
@@ -512,25 +537,22 @@ bool TKojiHub::deleteCurrent(HubDoc doc, const QString &question)
     if (doc == HubDoc::Invoice) {
         refreshInvoices();
     } else {
-        refresh(list(doc));
-        refreshTotals();
+        refreshWithTotals(doc);
     }
     return true;
 }
 
 void TKojiHub::refreshEstimates(const QString &locateId)
 {
-    refresh(list(HubDoc::Estimate), locateId.isEmpty() ? QString() : QStringLiteral("M_ID"), locateId);
-    refresh(list(HubDoc::Order));
-    refreshTotals();
+    refresh(list(HubDoc::Estimate), ListIdField(ListKind::Estimates), locateId);
+    refreshWithTotals(HubDoc::Order);
     resetToCurrent();
 }
 
 void TKojiHub::refreshInvoices(const QString &locateId)
 {
-    refresh(list(HubDoc::Invoice), locateId.isEmpty() ? QString() : QStringLiteral("S_ID"), locateId);
-    refresh(list(HubDoc::Payment));
-    refreshTotals();
+    refresh(list(HubDoc::Invoice), ListIdField(ListKind::Invoices), locateId);
+    refreshWithTotals(HubDoc::Payment);
 }
 
 namespace {
@@ -621,10 +643,8 @@ bool TKojiHub::markLocked(HubDoc doc, const QStringList &ids, bool lock, const l
 
 bool TKojiHub::A_INSERT_MITSUMORIExecute()
 {
-    if (!connected() || !saveFirst())
+    if (!savedAndShown(HubDoc::Estimate))
         return false;
-    pageAndFocus(HubDoc::Estimate);
-    resetToCurrent();
     std::optional<bool> copy;
     if (AskCreation) {
         copy = AskCreation(&w_);
@@ -646,16 +666,11 @@ bool TKojiHub::A_INSERT_MITSUMORIExecute()
         if (Gate(HubCommand::CopySource, HubDoc::Estimate, source, true))
             return false;
     }
-    const std::optional<QString> id = reserveEstimate();
-    if (!id)
-        return false;
     EstimateOpen open;
-    open.OPEN_M_ID = *id;
-    open.isNew = true;
     open.KOJI_INS_MODE = true;
     open.INS_COPY_MODE = *copy;
     open.INS_COPY_M_ID = source;
-    return openEstimate(open);
+    return openNewEstimate(open);
 }
 
 bool TKojiHub::A_COPY_MITSUMORIExecute()
@@ -663,15 +678,10 @@ bool TKojiHub::A_COPY_MITSUMORIExecute()
     const std::optional<QString> source = currentFor(HubDoc::Estimate, HubCommand::Copy, true);
     if (!source)
         return false;
-    const std::optional<QString> id = reserveEstimate();
-    if (!id)
-        return false;
     EstimateOpen open;
-    open.OPEN_M_ID = *id;
-    open.isNew = true;
     open.INS_COPY_MODE = true;
     open.INS_COPY_M_ID = *source;
-    return openEstimate(open);
+    return openNewEstimate(open);
 }
 
 bool TKojiHub::A_LOAD_MITSUMORIExecute()
@@ -698,18 +708,15 @@ bool TKojiHub::A_DELETE_MITSUMORIExecute()
     lists::DeleteDocuments(
         lists::EstimateCommandKind(), ids,
         [this](const QString &id) { return Gate(HubCommand::Delete, HubDoc::Estimate, id, false); }, &w_);
-    refresh(list(HubDoc::Estimate));
-    refreshTotals();
+    refreshWithTotals(HubDoc::Estimate);
     resetToCurrent();
     return true;
 }
 
 bool TKojiHub::A_READ_MITSUMORIExecute()
 {
-    if (!connected() || !saveFirst())
+    if (!savedAndShown(HubDoc::Estimate))
         return false;
-    pageAndFocus(HubDoc::Estimate);
-    resetToCurrent();
     EstimatePick p;
     p.CALL = lists::kCallKojiToroku;
     p.LINK_KOJI_ID = project().KojiId();
@@ -781,8 +788,7 @@ bool TKojiHub::A_MITSUMORI_KEIYAKUExecute()
                 return true;
             }
     }
-    refresh(list(HubDoc::Estimate));
-    refreshTotals();
+    refreshWithTotals(HubDoc::Estimate);
     return true;
 }
 
@@ -793,10 +799,7 @@ bool TKojiHub::statusOf(HubDoc doc, const QStringList &ids)
     u.selection = ids;
     u.currentId = current(doc);
     u.locked = [this, doc](const QString &id, bool report) { return Gate(HubCommand::Status, doc, id, report); };
-    u.refresh = [this, doc] {
-        refresh(list(doc));
-        refreshTotals();
-    };
+    u.refresh = [this, doc] { refreshWithTotals(doc); };
     u.owner = &w_;
     if (lists::TDocumentCommands::AskStatus)
         u.ask = lists::TDocumentCommands::AskStatus;
@@ -848,8 +851,7 @@ bool TKojiHub::A_YOSANExecute()
         return false;
     open(&w_, *id);
     // Orders may have been made, changed or deleted in the budget view.
-    refresh(list(HubDoc::Order));
-    refreshTotals();
+    refreshWithTotals(HubDoc::Order);
     return true;
 }
 
@@ -987,9 +989,8 @@ bool TKojiHub::A_DELETE_SEIKYUExecute()
 
 bool TKojiHub::A_READ_SEIKYUExecute()
 {
-    if (!connected() || !saveFirst())
+    if (!savedAndShown(HubDoc::Invoice))
         return false;
-    pageAndFocus(HubDoc::Invoice);
     std::optional<QString> chosen;
     std::unique_ptr<lists::TF_seikyu_list> pick;  // kept until the command ends
     if (PickInvoice) {
@@ -1058,8 +1059,7 @@ bool TKojiHub::openPayment(const QString &id, bool copy)
     r.INS_COPY_NYUKIN_ID = copy ? id : QString();
     const lists::PaymentEditResult done = open(&w_, r);
     if (done.COMMIT_FLG) {
-        refresh(list(HubDoc::Payment), QStringLiteral("NYUKIN_ID"), r.OPEN_NYUKIN_ID.isEmpty() ? done.NYUKIN_ID : QString());
-        refreshTotals();
+        refreshWithTotals(HubDoc::Payment, r.OPEN_NYUKIN_ID.isEmpty() ? done.NYUKIN_ID : QString());
     }
     return true;
 }
@@ -1123,8 +1123,7 @@ bool TKojiHub::openOrderFor(const QString &mId, const QString &copyFrom)
     // failure text) and opens nothing when it cannot.
     const std::optional<lists::OrderOpenResult> done = open(&w_, r);
     if (done && done->COMMIT_FLG) {
-        refresh(list(HubDoc::Order), QStringLiteral("T_ID"), done->T_ID);
-        refreshTotals();
+        refreshWithTotals(HubDoc::Order, done->T_ID);
     }
     return done.has_value();
 }
@@ -1183,8 +1182,7 @@ bool TKojiHub::A_LOAD_TYUMONExecute()
     r.OPEN_T_ID = *id;
     const std::optional<lists::OrderOpenResult> done = open(&w_, r);
     if (done && done->COMMIT_FLG) {
-        refresh(list(HubDoc::Order));
-        refreshTotals();
+        refreshWithTotals(HubDoc::Order);
     }
     return done.has_value();
 }

@@ -195,10 +195,17 @@ private:
     bool saveFirst();
     void refresh(ds::ClientDataSet &d, const QString &locateField = {}, const QString &id = {});
     void refreshTotals();
+    // A list read again (on `locateId` when given), then the totals.
+    void refreshWithTotals(HubDoc doc, const QString &locateId = {});
     bool openEstimate(const EstimateOpen &open);
     // The opening of a command on the current row: the connection, a list
     // with rows, page and focus (estimates: the selection reset), the gate.
     // The row's id, nothing when refused.
+    // The opening of a command that saves the project first: page and focus
+    // (estimates: the selection reset); false when not saved.
+    bool savedAndShown(HubDoc doc);
+    // A new estimate: its row reserved, then the editor as `open` asks.
+    bool openNewEstimate(EstimateOpen open);
     std::optional<QString> currentFor(HubDoc doc, HubCommand command, bool reset = false);
     // The estimates a command on the selection works on: empty when refused.
     QStringList selectedEstimates();
