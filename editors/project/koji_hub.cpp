@@ -43,34 +43,32 @@ const QString kSaveFirstText = QStringLiteral("保存します。よろしいで
 const QString kErrorText = QStringLiteral("エラーが発生しました。");
 const QString kNoEstimateText = QStringLiteral("先に見積書を作成してください。");
 
-const lists::DocumentCommandKind &kindOf(HubDoc doc)
+// The one of four that belongs to a list.
+template <class T>
+T byDoc(HubDoc doc, T estimate, T invoice, T payment, T order)
 {
     switch (doc) {
     case HubDoc::Estimate:
-        return lists::EstimateCommandKind();
+        return estimate;
     case HubDoc::Invoice:
-        return lists::SeikyuCommandKind();
+        return invoice;
     case HubDoc::Payment:
-        return lists::NyukinCommandKind();
+        return payment;
     case HubDoc::Order:
         break;
     }
-    return lists::TyumonCommandKind();
+    return order;
+}
+
+const lists::DocumentCommandKind &kindOf(HubDoc doc)
+{
+    return byDoc<const lists::DocumentCommandKind &>(doc, lists::EstimateCommandKind(), lists::SeikyuCommandKind(),
+                                                     lists::NyukinCommandKind(), lists::TyumonCommandKind());
 }
 
 ListKind listKind(HubDoc doc)
 {
-    switch (doc) {
-    case HubDoc::Estimate:
-        return ListKind::Estimates;
-    case HubDoc::Invoice:
-        return ListKind::Invoices;
-    case HubDoc::Payment:
-        return ListKind::Payments;
-    case HubDoc::Order:
-        break;
-    }
-    return ListKind::Orders;
+    return byDoc(doc, ListKind::Estimates, ListKind::Invoices, ListKind::Payments, ListKind::Orders);
 }
 
 bool ask(const QString &text, MessageBox::Result focus, QWidget *owner)
@@ -318,17 +316,7 @@ ds::ClientDataSet &TKojiHub::list(HubDoc doc) const { return project().List(list
 
 grid::TMultiTitleJvDBGrid *TKojiHub::gridOf(HubDoc doc) const
 {
-    switch (doc) {
-    case HubDoc::Estimate:
-        return w_.DBGrid1;
-    case HubDoc::Invoice:
-        return w_.DBGrid3;
-    case HubDoc::Payment:
-        return w_.DBGrid4;
-    case HubDoc::Order:
-        break;
-    }
-    return w_.DBGrid5;
+    return byDoc(doc, w_.DBGrid1, w_.DBGrid3, w_.DBGrid4, w_.DBGrid5);
 }
 
 bool TKojiHub::connected() const { return project().Dm().DB_CONNECT_CHK(); }
@@ -1259,17 +1247,7 @@ const Items &itemsOf(HubDoc doc)
                                  {"A_COPY_TYUMON"},   {"-"},
                                  {nullptr, "ロック", {"A_LOCK_TYUMON", "A_UNLOCK_TYUMON"}},
                                  {"-"},               {"A_EXCEL_TYUMON"}};
-    switch (doc) {
-    case HubDoc::Estimate:
-        return estimates;
-    case HubDoc::Invoice:
-        return invoices;
-    case HubDoc::Payment:
-        return payments;
-    case HubDoc::Order:
-        break;
-    }
-    return orders;
+    return byDoc<const Items &>(doc, estimates, invoices, payments, orders);
 }
 
 // The grid's tool bar: plain buttons, and drop-down buttons that run their
@@ -1307,17 +1285,7 @@ const BarItems &barOf(HubDoc doc)
                                     {"A_DELETE_TYUMON"}, {"A_COPY_TYUMON"},
                                     {"A_TYUMON_LOCK", {"A_LOCK_TYUMON", "A_UNLOCK_TYUMON"}},
                                     {"A_EXCEL_TYUMON"}};
-    switch (doc) {
-    case HubDoc::Estimate:
-        return estimates;
-    case HubDoc::Invoice:
-        return invoices;
-    case HubDoc::Payment:
-        return payments;
-    case HubDoc::Order:
-        break;
-    }
-    return orders;
+    return byDoc<const BarItems &>(doc, estimates, invoices, payments, orders);
 }
 
 const char *const kMenuTitles[] = {"見積", "請求", "入金", "注文"};
