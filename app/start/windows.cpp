@@ -49,13 +49,11 @@
 
 namespace start {
 
-namespace {
-
 // The order editor's print and workbook of the order form and the
 // acknowledgement; the budget view's print and its workbook on the fixed
 // template. The workbook of the budget in the user's template is not
 // written yet: that choice is refused with a message.
-void registerDocumentOutputs()
+void RegisterDocumentOutputs()
 {
     tyumon::SetOrderOutputs(
         {[](TF_ap_m &job, TTyumonDocument &doc, bool) { job.A_TYUMON(doc); },
@@ -74,6 +72,8 @@ void registerDocumentOutputs()
                                                  outFile);
     };
 }
+
+namespace {
 
 // The estimate list with its conditions dialog, folder tree, document
 // commands and column dialog; the document pick lists with their folder trees.
@@ -136,7 +136,7 @@ void RegisterWindows()
     // The budget view's supplier summary.
     yosan::RegisterSupplierSummary();
     // The order's and the budget's printed and written forms.
-    registerDocumentOutputs();
+    RegisterDocumentOutputs();
     // The list prints, list workbooks and address labels of the lists.
     list_outputs::Register();
 

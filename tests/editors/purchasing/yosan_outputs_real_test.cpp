@@ -1,0 +1,248 @@
+// The budget view's print, workbook and PDF with the writers the program
+// connects at start: the commands reached by key, tool-bar drop-down and
+// menu, the format dialog answered by clicks, the preview window, the
+// written book read back and the PDF read with pdftotext.
+
+#include "editors/purchasing/f_yosan_sub.h"
+#include "editors/purchasing/yosan_commands.h"
+#include "editors/purchasing/yosan_outputs.h"
+#include "editors/purchasing/yosan_print_dialog.h"
+
+#include "app/print/preview_vb.h"
+#include "app/settings/main_settings.h"
+#include "app/start/windows.h"
+#include "platform/os/registry.h"
+#include "platform/ui/edit_widgets.h"
+#include "platform/ui/file_prompt.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/output/print/budget_fixture.h"
+#include "tests/support/menu_walker.h"
+#include "tests/support/qt_printers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class YosanOutputsRealTest : public BudgetFixture {
+protected:
+    void SetUp() override
+    {
+        BudgetFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        os::Registry::SetRootFolder(home.path());
+        kept = settings::Current();
+        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
+        start::RegisterDocumentOutputs();  // as the program connects them
+        FilePrompt::setAnswerer([this](const FilePrompt::Request &) { return saveAs; });
+        yosan::TYosanCommands::OpenFile = [this](const QString &p, QWidget *) {
+            opened << p;
+            return true;
+        };
+        // Two headings with their parts: the cover, the top-level block and
+        // one page per heading's block.
+        lines({{QStringLiteral("足場工事"), 0, "3000"},
+               {QStringLiteral("足場部材1"), 1, "1000"},
+               {QStringLiteral("足場部材2"), 1, "2000"},
+               {QStringLiteral("塗装工事"), 0, "5000"},
+               {QStringLiteral("塗装部材1"), 1, "5000"}});
+        // The budget below the estimate on every part, the header's totals
+        // those of the lines (the PDF's spreadsheet recalculates them).
+        const struct {
+            const char *id;
+            int m, y;
+        } amounts[] = {{"80001", 3000, 2300}, {"80002", 1000, 800}, {"80003", 2000, 1500},
+                       {"80004", 5000, 4000}, {"80005", 5000, 4000}};
+        for (const auto &a : amounts)
+            exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_TANKA = %2, Y_TANKA = %3, Y_KEI = %3, Y_SYOKEI = %3 "
+                                "WHERE M_SUB_ID = '00000%1'")
+                     .arg(QString::fromLatin1(a.id))
+                     .arg(a.m)
+                     .arg(a.y));
+        header(QStringLiteral("TANKA_KUBUN = '税抜', M_KOJI_KEI = 8000, Y_KOJI_KEI = 6300, M_KEI = 8000, "
+                              "Y_KEI = 6300, M_TAX = 800, Y_TAX = 630, M_KEI_KOMI = 8800, Y_KEI_KOMI = 6930"));
+        settingsRow(QStringLiteral("PRINT_KUBUN = '既定', DF_OUT = '階層ごと', DF_KAI_PAGE_FLG = '○'"));
+    }
+    void TearDown() override
+    {
+        BudgetOutputHooks() = {};
+        yosan::ExecDialog = nullptr;
+        yosan::TYosanCommands::OpenFile = nullptr;
+        FilePrompt::setAnswerer(nullptr);
+        settings::SetPrintFolder(QString());
+        settings::Current() = kept;
+        BudgetFixture::TearDown();
+    }
+    void showView(TF_yosan_sub &v)
+    {
+        v.OPEN_M_ID = kEst;
+        v.E_DATE->setText(QStringLiteral("2024/03/10"));
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        activate(v);
+    }
+    static void activate(TF_yosan_sub &v)
+    {
+        v.raise();
+        v.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&v));
+        v.TreeView()->setFocus();
+    }
+    // The format dialog answered by clicks: the fixed format or the user's.
+    void chooseFormat(bool userTemplate)
+    {
+        yosan::ExecDialog = [this, userTemplate](QDialog &d) {
+            dialogs << d.windowTitle();
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            if (auto *c = dynamic_cast<TF_yosan_print_select *>(&d)) {
+                QTest::mouseClick(userTemplate ? c->RB_CUSTOM : c->RB_KITEI, Qt::LeftButton);
+                QTest::mouseClick(c->B_OK, Qt::LeftButton);
+            }
+            if (d.isVisible())
+                d.close();
+            return d.result();
+        };
+    }
+    // The entry `caption` found by the walker at a place starting `where`.
+    static QAction *entry(const menuwalk::MenuWalker &w, const QString &caption, const QString &where)
+    {
+        for (const menuwalk::Found &f : w.Find(caption))
+            if (f.where.startsWith(where) && f.enabled && f.action)
+                return f.action;
+        return nullptr;
+    }
+
+    QTemporaryDir home;
+    TMainSettings kept;
+    QString saveAs;
+    QStringList opened, dialogs;
+};
+
+// F11, the fixed format chosen: the job runs on the shipped template and
+// shows the program's preview window with the budget's pages.
+TEST_F(YosanOutputsRealTest, PrintShowsThePreviewPagePerHeading)
+{
+    TF_yosan_sub v(dm);
+    showView(v);
+    chooseFormat(false);
+    QString title;
+    int pages = -1;
+    QTimer watch;  // closes the preview once it is up, as the user would
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *p = dynamic_cast<TF_preview_vb *>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible())
+            return;
+        watch.stop();
+        title = p->TITLE1;
+        pages = p->PAGE1;
+        QTest::keyClick(p, Qt::Key_Escape);
+        if (p->isVisible())
+            p->reject();
+    });
+    watch.start();
+    QTest::keyClick(v.TreeView(), Qt::Key_F11);
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(title, QStringLiteral("実行予算書"));
+    EXPECT_EQ(pages, 4);  // cover, top-level block, one page per heading
+}
+
+// 書出し → Excelファイル writes the book on the fixed template with the
+// budget's figures on the cover; ファイル → 書出し → PDFファイル makes the PDF
+// of the same book.
+TEST_F(YosanOutputsRealTest, WorkbookAndPdfFromTheMenus)
+{
+    TF_yosan_sub v(dm);
+    showView(v);
+    QDir(home.path()).mkpath(QStringLiteral("out"));
+
+    saveAs = home.filePath(QStringLiteral("out/予算.xlsx"));
+    chooseFormat(false);
+    {
+        menuwalk::MenuWalker walker(v);
+        ASSERT_TRUE(walker.WalkToolBar());
+        ASSERT_TRUE(walker.WalkDropDown(QStringLiteral("書出し(&E)")));
+        QAction *excel = entry(walker, QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
+        ASSERT_TRUE(excel);
+        excel->trigger();
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    ASSERT_EQ(opened, QStringList{saveAs});
+    {
+        xlsx::TXlsx book;
+        book.ReadBook(saveAs);
+        const int cover = book.SheetNo2(QStringLiteral("表紙"));
+        ASSERT_GE(cover, 0);
+        book.SetSheetNo(cover);
+        const struct {
+            const char *cell;
+            double value;
+        } figures[] = {{"O32", 8000}, {"AC32", 6300}, {"O35", 8800}, {"AC35", 6930}, {"BS35", 1870}};
+        for (const auto &f : figures)
+            EXPECT_DOUBLE_EQ(book.Cell(QString::fromLatin1(f.cell)).GetDouble(), f.value) << f.cell;
+        EXPECT_GE(book.SheetNo2(QStringLiteral("足場工事")), 0);
+        EXPECT_LT(book.SheetNo2(QStringLiteral("内訳")), 0);  // the template sheet is gone
+        book.CloseBook();
+    }
+
+    saveAs = home.filePath(QStringLiteral("out/予算.pdf"));
+    opened.clear();
+    activate(v);
+    {
+        menuwalk::MenuWalker walker(v);
+        ASSERT_TRUE(walker.WalkMenuBar());
+        QAction *pdf = entry(walker, QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
+        ASSERT_TRUE(pdf);
+        pdf->trigger();
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    ASSERT_EQ(opened, QStringList{saveAs});
+    const QString text = pdfText(saveAs);
+    // The cover's totals line, recalculated from the breakdown: estimate,
+    // budget, profit.
+    const QRegularExpression total(QStringLiteral("税込み合計\\s+8,800\\s+6,930\\s.*1,870"));
+    EXPECT_TRUE(text.contains(total)) << text.left(3000).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("足場部材2")));
+}
+
+// The user's template chosen for the workbook (F9): refused with the message,
+// nothing written nor opened.
+TEST_F(YosanOutputsRealTest, UserTemplateWorkbookIsRefused)
+{
+    const QString tpl = home.filePath(QStringLiteral("mine.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PRINT_DIR "/yosan_x.xlsx"), tpl));
+    settingsRow(QStringLiteral("XLS_PATH = '%1'").arg(tpl));
+    TF_yosan_sub v(dm);
+    showView(v);
+    saveAs = home.filePath(QStringLiteral("user.xlsx"));
+    chooseFormat(true);
+    QTest::keyClick(v.TreeView(), Qt::Key_F9);
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。")});
+    EXPECT_FALSE(QFileInfo::exists(saveAs));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace
