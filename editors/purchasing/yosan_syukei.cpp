@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "editors/window/serch_dialog.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
@@ -188,11 +189,8 @@ TF_yosan_syukei::TF_yosan_syukei(TF_yosan_sub &view, TDM_db_m &dm, TDM_db_lookup
     Action(QStringLiteral("A_M_VISIBLE"))->setChecked(text("M_data") != u"False");
     for (int c = 2; c <= 6; ++c)
         VST->setColumnHidden(c, !Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
-    if (opened) {
-        const os::Registry::Bounds b = reg.ReadBounds();
-        if (b.width && b.height && *b.width > 0 && *b.height > 0)
-            resize(*b.width, *b.height);
-    }
+    if (const std::optional<QSize> size = opened ? budget_tree::StoredSize(reg.ReadBounds()) : std::nullopt)
+        resize(*size);
     MainHelpers::VST_GRID_LOAD(FormName, VST);
     DBGrid1->LoadLayout(FormName + QStringLiteral("2"));
 }
@@ -369,12 +367,7 @@ void TF_yosan_syukei::buildLayout()
                 t += model_.SORT_DESCENDING ? QStringLiteral("\n▽") : QStringLiteral("\n△");
             return t;
         });
-    VST->setModel(VSTModel);
-    VST->setUniformRowHeights(true);
-    VST->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VST->setSelectionMode(QAbstractItemView::SingleSelection);
-    VST->setTextElideMode(Qt::ElideNone);
-    VST->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    budget_tree::SetUpView(*VST, *VSTModel);
     VST->header()->setSectionsClickable(true);
     for (int c = 0; c < kColumnCount; ++c)
         VST->header()->resizeSection(c, kWidths[c]);
