@@ -1,10 +1,30 @@
 #include "editors/purchasing/budget_tree_window.h"
 
+#include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 
 #include <QPainter>
 
 namespace budget_tree {
+
+QHash<QString, QAction *> MakeActions(QWidget &w, const window::ActionSet &specs)
+{
+    QHash<QString, QAction *> actions = window::MakeActions(w, specs);
+    for (const window::ActionSpec &spec : specs)
+        if (QAction *a = actions.value(QString::fromLatin1(spec.name)))
+            a->setStatusTip(QString::fromUtf8(spec.hint));
+    if (QAction *a = actions.value(QStringLiteral("A_MANUAL")))
+        QObject::connect(a, &QAction::triggered, &w, [] {
+            if (F_main && F_main->A_MANUAL)
+                F_main->A_MANUAL->trigger();
+        });
+    if (QAction *a = actions.value(QStringLiteral("A_HOMEPAGE")))
+        QObject::connect(a, &QAction::triggered, &w, [] {
+            if (F_main && F_main->A_HOMEPAGE)
+                F_main->A_HOMEPAGE->trigger();
+        });
+    return actions;
+}
 
 void SetUpView(QTreeView &view, QAbstractItemModel &model)
 {

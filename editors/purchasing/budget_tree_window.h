@@ -4,6 +4,7 @@
 // the view's set-up, the row pictures, the expansion kept in the tree, the
 // level mark and focus frame, the title-coloured header and the stored size.
 
+#include "editors/window/command_table.h"
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 
@@ -15,6 +16,10 @@
 #include <optional>
 
 namespace budget_tree {
+
+// The window's actions, each with its hint as status tip; the manual and
+// home page commands pass on to the main window's.
+QHash<QString, QAction *> MakeActions(QWidget &w, const window::ActionSet &specs);
 
 // Read-only rows chosen a whole line at a time, texts never shortened.
 void SetUpView(QTreeView &view, QAbstractItemModel &model);

@@ -351,11 +351,8 @@ void TF_yosan_sub::Open(QWidget *owner, const QString &mId)
 
 void TF_yosan_sub::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
     // The hints, shown as tool tips when the settings ask for them.
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     for (const char *n : {"A_M_VISIBLE", "A_TOTAL_VISIBLE"})
         Action(QString::fromLatin1(n))->setCheckable(true);
     auto on = [this](const char *name, auto fn) {
@@ -382,14 +379,6 @@ void TF_yosan_sub::buildActions()
             A_SYUKEI_DATEExecute();
     });
     on("A_CLOSE", [this] { close(); });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
-    });
     on("A_OUTPUT_DROPDOWN", [this] {
         if (PM_EXCEL && isActiveWindow())
             window::DropDownUnder(*PM_EXCEL, findChild<QWidget *>(QStringLiteral("TB_OUTPUT")));

@@ -171,10 +171,7 @@ void TF_syukei_name_syukei::Open(TF_yosan_sub &view)
 
 void TF_syukei_name_syukei::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     auto on = [this](const char *name, auto fn) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, fn);
     };
@@ -188,14 +185,6 @@ void TF_syukei_name_syukei::buildActions()
     on("A_CLOSE", [this] { close(); });
     on("A_FULLEXPAND", [this] { VST_->expandAll(); });
     on("A_FULLCOLLAPSE", [this] { VST_->collapseAll(); });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
-    });
     Action(QStringLiteral("A_PRINT"))->setEnabled(static_cast<bool>(OutputHooks.print));
     Action(QStringLiteral("A_EXCEL"))->setEnabled(static_cast<bool>(OutputHooks.book));
 }

@@ -233,10 +233,7 @@ void TF_yosan_syukei::Open(TF_yosan_sub &view)
 
 void TF_yosan_syukei::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     Action(QStringLiteral("A_M_VISIBLE"))->setCheckable(true);
     auto on = [this](const char *name, auto fn) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, fn);
@@ -269,14 +266,6 @@ void TF_yosan_syukei::buildActions()
             if (!VST->isColumnHidden(c))
                 VST->header()->resizeSection(c, kWidths[c]);
         }
-    });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
     });
 }
 
