@@ -6,6 +6,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "editors/purchasing/yosan_commands.h"
 #include "editors/purchasing/syukei_name_syukei.h"
 #include "editors/window/command_table.h"
@@ -271,70 +272,27 @@ QColor colorOf(const os::Registry &reg, bool opened, const char *name, const QCo
 }
 
 // Paints the selected-level band, the dividing lines and the focus frame.
-class Delegate : public QStyledItemDelegate {
+class Delegate : public budget_tree::Delegate {
 public:
-    Delegate(TF_yosan_sub &w) : QStyledItemDelegate(&w), w_(w) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    Delegate(TF_yosan_sub &w) : budget_tree::Delegate(&w), w_(w) {}
+
+protected:
+    void paintOver(QPainter *p, const QRect &r, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem o = option;
-        o.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(p, o, index);
         const NodeId n = w_.VSTModel->NodeOf(index);
-        const QRect r = option.rect;
-        p->save();
-        if (index.column() == 0 && w_.KAISO_KYOTYO_FLG && w_.HasBand(n) && n != w_.Focused())
-            p->fillRect(QRect(r.left(), r.top(), 15, r.height()), w_.KAISO_KYOTYO_COLOR);
         const int c = index.column();
+        if (c == 0 && w_.KAISO_KYOTYO_FLG && w_.HasBand(n) && n != w_.Focused())
+            PaintLevelMark(p, r, w_.KAISO_KYOTYO_COLOR);
         if (c == 1 || c == 6 || c == 11 || c == 15 || c == 16) {
             p->setPen(Qt::gray);
             p->drawLine(r.right(), r.top(), r.right(), r.bottom());
         }
-        if (n == w_.Focused()) {
-            p->setPen(settings::ToQColor(settings::Current().SelectGridBorderColor));
-            p->drawLine(r.topLeft(), r.topRight());
-            p->drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
-            if (c == 0)
-                p->drawLine(r.topLeft(), r.bottomLeft());
-            if (c == kColumnCount - 1)
-                p->drawLine(r.right() - 1, r.top(), r.right() - 1, r.bottom());
-        }
-        p->restore();
+        if (n == w_.Focused())
+            PaintFocusFrame(p, r, c, kColumnCount - 1);
     }
 
 private:
     TF_yosan_sub &w_;
-};
-
-// The header: silver frame, title colour, the texts centred on two lines.
-class Header : public QHeaderView {
-public:
-    Header(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setSectionsMovable(true);
-        setFixedHeight(33);
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(11);
-        setFont(f);
-    }
-
-protected:
-    void paintSection(QPainter *p, const QRect &rect, int section) const override
-    {
-        if (section < 0 || section >= kColumnCount)
-            return;
-        const TMainSettings &s = settings::Current();
-        p->save();
-        p->fillRect(rect, QColor(0xC0, 0xC0, 0xC0));
-        QRect in = rect.adjusted(0, 0, -1, -1);
-        p->fillRect(in, settings::ToQColor(s.TitleColor));
-        in.setTop(in.top() + 1);
-        p->setPen(settings::ToQColor(s.TitleFontColor));
-        p->setFont(font());
-        QString text = QString::fromUtf8(kColumns[section].header);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        p->drawText(in, Qt::AlignCenter, text);
-        p->restore();
-    }
 };
 
 }  // namespace
@@ -363,9 +321,8 @@ TF_yosan_sub::TF_yosan_sub(TDM_db_m &dm, QWidget *parent) : QDialog(parent), dm_
     Action(QStringLiteral("A_TOTAL_VISIBLE"))->setChecked(total);
     A_TOTAL_VISIBLEExecute();
     if (opened) {
-        const os::Registry::Bounds b = reg.ReadBounds();
-        if (b.width && b.height && *b.width > 0 && *b.height > 0)
-            resize(*b.width, *b.height);
+        if (const std::optional<QSize> size = budget_tree::StoredSize(reg.ReadBounds()))
+            resize(*size);
         else if (F_main)
             resize(F_main->size());
     }
@@ -394,11 +351,8 @@ void TF_yosan_sub::Open(QWidget *owner, const QString &mId)
 
 void TF_yosan_sub::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
     // The hints, shown as tool tips when the settings ask for them.
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     for (const char *n : {"A_M_VISIBLE", "A_TOTAL_VISIBLE"})
         Action(QString::fromLatin1(n))->setCheckable(true);
     auto on = [this](const char *name, auto fn) {
@@ -425,14 +379,6 @@ void TF_yosan_sub::buildActions()
             A_SYUKEI_DATEExecute();
     });
     on("A_CLOSE", [this] { close(); });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
-    });
     on("A_OUTPUT_DROPDOWN", [this] {
         if (PM_EXCEL && isActiveWindow())
             window::DropDownUnder(*PM_EXCEL, findChild<QWidget *>(QStringLiteral("TB_OUTPUT")));
@@ -512,40 +458,19 @@ void TF_yosan_sub::buildLayout()
                 return QString::fromUtf8(kColumns[section].header).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             return {};
         });
-    VSTModel->Decoration = [this](NodeId n) -> QVariant {
-        const auto &t = model_.VST();
-        const TJikkoTreeData &d = t.Data(n);
-        if (d.IsClosingLine())
-            return style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-        bool item = !t.HasChildren(n) || d.R_HIDE_CHILD_FLG == u"○";
-        for (NodeId a = t.Parent(n); !item && a != NoNode; a = t.Parent(a))
-            item = t.Data(a).R_HIDE_CHILD_FLG == u"○";
-        return style()->standardIcon(item ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
-    };
-    VST_->setHeader(new Header(VST_));
-    VST_->setModel(VSTModel);
+    VSTModel->Decoration = [this](NodeId n) { return budget_tree::NodeIcon(*style(), model_.VST(), n); };
+    auto *header = new budget_tree::Header(VST_, 33, Qt::AlignCenter, kColumnCount);
+    header->setSectionsMovable(true);
+    VST_->setHeader(header);
+    budget_tree::SetUpView(*VST_, *VSTModel);
+    budget_tree::SetUpBudgetRows(*VST_);
     VST_->setItemDelegate(new Delegate(*this));
-    VST_->setUniformRowHeights(true);
-    VST_->setIndentation(15);
-    VST_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VST_->setSelectionMode(QAbstractItemView::SingleSelection);
-    VST_->setTextElideMode(Qt::ElideNone);
-    VST_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VST_->setContextMenuPolicy(Qt::CustomContextMenu);
-    VST_->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
     for (int c = 0; c < kColumnCount; ++c)
         VST_->header()->resizeSection(c, kColumns[c].width);
     VST_->installEventFilter(this);
     connect(VST_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { VSTFocusChanged(VSTModel->NodeOf(cur)); });
-    connect(VST_, &QTreeView::expanded, this, [this](const QModelIndex &i) {
-        if (const NodeId n = VSTModel->NodeOf(i); n != NoNode)
-            model_.VST().SetExpanded(n, true);
-    });
-    connect(VST_, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
-        if (const NodeId n = VSTModel->NodeOf(i); n != NoNode)
-            model_.VST().SetExpanded(n, false);
-    });
+    budget_tree::TrackExpansion(this, *VST_, *VSTModel, model_.VST());
     connect(VST_, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
         const NodeId n = VSTModel->NodeOf(i);
         if (n != NoNode && !model_.VST().HasChildren(n) && !model_.VST().Data(n).R_T_ID.isEmpty())

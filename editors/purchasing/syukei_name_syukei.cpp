@@ -6,6 +6,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "editors/purchasing/syukei_name_print.h"
 #include "editors/window/command_table.h"
@@ -93,60 +94,22 @@ const window::CommandTable &Places()
 }
 
 // The level mark and the focus frame.
-class Delegate : public QStyledItemDelegate {
+class Delegate : public budget_tree::Delegate {
 public:
-    explicit Delegate(TF_syukei_name_syukei &w) : QStyledItemDelegate(&w), w_(w) {}
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    explicit Delegate(TF_syukei_name_syukei &w) : budget_tree::Delegate(&w), w_(w) {}
+
+protected:
+    void paintOver(QPainter *p, const QRect &r, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem o = option;
-        o.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(p, o, index);
         const NodeId n = w_.VSTModel->NodeOf(index);
-        const QRect r = option.rect;
-        p->save();
         if (index.column() == 0 && w_.HasLevelMark(n))
-            p->fillRect(QRect(r.left(), r.top(), 15, r.height()), w_.BudgetView().KAISO_KYOTYO_COLOR);
-        if (n == w_.Focused()) {
-            p->setPen(settings::ToQColor(settings::Current().SelectGridBorderColor));
-            p->drawLine(r.topLeft(), r.topRight());
-            p->drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
-            if (index.column() == 0)
-                p->drawLine(r.topLeft(), r.bottomLeft());
-            if (index.column() == w_.VSTModel->columnCount() - 1)
-                p->drawLine(r.right() - 1, r.top(), r.right() - 1, r.bottom());
-        }
-        p->restore();
+            PaintLevelMark(p, r, w_.BudgetView().KAISO_KYOTYO_COLOR);
+        if (n == w_.Focused())
+            PaintFocusFrame(p, r, index.column(), w_.VSTModel->columnCount() - 1);
     }
 
 private:
     TF_syukei_name_syukei &w_;
-};
-
-// The header: silver frame, title colour, the texts centred on two lines.
-class Header : public QHeaderView {
-public:
-    explicit Header(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setFixedHeight(32);
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(11);
-        setFont(f);
-    }
-
-protected:
-    void paintSection(QPainter *p, const QRect &rect, int section) const override
-    {
-        const TMainSettings &s = settings::Current();
-        p->save();
-        p->fillRect(rect, QColor(0xC0, 0xC0, 0xC0));
-        QRect in = rect.adjusted(0, 0, -1, -1);
-        p->fillRect(in, settings::ToQColor(s.TitleColor));
-        in.setTop(in.top() + 1);
-        p->setPen(settings::ToQColor(s.TitleFontColor));
-        p->setFont(font());
-        p->drawText(in, Qt::AlignHCenter | Qt::AlignTop, model()->headerData(section, Qt::Horizontal).toString());
-        p->restore();
-    }
 };
 
 }  // namespace
@@ -174,9 +137,8 @@ TF_syukei_name_syukei::TF_syukei_name_syukei(TF_yosan_sub &view, TDM_db_m &dm)
     const bool opened = reg.OpenKey(key(), true);
     if (opened)
         VIEW_KUBUN = reg.ReadString(QStringLiteral("VIEW_KUBUN")).value_or(QString());
-    const os::Registry::Bounds b = opened ? reg.ReadBounds() : os::Registry::Bounds{};
-    if (b.top && b.left && b.width && b.height && *b.width > 0 && *b.height > 0)
-        setGeometry(*b.left, *b.top, *b.width, *b.height);
+    if (const std::optional<QRect> g = budget_tree::StoredRect(opened ? reg.ReadBounds() : os::Registry::Bounds{}))
+        setGeometry(*g);
     else
         setGeometry(view_.geometry());
     if (VIEW_KUBUN.isEmpty())
@@ -209,10 +171,7 @@ void TF_syukei_name_syukei::Open(TF_yosan_sub &view)
 
 void TF_syukei_name_syukei::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     auto on = [this](const char *name, auto fn) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, fn);
     };
@@ -226,14 +185,6 @@ void TF_syukei_name_syukei::buildActions()
     on("A_CLOSE", [this] { close(); });
     on("A_FULLEXPAND", [this] { VST_->expandAll(); });
     on("A_FULLCOLLAPSE", [this] { VST_->collapseAll(); });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
-    });
     Action(QStringLiteral("A_PRINT"))->setEnabled(static_cast<bool>(OutputHooks.print));
     Action(QStringLiteral("A_EXCEL"))->setEnabled(static_cast<bool>(OutputHooks.book));
 }
@@ -270,46 +221,12 @@ void TF_syukei_name_syukei::buildLayout()
     VST_ = new QTreeView(this);
     VST_->setObjectName(QStringLiteral("VST"));
     VSTModel = new tree::NodeTreeModel(model_.VST(), {}, VST_);
-    VSTModel->SetColumns(
-        kFixedColumns, [this](NodeId n, int c, int role) { return cell(n, c, role); },
-        [this](int section, int role) -> QVariant {
-            if (role != Qt::DisplayRole)
-                return {};
-            switch (section) {
-            case 0: return QStringLiteral("項目");
-            case 1: return QStringLiteral("規格・摘要");
-            case 2: return TSyukeiNameModel::QuantityHeader(View());
-            case 3: return QStringLiteral("合計\n数量");
-            case 4: return QStringLiteral("単位");
-            default: break;
-            }
-            const QStringList &names = SL_SYUKEI_NAME_LIST();
-            const int slot = section - kFixedColumns;
-            if (slot < 0 || slot >= names.size())
-                return {};
-            return names[slot].isEmpty() ? TSyukeiNameModel::NoCategoryCaption : names[slot];
-        });
-    VSTModel->Decoration = [this](NodeId n) -> QVariant {
-        const TSyukeiNameTree &t = model_.VST();
-        const TSyukeiNameSyukeiTreeData &d = t.Data(n);
-        if (d.IsClosingLine())
-            return style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-        bool item = !t.HasChildren(n) || d.R_HIDE_CHILD_FLG == u"○";
-        for (NodeId a = t.Parent(n); !item && a != NoNode; a = t.Parent(a))
-            item = t.Data(a).R_HIDE_CHILD_FLG == u"○";
-        return style()->standardIcon(item ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
-    };
-    VST_->setHeader(new Header(VST_));
-    VST_->setModel(VSTModel);
+    setColumns(kFixedColumns);
+    VSTModel->Decoration = [this](NodeId n) { return budget_tree::NodeIcon(*style(), model_.VST(), n); };
+    VST_->setHeader(new budget_tree::Header(VST_, 32, Qt::AlignHCenter | Qt::AlignTop));
+    budget_tree::SetUpView(*VST_, *VSTModel);
+    budget_tree::SetUpBudgetRows(*VST_);
     VST_->setItemDelegate(new Delegate(*this));
-    VST_->setUniformRowHeights(true);
-    VST_->setIndentation(15);
-    VST_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VST_->setSelectionMode(QAbstractItemView::SingleSelection);
-    VST_->setTextElideMode(Qt::ElideNone);
-    VST_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VST_->setContextMenuPolicy(Qt::CustomContextMenu);
-    VST_->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
     QFont rows(QStringLiteral("ＭＳ Ｐゴシック"));
     rows.setPixelSize(12);
     VST_->setFont(rows);
@@ -319,14 +236,7 @@ void TF_syukei_name_syukei::buildLayout()
     VST_->installEventFilter(this);
     connect(VST_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { focusChanged(VSTModel->NodeOf(cur)); });
-    connect(VST_, &QTreeView::expanded, this, [this](const QModelIndex &i) {
-        if (const NodeId n = VSTModel->NodeOf(i); n != NoNode)
-            model_.VST().SetExpanded(n, true);
-    });
-    connect(VST_, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
-        if (const NodeId n = VSTModel->NodeOf(i); n != NoNode)
-            model_.VST().SetExpanded(n, false);
-    });
+    budget_tree::TrackExpansion(this, *VST_, *VSTModel, model_.VST());
     connect(VST_, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
         const NodeId n = VSTModel->NodeOf(i);
         if (n != NoNode && !model_.VST().HasChildren(n))
@@ -442,10 +352,10 @@ void TF_syukei_name_syukei::A_TANI_CHANGE()
     L_TANI->setText(text);
 }
 
-void TF_syukei_name_syukei::showRows()
+void TF_syukei_name_syukei::setColumns(int count)
 {
     VSTModel->SetColumns(
-        kFixedColumns + model_.SlotsInUse(), [this](NodeId n, int c, int role) { return cell(n, c, role); },
+        count, [this](NodeId n, int c, int role) { return cell(n, c, role); },
         [this](int section, int role) -> QVariant {
             if (role != Qt::DisplayRole)
                 return {};
@@ -463,6 +373,11 @@ void TF_syukei_name_syukei::showRows()
                 return {};
             return names[slot].isEmpty() ? TSyukeiNameModel::NoCategoryCaption : names[slot];
         });
+}
+
+void TF_syukei_name_syukei::showRows()
+{
+    setColumns(kFixedColumns + model_.SlotsInUse());
     VSTModel->Reset();
     for (int c = kFixedColumns; c < VSTModel->columnCount(); ++c)
         VST_->header()->resizeSection(c, 80);

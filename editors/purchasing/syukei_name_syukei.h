@@ -99,6 +99,8 @@ private:
     void buildActions();
     void buildLayout();
     QVariant cell(tree::NodeId n, int column, int role) const;
+    // The fixed columns, then one a category up to count.
+    void setColumns(int count);
     void showRows();
     void focusNode(tree::NodeId n);
     void focusChanged(tree::NodeId n);

@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "editors/window/serch_dialog.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
@@ -188,11 +189,8 @@ TF_yosan_syukei::TF_yosan_syukei(TF_yosan_sub &view, TDM_db_m &dm, TDM_db_lookup
     Action(QStringLiteral("A_M_VISIBLE"))->setChecked(text("M_data") != u"False");
     for (int c = 2; c <= 6; ++c)
         VST->setColumnHidden(c, !Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
-    if (opened) {
-        const os::Registry::Bounds b = reg.ReadBounds();
-        if (b.width && b.height && *b.width > 0 && *b.height > 0)
-            resize(*b.width, *b.height);
-    }
+    if (const std::optional<QSize> size = opened ? budget_tree::StoredSize(reg.ReadBounds()) : std::nullopt)
+        resize(*size);
     MainHelpers::VST_GRID_LOAD(FormName, VST);
     DBGrid1->LoadLayout(FormName + QStringLiteral("2"));
 }
@@ -235,10 +233,7 @@ void TF_yosan_syukei::Open(TF_yosan_sub &view)
 
 void TF_yosan_syukei::buildActions()
 {
-    actions_ = window::MakeActions(*this, Specs());
-    for (const window::ActionSpec &spec : Specs())
-        if (QAction *a = Action(QString::fromLatin1(spec.name)))
-            a->setStatusTip(QString::fromUtf8(spec.hint));
+    actions_ = budget_tree::MakeActions(*this, Specs());
     Action(QStringLiteral("A_M_VISIBLE"))->setCheckable(true);
     auto on = [this](const char *name, auto fn) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, fn);
@@ -271,14 +266,6 @@ void TF_yosan_syukei::buildActions()
             if (!VST->isColumnHidden(c))
                 VST->header()->resizeSection(c, kWidths[c]);
         }
-    });
-    on("A_MANUAL", [] {
-        if (F_main && F_main->A_MANUAL)
-            F_main->A_MANUAL->trigger();
-    });
-    on("A_HOMEPAGE", [] {
-        if (F_main && F_main->A_HOMEPAGE)
-            F_main->A_HOMEPAGE->trigger();
     });
 }
 
@@ -369,12 +356,7 @@ void TF_yosan_syukei::buildLayout()
                 t += model_.SORT_DESCENDING ? QStringLiteral("\n▽") : QStringLiteral("\n△");
             return t;
         });
-    VST->setModel(VSTModel);
-    VST->setUniformRowHeights(true);
-    VST->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VST->setSelectionMode(QAbstractItemView::SingleSelection);
-    VST->setTextElideMode(Qt::ElideNone);
-    VST->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    budget_tree::SetUpView(*VST, *VSTModel);
     VST->header()->setSectionsClickable(true);
     for (int c = 0; c < kColumnCount; ++c)
         VST->header()->resizeSection(c, kWidths[c]);

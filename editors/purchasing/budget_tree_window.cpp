@@ -1,0 +1,111 @@
+#include "editors/purchasing/budget_tree_window.h"
+
+#include "app/main/f_main.h"
+#include "app/settings/main_settings.h"
+
+#include <QPainter>
+
+namespace budget_tree {
+
+QHash<QString, QAction *> MakeActions(QWidget &w, const window::ActionSet &specs)
+{
+    QHash<QString, QAction *> actions = window::MakeActions(w, specs);
+    for (const window::ActionSpec &spec : specs)
+        if (QAction *a = actions.value(QString::fromLatin1(spec.name)))
+            a->setStatusTip(QString::fromUtf8(spec.hint));
+    if (QAction *a = actions.value(QStringLiteral("A_MANUAL")))
+        QObject::connect(a, &QAction::triggered, &w, [] {
+            if (F_main && F_main->A_MANUAL)
+                F_main->A_MANUAL->trigger();
+        });
+    if (QAction *a = actions.value(QStringLiteral("A_HOMEPAGE")))
+        QObject::connect(a, &QAction::triggered, &w, [] {
+            if (F_main && F_main->A_HOMEPAGE)
+                F_main->A_HOMEPAGE->trigger();
+        });
+    return actions;
+}
+
+void SetUpView(QTreeView &view, QAbstractItemModel &model)
+{
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setTextElideMode(Qt::ElideNone);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void SetUpBudgetRows(QTreeView &view)
+{
+    view.setIndentation(15);
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    view.setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
+}
+
+void Delegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem o = option;
+    o.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(p, o, index);
+    p->save();
+    paintOver(p, option.rect, index);
+    p->restore();
+}
+
+void Delegate::PaintLevelMark(QPainter *p, const QRect &r, const QColor &color)
+{
+    p->fillRect(QRect(r.left(), r.top(), 15, r.height()), color);
+}
+
+void Delegate::PaintFocusFrame(QPainter *p, const QRect &r, int column, int lastColumn)
+{
+    p->setPen(settings::ToQColor(settings::Current().SelectGridBorderColor));
+    p->drawLine(r.topLeft(), r.topRight());
+    p->drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
+    if (column == 0)
+        p->drawLine(r.topLeft(), r.bottomLeft());
+    if (column == lastColumn)
+        p->drawLine(r.right() - 1, r.top(), r.right() - 1, r.bottom());
+}
+
+Header::Header(QWidget *parent, int height, Qt::Alignment align, int sections)
+    : QHeaderView(Qt::Horizontal, parent), align_(align), sections_(sections)
+{
+    setFixedHeight(height);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+}
+
+void Header::paintSection(QPainter *p, const QRect &rect, int section) const
+{
+    if (sections_ >= 0 && (section < 0 || section >= sections_))
+        return;
+    const TMainSettings &s = settings::Current();
+    p->save();
+    p->fillRect(rect, QColor(0xC0, 0xC0, 0xC0));
+    QRect in = rect.adjusted(0, 0, -1, -1);
+    p->fillRect(in, settings::ToQColor(s.TitleColor));
+    in.setTop(in.top() + 1);
+    p->setPen(settings::ToQColor(s.TitleFontColor));
+    p->setFont(font());
+    p->drawText(in, align_, model()->headerData(section, Qt::Horizontal).toString());
+    p->restore();
+}
+
+std::optional<QSize> StoredSize(const os::Registry::Bounds &b)
+{
+    if (b.width && b.height && *b.width > 0 && *b.height > 0)
+        return QSize(*b.width, *b.height);
+    return std::nullopt;
+}
+
+std::optional<QRect> StoredRect(const os::Registry::Bounds &b)
+{
+    if (b.top && b.left && StoredSize(b))
+        return QRect(*b.left, *b.top, *b.width, *b.height);
+    return std::nullopt;
+}
+
+}  // namespace budget_tree
