@@ -747,3 +747,37 @@ TEST_F(YosanBookTest, TheViewsOutputFollowsTheSettingsLayout)
         EXPECT_EQ(sheetNames(out), c.sheets);
     }
 }
+
+// A cover without one of the linked variables: the other links of the line
+// are written, the closing lines go on.
+TEST_F(YosanBookTest, ACoverWithoutALinkedVariableTakesTheOtherLinks)
+{
+    QTemporaryDir folder;
+    {
+        xlsx_books::Parts parts = xlsx_books::readParts(QStringLiteral(QV_PRINT_DIR "/yosan_x.xlsx"));
+        ASSERT_FALSE(parts.empty());
+        bool replaced = false;
+        for (auto &[name, content] : parts) {
+            const std::string var = ">**T_KEI<";
+            if (const size_t at = content.find(var); at != std::string::npos) {
+                content.replace(at, var.size(), ">発注<");
+                replaced = true;
+            }
+        }
+        ASSERT_TRUE(replaced);
+        ASSERT_TRUE(xlsx_books::writeZip(folder.filePath(QStringLiteral("yosan_x.xlsx")), parts));
+    }
+    settings::SetPrintFolder(folder.path() + QLatin1Char('/'));
+    lines({{QStringLiteral("a"), 0}});
+    load();
+    const QString book = write(false);
+    const StoredSheet cover(book, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula(QStringLiteral("O32")), QStringLiteral("'内訳一覧'!G5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("AC32")), QStringLiteral("'内訳一覧'!L5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("AQ32")), QString());
+    EXPECT_EQ(cover.formula(QStringLiteral("BE32")), QStringLiteral("'内訳一覧'!Q5"));
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet list(book, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.text(QStringLiteral("B6"), shared), QStringLiteral("[消　費　税]"));
+    EXPECT_EQ(list.formula(QStringLiteral("G7")), QStringLiteral("G5+G6"));
+}
