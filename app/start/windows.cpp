@@ -51,30 +51,6 @@ namespace start {
 
 namespace {
 
-// The order editor's print and workbook of the order form and the
-// acknowledgement; the budget view's print and its workbook on the fixed
-// template. The workbook of the budget in the user's template is not
-// written yet: that choice is refused with a message.
-void registerDocumentOutputs()
-{
-    tyumon::SetOrderOutputs(
-        {[](TF_ap_m &job, TTyumonDocument &doc, bool) { job.A_TYUMON(doc); },
-         [](TF_xls_m &job, TTyumonDocument &doc, bool acknowledgement) { job.A_TYUMON(doc, acknowledgement); }});
-    BudgetOutputs &budget = BudgetOutputHooks();
-    budget.print = [](QWidget *owner, TYosanModel &model, BudgetFormat) {
-        return PrintBudget(owner, PreviewFactory(&MakePreviewWindow), model,
-                           model.SummaryDate().toString(u"yyyy/MM/dd"));
-    };
-    budget.book = [](QWidget *owner, TYosanModel &model, BudgetFormat format, const QString &outFile) {
-        if (format == BudgetFormat::Template) {
-            MessageBox::error(QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。"), owner);
-            return false;
-        }
-        return yosanbook::WriteDefaultBudgetBook(owner, model, model.SummaryDate().toString(u"yyyy/MM/dd"),
-                                                 outFile);
-    };
-}
-
 // The estimate list with its conditions dialog, folder tree, document
 // commands and column dialog; the document pick lists with their folder trees.
 void RegisterListParts()
@@ -106,6 +82,30 @@ void RegisterListParts()
 
 }  // namespace
 
+// The order editor's print and workbook of the order form and the
+// acknowledgement; the budget view's print and its workbook on the fixed
+// template. The workbook of the budget in the user's template is not
+// written yet: that choice is refused with a message.
+void RegisterDocumentOutputs()
+{
+    tyumon::SetOrderOutputs(
+        {[](TF_ap_m &job, TTyumonDocument &doc, bool) { job.A_TYUMON(doc); },
+         [](TF_xls_m &job, TTyumonDocument &doc, bool acknowledgement) { job.A_TYUMON(doc, acknowledgement); }});
+    BudgetOutputs &budget = BudgetOutputHooks();
+    budget.print = [](QWidget *owner, TYosanModel &model, BudgetFormat) {
+        return PrintBudget(owner, PreviewFactory(&MakePreviewWindow), model,
+                           model.SummaryDate().toString(u"yyyy/MM/dd"));
+    };
+    budget.book = [](QWidget *owner, TYosanModel &model, BudgetFormat format, const QString &outFile) {
+        if (format == BudgetFormat::Template) {
+            MessageBox::error(QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。"), owner);
+            return false;
+        }
+        return yosanbook::WriteDefaultBudgetBook(owner, model, model.SummaryDate().toString(u"yyyy/MM/dd"),
+                                                 outFile);
+    };
+}
+
 void RegisterZipSearch()
 {
     TF_mitsumori_address::ZipSearch = [](QWidget *owner) -> std::optional<QString> {
@@ -136,7 +136,7 @@ void RegisterWindows()
     // The budget view's supplier summary.
     yosan::RegisterSupplierSummary();
     // The order's and the budget's printed and written forms.
-    registerDocumentOutputs();
+    RegisterDocumentOutputs();
     // The list prints, list workbooks and address labels of the lists.
     list_outputs::Register();
 

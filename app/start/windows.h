@@ -9,4 +9,8 @@ void RegisterWindows();
 // (part of RegisterWindows).
 void RegisterZipSearch();
 
+// Connects the order editor's and the budget view's print and workbook
+// writers (part of RegisterWindows).
+void RegisterDocumentOutputs();
+
 }  // namespace start
