@@ -143,6 +143,8 @@ protected:
         auto st = std::make_shared<State>();
         st->clock.start();
         st->step = [st, path] {
+            if (!st->step)  // the click-through is over
+                return;
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu || menu == st->last || !menu->isVisible()) {
                 if (st->clock.elapsed() > 15000) {
@@ -174,7 +176,7 @@ protected:
         while (st->done < path.size() && !st->gaveUp && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
-        st->step = nullptr;  // no timer is left pending once done or given up
+        st->step = nullptr;  // also ends the cycle through the shared state
         return st->done == path.size();
     }
     // The tool button's drop-down, then the document.
