@@ -427,25 +427,12 @@ void TMitsumoriDocument::afterImport()
 
 QString TMitsumoriDocument::WritePrintCopy(const QString &folder)
 {
-    ErrorText.clear();
-    if (!QDir().mkpath(folder)) {
-        ErrorText = QStringLiteral("%1 を作成できません。").arg(folder);
-        return {};
-    }
-    // A name of its own: two editors printing at once never share a copy.
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("一時保存見積書_XXXXXX.txt")));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        ErrorText = doctext::WriteBusyText(file.fileTemplate());
-        return {};
-    }
-    const QString path = file.fileName();
-    file.close();
-    if (!WriteDocumentText(path, QStringLiteral("UTF8"), &ErrorText)) {
-        QFile::remove(path);
-        return {};
-    }
-    return path;
+    return doctext::WritePrintCopy(
+        folder, QStringLiteral("一時保存見積書"),
+        [this](const QString &path, const QString &encoding, QString *error) {
+            return WriteDocumentText(path, encoding, error);
+        },
+        &ErrorText);
 }
 
 bool TMitsumoriDocument::WriteSnapshot(const QString &folder)

@@ -8,7 +8,9 @@
 #include "platform/text/comma_text.h"
 #include "platform/text/csv_writer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QSet>
 
 #include <cmath>
@@ -31,6 +33,30 @@ QString ReadBusyText(const QString &path)
 QString WriteBusyText(const QString &path)
 {
     return path + QStringLiteral("は他のアプリケーションで使用されているので書き込めません。");
+}
+
+QString WritePrintCopy(const QString &folder, const QString &stem,
+                       const std::function<bool(const QString &path, const QString &encoding, QString *error)> &write,
+                       QString *error)
+{
+    error->clear();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("%1 を作成できません。").arg(folder);
+        return {};
+    }
+    QTemporaryFile file(QDir(folder).filePath(stem + QStringLiteral("_XXXXXX.txt")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        *error = WriteBusyText(file.fileTemplate());
+        return {};
+    }
+    const QString path = file.fileName();
+    file.close();
+    if (!write(path, QStringLiteral("UTF8"), error)) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
 }
 
 QString BadValueText(int lineNo, const QString &name)

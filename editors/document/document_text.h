@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -127,6 +128,14 @@ bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error);
 // name) and how many were cut.
 bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString *error,
               doc::CutReport *cuts = nullptr);
+
+// A copy of a document for a print run, written by `write` (path, error)
+// in UTF-8 under a name of its own, "<stem>_XXXXXX.txt" in `folder`: two
+// editors printing at once never share a copy. Its path; empty with
+// `*error` set when it could not be written (nothing is left behind).
+QString WritePrintCopy(const QString &folder, const QString &stem,
+                       const std::function<bool(const QString &path, const QString &encoding, QString *error)> &write,
+                       QString *error);
 
 // Messages.
 QString ReadBusyText(const QString &path);   // "<file>は他のアプリケーションで使用されているので読み込めません。"
