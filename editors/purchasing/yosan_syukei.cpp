@@ -198,6 +198,12 @@ TF_yosan_syukei::TF_yosan_syukei(TF_yosan_sub &view, TDM_db_m &dm, TDM_db_lookup
 TF_yosan_syukei::~TF_yosan_syukei()
 {
     writeSettings();
+    // The breakdown's cells and header read this window's model: hide and
+    // free the tree while both still live.
+    hide();
+    delete VST;
+    VST = nullptr;
+    VSTModel = nullptr;
     if (dm_.CDS_YOSAN_SYUKEI)
         dm_.CDS_YOSAN_SYUKEI->Close();
 }
