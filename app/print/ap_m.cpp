@@ -8,6 +8,7 @@
 #include "output/print/estimate_print.h"
 #include "output/print/invoice_print.h"
 #include "output/print/order_print.h"
+#include "output/print/supplier_print.h"
 #include "editors/purchasing/tyumon_document.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -350,6 +351,50 @@ private:
 std::unique_ptr<TPrintPreview> MakePreviewWindow(QWidget *owner)
 {
     return std::make_unique<PreviewWindow>(owner);
+}
+// ---- Supplier summary ----
+
+namespace {
+
+void supplierPrint(TF_ap_m &form, const tplprint::SupplierSummary &summary, bool totals)
+{
+    form.A_PRE_SYORI();
+    form.Guarded([&] {
+        form.XlsReport1.RequireSheets({totals ? QStringLiteral("発注先別集計表") : QStringLiteral("発注先別内訳集計表")});
+        tplprint::ReportSink sink(form.XlsReport1);
+        tplprint::SupplierPrint print(sink, summary, settings::Current().TANKA_DECIMAL_FORMAT, form.Y,
+                                      form.PRINT_SHEET, form.INC_Y, form.RECORD_SU);
+        if (totals)
+            print.Totals();
+        else
+            print.Breakdown();
+    });
+    if (!form.Failed())
+        form.A_AFTER_SYORI();
+}
+
+}  // namespace
+
+void TF_ap_m::A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary)
+{
+    supplierPrint(*this, summary, false);
+}
+
+void TF_ap_m::A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary)
+{
+    supplierPrint(*this, summary, true);
+}
+
+bool PrintSupplierSummary(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
+                          const tplprint::SupplierSummary &summary)
+{
+    const bool totals = call == QStringLiteral("発注先別集計表");
+    return RunPrintJob(owner, makePreview, totals ? call : QStringLiteral("発注先別内訳集計表"), [&](TF_ap_m &f) {
+        if (totals)
+            f.A_YOSAN_SYUKEI_TOTAL(summary);
+        else
+            f.A_YOSAN_SYUKEI(summary);
+    });
 }
 
 bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,

@@ -16,6 +16,9 @@ class TMitsumoriDocument;
 class TSeikyuDocument;
 class TTyumonDocument;
 class TYosanModel;
+namespace tplprint {
+struct SupplierSummary;
+}
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -115,6 +118,14 @@ public:
     // "内訳". Does not show the preview: the caller runs A_AFTER_SYORI.
     void A_YOSAN3(const TYosanModel &model, const QString &summaryDate);
 
+    // The supplier summary on its fixed templates: the breakdown
+    // ("発注先別内訳集計表", A_YOSAN_SYUKEI) or the totals per supplier
+    // ("発注先別集計表", A_YOSAN_SYUKEI_TOTAL), then the preview. The totals
+    // dataset stands on its row again afterwards. A failure after the
+    // set-up is shown in one error box and leaves no preview.
+    void A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary);
+    void A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary);
+
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).
     std::function<void()> BusyOff;
@@ -149,3 +160,9 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
 // the job failed or was stopped.
 bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
                  const QString &summaryDate, const std::function<void()> &callerRestore = {});
+
+// The supplier summary window's print: the view named by `call`
+// ("発注先別集計表" the totals, else the breakdown) as one print job. False
+// when the job failed or was stopped.
+bool PrintSupplierSummary(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
+                          const tplprint::SupplierSummary &summary);

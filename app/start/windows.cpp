@@ -43,11 +43,88 @@
 #include "app/print/ap_m.h"
 #include "output/workbook/xls_m.h"
 #include "output/workbook/yosan_book.h"
+#include "output/print/supplier_print.h"
+#include "output/workbook/supplier_book.h"
+#include "editors/window/output_commands.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/prompt/wait_cursor.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
+#include <QToolBar>
 
 namespace start {
+
+namespace {
+
+// What the supplier summary window shows, as its outputs read it.
+tplprint::SupplierSummary supplierSummaryOf(TF_yosan_syukei &w)
+{
+    tplprint::SupplierSummary s;
+    s.tree = &w.Model().VST();
+    s.header = &w.Model().Budget().Header();
+    s.totals = &w.Model().Totals();
+    s.supplierText = w.CB_HATTYUSAKI ? w.CB_HATTYUSAKI->currentText() : QString();
+    s.summaryDate = w.L_SYUKEI_DATE ? w.L_SYUKEI_DATE->text() : QString();
+    QAction *shown = w.Action(QStringLiteral("A_M_VISIBLE"));
+    s.estimateShown = !shown || shown->isChecked();
+    return s;
+}
+
+// The supplier summary's Excel command: the save dialog in the remembered
+// folder, the book of the view shown, then the book opened.
+void supplierSummaryBook(TF_yosan_syukei &w, const QString &call)
+{
+    const QString key = QStringLiteral("\\") + TF_yosan_syukei::FormName;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (w.ToolBar1)
+        w.ToolBar1->setFocus();
+    auto refocus = [&] {
+        if (focus)
+            focus->setFocus();
+    };
+    const ds::Field *no = w.Model().Budget().Header().FindField(QStringLiteral("M_NO"));
+    const QString name = call + QStringLiteral("No") + (no && !no->IsNull() ? no->AsString() : QString()) +
+                         QStringLiteral(".xlsx");
+    const QString path = FilePrompt::ask(
+        TF_xls_m::SaveDialog1(window::RememberedFolder(key, QStringLiteral("XlsPath")), name), &w);
+    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w)) {
+        refocus();
+        return;
+    }
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = supplierbook::WriteSupplierBook(&w, call, supplierSummaryOf(w), path);
+    }
+    window::RememberFolder(key, QStringLiteral("XlsPath"), path);
+    refocus();
+    if (written && QFileInfo::exists(path)) {
+        if (supplierbook::OpenBook)
+            supplierbook::OpenBook(path, &w);
+        else
+            xls_job::OpenBook(path, &w);
+    }
+}
+
+}  // namespace
+
+// The supplier summary's print and workbook of the view it shows.
+void RegisterSupplierSummaryOutputs()
+{
+    TF_yosan_syukei::PrintHook = [](TF_yosan_syukei &w, const QString &call) {
+        PrintSupplierSummary(&w, PreviewFactory(&MakePreviewWindow), call, supplierSummaryOf(w));
+    };
+    TF_yosan_syukei::ExcelHook = &supplierSummaryBook;
+}
 
 // The order editor's print and workbook of the order form and the
 // acknowledgement; the budget view's print and its workbook on the fixed
@@ -71,6 +148,7 @@ void RegisterDocumentOutputs()
         return yosanbook::WriteDefaultBudgetBook(owner, model, model.SummaryDate().toString(u"yyyy/MM/dd"),
                                                  outFile);
     };
+    RegisterSupplierSummaryOutputs();
 }
 
 namespace {

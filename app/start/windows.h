@@ -12,5 +12,7 @@ void RegisterZipSearch();
 // Connects the order editor's and the budget view's print and workbook
 // commands to their writers (part of RegisterWindows).
 void RegisterDocumentOutputs();
+// The supplier summary's print and workbook (part of RegisterDocumentOutputs).
+void RegisterSupplierSummaryOutputs();
 
 }  // namespace start

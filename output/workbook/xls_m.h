@@ -25,6 +25,9 @@ struct Timestamp;
 namespace mobile {
 struct ShownColumns;
 }
+namespace tplprint {
+struct SupplierSummary;
+}
 
 class TF_xls_m {
 public:
@@ -105,6 +108,15 @@ public:
     // template cannot be opened or filled.
     void A_YOSAN(TYosanModel &model, const QString &summaryDate = QString());
     void A_YOSAN2(TYosanModel &model, const QString &summaryDate = QString());
+
+    // The supplier summary window's view on its fixed templates (output/
+    // workbook/supplier_book.h): the breakdown (CALL "発注先別内訳集計表",
+    // print/yosan_syukei_x.xlsx) or the totals per supplier ("発注先別集計表",
+    // print/yosan_syukei_total.xlsx), the totals dataset on its row again
+    // afterwards. Throws (nothing written) when the template cannot be
+    // opened or filled.
+    void A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary);
+    void A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary);
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again
