@@ -1,0 +1,401 @@
+// The supplier summary's workbooks on the shipped templates, read back from
+// the written files: the breakdown's cells and formulas by rounding mode
+// and unit, its total line (plain zeros without lines), the rule from 32
+// lines; the totals list with its rule and the dataset put back; and books
+// that LibreOffice recalculates and prints one page wide on as many pages
+// as the template's page set-up gives for their rows.
+#include "output/workbook/supplier_book.h"
+
+#include "app/settings/main_settings.h"
+#include "output/workbook/xls_m.h"
+#include "platform/office/office.h"
+#include "platform/report/report.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/output/print/supplier_fixture.h"
+#include "tests/platform/xlsx/xlsx_books.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+
+namespace {
+
+using suppliertest::money;
+
+// The first sheet of a book as stored, with the cell formats.
+class Stored {
+public:
+    explicit Stored(const QString &book)
+    {
+        wb_.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
+        pugi::xml_document rels;
+        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
+        const std::string rid = wb_.child("workbook").child("sheets").child("sheet").attribute("r:id").value();
+        std::string path;
+        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
+            if (rid == r.attribute("Id").value())
+                path = r.attribute("Target").value();
+        if (path.rfind("/xl/", 0) == 0)
+            path = path.substr(1);
+        else
+            path = "xl/" + path;
+        sheet_.load_string(xlsx_books::readEntry(book, path).c_str());
+        styles_.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
+        pugi::xml_document sst;
+        sst.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
+        for (pugi::xml_node si : sst.child("sst").children("si")) {
+            QString s;
+            for (pugi::xpath_node t : si.select_nodes(".//t"))
+                s += QString::fromUtf8(t.node().text().get());
+            shared_ << s;
+        }
+    }
+    pugi::xml_node cell(const QString &ref) const
+    {
+        return sheet_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
+    }
+    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
+    double number(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
+    bool hasValue(const QString &ref) const { return cell(ref).child("v") || cell(ref).child("is"); }
+    QString text(const QString &ref) const
+    {
+        const pugi::xml_node c = cell(ref);
+        if (QByteArray(c.attribute("t").value()) == "s")
+            return shared_.value(c.child("v").text().as_int());
+        if (QByteArray(c.attribute("t").value()) == "inlineStr")
+            return QString::fromUtf8(c.child("is").child("t").text().get());
+        return QString::fromUtf8(c.child("v").text().get());
+    }
+    pugi::xml_node xf(const QString &ref) const
+    {
+        const int s = cell(ref).attribute("s").as_int();
+        int i = 0;
+        for (pugi::xml_node x : styles_.child("styleSheet").child("cellXfs").children("xf"))
+            if (i++ == s)
+                return x;
+        return {};
+    }
+    // The style of the cell's bottom edge ("" none).
+    QString bottom(const QString &ref) const
+    {
+        const int id = xf(ref).attribute("borderId").as_int();
+        int i = 0;
+        for (pugi::xml_node b : styles_.child("styleSheet").child("borders").children("border"))
+            if (i++ == id)
+                return QString::fromLatin1(b.child("bottom").attribute("style").value());
+        return {};
+    }
+    int indent(const QString &ref) const { return xf(ref).child("alignment").attribute("indent").as_int(); }
+
+    // ---- Page set-up ----
+    // The height one printed page gives to rows below the title rows, in
+    // points at the sheet's scale, and the rows per page at `rowPt`.
+    int rowsPerPage() const
+    {
+        const pugi::xml_node ws = sheet_.child("worksheet");
+        const pugi::xml_node setup = ws.child("pageSetup");
+        const int paper = setup.attribute("paperSize").as_int();
+        const bool landscape = QByteArray(setup.attribute("orientation").value()) == "landscape";
+        const int scale = setup.attribute("scale").as_int(100);
+        // A3 420 × 297 mm, A4 297 × 210 mm: the paper's height as printed
+        const double heightMm = paper == 8 ? (landscape ? 297 : 420) : (landscape ? 210 : 297);
+        const pugi::xml_node m = ws.child("pageMargins");
+        const double usable = (heightMm / 25.4 - m.attribute("top").as_double() - m.attribute("bottom").as_double()) *
+                              72 * 100 / scale;
+        const double def = ws.child("sheetFormatPr").attribute("defaultRowHeight").as_double();
+        // the title rows: the print titles' rows 1..last
+        int last = 0;
+        for (pugi::xml_node d : wb_.child("workbook").child("definedNames").children("definedName"))
+            if (QByteArray(d.attribute("name").value()) == "_xlnm.Print_Titles") {
+                const QRegularExpression re(QStringLiteral("\\$(\\d+):\\$(\\d+)"));
+                last = re.match(QString::fromUtf8(d.text().get())).captured(2).toInt();
+            }
+        double titles = 0;
+        for (int r = 1; r <= last; ++r) {
+            const pugi::xml_node row =
+                sheet_.select_node(("//sheetData/row[@r='" + std::to_string(r) + "']").c_str()).node();
+            titles += row.attribute("customHeight").as_bool() ? row.attribute("ht").as_double() : def;
+        }
+        titleRows_ = last;
+        return int(std::floor((usable - titles) / def));
+    }
+    int titleRows() const { return titleRows_; }
+
+private:
+    pugi::xml_document wb_, sheet_, styles_;
+    QStringList shared_;
+    mutable int titleRows_ = 0;
+};
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class SupplierBookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
+        kept = settings::Current();
+        TMainSettings &s = settings::Current();
+        s.SU_FORMAT = QStringLiteral("#,##0");
+        s.SU_DECIMAL_FORMAT = QStringLiteral("#,##0.00");
+        s.TANKA_FORMAT = QStringLiteral("#,##0");
+        s.TANKA_DECIMAL_FORMAT = QStringLiteral("#,##0.0#");
+        s.LINK_COLOR = 0xFF0000;
+    }
+    void TearDown() override
+    {
+        settings::Current() = kept;
+        settings::SetPrintFolder(QString());
+    }
+    QString write(bool totals, const QString &name = QStringLiteral("out.xlsx"))
+    {
+        const QString path = dir.filePath(name);
+        TF_xls_m job;
+        job.CALL = totals ? QStringLiteral("発注先別集計表") : QStringLiteral("発注先別内訳集計表");
+        job.OUT_FILE = path;
+        if (totals)
+            job.A_YOSAN_SYUKEI_TOTAL(sum.s);
+        else
+            job.A_YOSAN_SYUKEI(sum.s);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    TMainSettings kept;
+    suppliertest::Summary sum;
+};
+
+// Line 1 stands where the line row was, with its products rounded by the
+// budget's mode and the remaining budget L - P; the total line sums each
+// column's lines.
+TEST_F(SupplierBookTest, BreakdownFormulasByRoundingMode)
+{
+    const struct {
+        const char *hasu;
+        const char *open, *close;  // around the product
+    } modes[] = {{"", "ROUND(", ",0)"}, {"四捨五入", "ROUND(", ",0)"}, {"切捨て", "TRUNC(", ")"},
+                 {"切上げ", "ROUNDUP(", ",0)"}};
+    TJikkoTreeData &d = sum.line(QStringLiteral("型枠"), 2.5, 1000, 800, 2, 500);
+    d.R_SHIYO = QStringLiteral("合板");
+    d.R_TANI = d.R_T_TANI = QStringLiteral("m2");
+    d.R_HATTYUSAKI_NAME = QStringLiteral("一建");
+    d.R_T_NO = QStringLiteral("A-1-001");
+    d.R_HAKKO_DATE = QStringLiteral("2024/03/01");
+    d.R_MEMO = QStringLiteral("メモ");
+    sum.line(QStringLiteral("鉄筋"), 10, 13000, 10000);
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.hasu);
+        sum.hasu(QString::fromUtf8(m.hasu));
+        const Stored b(write(false));
+        auto rounded = [&m](const char *product) {
+            return QLatin1String(m.open) + QLatin1String(product) + QLatin1String(m.close);
+        };
+        EXPECT_EQ(b.formula(QStringLiteral("G5")), rounded("D5*F5"));
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G5")), 2500);
+        EXPECT_EQ(b.formula(QStringLiteral("L5")), rounded("I5*K5"));
+        EXPECT_EQ(b.formula(QStringLiteral("P5")), rounded("M5*O5"));
+        EXPECT_EQ(b.formula(QStringLiteral("Q5")), QStringLiteral("L5-P5"));
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("Q5")), 1000);
+        EXPECT_EQ(b.formula(QStringLiteral("Q6")), QStringLiteral("L6-P6"));
+    }
+    const Stored b(write(false));
+    EXPECT_EQ(b.text(QStringLiteral("C1")), QStringLiteral("駅前改修"));
+    EXPECT_EQ(b.text(QStringLiteral("A2")), QStringLiteral("<すべて>"));
+    EXPECT_EQ(b.text(QStringLiteral("T2")), QStringLiteral("集計日：2024/03/10"));
+    const struct {
+        const char *ref;
+        const char *text;
+    } texts[] = {{"A5", "型枠"}, {"B5", "合板"}, {"E5", "m2"}, {"J5", "m2"}, {"N5", "m2"}, {"R5", "一建"},
+                 {"T5", "A-1-001"}, {"U5", "2024/03/01"}, {"X5", "メモ"}, {"A6", "鉄筋"}};
+    for (const auto &t : texts)
+        EXPECT_EQ(b.text(QString::fromLatin1(t.ref)), QString::fromUtf8(t.text)) << t.ref;
+    EXPECT_DOUBLE_EQ(b.number(QStringLiteral("D5")), 2.5);
+    EXPECT_DOUBLE_EQ(b.number(QStringLiteral("F5")), 1000);
+    // the second line has no order: its ordered cells stay as the row was
+    EXPECT_FALSE(b.hasValue(QStringLiteral("M6")));
+    EXPECT_FALSE(b.hasValue(QStringLiteral("P6")));
+    // the total line below, its sums over the two lines
+    EXPECT_EQ(b.text(QStringLiteral("A7")), QStringLiteral("[合　計]"));
+    EXPECT_EQ(b.indent(QStringLiteral("A7")), 22);
+    const struct {
+        const char *ref;
+        const char *formula;
+        double cached;
+    } totals[] = {{"G7", "SUM(G5:G6)", 132500}, {"L7", "SUM(L5:L6)", 102000}, {"P7", "SUM(P5:P6)", 1000},
+                  {"Q7", "SUM(Q5:Q6)", 101000}};
+    for (const auto &t : totals) {
+        EXPECT_EQ(b.formula(QString::fromLatin1(t.ref)), QString::fromLatin1(t.formula)) << t.ref;
+        EXPECT_DOUBLE_EQ(b.number(QString::fromLatin1(t.ref)), t.cached) << t.ref;
+    }
+    EXPECT_EQ(b.bottom(QStringLiteral("A7")), QStringLiteral("hair"));  // the template's rule, not the list's
+}
+
+// A percentage unit divides all three products by 100, the ordered side
+// too; a side without a unit price gets its amount as a plain figure.
+TEST_F(SupplierBookTest, PercentUnitAndAmountsWithoutUnitPrice)
+{
+    for (const char *unit : {"%", "％"}) {
+        SCOPED_TRACE(unit);
+        sum.tree.Clear();
+        TJikkoTreeData &d = sum.line(QStringLiteral("諸経費"), 10, 50000, 40000, 10, 30000);
+        d.R_TANI = QString::fromUtf8(unit);
+        d.R_T_TANI = QStringLiteral("式");
+        d.R_M_KEI = money(5000);
+        d.R_Y_KEI = money(4000);
+        d.R_T_KEI = money(3000);
+        TJikkoTreeData &plain = sum.line(QStringLiteral("値引"), 1, 0, 0);
+        plain.R_M_KEI = money(-2000);
+        plain.R_Y_KEI = money(-1500);
+        const Stored b(write(false));
+        EXPECT_EQ(b.formula(QStringLiteral("G5")), QStringLiteral("ROUND(D5*F5/100,0)"));
+        EXPECT_EQ(b.formula(QStringLiteral("L5")), QStringLiteral("ROUND(I5*K5/100,0)"));
+        EXPECT_EQ(b.formula(QStringLiteral("P5")), QStringLiteral("ROUND(M5*O5/100,0)"));
+        EXPECT_TRUE(b.formula(QStringLiteral("G6")).isEmpty());
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G6")), -2000);
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("L6")), -1500);
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G7")), 3000);
+    }
+}
+
+// Without lines the total line holds plain zeros (a sum over the deleted
+// line row would show #REF!); with the estimate columns hidden the total
+// leaves the estimate empty.
+TEST_F(SupplierBookTest, TotalLineWithoutLinesAndWithoutEstimate)
+{
+    {
+        const Stored b(write(false));
+        EXPECT_EQ(b.text(QStringLiteral("A5")), QStringLiteral("[合　計]"));
+        for (const char *ref : {"G5", "L5", "P5", "Q5"}) {
+            EXPECT_TRUE(b.formula(QString::fromLatin1(ref)).isEmpty()) << ref;
+            EXPECT_TRUE(b.hasValue(QString::fromLatin1(ref))) << ref;
+            EXPECT_DOUBLE_EQ(b.number(QString::fromLatin1(ref)), 0) << ref;
+        }
+    }
+    sum.lines(QStringLiteral("明細"), 2);
+    sum.s.estimateShown = false;
+    const Stored b(write(false));
+    EXPECT_EQ(b.formula(QStringLiteral("G5")), QStringLiteral("ROUND(D5*F5,0)"));  // the lines keep theirs
+    EXPECT_FALSE(b.hasValue(QStringLiteral("G7")));
+    EXPECT_EQ(b.formula(QStringLiteral("L7")), QStringLiteral("SUM(L5:L6)"));
+}
+
+// The total line gets its own rule from 32 lines on, on A to W.
+TEST_F(SupplierBookTest, BreakdownRuleFrom32Lines)
+{
+    for (int n : {31, 32}) {
+        SCOPED_TRACE(n);
+        sum.tree.Clear();
+        sum.lines(QStringLiteral("明細"), n);
+        const Stored b(write(false));
+        const QString row = QString::number(5 + n);
+        EXPECT_EQ(b.text(QStringLiteral("A") + row), QStringLiteral("[合　計]"));
+        EXPECT_EQ(b.bottom(QStringLiteral("W") + row), n >= 32 ? QStringLiteral("thin") : QStringLiteral("hair"));
+        EXPECT_EQ(b.bottom(QStringLiteral("A") + row), n >= 32 ? QStringLiteral("thin") : QStringLiteral("hair"));
+        EXPECT_EQ(b.bottom(QStringLiteral("X") + row), QStringLiteral("hair"));
+    }
+}
+
+// The totals in the dataset's order from row 4, the total row indented,
+// plain figures; from 51 rows on the row below the total gets the rule;
+// the dataset is back on the supplier chosen.
+TEST_F(SupplierBookTest, TotalsList)
+{
+    sum.suppliers(3);
+    sum.totals().Locate(QStringLiteral("HATTYUSAKI_ID"), QStringLiteral("S2"));
+    {
+        const Stored b(write(true));
+        EXPECT_EQ(b.text(QStringLiteral("C1")), QStringLiteral("駅前改修"));
+        EXPECT_EQ(b.text(QStringLiteral("D2")), QStringLiteral("集計日：2024/03/10"));
+        EXPECT_EQ(b.text(QStringLiteral("A4")), QStringLiteral("101"));
+        EXPECT_EQ(b.text(QStringLiteral("B6")), QStringLiteral("発注先3"));
+        EXPECT_EQ(b.text(QStringLiteral("B7")), QStringLiteral("合　　　　計"));
+        EXPECT_EQ(b.indent(QStringLiteral("B7")), 22);
+        EXPECT_EQ(b.indent(QStringLiteral("B6")), 0);
+        EXPECT_TRUE(b.formula(QStringLiteral("C7")).isEmpty());
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("C7")), 3000);
+        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("F5")), 500);
+        EXPECT_FALSE(b.hasValue(QStringLiteral("A8")));
+    }
+    EXPECT_EQ(sum.currentSupplier(), QStringLiteral("S2"));
+    // n suppliers and the total: the bottom edges of the total row and the
+    // row below it (the template's ruled rows end with row 54)
+    const struct {
+        int n;
+        const char *total, *below;
+    } rules[] = {{48, "hair", "hair"}, {50, "hair", "thin"}, {60, "hair", "thin"}};
+    for (const auto &r : rules) {
+        SCOPED_TRACE(r.n);
+        sum.totals().Close();
+        sum.totals().CreateDataSet();
+        sum.suppliers(r.n);
+        const Stored b(write(true));
+        const int total = 4 + r.n;
+        EXPECT_EQ(b.text(QStringLiteral("B%1").arg(total)), QStringLiteral("合　　　　計"));
+        for (const char *col : {"A", "F"}) {
+            EXPECT_EQ(b.bottom(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(total)), QLatin1String(r.total));
+            EXPECT_EQ(b.bottom(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(total + 1)), QLatin1String(r.below));
+        }
+    }
+}
+
+// Books with rows for three printed pages: LibreOffice recalculates them to
+// the written figures and prints one page wide, the pages the template's
+// page set-up gives for those rows.
+TEST_F(SupplierBookTest, LongBooksPrintPageByPage)
+{
+    if (office::FindOfficeProgram().isEmpty())
+        GTEST_SKIP() << "no office program";
+    const Stored tplBreakdown(QStringLiteral(QV_PRINT_DIR "/yosan_syukei_x.xlsx"));
+    const Stored tplTotals(QStringLiteral(QV_PRINT_DIR "/yosan_syukei_total.xlsx"));
+    const int perBreakdown = tplBreakdown.rowsPerPage();
+    const int perTotals = tplTotals.rowsPerPage();
+    ASSERT_GT(perBreakdown, 30);
+    ASSERT_GT(perTotals, 40);
+
+    // lines and the total line: two full pages and a part of the third
+    const int lines = 2 * perBreakdown + 5 - 1;
+    sum.lines(QStringLiteral("明細"), lines);
+    const QString breakdown = write(false, QStringLiteral("breakdown.xlsx"));
+    const int suppliers = 2 * perTotals + 5 - 1;
+    sum.suppliers(suppliers);
+    const QString totals = write(true, QStringLiteral("totals.xlsx"));
+
+    const struct {
+        QString book;
+        int rows;
+        int per;
+        QString total;
+    } cases[] = {
+        {breakdown, lines + 1, perBreakdown,
+         QStringLiteral("%L1").arg(1000 * lines) + QStringLiteral("\\s+.*") + QStringLiteral("%L1").arg(800 * lines)},
+        {totals, suppliers + 1, perTotals,
+         QStringLiteral("%L1").arg(1000 * suppliers) + QStringLiteral("\\s+") + QStringLiteral("%L1").arg(800 * suppliers)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book.toStdString());
+        const QString pdf = c.book + QStringLiteral(".pdf");
+        office::PdfOptions o;
+        o.warm = false;
+        ASSERT_TRUE(office::ConvertToPdf(c.book, pdf, o).ok());
+        EXPECT_EQ(report::PdfPageCount(pdf), (c.rows + c.per - 1) / c.per);
+        EXPECT_EQ(c.rows / c.per, 2);
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QRegularExpression(c.total))) << text.right(1500).toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("#REF"))) << text.right(800).toStdString();
+    }
+}
+
+}  // namespace
