@@ -331,7 +331,8 @@ TEST_F(SupplierBookTest, TotalsList)
     }
     EXPECT_EQ(sum.currentSupplier(), QStringLiteral("S2"));
     // n suppliers and the total: the bottom edges of the total row and the
-    // row below it (the template's ruled rows end with row 54)
+    // row below it (a line row copied onto the row that closes the
+    // template's frame takes its place)
     const struct {
         int n;
         const char *total, *below;
