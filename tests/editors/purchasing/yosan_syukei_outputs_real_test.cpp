@@ -1,0 +1,202 @@
+// The supplier summary's print and workbook with the writers the program
+// connects at start, reached as a user reaches them: the menu, the tool bar
+// and the keys in both views, the preview window closed as the user would,
+// the written book read back.
+#include "editors/purchasing/yosan_syukei.h"
+
+#include "app/print/preview_vb.h"
+#include "app/settings/main_settings.h"
+#include "app/start/windows.h"
+#include "editors/purchasing/f_yosan_sub.h"
+#include "output/workbook/supplier_book.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/os/registry.h"
+#include "platform/ui/edit_widgets.h"
+#include "platform/ui/file_prompt.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/editors/purchasing/yosan_syukei_fixture.h"
+#include "tests/support/menu_walker.h"
+#include "tests/support/qt_printers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace syukeitest;
+
+namespace {
+
+class SupplierOutputsRealTest : public SyukeiFixture {
+protected:
+    void SetUp() override
+    {
+        SyukeiFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        os::Registry::SetRootFolder(home.path());
+        kept = settings::Current();
+        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
+        start::RegisterDocumentOutputs();  // as the program connects them
+        FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
+            proposed << r.fileName;
+            return saveAs;
+        });
+        supplierbook::OpenBook = [this](const QString &p, QWidget *) {
+            opened << p;
+            return true;
+        };
+        view = std::make_unique<TF_yosan_sub>(dm);
+        view->OPEN_M_ID = kEst;
+        view->E_DATE->setText(QStringLiteral("2024/03/10"));
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        summary = std::make_unique<TF_yosan_syukei>(*view, dm, lookup);
+        summary->OPEN_M_ID = kEst;
+        summary->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(summary.get()));
+        activate();
+    }
+    void TearDown() override
+    {
+        summary.reset();
+        view.reset();
+        TF_yosan_syukei::PrintHook = nullptr;
+        TF_yosan_syukei::ExcelHook = nullptr;
+        supplierbook::OpenBook = nullptr;
+        FilePrompt::setAnswerer(nullptr);
+        settings::SetPrintFolder(QString());
+        settings::Current() = kept;
+        SyukeiFixture::TearDown();
+    }
+    void activate()
+    {
+        summary->raise();
+        summary->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(summary.get()));
+    }
+    // Runs `act` while a timer closes the preview once it is up; the
+    // preview's title and page count.
+    std::pair<QString, int> preview(const std::function<void()> &act)
+    {
+        QString title;
+        int pages = -1;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *p = dynamic_cast<TF_preview_vb *>(QApplication::activeModalWidget());
+            if (!p || !p->isVisible())
+                return;
+            watch.stop();
+            title = p->TITLE1;
+            pages = p->PAGE1;
+            QTest::keyClick(p, Qt::Key_Escape);
+            if (p->isVisible())
+                p->reject();
+        });
+        watch.start();
+        act();
+        return {title, pages};
+    }
+    // The enabled entry `caption` the walker finds at a place starting `where`.
+    QAction *entry(const QString &caption, const QString &where, bool toolBar)
+    {
+        menuwalk::MenuWalker walker(*summary);
+        EXPECT_TRUE(toolBar ? walker.WalkToolBar() : walker.WalkMenuBar());
+        for (const menuwalk::Found &f : walker.Find(caption))
+            if (f.where.startsWith(where) && f.enabled && f.action)
+                return f.action;
+        return nullptr;
+    }
+
+    QTemporaryDir home;
+    TMainSettings kept;
+    QString saveAs;
+    QStringList proposed, opened;
+    std::unique_ptr<TF_yosan_sub> view;
+    std::unique_ptr<TF_yosan_syukei> summary;
+};
+
+// The totals view prints its list from the file menu; the breakdown, once
+// switched to with its label, prints with F11 and from the tool bar.
+TEST_F(SupplierOutputsRealTest, PrintTheViewShown)
+{
+    ASSERT_TRUE(summary->TotalsShown());
+    QAction *print = entry(QStringLiteral("印刷"), QStringLiteral("menu:ファイル"), false);
+    ASSERT_TRUE(print);
+    EXPECT_EQ(preview([&] { print->trigger(); }), std::make_pair(QStringLiteral("発注先別集計表"), 1));
+
+    QTest::mouseClick(summary->L_UCHIWAKE, Qt::LeftButton);
+    ASSERT_FALSE(summary->TotalsShown());
+    activate();
+    EXPECT_EQ(preview([&] { QTest::keyClick(summary->VST, Qt::Key_F11); }),
+              std::make_pair(QStringLiteral("発注先別内訳集計表"), 1));
+    QAction *tool = entry(QStringLiteral("印刷 ［F11］"), QStringLiteral("toolbar"), true);
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(preview([&] { tool->trigger(); }).first, QStringLiteral("発注先別内訳集計表"));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+// Excel from the tool bar in the breakdown view and from the file menu in
+// the totals view: the proposed file names, the books written and opened,
+// the totals dataset back on the supplier chosen.
+TEST_F(SupplierOutputsRealTest, WorkbooksOfBothViews)
+{
+    QDir(home.path()).mkpath(QStringLiteral("out"));
+    QTest::mouseClick(summary->L_UCHIWAKE, Qt::LeftButton);
+    ASSERT_FALSE(summary->TotalsShown());
+    activate();
+    saveAs = home.filePath(QStringLiteral("out/内訳.xlsx"));
+    QAction *excel = entry(QStringLiteral("Excel ［F9］"), QStringLiteral("toolbar"), true);
+    ASSERT_TRUE(excel);
+    excel->trigger();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(proposed, QStringList{QStringLiteral("発注先別内訳集計表NoA-1.xlsx")});
+    ASSERT_EQ(opened, QStringList{saveAs});
+    {
+        xlsx::TXlsx book;
+        book.ReadBook(saveAs);
+        // the breakdown of the supplier of the first totals row, as shown
+        EXPECT_EQ(book.Cell(QStringLiteral("A2")).GetStr(), QStringLiteral("二建"));
+        EXPECT_EQ(book.Cell(QStringLiteral("C1")).GetStr(), QStringLiteral("駅前改修"));
+        QStringList names;
+        for (int row = 5; !book.Cell(QStringLiteral("A%1").arg(row)).GetStr().isEmpty(); ++row)
+            names << book.Cell(QStringLiteral("A%1").arg(row)).GetStr();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("足場"), QStringLiteral("[合　計]")}));
+        EXPECT_TRUE(book.Cell(QStringLiteral("G5")).HasFormula());
+        EXPECT_DOUBLE_EQ(book.Cell(QStringLiteral("G6")).GetDouble(), 78000);
+        EXPECT_DOUBLE_EQ(book.Cell(QStringLiteral("L6")).GetDouble(), 60000);
+        EXPECT_DOUBLE_EQ(book.Cell(QStringLiteral("Q6")).GetDouble(), 60000);
+        book.CloseBook();
+    }
+
+    QTest::mouseClick(summary->L_GOKEI, Qt::LeftButton);
+    ASSERT_TRUE(summary->TotalsShown());
+    ds::ClientDataSet &totals = *dm.CDS_YOSAN_SYUKEI;
+    ASSERT_TRUE(totals.Locate(QStringLiteral("HATTYUSAKI_ID"), QStringLiteral("S3")));
+    activate();
+    saveAs = home.filePath(QStringLiteral("out/合計.xlsx"));
+    opened.clear();
+    QAction *menu = entry(QStringLiteral("Excel出力"), QStringLiteral("menu:ファイル"), false);
+    ASSERT_TRUE(menu);
+    menu->trigger();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(proposed.last(), QStringLiteral("発注先別集計表NoA-1.xlsx"));
+    ASSERT_EQ(opened, QStringList{saveAs});
+    EXPECT_EQ(totals.FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString(), QStringLiteral("S3"));
+    xlsx::TXlsx book;
+    book.ReadBook(saveAs);
+    // the suppliers in the grid's order, the total row last
+    EXPECT_EQ(book.Cell(QStringLiteral("A4")).GetStr(), QStringLiteral("10"));
+    EXPECT_EQ(book.Cell(QStringLiteral("B6")).GetStr(), QStringLiteral("一建"));
+    EXPECT_DOUBLE_EQ(book.Cell(QStringLiteral("C7")).GetDouble(), 390000);
+    EXPECT_DOUBLE_EQ(book.Cell(QStringLiteral("F7")).GetDouble(), 185000);
+    book.CloseBook();
+}
+
+}  // namespace
