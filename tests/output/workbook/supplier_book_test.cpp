@@ -10,11 +10,13 @@
 #include "output/workbook/xls_m.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
+#include "platform/ui/message_box.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/output/print/supplier_fixture.h"
 #include "tests/platform/xlsx/xlsx_books.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -350,6 +352,25 @@ TEST_F(SupplierBookTest, TotalsList)
             EXPECT_EQ(b.bottom(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(total + 1)), QLatin1String(r.below));
         }
     }
+}
+
+// A template missing from the print folder: one message, no file.
+TEST_F(SupplierBookTest, MissingTemplateWritesNothing)
+{
+    QStringList shown;
+    MessageBox::setAnswerer([&shown](const MessageBox::Request &r) {
+        shown << r.text;
+        return MessageBox::Result::Ok;
+    });
+    QDir(dir.path()).mkpath(QStringLiteral("print"));
+    settings::SetPrintFolder(dir.filePath(QStringLiteral("print")) + QLatin1Char('/'));
+    sum.lines(QStringLiteral("明細"), 2);
+    const QString out = dir.filePath(QStringLiteral("book.xlsx"));
+    EXPECT_FALSE(supplierbook::WriteSupplierBook(nullptr, QStringLiteral("発注先別内訳集計表"), sum.s, out));
+    MessageBox::setAnswerer({});
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.value(0).contains(QStringLiteral("yosan_syukei_x.xlsx"))) << shown.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 // Books with rows for three printed pages: LibreOffice recalculates them to
