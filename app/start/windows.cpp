@@ -128,7 +128,7 @@ void RegisterSupplierSummaryOutputs()
 
 // The order editor's print and workbook of the order form and the
 // acknowledgement; the budget view's print and its workbook on the fixed
-// template. The workbook of the budget in the user's template is not
+// template; the supplier summary's print and workbook. The workbook of the budget in the user's template is not
 // written yet: that choice is refused with a message.
 void RegisterDocumentOutputs()
 {

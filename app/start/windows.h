@@ -9,8 +9,9 @@ void RegisterWindows();
 // (part of RegisterWindows).
 void RegisterZipSearch();
 
-// Connects the order editor's and the budget view's print and workbook
-// commands to their writers (part of RegisterWindows).
+// Connects the order editor's, the budget view's and the supplier
+// summary's print and workbook commands to their writers (part of
+// RegisterWindows).
 void RegisterDocumentOutputs();
 // The supplier summary's print and workbook (part of RegisterDocumentOutputs).
 void RegisterSupplierSummaryOutputs();
