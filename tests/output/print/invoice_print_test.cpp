@@ -5,6 +5,7 @@
 #include "output/print/invoice_print.h"
 
 #include "tests/output/print/invoice_fixture.h"
+#include "tests/output/print/print_steps.h"
 #include "tests/output/print/recording_sink.h"
 #include "tests/support/qt_printers.h"
 
@@ -64,40 +65,16 @@ protected:
     QStringList blockNames()
     {
         InvoicePrint p(sink, *d, *lookup.CDS_T_FORMAT, *lookup.CDS_T_KAISYA, {}, Y, sheet, 1);
-        std::vector<PVirtualNode> order = tplprint::PreOrder(d->VST());
-        QStringList names;
-        for (int i : p.BlockList())
-            names << d->VST().Data(order[size_t(i)]).R_KOMOKU_NAME;
-        return names;
+        return print_steps::blockNames(d->VST(), p.BlockList());
     }
     // "**KOMOKU" texts of one page.
-    QStringList komoku(int page) const
-    {
-        QStringList out;
-        for (const auto &w : sink.of(QStringLiteral("**KOMOKU")))
-            if (w.page == page)
-                out << w.value.toString();
-        return out;
-    }
+    QStringList komoku(int page) const { return sink.texts(QStringLiteral("**KOMOKU"), page); }
     // The labels after the two top-level lines A and B.
     QStringList closing() const { return komoku(1).mid(2); }
-    void freezeLines()
-    {
-        ds::ClientDataSet &l = d->Lines();
-        l.BeforePost = nullptr;
-        l.AfterPost = nullptr;
-        for (ds::Field *fld : l.Fields())
-            fld->OnChange = nullptr;
-    }
+    void freezeLines() { print_steps::freezeLines(d->Lines()); }
     void editLine(int id, const std::map<QString, QVariant> &values)
     {
-        ds::ClientDataSet &l = d->Lines();
-        l.SetFiltered(false);
-        ASSERT_TRUE(l.Locate("S_SUB_ID", sid(id)));
-        l.Edit();
-        for (const auto &[name, v] : values)
-            l.FieldByName(name).SetValue(v);
-        l.Post();
+        print_steps::editLine(d->Lines(), "S_SUB_ID", sid(id), values);
     }
 
     RecordingSink sink;
