@@ -20,38 +20,25 @@ namespace {
 
 class EstimatePrintTest : public OpenDocumentFixture {
 protected:
-    // A{A1{A1a}, A2}, B{B1}
+    // The shared outline, A{A1{A1a}, A2}, B{B1}.
     void SetUpLines() override
     {
         exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, TAX_HASU, KEI_HASU) "
                             "VALUES ('%1', 'M-7', '改修', '甲', '様', '切捨て', '切捨て')")
                  .arg(sid(1)));
-        line(1, 0, 0, QStringLiteral("A"), 1000);
-        line(2, 1, 1, QStringLiteral("A1"), 600);
-        line(3, 2, 2, QStringLiteral("A1a"), 600);
-        line(4, 1, 1, QStringLiteral("A2"), 400);
-        line(5, 0, 0, QStringLiteral("B"), 50);
-        line(6, 5, 1, QStringLiteral("B1"), 50);
+        for (const print_steps::OutlineLine &l : print_steps::kOutline)
+            line(l.id, l.parent, l.level, QString::fromUtf8(l.name), l.kei);
     }
     void SetUp() override
     {
         OpenDocumentFixture::SetUp();
         ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
         ASSERT_FALSE(f.IsEmpty());
-        // a plain format: page per block, every line printed, 10 lines a page
-        setFormat({{"Y_FLG", "○"},
-                   {"HIDE_CHILD_PRINT_FLG", QVariant()},
-                   {"DTL_ON_HYOSHI_FLG", QVariant()},
-                   {"DTL_NOT_KAIPAGE_FLG", QVariant()},
-                   {"TANKA_FLG", QVariant()},
-                   {"KEI_FLG", QVariant()},
-                   {"H_FUKURIHI_DTL_FLG", QVariant()},
-                   {"RECORD_SU1", 10},
-                   {"RECORD_SU2", 10},
-                   {"SU_FORMAT", "#,##0"},
-                   {"SU_DECIMAL_FORMAT", "#,##0.00"},
-                   {"TANKA_FORMAT", "T0"},
-                   {"TANKA_DECIMAL_FORMAT", "T2"}});
+        // a plain format, every line printed, the budget side on
+        std::map<QString, QVariant> plain = print_steps::plainFormat();
+        plain["Y_FLG"] = QStringLiteral("○");
+        plain["HIDE_CHILD_PRINT_FLG"] = QVariant();
+        setFormat(plain);
         // the header's figures stay as the tests set them
         for (ds::Field *fld : d->Header().Fields())
             fld->OnChange = nullptr;

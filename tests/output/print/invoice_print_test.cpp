@@ -19,33 +19,20 @@ namespace {
 
 class InvoicePrintTest : public InvoiceFixture {
 protected:
-    // A{A1{A1a}, A2}, B{B1}
+    // The shared outline, A{A1{A1a}, A2}, B{B1}.
     void SetUpLines() override
     {
         invoice();
-        line(1, 0, 0, QStringLiteral("A"), 1000);
-        line(2, 1, 1, QStringLiteral("A1"), 600);
-        line(3, 2, 2, QStringLiteral("A1a"), 600);
-        line(4, 1, 1, QStringLiteral("A2"), 400);
-        line(5, 0, 0, QStringLiteral("B"), 50);
-        line(6, 5, 1, QStringLiteral("B1"), 50);
+        for (const print_steps::OutlineLine &l : print_steps::kOutline)
+            line(l.id, l.parent, l.level, QString::fromUtf8(l.name), l.kei);
     }
     void SetUp() override
     {
         InvoiceFixture::SetUp();
-        // a plain format: page per block, every level, 10 lines a page
-        setFormat({{"HIDE_CHILD_PRINT_FLG", "○"},
-                   {"DTL_ON_HYOSHI_FLG", QVariant()},
-                   {"DTL_NOT_KAIPAGE_FLG", QVariant()},
-                   {"TANKA_FLG", QVariant()},
-                   {"KEI_FLG", QVariant()},
-                   {"H_FUKURIHI_DTL_FLG", QVariant()},
-                   {"RECORD_SU1", 10},
-                   {"RECORD_SU2", 10},
-                   {"SU_FORMAT", "#,##0"},
-                   {"SU_DECIMAL_FORMAT", "#,##0.00"},
-                   {"TANKA_FORMAT", "T0"},
-                   {"TANKA_DECIMAL_FORMAT", "T2"}});
+        // a plain format, every level printed
+        std::map<QString, QVariant> plain = print_steps::plainFormat();
+        plain["HIDE_CHILD_PRINT_FLG"] = QStringLiteral("○");
+        setFormat(plain);
         // prices without tax; a total, its tax and the total with tax
         setHeader({{"TANKA_KUBUN", "税抜"}, {"S_KEI", 1050}, {"S_KEI_TAX", 105}, {"S_TAX", 105}, {"S_KEI_KOMI", 1155}});
     }
