@@ -11,6 +11,7 @@
 //
 // Run: build/bench/category_summary_bench (offscreen)
 
+#include "app/settings/main_settings.h"
 #include "bench/bench_modules.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "editors/purchasing/syukei_name_model.h"
@@ -38,6 +39,7 @@ struct Bench : BenchModules {
     Bench()
     {
         os::Registry::SetRootFolder(dir.path());
+        settings::Current().GRIDPass = dir.filePath(QStringLiteral("grids"));
         buildDataSets();
         lookup.Master_Open();
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::Ok; });

@@ -328,7 +328,7 @@ TF_yosan_sub::TF_yosan_sub(TDM_db_m &dm, QWidget *parent) : QDialog(parent), dm_
     }
     if (F_main)
         move(F_main->geometry().center() - rect().center());
-    MainHelpers::VST_GRID_LOAD(FormName, VST_);
+    MainHelpers::VST_GRID_LOAD(MainHelpers::GridLayoutFile(FormName), VST_);
 }
 
 TF_yosan_sub::~TF_yosan_sub()
@@ -1161,8 +1161,8 @@ void TF_yosan_sub::changeEvent(QEvent *e)
 
 void TF_yosan_sub::closeEvent(QCloseEvent *e)
 {
-    if (settings::Current().GridSave == kTrue)
-        MainHelpers::VST_GRID_SAVE(FormName, VST_);
+    if (settings::Current().GridSave == kTrue && MainHelpers::EnsureGridFolder())
+        MainHelpers::VST_GRID_SAVE(MainHelpers::GridLayoutFile(FormName), VST_);
     e->accept();
     QDialog::closeEvent(e);
 }

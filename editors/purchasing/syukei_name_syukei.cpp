@@ -131,7 +131,7 @@ TF_syukei_name_syukei::TF_syukei_name_syukei(TF_yosan_sub &view, TDM_db_m &dm)
     buildLayout();
     F_serch_syukei_name_syukei = new window::TFindDialog(window::CategorySummaryFindKind(), this);
     window::AttachTreeFind(*F_serch_syukei_name_syukei, *VST_, *VSTModel, model_.VST());
-    MainHelpers::VST_GRID_LOAD(FormName, VST_);
+    MainHelpers::VST_GRID_LOAD(MainHelpers::GridLayoutFile(FormName), VST_);
 
     os::Registry reg;
     const bool opened = reg.OpenKey(key(), true);
@@ -448,9 +448,9 @@ void TF_syukei_name_syukei::showEvent(QShowEvent *e)
 
 void TF_syukei_name_syukei::closeEvent(QCloseEvent *e)
 {
-    if (settings::Current().GridSave == u"True") {
+    if (settings::Current().GridSave == u"True" && MainHelpers::EnsureGridFolder()) {
         try {
-            MainHelpers::VST_GRID_SAVE(FormName, VST_);
+            MainHelpers::VST_GRID_SAVE(MainHelpers::GridLayoutFile(FormName), VST_);
         } catch (...) {
         }
     }

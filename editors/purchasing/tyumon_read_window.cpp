@@ -165,13 +165,13 @@ TF_tyumon_read::TF_tyumon_read(TDM_db_m &m, QWidget *owner) : QDialog(owner), mo
     connect(Action(QStringLiteral("A_FULLCOLLAPSE")), &QAction::triggered, VST, &QTreeView::collapseAll);
     if (PM_VST)
         window::AttachPopup(*VST, *PM_VST);
-    MainHelpers::VST_GRID_LOAD(FormName, VST);
+    MainHelpers::VST_GRID_LOAD(MainHelpers::GridLayoutFile(FormName), VST);
 }
 
 TF_tyumon_read::~TF_tyumon_read()
 {
-    if (settings::Current().GridSave == u"True")
-        MainHelpers::VST_GRID_SAVE(FormName, VST);
+    if (settings::Current().GridSave == u"True" && MainHelpers::EnsureGridFolder())
+        MainHelpers::VST_GRID_SAVE(MainHelpers::GridLayoutFile(FormName), VST);
 }
 
 void TF_tyumon_read::showEvent(QShowEvent *e)

@@ -290,55 +290,62 @@ void TYosanCommands::A_PRINTExecute()
     hooks.print(&v_, v_.Model(), CurrentBudgetFormat());
 }
 
-void TYosanCommands::A_EXCELExecute()
+struct TYosanCommands::OutputFile {
+    FilePrompt::Request (*dialog)(const QString &folder, const QString &fileName);
+    QString folder;  // registry value under the view's key
+    QString suffix;
+};
+
+std::optional<TYosanCommands::OutputTarget> TYosanCommands::askOutputFile(const char *lockFlag,
+                                                                         const OutputFile &file)
 {
-    const BudgetOutputs &hooks = BudgetOutputHooks();
-    if (!hooks.book || lockedFor("EXCEL_FLG") || !chooseFormat())
-        return;
+    if (!BudgetOutputHooks().book || lockedFor(lockFlag) || !chooseFormat())
+        return std::nullopt;
     // Leaving the summary date applies a changed date first.
-    QPointer<QWidget> focus = QApplication::focusWidget();
+    OutputTarget t;
+    t.focus = QApplication::focusWidget();
     if (v_.ToolBar1)
         v_.ToolBar1->setFocus();
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SaveDialog1(window::RememberedFolder(viewKey(), QStringLiteral("XlsPath")),
-                              QStringLiteral("実行予算書No") + headerText(v_, "M_NO") + QStringLiteral(".xlsx")),
+    t.path = FilePrompt::ask(
+        file.dialog(window::RememberedFolder(viewKey(), file.folder),
+                    QStringLiteral("実行予算書No") + headerText(v_, "M_NO") + file.suffix),
         &v_);
     v_.update();
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &v_)) {
-        if (focus)
-            focus->setFocus();
-        return;
+    if (t.path.isEmpty() || !xls_job::CheckOutFile(t.path, &v_)) {
+        if (t.focus)
+            t.focus->setFocus();
+        return std::nullopt;
     }
+    return t;
+}
+
+bool TYosanCommands::writeBook(const OutputTarget &t, const QString &folder, const QString &book)
+{
     bool written = false;
     {
         Busy busy;
-        written = hooks.book(&v_, v_.Model(), CurrentBudgetFormat(), path);
+        written = BudgetOutputHooks().book(&v_, v_.Model(), CurrentBudgetFormat(), book);
     }
-    window::RememberFolder(viewKey(), QStringLiteral("XlsPath"), path);
-    if (focus)
-        focus->setFocus();
-    if (written && QFileInfo::exists(path))
-        openFile(path, &v_);
+    window::RememberFolder(viewKey(), folder, t.path);
+    if (t.focus)
+        t.focus->setFocus();
+    return written && QFileInfo::exists(book);
+}
+
+void TYosanCommands::A_EXCELExecute()
+{
+    const OutputFile file{&TF_xls_m::SaveDialog1, QStringLiteral("XlsPath"), QStringLiteral(".xlsx")};
+    const std::optional<OutputTarget> t = askOutputFile("EXCEL_FLG", file);
+    if (t && writeBook(*t, file.folder, t->path))
+        openFile(t->path, &v_);
 }
 
 void TYosanCommands::A_EXCEL_TO_PDFExecute()
 {
-    const BudgetOutputs &hooks = BudgetOutputHooks();
-    if (!hooks.book || lockedFor("PDF_FLG") || !chooseFormat())
+    const OutputFile file{&TF_xls_m::SD_PDF, QStringLiteral("PDFPath"), QStringLiteral(".pdf")};
+    const std::optional<OutputTarget> t = askOutputFile("PDF_FLG", file);
+    if (!t)
         return;
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    if (v_.ToolBar1)
-        v_.ToolBar1->setFocus();
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SD_PDF(window::RememberedFolder(viewKey(), QStringLiteral("PDFPath")),
-                         QStringLiteral("実行予算書No") + headerText(v_, "M_NO") + QStringLiteral(".pdf")),
-        &v_);
-    v_.update();
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &v_)) {
-        if (focus)
-            focus->setFocus();
-        return;
-    }
     // The work book lives in a private folder of its own, gone with it.
     QTemporaryDir work(QDir(MainHelpers::GetTmpFolderPath()).filePath(PdfWorkName + QStringLiteral("-XXXXXX")));
     if (!work.isValid()) {
@@ -347,18 +354,10 @@ void TYosanCommands::A_EXCEL_TO_PDFExecute()
         return;
     }
     const QString book = work.filePath(PdfWorkName + QStringLiteral(".xlsx"));
-    bool written = false;
-    {
-        Busy busy;
-        written = hooks.book(&v_, v_.Model(), CurrentBudgetFormat(), book);
-    }
-    window::RememberFolder(viewKey(), QStringLiteral("PDFPath"), path);
-    if (focus)
-        focus->setFocus();
-    if (!written || !QFileInfo::exists(book))
+    if (!writeBook(*t, file.folder, book))
         return;
-    if (xls_job::MakePdf(book, path, &v_, window::TOutputCommands::PdfOptions) && QFileInfo::exists(path))
-        openFile(path, &v_);
+    if (xls_job::MakePdf(book, t->path, &v_, window::TOutputCommands::PdfOptions) && QFileInfo::exists(t->path))
+        openFile(t->path, &v_);
 }
 
 // ---- Information ----

@@ -7,6 +7,7 @@
 // with a reload of the view.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,20 @@ private:
     bool lockedFor(const char *flag);
     // The format choice and, for the user's template, its file; false: stop.
     bool chooseFormat();
+    // The workbook and the PDF: where the file goes and the control that
+    // had the focus before the save dialog.
+    struct OutputTarget {
+        QString path;
+        QPointer<QWidget> focus;
+    };
+    struct OutputFile;  // the save dialog, its remembered folder and suffix
+    // The opening both share: the writer there, the lock row, the format,
+    // the summary date applied, the file asked for and free to write.
+    // Nothing: stop (the focus given back).
+    std::optional<OutputTarget> askOutputFile(const char *lockFlag, const OutputFile &file);
+    // Writes the workbook `book` of the target, remembers its folder and
+    // gives the focus back; true when the book is there.
+    bool writeBook(const OutputTarget &t, const QString &folder, const QString &book);
     TF_yosan_sub &v_;
 };
 

@@ -191,7 +191,7 @@ TF_yosan_syukei::TF_yosan_syukei(TF_yosan_sub &view, TDM_db_m &dm, TDM_db_lookup
         VST->setColumnHidden(c, !Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
     if (const std::optional<QSize> size = opened ? budget_tree::StoredSize(reg.ReadBounds()) : std::nullopt)
         resize(*size);
-    MainHelpers::VST_GRID_LOAD(FormName, VST);
+    MainHelpers::VST_GRID_LOAD(MainHelpers::GridLayoutFile(FormName), VST);
     DBGrid1->LoadLayout(FormName + QStringLiteral("2"));
 }
 
@@ -570,8 +570,8 @@ void TF_yosan_syukei::showEvent(QShowEvent *e)
 
 void TF_yosan_syukei::closeEvent(QCloseEvent *e)
 {
-    if (settings::Current().GridSave == u"True") {
-        MainHelpers::VST_GRID_SAVE(FormName, VST);
+    if (settings::Current().GridSave == u"True" && MainHelpers::EnsureGridFolder()) {
+        MainHelpers::VST_GRID_SAVE(MainHelpers::GridLayoutFile(FormName), VST);
         DBGrid1->SaveLayout(FormName + QStringLiteral("2"));
     }
     QDialog::closeEvent(e);

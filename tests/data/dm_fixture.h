@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace testdm {
@@ -74,6 +76,16 @@ inline void openDesign(ds::ClientDataSet &d, fb::Connection &conn, const QVarian
         throw;
     }
     d.CommandText = design;
+}
+
+// Sets fields of the current record and posts it; an empty value clears
+// its field.
+inline void setFields(ds::ClientDataSet &d, const std::map<QString, QVariant> &values)
+{
+    d.Edit();
+    for (const auto &[name, v] : values)
+        d.FieldByName(name).SetValue(v);
+    d.Post();
 }
 
 }  // namespace testdm

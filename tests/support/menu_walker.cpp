@@ -207,4 +207,22 @@ QStringList MenuWalker::Check(const std::vector<Expect> &table) const
     return problems;
 }
 
+bool Choose(QWidget &window, const QString &where, const QString &caption)
+{
+    MenuWalker walker(window);
+    const QString dropDown = QStringLiteral("toolbar:");
+    const bool walked = where == u"toolbar"              ? walker.WalkToolBar()
+                        : where.startsWith(dropDown) ? walker.WalkDropDown(where.mid(dropDown.size()))
+                                                     : walker.WalkMenuBar();
+    if (!walked)
+        return false;
+    QApplication::setActiveWindow(&window);
+    for (const Found &f : walker.Find(caption))
+        if (f.where == where && f.enabled && f.action) {
+            f.action->trigger();
+            return true;
+        }
+    return false;
+}
+
 }  // namespace menuwalk

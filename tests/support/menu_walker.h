@@ -87,4 +87,9 @@ private:
     QList<std::pair<QString, QRect>> dropDowns_;
 };
 
+// Runs the entry a user finds at `where` under `caption`: a menu of the
+// menu bar ("menu:<caption>"), the tool bar ("toolbar") or a button's
+// drop-down ("toolbar:<button>"). False when it is not there or not offered.
+bool Choose(QWidget &window, const QString &where, const QString &caption);
+
 }  // namespace menuwalk

@@ -13,7 +13,7 @@
 #include "output/workbook/xls_m.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
-#include "tests/editors/estimate/editor_fixture.h"
+#include "tests/editors/window/output_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,22 +110,6 @@ TEST(OutputDecisions, HiddenLevelNeedsAMarkedHeadingWithChildren)
 
 // ---- The window ----
 
-class FakePicks : public IPickLists {
-public:
-    std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
-    std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
-    std::optional<PickResult> Pick(PickKind kind, const PickRequest &request, QWidget *) override
-    {
-        asked << request.call;
-        EXPECT_EQ(kind, PickKind::Format);
-        if (answer.isEmpty())
-            return std::nullopt;
-        return PickResult{answer, {}, {}};
-    }
-    QString answer;
-    QStringList asked;
-};
-
 class FakePreview : public TPrintPreview {
 public:
     explicit FakePreview(QStringList &seen) : seen_(seen) {}
@@ -160,11 +144,11 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class OutputCommandsTest : public EditorWindowFixture {
+class OutputCommandsTest : public OutputCommandsFixture {
 protected:
     void SetUp() override
     {
-        EditorWindowFixture::SetUp();
+        OutputCommandsFixture::SetUp();
         oneLineEstimate();
         exec("UPDATE T_MITSUMORI SET M_NO = '123', TAX_RITSU = 10, TANKA_KUBUN = '税抜', TAX_PRINT = '消費税出力', "
              "FORMAT_ID = '0000000001', M_DATE = '2024-05-01'");
@@ -174,30 +158,15 @@ protected:
         settings::Current().SAVE_FILE_NAME = QStringLiteral("No");
         // the header's totals are left empty: only the PDF test recalculates
         settings::Current().RECALC_FLG = QStringLiteral("False");
-        FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
-            prompts << r;
-            return promptAnswer;
-        });
-        TMitsumoriOutputCommands::OpenFile = [this](const QString &path) {
-            opened << path;
-            return true;
-        };
         TMitsumoriOutputCommands::MakePreview = [this](QWidget *) {
             return std::make_unique<FakePreview>(previewSeen);
         };
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("out")));
-        outDir = home.filePath(QStringLiteral("out"));
     }
     void TearDown() override
     {
-        TMitsumoriOutputCommands::OpenFile = nullptr;
         TMitsumoriOutputCommands::MakePreview = nullptr;
-        TMitsumoriOutputCommands::EditFormat = nullptr;
-        TMitsumoriOutputCommands::PdfOptions = {};
-        PickLists = nullptr;
-        FilePrompt::setAnswerer({});
         settings::SetPrintFolder(QString());
-        EditorWindowFixture::TearDown();
+        OutputCommandsFixture::TearDown();
     }
     void setTemplate(const QString &path, const char *hideChildPrint = nullptr)
     {
@@ -212,18 +181,12 @@ protected:
     {
         return w.Document().Header().FieldByName(QString::fromLatin1(field)).AsString();
     }
-    QString rememberedFolder(const char *name)
+    static QString rememberedFolder(const char *name)
     {
-        os::Registry reg;
-        return reg.OpenKey(TF_mitsumori_sub::RegistryKey(), false) ? reg.ReadStr(QString::fromLatin1(name), QString())
-                                                                    : QString();
+        return OutputCommandsFixture::rememberedFolder(TF_mitsumori_sub::RegistryKey(), name);
     }
 
-    QList<FilePrompt::Request> prompts;
-    QString promptAnswer;
-    QStringList opened;
     QStringList previewSeen;
-    QString outDir;
 };
 
 TEST_F(OutputCommandsTest, EachCommandIsRefusedByItsOwnLockFlag)
@@ -310,13 +273,11 @@ TEST_F(OutputCommandsTest, TheExportsAskTheSameQuestions)
 TEST_F(OutputCommandsTest, WithoutAFormatTheListIsOfferedAndItsChoiceKept)
 {
     exec("UPDATE T_MITSUMORI SET FORMAT_ID = NULL");
-    FakePicks picks;
-    PickLists = &picks;
     TF_mitsumori_sub w(dm, lookup);
     open(w);
     // cancelled: nothing chosen, nothing written
     EXPECT_FALSE(w.OutputCommands->A_EXCELExecute());
-    EXPECT_EQ(picks.asked, QStringList{QStringLiteral("見積書")});
+    EXPECT_EQ(picks.calls, QStringList{QStringLiteral("見積書")});
     EXPECT_TRUE(header(w, "FORMAT_ID").isEmpty());
     EXPECT_TRUE(prompts.isEmpty());
     // chosen: stored in the estimate, the book written on its template

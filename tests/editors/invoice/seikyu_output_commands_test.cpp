@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "tests/editors/estimate/editor_fixture.h"
+#include "tests/editors/window/output_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/editors/invoice/seikyu_window_steps.h"
 
@@ -37,28 +37,6 @@ using seikyu::TSeikyuOutputCommands;
 using window::TOutputCommands;
 
 namespace {
-
-class FormatPicks : public IPickLists {
-public:
-    std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
-    std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
-    std::optional<PickResult> Pick(PickKind kind, const PickRequest &r, QWidget *) override
-    {
-        if (kind != PickKind::Format)
-            return std::nullopt;
-        calls << r.call;
-        located << r.locate;
-        if (answer.isEmpty())
-            return std::nullopt;
-        PickResult p;
-        p.value = answer;
-        return p;
-    }
-    void RegisterMaterial(ds::ClientDataSet &, QWidget *) override {}
-    QString answer;
-    QStringList calls;
-    QStringList located;
-};
 
 // The stand-in for the invoice workbook: one sheet with the number, the
 // project and the invoiced total; `fail` makes it throw instead.
@@ -79,11 +57,11 @@ struct StandInBook {
     }
 };
 
-class SeikyuOutputCommandsTest : public EditorWindowFixture {
+class SeikyuOutputCommandsTest : public OutputCommandsFixture {
 protected:
     void SetUp() override
     {
-        EditorWindowFixture::SetUp();
+        OutputCommandsFixture::SetUp();
         exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, CUST_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN, "
              "TAX_PRINT, FORMAT_ID, S_DATE, S_KEI, S_KEI_KOMI, S_BIKOU) VALUES ('0000070001', '456', '外壁\"改修\"', "
              "'顧客', '切捨て', '切捨て', 10, '税抜', '消費税出力', '0000000002', '2024-05-01', 37035, 40738, "
@@ -95,28 +73,12 @@ protected:
         settings::Current().SAVE_FILE_NAME = QStringLiteral("No");
         settings::Current().RECALC_FLG = QStringLiteral("False");
         settings::Current().PRINT_BEFORE_SAVE_FLG = QStringLiteral("False");
-        FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
-            prompts << r;
-            return promptAnswer;
-        });
-        TOutputCommands::OpenFile = [this](const QString &path) {
-            opened << path;
-            return true;
-        };
         TSeikyuOutputCommands::SetBookWriter([this](TF_xls_m &job, TSeikyuDocument &d) { book(job, d); });
-        PickLists = &picks;
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("out")));
-        outDir = home.filePath(QStringLiteral("out"));
     }
     void TearDown() override
     {
         TSeikyuOutputCommands::SetBookWriter({});
-        TOutputCommands::OpenFile = nullptr;
-        TOutputCommands::EditFormat = nullptr;
-        TOutputCommands::PdfOptions = {};
-        PickLists = nullptr;
-        FilePrompt::setAnswerer({});
-        EditorWindowFixture::TearDown();
+        OutputCommandsFixture::TearDown();
     }
     void setTemplate(const QString &path1, const QString &path2 = QString(), const char *hideChildPrint = nullptr)
     {
@@ -137,25 +99,14 @@ protected:
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
-    // A file standing for the format's template (the stand-in writer does
-    // not open it).
-    QString templateFile()
-    {
-        const QString path = home.filePath(QStringLiteral("seikyu.xlsx"));
-        QFile f(path);
-        if (!f.exists() && f.open(QIODevice::WriteOnly))
-            f.write("template");
-        return path;
-    }
+    QString templateFile() { return OutputCommandsFixture::templateFile(QStringLiteral("seikyu.xlsx")); }
     QString header(TF_seikyu_sub &w, const char *field)
     {
         return w.Document().Header().FieldByName(QString::fromLatin1(field)).AsString();
     }
-    QString rememberedFolder(const char *name)
+    static QString rememberedFolder(const char *name)
     {
-        os::Registry reg;
-        return reg.OpenKey(QStringLiteral("\\F_seikyu_sub"), false) ? reg.ReadStr(QString::fromLatin1(name), QString())
-                                                                    : QString();
+        return OutputCommandsFixture::rememberedFolder(QStringLiteral("\\F_seikyu_sub"), name);
     }
     void clear()
     {
@@ -166,12 +117,7 @@ protected:
         book.calls.clear();
     }
 
-    FormatPicks picks;
     StandInBook book;
-    QList<FilePrompt::Request> prompts;
-    QString promptAnswer;
-    QStringList opened;
-    QString outDir;
 };
 
 // Each refusal comes before the save dialog, so that no file is made.

@@ -26,20 +26,11 @@ inline void focusLine(TF_seikyu_sub &w, const QString &name)
     FAIL() << name.toStdString();
 }
 
-// Runs the entry a user finds at `where` under `caption`; false when it is
-// not there or not offered.
+// Runs the entry a user finds at `where` ("toolbar" or a menu) under
+// `caption`; false when it is not there or not offered.
 inline bool choose(TF_seikyu_sub &w, const QString &where, const QString &caption)
 {
-    menuwalk::MenuWalker walker(w);
-    if (where == u"toolbar" ? !walker.WalkToolBar() : !walker.WalkMenuBar())
-        return false;
-    QApplication::setActiveWindow(&w);
-    for (const menuwalk::Found &f : walker.Find(caption))
-        if (f.where == where && f.enabled && f.action) {
-            f.action->trigger();
-            return true;
-        }
-    return false;
+    return menuwalk::Choose(w, where, caption);
 }
 
 }  // namespace seikyu_steps

@@ -22,6 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,6 +79,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         os::Registry::SetRootFolder(home.path());
         kept = settings::Current();
+        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
         ASSERT_TRUE(lookup.Master_Open());
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
@@ -206,6 +210,35 @@ TEST_F(SyukeiNameSyukeiTest, ColumnsModesAndTheirSetting)
     TF_syukei_name_syukei again(view, dm);
     showSummary(again);
     EXPECT_EQ(again.CB_M_Y->currentText(), u"見積構成比");
+}
+
+// The column widths at closing go to the grids folder of the settings,
+// never to the working folder, and come back at the next opening.
+TEST_F(SyukeiNameSyukeiTest, ColumnWidthsKeptInTheGridsFolder)
+{
+    settings::Current().GridSave = QStringLiteral("True");
+    // An empty working folder of its own, to see that nothing lands there.
+    const QString before = QDir::currentPath();
+    const QString work = home.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QDir::setCurrent(work));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{before};
+    TF_yosan_sub view(dm);
+    showView(view);
+    {
+        TF_syukei_name_syukei s(view, dm);
+        showSummary(s);
+        s.VST_->header()->resizeSection(1, 137);
+        s.close();
+    }
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("grids/F_syukei_name_syukei.grd"))));
+    EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    TF_syukei_name_syukei again(view, dm);
+    showSummary(again);
+    EXPECT_EQ(again.VST_->header()->sectionSize(1), 137);
 }
 
 TEST_F(SyukeiNameSyukeiTest, EstimateEditorSaveRebuildsKeepingFocusAndExpansion)

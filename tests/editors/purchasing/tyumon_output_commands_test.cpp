@@ -27,33 +27,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "tests/editors/estimate/editor_fixture.h"
+#include "tests/editors/window/output_fixture.h"
 #include "tests/support/menu_walker.h"
 
 using tyumon::TTyumonOutputCommands;
 using window::TOutputCommands;
 
 namespace {
-
-class FormatPicks : public IPickLists {
-public:
-    std::unique_ptr<IPickList> CreateCustList(QWidget *) override { return nullptr; }
-    std::unique_ptr<IPickList> CreateHSyozokuList(QWidget *) override { return nullptr; }
-    std::optional<PickResult> Pick(PickKind kind, const PickRequest &r, QWidget *) override
-    {
-        if (kind != PickKind::Format)
-            return std::nullopt;
-        calls << r.call;
-        if (answer.isEmpty())
-            return std::nullopt;
-        PickResult p;
-        p.value = answer;
-        return p;
-    }
-    void RegisterMaterial(ds::ClientDataSet &, QWidget *) override {}
-    QString answer;
-    QStringList calls;
-};
 
 const QString kFile = QStringLiteral("menu:ファイル");
 
@@ -67,11 +47,11 @@ public:
     void ShowModal() override {}
 };
 
-class TyumonOutputCommandsTest : public EditorWindowFixture {
+class TyumonOutputCommandsTest : public OutputCommandsFixture {
 protected:
     void SetUp() override
     {
-        EditorWindowFixture::SetUp();
+        OutputCommandsFixture::SetUp();
         exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, T_KEI) VALUES ('0000090001', 'A-12', '見積A', 1000)");
         exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, T_KEI) VALUES ('0000090002', 'B-34', '見積B', 2100)");
         exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, KOMOKU_NAME) VALUES "
@@ -93,31 +73,15 @@ protected:
         setTemplates(templateFile("tyumon.xlsx"), templateFile("tyumon_uke.xlsx"));
         settings::Current().RECALC_FLG = QStringLiteral("False");
         settings::Current().PRINT_BEFORE_SAVE_FLG = QStringLiteral("False");
-        FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
-            prompts << r;
-            return promptAnswer;
-        });
-        TOutputCommands::OpenFile = [this](const QString &path) {
-            opened << path;
-            return true;
-        };
         TOutputCommands::AskEncoding = [](QWidget *) { return std::optional<QString>(QStringLiteral("UTF8")); };
         tyumon::SetOrderOutputs(standIns());
         TTyumonOutputCommands::MakePreview = [](QWidget *) { return std::make_unique<NoPreview>(); };
-        PickLists = &picks;
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("out")));
-        outDir = home.filePath(QStringLiteral("out"));
     }
     void TearDown() override
     {
         tyumon::SetOrderOutputs({});
         TTyumonOutputCommands::MakePreview = nullptr;
-        TOutputCommands::OpenFile = nullptr;
-        TOutputCommands::EditFormat = nullptr;
-        TOutputCommands::AskEncoding = nullptr;
-        PickLists = nullptr;
-        FilePrompt::setAnswerer({});
-        EditorWindowFixture::TearDown();
+        OutputCommandsFixture::TearDown();
     }
     // Stand-ins for the order's print and workbook: each notes the job's
     // CALL and the format row it was given. The print stops there (a print
@@ -148,14 +112,6 @@ protected:
         }
         lookup.CDS_T_FORMAT->Refresh();
     }
-    QString templateFile(const char *name)
-    {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.exists() && f.open(QIODevice::WriteOnly))
-            f.write("template");
-        return path;
-    }
     void open(TF_tyumon_sub &w, const char *id = "0000060001")
     {
         TF_tyumon_sub::OpenRequest r;
@@ -166,24 +122,9 @@ protected:
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
-    // Runs the entry found at `where` under `caption` (a menu of the menu
-    // bar, or "toolbar:<button>" for a button's drop-down); false when it is
-    // not there or not offered.
     static bool choose(TF_tyumon_sub &w, const QString &where, const QString &caption)
     {
-        menuwalk::MenuWalker walker(w);
-        const bool walked = where.startsWith(QLatin1String("toolbar:"))
-                                ? walker.WalkDropDown(where.mid(QStringLiteral("toolbar:").size()))
-                                : walker.WalkMenuBar();
-        if (!walked)
-            return false;
-        QApplication::setActiveWindow(&w);
-        for (const menuwalk::Found &f : walker.Find(caption))
-            if (f.where == where && f.enabled && f.action) {
-                f.action->trigger();
-                return true;
-            }
-        return false;
+        return menuwalk::Choose(w, where, caption);
     }
     QString header(TF_tyumon_sub &w, const char *field)
     {
@@ -204,12 +145,7 @@ protected:
         q.open();
         return q.fetch() ? q.asString(0) : QString();
     }
-    QString remembered(const char *name)
-    {
-        os::Registry reg;
-        return reg.OpenKey(QStringLiteral("\\F_tyumon_sub"), false) ? reg.ReadStr(QString::fromLatin1(name), QString())
-                                                                    : QString();
-    }
+    static QString remembered(const char *name) { return rememberedFolder(QStringLiteral("\\F_tyumon_sub"), name); }
     void clear()
     {
         shown.clear();
@@ -220,12 +156,7 @@ protected:
         picks.calls.clear();
     }
 
-    FormatPicks picks;
-    QList<FilePrompt::Request> prompts;
-    QString promptAnswer;
-    QStringList opened;
     QStringList jobs;
-    QString outDir;
 };
 
 // The two documents under each output button and in "ファイル"; with no

@@ -34,6 +34,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         os::Registry::SetRootFolder(home.path());
         kept = settings::Current();
+        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
             return MessageBox::Result::Ok;

@@ -5,6 +5,7 @@
 #include "output/print/estimate_print.h"
 
 #include "tests/editors/document/open_document_fixture.h"
+#include "tests/output/print/print_steps.h"
 #include "tests/output/print/recording_sink.h"
 #include "tests/support/qt_printers.h"
 
@@ -19,66 +20,35 @@ namespace {
 
 class EstimatePrintTest : public OpenDocumentFixture {
 protected:
-    // A{A1{A1a}, A2}, B{B1}
+    // The shared outline, A{A1{A1a}, A2}, B{B1}.
     void SetUpLines() override
     {
         exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, TAX_HASU, KEI_HASU) "
                             "VALUES ('%1', 'M-7', '改修', '甲', '様', '切捨て', '切捨て')")
                  .arg(sid(1)));
-        line(1, 0, 0, QStringLiteral("A"), 1000);
-        line(2, 1, 1, QStringLiteral("A1"), 600);
-        line(3, 2, 2, QStringLiteral("A1a"), 600);
-        line(4, 1, 1, QStringLiteral("A2"), 400);
-        line(5, 0, 0, QStringLiteral("B"), 50);
-        line(6, 5, 1, QStringLiteral("B1"), 50);
+        for (const print_steps::OutlineLine &l : print_steps::kOutline)
+            line(l.id, l.parent, l.level, QString::fromUtf8(l.name), l.kei);
     }
     void SetUp() override
     {
         OpenDocumentFixture::SetUp();
         ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
         ASSERT_FALSE(f.IsEmpty());
-        // a plain format: page per block, every line printed, 10 lines a page
-        setFormat({{"Y_FLG", "○"},
-                   {"HIDE_CHILD_PRINT_FLG", QVariant()},
-                   {"DTL_ON_HYOSHI_FLG", QVariant()},
-                   {"DTL_NOT_KAIPAGE_FLG", QVariant()},
-                   {"TANKA_FLG", QVariant()},
-                   {"KEI_FLG", QVariant()},
-                   {"H_FUKURIHI_DTL_FLG", QVariant()},
-                   {"RECORD_SU1", 10},
-                   {"RECORD_SU2", 10},
-                   {"SU_FORMAT", "#,##0"},
-                   {"SU_DECIMAL_FORMAT", "#,##0.00"},
-                   {"TANKA_FORMAT", "T0"},
-                   {"TANKA_DECIMAL_FORMAT", "T2"}});
+        // a plain format, every line printed, the budget side on
+        std::map<QString, QVariant> plain = print_steps::plainFormat();
+        plain["Y_FLG"] = QStringLiteral("○");
+        plain["HIDE_CHILD_PRINT_FLG"] = QVariant();
+        setFormat(plain);
         // the header's figures stay as the tests set them
         for (ds::Field *fld : d->Header().Fields())
             fld->OnChange = nullptr;
     }
-    void setFormat(const std::map<QString, QVariant> &values)
+    void setFormat(const std::map<QString, QVariant> &values) { testdm::setFields(*lookup.CDS_T_FORMAT, values); }
+    void setHeader(const std::map<QString, QVariant> &values) { testdm::setFields(d->Header(), values); }
+    void freezeLines() { print_steps::freezeLines(d->Lines()); }
+    void editLine(int id, const std::map<QString, QVariant> &values)
     {
-        ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
-        f.Edit();
-        for (const auto &[name, v] : values)
-            f.FieldByName(name).SetValue(v);
-        f.Post();
-    }
-    void setHeader(const std::map<QString, QVariant> &values)
-    {
-        ds::ClientDataSet &h = d->Header();
-        h.Edit();
-        for (const auto &[name, v] : values)
-            h.FieldByName(name).SetValue(v);
-        h.Post();
-    }
-    // The lines keep what a test sets (no roll-up, no line rules).
-    void freezeLines()
-    {
-        ds::ClientDataSet &l = d->Lines();
-        l.BeforePost = nullptr;
-        l.AfterPost = nullptr;
-        for (ds::Field *fld : l.Fields())
-            fld->OnChange = nullptr;
+        print_steps::editLine(d->Lines(), "M_SUB_ID", sid(id), values);
     }
     PVirtualNode node(int id) { return d->VST().Find(sid(id)); }
     void hide(int id) { d->VST().Data(node(id)).R_HIDE_CHILD_FLG = QStringLiteral("○"); }
@@ -96,23 +66,10 @@ protected:
     QStringList blockNames()
     {
         EstimatePrint p(sink, *d, *lookup.CDS_T_FORMAT, *lookup.CDS_T_KAISYA, {}, Y, sheet, 1);
-        std::vector<PVirtualNode> order;
-        for (PVirtualNode n = d->VST().First(); n != tree::NoNode; n = d->VST().Next(n))
-            order.push_back(n);
-        QStringList names;
-        for (int i : p.BlockList())
-            names << d->VST().Data(order[size_t(i)]).R_KOMOKU_NAME;
-        return names;
+        return print_steps::blockNames(d->VST(), p.BlockList());
     }
     // "**KOMOKU" texts of one page.
-    QStringList komoku(int page) const
-    {
-        QStringList out;
-        for (const auto &w : sink.of(QStringLiteral("**KOMOKU")))
-            if (w.page == page)
-                out << w.value.toString();
-        return out;
-    }
+    QStringList komoku(int page) const { return sink.texts(QStringLiteral("**KOMOKU"), page); }
 
     RecordingSink sink;
     int Y = 0;
@@ -262,16 +219,7 @@ TEST_F(EstimatePrintTest, LineRowsFormatsUnitPricesAndTotalFonts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         sink = RecordingSink();
-        ds::ClientDataSet &l = d->Lines();
-        l.SetFiltered(false);
-        ASSERT_TRUE(l.Locate("M_SUB_ID", sid(1)));
-        l.Edit();
-        if (c.su.isValid())
-            l.FieldByName("M_SU").SetValue(c.su);
-        else
-            l.FieldByName("M_SU").Clear();
-        l.FieldByName("M_TANKA").SetValue(1234.5);
-        l.Post();
+        editLine(1, {{"M_SU", c.su}, {"M_TANKA", 1234.5}});
         setFormat({{"TANKA_FLG", c.tankaFlg}});
         print();
         if (c.suFormat) {
@@ -288,13 +236,7 @@ TEST_F(EstimatePrintTest, LineRowsFormatsUnitPricesAndTotalFonts)
 
     // a subtotal row: its label centred, its amount the subtotal, its font
     // by the switches
-    ds::ClientDataSet &l = d->Lines();
-    l.SetFiltered(false);
-    ASSERT_TRUE(l.Locate("M_SUB_ID", sid(5)));
-    l.Edit();
-    l.FieldByName("KUBUN_FLG").SetAsString(QStringLiteral("小計"));
-    l.FieldByName("M_SYOKEI").SetValue(777);
-    l.Post();
+    editLine(5, {{"KUBUN_FLG", "小計"}, {"M_SYOKEI", 777}});
     const struct {
         QVariant kei, bold, italic;
         QVariant style;  // invalid: no font set

@@ -63,22 +63,8 @@ protected:
                  .arg(name)
                  .arg(kei));
     }
-    void setFormat(const std::map<QString, QVariant> &values)
-    {
-        ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
-        f.Edit();
-        for (const auto &[name, v] : values)
-            f.FieldByName(name).SetValue(v);
-        f.Post();
-    }
-    void setHeader(const std::map<QString, QVariant> &values)
-    {
-        ds::ClientDataSet &h = d->Header();
-        h.Edit();
-        for (const auto &[name, v] : values)
-            h.FieldByName(name).SetValue(v);
-        h.Post();
-    }
+    void setFormat(const std::map<QString, QVariant> &values) { testdm::setFields(*lookup.CDS_T_FORMAT, values); }
+    void setHeader(const std::map<QString, QVariant> &values) { testdm::setFields(d->Header(), values); }
 
     std::unique_ptr<TSeikyuDocument> d;
     QStringList shown;

@@ -5,6 +5,7 @@
 #include "output/print/invoice_print.h"
 
 #include "tests/output/print/invoice_fixture.h"
+#include "tests/output/print/print_steps.h"
 #include "tests/output/print/recording_sink.h"
 #include "tests/support/qt_printers.h"
 
@@ -18,33 +19,20 @@ namespace {
 
 class InvoicePrintTest : public InvoiceFixture {
 protected:
-    // A{A1{A1a}, A2}, B{B1}
+    // The shared outline, A{A1{A1a}, A2}, B{B1}.
     void SetUpLines() override
     {
         invoice();
-        line(1, 0, 0, QStringLiteral("A"), 1000);
-        line(2, 1, 1, QStringLiteral("A1"), 600);
-        line(3, 2, 2, QStringLiteral("A1a"), 600);
-        line(4, 1, 1, QStringLiteral("A2"), 400);
-        line(5, 0, 0, QStringLiteral("B"), 50);
-        line(6, 5, 1, QStringLiteral("B1"), 50);
+        for (const print_steps::OutlineLine &l : print_steps::kOutline)
+            line(l.id, l.parent, l.level, QString::fromUtf8(l.name), l.kei);
     }
     void SetUp() override
     {
         InvoiceFixture::SetUp();
-        // a plain format: page per block, every level, 10 lines a page
-        setFormat({{"HIDE_CHILD_PRINT_FLG", "○"},
-                   {"DTL_ON_HYOSHI_FLG", QVariant()},
-                   {"DTL_NOT_KAIPAGE_FLG", QVariant()},
-                   {"TANKA_FLG", QVariant()},
-                   {"KEI_FLG", QVariant()},
-                   {"H_FUKURIHI_DTL_FLG", QVariant()},
-                   {"RECORD_SU1", 10},
-                   {"RECORD_SU2", 10},
-                   {"SU_FORMAT", "#,##0"},
-                   {"SU_DECIMAL_FORMAT", "#,##0.00"},
-                   {"TANKA_FORMAT", "T0"},
-                   {"TANKA_DECIMAL_FORMAT", "T2"}});
+        // a plain format, every level printed
+        std::map<QString, QVariant> plain = print_steps::plainFormat();
+        plain["HIDE_CHILD_PRINT_FLG"] = QStringLiteral("○");
+        setFormat(plain);
         // prices without tax; a total, its tax and the total with tax
         setHeader({{"TANKA_KUBUN", "税抜"}, {"S_KEI", 1050}, {"S_KEI_TAX", 105}, {"S_TAX", 105}, {"S_KEI_KOMI", 1155}});
     }
@@ -64,40 +52,16 @@ protected:
     QStringList blockNames()
     {
         InvoicePrint p(sink, *d, *lookup.CDS_T_FORMAT, *lookup.CDS_T_KAISYA, {}, Y, sheet, 1);
-        std::vector<PVirtualNode> order = tplprint::PreOrder(d->VST());
-        QStringList names;
-        for (int i : p.BlockList())
-            names << d->VST().Data(order[size_t(i)]).R_KOMOKU_NAME;
-        return names;
+        return print_steps::blockNames(d->VST(), p.BlockList());
     }
     // "**KOMOKU" texts of one page.
-    QStringList komoku(int page) const
-    {
-        QStringList out;
-        for (const auto &w : sink.of(QStringLiteral("**KOMOKU")))
-            if (w.page == page)
-                out << w.value.toString();
-        return out;
-    }
+    QStringList komoku(int page) const { return sink.texts(QStringLiteral("**KOMOKU"), page); }
     // The labels after the two top-level lines A and B.
     QStringList closing() const { return komoku(1).mid(2); }
-    void freezeLines()
-    {
-        ds::ClientDataSet &l = d->Lines();
-        l.BeforePost = nullptr;
-        l.AfterPost = nullptr;
-        for (ds::Field *fld : l.Fields())
-            fld->OnChange = nullptr;
-    }
+    void freezeLines() { print_steps::freezeLines(d->Lines()); }
     void editLine(int id, const std::map<QString, QVariant> &values)
     {
-        ds::ClientDataSet &l = d->Lines();
-        l.SetFiltered(false);
-        ASSERT_TRUE(l.Locate("S_SUB_ID", sid(id)));
-        l.Edit();
-        for (const auto &[name, v] : values)
-            l.FieldByName(name).SetValue(v);
-        l.Post();
+        print_steps::editLine(d->Lines(), "S_SUB_ID", sid(id), values);
     }
 
     RecordingSink sink;

@@ -69,12 +69,14 @@ public:
                 out.push_back(w);
         return out;
     }
-    // The texts written to a variable, in order.
-    QStringList texts(const QString &var) const
+    // The texts written to a variable, in order; with `page`, on that page
+    // only.
+    QStringList texts(const QString &var, int page = -1) const
     {
         QStringList out;
         for (const Write &w : of(var))
-            out << w.value.toString();
+            if (page < 0 || w.page == page)
+                out << w.value.toString();
         return out;
     }
     // The value of the last write of `op` to `var` on row `dRow` of `page`;

@@ -6,97 +6,19 @@
 
 #include "app/settings/main_settings.h"
 #include "tests/editors/document/open_document_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/xlsx/xlsx.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include <map>
 
-#include <pugixml.hpp>
-
 namespace {
 
-// One sheet of a written book as stored: formulas, cached values, breaks.
-class StoredSheet {
-public:
-    StoredSheet(const QString &book, const QString &sheet)
-    {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        std::string rid;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path_ = std::string("xl/") + r.attribute("Target").value();
-        found_ = !path_.empty();
-        if (found_)
-            doc_.load_string(xlsx_books::readEntry(book, path_).c_str());
-    }
-    bool found() const { return found_; }
-    pugi::xml_node cell(const char *ref) const
-    {
-        return doc_.select_node((std::string("//c[@r='") + ref + "']").c_str()).node();
-    }
-    QString formula(const char *ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double cached(const char *ref) const { return cell(ref).child("v").text().as_double(); }
-    std::vector<int> breaks() const
-    {
-        std::vector<int> ids;
-        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
-            ids.push_back(b.node().attribute("id").as_int());
-        return ids;
-    }
-
-private:
-    pugi::xml_document doc_;
-    std::string path_;
-    bool found_ = false;
-};
-
-// The font of a stored cell: bold, italic, underline and name.
-struct StoredFont {
-    bool bold = false, italic = false, underline = false;
-    QString name;
-};
-StoredFont fontOf(const QString &book, const StoredSheet &sheet, const char *ref)
-{
-    pugi::xml_document styles;
-    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-    const int xf = sheet.cell(ref).attribute("s").as_int();
-    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
-    for (int i = 0; i < xf && x; ++i)
-        x = x.next_sibling();
-    pugi::xml_node f = styles.child("styleSheet").child("fonts").first_child();
-    for (int i = 0, id = x.attribute("fontId").as_int(); i < id && f; ++i)
-        f = f.next_sibling();
-    auto on = [&](const char *tag) {
-        const pugi::xml_node n = f.child(tag);
-        return n && QByteArray(n.attribute("val").value()) != "0" && QByteArray(n.attribute("val").value()) != "none";
-    };
-    return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
-}
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
+using namespace book_test;
 
 // A template laid out as the worked examples: on "内訳" the header in rows
 // 1-6 and the detail row 8 with C item, E quantity, F unit price, H amount,
@@ -134,7 +56,7 @@ void makeTemplate(const QString &path, int coverRow = 0, bool itemName = true)
     b.CloseTemplate();
 }
 
-class EstimateBookTest : public OpenDocumentFixture {
+class EstimateBookTest : public OpenDocumentFixture, protected BookFiles {
 protected:
     void SetUpLines() override
     {
@@ -163,48 +85,25 @@ protected:
     }
     void row(int id, int parent, int level, const std::map<std::string, std::string> &values)
     {
-        QStringList cols{"M_SUB_ID", "M_ID", "M_LINK_ID", "P_M_LINK_ID", "NODE_LEVEL"};
-        QStringList vals{"'" + sid(id) + "'", "'" + sid(1) + "'", "'" + sid(id + 1000) + "'",
-                         "'" + (parent ? sid(parent + 1000) : TDM_db_m::NO_ID) + "'", QString::number(level)};
-        if (!values.count("CHILD_COUNT"))
-            cols << "CHILD_COUNT", vals << "0";
-        for (const auto &[c, v] : values)
-            cols << QString::fromStdString(c), vals << QString::fromStdString(v);
-        exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (%1) VALUES (%2)").arg(cols.join(','), vals.join(',')));
+        exec(lineRowSql(QStringLiteral("T_MITSUMORI_SUB"), QStringLiteral("M_"), sid, 1, id, parent, level, values));
     }
     void SetUp() override
     {
         OpenDocumentFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        tpl = dir.filePath("tpl.xlsx");
-        out = dir.filePath("out.xlsx");
         makeTemplate(tpl);
         setFormat({{"XLS_PATH1", tpl}, {"XLS_PATH2", tpl}, {"RECORD_SU2", 30}});
     }
-    void setFormat(const std::map<std::string, QVariant> &values)
+    void setFormat(const std::map<QString, QVariant> &values)
     {
-        ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
-        ASSERT_TRUE(f.Locate("FORMAT_ID", QStringLiteral("0000000001")));
-        f.Edit();
-        for (const auto &[k, v] : values) {
-            ds::Field &field = f.FieldByName(QString::fromStdString(k));
-            if (v.isNull())
-                field.Clear();
-            else if (v.typeId() == QMetaType::Int)
-                field.SetAsInteger(v.toInt());
-            else
-                field.SetAsString(v.toString());
-        }
-        f.Post();
+        ASSERT_TRUE(lookup.CDS_T_FORMAT->Locate("FORMAT_ID", QStringLiteral("0000000001")));
+        testdm::setFields(*lookup.CDS_T_FORMAT, values);
     }
     // The workbook through the job as the editor runs it; true when written.
     bool write()
     {
         return xls_job::Run(nullptr, QStringLiteral("見積書"), out, [this](TF_xls_m &job) { job.A_MITSUMORI(*d); });
     }
-
-    QTemporaryDir dir;
-    QString tpl, out;
 };
 
 TEST_F(EstimateBookTest, LineFormulasBlocksAndLinksAsWorked)
@@ -389,58 +288,16 @@ protected:
     }
 };
 
-// The book recalculated by LibreOffice on load, saved beside it.
-QString recalculated(const QTemporaryDir &dir, const QString &out)
-{
-    const QString profile = dir.filePath("profile");
-    QDir().mkpath(profile + "/user");
-    QFile reg(profile + "/user/registrymodifications.xcu");
-    if (!reg.open(QIODevice::WriteOnly))
-        return {};
-    reg.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)");
-    reg.close();
-    const QString outDir = dir.filePath("recalc");
-    QDir(outDir).removeRecursively();
-    QDir().mkpath(outDir);
-    QProcess p;
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-             "--headless", "--norestore", "--convert-to", "xlsx", "--outdir", outDir, out});
-    p.waitForFinished(120000);
-    const QString path = outDir + u'/' + QFileInfo(out).fileName();
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 // Every formula cell of the detail area: LibreOffice's figure equals the
 // cached one; profit rates, which the program keeps to two decimals, to
 // half a hundredth. Returns how many were compared.
 int compareRecalculated(const QString &out, const QString &again, int rateCol = -1)
 {
-    xlsx::TXlsx written, other;
-    written.ReadBook(out);
-    other.ReadBook(again);
-    int compared = 0;
-    for (int s = 0; s < written.SheetCount(); ++s) {
-        written.SetSheetNo(s);
-        other.SetSheetNo(other.SheetNo2(written.SheetName()));
-        const StoredSheet stored(out, written.SheetName());
-        for (int r = 0; r < 80; ++r)
-            for (int c = 0; c < 20; ++c) {
-                const QString ref = xlsx::CellName(c, r);
-                if (stored.formula(ref.toLatin1().constData()).isEmpty())
-                    continue;
-                SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
-                EXPECT_NEAR(other.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), c == rateCol ? 0.005 : 1e-6);
-                ++compared;
-            }
-    }
-    written.CloseBook();
-    other.CloseBook();
-    return compared;
+    return book_test::compareRecalculated(out, again, [rateCol](int, int c, int r) -> std::optional<double> {
+        if (r >= 80 || c >= 20)
+            return std::nullopt;
+        return c == rateCol ? 0.005 : 1e-6;
+    });
 }
 
 // The closing lines of a table of estimates: LibreOffice, recalculating the

@@ -7,69 +7,17 @@
 
 #include "output/workbook/template_book.h"
 #include "tests/output/print/invoice_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "platform/report/report.h"
 #include "platform/xlsx/xlsx.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QUrl>
-
-#include <pugixml.hpp>
 
 namespace {
 
-// One sheet of a written book as stored: formulas and cached values.
-class StoredSheet {
-public:
-    StoredSheet(const QString &book, const QString &sheet)
-    {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
-        if (!path.empty())
-            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
-    }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    // The 1-based number of the sheet's last row.
-    int lastRow() const
-    {
-        int last = 0;
-        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
-            last = std::max(last, r.node().attribute("r").as_int());
-        return last;
-    }
-
-private:
-    pugi::xml_document doc_;
-};
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
+using namespace book_test;
 
 // A template laid out as the worked examples: on "内訳" the header in rows
 // 1-4 and the detail row 6 (DSR 5) with B number, C item, E quantity,
@@ -109,32 +57,7 @@ void makeTemplate(const QString &path, bool coverDetail, bool breakdown = true)
     b.CloseTemplate();
 }
 
-// The book recalculated by LibreOffice on load, saved beside it.
-QString recalculated(const QTemporaryDir &dir, const QString &out)
-{
-    const QString profile = dir.filePath("profile");
-    QDir().mkpath(profile + "/user");
-    QFile reg(profile + "/user/registrymodifications.xcu");
-    if (!reg.open(QIODevice::WriteOnly))
-        return {};
-    reg.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)");
-    reg.close();
-    const QString outDir = dir.filePath("recalc");
-    QDir().mkpath(outDir);
-    QProcess p;
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-             "--headless", "--norestore", "--convert-to", "xlsx", "--outdir", outDir, out});
-    p.waitForFinished(120000);
-    const QString path = outDir + u'/' + QFileInfo(out).fileName();
-    return QFileInfo::exists(path) ? path : QString();
-}
-
-class InvoiceBookTest : public InvoiceFixture {
+class InvoiceBookTest : public InvoiceFixture, protected BookFiles {
 protected:
     void SetUpLines() override
     {
@@ -144,21 +67,12 @@ protected:
     virtual void Lines() {}
     void row(int id, int parent, int level, const std::map<std::string, std::string> &values)
     {
-        QStringList cols{"S_SUB_ID", "S_ID", "S_LINK_ID", "P_S_LINK_ID", "NODE_LEVEL"};
-        QStringList vals{"'" + sid(id) + "'", "'" + sid(1) + "'", "'" + sid(id + 1000) + "'",
-                         "'" + (parent ? sid(parent + 1000) : TDM_db_m::NO_ID) + "'", QString::number(level)};
-        if (!values.count("CHILD_COUNT"))
-            cols << "CHILD_COUNT", vals << "0";
-        for (const auto &[c, v] : values)
-            cols << QString::fromStdString(c), vals << QString::fromStdString(v);
-        exec(QStringLiteral("INSERT INTO T_SEIKYU_SUB (%1) VALUES (%2)").arg(cols.join(','), vals.join(',')));
+        exec(lineRowSql(QStringLiteral("T_SEIKYU_SUB"), QStringLiteral("S_"), sid, 1, id, parent, level, values));
     }
     void SetUp() override
     {
         InvoiceFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        tpl = dir.filePath("tpl.xlsx");
-        out = dir.filePath("out.xlsx");
         makeTemplate(tpl, true);
         setFormat({{"XLS_PATH1", tpl}, {"RECORD_SU1", 10}, {"RECORD_SU2", 30}, {"FUNC_FLG", QStringLiteral("○")},
                    {"DTL_ON_HYOSHI_FLG", QVariant()}, {"DTL_NOT_KAIPAGE_FLG", QVariant()},
@@ -169,9 +83,6 @@ protected:
     {
         return xls_job::Run(nullptr, QStringLiteral("請求書"), out, [this](TF_xls_m &job) { job.A_SEIKYU(*d); });
     }
-
-    QTemporaryDir dir;
-    QString tpl, out;
 };
 
 // Twelve top-level lines with ten on the cover: the rest, a subtotal, a
@@ -253,24 +164,11 @@ TEST_F(WorkedInvoiceTest, LineFormulasAcrossTheCoverAndTheListRecalculateToTheCa
     // LibreOffice arrives at every cached amount and unit price
     const QString again = recalculated(dir, out);
     ASSERT_FALSE(again.isEmpty());
-    xlsx::TXlsx written, other;
-    written.ReadBook(out);
-    other.ReadBook(again);
-    int compared = 0;
-    for (int s = 0; s < written.SheetCount(); ++s) {
-        written.SetSheetNo(s);
-        other.SetSheetNo(other.SheetNo2(written.SheetName()));
-        const StoredSheet stored(out, written.SheetName());
-        for (int r = 0; r < 40; ++r)
-            for (const int c : {6, 7}) {
-                const QString ref = xlsx::CellName(c, r);
-                if (stored.formula(ref).isEmpty())
-                    continue;
-                SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
-                EXPECT_NEAR(other.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), 1e-6);
-                ++compared;
-            }
-    }
+    const int compared = compareRecalculated(out, again, [](int, int c, int r) -> std::optional<double> {
+        if (r >= 40 || (c != 6 && c != 7))
+            return std::nullopt;
+        return 1e-6;
+    });
     EXPECT_GE(compared, 12);
 }
 

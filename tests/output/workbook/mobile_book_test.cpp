@@ -11,14 +11,9 @@
 #include "platform/dataset/dataset.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/editors/document/open_document_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -34,40 +29,6 @@ QString formulaOf(const QString &book, int n, const char *cell)
     sheet.load_string(xlsx_books::readEntry(book, "xl/worksheets/sheet" + std::to_string(n) + ".xml").c_str());
     const pugi::xml_node c = sheet.select_node((std::string("//*[local-name()='c'][@r='") + cell + "']").c_str()).node();
     return QString::fromUtf8(c.child("f").text().get());
-}
-
-// Opens `book` in LibreOffice (formulas recalculated on load) and saves it
-// again as .xlsx in `outDir`; the path of the saved book, empty when the
-// program is missing or failed.
-QString throughLibreOffice(const QString &book, const QString &outDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return {};
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return {};
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    p.setProcessEnvironment(env);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-                      QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
-                      QStringLiteral("--outdir"), outDir, book});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        return {};
-    const QString out = QDir(outDir).filePath(QFileInfo(book).fileName());
-    return QFileInfo::exists(out) ? out : QString();
 }
 
 class MobileBookTest : public OpenDocumentFixture {
@@ -369,7 +330,7 @@ TEST_F(MobileHundredLinesTest, LibreOfficeRecalculatesTheCachedWelfareFiguresAnd
     const double welfare = d->Header().FieldByName(QStringLiteral("M_H_FUKURIHI")).AsMoney().toDouble();
     ASSERT_GT(welfare, 0);
     QTemporaryDir out;
-    const QString saved = throughLibreOffice(path, out.path());
+    const QString saved = book_test::recalculated(out, path);
     if (saved.isEmpty())
         GTEST_SKIP() << "LibreOffice is not available";
     xlsx::TXlsx b;

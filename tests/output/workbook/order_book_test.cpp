@@ -11,7 +11,7 @@
 #include "output/workbook/order_book.h"
 #include "output/workbook/template_book.h"
 #include "tests/data/dm_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -19,98 +19,16 @@
 #include "platform/ui/message_box.h"
 #include "platform/xlsx/xlsx.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QUrl>
-
-#include <pugixml.hpp>
 
 #include <map>
 #include <memory>
 
 namespace {
 
-// One sheet of a written book as stored: formulas and cached values.
-class StoredSheet {
-public:
-    StoredSheet(const QString &book, const QString &sheet)
-    {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
-        if (!path.empty())
-            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
-    }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    int lastRow() const
-    {
-        int last = 0;
-        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
-            last = std::max(last, r.node().attribute("r").as_int());
-        return last;
-    }
-    // Every cell holding a formula, as its reference.
-    QStringList formulaCells() const
-    {
-        QStringList out;
-        for (pugi::xpath_node c : doc_.select_nodes("//c[f]"))
-            out << QString::fromUtf8(c.node().attribute("r").value());
-        return out;
-    }
-
-private:
-    pugi::xml_document doc_;
-};
-
-// Whether a stored cell's font is bold.
-bool boldAt(const QString &book, const StoredSheet &sheet, const char *ref)
-{
-    pugi::xml_document styles;
-    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
-    for (int i = 0, xf = sheet.cell(ref).attribute("s").as_int(); i < xf && x; ++i)
-        x = x.next_sibling();
-    pugi::xml_node f = styles.child("styleSheet").child("fonts").first_child();
-    for (int i = 0, id = x.attribute("fontId").as_int(); i < id && f; ++i)
-        f = f.next_sibling();
-    const pugi::xml_node b = f.child("b");
-    return b && QByteArray(b.attribute("val").value()) != "0";
-}
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
-
-// "K25" as 0-based column and row.
-std::pair<int, int> colRow(const QString &ref)
-{
-    int c = 0, i = 0;
-    while (i < ref.size() && ref[i].isLetter())
-        c = c * 26 + (ref[i++].unicode() - 'A' + 1);
-    return {c - 1, ref.mid(i).toInt() - 1};
-}
+using namespace book_test;
 
 // The template of the worked examples: on "内訳" the header in rows 1-3 and
 // the detail row 5 (DSR 4) with B number, C item, D spec, E quantity,
@@ -160,31 +78,6 @@ void makeTemplate(const QString &path, const TemplateShape &t)
     b.CloseTemplate();
 }
 
-// The book recalculated by LibreOffice on load, saved beside it.
-QString recalculated(const QTemporaryDir &dir, const QString &out)
-{
-    const QString profile = dir.filePath("profile");
-    QDir().mkpath(profile + "/user");
-    QFile reg(profile + "/user/registrymodifications.xcu");
-    if (!reg.open(QIODevice::WriteOnly))
-        return {};
-    reg.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)");
-    reg.close();
-    const QString outDir = dir.filePath("recalc");
-    QDir().mkpath(outDir);
-    QProcess p;
-    p.start(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-             "--headless", "--norestore", "--convert-to", "xlsx", "--outdir", outDir, out});
-    p.waitForFinished(120000);
-    const QString path = outDir + u'/' + QFileInfo(out).fileName();
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 const QString kOrder = QStringLiteral("0000060001");
 const QString kOrderFormat = QStringLiteral("0000000003");
 const QString kAckFormat = QStringLiteral("0000000004");
@@ -199,24 +92,18 @@ struct Line {
     const char *taxFlg = "";
 };
 
-class OrderBookTest : public ModulesFixture {
+class OrderBookTest : public ModulesFixture, protected BookFiles {
 protected:
     void SetUp() override
     {
         ModulesFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
         dm.SQLC_DB.execute(QStringLiteral(
             "INSERT INTO T_TYUMON (T_ID, T_NO, KOJI_NAME, HAKKO_DATE, INSERT_DATE, UPDATE_DATE, TAX_RITSU, TAX_HASU, "
             "KEI_HASU, TANKA_KUBUN, H_FORMAT_ID, U_FORMAT_ID) VALUES ('0000060001', 'T-5', '改修', '2024-03-01', "
             "'2024-03-01 10:00:00', '2024-03-01 10:00:00', 10, '切捨て', '切捨て', '税抜', '0000000003', "
             "'0000000004')"));
         ASSERT_TRUE(lookup.Master_Open());
-        tpl = dir.filePath("tpl.xlsx");
-        out = dir.filePath("out.xlsx");
         makeTemplate(tpl, {false});
         for (const QString &id : {kOrderFormat, kAckFormat})
             setFormat(id, {{"XLS_PATH1", tpl}, {"RECORD_SU1", 30}, {"RECORD_SU2", 30},
@@ -230,12 +117,8 @@ protected:
     }
     void setFormat(const QString &id, const std::map<QString, QVariant> &values)
     {
-        ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
-        ASSERT_TRUE(f.Locate(QStringLiteral("FORMAT_ID"), id));
-        f.Edit();
-        for (const auto &[name, v] : values)
-            f.FieldByName(name).SetValue(v);
-        f.Post();
+        ASSERT_TRUE(lookup.CDS_T_FORMAT->Locate(QStringLiteral("FORMAT_ID"), id));
+        testdm::setFields(*lookup.CDS_T_FORMAT, values);
     }
     void setFormat(const std::map<QString, QVariant> &values) { setFormat(kOrderFormat, values); }
     void lines(const std::vector<Line> &ls)
@@ -279,13 +162,9 @@ protected:
         d->MakeCurrent();
         d->OPEN_T_ID = kOrder;
         ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
-        ds::ClientDataSet &h = d->Header();
-        for (ds::Field *fld : h.Fields())
+        for (ds::Field *fld : d->Header().Fields())
             fld->OnChange = nullptr;
-        h.Edit();
-        for (const auto &[name, v] : header)
-            h.FieldByName(name).SetValue(v);
-        h.Post();
+        testdm::setFields(d->Header(), header);
     }
     bool write(bool acknowledgement = false)
     {
@@ -299,30 +178,15 @@ protected:
     {
         const QString again = recalculated(dir, out);
         ASSERT_FALSE(again.isEmpty());
-        xlsx::TXlsx written, other;
-        written.ReadBook(out);
-        other.ReadBook(again);
-        int compared = 0;
-        for (int s = 0; s < written.SheetCount(); ++s) {
-            written.SetSheetNo(s);
-            other.SetSheetNo(other.SheetNo2(written.SheetName()));
-            for (const QString &ref : StoredSheet(out, written.SheetName()).formulaCells()) {
-                const auto [c, r] = colRow(ref);
-                if (c != 10 && c != 1 && c != 2 && c != 3)
-                    continue;
-                SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
-                if (c == 10 || (s == 0 && r == 3)) {
-                    EXPECT_NEAR(other.Pos(c, r).GetDouble(), written.Pos(c, r).GetDouble(), 1e-6);
-                    ++compared;
-                }
-            }
-        }
+        // the amounts, and the cover's totals
+        const int compared = compareRecalculated(out, again, [](int s, int c, int r) -> std::optional<double> {
+            if (c == 10 || (s == 0 && r == 3 && c >= 1 && c <= 3))
+                return 1e-6;
+            return std::nullopt;
+        });
         EXPECT_GE(compared, 5);
     }
 
-    QTemporaryDir dir;
-    QString tpl, out;
-    QStringList shown;
     std::unique_ptr<TTyumonDocument> d;
 };
 
@@ -386,9 +250,9 @@ TEST_F(OrderBookTest, PricesWithoutTaxInBothModes)
         EXPECT_EQ(b.Pos(2, 24).GetStr(), QStringLiteral("[税抜き合計]"));
         EXPECT_EQ(b.Pos(0, 24).GetStr(), QStringLiteral("9999999999"));
         // the closing rows in the total font, the lines not
-        EXPECT_TRUE(boldAt(out, list, "C26"));
-        EXPECT_TRUE(boldAt(out, list, "K26"));
-        EXPECT_FALSE(boldAt(out, list, "C6"));
+        EXPECT_TRUE(fontOf(out, list, "C26").bold);
+        EXPECT_TRUE(fontOf(out, list, "K26").bold);
+        EXPECT_FALSE(fontOf(out, list, "C6").bold);
         // the page header: links to the cover, or its texts in value mode
         EXPECT_EQ(list.formula("B1"), formulas ? QStringLiteral("IF('表紙'!B2=\"\",\"\",'表紙'!B2)") : QString());
         EXPECT_EQ(b.Pos(1, 0).GetStr(), QStringLiteral("T-5"));

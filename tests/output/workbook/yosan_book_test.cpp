@@ -10,7 +10,7 @@
 #include "output/workbook/template_book.h"
 #include "output/workbook/yosan_book.h"
 #include "tests/output/print/budget_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -18,133 +18,12 @@
 #include "platform/xlsx/xlsx.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
-
-#include <pugixml.hpp>
 
 #include <map>
 
-namespace {
-
-// One sheet of a written book as stored: formulas, cached values, breaks.
-class StoredSheet {
-public:
-    StoredSheet(const QString &book, const QString &sheet)
-    {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
-        found_ = !path.empty();
-        if (found_)
-            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
-    }
-    bool found() const { return found_; }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    QString text(const QString &ref, const QStringList &shared) const
-    {
-        const pugi::xml_node c = cell(ref);
-        if (QByteArray(c.attribute("t").value()) == "s")
-            return shared.value(c.child("v").text().as_int());
-        if (QByteArray(c.attribute("t").value()) == "inlineStr")
-            return QString::fromUtf8(c.child("is").child("t").text().get());
-        return QString::fromUtf8(c.child("v").text().get());
-    }
-    int lastRow() const
-    {
-        int last = 0;
-        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
-            last = std::max(last, r.node().attribute("r").as_int());
-        return last;
-    }
-    // 1-based rows that begin a page.
-    std::vector<int> breaks() const
-    {
-        std::vector<int> out;
-        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
-            out.push_back(b.node().attribute("id").as_int() + 1);
-        return out;
-    }
-
-private:
-    pugi::xml_document doc_;
-    bool found_ = false;
-};
-
-QStringList sharedStrings(const QString &book)
-{
-    pugi::xml_document doc;
-    doc.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
-    QStringList out;
-    for (pugi::xml_node si : doc.child("sst").children("si")) {
-        QString s;
-        for (pugi::xpath_node t : si.select_nodes(".//t"))
-            s += QString::fromUtf8(t.node().text().get());
-        out << s;
-    }
-    return out;
-}
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
-
-// Opens the books in LibreOffice (formulas recalculated on load) and saves
-// them as .xlsx in `outDir`; false when the program is missing or failed.
-bool throughLibreOffice(const QStringList &books, const QString &outDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return false;
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return false;
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    p.setProcessEnvironment(env);
-    const QStringList args = {QStringLiteral("-env:UserInstallation=") +
-                                  QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                              QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                              QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir};
-    p.start(soffice, args + books);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
-
-}  // namespace
+using namespace book_test;
 
 class YosanBookTest : public BudgetFixture {
 protected:
@@ -412,7 +291,7 @@ TEST_F(YosanBookTest, TheTopLevelBlockIsFilledToItsPageEnd)
         const QString per = write(false, false, QStringLiteral("p%1.xlsx").arg(c.counted));
         const StoredSheet perSheet(per, QStringLiteral("内訳一覧"));
         EXPECT_EQ(perSheet.lastRow(), 3 + c.counted + c.perHeading);
-        EXPECT_EQ(perSheet.breaks(), c.breaks);
+        EXPECT_EQ(perSheet.pageStarts(), c.breaks);
         const QString one = write(true, false, QStringLiteral("o%1.xlsx").arg(c.counted));
         EXPECT_EQ(StoredSheet(one, QStringLiteral("内訳一覧")).lastRow(), 3 + c.counted + c.oneSheet);
         const QStringList shared = sharedStrings(per);
@@ -446,7 +325,7 @@ TEST_F(YosanBookTest, LongBreakdownsPrintPageByPage)
         if (c.oneSheet) {
             const StoredSheet sheet(book, QStringLiteral("内訳一覧"));
             EXPECT_EQ(sheet.lastRow(), 3 + 151);
-            EXPECT_EQ(sheet.breaks(), (std::vector<int>{39, 74, 109, 144}));
+            EXPECT_EQ(sheet.pageStarts(), (std::vector<int>{39, 74, 109, 144}));
         } else {
             EXPECT_EQ(StoredSheet(book, QStringLiteral("H")).lastRow(), 3 + 105);
         }
@@ -682,7 +561,7 @@ TEST_F(YosanBookTest, ClosingLinesAfterTwoFullPagesBeginTheThird)
     const QStringList shared = sharedStrings(book);
     const StoredSheet list(book, QStringLiteral("内訳一覧"));
     EXPECT_EQ(list.text(QStringLiteral("B74"), shared), QStringLiteral("[合　　　計]"));
-    EXPECT_EQ(list.breaks(), (std::vector<int>{39, 74}));
+    EXPECT_EQ(list.pageStarts(), (std::vector<int>{39, 74}));
     const QString pdf = dir.filePath(QStringLiteral("b.pdf"));
     ASSERT_TRUE(xls_job::MakePdf(book, pdf));
     EXPECT_EQ(report::PdfPageCount(pdf), 1 + 3);
