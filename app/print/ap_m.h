@@ -16,6 +16,9 @@ class TMitsumoriDocument;
 class TSeikyuDocument;
 class TTyumonDocument;
 class TYosanModel;
+namespace tplprint {
+struct CategoryTable;
+}
 
 // What a print job needs of the preview window.
 class TPrintPreview {
@@ -115,6 +118,15 @@ public:
     // "内訳". Does not show the preview: the caller runs A_AFTER_SYORI.
     void A_YOSAN3(const TYosanModel &model, const QString &summaryDate);
 
+    // "分類別集計表" (CALL "分類別集計表"): the category summary as its window
+    // shows it, per level (A_SYUKEI_NAME_SYUKEI, the page break per block
+    // from DM_db_lookup->CDS_T_SYUKEI_NAME_PRINT) or from the top
+    // (A_SYUKEI_NAME_SYUKEI2), eight categories a page, then the preview. A
+    // failure after the set-up is shown in one error box and leaves no
+    // preview.
+    void A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table);
+    void A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table);
+
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).
     std::function<void()> BusyOff;
@@ -149,3 +161,9 @@ bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QStrin
 // the job failed or was stopped.
 bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
                  const QString &summaryDate, const std::function<void()> &callerRestore = {});
+
+// The category summary's print once its output settings were confirmed:
+// from the top when `fromTop` (DF_OUT "先頭から"), else per level, run as one
+// print job. False when the job failed or was stopped.
+bool PrintCategorySummary(QWidget *owner, const PreviewFactory &makePreview, const tplprint::CategoryTable &table,
+                          bool fromTop);
