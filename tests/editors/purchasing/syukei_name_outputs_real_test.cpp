@@ -206,4 +206,63 @@ TEST_F(SyukeiNameOutputsRealTest, WorkbookFromTheMenu)
     book.CloseBook();
 }
 
+// Fifty-one categories: the window keeps fifty columns and says so; the
+// print follows it with seven column groups, the workbook with fifty
+// category columns (G to BD).
+TEST_F(SyukeiNameOutputsRealTest, OutputsFollowTheWindowsFiftyCategories)
+{
+    line("0000080003", "", 0, 49, "多数", "");
+    for (int i = 1; i <= 49; ++i)
+        line(QStringLiteral("00000809%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "0000080003", 1, 0,
+             "部材", QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData());
+    TF_yosan_sub view(dm);
+    TF_syukei_name_syukei s(view, dm);
+    showAll(view, s);
+    ASSERT_EQ(s.SL_SYUKEI_NAME_LIST().size(), 50);
+    EXPECT_EQ(shown, QStringList{TF_syukei_name_syukei::TooManyText(1)});
+    shown.clear();
+
+    answer(true, false, [&] { QTest::keyClick(s.VST_, Qt::Key_F11); });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(pages, 7 * 2);  // 57 rows: two pages for each of the seven groups
+
+    saveAs = home.filePath(QStringLiteral("多数.xlsx"));
+    answer(true, false, [&] {
+        QApplication::setActiveWindow(&s);
+        QTest::keyClick(s.VST_, Qt::Key_F9);
+    });
+    ASSERT_EQ(opened, QStringList{saveAs});
+    xlsx::TXlsx book;
+    book.ReadBook(saveAs);
+    book.SetSheetNo(0);
+    EXPECT_EQ(book.Cell(QStringLiteral("G4")).GetStr(), QStringLiteral("c01"));
+    EXPECT_EQ(book.Cell(QStringLiteral("BD4")).GetStr(), s.SL_SYUKEI_NAME_LIST().last());
+    EXPECT_EQ(book.Cell(QStringLiteral("BE4")).GetStr(), QString());
+    book.CloseBook();
+}
+
+// Without the shipped templates: the print and the workbook each say so
+// once; no preview opens, no file is written or opened.
+TEST_F(SyukeiNameOutputsRealTest, MissingTemplatesAreToldOnce)
+{
+    settings::SetPrintFolder(home.filePath(QStringLiteral("none")) + QLatin1Char('/'));
+    TF_yosan_sub view(dm);
+    TF_syukei_name_syukei s(view, dm);
+    showAll(view, s);
+    answer(true, false, [&] { QTest::keyClick(s.VST_, Qt::Key_F11); });
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(pages, -1);
+
+    shown.clear();
+    saveAs = home.filePath(QStringLiteral("なし.xlsx"));
+    answer(true, false, [&] {
+        QApplication::setActiveWindow(&s);
+        QTest::keyClick(s.VST_, Qt::Key_F9);
+    });
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(saveAs));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 }  // namespace

@@ -290,3 +290,34 @@ TEST_F(CategoryPrintTest, MissingVariablesAndEmptySummary)
 }
 
 }  // namespace
+
+namespace {
+
+// 80 rows with nine categories from the top, on the shipped template and
+// rendered by LibreOffice: three pages for each of the two column groups,
+// each report page one printed page.
+TEST(CategoryPrintPdf, EveryPageOfEveryColumnGroupIsAPrintedPage)
+{
+    Summary s;
+    s.categories(9);
+    s.flat(80, 9);
+    const tplprint::CategoryTable table = s.table();
+    ds::ClientDataSet settings;
+    settings.AddDataField(QStringLiteral("DF_KAI_PAGE_FLG"), ds::FieldType::WideString, 2);
+    settings.CreateDataSet();
+    report::TXlsxReport r;
+    r.FileName = QStringLiteral(QV_PRINT_DIR "/syukei_name_syukei.xlsx");
+    r.Begin();
+    r.RequireSheets({QStringLiteral("内訳")});
+    tplprint::ReportSink sink(r);
+    int y = 0;
+    QString sheet;
+    CategoryPrint print(sink, settings, table, y, sheet, 1, 34);
+    print.FromTop();
+    EXPECT_EQ(r.Count(), 6);
+    const QString pdf = r.RenderPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(report::PdfPageCount(pdf), 6);
+}
+
+}  // namespace
