@@ -155,9 +155,17 @@ void CategoryPrint::headingLine(NodeId parent)
     sink_.PutStr(At(kShiyo), p.R_SHIYO);
 }
 
+int CategoryPrint::pageGroups() const
+{
+    // A summary without categories still prints its table once, and one
+    // without rows its page header: the preview then shows the empty
+    // table (a report of no page cannot be shown).
+    return std::max(1, ColumnGroups());
+}
+
 void CategoryPrint::FromTop()
 {
-    for (group_ = 0; group_ < ColumnGroups(); ++group_) {
+    for (group_ = 0; group_ < pageGroups(); ++group_) {
         beginPage();
         for (NodeId n = tree().First(); n != NoNode; n = tree().Next(n)) {
             PageFullCheck();
@@ -172,10 +180,14 @@ void CategoryPrint::PerLevel()
 {
     const bool pagePerBlock = FormatOn("DF_KAI_PAGE_FLG");
     const std::vector<NodeId> blocks = BlockList();
-    if (blocks.empty())
+    if (blocks.empty()) {
+        group_ = 0;
+        beginPage();
+        sink_.EndPage();
         return;
+    }
     bool begun = false;
-    for (group_ = 0; group_ < ColumnGroups(); ++group_) {
+    for (group_ = 0; group_ < pageGroups(); ++group_) {
         bool first = true;
         for (const NodeId head : blocks) {
             const NodeId parent = tree().Parent(head);

@@ -59,6 +59,8 @@ public:
 
     // Column groups of eight categories (0 without a category).
     int ColumnGroups() const;
+    // Both layouts print at least one page: a summary without categories
+    // prints its rows without values, one without rows its page header.
     // The first row of each block of the per-level print: the first row,
     // then the first child of every row that has children, in tree order.
     std::vector<tree::NodeId> BlockList() const;
@@ -70,6 +72,7 @@ protected:
     void PAGE_HEADER_WRITE() override;
 
 private:
+    int pageGroups() const;
     void beginPage();
     void line(tree::NodeId n, bool parentsBold);
     void headingLine(tree::NodeId parent);

@@ -265,4 +265,36 @@ TEST_F(SyukeiNameOutputsRealTest, MissingTemplatesAreToldOnce)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// A budget without lines: the preview opens on the empty table (its page
+// header), the workbook holds the header sheet; nothing is reported failed.
+TEST_F(SyukeiNameOutputsRealTest, ABudgetWithoutLines)
+{
+    dm.SQLC_DB.execute(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+    TF_yosan_sub view(dm);
+    TF_syukei_name_syukei s(view, dm);
+    showAll(view, s);
+    for (const bool fromTop : {true, false}) {
+        pages = -1;
+        answer(fromTop, false, [&] {
+            QApplication::setActiveWindow(&s);
+            QTest::keyClick(s.VST_, Qt::Key_F11);
+        });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+        EXPECT_EQ(pages, 1);
+    }
+    saveAs = home.filePath(QStringLiteral("空.xlsx"));
+    answer(false, false, [&] {
+        QApplication::setActiveWindow(&s);
+        QTest::keyClick(s.VST_, Qt::Key_F9);
+    });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    ASSERT_EQ(opened, QStringList{saveAs});
+    xlsx::TXlsx book;
+    book.ReadBook(saveAs);
+    ASSERT_EQ(book.SheetCount(), 1);
+    book.SetSheetNo(0);
+    EXPECT_EQ(book.Cell(QStringLiteral("C1")).GetStr(), QStringLiteral("駅前改修"));
+    book.CloseBook();
+}
+
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(CategoryPrintTest, PerLevelBlocksInBothPageModes)
 
 // What ends the print and what does not: a line variable the template lacks
 // fails the job; missing page-header texts are skipped; a summary without
-// rows or categories prints no page in either layout.
+// rows or categories still prints one page.
 TEST_F(CategoryPrintTest, MissingVariablesAndEmptySummary)
 {
     Summary s;
@@ -280,12 +280,29 @@ TEST_F(CategoryPrintTest, MissingVariablesAndEmptySummary)
     EXPECT_TRUE(sink.of(QStringLiteral("**SU")).empty());
     EXPECT_EQ(sink.at(QStringLiteral("**SU_NAME_M"), 0, 0, QStringLiteral("str")), QStringLiteral("見積数量"));
 
+    // Without rows or categories: one page, the page header alone, so that
+    // the preview shows the empty table; rows without categories print
+    // without values.
     Summary empty;
     for (bool fromTop : {true, false}) {
+        SCOPED_TRACE(fromTop ? "from the top" : "per level");
         sink = RecordingSink{};
         EXPECT_NO_THROW(run(empty, fromTop));
-        EXPECT_TRUE(sink.pages.isEmpty());
-        EXPECT_EQ(sink.ended, 0);
+        EXPECT_EQ(sink.pages.size(), 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(sink.of(QStringLiteral("**KOMOKU_NAME")).empty());
+        EXPECT_EQ(sink.at(QStringLiteral("**KOJI_NAME"), 0, 0, QStringLiteral("str")), QStringLiteral("駅前改修"));
+    }
+    Summary texts;
+    texts.flat(2, 0);
+    for (bool fromTop : {true, false}) {
+        SCOPED_TRACE(fromTop ? "from the top" : "per level");
+        sink = RecordingSink{};
+        run(texts, fromTop);
+        EXPECT_EQ(sink.pages.size(), 1);
+        EXPECT_EQ(names(0), (QStringList{"行1", "行2"}));
+        EXPECT_TRUE(sink.of(QStringLiteral("**TITLE")).empty());
+        EXPECT_TRUE(sink.of(QStringLiteral("**KIN"), QStringLiteral("value")).empty());
     }
 }
 
