@@ -64,10 +64,14 @@ void CategoryBook::Prepare()
         b.ColumnDelete(kFirstCategoryCol + n_, kTemplateCategories - n_);
 }
 
+// A page break every 34 rows of the sheet below its header; on a sheet of
+// its own a heading's row rides on the first page, above its 34 lines (the
+// template's page holds one row more than 34).
 void CategoryBook::pageBreaks()
 {
     xlsx::TXlsx &b = job_.Xls1;
-    for (int row = job_.DSR + kLinesPerPage; row < job_.DSR + job_.Y; row += kLinesPerPage)
+    const int first = job_.DSR + (headingFirst_ ? 1 : 0) + kLinesPerPage;
+    for (int row = first; row < job_.DSR + job_.Y; row += kLinesPerPage)
         b.Cell(QString::number(row + 1)).PutBreak(true);
 }
 
@@ -85,6 +89,8 @@ void CategoryBook::UCHIWAKE_SHEET_ADD(NodeId parent)
         pageBreaks();
     sheetAdded_ = tplbook::AddBlockSheet(b, b.SheetNo2(kTemplateSheet), name, continuous_);
     sheet_ = b.SheetName();
+    if (sheetAdded_)
+        headingFirst_ = parent != NoNode;
 
     Guarded([&] { b.Cell(QStringLiteral("**KOJI_NAME")).PutStr(table_.kojiName); });
     Guarded([&] { b.Cell(QStringLiteral("**KUBUN")).PutStr(table_.kubunText); });

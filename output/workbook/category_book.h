@@ -13,8 +13,9 @@
 //    filled with blank rows to the end of its 34-row page;
 //  - from the top (TF_xls_m::A_SYUKEI_NAME_SYUKEI2): every row in tree
 //    order on "内訳一覧", parents bold, values only.
-// A printed page holds 34 detail rows: a page break stands every 34 rows
-// below the header, whatever scale fits the category columns on the page.
+// A printed page holds 34 lines: a page break stands every 34 rows below
+// the header (after the heading row and 34 lines on a heading's own
+// sheet), whatever scale fits the category columns on the page.
 // Reads the summary as its window shows it; changes nothing.
 
 #include "output/print/category_print.h"
@@ -64,6 +65,7 @@ private:
     bool continuous_;
     int n_ = 0;
     bool sheetAdded_ = false;
+    bool headingFirst_ = false;  // the current sheet begins with a heading row
     qint64 linkColor_ = 0;
     QString suFormat_, suDecimalFormat_;
     QString sheet_;  // the output sheet being written

@@ -243,8 +243,10 @@ TEST_F(CategoryBookTest, SubtotalAndTotalFormulasByHeading)
     EXPECT_EQ(g.formula(QStringLiteral("G14")), QStringLiteral("SUM(G10:G13)"));
     EXPECT_TRUE(g.formula(QStringLiteral("G6")).isEmpty());
     EXPECT_DOUBLE_EQ(g.number(QStringLiteral("G6")), 10);
-    // 10 rows after the heading: 24 blank rows end the page at row 38
+    // 10 lines after the heading: 24 blank rows end the page at row 39,
+    // the heading row riding above the page's 34 lines
     EXPECT_EQ(g.lastRow(), 5 + 10 + 24);
+    EXPECT_TRUE(g.breaks().empty());
     EXPECT_DOUBLE_EQ(g.number(QStringLiteral("D6")), 2.5);
     EXPECT_DOUBLE_EQ(g.number(QStringLiteral("E6")), 1);
 
@@ -253,6 +255,17 @@ TEST_F(CategoryBookTest, SubtotalAndTotalFormulasByHeading)
     const Sheet r(write(s, false, false, QStringLiteral("r.xlsx")), QStringLiteral("躯体"));
     EXPECT_TRUE(r.formula(QStringLiteral("G13")).isEmpty());
     EXPECT_DOUBLE_EQ(r.number(QStringLiteral("G13")), 95.2381);  // 360 / 378 * 100
+
+    // 40 lines on a heading's sheet: the heading and 34 lines on page 1,
+    // the other 6 lines and 28 blank rows on page 2.
+    Summary longer;
+    longer.categories(1);
+    const tree::NodeId q = longer.add(NoNode, QStringLiteral("外構"), {40});
+    for (int i = 1; i <= 40; ++i)
+        longer.add(q, QStringLiteral("植栽%1").arg(i), {1});
+    const Sheet l(write(longer, false, false, QStringLiteral("l.xlsx")), QStringLiteral("外構"));
+    EXPECT_EQ(l.breaks(), std::vector<int>{40});
+    EXPECT_EQ(l.lastRow(), 5 + 40 + 28);
 }
 
 // One sheet for every group: the top-level rows, blank rows to the page's
@@ -373,11 +386,12 @@ TEST_F(CategoryBookTest, RecalculatedAndPrintedByLibreOffice)
     }
 
     // Rows for three printed pages: 80 rows, 34 a page (the page set-up
-    // holds the four header rows and 34 rows of 13.4 points, not 35).
+    // holds the four header rows and a heading row with 34 lines of 13.2
+    // points, not 36 rows).
     const double printable = 210.0 / 25.4 * 72 - 2 * 10.0 / 25.4 * 72;  // A4 across, margins 10 mm
-    const double header = 20 + 14 + 12 + 30;
-    ASSERT_GE(printable - header, 34 * 13.4);
-    ASSERT_LT(printable - header, 35 * 13.4);
+    const double header = 20 + 14 + 12 + 28;
+    ASSERT_GE(printable - header, 35 * 13.2);
+    ASSERT_LT(printable - header, 36 * 13.2);
     Summary big;
     big.categories(24);
     big.flat(80, 24);
@@ -386,6 +400,11 @@ TEST_F(CategoryBookTest, RecalculatedAndPrintedByLibreOffice)
     const QString pdf = dir.filePath(QStringLiteral("big.pdf"));
     ASSERT_TRUE(xls_job::MakePdf(book, pdf));
     EXPECT_EQ(report::PdfPageCount(pdf), 3);
+    // A sheet a group: the top-level rows filled to 34 rows, the heading's
+    // sheet to its heading and 34 rows: a printed page each.
+    const QString groups = dir.filePath(QStringLiteral("groups.pdf"));
+    ASSERT_TRUE(xls_job::MakePdf(perSheet, groups));
+    EXPECT_EQ(report::PdfPageCount(groups), 2);
 }
 
 }  // namespace
