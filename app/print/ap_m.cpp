@@ -5,6 +5,7 @@
 
 #include "app/settings/main_settings.h"
 #include "output/print/budget_print.h"
+#include "output/print/category_print.h"
 #include "output/print/estimate_print.h"
 #include "output/print/invoice_print.h"
 #include "output/print/order_print.h"
@@ -293,6 +294,53 @@ void TF_ap_m::A_YOSAN3(const TYosanModel &model, const QString &summaryDate)
     });
 }
 
+// ---- Category summary ----
+
+namespace {
+
+void categoryPrint(TF_ap_m &form, const tplprint::CategoryTable &table, bool fromTop)
+{
+    form.PRINT_SHEET = QStringLiteral("内訳");
+    form.A_PRE_SYORI();
+    form.Guarded([&] {
+        form.XlsReport1.RequireSheets({QStringLiteral("内訳")});
+        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_SYUKEI_NAME_PRINT : nullptr;
+        if (!settingsRow || !table.tree)
+            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
+        tplprint::ReportSink sink(form.XlsReport1);
+        tplprint::CategoryPrint print(sink, *settingsRow, table, form.Y, form.PRINT_SHEET, form.INC_Y,
+                                      form.RECORD_SU);
+        if (fromTop)
+            print.FromTop();
+        else
+            print.PerLevel();
+    });
+    if (!form.Failed())
+        form.A_AFTER_SYORI();
+}
+
+}  // namespace
+
+void TF_ap_m::A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table)
+{
+    categoryPrint(*this, table, false);
+}
+
+void TF_ap_m::A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table)
+{
+    categoryPrint(*this, table, true);
+}
+
+bool PrintCategorySummary(QWidget *owner, const PreviewFactory &makePreview, const tplprint::CategoryTable &table,
+                          bool fromTop)
+{
+    return RunPrintJob(owner, makePreview, QStringLiteral("分類別集計表"), [&](TF_ap_m &f) {
+        if (fromTop)
+            f.A_SYUKEI_NAME_SYUKEI2(table);
+        else
+            f.A_SYUKEI_NAME_SYUKEI(table);
+    });
+}
 
 bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
                  const QString &summaryDate, const std::function<void()> &callerRestore)

@@ -18,6 +18,7 @@ class TTyumonDocument;
 class TYosanModel;
 namespace tplprint {
 struct SupplierSummary;
+struct CategoryTable;
 }
 
 // What a print job needs of the preview window.
@@ -125,6 +126,14 @@ public:
     // set-up is shown in one error box and leaves no preview.
     void A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary);
     void A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary);
+    // "分類別集計表" (CALL "分類別集計表"): the category summary as its window
+    // shows it, per level (A_SYUKEI_NAME_SYUKEI, the page break per block
+    // from DM_db_lookup->CDS_T_SYUKEI_NAME_PRINT) or from the top
+    // (A_SYUKEI_NAME_SYUKEI2), eight categories a page, then the preview. A
+    // failure after the set-up is shown in one error box and leaves no
+    // preview.
+    void A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table);
+    void A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table);
 
     // Ends the job's busy cursor; run before the preview or a message is
     // shown (set by RunPrintJob).
@@ -166,3 +175,8 @@ bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosan
 // when the job failed or was stopped.
 bool PrintSupplierSummary(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
                           const tplprint::SupplierSummary &summary);
+// The category summary's print once its output settings were confirmed:
+// from the top when `fromTop` (DF_OUT "先頭から"), else per level, run as one
+// print job. False when the job failed or was stopped.
+bool PrintCategorySummary(QWidget *owner, const PreviewFactory &makePreview, const tplprint::CategoryTable &table,
+                          bool fromTop);

@@ -40,6 +40,10 @@
 #include "editors/purchasing/tyumon_output_commands.h"
 #include "editors/purchasing/yosan_outputs.h"
 #include "editors/purchasing/yosan_syukei.h"
+#include "editors/purchasing/syukei_name_print.h"
+#include "editors/purchasing/syukei_name_syukei.h"
+#include "output/print/category_print.h"
+#include "output/workbook/category_book.h"
 #include "app/print/ap_m.h"
 #include "output/workbook/xls_m.h"
 #include "output/workbook/yosan_book.h"
@@ -149,6 +153,16 @@ void RegisterDocumentOutputs()
                                                  outFile);
     };
     RegisterSupplierSummaryOutputs();
+
+    // The category summary's print and workbook, as its window shows it.
+    TF_syukei_name_syukei::OutputHooks.print = [](TF_syukei_name_syukei &w, bool fromTop) {
+        PrintCategorySummary(&w, PreviewFactory(&MakePreviewWindow), SyukeiNameTable(w), fromTop);
+    };
+    TF_syukei_name_syukei::OutputHooks.book = [](TF_syukei_name_syukei &w, bool fromTop) {
+        SyukeiNameExcel(w, [&w, fromTop](QWidget *owner, const QString &outFile) {
+            return catbook::WriteCategoryBook(owner, SyukeiNameTable(w), fromTop, outFile);
+        });
+    };
 }
 
 namespace {

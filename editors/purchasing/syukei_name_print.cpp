@@ -6,9 +6,19 @@
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "editors/purchasing/f_yosan_sub.h"
+#include "editors/purchasing/syukei_name_syukei.h"
+#include "editors/window/output_commands.h"
+#include "output/print/category_print.h"
+#include "output/workbook/xls_m.h"
+#include "platform/office/office.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/prompt/message_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,4 +162,44 @@ void TF_syukei_name_print::B_OKClick()
     }
     OK_FLG = true;
     accept();
+}
+
+tplprint::CategoryTable SyukeiNameTable(TF_syukei_name_syukei &w)
+{
+    tplprint::CategoryTable t;
+    t.tree = &w.VST();
+    t.categories = w.SL_SYUKEI_NAME_LIST();
+    t.viewKubun = w.VIEW_KUBUN;
+    t.kubunText = w.CB_M_Y ? w.CB_M_Y->currentText() : QString();
+    t.kojiName = tplprint::FieldText(w.BudgetView().Model().Header(), "KOJI_NAME");
+    return t;
+}
+
+bool SyukeiNameExcel(TF_syukei_name_syukei &w, const std::function<bool(QWidget *, const QString &)> &write)
+{
+    const QString key = QStringLiteral("\\") + TF_syukei_name_syukei::FormName;
+    const QString mNo = tplprint::FieldText(w.BudgetView().Model().Header(), "M_NO");
+    const QString path = FilePrompt::ask(
+        TF_xls_m::SaveDialog1(window::RememberedFolder(key, QStringLiteral("XlsPath")),
+                              QStringLiteral("分類別集計表No") + mNo + QStringLiteral(".xlsx")),
+        &w);
+    w.update();
+    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w))
+        return false;
+    bool written = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        written = write(&w, path);
+    }
+    window::RememberFolder(key, QStringLiteral("XlsPath"), path);
+    if (!written || !QFileInfo::exists(path))
+        return false;
+    if (SyukeiNameOpenFile)
+        SyukeiNameOpenFile(path, &w);
+    else
+        xls_job::OpenBook(path, &w);
+    return true;
 }

@@ -5,10 +5,16 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
 class TDM_db_m;
+class TF_syukei_name_syukei;
+namespace tplprint {
+struct CategoryTable;
+}
 
 class TF_syukei_name_print : public QDialog {
     Q_OBJECT
@@ -37,3 +43,16 @@ protected:
 private:
     TDM_db_m &dm_;
 };
+
+// The summary window as its print and workbook read it: the tree, the
+// category columns, the display mode and its caption, the works name.
+tplprint::CategoryTable SyukeiNameTable(TF_syukei_name_syukei &w);
+
+// The summary's Excel command once its output settings were confirmed: the
+// save dialog ("分類別集計表No" + M_NO + ".xlsx", in the folder used last),
+// `write` into the chosen file, and the written book opened. True when the
+// book was written.
+bool SyukeiNameExcel(TF_syukei_name_syukei &w,
+                     const std::function<bool(QWidget *owner, const QString &outFile)> &write);
+// Opens a written book; tests set it. By default the desktop's program.
+inline std::function<bool(const QString &path, QWidget *owner)> SyukeiNameOpenFile;

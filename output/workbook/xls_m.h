@@ -27,6 +27,7 @@ struct ShownColumns;
 }
 namespace tplprint {
 struct SupplierSummary;
+struct CategoryTable;
 }
 
 class TF_xls_m {
@@ -117,6 +118,14 @@ public:
     // opened or filled.
     void A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary);
     void A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary);
+    // The category summary workbook as its window shows it (CALL
+    // "分類別集計表", print/syukei_name_syukei_x.xlsx; output/workbook/
+    // category_book.h): by heading (A_SYUKEI_NAME_SYUKEI, one sheet a
+    // heading when DF_KAI_PAGE_FLG is "○") or from the top
+    // (A_SYUKEI_NAME_SYUKEI2). Throws (nothing written) when the template
+    // cannot be opened or filled.
+    void A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table);
+    void A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table);
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again
