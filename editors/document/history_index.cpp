@@ -6,6 +6,8 @@
 #include "platform/db/fbdb.h"
 #include "platform/text/unicode_str_utils.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,9 +111,9 @@ bool EqualPadded(QStringView a, QStringView b)
 
 // ---------------------------------------------------------------- storage
 
-// The lines column by column. The searched texts are kept once per distinct
-// value (a search tests each value once, then looks the lines up by the
-// value's code); other texts in one buffer per column; numbers as doubles.
+// The lines column by column. Texts are kept once per distinct value (a
+// search tests each value once, then looks the lines up by the value's
+// code), the line ids in one buffer per column; numbers as doubles.
 struct LineIndex::Columns {
     enum class Kind { Dict, Text, Number, Other };
     struct Col {
@@ -266,7 +268,7 @@ struct LineIndex::Columns {
             const int i = static_cast<int>(cols.size());
             // The engine's type codes of DOUBLE, FLOAT, INTEGER, SMALLINT, BIGINT.
             if (st.hasUtf8Text(i))
-                col.kind = kSearched.contains(c.name) ? Kind::Dict : Kind::Text;
+                col.kind = kUnique.contains(c.name) ? Kind::Text : Kind::Dict;
             else if (c.sqlType == 480 || c.sqlType == 482) {
                 col.kind = Kind::Number;
             } else if ((c.sqlType == 496 || c.sqlType == 500 || c.sqlType == 580) && c.scale == 0) {
@@ -277,23 +279,52 @@ struct LineIndex::Columns {
             cols.push_back(std::move(col));
         }
     }
-    // Appends the current row of `st`.
-    void append(const fb::Statement &st, int estimateSlot)
+    // The result column of `st` each column is read from.
+    std::vector<int> sources(const fb::Statement &st) const
+    {
+        std::vector<int> out;
+        for (const Col &col : cols)
+            out.push_back(st.columnIndex(col.name));
+        return out;
+    }
+    // Appends the current row of `st` (`source` from sources()).
+    void append(const fb::Statement &st, const std::vector<int> &source, int estimateSlot)
     {
         for (size_t i = 0; i < cols.size(); ++i) {
             Col &col = cols[i];
-            const int rc = st.columnIndex(col.name);
-            if (rc < 0 || st.isNull(rc)) {
+            const int rc = source[i];
+            if (rc < 0) {
                 col.appendNull();
                 continue;
             }
             switch (col.kind) {
             case Kind::Dict:
-            case Kind::Text:
-                col.appendText(st.asString(rc));
+            case Kind::Text: {
+                const QByteArrayView bytes = st.utf8Text(rc);
+                if (!bytes.data()) {
+                    col.appendNull();
+                    break;
+                }
+                if (col.kind == Kind::Dict) {
+                    col.appendText(QString::fromUtf8(bytes));
+                    break;
+                }
+                // Decoded straight into the column's buffer.
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                const size_t at = col.arena.size();
+                col.arena.resize(at + static_cast<size_t>(utf8.requiredSpace(bytes.size())));
+                QChar *start = reinterpret_cast<QChar *>(col.arena.data() + at);
+                const qsizetype n = utf8.appendToBuffer(start, bytes) - start;
+                col.arena.resize(at + static_cast<size_t>(n));
+                col.off.push_back(static_cast<uint32_t>(at));
+                col.len.push_back(static_cast<uint32_t>(n));
                 break;
+            }
             case Kind::Number:
-                col.num.push_back(col.integer ? static_cast<double>(st.asInt64(rc)) : st.asDouble(rc));
+                if (st.isNull(rc))
+                    col.appendNull();
+                else
+                    col.num.push_back(col.integer ? static_cast<double>(st.asInt64(rc)) : st.asDouble(rc));
                 break;
             case Kind::Other:
                 col.other.push_back(st.value(rc));
@@ -303,11 +334,10 @@ struct LineIndex::Columns {
         estimate.push_back(estimateSlot);
     }
 
-    // The searched text columns, kept once per distinct value, and the
-    // supplier id the join is made through.
-    static inline const QStringList kSearched = {QStringLiteral("KOMOKU_NAME"), QStringLiteral("SHIYO"),
-                                                 QStringLiteral("TANI"),        QStringLiteral("TEKIYO"),
-                                                 QStringLiteral("MEMO"),        QStringLiteral("HATTYUSAKI_ID")};
+    // The texts of (nearly) every line its own, kept in the buffer; the
+    // others, the searched ones and the supplier id the join is made through
+    // among them, are kept once per distinct value.
+    static inline const QStringList kUnique = {QStringLiteral("M_SUB_ID"), QStringLiteral("M_LINK_ID")};
 };
 
 LineIndex::LineIndex() : cols_(std::make_unique<Columns>()) {}
@@ -411,13 +441,21 @@ void LineIndex::build(fb::Connection &c)
     fb::Statement q(c, kLines);
     q.open();
     cols_->define(q);
+    const std::vector<int> source = cols_->sources(q);
     const int mId = q.columnIndex(QStringLiteral("M_ID"));
+    QString lastId;
+    int lastSlot = -1;
     while (q.fetch()) {
-        const auto it = estimates_.constFind(keyOf(q.asString(mId)));
-        if (it == estimates_.constEnd())
+        const QString id = q.asString(mId);
+        if (id != lastId) {  // lines of one estimate mostly come together
+            const auto it = estimates_.constFind(keyOf(id));
+            lastSlot = it == estimates_.constEnd() ? -1 : it.value();
+            lastId = id;
+        }
+        if (lastSlot < 0)
             continue;  // no estimate: the query's join leaves it out
-        slots_[static_cast<size_t>(it.value())].lines.push_back(cols_->lineCount());
-        cols_->append(q, it.value());
+        slots_[static_cast<size_t>(lastSlot)].lines.push_back(cols_->lineCount());
+        cols_->append(q, source, lastSlot);
     }
     stamps_ = std::move(stamps);
     summary_ = summaryOf(stamps_);
@@ -468,9 +506,10 @@ void LineIndex::readEstimate(fb::Connection &c, const QString &key)
     fb::Statement q(c, kLines + QStringLiteral(" AND M_ID = :M_ID"));
     q.set(QStringLiteral("M_ID"), key);
     q.open();
+    const std::vector<int> source = cols_->sources(q);
     while (q.fetch()) {
         slots_[static_cast<size_t>(slot)].lines.push_back(cols_->lineCount());
-        cols_->append(q, slot);
+        cols_->append(q, source, slot);
     }
 }
 
