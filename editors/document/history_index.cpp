@@ -347,8 +347,16 @@ LineIndex &LineIndex::Of(fb::Connection &c)
 {
     static std::map<std::pair<const fb::Connection *, QString>, std::unique_ptr<LineIndex>> all;
     auto &slot = all[{&c, c.params().database}];
-    if (!slot)
+    if (!slot) {
+        // A connection attached to another database no longer needs the old one's.
+        for (auto it = all.begin(); it != all.end();) {
+            if (it->first.first == &c && it->first.second != c.params().database)
+                it = all.erase(it);
+            else
+                ++it;
+        }
         slot = std::make_unique<LineIndex>();
+    }
     return *slot;
 }
 
@@ -516,7 +524,7 @@ void LineIndex::readEstimate(fb::Connection &c, const QString &key)
 void LineIndex::compactIfSparse()
 {
     Columns &old = *cols_;
-    if (old.dead < 20000 || old.dead < old.lineCount() / 2)
+    if (old.dead < CompactAfter || old.dead < old.lineCount() / 2)
         return;
     auto fresh = std::make_unique<Columns>();
     fresh->byName = old.byName;

@@ -61,6 +61,10 @@ public:
     // found, every field as the query gives it; the rows count as read.
     void Fill(ds::ClientDataSet &out, const std::vector<int> &found) const;
 
+    // Lines of estimates read again that are dropped before the columns are
+    // written anew without them (when they are also half of all lines).
+    static inline int CompactAfter = 20000;
+
     // Lines held (live), estimates and full reads (for the tests).
     int LineCount() const;
     int EstimateCount() const { return static_cast<int>(estimates_.size()); }

@@ -445,6 +445,27 @@ TEST_F(HistoryIndexTest, FollowsTheChangesOfOtherWorkstations)
     other.disconnect();
 }
 
+// Once many lines were read again, the columns are written anew without the
+// dropped ones; the searches give the rows of the query as before.
+TEST_F(HistoryIndexTest, RewritesItsColumnsWithoutDroppedLines)
+{
+    history::LineIndex &index = history::LineIndex::Of(dm.SQLC_DB);
+    index.Refresh(dm.SQLC_DB);
+    const int saved = history::LineIndex::CompactAfter;
+    history::LineIndex::CompactAfter = 1;
+    exec("UPDATE T_MITSUMORI_SUB SET SHIYO = 'y' WHERE M_ID IN ('0000000003', '0000000004', '0000000005')");
+    exec("DELETE FROM T_MITSUMORI WHERE M_ID = '0000000001'");
+    compareAll({texts({{KOMOKU, "ab"}}), texts({{KOMOKU, "a"}, {HATTYUSAKI, "山田"}}), texts({{SHIYO, "y"}}),
+                texts({{KOMOKU, "M8"}})});
+    exec("UPDATE T_MITSUMORI_SUB SET SHIYO = 'z' WHERE M_ID = '0000000003'");
+    compareAll({texts({{KOMOKU, "ab"}}), texts({{SHIYO, "y"}}), texts({{SHIYO, "z"}})});
+    history::LineIndex::CompactAfter = saved;
+    EXPECT_EQ(index.Builds(), 1);
+    EXPECT_EQ(index.LineCount(), scalar(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB MS JOIN "
+                                                                   "T_MITSUMORI M ON M.M_ID = MS.M_ID WHERE "
+                                                                   "MS.M_PRINT_FLG IS NULL")));
+}
+
 // A save of many lines renews its estimate's stamp once.
 TEST_F(HistoryIndexTest, OneStampPerEstimateAndTransaction)
 {
