@@ -4,20 +4,42 @@
 // the typed item name, partial and exact, and reads every row found.
 //
 // Goal: under 100 ms (the search runs 250 ms after the last keystroke).
-// The window searches through the list of item names (BM_HistoryPartial,
-// BM_HistoryExact, which the index of the item names serves); the plain
-// query that tests every line runs beside it as the baseline.
+// The window searches its index in memory (BM_HistoryKeystrokePartial,
+// BM_HistoryKeystrokeExact: the check for changes, the search and the rows
+// put into the history dataset); the index is read once per session
+// (BM_HistoryIndexBuild). Beside them the query through the list of item
+// names (BM_HistoryPartial, BM_HistoryExact, the search of a database
+// without the change stamps), the plain query that tests every line, and
+// the server's own work on the query.
 //
 // Run: build/bench/history_search_bench
 
 #include "bench/bench_modules.h"
+#include "editors/document/history_index.h"
 #include "editors/document/history_search.h"
 #include "platform/dataset/dataset.h"
+
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kEstimates = 200;
 constexpr int kLinesEach = 1000;
+
+// What the user typed: the item name, for the exact match with its
+// specification and unit.
+history::SearchTexts typed(history::Match match)
+{
+    history::SearchTexts texts;
+    texts[0] = QStringLiteral("六角ボルト");
+    if (match == history::Match::Exact) {
+        texts[1] = QStringLiteral("M8");
+        texts[4] = QStringLiteral("本");
+    }
+    return texts;
+}
 
 struct Bench : BenchModules {
     Bench()
@@ -53,35 +75,104 @@ struct Bench : BenchModules {
         }
         c.commit();
     }
-    void search(benchmark::State &state, history::Match match, bool viaNameList)
-    {
-        history::SearchTexts texts;
-        texts[0] = QStringLiteral("六角ボルト");
-        if (match == history::Match::Exact) {
-            texts[1] = QStringLiteral("M8");
-            texts[4] = QStringLiteral("本");
-        }
-        ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
-        for (auto _ : state) {
-            const auto q = history::BuildQuery(texts, match, QString(), viaNameList);
-            r.Close();
-            r.CommandText = q->sql;
-            r.Params() = q->params;
-            r.Open(m.SQLC_DB);
-            r.Last();
-            if (r.RecordCount() != kEstimates * kLinesEach / 100)
-                state.SkipWithError("wrong count");
-        }
-        state.counters["found"] = r.RecordCount();
-        state.counters["lines"] = kEstimates * kLinesEach;
-    }
+    void search(benchmark::State &state, history::Match match, bool viaNameList);
 };
+
+// The window's search through the query (a database without the change stamps).
+void Bench::search(benchmark::State &state, history::Match match, bool viaNameList)
+{
+    const history::SearchTexts texts = typed(match);
+    ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
+    for (auto _ : state) {
+        const auto q = history::BuildQuery(texts, match, QString(), viaNameList);
+        r.Close();
+        r.CommandText = q->sql;
+        r.Params() = q->params;
+        r.Open(m.SQLC_DB);
+        r.Last();
+        if (r.RecordCount() != kEstimates * kLinesEach / 100)
+            state.SkipWithError("wrong count");
+    }
+    state.counters["found"] = r.RecordCount();
+    state.counters["lines"] = kEstimates * kLinesEach;
+}
 
 Bench &bench()
 {
     static Bench instance;
     return instance;
 }
+
+void keystroke(benchmark::State &state, history::Match match)
+{
+    Bench &b = bench();
+    history::LineIndex &index = history::LineIndex::Of(b.m.SQLC_DB);
+    index.Refresh(b.m.SQLC_DB);
+    ds::ClientDataSet &r = *b.list.CDS_RIREKI_LIST;
+    const history::SearchTexts texts = typed(match);
+    for (auto _ : state) {
+        r.Close();
+        index.Refresh(b.m.SQLC_DB);
+        index.Fill(r, *index.Find(texts, match));
+        r.Last();
+        if (r.RecordCount() != kEstimates * kLinesEach / 100)
+            state.SkipWithError("wrong count");
+    }
+    state.counters["found"] = r.RecordCount();
+    state.counters["lines"] = index.LineCount();
+}
+
+void BM_HistoryKeystrokePartial(benchmark::State &state) { keystroke(state, history::Match::Partial); }
+BENCHMARK(BM_HistoryKeystrokePartial)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryKeystrokeExact(benchmark::State &state) { keystroke(state, history::Match::Exact); }
+BENCHMARK(BM_HistoryKeystrokeExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search in memory alone (no dataset).
+void BM_HistoryIndexFindOnly(benchmark::State &state)
+{
+    Bench &b = bench();
+    history::LineIndex &index = history::LineIndex::Of(b.m.SQLC_DB);
+    index.Refresh(b.m.SQLC_DB);
+    const history::SearchTexts texts = typed(history::Match::Partial);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.Find(texts, history::Match::Partial));
+}
+BENCHMARK(BM_HistoryIndexFindOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first search of a session: every line read into memory.
+void BM_HistoryIndexBuild(benchmark::State &state)
+{
+    Bench &b = bench();
+    // Resident memory in MB (the second field of /proc/self/statm, in pages).
+    const auto residentMb = [] {
+        QFile f(QStringLiteral("/proc/self/statm"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
+    };
+    double held = 0;
+    for (auto _ : state) {
+        const double before = residentMb();
+        history::LineIndex index;
+        index.Refresh(b.m.SQLC_DB);
+        benchmark::DoNotOptimize(index.LineCount());
+        held = std::max(held, residentMb() - before);
+    }
+    state.counters["held_mb"] = held;
+}
+BENCHMARK(BM_HistoryIndexBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Beside it: the lines the index reads, fetched raw through platform/db.
+void BM_HistoryIndexBuildRawFetch(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            BenchRawFetch(b.m.SQLC_DB, QStringLiteral("SELECT * FROM T_MITSUMORI_SUB WHERE M_PRINT_FLG IS NULL"), {}));
+}
+BENCHMARK(BM_HistoryIndexBuildRawFetch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_HistoryPartial(benchmark::State &state) { bench().search(state, history::Match::Partial, true); }
 BENCHMARK(BM_HistoryPartial)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -437,6 +437,23 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         if (!change("39", rireki_names::kFillSql))
             return false;
     }
+    // The change stamps of the line history's index, each object probed.
+    if (!SQL_OPEN_CHK(QStringLiteral("SELECT GEN_ID(GEN_RIREKI_STAMP, 0) FROM RDB$DATABASE"))) {
+        if (!change("40", rireki_stamps::kSequenceSql))
+            return false;
+    }
+    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_RIREKI_STAMP"))) {
+        if (!change("41", rireki_stamps::kTableSql))
+            return false;
+    }
+    int stampStep = 42;
+    for (const rireki_stamps::Trigger &t : rireki_stamps::Triggers()) {
+        if (countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
+                           .arg(t.name)) == 0 &&
+            !change(QByteArray::number(stampStep).constData(), t.sql))
+            return false;
+        ++stampStep;
+    }
     // Indexes of the next document number; as the line indexes, a failure
     // does not stop the start (the number is then found the slow way).
     int indexStep = 4;

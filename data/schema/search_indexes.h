@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <tuple>
 #include <utility>
 
 namespace number_index {
@@ -71,3 +72,63 @@ inline const QString kLineIndexSql =
     QStringLiteral("CREATE INDEX T_MITSUMORI_SUB_KOMOKU_NAME ON T_MITSUMORI_SUB (KOMOKU_NAME)");
 
 }  // namespace rireki_names
+
+// The change stamps the line history's index in memory is kept current by
+// (editors/document/history_index.h): a row per estimate ("M") and per
+// supplier ("H") holding a number from GEN_RIREKI_STAMP, renewed by triggers
+// whenever a line or the head of the estimate, or the supplier, is written
+// or deleted, on any workstation. A transaction renews each row once (TX is
+// the transaction that did), so a save of many lines writes it once; rows
+// are never removed, so any change shows in the count and sum of the stamps.
+namespace rireki_stamps {
+
+inline const QString kSequenceSql = QStringLiteral("CREATE SEQUENCE GEN_RIREKI_STAMP");
+inline const QString kTableSql = QStringLiteral(
+    "CREATE TABLE T_RIREKI_STAMP ( KIND VARCHAR(1) NOT NULL, ID VARCHAR(10) NOT NULL, STAMP BIGINT NOT NULL, "
+    "TX BIGINT, CONSTRAINT PK_T_RIREKI_STAMP PRIMARY KEY (KIND, ID) )");
+
+// The statement renewing the stamp of `id` (a column of NEW or OLD).
+inline QString StampSql(const char *kind, const QString &id)
+{
+    return QStringLiteral(
+               "    IF (NOT EXISTS (SELECT 1 FROM T_RIREKI_STAMP S WHERE S.KIND = '%1' AND S.ID = %2 AND "
+               "S.TX = CURRENT_TRANSACTION)) THEN\n"
+               "      UPDATE OR INSERT INTO T_RIREKI_STAMP (KIND, ID, STAMP, TX) VALUES ('%1', %2, "
+               "NEXT VALUE FOR GEN_RIREKI_STAMP, CURRENT_TRANSACTION) MATCHING (KIND, ID);\n")
+        .arg(QLatin1String(kind), id);
+}
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+// The triggers: the lines and the heads stamp their estimate (both when a
+// line moves to another one), the suppliers themselves.
+inline QList<Trigger> Triggers()
+{
+    QList<Trigger> out;
+    for (const auto &[table, kind, id] : {std::tuple{"T_MITSUMORI_SUB", "M", "M_ID"},
+                                          std::tuple{"T_MITSUMORI", "M", "M_ID"},
+                                          std::tuple{"T_HATTYUSAKI", "H", "HATTYUSAKI_ID"}}) {
+        const QString name = QStringLiteral("%1_STAMP").arg(QLatin1String(table));
+        const QString column = QLatin1String(id);
+        out.append({name, QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE AFTER INSERT OR UPDATE OR DELETE "
+                                         "POSITION 10 AS\nBEGIN\n  IF (NOT DELETING) THEN\n")
+                                  .arg(name, QLatin1String(table)) +
+                              StampSql(kind, QStringLiteral("NEW.") + column) +
+                              QStringLiteral("  IF (DELETING OR (UPDATING AND NEW.%1 IS DISTINCT FROM OLD.%1)) THEN\n")
+                                  .arg(column) +
+                              StampSql(kind, QStringLiteral("OLD.") + column) + QStringLiteral("END")});
+    }
+    return out;
+}
+
+// 4 when the table and the three triggers are there and active.
+inline const QString kAvailableSql = QStringLiteral(
+    "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_RIREKI_STAMP') + "
+    "(SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('T_MITSUMORI_SUB_STAMP', 'T_MITSUMORI_STAMP', "
+    "'T_HATTYUSAKI_STAMP') AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0) FROM RDB$DATABASE");
+inline constexpr int kObjectCount = 4;
+
+}  // namespace rireki_stamps

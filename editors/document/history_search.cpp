@@ -64,11 +64,11 @@ const QString kHits = QStringLiteral(
     "LEFT OUTER JOIN T_HATTYUSAKI H ON  MS. HATTYUSAKI_ID = H. HATTYUSAKI_ID ");
 
 // The columns a title click may order by, with their table alias.
-struct SortColumn {
+struct SortKey {
     const char *field;
     const char *column;
 };
-const SortColumn kSortColumns[] = {
+const SortKey kSortColumns[] = {
     {"KOMOKU_NAME", "MS. KOMOKU_NAME"},     {"SHIYO", "MS. SHIYO"},
     {"M_SU", "MS. M_SU"},                   {"Y_SU", "MS. Y_SU"},
     {"TANI", "MS. TANI"},                   {"TEIKA", "MS. TEIKA"},
@@ -122,6 +122,14 @@ std::optional<QString> NumberText(const QString &typed)
     if (!m)
         return std::nullopt;
     return m->toShortString();
+}
+
+std::optional<QString> SortColumn(const QString &sortField)
+{
+    for (const SortKey &s : kSortColumns)
+        if (sortField == QLatin1String(s.field))
+            return QString::fromLatin1(s.column);
+    return std::nullopt;
 }
 
 bool NameListAvailable(fb::Connection &c)
@@ -190,11 +198,10 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
                                             : QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
     }
     QStringList keys = {QStringLiteral("M. M_DATE"), QStringLiteral("M. M_NO"), QStringLiteral("MS. M_SUB_ID")};
-    for (const SortColumn &s : kSortColumns)
-        if (sortField == QLatin1String(s.field)) {
-            keys = {QString::fromLatin1(s.column), QStringLiteral("MS. M_ID")};
-            break;
-        }
+    // Lines equal in the title's column and of one estimate stand in the
+    // order of their ids, so that the order never depends on the plan.
+    if (const std::optional<QString> column = SortColumn(sortField))
+        keys = {*column, QStringLiteral("MS. M_ID"), QStringLiteral("MS. M_SUB_ID")};
     if (!viaNameList) {
         q.sql += QStringLiteral("ORDER BY  ") + keys.join(QStringLiteral(",  ")) + u' ';
         return q;

@@ -44,8 +44,9 @@ struct Query {
 
 // The query for `texts`; nothing when both the item name and the
 // specification are blank (no search without either). `sortField` (a field
-// of the result, as a grid column names it) orders by that field and then by
-// the estimate id; empty or unknown: by estimate date, number and line id.
+// of the result, as a grid column names it) orders by that field, then by
+// the estimate id and the line id; empty or unknown: by estimate date,
+// number and line id.
 //
 // With `viaNameList` (the database has the list of names and the index of
 // the lines' item names) a partial search of an item name first finds the
@@ -57,6 +58,10 @@ struct Query {
 // conditions and the order stay those of the plain query, so do the rows.
 std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QString &sortField = QString(),
                                 bool viaNameList = false);
+
+// The qualified column a title click orders by ("M. CUST_NAME"); nothing
+// for a field that is no sort column.
+std::optional<QString> SortColumn(const QString &sortField);
 
 // Whether the database has the name list and the index of the lines' item
 // names (a database the upgrade could not give them to has not).

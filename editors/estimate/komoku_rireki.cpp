@@ -6,6 +6,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/document/history_index.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -309,16 +310,28 @@ void TF_komoku_rireki::A_EXEC_SQLExecute()
     history::SearchTexts texts;
     for (int i = 0; i < history::kFieldCount; ++i)
         texts[static_cast<size_t>(i)] = Edits[static_cast<size_t>(i)]->text();
-    if (!nameList_)
-        nameList_ = history::NameListAvailable(m.SQLC_DB);
-    const std::optional<history::Query> q = history::BuildQuery(
-        texts, RB_KANZEN->isChecked() ? history::Match::Exact : history::Match::Partial, sortField_, *nameList_);
-    if (!q)
-        return;
+    const history::Match match = RB_KANZEN->isChecked() ? history::Match::Exact : history::Match::Partial;
+    if (!inMemory_)
+        inMemory_ = history::LineIndex::Available(m.SQLC_DB);
     try {
-        result_.CommandText = q->sql;
-        result_.Params() = q->params;
-        result_.Open(m.SQLC_DB);
+        if (*inMemory_) {
+            // Searched in memory, brought up to the database first.
+            history::LineIndex &index = history::LineIndex::Of(m.SQLC_DB);
+            index.Refresh(m.SQLC_DB);
+            const std::optional<std::vector<int>> found = index.Find(texts, match, sortField_);
+            if (!found)
+                return;
+            index.Fill(result_, *found);
+        } else {
+            if (!nameList_)
+                nameList_ = history::NameListAvailable(m.SQLC_DB);
+            const std::optional<history::Query> q = history::BuildQuery(texts, match, sortField_, *nameList_);
+            if (!q)
+                return;
+            result_.CommandText = q->sql;
+            result_.Params() = q->params;
+            result_.Open(m.SQLC_DB);
+        }
     } catch (const std::exception &e) {
         result_.Close();
         MessageBox::error(QString::fromUtf8(e.what()), this);

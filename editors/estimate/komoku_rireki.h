@@ -98,7 +98,9 @@ private:
     ds::ClientDataSet &result_;
     QWidget *searchPanel_ = nullptr;
     QString sortField_;
-    // Whether the database has the list of item names (asked once).
+    // Whether the database keeps the stamps the index in memory needs, and
+    // else whether it has the list of item names (each asked once).
+    std::optional<bool> inMemory_;
     std::optional<bool> nameList_;
     bool shown_ = false;
 };

@@ -55,6 +55,9 @@ protected:
             "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'index ' || TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
             "WHERE RDB$INDEX_NAME NOT STARTING WITH 'RDB$' AND RDB$INDEX_NAME NOT STARTING WITH 'PK_' "
+            "UNION ALL SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+            "UNION ALL SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'column ' || COL_ID || ' ' || COALESCE(COL_NAME, '-') || ' ' || COALESCE(COL_CAPTION, '-') "
             "FROM T_COLUMN ORDER BY 1"));
         q.open();
@@ -108,6 +111,11 @@ protected:
                  "DROP TRIGGER T_MITSUMORI_SUB_RIREKI",
                  "DROP TABLE T_RIREKI_KOMOKU",
                  "DROP INDEX T_MITSUMORI_SUB_KOMOKU_NAME",
+                 "DROP TRIGGER T_MITSUMORI_SUB_STAMP",
+                 "DROP TRIGGER T_MITSUMORI_STAMP",
+                 "DROP TRIGGER T_HATTYUSAKI_STAMP",
+                 "DROP TABLE T_RIREKI_STAMP",
+                 "DROP SEQUENCE GEN_RIREKI_STAMP",
              })
             exec(QString::fromUtf8(sql));
         const struct {

@@ -3,6 +3,7 @@
 // against a real database the typed quotes and LIKE wildcards searched for
 // literally, the width variants found and printed-only lines left out.
 #include "editors/document/history_search.h"
+#include "editors/document/history_index.h"
 
 #include "data/schema/search_indexes.h"
 
@@ -118,7 +119,7 @@ TEST(HistoryQuery, NumbersConvertOrAreLeftOut)
 TEST(HistoryQuery, SortByTitleThenEstimate)
 {
     auto q = BuildQuery(texts({{KOMOKU, "a"}}), Match::Partial, QStringLiteral("CUST_NAME"));
-    EXPECT_TRUE(q->sql.endsWith(QStringLiteral("ORDER BY  M. CUST_NAME,  MS. M_ID ")));
+    EXPECT_TRUE(q->sql.endsWith(QStringLiteral("ORDER BY  M. CUST_NAME,  MS. M_ID,  MS. M_SUB_ID ")));
     q = BuildQuery(texts({{KOMOKU, "a"}}), Match::Partial, QStringLiteral("M_SU; DELETE FROM T_MITSUMORI"));
     EXPECT_TRUE(q->sql.endsWith(QString::fromLatin1(kOrder)));
 }
@@ -276,3 +277,207 @@ TEST_F(HistorySearchDbTest, NameListGivesTheRowsOfThePlainQuery)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- index in memory
+
+namespace {
+
+// Every data field of every row of the result dataset, in order.
+std::vector<QStringList> rowsOf(ds::ClientDataSet &r)
+{
+    std::vector<QStringList> rows;
+    for (r.First(); !r.Eof(); r.Next()) {
+        QStringList row;
+        for (ds::Field *f : r.Fields())
+            if (f->Kind() == ds::FieldKind::Data)
+                row << f->FieldName() + u'=' + (f->IsNull() ? QStringLiteral("<NULL>") : f->AsString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+class HistoryIndexTest : public HistorySearchDbTest {
+protected:
+    void SetUp() override
+    {
+        HistorySearchDbTest::SetUp();
+        // Two estimates with one date and number (the line ids decide), one
+        // without a date (NULLs first), lines of an estimate that does not
+        // exist, a supplier without a name and a supplier id of no supplier.
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME) VALUES ('0000000003', 'E-3', '2024-03-01', "
+             "'三')");
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, M_DATE, KOJI_NAME, CUST_NAME) VALUES ('0000000004', 'E-3', "
+             "'2024-03-01', '四', '顧客')");
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000000005', 'E-5', '日付なし')");
+        exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES ('0000000078', "
+             "'H78', NULL)");
+        int id = 100;
+        const auto line = [&](const char *mId, const QString &name, const QVariant &tani, const QVariant &su,
+                              const char *shiyo = nullptr, const char *hattyusaki = nullptr) {
+            fb::Statement s(dm.SQLC_DB, QStringLiteral(
+                                            "INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME, TANI, M_SU, "
+                                            "SHIYO, HATTYUSAKI_ID, NODE_LEVEL, CHILD_COUNT) VALUES (:ID, :M_ID, "
+                                            ":NAME, :TANI, :SU, :SHIYO, :H, 0, 0)"));
+            s.set(QStringLiteral("ID"), fb::formatId(++id));
+            s.set(QStringLiteral("M_ID"), QString::fromLatin1(mId));
+            s.set(QStringLiteral("NAME"), name);
+            s.set(QStringLiteral("TANI"), tani);
+            s.set(QStringLiteral("SU"), su);
+            s.set(QStringLiteral("SHIYO"), shiyo ? QVariant(QString::fromUtf8(shiyo)) : QVariant());
+            s.set(QStringLiteral("H"), hattyusaki ? QVariant(QString::fromLatin1(hattyusaki)) : QVariant());
+            s.execute();
+        };
+        const QVariant null;
+        line("0000000004", QStringLiteral("ab"), QStringLiteral("m"), 0.1, "x1", "0000000077");
+        line("0000000003", QStringLiteral("ab "), QStringLiteral(""), 0.1, "x2", "0000000078");
+        line("0000000004", QStringLiteral("AB"), QStringLiteral("  "), null, "X", "0000000099");
+        line("0000000003", QStringLiteral("Ab\t"), null, 12.5);
+        line("0000000005", QStringLiteral("ＡＢ"), QStringLiteral("ｍ"), 3);
+        line("0000000005", QStringLiteral("ｱｲ"), QStringLiteral("式"), 3, "ab");
+        line("0000000004", QStringLiteral("アイ"), QStringLiteral("式"), 3);
+        line("0000000003", QStringLiteral("\U00020BB7野家ab"), null, 1);
+        line("0000000003", QStringLiteral("ﾎab"), null, 1);
+        line("0000000003", QStringLiteral("\uE000ab"), null, 1);
+        line("0000000099", QStringLiteral("ab 見積なし"), null, 1);
+        exec("UPDATE T_MITSUMORI_SUB SET M_PRINT_FLG = '' WHERE KOMOKU_NAME = 'AXB'");
+    }
+    // The result of the query and of the index for one search, row by row.
+    void compare(const SearchTexts &t, Match m, const QString &sort)
+    {
+        ds::ClientDataSet &r = *list.CDS_RIREKI_LIST;
+        const auto q = BuildQuery(t, m, sort);
+        history::LineIndex &index = history::LineIndex::Of(dm.SQLC_DB);
+        index.Refresh(dm.SQLC_DB);
+        const auto found = index.Find(t, m, sort);
+        ASSERT_EQ(q.has_value(), found.has_value());
+        if (!q)
+            return;
+        r.Close();
+        r.CommandText = q->sql;
+        r.Params() = q->params;
+        r.Open(dm.SQLC_DB);
+        const std::vector<QStringList> want = rowsOf(r);
+        r.Close();
+        index.Fill(r, *found);
+        EXPECT_EQ(rowsOf(r), want);
+        compared += static_cast<int>(want.size());
+        EXPECT_EQ(r.ChangeCount(), 0);
+        EXPECT_TRUE(r.RecordFromDatabase() || r.IsEmpty());
+    }
+    int compared = 0;  // rows compared
+    void compareAll(const std::vector<SearchTexts> &searches)
+    {
+        for (const SearchTexts &t : searches)
+            for (const Match m : {Match::Partial, Match::Exact})
+                for (const char *sort : {"", "KOMOKU_NAME", "M_SU", "TANI", "HATTYUSAKI_NAME", "HATTYUSAKI_CD",
+                                         "M_DATE", "M_NO", "CUST_NAME"}) {
+                    SCOPED_TRACE((t[0] + u'|' + t[1] + u'|' + t[4] + u'|' + t[2]).toStdString() + " sort " + sort +
+                                 (m == Match::Exact ? " exact" : " partial"));
+                    compare(t, m, QString::fromLatin1(sort));
+                }
+    }
+    const std::vector<SearchTexts> searches = {
+        texts({{KOMOKU, "ab"}}),          texts({{KOMOKU, "AB"}}),         texts({{KOMOKU, "ａｂ"}}),
+        texts({{KOMOKU, "ab "}}),         texts({{KOMOKU, "b\t"}}),        texts({{KOMOKU, "ｱｲ"}}),
+        texts({{KOMOKU, "アイ"}}),        texts({{KOMOKU, "%"}}),          texts({{KOMOKU, "_"}}),
+        texts({{KOMOKU, "A_B"}}),         texts({{KOMOKU, "\\"}}),         texts({{KOMOKU, "'"}}),
+        texts({{KOMOKU, "ab"}, {TANI, "m"}}), texts({{KOMOKU, "ab"}, {TANI, " "}}),
+        texts({{KOMOKU, "ab"}, {M_SU, "0.1"}}), texts({{KOMOKU, "Ab\t"}, {M_SU, "12.50"}}),
+        texts({{KOMOKU, "a"}, {HATTYUSAKI, "山田"}}), texts({{SHIYO, "x"}}), texts({{SHIYO, "X"}, {KOMOKU, "AB"}}),
+        texts({{KOMOKU, "引き"}, {HATTYUSAKI, "山田"}}), texts({{KOMOKU, "見積なし"}}), texts({{KOMOKU, "印刷"}}),
+        texts({{KOMOKU, "ﾎab"}}),         texts({{TANI, "m"}}),
+    };
+};
+
+// The index gives the rows of the query, every field, in its order: case,
+// width variants, trailing blanks (kept by LIKE, ignored by "="), typed
+// wildcards, blank and NULL columns, numbers, a supplier of no name or none,
+// lines of no estimate and print-only lines, ties and characters above U+FFFF.
+TEST_F(HistoryIndexTest, GivesTheRowsOfTheQuery)
+{
+    ASSERT_TRUE(history::LineIndex::Available(dm.SQLC_DB));
+    compareAll(searches);
+    EXPECT_GT(compared, 300);  // the searches do find rows
+    EXPECT_EQ(history::LineIndex::Of(dm.SQLC_DB).Builds(), 1);
+}
+
+// Changes of another workstation are seen at the next search: new, changed,
+// moved, print-only and deleted lines, a deleted estimate, a renamed
+// estimate and supplier; an uncommitted change is not seen until it is
+// committed. Only the estimates that changed are read again.
+TEST_F(HistoryIndexTest, FollowsTheChangesOfOtherWorkstations)
+{
+    history::LineIndex &index = history::LineIndex::Of(dm.SQLC_DB);
+    index.Refresh(dm.SQLC_DB);
+    fb::Connection other;
+    other.connect(dm.DB_PARAMS);
+    const auto run = [&](const char *sql) { other.execute(QString::fromUtf8(sql)); };
+
+    run("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('0000000900', '0000000001', 'ab 新')");
+    run("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = 'ab 改' WHERE KOMOKU_NAME = 'ｱｲ'");
+    run("UPDATE T_MITSUMORI_SUB SET M_ID = '0000000003' WHERE KOMOKU_NAME = 'AB'");
+    run("UPDATE T_MITSUMORI_SUB SET M_PRINT_FLG = '1' WHERE KOMOKU_NAME = 'ab '");
+    run("DELETE FROM T_MITSUMORI_SUB WHERE KOMOKU_NAME = 'ﾎab'");
+    run("DELETE FROM T_MITSUMORI WHERE M_ID = '0000000002'");
+    run("UPDATE T_MITSUMORI SET M_NO = 'E-0', M_DATE = NULL WHERE M_ID = '0000000001'");
+    run("UPDATE T_HATTYUSAKI SET HATTYUSAKI_NAME = '山田工業' WHERE HATTYUSAKI_ID = '0000000077'");
+    run("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES ('0000000099', 'H99', "
+        "'後から')");
+    compareAll({texts({{KOMOKU, "ab"}}), texts({{KOMOKU, "AB"}, {HATTYUSAKI, "後"}}), texts({{KOMOKU, "M8"}}),
+                texts({{KOMOKU, "引き"}}), texts({{KOMOKU, "a"}, {HATTYUSAKI, "工業"}})});
+    EXPECT_EQ(index.Builds(), 1);
+    EXPECT_EQ(index.EstimateReads(), 5);  // each estimate changed once: one read each
+
+    // Uncommitted: the query does not see it, nor does the index; committed: both.
+    other.startTransaction();
+    run("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = 'ab 途中' WHERE KOMOKU_NAME = 'ab 新'");
+    compareAll({texts({{KOMOKU, "ab"}})});
+    EXPECT_EQ(index.EstimateReads(), 5);
+    other.commit();
+    compareAll({texts({{KOMOKU, "ab"}})});
+    EXPECT_EQ(index.EstimateReads(), 6);
+    EXPECT_EQ(index.Builds(), 1);
+    EXPECT_EQ(index.LineCount(), scalar(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB MS JOIN "
+                                                                   "T_MITSUMORI M ON M.M_ID = MS.M_ID WHERE "
+                                                                   "MS.M_PRINT_FLG IS NULL")));
+    other.disconnect();
+}
+
+// Once many lines were read again, the columns are written anew without the
+// dropped ones; the searches give the rows of the query as before.
+TEST_F(HistoryIndexTest, RewritesItsColumnsWithoutDroppedLines)
+{
+    history::LineIndex &index = history::LineIndex::Of(dm.SQLC_DB);
+    index.Refresh(dm.SQLC_DB);
+    const int saved = history::LineIndex::CompactAfter;
+    history::LineIndex::CompactAfter = 1;
+    exec("UPDATE T_MITSUMORI_SUB SET SHIYO = 'y' WHERE M_ID IN ('0000000003', '0000000004', '0000000005')");
+    exec("DELETE FROM T_MITSUMORI WHERE M_ID = '0000000001'");
+    compareAll({texts({{KOMOKU, "ab"}}), texts({{KOMOKU, "a"}, {HATTYUSAKI, "山田"}}), texts({{SHIYO, "y"}}),
+                texts({{KOMOKU, "M8"}})});
+    exec("UPDATE T_MITSUMORI_SUB SET SHIYO = 'z' WHERE M_ID = '0000000003'");
+    compareAll({texts({{KOMOKU, "ab"}}), texts({{SHIYO, "y"}}), texts({{SHIYO, "z"}})});
+    history::LineIndex::CompactAfter = saved;
+    EXPECT_EQ(index.Builds(), 1);
+    EXPECT_EQ(index.LineCount(), scalar(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_SUB MS JOIN "
+                                                                   "T_MITSUMORI M ON M.M_ID = MS.M_ID WHERE "
+                                                                   "MS.M_PRINT_FLG IS NULL")));
+}
+
+// A save of many lines renews its estimate's stamp once.
+TEST_F(HistoryIndexTest, OneStampPerEstimateAndTransaction)
+{
+    const auto gen = [&] {
+        return scalar(dm.SQLC_DB, QStringLiteral("SELECT GEN_ID(GEN_RIREKI_STAMP, 0) FROM RDB$DATABASE"));
+    };
+    const int before = gen();
+    dm.SQLC_DB.startTransaction();
+    for (int i = 0; i < 5; ++i)
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID) VALUES ('%1', '0000000001')")
+                               .arg(fb::formatId(800 + i)));
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET KOJI_NAME = 'x' WHERE M_ID = '0000000001'"));
+    dm.SQLC_DB.commit();
+    EXPECT_EQ(gen(), before + 1);
+}

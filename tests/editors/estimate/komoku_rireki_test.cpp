@@ -9,9 +9,11 @@
 #include "editors/estimate/mitsumori_history_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
 #include "tests/editors/estimate/editor_fixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -138,6 +140,52 @@ TEST_F(KomokuRirekiTest, TypingSearchesOnceAfterTheDelay)
     EXPECT_TRUE(dlg.findChild<QLineEdit *>(QStringLiteral("E_M_SU"))->isEnabled());
     dlg.RB_BUBUN->click();
     EXPECT_FALSE(dlg.findChild<QLineEdit *>(QStringLiteral("E_M_SU"))->isEnabled());
+}
+
+// The search in memory sees what another workstation saved at the next
+// keystroke: a deleted estimate's line is gone, a renamed supplier and a
+// new line show; a change of the editor's own save as well.
+TEST_F(KomokuRirekiTest, NextKeystrokeSeesOtherWorkstationsSaves)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    TF_komoku_rireki dlg(w, list);
+    dlg.show();
+    const auto type = [&](const char *text) -> QStringList {
+        dlg.E_KOMOKU_NAME->setFocus();
+        dlg.E_KOMOKU_NAME->selectAll();
+        for (const QChar c : QString::fromUtf8(text)) {  // typed as an input method commits it
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dlg.E_KOMOKU_NAME, &press);
+        }
+        EXPECT_TRUE(dlg.T_SEARCH->isActive());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.T_SEARCH->isActive(); }));
+        QStringList rows;
+        ds::ClientDataSet &r = dlg.Result();
+        if (r.Active())
+            for (r.First(); !r.Eof(); r.Next())
+                rows << r.FieldByName(QStringLiteral("M_SUB_ID")).AsString() + u'/' +
+                            r.FieldByName(QStringLiteral("HATTYUSAKI_NAME")).AsString();
+        return rows;
+    };
+    // The open estimate has no date: its lines come first.
+    EXPECT_EQ(type("材"), (QStringList{QStringLiteral("0000090102/"), QStringLiteral("0000080101/山田商店")}));
+    fb::Connection other;
+    other.connect(dm.DB_PARAMS);
+    other.startTransaction();
+    other.execute(QStringLiteral("UPDATE T_HATTYUSAKI SET HATTYUSAKI_NAME = '山田建材' WHERE HATTYUSAKI_ID = "
+                                 "'0000000077'"));
+    other.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME, HATTYUSAKI_ID) VALUES "
+                                 "('0000090104', '0000090001', '材木', '0000000077')"));
+    other.commit();
+    EXPECT_EQ(type("材料"), (QStringList{QStringLiteral("0000090102/"), QStringLiteral("0000080101/山田建材")}));
+    EXPECT_EQ(type("材"), (QStringList{QStringLiteral("0000090102/"), QStringLiteral("0000090104/山田建材"),
+                                       QStringLiteral("0000080101/山田建材")}));
+    other.execute(QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = '0000080001'"));
+    other.execute(QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_ID = '0000080001'"));
+    EXPECT_EQ(type("材料"), QStringList{QStringLiteral("0000090102/")});
+    EXPECT_EQ(dlg.SB_COUNT->text(), QStringLiteral("1 件"));
+    other.disconnect();
 }
 
 TEST_F(KomokuRirekiTest, CellTransferAsksOnlyBeforeOverwritingADifferentValue)
