@@ -118,8 +118,6 @@ protected:
     // amounts linked to the block's sum, on to the breakdown sheets.
     void blockEnd();
     void headingLinks();
-    void coverFormula(const CoverFormula &f);
-    void coverImage();
 
     // ---- Lines, closing lines and final passes (budget_user_lines.cpp) ----
     // Once before the first block: the line writer's own state.
@@ -152,6 +150,8 @@ protected:
     int blockIndex_ = 0;
     tree::NodeId first_ = tree::NoNode;    // its first line
     tree::NodeId heading_ = tree::NoNode;  // the parent of the first line; none for the top level
+    // The tree's nodes by absolute index, for the block list's entries.
+    std::vector<tree::NodeId> order_;
 
     // The line writer's state, defined with it (budget_user_lines.cpp).
     struct LineState;
