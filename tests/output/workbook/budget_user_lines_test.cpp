@@ -27,6 +27,12 @@
 
 #include <cmath>
 
+// Failures show the texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // One sheet of a written book as stored: formulas, cached values, breaks.
@@ -301,8 +307,9 @@ protected:
                           QString::fromLatin1(l.keihiRitsu), QString::fromLatin1(l.rieki),
                           QString::fromLatin1(l.marume), quoted(l.hasu), quoted(l.taxFlg)));
     }
-    // An order with one line on budget line `n`.
-    void order(int k, const char *date, int n, const char *su, const char *tanka, double kei, double tax,
+    // An order with one line on budget line `n` named `name` (the line's own
+    // name: the order stands on the line itself).
+    void order(int k, const char *date, int n, const char *name, const char *su, const char *tanka, double kei, double tax,
                double komi)
     {
         exec(QStringLiteral("INSERT INTO T_TYUMON (T_ID, M_ID, T_NO, HAKKO_DATE, HATTYUSAKI_ID, T_HIKAZEI, T_KEI, "
@@ -314,9 +321,10 @@ protected:
                  .arg(tax, 0, 'f', 0)
                  .arg(komi, 0, 'f', 0));
         exec(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, SU, T_TANKA, "
-                            "T_KEI) VALUES ('%1', '%2', '%3', '%4', '発注', %5, %6, %7)")
+                            "T_KEI) VALUES ('%1', '%2', '%3', '%4', '%5', %6, %7, %8)")
                  .arg(QStringLiteral("%1").arg(61000 + k, 10, 10, QLatin1Char('0')),
-                      QStringLiteral("%1").arg(60000 + k, 10, 10, QLatin1Char('0')), kEst, id(n))
+                      QStringLiteral("%1").arg(60000 + k, 10, 10, QLatin1Char('0')), kEst, id(n),
+                      QString::fromUtf8(name))
                  .arg(QString::fromLatin1(su), QString::fromLatin1(tanka))
                  .arg(QString::number(std::stod(su) * std::stod(tanka), 'f', 0)));
     }
@@ -358,7 +366,7 @@ protected:
             const double komiM = linesM + (af ? f.afNebiki : 0) + f.mWelfare, komiY = linesY + f.yWelfare;
             const double taxM = round((komiM - f.mHikazei) * 10 / 110), taxY = round((komiY - f.yHikazei) * 10 / 110);
             tT = round(linesT * 10 / 110);
-            order(1, "2024-03-01", 2, "4", "9000", linesT - tT, tT, linesT);
+            order(1, "2024-03-01", 2, "塗装", "4", "9000", linesT - tT, tT, linesT);
             put("M_KOJI_KEI", linesM + (af ? f.afNebiki : 0));
             put("Y_KOJI_KEI", linesY);
             put("M_KEI_KOMI", komiM), put("Y_KEI_KOMI", komiY);
@@ -369,7 +377,7 @@ protected:
             const double keiM = linesM + (be ? f.beNebiki : 0) + f.mWelfare, keiY = linesY + f.yWelfare;
             const double taxM = round((keiM - f.mHikazei) / 10), taxY = round((keiY - f.yHikazei) / 10);
             tT = round(linesT / 10);
-            order(1, "2024-03-01", 2, "4", "9000", linesT, tT, linesT + tT);
+            order(1, "2024-03-01", 2, "塗装", "4", "9000", linesT, tT, linesT + tT);
             put("M_KOJI_KEI", linesM + (be ? f.beNebiki : 0));
             put("Y_KOJI_KEI", linesY);
             put("M_KEI", keiM), put("Y_KEI", keiY);
@@ -378,7 +386,7 @@ protected:
             set << QStringLiteral("TANKA_KUBUN = '税抜'");
         }
         // issued after the summary date: not counted
-        order(2, "2024-04-01", 12, "2", "20000", 40000, 4000, 44000);
+        order(2, "2024-04-01", 12, "鉄筋", "2", "20000", 40000, 4000, 44000);
         put("M_H_FUKURIHI", f.mWelfare), put("Y_H_FUKURIHI", f.yWelfare);
         put("M_HIKAZEI", f.mHikazei), put("Y_HIKAZEI", f.yHikazei);
         set << (be ? QStringLiteral("M_BE_NEBIKI = %1").arg(f.beNebiki) : QStringLiteral("M_BE_NEBIKI = NULL"));
@@ -489,10 +497,9 @@ TEST_F(BudgetUserBookTest, ClosingOrderByPriceKind)
         b.ReadBook(out);
         b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
         QStringList labels;
-        for (int r = 12; !b.Pos(0, r).GetStr().isEmpty(); ++r) {
-            EXPECT_EQ(b.Pos(0, r).GetStr(), QStringLiteral("9999999999"));
+        // the closing rows below the lines, up to the page's filling rows
+        for (int r = 12; b.Pos(0, r).GetStr() == QStringLiteral("9999999999"); ++r)
             labels << b.Pos(1, r).GetStr();
-        }
         b.CloseBook();
         EXPECT_EQ(labels, c.labels);
     }
@@ -784,6 +791,8 @@ TEST_F(BudgetUserBookTest, BooksStayValidWithoutTheColumnsFormulasNeed)
     EXPECT_DOUBLE_EQ(list.cached("K14"), 17675);
 
     // no line at all: the cover alone, its totals as values
+    exec("DELETE FROM T_TYUMON_SUB");
+    exec("DELETE FROM T_TYUMON");
     exec("DELETE FROM T_MITSUMORI_SUB");
     makeTemplate(tpl, false);
     format(QStringLiteral("FUNC_FLG = NULL"));
