@@ -609,6 +609,35 @@ TEST_F(BudgetUserBookTest, ClosingRowsAfterTheCoverOverflow)
     EXPECT_EQ(cover.formula("G4"), QStringLiteral("'表紙'!K19-'内訳一覧'!K7"));
 }
 
+// The top-level block begun on the cover and going on on the list sheet:
+// the expense on the previous line reaches back to the cover, the total
+// line and the closing total sum both parts, never cover rows on the list.
+TEST_F(BudgetUserBookTest, RangesBegunOnTheCover)
+{
+    makeTemplate(tpl, true);
+    format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 5"));
+    workedLines();
+    workedFigures({});
+    load();
+    const QString out = dir.filePath(QStringLiteral("split.xlsx"));
+    ASSERT_TRUE(write(out)) << shown.join('\n').toStdString();
+    // cover rows 12-16: 基礎工事 .. the subtotal; 内訳一覧 rows 6, 7: the
+    // expense, the total line; row 8 the closing total
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("K6"), QStringLiteral("ROUND('表紙'!K16*10/100/100,0)*100"));
+    const QString coverPart = QStringLiteral(
+        "SUM('表紙'!K12:K16)-SUMIF('表紙'!B12:B16,\"=[小　　　計]\",'表紙'!K12:K16)"
+        "-SUMIF('表紙'!B12:B16,\"=[合　　　計]\",'表紙'!K12:K16)");
+    EXPECT_EQ(list.formula("K7"),
+              coverPart + QStringLiteral("+SUM(K6:K6)-SUMIF(B6:B6,\"=[小　　　計]\",K6:K6)"
+                                         "-SUMIF(B6:B6,\"=[合　　　計]\",K6:K6)"));
+    EXPECT_EQ(list.formula("K8"),
+              coverPart + QStringLiteral("-SUMIF('表紙'!B12:B16,\"=[工　事　計]\",'表紙'!K12:K16)"
+                                         "+SUM(K6:K7)-SUMIF(B6:B7,\"=[小　　　計]\",K6:K7)"
+                                         "-SUMIF(B6:B7,\"=[合　　　計]\",K6:K7)-SUMIF(B6:B7,\"=[工　事　計]\",K6:K7)"));
+    EXPECT_DOUBLE_EQ(list.cached("K8"), 176750);
+}
+
 // ---- Styling, tax fix-up, value mode ----
 
 TEST_F(BudgetUserBookTest, TotalRowsInTheTotalFont)
