@@ -176,7 +176,8 @@ const char *const kCoverTotals[] = {"**M_KOJI_KEI", "**Y_KOJI_KEI", "**T_KOJI_KE
                                     "**Y_TAX",      "**T_TAX",      "**M_AF_NEBIKI", "**M_KEI_KOMI",
                                     "**Y_KEI_KOMI", "**T_KEI_KOMI"};
 
-void makeTemplate(const QString &path, bool coverDetail)
+// `listSheet`: the template holds a list sheet "内訳一覧" of its own, before "内訳".
+void makeTemplate(const QString &path, bool coverDetail, bool listSheet = false)
 {
     xlsx::TXlsx b;
     b.NewBook(path);
@@ -191,13 +192,18 @@ void makeTemplate(const QString &path, bool coverDetail)
         for (const auto &d : kDetail)
             b.Pos(d.col, 11).PutStr(QString::fromLatin1(d.var));
     b.SetFitToPage(1, 0);
-    b.SetSheetNo(b.AddSheet(QStringLiteral("内訳")));
-    b.Pos(1, 0).PutStr(QStringLiteral("**MIDASHI"));
-    b.Pos(1, 1).PutStr(QStringLiteral("**M_NO"));
-    b.Pos(2, 1).PutStr(QStringLiteral("**KAISYA"));
-    for (const auto &d : kDetail)
-        b.Pos(d.col, 5).PutStr(QString::fromLatin1(d.var));
-    b.SetFitToPage(1, 0);
+    QStringList sheets{QStringLiteral("内訳")};
+    if (listSheet)
+        sheets.prepend(QStringLiteral("内訳一覧"));
+    for (const QString &name : sheets) {
+        b.SetSheetNo(b.AddSheet(name));
+        b.Pos(1, 0).PutStr(QStringLiteral("**MIDASHI"));
+        b.Pos(1, 1).PutStr(QStringLiteral("**M_NO"));
+        b.Pos(2, 1).PutStr(QStringLiteral("**KAISYA"));
+        for (const auto &d : kDetail)
+            b.Pos(d.col, 5).PutStr(QString::fromLatin1(d.var));
+        b.SetFitToPage(1, 0);
+    }
     b.CloseTemplate();
 }
 
@@ -636,6 +642,33 @@ TEST_F(BudgetUserBookTest, RangesBegunOnTheCover)
                                          "+SUM(K6:K7)-SUMIF(B6:B7,\"=[小　　　計]\",K6:K7)"
                                          "-SUMIF(B6:B7,\"=[合　　　計]\",K6:K7)-SUMIF(B6:B7,\"=[工　事　計]\",K6:K7)"));
     EXPECT_DOUBLE_EQ(list.cached("K8"), 176750);
+}
+
+// The template's own list sheet, not the last one: every closing row goes
+// onto it and the cover links name it.
+TEST_F(BudgetUserBookTest, ClosingRowsOnTheTemplatesOwnListSheet)
+{
+    makeTemplate(tpl, false, true);
+    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
+    workedLines();
+    workedFigures({});
+    load();
+    const QString out = dir.filePath(QStringLiteral("own.xlsx"));
+    ASSERT_TRUE(write(out)) << shown.join('\n').toStdString();
+    EXPECT_EQ(sheetNames(out), (QStringList{"表紙", "内訳一覧"}));
+    xlsx::TXlsx b;
+    b.ReadBook(out);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    // a separator row, the lines from row 7, the closing rows from row 14
+    QStringList labels;
+    for (int r = 13; r < 16; ++r)
+        labels << b.Pos(1, r).GetStr();
+    b.CloseBook();
+    EXPECT_EQ(labels, (QStringList{"[合　　　計]", "[消　費　税]", "[税込み合計]"}));
+    const StoredSheet cover(out, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula("G4"), QStringLiteral("'内訳一覧'!K14"));
+    EXPECT_EQ(cover.formula("M4"), QStringLiteral("'内訳一覧'!K15"));
+    EXPECT_EQ(cover.formula("Q4"), QStringLiteral("'内訳一覧'!K16"));
 }
 
 // ---- Styling, tax fix-up, value mode ----
