@@ -526,6 +526,16 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
                       .arg(18));
     }
     EXPECT_DOUBLE_EQ(list.cached(QStringLiteral("H4")), 12000);
+
+    // a format holding 0 lines a page counts as 1: a break on every row
+    // after the first, no fill rows
+    format(QStringLiteral("RECORD_SU2 = 0"));
+    const StoredSheet one(write(QStringLiteral("one.xlsx")), QStringLiteral("A"));
+    std::vector<int> every;
+    for (int r = 5; r <= 15; ++r)
+        every.push_back(r);
+    EXPECT_EQ(one.breaks(), every);
+    EXPECT_EQ(one.lastRow(), 15);
 }
 
 // One list sheet: separator and heading rows between blocks, the top-level
@@ -569,16 +579,18 @@ TEST_F(BudgetUserBookTest, LinesOnTheCoverAndHeadingLinksOverAllSheets)
     makeTemplate(tpl, merged(kCoverHead, kCoverLines), kBreakdown);
     lines({{QStringLiteral("A"), 0}, {QStringLiteral("a1"), 1}, {QStringLiteral("B"), 0},
            {QStringLiteral("b1"), 1}});
+    line(3, QStringLiteral("KOMOKU_NAME = 'B''棟'"));
     load();
     format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 1"));
     const QString book = write();
-    EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧", "A", "B"}));
+    EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧", "A", "B'棟"}));
     const StoredSheet cover(book, QStringLiteral("表紙"));
     const StoredSheet list(book, QStringLiteral("内訳一覧"));
     EXPECT_EQ(cover.text(QStringLiteral("A16")), linkId("A"));
-    EXPECT_EQ(list.text(QStringLiteral("A4")), linkId("B"));
+    EXPECT_EQ(list.text(QStringLiteral("A4")), linkId("B'棟"));
     EXPECT_EQ(cover.formula(QStringLiteral("H16")).left(14), QStringLiteral("SUM('A'!H4:H8)"));
-    EXPECT_EQ(list.formula(QStringLiteral("H4")).left(14), QStringLiteral("SUM('B'!H4:H8)"));
+    // the quote of the sheet's name doubled in the reference
+    EXPECT_EQ(list.formula(QStringLiteral("H4")).left(17), QStringLiteral("SUM('B''棟'!H4:H8)"));
     EXPECT_EQ(list.formula(QStringLiteral("H5")), QString());
 }
 
