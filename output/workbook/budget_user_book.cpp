@@ -256,13 +256,23 @@ void BudgetBook::headingLinks()
     for (int i = 0, n = book_.SheetCount(); i < n; ++i) {
         book_.SetSheetNo(i);
         const QString name = book_.SheetName();
-        // the heading's own row, found by its link id in column 0
-        for (int row = DetailRowOn(name);; ++row) {
-            const QString key = book_.Pos(0, row).GetStr();
+        // the heading's own row, found by its link id in column 0 from the
+        // sheet's first detail row down to the first empty one
+        if (keys_.size() < size_t(n))
+            keys_.resize(size_t(n));
+        KeyIndex &k = keys_[size_t(i)];
+        if (k.next < 0)
+            k.next = DetailRowOn(name);
+        for (;; ++k.next) {
+            const QString key = book_.Pos(0, k.next).GetStr();
             if (key.isEmpty())
                 break;
-            if (key != h.R_M_LINK_ID)
-                continue;
+            if (!k.first.contains(key))  // the first row of a key stays
+                k.first.insert(key, k.next);
+        }
+        const auto found = k.first.constFind(h.R_M_LINK_ID);
+        if (found != k.first.constEnd()) {
+            const int row = found.value();
             for (const Amount &a : amounts) {
                 const int col = ColOn(name, a.var);
                 if (col < 0)
@@ -271,7 +281,6 @@ void BudgetBook::headingLinks()
                 cell.Attr().PutFontColor(linkColor_);
                 cell.PutFunc(a.formula, a.cached);
             }
-            break;
         }
     }
     // the lines go on on their own sheet

@@ -30,6 +30,8 @@
 #include "platform/dataset/money.h"
 #include "platform/tree/node_store.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -152,6 +154,15 @@ protected:
     tree::NodeId heading_ = tree::NoNode;  // the parent of the first line; none for the top level
     // The tree's nodes by absolute index, for the block list's entries.
     std::vector<tree::NodeId> order_;
+
+    // Column 0 of each sheet as far as it was read by the heading links:
+    // the first row of every key, the row to read on from. Rows above it do
+    // not change while the blocks are written.
+    struct KeyIndex {
+        int next = -1;
+        QHash<QString, int> first;
+    };
+    std::vector<KeyIndex> keys_;
 
     // The line writer's state, defined with it (budget_user_lines.cpp).
     struct LineState;
