@@ -243,7 +243,7 @@ struct Figures {
 
 }  // namespace
 
-class BudgetUserBookTest : public ModulesFixture {
+class BudgetUserLinesTest : public ModulesFixture {
 protected:
     static inline const QString kEst = QStringLiteral("0000070001");
 
@@ -417,7 +417,7 @@ protected:
 
 // ---- Line formulas ----
 
-TEST_F(BudgetUserBookTest, LineFormulasOfTheThreeSides)
+TEST_F(BudgetUserLinesTest, LineFormulasOfTheThreeSides)
 {
     workedLines();
     workedFigures({});
@@ -472,7 +472,7 @@ TEST_F(BudgetUserBookTest, LineFormulasOfTheThreeSides)
 
 // ---- Closing lines ----
 
-TEST_F(BudgetUserBookTest, ClosingOrderByPriceKind)
+TEST_F(BudgetUserLinesTest, ClosingOrderByPriceKind)
 {
     workedLines();
     const struct {
@@ -511,7 +511,7 @@ TEST_F(BudgetUserBookTest, ClosingOrderByPriceKind)
     }
 }
 
-TEST_F(BudgetUserBookTest, ClosingFormulasAndCoverLinks)
+TEST_F(BudgetUserLinesTest, ClosingFormulasAndCoverLinks)
 {
     workedLines();
     struct Cell {
@@ -543,13 +543,13 @@ TEST_F(BudgetUserBookTest, ClosingFormulasAndCoverLinks)
           {"表紙", "G4", "'内訳一覧'!K16"},
           {"表紙", "P4", "'内訳一覧'!K19"},
           {"表紙", "S4", "'内訳一覧'!N20"}}},
-        {"tax-inclusive",
+        {"tax-inclusive, tax rounded down",
          {.taxIncluded = true, .mHikazei = 1000},
          {// rows 13 total with tax, 14 non-taxable, 15 tax
           {"内訳一覧", "K13",
            "SUM(K6:K12)-SUMIF(B6:B12,\"=[小　　　計]\",K6:K12)-SUMIF(B6:B12,\"=[合　　　計]\",K6:K12)"
            "-SUMIF(B6:B12,\"=[工　事　計]\",K6:K12)"},
-          {"内訳一覧", "K15", "ROUND(('内訳一覧'!K13-'内訳一覧'!K14)*10/100/(1+10/100), 0)"},
+          {"内訳一覧", "K15", "ROUNDDOWN(('内訳一覧'!K13-'内訳一覧'!K14)*10/100/(1+10/100), 0)"},
           // the totals before tax: the total with tax less the tax, the rows as written
           {"表紙", "G4", "'内訳一覧'!K13-'内訳一覧'!K15"},
           {"表紙", "H4", "'内訳一覧'!L13-'内訳一覧'!L15"},
@@ -561,6 +561,7 @@ TEST_F(BudgetUserBookTest, ClosingFormulasAndCoverLinks)
         exec("DELETE FROM T_TYUMON_SUB");
         exec("DELETE FROM T_TYUMON");
         workedFigures(c.figures);
+        header(c.figures.taxIncluded ? QStringLiteral("TAX_HASU = '切捨て'") : QStringLiteral("TAX_HASU = '四捨五入'"));
         load();
         const QString out = dir.filePath(QStringLiteral("f%1.xlsx").arg(++k));
         ASSERT_TRUE(write(out)) << shown.join('\n').toStdString();
@@ -574,7 +575,7 @@ TEST_F(BudgetUserBookTest, ClosingFormulasAndCoverLinks)
 
 // Closing rows on the cover: formulas and links without sheet names; the
 // tax fix-up reads the cover.
-TEST_F(BudgetUserBookTest, ClosingLinesOnTheCover)
+TEST_F(BudgetUserLinesTest, ClosingLinesOnTheCover)
 {
     makeTemplate(tpl, true);
     format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 20"));
@@ -596,7 +597,7 @@ TEST_F(BudgetUserBookTest, ClosingLinesOnTheCover)
 // The cover's lines used up before the closing rows: the totals sum the
 // cover's whole line area and the rows of the list sheet; the tax-inclusive
 // totals before tax reach back to the total with tax on the cover.
-TEST_F(BudgetUserBookTest, ClosingRowsAfterTheCoverOverflow)
+TEST_F(BudgetUserLinesTest, ClosingRowsAfterTheCoverOverflow)
 {
     makeTemplate(tpl, true);
     format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 8"));
@@ -618,7 +619,7 @@ TEST_F(BudgetUserBookTest, ClosingRowsAfterTheCoverOverflow)
 // The top-level block begun on the cover and going on on the list sheet:
 // the expense on the previous line reaches back to the cover, the total
 // line and the closing total sum both parts, never cover rows on the list.
-TEST_F(BudgetUserBookTest, RangesBegunOnTheCover)
+TEST_F(BudgetUserLinesTest, RangesBegunOnTheCover)
 {
     makeTemplate(tpl, true);
     format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 5"));
@@ -646,7 +647,7 @@ TEST_F(BudgetUserBookTest, RangesBegunOnTheCover)
 
 // The template's own list sheet, not the last one: every closing row goes
 // onto it and the cover links name it.
-TEST_F(BudgetUserBookTest, ClosingRowsOnTheTemplatesOwnListSheet)
+TEST_F(BudgetUserLinesTest, ClosingRowsOnTheTemplatesOwnListSheet)
 {
     makeTemplate(tpl, false, true);
     format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
@@ -673,7 +674,7 @@ TEST_F(BudgetUserBookTest, ClosingRowsOnTheTemplatesOwnListSheet)
 
 // ---- Styling, tax fix-up, value mode ----
 
-TEST_F(BudgetUserBookTest, TotalRowsInTheTotalFont)
+TEST_F(BudgetUserLinesTest, TotalRowsInTheTotalFont)
 {
     workedLines();
     workedFigures({});
@@ -710,7 +711,7 @@ TEST_F(BudgetUserBookTest, TotalRowsInTheTotalFont)
 // Books of the table written with formulas recalculate in LibreOffice to the
 // figures they hold; written as values they hold the same figures and no
 // formula where the formula book had one below the header.
-TEST_F(BudgetUserBookTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
+TEST_F(BudgetUserLinesTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
 {
     workedLines();
     const struct {
@@ -807,7 +808,7 @@ TEST_F(BudgetUserBookTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
     }
 }
 
-TEST_F(BudgetUserBookTest, HiddenCoverLeavesNoCoverSheet)
+TEST_F(BudgetUserLinesTest, HiddenCoverLeavesNoCoverSheet)
 {
     workedLines();
     workedFigures({});
@@ -821,7 +822,7 @@ TEST_F(BudgetUserBookTest, HiddenCoverLeavesNoCoverSheet)
 
 // Bad input: no detail variable for the closing totals' criteria (no item
 // column), a budget without lines, formulas off: valid books of numbers.
-TEST_F(BudgetUserBookTest, BooksStayValidWithoutTheColumnsFormulasNeed)
+TEST_F(BudgetUserLinesTest, BooksStayValidWithoutTheColumnsFormulasNeed)
 {
     workedLines();
     workedFigures({});
@@ -868,7 +869,7 @@ TEST_F(BudgetUserBookTest, BooksStayValidWithoutTheColumnsFormulasNeed)
 // A list of 60 top-level lines at 30 a page with its closing lines: three
 // pages of "内訳一覧", the closing lines all on the third, between the
 // cover and the heading's sheet.
-TEST_F(BudgetUserBookTest, LongListPrintsPageByPage)
+TEST_F(BudgetUserLinesTest, LongListPrintsPageByPage)
 {
     std::vector<Line> ls{{.n = 1, .children = 1, .name = "仮設", .tani = "式", .mSu = "1", .mKei = "1000",
                           .ySu = "1", .yKei = "800"},
