@@ -138,9 +138,13 @@ void BudgetBook::LineRow(tree::NodeId node)
     };
     // A split range: from `start` on `startSheet` to the row above this one,
     // the cover's part and this sheet's when it began on the cover; `term`
-    // builds one sheet's part. Empty when no row lies in it.
-    auto split = [&](int start, Sheet startSheet,
+    // builds one sheet's part of the columns `need`. Empty when no row lies
+    // in it, or a column is missing on a sheet it spans.
+    auto split = [&](int start, Sheet startSheet, std::initializer_list<int> need,
                      const std::function<QString(const QString &, int, int)> &term) -> QString {
+        for (const int v : need)
+            if (!Has(v) || (startSheet != kind() && ColOn(kCover, v) < 0))
+                return {};
         if (startSheet != kind()) {
             HYOSHI_SET();
             QString f = term(xlsx::SheetPrefix(kCover), start, job_.DSR + LinesPerPage());
@@ -246,11 +250,11 @@ void BudgetBook::LineRow(tree::NodeId node)
             } else if (!d.R_M_KEI.isZero()) {
                 const bool level = kubun == QStringLiteral("経費(階層)");
                 const QString sum =
-                    split(level ? levelRow_ : sectionRow_, level ? levelSheet_ : sectionSheet_,
+                    split(level ? levelRow_ : sectionRow_, level ? levelSheet_ : sectionSheet_, {vMKingaku, vKomoku},
                           [&](const QString &p, int from, int to) {
                               return SumLessSubtotals(p, Letters(vMKingaku), Letters(vKomoku), from, to);
                           });
-                if (!sum.isEmpty() && Has(vKomoku))
+                if (!sum.isEmpty())
                     body = u'(' + sum + QStringLiteral(")*") + rate + QStringLiteral("/100");
             } else {
                 write = false;
@@ -284,13 +288,14 @@ void BudgetBook::LineRow(tree::NodeId node)
                 continue;
             QString formula;
             if (subtotal) {
-                formula = split(job_.SYOKEI_S_ROW, syokeiSheet_, [&](const QString &p, int from, int to) {
+                formula = split(job_.SYOKEI_S_ROW, syokeiSheet_, {side.kin}, [&](const QString &p, int from, int to) {
                     return Sum(p, Letters(side.kin), from, to);
                 });
-            } else if (Has(vKomoku)) {
+            } else {
                 // the rows since the block's start without the subtotal and
                 // total rows, which repeat them; begun on the cover: both parts
-                formula = split(job_.GOKEI_S_ROW, gokeiSheet_, [&](const QString &p, int from, int to) {
+                formula = split(job_.GOKEI_S_ROW, gokeiSheet_, {side.kin, vKomoku},
+                                [&](const QString &p, int from, int to) {
                     return LinesLess(p, side.kin, from, to, {});
                 });
             }
@@ -355,6 +360,8 @@ void BudgetBook::ClosingLines()
     // this sheet's when the lines began on the cover.
     auto totalOf = [this](int kin, int start, const QStringList &less) {
         const bool cross = kind() == Sheet::Breakdown && FormatOn("DTL_ON_HYOSHI_FLG");
+        if (cross && (ColOn(kCover, kin) < 0 || ColOn(kCover, vKomoku) < 0))
+            return QString();  // the cover's part has no columns to sum: the figure
         return ClosingSum([&](const QString &p, int from, int to) {
             return LinesLess(p, kin, cross || start <= 0 ? from : std::max(from, start), to, less);
         });

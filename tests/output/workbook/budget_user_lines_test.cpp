@@ -672,6 +672,35 @@ TEST_F(BudgetUserLinesTest, ClosingRowsOnTheTemplatesOwnListSheet)
     EXPECT_EQ(cover.formula("Q4"), QStringLiteral("'内訳一覧'!K16"));
 }
 
+// The same with a cover that lacks the item column: the sums that would
+// span it are written as their figures, never as references to whole rows.
+TEST_F(BudgetUserLinesTest, RangesBegunOnACoverWithoutItemNames)
+{
+    makeTemplate(tpl, true);
+    const QString bare = dir.filePath(QStringLiteral("bare.xlsx"));
+    {
+        xlsx::TXlsx b;
+        b.OpenBook(bare, tpl);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("表紙")));
+        b.Pos(1, 11).PutValue(QVariant());  // "**KOMOKU"
+        b.CloseTemplate();
+    }
+    format(QStringLiteral("XLS_PATH = '%1', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 5").arg(bare));
+    workedLines();
+    workedFigures({});
+    load();
+    const QString out = dir.filePath(QStringLiteral("nokomoku.xlsx"));
+    ASSERT_TRUE(write(out)) << shown.join('\n').toStdString();
+    const StoredSheet cover(out, QStringLiteral("表紙")), list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(cover.formula("K16"), QStringLiteral("SUM(K12:K15)"));  // the subtotal needs no item names
+    EXPECT_EQ(list.formula("K6"), QStringLiteral("ROUND('表紙'!K16*10/100/100,0)*100"));
+    for (const char *cell : {"K7", "K8"}) {
+        SCOPED_TRACE(cell);
+        EXPECT_TRUE(list.formula(QString::fromLatin1(cell)).isEmpty());
+        EXPECT_DOUBLE_EQ(list.cached(QString::fromLatin1(cell)), 176750);
+    }
+}
+
 // ---- Styling, tax fix-up, value mode ----
 
 TEST_F(BudgetUserLinesTest, TotalRowsInTheTotalFont)
