@@ -614,6 +614,12 @@ TEST_F(BudgetUserBookTest, SampleTemplatePrintsPageByPage)
     const StoredSheet heading(book, QStringLiteral("基礎工事"));
     ASSERT_TRUE(heading.found());
     EXPECT_EQ(heading.breaks(), (std::vector<int>{24, 44, 64}));
+    // the cover's profits and remaining budget over the totals beside them
+    const StoredSheet cover(book, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K6")), QStringLiteral("K4-K5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K7")), QStringLiteral("K3-K4"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K9")), QStringLiteral("K3-K5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K10")), QStringLiteral("IF(K3=0,0,(K3-K5)/K3*100)"));
 
     int pages = 1;  // the cover
     for (const QString &name : sheetNames(book))
