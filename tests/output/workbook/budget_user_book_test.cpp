@@ -31,7 +31,8 @@ using xlsx_books::StoredSheet;
 using Vars = std::map<QString, QString>;  // A1 cell → its text
 
 // A template of the two sheets with the given cells, as a user saves it.
-void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown, bool withBreakdown = true)
+void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown, bool withBreakdown = true,
+                  bool withListSheet = false)
 {
     xlsx::TXlsx b;
     b.NewBook(path);
@@ -40,6 +41,11 @@ void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown,
         b.Cell(ref).PutStr(text);
     if (withBreakdown) {
         b.SetSheetNo(b.AddSheet(QStringLiteral("内訳")));
+        for (const auto &[ref, text] : breakdown)
+            b.Cell(ref).PutStr(text);
+    }
+    if (withListSheet) {
+        b.SetSheetNo(b.AddSheet(QStringLiteral("内訳一覧")));
         for (const auto &[ref, text] : breakdown)
             b.Cell(ref).PutStr(text);
     }
@@ -592,6 +598,38 @@ TEST_F(BudgetUserBookTest, LinesOnTheCoverAndHeadingLinksOverAllSheets)
     // the quote of the sheet's name doubled in the reference
     EXPECT_EQ(list.formula(QStringLiteral("H4")).left(17), QStringLiteral("SUM('B''棟'!H4:H8)"));
     EXPECT_EQ(list.formula(QStringLiteral("H5")), QString());
+}
+
+// Only the hidden levels with lines on the cover: the cover goes at the
+// end, so the blocks start on breakdown sheets and no line is lost with it.
+TEST_F(BudgetUserBookTest, HiddenLevelsWithLinesOnTheCoverKeepEveryLine)
+{
+    makeTemplate(tpl, merged(kCoverHead, kCoverLines), kBreakdown);
+    lines({{QStringLiteral("A"), 0}, {QStringLiteral("a1"), 1}, {QStringLiteral("a2"), 1}});
+    load();
+    data(QStringLiteral("A")).R_HIDE_CHILD_FLG = QStringLiteral("○");
+    format(QStringLiteral("HIDE_CHILD_PRINT_FLG = '●', DTL_ON_HYOSHI_FLG = '○'"));
+    const QString book = write();
+    EXPECT_EQ(sheetNames(book), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(markers(StoredSheet(book, QStringLiteral("A")), 4, 5), (QStringList{linkId("a1"), linkId("a2")}));
+}
+
+// A template that already holds "内訳一覧": with one list sheet the lines
+// go onto it, the first block after a separator row, and the heading's
+// amounts sum rows of that sheet.
+TEST_F(BudgetUserBookTest, TemplatesOwnListSheetTakesTheLines)
+{
+    makeTemplate(tpl, kCoverHead, kBreakdown, true, true);
+    lines({{QStringLiteral("A"), 0, "2000"}, {QStringLiteral("a1"), 1}, {QStringLiteral("a2"), 1}});
+    load();
+    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
+    const QString book = write();
+    EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧"}));
+    const StoredSheet list(book, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(markers(list, 4, 5), (QStringList{"9999999999", linkId("A")}));
+    EXPECT_TRUE(list.formula(QStringLiteral("H5")).startsWith(QStringLiteral("SUM('内訳一覧'!H")))
+        << list.formula(QStringLiteral("H5")).toStdString();
+    EXPECT_EQ(list.breaks(), std::vector<int>{9});  // the page filled: the separator row counts
 }
 
 // ---- The sample template to PDF ----
