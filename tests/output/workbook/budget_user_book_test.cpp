@@ -225,12 +225,15 @@ TEST(BudgetWriterContract, OperationsAsTheWriterUsesThem)
              b.GetVarNamePos(QStringLiteral("**KOMOKU"), c, r);
              EXPECT_EQ(std::pair(c, r), std::pair(2, 3));
          }},
-        {"RowCopy: the row's values and formats below", [&] {
+        {"RowCopy: the row's values, formats and variables below", [&] {
              b.Pos(2, 3).PutStr(QStringLiteral("基礎"));
              b.Pos(2, 3).Attr().PutFontStyle(1);
              b.RowCopy(3, 9);
              EXPECT_EQ(b.Pos(2, 9).GetStr(), QStringLiteral("基礎"));
              EXPECT_EQ(b.Pos(2, 9).GetAttrNo(), b.Pos(2, 3).GetAttrNo());
+             int c = 0, r = 0;
+             b.GetVarNamePos(QStringLiteral("**NO"), c, r, 1);
+             EXPECT_EQ(std::pair(c, r), std::pair(1, 9));
          }},
         {"Pos: a cell far below the template's last row", [&] {
              b.Pos(4, 500).PutDouble(7);
