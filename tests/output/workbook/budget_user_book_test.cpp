@@ -348,6 +348,14 @@ TEST_F(BudgetUserBookTest, StopsWriteNothing)
         {"no template file", [&] { QFile::remove(tpl); }, QString()},
         {"no breakdown sheet", [&] { makeTemplate(tpl, merged(kCoverHead, kCoverLines), {}, false); },
          QStringLiteral("内訳")},
+        {"no cover sheet", [&] {
+             xlsx::TXlsx b;
+             b.NewBook(tpl);
+             b.RenameSheet(0, QStringLiteral("内訳"));
+             b.Cell(QStringLiteral("C4")).PutStr(QStringLiteral("**KOMOKU"));
+             b.CloseTemplate();
+         },
+         QStringLiteral("表紙")},
         {"cover without lines", [&] {
              makeTemplate(tpl, kCoverHead, kBreakdown);
              format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○'"));
