@@ -167,10 +167,8 @@ void BudgetBook::Blocks()
     // may go onto it; the blocks start on breakdown sheets.
     if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
         UCHIWAKE_SET();
-    if (!blocks.empty()) {
-        order_ = tplprint::PreOrder(model_.VST());
-        InitLines();
-    }
+    order_ = tplprint::PreOrder(model_.VST());
+    InitLines();
     for (blockIndex_ = 0; blockIndex_ < int(blocks.size()); ++blockIndex_) {
         blockHead(blocks[size_t(blockIndex_)]);
         BlockLines(first_);

@@ -378,8 +378,10 @@ void TemplateBook::UCHIWAKE_SHEET_ADD()
     }
 
     if (!AddBlockSheet(book_, templateIndex, name, continuous)) {
-        // the list sheet goes on below the rows of the earlier blocks
+        // the list sheet goes on below the rows of the earlier blocks (or
+        // is the template's own): the lines' references name it
         sheetAdded_ = false;
+        currentSheet_ = book_.SheetName();
     } else {
         currentSheet_ = book_.SheetName();
         Guarded([&] { book_.Cell(QStringLiteral("**MIDASHI")).PutStr(headingLabel_); });

@@ -289,29 +289,55 @@ TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
     EXPECT_TRUE(text.contains(QStringLiteral("足場工事")));
 }
 
-// A user's template without the breakdown sheet: the one message with the
-// reason, nothing written nor opened.
-TEST_F(YosanOutputsRealTest, UserTemplateWithoutBreakdownSheetStops)
+// The user's template chosen (F9) and the book not writable: a template
+// without its breakdown sheet, an output file open in the office program.
+// One message with the reason each time, nothing written nor opened.
+TEST_F(YosanOutputsRealTest, UserTemplateStopsWithOneMessage)
 {
     const QString tpl = home.filePath(QStringLiteral("mine.xlsx"));
-    {
-        xlsx::TXlsx b;
-        b.NewBook(tpl);
-        b.RenameSheet(0, QStringLiteral("表紙"));
-        b.Cell(QStringLiteral("B2")).PutStr(QStringLiteral("**M_NO"));
-        b.CloseTemplate();
-    }
     settingsRow(QStringLiteral("XLS_PATH = '%1'").arg(tpl));
     TF_yosan_sub v(dm);
     showView(v);
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<QString()> message;  // contained in the message shown
+    } cases[] = {
+        {"no breakdown sheet",
+         [&] {
+             xlsx::TXlsx b;
+             b.NewBook(tpl);
+             b.RenameSheet(0, QStringLiteral("表紙"));
+             b.Cell(QStringLiteral("B2")).PutStr(QStringLiteral("**M_NO"));
+             b.CloseTemplate();
+         },
+         [] { return QStringLiteral("内訳"); }},
+        {"book in use",
+         [&] {
+             QFile::remove(tpl);
+             ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SAMPLE_DIR "/yosan.xlsx"), tpl));
+             QFile book(saveAs), lock(home.filePath(QStringLiteral(".~lock.user.xlsx#")));
+             ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+         },
+         [&] { return saveAs + QStringLiteral("は使用されているので作成できません。"); }},
+    };
     saveAs = home.filePath(QStringLiteral("user.xlsx"));
-    chooseFormat(true);
-    QTest::keyClick(v.TreeView(), Qt::Key_F9);
-    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
-    ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("内訳"))) << shown[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(saveAs));
-    EXPECT_TRUE(opened.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const qint64 size = QFileInfo(saveAs).exists() ? QFileInfo(saveAs).size() : -1;
+        shown.clear();
+        dialogs.clear();
+        chooseFormat(true);
+        activate(v);
+        QTest::keyClick(v.TreeView(), Qt::Key_F9);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].contains(c.message())) << shown[0].toStdString();
+        EXPECT_EQ(QFileInfo(saveAs).exists() ? QFileInfo(saveAs).size() : -1, size);
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 }  // namespace

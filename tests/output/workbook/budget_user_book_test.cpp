@@ -31,7 +31,8 @@ using xlsx_books::StoredSheet;
 using Vars = std::map<QString, QString>;  // A1 cell → its text
 
 // A template of the two sheets with the given cells, as a user saves it.
-void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown, bool withBreakdown = true)
+void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown, bool withBreakdown = true,
+                  bool withListSheet = false)
 {
     xlsx::TXlsx b;
     b.NewBook(path);
@@ -40,6 +41,11 @@ void makeTemplate(const QString &path, const Vars &cover, const Vars &breakdown,
         b.Cell(ref).PutStr(text);
     if (withBreakdown) {
         b.SetSheetNo(b.AddSheet(QStringLiteral("内訳")));
+        for (const auto &[ref, text] : breakdown)
+            b.Cell(ref).PutStr(text);
+    }
+    if (withListSheet) {
+        b.SetSheetNo(b.AddSheet(QStringLiteral("内訳一覧")));
         for (const auto &[ref, text] : breakdown)
             b.Cell(ref).PutStr(text);
     }
@@ -219,12 +225,15 @@ TEST(BudgetWriterContract, OperationsAsTheWriterUsesThem)
              b.GetVarNamePos(QStringLiteral("**KOMOKU"), c, r);
              EXPECT_EQ(std::pair(c, r), std::pair(2, 3));
          }},
-        {"RowCopy: the row's values and formats below", [&] {
+        {"RowCopy: the row's values, formats and variables below", [&] {
              b.Pos(2, 3).PutStr(QStringLiteral("基礎"));
              b.Pos(2, 3).Attr().PutFontStyle(1);
              b.RowCopy(3, 9);
              EXPECT_EQ(b.Pos(2, 9).GetStr(), QStringLiteral("基礎"));
              EXPECT_EQ(b.Pos(2, 9).GetAttrNo(), b.Pos(2, 3).GetAttrNo());
+             int c = 0, r = 0;
+             b.GetVarNamePos(QStringLiteral("**NO"), c, r, 1);
+             EXPECT_EQ(std::pair(c, r), std::pair(1, 9));
          }},
         {"Pos: a cell far below the template's last row", [&] {
              b.Pos(4, 500).PutDouble(7);
@@ -339,6 +348,14 @@ TEST_F(BudgetUserBookTest, StopsWriteNothing)
         {"no template file", [&] { QFile::remove(tpl); }, QString()},
         {"no breakdown sheet", [&] { makeTemplate(tpl, merged(kCoverHead, kCoverLines), {}, false); },
          QStringLiteral("内訳")},
+        {"no cover sheet", [&] {
+             xlsx::TXlsx b;
+             b.NewBook(tpl);
+             b.RenameSheet(0, QStringLiteral("内訳"));
+             b.Cell(QStringLiteral("C4")).PutStr(QStringLiteral("**KOMOKU"));
+             b.CloseTemplate();
+         },
+         QStringLiteral("表紙")},
         {"cover without lines", [&] {
              makeTemplate(tpl, kCoverHead, kBreakdown);
              format(QStringLiteral("DTL_ON_HYOSHI_FLG = '○'"));
@@ -426,7 +443,7 @@ TEST_F(BudgetUserBookTest, CoverFormulasWhereBothOperandsStandOnTheCover)
     }
     // the link colour on the formula cells only
     EXPECT_NE(cover.style(QStringLiteral("K7")), cover.style(QStringLiteral("M7")));
-    EXPECT_EQ(cover.style(QStringLiteral("M7")), cover.style(QStringLiteral("K3")));
+    EXPECT_EQ(cover.style(QStringLiteral("M7")), 0);  // as the template has it
     EXPECT_EQ(cover.text(QStringLiteral("B2")), QStringLiteral("B-12"));
     EXPECT_EQ(cover.text(QStringLiteral("D2")), QStringLiteral("乙建設"));
     EXPECT_EQ(cover.text(QStringLiteral("F2")), QStringLiteral("甲商事　御中"));
@@ -538,36 +555,74 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
     EXPECT_EQ(one.lastRow(), 15);
 }
 
-// One list sheet: separator and heading rows between blocks, the top-level
-// block's page filled to one row short, breaks every RECORD_SU2 rows
-// counted from the sheet's first detail row, the list ending on a full page.
+// One list sheet, the top-level block on the cover: the first heading's
+// block opens the list sheet with its heading row, the next one follows
+// after a separator row; breaks every RECORD_SU2 rows counted from the
+// sheet's first detail row, the list ending on a full page.
 TEST_F(BudgetUserBookTest, ListSheetSeparatorsHeadingRowsAndPages)
 {
+    makeTemplate(tpl, merged(kCoverHead, kCoverLines), kBreakdown);
     std::vector<Line> ls = {{QStringLiteral("A"), 0, "12000"}};
     for (const Line &l : run(QStringLiteral("a"), 12, 1))
         ls.push_back(l);
     ls.push_back({QStringLiteral("B"), 0});
+    ls.push_back({QStringLiteral("b1"), 1});
     lines(ls);
     line(1, QStringLiteral("KOMOKU_NO = '7', SHIYO = '仕様A'"));
     load();
-    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
+    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 20"));
     const QString book = write();
     EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧"}));
+    EXPECT_EQ(StoredSheet(book, QStringLiteral("表紙")).text(QStringLiteral("A16")), linkId("A"));
     const StoredSheet list(book, QStringLiteral("内訳一覧"));
-    // A, B, two fill rows, the separator, the heading row, a1..a12, two
-    // fill rows to the end of the fourth page
-    EXPECT_EQ(markers(list, 4, 10), (QStringList{linkId("A"), linkId("B"), linkId("A"), linkId("A"), "9999999999",
-                                                 "-999999999", linkId("a1")}));
-    EXPECT_EQ(list.text(QStringLiteral("C6")), QString());
-    EXPECT_EQ(list.text(QStringLiteral("B9")), QStringLiteral("7"));
-    EXPECT_EQ(list.text(QStringLiteral("C9")), QStringLiteral("A"));
-    EXPECT_EQ(list.text(QStringLiteral("D9")), QStringLiteral("仕様A"));
-    EXPECT_EQ(list.text(QStringLiteral("A21")), linkId("a12"));
-    EXPECT_EQ(list.lastRow(), 23);
+    QStringList keys = {"-999999999"};
+    for (int i = 1; i <= 12; ++i)
+        keys << linkId(QStringLiteral("a%1").arg(i));
+    keys << "9999999999" << "-999999999" << linkId("b1");
+    EXPECT_EQ(markers(list, 4, 19), keys);
+    EXPECT_EQ(list.text(QStringLiteral("B4")), QStringLiteral("7"));
+    EXPECT_EQ(list.text(QStringLiteral("C4")), QStringLiteral("A"));
+    EXPECT_EQ(list.text(QStringLiteral("D4")), QStringLiteral("仕様A"));
+    EXPECT_EQ(list.text(QStringLiteral("C18")), QStringLiteral("B"));
+    EXPECT_EQ(list.lastRow(), 23);  // b1 at Y = 15, four fill rows to the page's end
     EXPECT_EQ(list.breaks(), (std::vector<int>{9, 14, 19}));
-    EXPECT_EQ(list.formula(QStringLiteral("H4")),
-              QStringLiteral("SUM('内訳一覧'!H10:H21)-SUMIF('内訳一覧'!C10:C21,\"=[小　　　計]\",'内訳一覧'!H10:H21)"
-                             "-SUMIF('内訳一覧'!C10:C21,\"=[合　　　計]\",'内訳一覧'!H10:H21)"));
+    // the heading's amounts on the cover: its block's rows, no fill rows
+    EXPECT_EQ(StoredSheet(book, QStringLiteral("表紙")).formula(QStringLiteral("H16")),
+              QStringLiteral("SUM('内訳一覧'!H5:H16)-SUMIF('内訳一覧'!C5:C16,\"=[小　　　計]\",'内訳一覧'!H5:H16)"
+                             "-SUMIF('内訳一覧'!C5:C16,\"=[合　　　計]\",'内訳一覧'!H5:H16)"));
+}
+
+// One list sheet after the top-level block: its page is filled to one row
+// short of the end (nothing added when it ends on the last row or one
+// short of it) so that the separator ends the page and the heading row
+// begins the next.
+TEST_F(BudgetUserBookTest, ListSheetTopLevelBlockFillsItsPage)
+{
+    for (int top = 1; top <= 5; ++top) {
+        SCOPED_TRACE(top);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+        std::vector<Line> ls = run(QStringLiteral("t"), top, 0);
+        ls.push_back({QStringLiteral("A"), 0});
+        ls.push_back({QStringLiteral("a1"), 1});
+        lines(ls);
+        load();
+        format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
+        const StoredSheet list(write(QStringLiteral("top%1.xlsx").arg(top)), QStringLiteral("内訳一覧"));
+        auto key = [&list](int row) { return list.text(QStringLiteral("A%1").arg(row)); };
+        // the top-level block's rows: its lines, then its closing rows
+        // (labelled), then fill rows
+        int y = top + 1;
+        while (key(4 + y) == QStringLiteral("9999999999") && !list.text(QStringLiteral("C%1").arg(4 + y)).isEmpty())
+            ++y;
+        const int r = y % 5;
+        const int fill = r >= 1 ? std::max(0, 5 - r - 1) : 0;
+        const int separator = 4 + y + fill;
+        EXPECT_EQ(key(separator), QStringLiteral("9999999999"));
+        EXPECT_EQ(list.text(QStringLiteral("C%1").arg(separator)), QString());
+        EXPECT_EQ(key(separator + 1), QStringLiteral("-999999999"));
+        for (int row = 4 + y; row < separator; ++row)
+            EXPECT_EQ(key(row), linkId("t1")) << row;  // fill rows: copies of the first row
+    }
 }
 
 // Lines on the cover: the top-level block starts there and goes on to
@@ -591,7 +646,38 @@ TEST_F(BudgetUserBookTest, LinesOnTheCoverAndHeadingLinksOverAllSheets)
     EXPECT_EQ(cover.formula(QStringLiteral("H16")).left(14), QStringLiteral("SUM('A'!H4:H8)"));
     // the quote of the sheet's name doubled in the reference
     EXPECT_EQ(list.formula(QStringLiteral("H4")).left(17), QStringLiteral("SUM('B''棟'!H4:H8)"));
-    EXPECT_EQ(list.formula(QStringLiteral("H5")), QString());
+}
+
+// Only the hidden levels with lines on the cover: the cover goes at the
+// end, so the blocks start on breakdown sheets and no line is lost with it.
+TEST_F(BudgetUserBookTest, HiddenLevelsWithLinesOnTheCoverKeepEveryLine)
+{
+    makeTemplate(tpl, merged(kCoverHead, kCoverLines), kBreakdown);
+    lines({{QStringLiteral("A"), 0}, {QStringLiteral("a1"), 1}, {QStringLiteral("a2"), 1}});
+    load();
+    data(QStringLiteral("A")).R_HIDE_CHILD_FLG = QStringLiteral("○");
+    format(QStringLiteral("HIDE_CHILD_PRINT_FLG = '●', DTL_ON_HYOSHI_FLG = '○'"));
+    const QString book = write();
+    EXPECT_EQ(sheetNames(book), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(markers(StoredSheet(book, QStringLiteral("A")), 4, 5), (QStringList{linkId("a1"), linkId("a2")}));
+}
+
+// A template that already holds "内訳一覧": with one list sheet the lines
+// go onto it, the first block after a separator row, and the heading's
+// amounts sum rows of that sheet.
+TEST_F(BudgetUserBookTest, TemplatesOwnListSheetTakesTheLines)
+{
+    makeTemplate(tpl, kCoverHead, kBreakdown, true, true);
+    lines({{QStringLiteral("A"), 0, "2000"}, {QStringLiteral("a1"), 1}, {QStringLiteral("a2"), 1}});
+    load();
+    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○'"));
+    const QString book = write();
+    EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧"}));
+    const StoredSheet list(book, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(markers(list, 4, 5), (QStringList{"9999999999", linkId("A")}));
+    EXPECT_TRUE(list.formula(QStringLiteral("H5")).startsWith(QStringLiteral("SUM('内訳一覧'!H")))
+        << list.formula(QStringLiteral("H5")).toStdString();
+    EXPECT_EQ(list.breaks(), std::vector<int>{9});  // the page filled: the separator row counts
 }
 
 // ---- The sample template to PDF ----
@@ -614,6 +700,12 @@ TEST_F(BudgetUserBookTest, SampleTemplatePrintsPageByPage)
     const StoredSheet heading(book, QStringLiteral("基礎工事"));
     ASSERT_TRUE(heading.found());
     EXPECT_EQ(heading.breaks(), (std::vector<int>{24, 44, 64}));
+    // the cover's profits and remaining budget over the totals beside them
+    const StoredSheet cover(book, QStringLiteral("表紙"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K6")), QStringLiteral("K4-K5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K7")), QStringLiteral("K3-K4"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K9")), QStringLiteral("K3-K5"));
+    EXPECT_EQ(cover.formula(QStringLiteral("K10")), QStringLiteral("IF(K3=0,0,(K3-K5)/K3*100)"));
 
     int pages = 1;  // the cover
     for (const QString &name : sheetNames(book))
