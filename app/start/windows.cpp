@@ -132,8 +132,8 @@ void RegisterSupplierSummaryOutputs()
 
 // The order editor's print and workbook of the order form and the
 // acknowledgement; the budget view's print and its workbook on the fixed
-// template; the supplier summary's print and workbook. The workbook of the budget in the user's template is not
-// written yet: that choice is refused with a message.
+// template or in the user's template; the supplier and category summaries'
+// prints and workbooks.
 void RegisterDocumentOutputs()
 {
     tyumon::SetOrderOutputs(
@@ -145,12 +145,11 @@ void RegisterDocumentOutputs()
                            model.SummaryDate().toString(u"yyyy/MM/dd"));
     };
     budget.book = [](QWidget *owner, TYosanModel &model, BudgetFormat format, const QString &outFile) {
-        if (format == BudgetFormat::Template) {
-            MessageBox::error(QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。"), owner);
-            return false;
-        }
-        return yosanbook::WriteDefaultBudgetBook(owner, model, model.SummaryDate().toString(u"yyyy/MM/dd"),
-                                                 outFile);
+        const QString date = model.SummaryDate().toString(u"yyyy/MM/dd");
+        if (format == BudgetFormat::Template)
+            return xls_job::Run(owner, QStringLiteral("実行予算書・オリジナル"), outFile,
+                                [&](TF_xls_m &job) { job.A_YOSAN3(model, date); });
+        return yosanbook::WriteDefaultBudgetBook(owner, model, date, outFile);
     };
     RegisterSupplierSummaryOutputs();
 

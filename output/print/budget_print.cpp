@@ -57,6 +57,24 @@ QString BudgetPrint::QuantityText(const Money &su, const QString &tani)
 
 // ---- Cover ----
 
+tplvars::VarList ReadBudgetCoverTexts(TDM_db_m &dm, const ds::ClientDataSet &header)
+{
+    // The budget's own texts: the dataset is closed again whatever happens.
+    ds::ClientDataSet &texts = *dm.CDS_MITSUMORI_Y;
+    texts.Close();
+    tplvars::VarList vars;
+    try {
+        texts.Params()[QStringLiteral("M_ID")] = FieldText(header, "M_ID");
+        texts.Open(dm.SQLC_DB);
+        vars = tplvars::BudgetCoverTexts(texts, header);
+    } catch (...) {
+        texts.Close();
+        throw;
+    }
+    texts.Close();
+    return vars;
+}
+
 void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leaveOpen)
 {
     const ds::ClientDataSet &h = in.header;
@@ -66,18 +84,7 @@ void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leave
     tplvars::Write(sink, tplvars::BudgetCover(h, in.kaisya, in.summaryDate,
                                               in.dm.GET_KOJI_CD(FieldText(h, "KOJI_ID")), rateFormat));
 
-    // The budget's own texts: the dataset is closed again whatever happens.
-    ds::ClientDataSet &texts = *in.dm.CDS_MITSUMORI_Y;
-    texts.Close();
-    try {
-        texts.Params()[QStringLiteral("M_ID")] = FieldText(h, "M_ID");
-        texts.Open(in.dm.SQLC_DB);
-        tplvars::Write(sink, tplvars::BudgetCoverTexts(texts, h));
-    } catch (...) {
-        texts.Close();
-        throw;
-    }
-    texts.Close();
+    tplvars::Write(sink, ReadBudgetCoverTexts(in.dm, h));
 
     if (in.picture)
         tplvars::WriteStamp(sink, FieldText(h, "IMAGE1"), in.settings);

@@ -12,6 +12,7 @@
 // budget print settings row (T_YOSAN_PRINT) and the budget's cover texts
 // (CDS_MITSUMORI_Y, opened and closed by the cover); changes nothing else.
 
+#include "output/print/template_vars.h"
 #include "output/print/tree_document.h"
 #include "platform/tree/node_store.h"
 
@@ -52,6 +53,10 @@ struct BudgetCoverInput {
     bool picture = false;
 };
 void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leaveOpen = false);
+// The budget's own cover texts (tplvars::BudgetCoverTexts) read from
+// CDS_MITSUMORI_Y of `dm`, opened for the header's estimate and closed
+// again whatever happens: the print's cover and the workbook's.
+tplvars::VarList ReadBudgetCoverTexts(TDM_db_m &dm, const ds::ClientDataSet &header);
 
 class BudgetPrint : public TemplateDocument {
 public:

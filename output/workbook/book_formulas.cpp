@@ -52,4 +52,13 @@ QString SumLessSubtotals(const QString &prefix, const QString &amounts, const QS
     return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)").arg(a, Range(prefix, items, from, to), kSyokeiCriterion);
 }
 
+QString SumLessTotals(const QString &prefix, const QString &amounts, const QString &items, int from, int to)
+{
+    if (items.isEmpty())
+        return Sum(prefix, amounts, from, to);
+    const QString a = Range(prefix, amounts, from, to);
+    const QString i = Range(prefix, items, from, to);
+    return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(a, i, kSyokeiCriterion, kGokeiCriterion);
+}
+
 }  // namespace tplbook::fx

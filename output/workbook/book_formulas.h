@@ -33,5 +33,8 @@ QString Sum(const QString &prefix, const QString &amounts, int from, int to);
 // The rows from..to of one sheet with the subtotal rows taken out: amounts
 // in the column `amounts`, item names in the column `items`.
 QString SumLessSubtotals(const QString &prefix, const QString &amounts, const QString &items, int from, int to);
+// The same with the total rows taken out too; without an item column
+// (`items` empty) the plain sum.
+QString SumLessTotals(const QString &prefix, const QString &amounts, const QString &items, int from, int to);
 
 }  // namespace tplbook::fx

@@ -21,11 +21,14 @@ void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
     if (links.empty())
         return;
     QString prefix;
+    // The closing row's own sheet: a list sheet the template already held
+    // need not be the last one nor the one added last.
+    const int lines = book_.SheetNo();
     if (kind() == Sheet::Breakdown) {
         const int cover = book_.SheetNo2(kCover);
         if (cover < 0)
             return;
-        prefix = xlsx::SheetPrefix(CurrentSheet());
+        prefix = xlsx::SheetPrefix(book_.SheetName());
         book_.SetSheetNo(cover);
     }
     for (const CoverLink &l : links)
@@ -38,7 +41,7 @@ void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
                     cell.PutDouble(l.cached);
             });
     if (kind() == Sheet::Breakdown)
-        book_.SetSheetNo(book_.SheetCount() - 1);
+        book_.SetSheetNo(lines);
 }
 
 TemplateBook::CoverLink TemplateBook::CellLink(const char *var, int kin, double cached) const

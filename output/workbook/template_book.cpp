@@ -202,17 +202,24 @@ void TemplateBook::selectSheet(const QString &name)
     book_.SetSheetNo(i);
 }
 
-void TemplateBook::scanSheet(std::vector<int> &cols, int &detailRow)
+void TemplateBook::scanSheet(std::vector<int> &cols, int &detailRow, bool breakdown)
 {
     for (size_t i = 0; i < profile_.detail.size(); ++i) {
-        int c = -1, r = -1;
-        try {
-            book_.GetVarNamePos(QString::fromLatin1(profile_.detail[i].name), c, r);
+        const DetailVar &v = profile_.detail[i];
+        auto find = [&](const char *name) {
+            int c = -1, r = -1;
+            try {
+                book_.GetVarNamePos(QString::fromLatin1(name), c, r);
+            } catch (const xlsx::XlsxError &) {
+                return false;
+            }
             cols[i] = c;
             detailRow = r;
-        } catch (const xlsx::XlsxError &) {
-            cols[i] = -1;
-        }
+            return true;
+        };
+        cols[i] = -1;
+        if (!find(v.name) && breakdown && v.fallback)
+            find(v.fallback);
     }
 }
 
@@ -232,9 +239,9 @@ void TemplateBook::Prepare()
             p = Pos();
         }
     }
-    scanSheet(coverCol_, coverRow_);
+    scanSheet(coverCol_, coverRow_, false);
     selectSheet(kBreakdown);
-    scanSheet(breakdownCol_, breakdownRow_);
+    scanSheet(breakdownCol_, breakdownRow_, true);
     for (size_t i = 0; i < profile_.detail.size(); ++i)
         if (profile_.detail[i].lettered) {
             coverLetters_[i] = lettersOf(coverCol_[i]);
@@ -371,8 +378,10 @@ void TemplateBook::UCHIWAKE_SHEET_ADD()
     }
 
     if (!AddBlockSheet(book_, templateIndex, name, continuous)) {
-        // the list sheet goes on below the rows of the earlier blocks
+        // the list sheet goes on below the rows of the earlier blocks (or
+        // is the template's own): the lines' references name it
         sheetAdded_ = false;
+        currentSheet_ = book_.SheetName();
     } else {
         currentSheet_ = book_.SheetName();
         Guarded([&] { book_.Cell(QStringLiteral("**MIDASHI")).PutStr(headingLabel_); });
@@ -438,9 +447,9 @@ void TemplateBook::DETAIL_ROW_CLEAR()
     const int komoku = Col(komokuVar_);
     if (komoku >= 0)
         book_.Pos(komoku, row).Attr().PutPosHorz(kItemAlign);
-    for (const int c : *col_)
-        if (c >= 0)
-            book_.Pos(c, row).PutValue(QVariant());
+    for (size_t i = 0; i < col_->size(); ++i)
+        if (const int c = (*col_)[i]; c >= 0)
+            book_.Pos(c, row).PutValue(profile_.detail[i].numeric ? QVariant(0.0) : QVariant());
 }
 
 bool TemplateBook::CoverOverflow()

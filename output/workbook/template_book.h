@@ -79,6 +79,8 @@ bool AddBlockSheet(xlsx::TXlsx &book, int templateIndex, const QString &name, bo
 struct DetailVar {
     const char *name;  // with its "**"
     bool lettered;     // its column letters are kept for formulas
+    bool numeric = false;             // a cleared row gets 0 in it, not an empty value
+    const char *fallback = nullptr;   // looked up on the breakdown template when `name` is absent there
 };
 
 struct Profile {
@@ -351,7 +353,7 @@ protected:
 
 private:
     void selectSheet(const QString &name);
-    void scanSheet(std::vector<int> &cols, int &detailRow);
+    void scanSheet(std::vector<int> &cols, int &detailRow, bool breakdown);
     void setColumns(Sheet kind);
     QString lettersOf(int col) const;
 

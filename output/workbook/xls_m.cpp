@@ -8,10 +8,12 @@
 #include "data/modules/report_formats.h"
 #include "editors/document/document_core.h"
 #include "editors/document/seikyu_document.h"
+#include "output/workbook/budget_user_book.h"
 #include "output/workbook/estimate_book.h"
 #include "output/workbook/invoice_book.h"
 #include "output/workbook/order_book.h"
 #include "editors/purchasing/tyumon_document.h"
+#include "editors/purchasing/yosan_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -223,6 +225,26 @@ void TF_xls_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)
                 lines.Locate(QStringLiteral("T_SUB_ID"), current);
             controls.reset();
         });
+}
+
+void TF_xls_m::A_YOSAN3(TYosanModel &model, const QString &summaryDate)
+{
+    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
+    ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
+    if (!DM_db_m || !format || !kaisya || !format->Active() || format->IsEmpty())
+        throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
+    if (CALL.isEmpty())
+        CALL = QStringLiteral("実行予算書・オリジナル");
+    const QString date =
+        summaryDate.isNull() ? model.SummaryDate().toString(QStringLiteral("yyyy/MM/dd")) : summaryDate;
+    std::unique_ptr<tplbook::BudgetBook> book;
+    RunAction(
+        [&] {
+            book = std::make_unique<tplbook::BudgetBook>(*this, *DM_db_m, model, *format, *kaisya,
+                                                         DM_db_lookup->CDS_T_XLS_COL, date);
+            book->Prepare();
+        },
+        [&] { book->Fill(); }, {});
 }
 
 // ---- Lists on the fixed templates ----

@@ -126,6 +126,14 @@ public:
     // cannot be opened or filled.
     void A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table);
     void A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table);
+    // The execution budget of the loaded budget view written into the
+    // user's template XLS_PATH of the budget format row (the current row of
+    // CDS_T_YOSAN_PRINT, CALL "実行予算書・オリジナル"; output/workbook/
+    // budget_user_book.h). `summaryDate` as the view shows it (null: the
+    // model's date). Throws (nothing written) with the text the user is
+    // shown when no format row is chosen, the template cannot be opened,
+    // lacks "表紙" or "内訳" or the detail variables.
+    void A_YOSAN3(TYosanModel &model, const QString &summaryDate = QString());
 
     // The lists on the fixed templates, one row per record of their
     // dataset in its current order; the dataset stands on its record again

@@ -227,22 +227,117 @@ TEST_F(YosanOutputsRealTest, WorkbookAndPdfFromTheMenus)
     EXPECT_TRUE(text.contains(QStringLiteral("足場部材2")));
 }
 
-// The user's template chosen for the workbook (F9): refused with the message,
-// nothing written nor opened.
-TEST_F(YosanOutputsRealTest, UserTemplateWorkbookIsRefused)
+// The user's template chosen (the shipped sample): 書出し → Excelファイル on
+// the tool bar writes the book with the cover, the list sheet and a sheet per
+// heading; ファイル → 書出し → PDFファイル makes the PDF of the same book.
+TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
 {
     const QString tpl = home.filePath(QStringLiteral("mine.xlsx"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_PRINT_DIR "/yosan_x.xlsx"), tpl));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SAMPLE_DIR "/yosan.xlsx"), tpl));
+    settingsRow(QStringLiteral("XLS_PATH = '%1', DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, "
+                               "HIDE_CHILD_PRINT_FLG = NULL, FUNC_FLG = '○', RECORD_SU1 = 30, RECORD_SU2 = 30")
+                    .arg(tpl));
+    TF_yosan_sub v(dm);
+    showView(v);
+    QDir(home.path()).mkpath(QStringLiteral("out"));
+
+    saveAs = home.filePath(QStringLiteral("out/予算.xlsx"));
+    chooseFormat(true);
+    {
+        menuwalk::MenuWalker walker(v);
+        ASSERT_TRUE(walker.WalkToolBar());
+        ASSERT_TRUE(walker.WalkDropDown(QStringLiteral("書出し(&E)")));
+        QAction *excel = entry(walker, QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
+        ASSERT_TRUE(excel);
+        excel->trigger();
+    }
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    ASSERT_EQ(opened, QStringList{saveAs});
+    {
+        xlsx::TXlsx book;
+        book.ReadBook(saveAs);
+        QStringList names;
+        for (int i = 0; i < book.SheetCount(); ++i)
+            names << book.SheetName2(i);
+        EXPECT_EQ(names, (QStringList{"表紙", "内訳一覧", "足場工事", "塗装工事"}));
+        book.SetSheetNo(0);
+        EXPECT_EQ(book.Cell(QStringLiteral("U3")).GetStr(), QStringLiteral("B-12"));  // "**M_NO"
+        EXPECT_EQ(book.Cell(QStringLiteral("U5")).GetStr(), QStringLiteral("集計日：2024/03/10"));
+        book.SetSheetNo(book.SheetNo2(QStringLiteral("足場工事")));
+        EXPECT_EQ(book.Cell(QStringLiteral("B1")).GetStr(), QStringLiteral("足場工事"));  // "**MIDASHI"
+        book.CloseBook();
+    }
+
+    saveAs = home.filePath(QStringLiteral("out/予算.pdf"));
+    opened.clear();
+    dialogs.clear();
+    activate(v);
+    {
+        menuwalk::MenuWalker walker(v);
+        ASSERT_TRUE(walker.WalkMenuBar());
+        QAction *pdf = entry(walker, QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
+        ASSERT_TRUE(pdf);
+        pdf->trigger();
+    }
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    ASSERT_EQ(opened, QStringList{saveAs});
+    const QString text = pdfText(saveAs);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("見積No\\.\\s+B-12")))) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("集計日：2024/03/10")));
+    EXPECT_TRUE(text.contains(QStringLiteral("足場工事")));
+}
+
+// The user's template chosen (F9) and the book not writable: a template
+// without its breakdown sheet, an output file open in the office program.
+// One message with the reason each time, nothing written nor opened.
+TEST_F(YosanOutputsRealTest, UserTemplateStopsWithOneMessage)
+{
+    const QString tpl = home.filePath(QStringLiteral("mine.xlsx"));
     settingsRow(QStringLiteral("XLS_PATH = '%1'").arg(tpl));
     TF_yosan_sub v(dm);
     showView(v);
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<QString()> message;  // contained in the message shown
+    } cases[] = {
+        {"no breakdown sheet",
+         [&] {
+             xlsx::TXlsx b;
+             b.NewBook(tpl);
+             b.RenameSheet(0, QStringLiteral("表紙"));
+             b.Cell(QStringLiteral("B2")).PutStr(QStringLiteral("**M_NO"));
+             b.CloseTemplate();
+         },
+         [] { return QStringLiteral("内訳"); }},
+        {"book in use",
+         [&] {
+             QFile::remove(tpl);
+             ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SAMPLE_DIR "/yosan.xlsx"), tpl));
+             QFile book(saveAs), lock(home.filePath(QStringLiteral(".~lock.user.xlsx#")));
+             ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+         },
+         [&] { return saveAs + QStringLiteral("は使用されているので作成できません。"); }},
+    };
     saveAs = home.filePath(QStringLiteral("user.xlsx"));
-    chooseFormat(true);
-    QTest::keyClick(v.TreeView(), Qt::Key_F9);
-    EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
-    EXPECT_EQ(shown, QStringList{QStringLiteral("ユーザー書式の実行予算書はExcelファイルに出力できません。")});
-    EXPECT_FALSE(QFileInfo::exists(saveAs));
-    EXPECT_TRUE(opened.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const qint64 size = QFileInfo(saveAs).exists() ? QFileInfo(saveAs).size() : -1;
+        shown.clear();
+        dialogs.clear();
+        chooseFormat(true);
+        activate(v);
+        QTest::keyClick(v.TreeView(), Qt::Key_F9);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].contains(c.message())) << shown[0].toStdString();
+        EXPECT_EQ(QFileInfo(saveAs).exists() ? QFileInfo(saveAs).size() : -1, size);
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 }  // namespace
