@@ -278,7 +278,10 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
         keys = QStringLiteral("SELECT LIST_KEY, LIST_ORDER FROM (") + found +
                QStringLiteral("UNION ALL SELECT NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) LIST_ROWS ");
     }
-    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
+    // The id breaks ties in the sort's own direction, so that an index on
+    // the sort column and the id, ascending or descending, can give the rows
+    // in order without a sort: the first packet then reads only its rows.
+    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 DESC ") : QStringLiteral("ORDER BY 2, 1 "));
     QString sql = SelectClause(d);
     append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));
     append(sql, QStringLiteral("LEFT OUTER JOIN %1 %2 ON %3 = LIST_KEYS.LIST_KEY ").arg(table, alias, key));

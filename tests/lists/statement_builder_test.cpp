@@ -237,7 +237,7 @@ TEST(ListStatement, KeyAndCountStatementsJoinOnlyWhatTheyUse)
     in.descending = true;
     keyed = BuildKeyedListStatement(d, in);
     EXPECT_TRUE(keyed.sql.contains(QStringLiteral("S.SYAIN_NAME_KANA AS LIST_ORDER")));
-    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("ORDER BY 2 DESC, 1 ")));
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("ORDER BY 2 DESC, 1 DESC ")));
     EXPECT_EQ(joined(keyed.sql), QStringLiteral("1,2,1,1"));
 
     // A search word looks at the budget memo and the staff name; a condition
