@@ -236,6 +236,76 @@ QString orderExpression(const ListDescriptor &d, const QString &resolved)
     return {};
 }
 
+// The list in the order of an index of its table (ListDescriptor::
+// indexedOrders) when nothing narrows it but the base table's own columns:
+// the table alone in FROM, walked in the index's order, and every column of
+// a joined table read by a subquery on that table's key. The engine then
+// reads, for a packet, only the rows up to the packet's end and the joined
+// rows of the packet's own rows, and sorts nothing. Empty when the list
+// cannot be read so (the caller builds the keyed statement).
+QString indexedStatement(const ListDescriptor &d, const StatementInput &in, const QString &table,
+                         const QString &alias, ListStatement &st)
+{
+    const QString resolved = ResolveOrderColumn(d, in.orderColumn);
+    int n = 0;
+    if (!d.joinsToOne || !in.conditions.lineJoin.isEmpty() || !in.folder.join.isEmpty() ||
+        !isNumber(resolved, &n) || n < 1 || n > d.select.size() ||
+        !d.indexedOrders.contains(d.select.at(n - 1).field))
+        return {};
+    const QString base = alias + u'.';
+    const QString order = d.select.at(n - 1).expression;
+    if (order != base + d.select.at(n - 1).field)
+        return {};
+    const QList<std::pair<QString, QString>> joins = splitJoins(d.joins);
+    ListStatement tests;
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
+    append(where, filterTests(d, in, tests));
+    for (const auto &[joinAlias, join] : joins)
+        if (mentions(where, joinAlias))
+            return {};
+    // Each joined table by its ON condition, which must name only the base
+    // table and the table itself.
+    QHash<QString, std::pair<QString, QString>> sources;  // alias → (table, condition)
+    for (const auto &[joinAlias, join] : joins) {
+        const QStringList words = join.simplified().split(u' ');
+        const qsizetype on = words.indexOf(QStringLiteral("ON"));
+        if (joinAlias.isEmpty() || words.size() < 7 || on != 5)
+            return {};
+        const QString condition = words.mid(on + 1).join(u' ');
+        for (const auto &[other, otherJoin] : joins)
+            if (other != joinAlias && mentions(condition, other))
+                return {};
+        sources.insert(joinAlias, {words.at(3), condition});
+    }
+    QStringList items;
+    for (const SelectItem &s : d.select) {
+        QString named;
+        for (const auto &[joinAlias, join] : joins)
+            if (mentions(s.expression, joinAlias)) {
+                if (!named.isEmpty())
+                    return {};  // two joined tables in one column
+                named = joinAlias;
+            }
+        QString expression = s.expression;
+        if (!named.isEmpty()) {
+            const auto &[joinTable, condition] = sources.value(named);
+            expression = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(s.expression, joinTable, named, condition);
+        }
+        items << (expression == s.field || expression.endsWith(u'.' + s.field) ? expression
+                                                                                : expression + QStringLiteral(" AS ") + s.field);
+    }
+    st.params.insert(tests.params);
+    QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + u' ';
+    append(sql, QStringLiteral("FROM %1 %2 ").arg(table, alias));
+    append(sql, where);
+    const QString key = base + d.keyField;
+    append(sql, in.descending ? QStringLiteral("ORDER BY %1 DESC, %2 DESC ").arg(order, key)
+                              : QStringLiteral("ORDER BY %1, %2 ").arg(order, key));
+    return sql;
+}
+
 }  // namespace
 
 ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
@@ -260,6 +330,10 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
     if (!in.conditions.error.isEmpty() || d.keyField.isEmpty() || !baseTable(d, &table, &alias) || order.isEmpty())
         return BuildListStatement(d, in);
     ListStatement st;
+    if (const QString indexed = indexedStatement(d, in, table, alias, st); !indexed.isEmpty()) {
+        finish(st, in, indexed);
+        return st;
+    }
     const QString key = alias + u'.' + d.keyField;
     QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
                    QStringLiteral(" AS LIST_ORDER ");
