@@ -248,9 +248,10 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
 {
     const QString resolved = ResolveOrderColumn(d, in.orderColumn);
     int n = 0;
-    if (!d.joinsToOne || !in.conditions.lineJoin.isEmpty() || !in.folder.join.isEmpty() ||
-        !isNumber(resolved, &n) || n < 1 || n > d.select.size() ||
-        !d.indexedOrders.contains(d.select.at(n - 1).field))
+    if (!isNumber(resolved, &n))
+        n = FieldPosition(d, resolved);
+    if (!d.joinsToOne || !in.conditions.lineJoin.isEmpty() || !in.folder.join.isEmpty() || n < 1 ||
+        n > d.select.size() || !d.indexedOrders.contains(d.select.at(n - 1).field))
         return {};
     const QString base = alias + u'.';
     const QString order = d.select.at(n - 1).expression;

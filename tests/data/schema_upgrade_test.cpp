@@ -107,6 +107,8 @@ protected:
                  "DROP INDEX T_SEIKYU_S_NO_VALUE",
                  "DROP INDEX T_MITSUMORI_LIST_ASC",
                  "DROP INDEX T_SEIKYU_LIST_DESC",
+                 "DROP INDEX T_TYUMON_LIST_ASC",
+                 "DROP INDEX T_TYUMON_LIST_DESC",
                  "DROP TRIGGER T_MITSUMORI_SUB_RIREKI",
                  "DROP TABLE T_RIREKI_KOMOKU",
                  "DROP INDEX T_MITSUMORI_SUB_KOMOKU_NAME",
