@@ -237,12 +237,13 @@ QString orderExpression(const ListDescriptor &d, const QString &resolved)
 }
 
 // The list in the order of an index of its table (ListDescriptor::
-// indexedOrders) when nothing narrows it but the base table's own columns:
-// the table alone in FROM, walked in the index's order, and every column of
-// a joined table read by a subquery on that table's key. The engine then
-// reads, for a packet, only the rows up to the packet's end and the joined
-// rows of the packet's own rows, and sorts nothing. Empty when the list
-// cannot be read so (the caller builds the keyed statement).
+// indexedOrders) when nothing but the search word looks beyond the list's
+// own table: the table alone in FROM, walked in the index's order, and every
+// column of a joined table, shown or searched, read by a subquery on that
+// table's key. The engine then reads, for a packet, only the rows up to the
+// packet's end (with a search word, up to its end among the rows found) and
+// the joined rows of the packet's own rows, and sorts nothing. Empty when
+// the list cannot be read so (the caller builds the keyed statement).
 QString indexedStatement(const ListDescriptor &d, const StatementInput &in, const QString &table,
                          const QString &alias, ListStatement &st)
 {
@@ -258,14 +259,6 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
     if (order != base + d.select.at(n - 1).field)
         return {};
     const QList<std::pair<QString, QString>> joins = splitJoins(d.joins);
-    ListStatement tests;
-    QString where;
-    append(where, d.where);
-    append(where, in.folder.sql);
-    append(where, filterTests(d, in, tests));
-    for (const auto &[joinAlias, join] : joins)
-        if (mentions(where, joinAlias))
-            return {};
     // Each joined table by its ON condition, which must name only the base
     // table and the table itself.
     QHash<QString, std::pair<QString, QString>> sources;  // alias → (table, condition)
@@ -280,23 +273,41 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
                 return {};
         sources.insert(joinAlias, {words.at(3), condition});
     }
-    QStringList items;
-    for (const SelectItem &s : d.select) {
+    // An expression of the base table, or of one joined table read by a
+    // subquery on its key; empty when it names two joined tables.
+    bool mixed = false;
+    auto ownExpression = [&](const QString &expression) {
         QString named;
         for (const auto &[joinAlias, join] : joins)
-            if (mentions(s.expression, joinAlias)) {
+            if (mentions(expression, joinAlias)) {
                 if (!named.isEmpty())
-                    return {};  // two joined tables in one column
+                    mixed = true;
                 named = joinAlias;
             }
-        QString expression = s.expression;
-        if (!named.isEmpty()) {
-            const auto &[joinTable, condition] = sources.value(named);
-            expression = QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(s.expression, joinTable, named, condition);
-        }
+        if (named.isEmpty())
+            return expression;
+        const auto &[joinTable, condition] = sources.value(named);
+        return QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(expression, joinTable, named, condition);
+    };
+    ListDescriptor searched = d;
+    for (WordColumn &c : searched.wordColumns)
+        c.column = ownExpression(c.column);
+    ListStatement tests;
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
+    append(where, filterTests(searched, in, tests));
+    for (const auto &[joinAlias, join] : joins)
+        if (mentions(d.where + u' ' + in.folder.sql + u' ' + in.conditions.headerWhere, joinAlias))
+            return {};
+    QStringList items;
+    for (const SelectItem &s : d.select) {
+        const QString expression = ownExpression(s.expression);
         items << (expression == s.field || expression.endsWith(u'.' + s.field) ? expression
                                                                                 : expression + QStringLiteral(" AS ") + s.field);
     }
+    if (mixed)
+        return {};
     st.params.insert(tests.params);
     QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + u' ';
     append(sql, QStringLiteral("FROM %1 %2 ").arg(table, alias));

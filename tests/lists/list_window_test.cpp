@@ -455,7 +455,8 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
     } sorts[] = {{"M_NO", false}, {"M_NO", true},    {"CUST_NAME", false},    {"M_DATE", true},
                  {"SYAIN_NAME_KANA", false}, {"SYAIN_NAME_KANA", true}, {"T_KEI", false},
                  {"Y_RIEKI_RITSU", true},    {"M_BIKOU", false},
-                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"}};
+                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"},
+                 {"M_NO", true, "担当"}};  // the staff's name searched beside the number's index
     for (const auto &sort : sorts) {
         SCOPED_TRACE(std::string(sort.field) + (sort.descending ? " desc " : " asc ") + sort.word);
         const QString field = QString::fromLatin1(sort.field);

@@ -278,10 +278,17 @@ TEST(ListStatement, TheNumberOrderWalksItsIndex)
     EXPECT_EQ(st.params.value("M_SAKI").toString(), QStringLiteral("山田"));
     EXPECT_EQ(st.paramOrder, QStringList{QStringLiteral("M_SAKI")});
 
-    // The search word looks into the budget cover and the staff: keyed.
+    // The search word looks into the budget cover and the staff through
+    // the same subqueries.
     in.conditions = {};
     in.word = QStringLiteral("山田");
-    EXPECT_TRUE(BuildKeyedListStatement(d, in).sql.contains(QStringLiteral("LIST_KEYS")));
+    st = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(
+        "(SELECT Y.Y_BIKOU FROM T_MITSUMORI_Y Y WHERE M. M_ID = Y. M_ID) LIKE :W_Y_BIKOU ESCAPE '\\' ")))
+        << st.sql.toStdString();
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" M.CUST_NAME LIKE :W_CUST_NAME ESCAPE")));
+    EXPECT_FALSE(st.sql.contains(QStringLiteral("JOIN")));
+    EXPECT_EQ(st.params.value("W_Y_BIKOU").toString(), QStringLiteral("%山田%"));
     // A condition naming the project: keyed.
     in.word.clear();
     in.conditions = condition({}, QStringLiteral("AND K. KOJI_CD = :KOJI_CD "), {{"KOJI_CD", "12"}});
