@@ -5,6 +5,7 @@
 #include "platform/text/unicode_str_utils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace lists {
 
@@ -238,11 +239,12 @@ QString orderExpression(const ListDescriptor &d, const QString &resolved)
 
 // The list in the order of an index of its table (ListDescriptor::
 // indexedOrders) when nothing but the search word looks beyond the list's
-// own table: the table alone in FROM, walked in the index's order, and every
-// column of a joined table, shown or searched, read by a subquery on that
-// table's key. The engine then reads, for a packet, only the rows up to the
-// packet's end (with a search word, up to its end among the rows found) and
-// the joined rows of the packet's own rows, and sorts nothing. Empty when
+// own table and the tables it keeps joined: the table in FROM, walked in
+// the index's order, and every column of another joined table, shown or
+// searched, read by a subquery on that table's key. The engine then reads,
+// for a packet, only the rows up to the packet's end (with a search word,
+// up to its end among the rows found) with their kept joins, the other
+// joined rows only for the packet's own rows, and sorts nothing. Empty when
 // the list cannot be read so (the caller builds the keyed statement).
 QString indexedStatement(const ListDescriptor &d, const StatementInput &in, const QString &table,
                          const QString &alias, ListStatement &st)
@@ -273,21 +275,37 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
                 return {};
         sources.insert(joinAlias, {words.at(3), condition});
     }
-    // An expression of the base table, or of one joined table read by a
-    // subquery on its key; empty when it names two joined tables.
+    // A table named by more than two columns (shown or searched) stays
+    // joined: a subquery reads the joined row once per column, a join once
+    // per row (the rows a packet passes over included).
+    QSet<QString> kept;
+    for (const auto &[joinAlias, join] : joins) {
+        int uses = 0;
+        for (const SelectItem &s : d.select)
+            uses += mentions(s.expression, joinAlias) ? 1 : 0;
+        for (const WordColumn &c : d.wordColumns)
+            uses += mentions(c.column, joinAlias) ? 1 : 0;
+        if (uses > 2)
+            kept.insert(joinAlias);
+    }
+    // An expression of the base table and the kept joins, or of one other
+    // joined table read by a subquery on its key; `mixed` when it names a
+    // table read by a subquery beside another table.
     bool mixed = false;
     auto ownExpression = [&](const QString &expression) {
-        QString named;
+        QStringList named;
         for (const auto &[joinAlias, join] : joins)
-            if (mentions(expression, joinAlias)) {
-                if (!named.isEmpty())
-                    mixed = true;
-                named = joinAlias;
-            }
-        if (named.isEmpty())
+            if (mentions(expression, joinAlias))
+                named << joinAlias;
+        if (named.isEmpty() || (named.size() == 1 && kept.contains(named.front())))
             return expression;
-        const auto &[joinTable, condition] = sources.value(named);
-        return QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(expression, joinTable, named, condition);
+        if (named.size() > 1) {
+            for (const QString &a : named)
+                mixed = mixed || !kept.contains(a);
+            return expression;
+        }
+        const auto &[joinTable, condition] = sources.value(named.front());
+        return QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(expression, joinTable, named.front(), condition);
     };
     ListDescriptor searched = d;
     for (WordColumn &c : searched.wordColumns)
@@ -298,7 +316,8 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
     append(where, in.folder.sql);
     append(where, filterTests(searched, in, tests));
     for (const auto &[joinAlias, join] : joins)
-        if (mentions(d.where + u' ' + in.folder.sql + u' ' + in.conditions.headerWhere, joinAlias))
+        if (!kept.contains(joinAlias) &&
+            mentions(d.where + u' ' + in.folder.sql + u' ' + in.conditions.headerWhere, joinAlias))
             return {};
     QStringList items;
     for (const SelectItem &s : d.select) {
@@ -311,6 +330,9 @@ QString indexedStatement(const ListDescriptor &d, const StatementInput &in, cons
     st.params.insert(tests.params);
     QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + u' ';
     append(sql, QStringLiteral("FROM %1 %2 ").arg(table, alias));
+    for (const auto &[joinAlias, join] : joins)
+        if (kept.contains(joinAlias))
+            append(sql, join);
     append(sql, where);
     const QString key = base + d.keyField;
     append(sql, in.descending ? QStringLiteral("ORDER BY %1 DESC, %2 DESC ").arg(order, key)

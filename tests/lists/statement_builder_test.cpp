@@ -265,9 +265,12 @@ TEST(ListStatement, TheNumberOrderWalksItsIndex)
         "(SELECT F.M_FOLDER_NAME FROM T_M_FOLDER F WHERE M. M_FOLDER_ID = F. M_FOLDER_ID) AS M_FOLDER_NAME, ")))
         << st.sql.toStdString();
     EXPECT_TRUE(st.sql.contains(QStringLiteral("(SELECT Y.Y_BIKOU FROM T_MITSUMORI_Y Y WHERE M. M_ID = Y. M_ID) AS Y_BIKOU")));
-    EXPECT_TRUE(st.sql.endsWith(
-        QStringLiteral("FROM T_MITSUMORI M WHERE  M. M_ID IS NOT NULL ORDER BY M.M_NO, M.M_ID ")));
-    EXPECT_FALSE(st.sql.contains(QStringLiteral("JOIN")));
+    // The staff, named by four columns, stays joined; the others are read
+    // by subqueries.
+    EXPECT_TRUE(st.sql.endsWith(QStringLiteral("FROM T_MITSUMORI M LEFT OUTER JOIN T_SYAIN S ON  M. SYAIN_ID = S. "
+                                               "SYAIN_ID WHERE  M. M_ID IS NOT NULL ORDER BY M.M_NO, M.M_ID ")));
+    EXPECT_EQ(st.sql.count(QStringLiteral("JOIN")), 1);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" S.SYAIN_NAME, ")));
     in.descending = true;
     EXPECT_TRUE(BuildKeyedListStatement(d, in).sql.endsWith(QStringLiteral("ORDER BY M.M_NO DESC, M.M_ID DESC ")));
 
@@ -278,8 +281,8 @@ TEST(ListStatement, TheNumberOrderWalksItsIndex)
     EXPECT_EQ(st.params.value("M_SAKI").toString(), QStringLiteral("山田"));
     EXPECT_EQ(st.paramOrder, QStringList{QStringLiteral("M_SAKI")});
 
-    // The search word looks into the budget cover and the staff through
-    // the same subqueries.
+    // The search word looks into the budget cover through the same
+    // subquery, and into the staff through the join.
     in.conditions = {};
     in.word = QStringLiteral("山田");
     st = BuildKeyedListStatement(d, in);
@@ -287,7 +290,8 @@ TEST(ListStatement, TheNumberOrderWalksItsIndex)
         "(SELECT Y.Y_BIKOU FROM T_MITSUMORI_Y Y WHERE M. M_ID = Y. M_ID) LIKE :W_Y_BIKOU ESCAPE '\\' ")))
         << st.sql.toStdString();
     EXPECT_TRUE(st.sql.contains(QStringLiteral(" M.CUST_NAME LIKE :W_CUST_NAME ESCAPE")));
-    EXPECT_FALSE(st.sql.contains(QStringLiteral("JOIN")));
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" S.SYAIN_NAME LIKE :W_SYAIN_NAME ESCAPE")));
+    EXPECT_EQ(st.sql.count(QStringLiteral("JOIN")), 1);
     EXPECT_EQ(st.params.value("W_Y_BIKOU").toString(), QStringLiteral("%山田%"));
     // A condition naming the project: keyed.
     in.word.clear();
