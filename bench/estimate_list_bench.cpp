@@ -8,7 +8,9 @@
 // < 200 ms), beside BM_FirstPacketRaw, the raw fetch of the same first
 // packet; BM_OpenToCount runs on until the count is shown (goal < 1 s),
 // beside BM_Count, the count statement alone; BM_OpenAllRows runs the event
-// loop until every row is in. BM_OpenRaw is the raw fetch of every row of the list statement as
+// loop until every row is in (its counter: the longest step, the longest
+// the window does not answer meanwhile). Each window starts sorted by
+// number, ascending, as on the first start. BM_OpenRaw is the raw fetch of every row of the list statement as
 // written (its sort carries whole rows), BM_OpenRawKeyed the same rows read
 // by the statement the window runs (the sort carries only the keys).
 //
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 
@@ -94,6 +97,16 @@ Bench &bench()
     return instance;
 }
 
+// The estimate list as on its first start: by number, ascending (the sort a
+// window of an earlier benchmark stored is not taken over).
+struct BenchWindow : lists::TListWindow {
+    BenchWindow() : lists::TListWindow(lists::EstimateListDescriptor(), nullptr)
+    {
+        ORDER_COLUMN = QStringLiteral("9");
+        SORT_DIRECTION = QStringLiteral("昇順");
+    }
+};
+
 // Paints the grid as the screen would show it.
 void paint(lists::TListWindow &w)
 {
@@ -113,7 +126,7 @@ void BM_Open(benchmark::State &state)
 {
     bench();
     for (auto _ : state) {
-        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        BenchWindow w;
         w.resize(1200, 800);
         w.A_EXECSQLExecute();
         paint(w);
@@ -131,7 +144,7 @@ void BM_OpenToCount(benchmark::State &state)
 {
     bench();
     for (auto _ : state) {
-        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        BenchWindow w;
         w.resize(1200, 800);
         w.A_EXECSQLExecute();
         paint(w);
@@ -148,10 +161,17 @@ void BM_OpenAllRows(benchmark::State &state)
 {
     bench();
     for (auto _ : state) {
-        lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+        BenchWindow w;
         w.A_EXECSQLExecute();
-        while (w.Reading())
+        // The longest the window does not answer: one step of the reading.
+        double longest = 0;
+        while (w.Reading()) {
+            QElapsedTimer step;
+            step.start();
             QCoreApplication::processEvents();
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        }
+        state.counters["longest_step_ms"] = longest;
         if (w.DataSet()->RecordCount() != kEstimates)
             state.SkipWithError("wrong count");
     }
@@ -160,7 +180,7 @@ void BM_OpenAllRows(benchmark::State &state)
 void BM_FirstPacketRaw(benchmark::State &state)
 {
     Bench &b = bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     const lists::ListStatement st = w.CurrentStatement();
     const QString packet = st.sql + QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
     for (auto _ : state)
@@ -180,7 +200,7 @@ void BM_Count(benchmark::State &state)
 void BM_OpenRaw(benchmark::State &state)
 {
     Bench &b = bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     const lists::ListStatement st = w.PlainStatement();
     for (auto _ : state)
         if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != kEstimates)
@@ -190,7 +210,7 @@ void BM_OpenRaw(benchmark::State &state)
 void BM_OpenRawKeyed(benchmark::State &state)
 {
     Bench &b = bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     const lists::ListStatement st = w.CurrentStatement();
     for (auto _ : state)
         if (BenchRawFetch(b.m.SQLC_DB, st.sql, st.params) != kEstimates)
@@ -200,7 +220,7 @@ void BM_OpenRawKeyed(benchmark::State &state)
 void BM_SearchWord(benchmark::State &state)
 {
     bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     w.resize(1200, 800);
     w.CB_WORD->setEditText(QStringLiteral("山田"));
     for (auto _ : state) {
@@ -213,7 +233,7 @@ void BM_SearchWord(benchmark::State &state)
 void BM_SearchWordRaw(benchmark::State &state)
 {
     Bench &b = bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     w.CB_WORD->setEditText(QStringLiteral("山田"));
     const lists::ListStatement st = w.CurrentStatement();
     const QString packet = st.sql + QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
@@ -224,7 +244,7 @@ void BM_SearchWordRaw(benchmark::State &state)
 void BM_SortChange(benchmark::State &state)
 {
     bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     w.resize(1200, 800);
     w.A_EXECSQLExecute();
     for (auto _ : state) {
@@ -236,7 +256,7 @@ void BM_SortChange(benchmark::State &state)
 void BM_SortChangeRaw(benchmark::State &state)
 {
     Bench &b = bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     w.ORDER_COLUMN = QStringLiteral("10");
     lists::ListStatement asc = w.CurrentStatement();
     w.SORT_DIRECTION = QStringLiteral("降順");
@@ -253,7 +273,7 @@ void BM_SortChangeRaw(benchmark::State &state)
 void BM_SelectAll(benchmark::State &state)
 {
     bench();
-    lists::TListWindow w(lists::EstimateListDescriptor(), nullptr);
+    BenchWindow w;
     w.A_EXECSQLExecute();
     for (auto _ : state)
         w.A_ALL_SELECTExecute();

@@ -1,7 +1,10 @@
 // The invoice list on 20,000 invoices and the payment list on 40,000
 // payments: opening, a search word and a change of the sort column of each
 // list, every row read, each beside a raw fetch of the statement the window
-// runs through fb::Statement in the same run (goal: within 1.5 times).
+// runs through fb::Statement in the same run (goal: within 1.5 times);
+// and the first screen of each list (BM_FirstScreen, the count following it
+// from the event loop as "to_count_ms") beside the raw fetch of the same
+// first packet (BM_FirstPacketRaw).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/invoice_list_bench
 
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -84,9 +88,12 @@ const lists::ListDescriptor &descriptorOf(int list)
     return list == 0 ? lists::SeikyuListDescriptor() : lists::NyukinListDescriptor();
 }
 
-// The window's state of a step: a search word or the second sort column.
+// The window's state of a step: a search word or the second sort column;
+// else the first start's sort (not the one a window before stored).
 void prepare(lists::TListWindow &w, int list, Step step)
 {
+    w.ORDER_COLUMN = descriptorOf(list).defaultOrderColumn;
+    w.SORT_DIRECTION = QStringLiteral("昇順");
     if (step == Step::Word)
         w.CB_WORD->setEditText(QStringLiteral("山田"));
     if (step == Step::Sort) {
@@ -122,8 +129,51 @@ void BM_Raw(benchmark::State &state, int list, Step step)
         state.counters["rows"] = BenchRawFetch(b.m.SQLC_DB, st.sql, st.params);
 }
 
+// The window's query up to its first screen painted, then on to the count
+// shown beside it (the event loop brings it; counter "to_count_ms").
+void BM_FirstScreen(benchmark::State &state, int list, Step step)
+{
+    bench();
+    double toCount = 0;
+    for (auto _ : state) {
+        lists::TListWindow w(descriptorOf(list), nullptr);
+        prepare(w, list, step);
+        w.resize(1200, 800);
+        QElapsedTimer t;
+        t.start();
+        w.A_EXECSQLExecute();
+        benchmark::DoNotOptimize(w.RxDBGrid1->grab());
+        state.PauseTiming();
+        while (!w.CountKnown())
+            QCoreApplication::processEvents();
+        toCount = t.nsecsElapsed() / 1e6;
+        state.counters["rows"] = w.ListCount();
+        w.DataSet()->Close();
+        state.ResumeTiming();
+    }
+    state.counters["to_count_ms"] = toCount;
+}
+
+// The raw fetch of the first packet of the same statement.
+void BM_FirstPacketRaw(benchmark::State &state, int list, Step step)
+{
+    Bench &b = bench();
+    lists::TListWindow w(descriptorOf(list), nullptr);
+    prepare(w, list, step);
+    const lists::ListStatement st = w.CurrentStatement();
+    const QString packet = st.sql + QStringLiteral(" ROWS 1 TO %1").arg(lists::TListWindow::FirstPacketRows);
+    for (auto _ : state)
+        state.counters["rows"] = BenchRawFetch(b.m.SQLC_DB, packet, st.params);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_FirstScreen, InvoiceOpen, 0, Step::Open)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPacketRaw, InvoiceOpen, 0, Step::Open)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstScreen, InvoiceWord, 0, Step::Word)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPacketRaw, InvoiceWord, 0, Step::Word)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstScreen, PaymentOpen, 1, Step::Open)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPacketRaw, PaymentOpen, 1, Step::Open)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Window, InvoiceOpen, 0, Step::Open)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Raw, InvoiceOpen, 0, Step::Open)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Window, InvoiceWord, 0, Step::Word)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/schema/list_indexes.h"
 #include "data/schema/search_indexes.h"
 #include "platform/db/fbdb.h"
 #include "platform/prompt/message_box.h"
@@ -468,6 +469,13 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
                                     std::pair{"T_MITSUMORI_SUB_KOMOKU_NAME", rireki_names::kLineIndexSql}}) {
         if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + QLatin1String(name))) {
             if (!SQL_UPDATE_EXEC(sql))
+                showStepError(QStringLiteral("5-%1").arg(indexStep));
+        }
+        ++indexStep;
+    }
+    for (const list_index::ListIndex &ix : list_index::Indexes()) {
+        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + ix.name)) {
+            if (!SQL_UPDATE_EXEC(ix.sql))
                 showStepError(QStringLiteral("5-%1").arg(indexStep));
         }
         ++indexStep;

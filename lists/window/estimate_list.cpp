@@ -102,6 +102,7 @@ ListDescriptor makeEstimateList()
     }, true);
     d.lineWordSearch = DocumentLineSearch(QStringLiteral(" M. M_ID"), QStringLiteral("SELECT M_ID FROM T_MITSUMORI_SUB WHERE "));
     d.defaultOrderColumn = QStringLiteral("9");
+    d.indexedOrders = {QStringLiteral("M_NO")};  // T_MITSUMORI_LIST_ASC / _DESC
     d.orderForm = OrderColumnForm::Number;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
 

@@ -137,6 +137,7 @@ ListDescriptor makeKojiList()
         {"S.SYAIN_NAME", "SYAIN_NAME", 200},
     }, false);
     d.defaultOrderColumn = QStringLiteral("KOJI_CD");
+    d.indexedOrders = {QStringLiteral("KOJI_CD")};  // T_KOJI_LIST_ASC / _DESC
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
 

@@ -83,6 +83,10 @@ struct ListDescriptor {
     QString defaultOrderColumn;                    // "9"
     OrderColumnForm orderForm = OrderColumnForm::Number;
     QHash<QString, QString> sortFieldOf;           // title click: field → the field sorted by
+    // Fields of the base table an index orders together with the key, in
+    // both directions ("M_NO": an index on (M_NO, M_ID) ascending and one
+    // descending): sorted by one of them, the list walks the index.
+    QStringList indexedOrders;
 
     // ---- Window ----
     bool hasFolderTree = false;

@@ -1377,6 +1377,11 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == RxDBGrid1 && type == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         ds::ClientDataSet *d = DataSet();
+        // Ctrl+End while rows are still being read goes to the list's last
+        // row, not the last one read so far: the rest is read first.
+        if ((k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::ControlModifier &&
+            k->key() == Qt::Key_End && Reading())
+            ReadAll();
         if ((k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             switch (k->key()) {
             case Qt::Key_Return:

@@ -53,6 +53,7 @@ ListDescriptor makeNyukinList()
         {"S.KOJI_BASYO", "KOJI_BASYO", 200},
     }, false);
     d.defaultOrderColumn = QStringLiteral("NYUKIN_DATE");
+    d.indexedOrders = {QStringLiteral("NYUKIN_DATE")};  // T_NYUKIN_LIST_ASC / _DESC
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
 
     d.hasFolderTree = false;

@@ -83,6 +83,7 @@ ListDescriptor makeSeikyuList()
     }, true);
     d.lineWordSearch = DocumentLineSearch(QStringLiteral(" M. S_ID"), QStringLiteral("SELECT S_ID FROM T_SEIKYU_SUB WHERE "));
     d.defaultOrderColumn = QStringLiteral("8");  // S_NO
+    d.indexedOrders = {QStringLiteral("S_NO")};  // T_SEIKYU_LIST_ASC / _DESC
     d.orderForm = OrderColumnForm::Number;
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));
 

@@ -5,6 +5,7 @@
 #include "platform/text/unicode_str_utils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace lists {
 
@@ -236,6 +237,109 @@ QString orderExpression(const ListDescriptor &d, const QString &resolved)
     return {};
 }
 
+// The list in the order of an index of its table (ListDescriptor::
+// indexedOrders) when nothing but the search word looks beyond the list's
+// own table and the tables it keeps joined: the table in FROM, walked in
+// the index's order, and every column of another joined table, shown or
+// searched, read by a subquery on that table's key. The engine then reads,
+// for a packet, only the rows up to the packet's end (with a search word,
+// up to its end among the rows found) with their kept joins, the other
+// joined rows only for the packet's own rows, and sorts nothing. Empty when
+// the list cannot be read so (the caller builds the keyed statement).
+QString indexedStatement(const ListDescriptor &d, const StatementInput &in, const QString &table,
+                         const QString &alias, ListStatement &st)
+{
+    const QString resolved = ResolveOrderColumn(d, in.orderColumn);
+    int n = 0;
+    if (!isNumber(resolved, &n))
+        n = FieldPosition(d, resolved);
+    if (!d.joinsToOne || !in.conditions.lineJoin.isEmpty() || !in.folder.join.isEmpty() || n < 1 ||
+        n > d.select.size() || !d.indexedOrders.contains(d.select.at(n - 1).field))
+        return {};
+    const QString base = alias + u'.';
+    const QString order = d.select.at(n - 1).expression;
+    if (order != base + d.select.at(n - 1).field)
+        return {};
+    const QList<std::pair<QString, QString>> joins = splitJoins(d.joins);
+    // Each joined table by its ON condition, which must name only the base
+    // table and the table itself.
+    QHash<QString, std::pair<QString, QString>> sources;  // alias → (table, condition)
+    for (const auto &[joinAlias, join] : joins) {
+        const QStringList words = join.simplified().split(u' ');
+        const qsizetype on = words.indexOf(QStringLiteral("ON"));
+        if (joinAlias.isEmpty() || words.size() < 7 || on != 5)
+            return {};
+        const QString condition = words.mid(on + 1).join(u' ');
+        for (const auto &[other, otherJoin] : joins)
+            if (other != joinAlias && mentions(condition, other))
+                return {};
+        sources.insert(joinAlias, {words.at(3), condition});
+    }
+    // A table named by more than two columns (shown or searched) stays
+    // joined: a subquery reads the joined row once per column, a join once
+    // per row (the rows a packet passes over included).
+    QSet<QString> kept;
+    for (const auto &[joinAlias, join] : joins) {
+        int uses = 0;
+        for (const SelectItem &s : d.select)
+            uses += mentions(s.expression, joinAlias) ? 1 : 0;
+        for (const WordColumn &c : d.wordColumns)
+            uses += mentions(c.column, joinAlias) ? 1 : 0;
+        if (uses > 2)
+            kept.insert(joinAlias);
+    }
+    // An expression of the base table and the kept joins, or of one other
+    // joined table read by a subquery on its key; `mixed` when it names a
+    // table read by a subquery beside another table.
+    bool mixed = false;
+    auto ownExpression = [&](const QString &expression) {
+        QStringList named;
+        for (const auto &[joinAlias, join] : joins)
+            if (mentions(expression, joinAlias))
+                named << joinAlias;
+        if (named.isEmpty() || (named.size() == 1 && kept.contains(named.front())))
+            return expression;
+        if (named.size() > 1) {
+            for (const QString &a : named)
+                mixed = mixed || !kept.contains(a);
+            return expression;
+        }
+        const auto &[joinTable, condition] = sources.value(named.front());
+        return QStringLiteral("(SELECT %1 FROM %2 %3 WHERE %4)").arg(expression, joinTable, named.front(), condition);
+    };
+    ListDescriptor searched = d;
+    for (WordColumn &c : searched.wordColumns)
+        c.column = ownExpression(c.column);
+    ListStatement tests;
+    QString where;
+    append(where, d.where);
+    append(where, in.folder.sql);
+    append(where, filterTests(searched, in, tests));
+    for (const auto &[joinAlias, join] : joins)
+        if (!kept.contains(joinAlias) &&
+            mentions(d.where + u' ' + in.folder.sql + u' ' + in.conditions.headerWhere, joinAlias))
+            return {};
+    QStringList items;
+    for (const SelectItem &s : d.select) {
+        const QString expression = ownExpression(s.expression);
+        items << (expression == s.field || expression.endsWith(u'.' + s.field) ? expression
+                                                                                : expression + QStringLiteral(" AS ") + s.field);
+    }
+    if (mixed)
+        return {};
+    st.params.insert(tests.params);
+    QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + u' ';
+    append(sql, QStringLiteral("FROM %1 %2 ").arg(table, alias));
+    for (const auto &[joinAlias, join] : joins)
+        if (kept.contains(joinAlias))
+            append(sql, join);
+    append(sql, where);
+    const QString key = base + d.keyField;
+    append(sql, in.descending ? QStringLiteral("ORDER BY %1 DESC, %2 DESC ").arg(order, key)
+                              : QStringLiteral("ORDER BY %1, %2 ").arg(order, key));
+    return sql;
+}
+
 }  // namespace
 
 ListStatement BuildListStatement(const ListDescriptor &d, const StatementInput &in)
@@ -260,6 +364,10 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
     if (!in.conditions.error.isEmpty() || d.keyField.isEmpty() || !baseTable(d, &table, &alias) || order.isEmpty())
         return BuildListStatement(d, in);
     ListStatement st;
+    if (const QString indexed = indexedStatement(d, in, table, alias, st); !indexed.isEmpty()) {
+        finish(st, in, indexed);
+        return st;
+    }
     const QString key = alias + u'.' + d.keyField;
     QString keys = QStringLiteral("SELECT ") + key + QStringLiteral(" AS LIST_KEY, ") + order +
                    QStringLiteral(" AS LIST_ORDER ");
@@ -278,7 +386,10 @@ ListStatement BuildKeyedListStatement(const ListDescriptor &d, const StatementIn
         keys = QStringLiteral("SELECT LIST_KEY, LIST_ORDER FROM (") + found +
                QStringLiteral("UNION ALL SELECT NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) LIST_ROWS ");
     }
-    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 ") : QStringLiteral("ORDER BY 2, 1 "));
+    // The id breaks ties in the sort's own direction, so that an index on
+    // the sort column and the id, ascending or descending, can give the rows
+    // in order without a sort: the first packet then reads only its rows.
+    append(keys, in.descending ? QStringLiteral("ORDER BY 2 DESC, 1 DESC ") : QStringLiteral("ORDER BY 2, 1 "));
     QString sql = SelectClause(d);
     append(sql, QStringLiteral("FROM (") + keys + QStringLiteral(") LIST_KEYS "));
     append(sql, QStringLiteral("LEFT OUTER JOIN %1 %2 ON %3 = LIST_KEYS.LIST_KEY ").arg(table, alias, key));

@@ -74,6 +74,7 @@ ListDescriptor makeTyumonList()
         {"S.SYAIN_NAME", "SYAIN_NAME", 200},
     }, false);
     d.defaultOrderColumn = QStringLiteral("T_NO");
+    d.indexedOrders = {QStringLiteral("T_NO")};  // T_TYUMON_LIST_ASC / _DESC
     d.orderForm = OrderColumnForm::FieldNameOrNumber;
     d.sortFieldOf.insert(QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("HATTYUSAKI_NAME_KANA"));
     d.sortFieldOf.insert(QStringLiteral("SYAIN_NAME"), QStringLiteral("SYAIN_NAME_KANA"));

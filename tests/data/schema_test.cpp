@@ -133,7 +133,10 @@ TEST_F(SchemaTest, TablesKeysAndIndexes)
 
     for (const char *idx : {"T_MITSUMORI_SUB_M_ID", "T_SEIKYU_SUB_S_ID", "T_TYUMON_SUB_T_ID", "T_MITSUMORI_M_NO_TEXT",
                             "T_MITSUMORI_M_NO_VALUE", "T_SEIKYU_S_NO_TEXT", "T_SEIKYU_S_NO_VALUE",
-                            "T_RIREKI_KOMOKU_NAME", "T_MITSUMORI_SUB_KOMOKU_NAME"})
+                            "T_RIREKI_KOMOKU_NAME", "T_MITSUMORI_SUB_KOMOKU_NAME", "T_MITSUMORI_LIST_ASC",
+                            "T_MITSUMORI_LIST_DESC", "T_SEIKYU_LIST_ASC", "T_SEIKYU_LIST_DESC", "T_TYUMON_LIST_ASC",
+                            "T_TYUMON_LIST_DESC", "T_KOJI_LIST_ASC", "T_KOJI_LIST_DESC", "T_NYUKIN_LIST_ASC",
+                            "T_NYUKIN_LIST_DESC"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'")
                              .arg(QString::fromLatin1(idx))),
                   1)

@@ -455,7 +455,8 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
     } sorts[] = {{"M_NO", false}, {"M_NO", true},    {"CUST_NAME", false},    {"M_DATE", true},
                  {"SYAIN_NAME_KANA", false}, {"SYAIN_NAME_KANA", true}, {"T_KEI", false},
                  {"Y_RIEKI_RITSU", true},    {"M_BIKOU", false},
-                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"}};
+                 {"M_NO", false, "顧客1"},   {"SYAIN_NAME_KANA", true, "備考1"}, {"CUST_NAME", false, "担当"},
+                 {"M_NO", true, "担当"}};  // the staff's name searched beside the number's index
     for (const auto &sort : sorts) {
         SCOPED_TRACE(std::string(sort.field) + (sort.descending ? " desc " : " asc ") + sort.word);
         const QString field = QString::fromLatin1(sort.field);
@@ -500,6 +501,183 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
         if (QSet<QString>(wantValues.begin(), wantValues.end()).size() == wantValues.size())
             EXPECT_EQ(gotIds, wantIds);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A list longer than a few packets whose numbers tie in threes and are
+// blank now and then, so ties and blanks fall on the packet boundaries.
+class LongListTest : public ListWindowTest {
+protected:
+    static constexpr int kRows = TListWindow::FirstPacketRows * 3 + 29;
+    void SetUp() override
+    {
+        ListWindowTest::SetUp();
+        fb::Statement st(dm.SQLC_DB, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, CUST_NAME, M_KEI, "
+                                                    "M_KEI_KOMI) VALUES (:I, :N, :C, 100, 110)"));
+        for (int i = 1; i <= kRows; ++i) {
+            st.set(QStringLiteral("I"), fb::formatId(i * 7919 % 100003));  // ids not in the order of rows
+            if (i % 31 == 0)
+                st.setNull(QStringLiteral("N"));
+            else
+                st.set(QStringLiteral("N"), QString::number(i / 3).rightJustified(4, u'0'));
+            st.set(QStringLiteral("C"), i % 2 ? QStringLiteral("山田%1").arg(i) : QStringLiteral("田中%1").arg(i));
+            st.execute();
+        }
+    }
+    QStringList shownIds()
+    {
+        QStringList r;
+        const int idIndex = list().FieldByName(QStringLiteral("M_ID")).Index();
+        for (int row = 0; row < list().RecordCount(); ++row)
+            r << list().VisibleValue(row, idIndex).toString();
+        return r;
+    }
+    // The rows of the list statement as written: ids grouped by number, in
+    // the statement's order of numbers (ties in no fixed order).
+    QList<QStringList> statementGroups(TListWindow &w)
+    {
+        const ListStatement plain = w.PlainStatement();
+        fb::Statement q(dm.SQLC_DB, plain.sql);
+        for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
+            if (q.hasParam(it.key())) {
+                if (it.value().isNull())
+                    q.setNull(it.key());
+                else
+                    q.set(it.key(), it.value());
+            }
+        q.open();
+        QList<QStringList> groups;
+        QString last = QStringLiteral("<start>");
+        while (q.fetch()) {
+            const QString no = q.isNull(QStringLiteral("M_NO")) ? QStringLiteral("<null>") : q.asString(QStringLiteral("M_NO"));
+            if (no != last)
+                groups.append(QStringList());
+            last = no;
+            groups.last() << q.asString(QStringLiteral("M_ID"));
+        }
+        return groups;
+    }
+    // The shown ids cut as `groups` are: each group the same ids.
+    void expectSameGroups(const QStringList &shown, const QList<QStringList> &groups)
+    {
+        int at = 0;
+        for (const QStringList &g : groups) {
+            ASSERT_LE(at + g.size(), shown.size());
+            EXPECT_EQ(sorted(shown.mid(at, g.size())), sorted(g)) << "at row " << at + 1;
+            at += static_cast<int>(g.size());
+        }
+        EXPECT_EQ(at, shown.size());
+    }
+};
+
+// Read packet by packet in either direction, the rows are those of the
+// statement as written, each once, in its order: ties and blank numbers
+// across the packet boundaries included.
+TEST_F(LongListTest, RowsReadInPacketsAreTheStatementsRowsInItsOrder)
+{
+    auto w = window();
+    for (const char *direction : {"昇順", "降順"}) {
+        SCOPED_TRACE(direction);
+        w->SORT_DIRECTION = QString::fromUtf8(direction);
+        w->A_EXECSQLExecute();
+        EXPECT_EQ(list().RecordCount(), TListWindow::FirstPacketRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+        const QStringList shown = shownIds();
+        ASSERT_EQ(shown.size(), kRows);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), kRows);
+        expectSameGroups(shown, statementGroups(*w));
+        EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件").arg(kRows));
+    }
+}
+
+// While the rest is read the grid's keys work on the rows read so far:
+// Page Down moves a page and selects the new row alone, and the rows read
+// later leave the cursor there; Ctrl+End goes to the list's last row.
+TEST_F(LongListTest, KeysWhileTheRestIsRead)
+{
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    EXPECT_EQ(list().RecNo(), 1);  // the last row is not read yet
+    w->RxDBGrid1->setFocus();
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_PageDown);
+    const int paged = list().RecNo();
+    EXPECT_GT(paged, 1);
+    const QString pagedId = w->CurrentId();
+    EXPECT_EQ(w->SL_SELECT_LIST(), QStringList{pagedId});
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+    EXPECT_EQ(w->CurrentId(), pagedId);  // the user's row, not the last one
+    EXPECT_EQ(list().RecNo(), paged);
+
+    // Again, and Ctrl+End before the rest is in.
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    QTest::keyClick(w->RxDBGrid1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(w->Reading());
+    EXPECT_EQ(list().RecordCount(), kRows);
+    EXPECT_EQ(list().RecNo(), kRows);
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件").arg(kRows));
+    QTest::qWait(50);
+    EXPECT_EQ(list().RecNo(), kRows);
+}
+
+// A new query while the last one is being read ends that reading: the rows,
+// the count and the cursor are the new query's alone. A title click sorts
+// and starts at the first row.
+TEST_F(LongListTest, ANewQueryWhileReadingEndsTheReadingBeforeIt)
+{
+    auto w = window();
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    const QString held = w->CurrentId();  // the first row: a blank number of a 山田
+    ASSERT_TRUE(value(1, "CUST_NAME").toString().startsWith(QStringLiteral("山田")));
+    w->CB_WORD->setEditText(QStringLiteral("山田"));
+    w->A_EXECSQLExecute();
+    const int found = (kRows + 1) / 2;
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+    QTest::qWait(20);  // a step of the first query would come now
+    EXPECT_EQ(list().RecordCount(), found);
+    EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("%1 件").arg(found));
+    for (int r = 1; r <= found; ++r)
+        ASSERT_TRUE(value(r, "CUST_NAME").toString().startsWith(QStringLiteral("山田"))) << r;
+    expectSameGroups(shownIds(), statementGroups(*w));
+    EXPECT_EQ(w->CurrentId(), held);  // the row it was on
+
+    w->CB_WORD->setEditText(QString());
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    w->TitleClick(QStringLiteral("M_NO"));  // ascending → descending
+    EXPECT_EQ(w->SORT_DIRECTION, QStringLiteral("降順"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+    EXPECT_EQ(list().RecordCount(), kRows);
+    EXPECT_EQ(list().RecNo(), 1);
+    expectSameGroups(shownIds(), statementGroups(*w));
+}
+
+// Closing the window, or destroying it, while rows are still being read
+// leaves nothing behind that runs on it.
+TEST_F(LongListTest, ClosingWhileReading)
+{
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    w->close();
+    EXPECT_FALSE(list().Active());
+    QTest::qWait(50);
+    EXPECT_FALSE(list().Active());
+
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(w->Reading());
+    w.reset();
+    QTest::qWait(50);
+    EXPECT_FALSE(list().Active());
 }
 
 }  // namespace

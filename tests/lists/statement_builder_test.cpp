@@ -223,9 +223,9 @@ TEST(ListStatement, KeyAndCountStatementsJoinOnlyWhatTheyUse)
         return tables.join(u',');
     };
     StatementInput in;
-    in.orderColumn = QStringLiteral("9");
+    in.orderColumn = QStringLiteral("10");  // the date: no index orders it
     ListStatement keyed = BuildKeyedListStatement(d, in);
-    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("FROM (SELECT M.M_ID AS LIST_KEY, M.M_NO AS LIST_ORDER FROM  "
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("FROM (SELECT M.M_ID AS LIST_KEY, M.M_DATE AS LIST_ORDER FROM  "
                                                   "T_MITSUMORI M WHERE  M. M_ID IS NOT NULL ORDER BY 2, 1 ) LIST_KEYS "
                                                   "LEFT OUTER JOIN T_MITSUMORI M ON M.M_ID = LIST_KEYS.LIST_KEY ")))
         << keyed.sql.toStdString();
@@ -237,7 +237,7 @@ TEST(ListStatement, KeyAndCountStatementsJoinOnlyWhatTheyUse)
     in.descending = true;
     keyed = BuildKeyedListStatement(d, in);
     EXPECT_TRUE(keyed.sql.contains(QStringLiteral("S.SYAIN_NAME_KANA AS LIST_ORDER")));
-    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("ORDER BY 2 DESC, 1 ")));
+    EXPECT_TRUE(keyed.sql.contains(QStringLiteral("ORDER BY 2 DESC, 1 DESC ")));
     EXPECT_EQ(joined(keyed.sql), QStringLiteral("1,2,1,1"));
 
     // A search word looks at the budget memo and the staff name; a condition
@@ -248,6 +248,55 @@ TEST(ListStatement, KeyAndCountStatementsJoinOnlyWhatTheyUse)
     EXPECT_EQ(joined(count.sql), QStringLiteral("1,1,0,1"));
     EXPECT_EQ(count.params.value("KOJI_CD").toString(), QStringLiteral("12"));
     EXPECT_TRUE(count.params.contains("W_SYAIN_NAME"));
+}
+
+// Sorted by the number, which an index orders with the id, and narrowed by
+// the base table's own columns only, the list is read from its table alone
+// in the index's order, each joined column by a subquery on its key; a
+// search word or condition that looks into a joined table, or another sort,
+// gives the keyed statement.
+TEST(ListStatement, TheNumberOrderWalksItsIndex)
+{
+    const ListDescriptor &d = EstimateListDescriptor();
+    StatementInput in;
+    in.orderColumn = QStringLiteral("M_NO");
+    ListStatement st = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(
+        "(SELECT F.M_FOLDER_NAME FROM T_M_FOLDER F WHERE M. M_FOLDER_ID = F. M_FOLDER_ID) AS M_FOLDER_NAME, ")))
+        << st.sql.toStdString();
+    EXPECT_TRUE(st.sql.contains(QStringLiteral("(SELECT Y.Y_BIKOU FROM T_MITSUMORI_Y Y WHERE M. M_ID = Y. M_ID) AS Y_BIKOU")));
+    // The staff, named by four columns, stays joined; the others are read
+    // by subqueries.
+    EXPECT_TRUE(st.sql.endsWith(QStringLiteral("FROM T_MITSUMORI M LEFT OUTER JOIN T_SYAIN S ON  M. SYAIN_ID = S. "
+                                               "SYAIN_ID WHERE  M. M_ID IS NOT NULL ORDER BY M.M_NO, M.M_ID ")));
+    EXPECT_EQ(st.sql.count(QStringLiteral("JOIN")), 1);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" S.SYAIN_NAME, ")));
+    in.descending = true;
+    EXPECT_TRUE(BuildKeyedListStatement(d, in).sql.endsWith(QStringLiteral("ORDER BY M.M_NO DESC, M.M_ID DESC ")));
+
+    // A condition on the estimate itself keeps the form, with its parameter.
+    in.conditions = condition({}, QStringLiteral("AND M. M_SAKI = :M_SAKI "), {{"M_SAKI", "山田"}});
+    st = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral("AND M. M_SAKI = :M_SAKI ORDER BY M.M_NO DESC")));
+    EXPECT_EQ(st.params.value("M_SAKI").toString(), QStringLiteral("山田"));
+    EXPECT_EQ(st.paramOrder, QStringList{QStringLiteral("M_SAKI")});
+
+    // The search word looks into the budget cover through the same
+    // subquery, and into the staff through the join.
+    in.conditions = {};
+    in.word = QStringLiteral("山田");
+    st = BuildKeyedListStatement(d, in);
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(
+        "(SELECT Y.Y_BIKOU FROM T_MITSUMORI_Y Y WHERE M. M_ID = Y. M_ID) LIKE :W_Y_BIKOU ESCAPE '\\' ")))
+        << st.sql.toStdString();
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" M.CUST_NAME LIKE :W_CUST_NAME ESCAPE")));
+    EXPECT_TRUE(st.sql.contains(QStringLiteral(" S.SYAIN_NAME LIKE :W_SYAIN_NAME ESCAPE")));
+    EXPECT_EQ(st.sql.count(QStringLiteral("JOIN")), 1);
+    EXPECT_EQ(st.params.value("W_Y_BIKOU").toString(), QStringLiteral("%山田%"));
+    // A condition naming the project: keyed.
+    in.word.clear();
+    in.conditions = condition({}, QStringLiteral("AND K. KOJI_CD = :KOJI_CD "), {{"KOJI_CD", "12"}});
+    EXPECT_TRUE(BuildKeyedListStatement(d, in).sql.contains(QStringLiteral("LIST_KEYS")));
 }
 
 }  // namespace
