@@ -7,6 +7,7 @@
 #include "output/workbook/supplier_book.h"
 
 #include "app/settings/main_settings.h"
+#include "output/workbook/book_formulas.h"
 #include "output/workbook/xls_m.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -16,10 +17,13 @@
 #include "tests/platform/xlsx/xlsx_books.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -143,6 +147,40 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Opens the books in LibreOffice with a profile of its own that recalculates
+// every formula on load, and saves them as .xlsx in `outDir`, where the
+// stored values are then LibreOffice's results. False when the program is
+// missing or failed.
+bool recalculatedByLibreOffice(const QStringList &books, const QString &outDir)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return false;
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
+    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
+    if (!xcu.open(QIODevice::WriteOnly))
+        return false;
+    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+    xcu.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    p.setProcessEnvironment(env);
+    p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") +
+                                     QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                                 QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                 QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+                                 QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir} +
+                         books);
+    return p.waitForFinished(300000) && p.exitCode() == 0;
+}
+
 class SupplierBookTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -182,7 +220,10 @@ protected:
 
 // Line 1 stands where the line row was, with its products rounded by the
 // budget's mode and the remaining budget L - P; the total line sums each
-// column's lines.
+// column's lines. Line 1 is written below the line row (ROUND(D6*F6,0),
+// L6-P6) and moves up with its references when the line row goes, so the
+// finished book reads row 5; a formula written for row 5 would have
+// pointed at the deleted row (#REF!).
 TEST_F(SupplierBookTest, BreakdownFormulasByRoundingMode)
 {
     const struct {
@@ -352,6 +393,73 @@ TEST_F(SupplierBookTest, TotalsList)
             EXPECT_EQ(b.bottom(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(total + 1)), QLatin1String(r.below));
         }
     }
+}
+
+// LibreOffice recalculating the breakdown arrives at the figures the
+// program wrote as cached results, in each rounding mode: products that
+// round differently by mode (832.5, 752.5, 1,301.3), a percentage line
+// divided by 100 on all three sides, a line with plain amounts, and the
+// total line summing them. A formula pointing at the wrong row (or at the
+// deleted line row) would recalculate to another figure or an error.
+TEST_F(SupplierBookTest, RecalculatedBreakdownShowsTheCachedFigures)
+{
+    const struct {
+        const char *hasu;
+        double (*round)(double);
+    } modes[] = {{"", [](double v) { return std::round(v); }},
+                 {"切捨て", [](double v) { return std::trunc(v); }},
+                 {"切上げ", [](double v) { return v < 0 ? std::floor(v) : std::ceil(v); }}};
+    const struct {
+        const char *name, *tani;
+        double su, mTanka, yTanka, tSu, tTanka;
+    } rows[] = {{"型枠", "m2", 2.5, 333, 301, 1.3, 1001},
+                {"諸経費", "％", 15, 33333, 33331, 15, 33329},
+                {"鉄筋", "t", 10, 13000, 10000, 0, 0}};
+    QStringList books;
+    for (const auto &m : modes) {
+        sum.tree.Clear();
+        sum.hasu(QString::fromUtf8(m.hasu));
+        for (const auto &r : rows) {
+            TJikkoTreeData &d = sum.line(QString::fromUtf8(r.name), r.su, r.mTanka, r.yTanka, r.tSu, r.tTanka);
+            d.R_TANI = QString::fromUtf8(r.tani);
+            d.R_T_TANI = QStringLiteral("式");
+            const double div = tplbook::fx::IsPercent(d.R_TANI) ? 100 : 1;
+            d.R_M_KEI = money(m.round(r.su * r.mTanka / div));
+            d.R_Y_KEI = money(m.round(r.su * r.yTanka / div));
+            d.R_T_KEI = money(m.round(r.tSu * r.tTanka / div));
+            d.R_YOSAN_ZAN = d.R_Y_KEI - d.R_T_KEI;
+        }
+        TJikkoTreeData &plain = sum.line(QStringLiteral("値引"), 1, 0, 0);
+        plain.R_M_KEI = money(-2000);
+        plain.R_Y_KEI = money(-1500);
+        plain.R_YOSAN_ZAN = money(-1500);
+        books << write(false, QStringLiteral("mode%1.xlsx").arg(books.size() + 1));
+    }
+    const QString outDir = dir.filePath(QStringLiteral("lo"));
+    QDir().mkpath(outDir);
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "no office program";
+    ASSERT_TRUE(recalculatedByLibreOffice(books, outDir)) << "LibreOffice did not convert the books";
+    for (int i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(modes[i].hasu);
+        const Stored written(books[i]);
+        const Stored again(QDir(outDir).filePath(QFileInfo(books[i]).fileName()));
+        // the first line's products and the total line are formulas
+        for (const char *ref : {"G5", "L5", "P5", "Q5", "G6", "P6", "G9", "Q9"})
+            EXPECT_FALSE(written.formula(QString::fromLatin1(ref)).isEmpty()) << ref;
+        EXPECT_EQ(written.text(QStringLiteral("A9")), QStringLiteral("[合　計]"));
+        for (int row = 5; row <= 9; ++row)
+            for (const char *col : {"G", "L", "P", "Q"}) {
+                const QString ref = QLatin1String(col) + QString::number(row);
+                if (!written.hasValue(ref))
+                    continue;
+                EXPECT_NE(QByteArray(again.cell(ref).attribute("t").value()), QByteArray("e")) << ref.toStdString();
+                EXPECT_DOUBLE_EQ(again.number(ref), written.number(ref)) << ref.toStdString();
+            }
+    }
+    // the modes give different figures, so a wrong wrapper would show
+    EXPECT_NE(Stored(books[0]).number(QStringLiteral("G5")), Stored(books[1]).number(QStringLiteral("G5")));
+    EXPECT_NE(Stored(books[0]).number(QStringLiteral("P5")), Stored(books[2]).number(QStringLiteral("P5")));
 }
 
 // A template missing from the print folder: one message, no file.
