@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QAction;
@@ -31,6 +32,14 @@ struct ActionSpec {
     bool later = false;
 };
 using ActionSet = std::vector<ActionSpec>;
+
+// The rows the kinds of document window share: each command with the same
+// caption, key, hint and flags wherever it stands.
+const ActionSet &SharedActions();
+
+// A kind's set: `rows` in their order, each row given by its name alone
+// ({"A_SAVE"}) being the shared row of that name.
+ActionSet WithSharedRows(std::initializer_list<ActionSpec> rows);
 
 // Makes the actions of `specs` on `window`. An action the window has
 // already (by object name) keeps its handler and its caption (a missing
