@@ -451,11 +451,7 @@ void TMitsumoriActions::BuildCommandBars()
     if (MainMenu)
         return;
     // Actions made by the command helpers after the set was read join it.
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
-            actions_.insert(a->objectName(), a);
-    const window::CommandBars bars =
-        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
     MainMenu = bars.menuBar;
     ToolBar1 = bars.toolBar;
     PM_EXCEL = bars.popups.value(QStringLiteral("PM_EXCEL"));

@@ -277,11 +277,7 @@ void SeikyuCommandSet::Build()
     if (MainMenu)
         return;
     // Actions the window made after the set joined it too.
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
-            actions_.insert(a->objectName(), a);
-    const window::CommandBars bars =
-        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
     MainMenu = bars.menuBar;
     ToolBar1 = bars.toolBar;
     Popups = bars.popups;

@@ -220,11 +220,8 @@ void TyumonCommandSet::Build()
 {
     if (MainMenu1)
         return;
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
-            actions_.insert(a->objectName(), a);
-    const window::CommandBars bars =
-        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    // Actions the window made after the set was filled join it.
+    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
     MainMenu1 = bars.menuBar;
     if (MainMenu1)
         MainMenu1->setObjectName(QStringLiteral("MainMenu1"));

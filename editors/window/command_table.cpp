@@ -305,6 +305,14 @@ const ActionSpec *FindSpec(const ActionSet &specs, const QString &name)
     return nullptr;
 }
 
+CommandBars BuildCommands(QWidget &window, const CommandTable &table, QHash<QString, QAction *> &actions)
+{
+    for (QAction *a : window.actions())
+        if (!a->objectName().isEmpty() && !actions.contains(a->objectName()))
+            actions.insert(a->objectName(), a);
+    return BuildCommands(window, table, [&actions](const QString &name) { return actions.value(name); });
+}
+
 void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)
 {
     auto *box = qobject_cast<QBoxLayout *>(window.layout());

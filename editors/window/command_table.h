@@ -88,6 +88,11 @@ using ActionFinder = std::function<QAction *(const QString &name)>;
 // `find` does not know is left out.
 CommandBars BuildCommands(QWidget &window, const CommandTable &table, const ActionFinder &find);
 
+// The same over a window's action set `actions`, which first takes in every
+// named action the window made after the set was filled (the command
+// helpers' own).
+CommandBars BuildCommands(QWidget &window, const CommandTable &table, QHash<QString, QAction *> &actions);
+
 // Puts the menu bar and the tool bar of `bars` at the top of the window's
 // box layout; `stretch` (the pages) takes the height. The window is kept
 // wide enough for every tool button (none behind the overflow arrow, where
