@@ -210,10 +210,7 @@ bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2)
 TyumonCommandSet::TyumonCommandSet(QWidget &w) : QObject(&w), w_(w)
 {
     setObjectName(QStringLiteral("TyumonCommands"));
-    window::ActionSet specs;
-    for (const ActionSpec &s : ActionSet())
-        specs.push_back({s.name, s.caption, s.key, s.hint, s.editKey});
-    actions_ = window::MakeActions(w_, specs);
+    actions_ = window::MakeActions(w_, ActionSet());
 }
 
 void TyumonCommandSet::Build()
@@ -249,9 +246,7 @@ void TyumonCommandSet::Build()
                                     a->trigger();
                             });
                     }
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.later)
-            Action(QString::fromLatin1(spec.name))->setEnabled(false);
+    window::DisableLater(actions_, ActionSet());
 }
 
 void TyumonCommandSet::Apply(const LineFacts &facts)
@@ -263,13 +258,7 @@ void TyumonCommandSet::Apply(const LineFacts &facts)
     }
 }
 
-void TyumonCommandSet::SetEditKeys(bool on)
-{
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.editKey)
-            if (QAction *a = Action(QString::fromLatin1(spec.name)))
-                a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec.key)) : QKeySequence());
-}
+void TyumonCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
 
 bool TyumonCommandSet::EditKeysOn() const
 {
