@@ -989,21 +989,30 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
         double orders[2][3];  // amount, tax, with tax of the two orders up to the summary date
         const char *layout;
         QStringList sheets;
+        int hidden = 0;  // the line whose children are hidden
     } cases[] = {
         {"tax-exclusive, a sheet per heading",
          false,
          "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
          "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
          {{55000, 5500, 60500}, {76000, 7600, 83600}},
-         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL",
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '○'",
          {"表紙", "内訳一覧", "仮設工事", "足場", "塗装工事"}},
         {"tax-inclusive, lines from the cover on one list",
          true,
          "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
          "M_TAX = 34291, Y_TAX = 26796, M_KEI_KOMI = 407200, Y_KEI_KOMI = 319760",
          {{50000, 5000, 55000}, {69091, 6909, 76000}},
-         "DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 3",
+         "DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 3, HIDE_CHILD_PRINT_FLG = '○'",
          {"表紙", "内訳一覧"}},
+        {"tax-exclusive, only the hidden level, no cover",
+         false,
+         "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
+         "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
+         {{55000, 5500, 60500}, {76000, 7600, 83600}},
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '●'",
+         {"足場"},
+         11},
     };
     QStringList formulaBooks;
     std::vector<QString> valueBooks;
@@ -1019,6 +1028,9 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
         order(1, "2024-03-01", 111, "足場架払", "100", "550", c.orders[0][0], c.orders[0][1], c.orders[0][2]);
         order(2, "2024-03-05", 21, "下塗り", "200", "380", c.orders[1][0], c.orders[1][1], c.orders[1][2]);
         order(3, "2024-04-01", 22, "上塗り", "200", "500", 100000, 10000, 110000);  // after the summary date
+        exec("UPDATE T_MITSUMORI_SUB SET HIDE_CHILD_FLG = NULL");
+        if (c.hidden)
+            exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET HIDE_CHILD_FLG = '○' WHERE M_SUB_ID = '%1'").arg(id(c.hidden)));
         load();
         std::map<QString, double> h;
         for (const char *f : {"M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN", "KEI_RIEKI", "KEI_RIEKI_RITSU", "T_KEI_RIEKI",
@@ -1102,7 +1114,13 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
                 EXPECT_TRUE(sheet != QStringLiteral("表紙") && r < 3) << (sheet + u'!' + ref).toStdString();
             }
         }
-        EXPECT_GE(compared, 60);
+        EXPECT_GE(compared, cases[i].hidden ? 6 : 60);
+        if (cases[i].hidden) {
+            written.CloseBook();
+            other.CloseBook();
+            values.CloseBook();
+            continue;
+        }
         // the cover's totals recalculated are the budget's own
         other.SetSheetNo(other.SheetNo2(QStringLiteral("表紙")));
         values.SetSheetNo(values.SheetNo2(QStringLiteral("表紙")));
