@@ -119,6 +119,22 @@ StoredFont fontOf(const QString &book, const StoredSheet &sheet, const char *ref
     return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
 }
 
+// The number format code of a stored cell ("General" for the built-in one).
+QString numberFormatOf(const QString &book, const StoredSheet &sheet, const char *ref)
+{
+    pugi::xml_document styles;
+    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
+    const int xf = sheet.cell(QString::fromLatin1(ref)).attribute("s").as_int();
+    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
+    for (int i = 0; i < xf && x; ++i)
+        x = x.next_sibling();
+    const int id = x.attribute("numFmtId").as_int();
+    for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
+        if (f.attribute("numFmtId").as_int() == id)
+            return QString::fromUtf8(f.attribute("formatCode").value());
+    return id == 0 ? QStringLiteral("General") : QString::number(id);
+}
+
 // 0-based column and row of an A1 reference.
 std::pair<int, int> position(const QString &ref)
 {
@@ -1136,6 +1152,12 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
             EXPECT_NEAR(other.Cell(QString::fromLatin1(t.cell)).GetDouble(), expected, 0.01);
             EXPECT_NEAR(values.Cell(QString::fromLatin1(t.cell)).GetDouble(), expected, 0.01);
         }
+        // the rates show one decimal in both books
+        for (const QString &book : {formulaBooks[int(i)], valueBooks[i]})
+            for (const char *rate : {"K8", "K10"})
+                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), rate),
+                          QStringLiteral("#,##0.0"))
+                    << rate;
         written.CloseBook();
         other.CloseBook();
         values.CloseBook();
