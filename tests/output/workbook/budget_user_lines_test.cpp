@@ -968,7 +968,8 @@ TEST_F(BudgetUserLinesTest, LongListPrintsPageByPage)
 // template with each price kind: with formulas the book recalculates in
 // LibreOffice to every figure it holds, without an error, its cover totals
 // those of the budget's header; as values it holds the same figures and no
-// formula; no template variable is left in either.
+// formula; no template variable is left in either. A heading's name with
+// an apostrophe names its sheet in the heading's links.
 TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
@@ -985,7 +986,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
             .mKei = "20000", .ySu = "100", .yTanka = "150", .yKei = "15000"},
            {.n = 12, .parent = 1, .name = "仮設トイレ", .tani = "式", .mSu = "1", .mTanka = "30000", .mKei = "30000",
             .ySu = "1", .yTanka = "25000", .yKei = "25000", .taxFlg = "※"},
-           {.n = 2, .children = 4, .name = "塗装工事", .tani = "m2", .mSu = "200", .mTanka = "1260",
+           {.n = 2, .children = 4, .name = "外壁''塗装",  // 外壁'塗装 as stored .tani = "m2", .mSu = "200", .mTanka = "1260",
             .mKei = "252000", .ySu = "200", .yTanka = "998", .yKei = "199600"},
            {.n = 21, .parent = 2, .name = "下塗り", .tani = "m2", .mSu = "200", .mTanka = "500", .mKei = "100000",
             .ySu = "200", .yTanka = "400", .yKei = "80000"},
@@ -1013,7 +1014,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
          "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
          {{55000, 5500, 60500}, {76000, 7600, 83600}},
          "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '○'",
-         {"表紙", "内訳一覧", "仮設工事", "足場", "塗装工事"}},
+         {"表紙", "内訳一覧", "仮設工事", "足場", "外壁'塗装"}},
         {"tax-inclusive, lines from the cover on one list",
          true,
          "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
@@ -1066,6 +1067,14 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
         EXPECT_EQ(sheetNames(valueBooks.back()), c.sheets);
     }
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    {
+        const StoredSheet list(formulaBooks[0], QStringLiteral("内訳一覧"));
+        QStringList formulas;
+        for (const QString &ref : list.formulaCells())
+            formulas << list.formula(ref);
+        EXPECT_TRUE(formulas.join(u'\n').contains(QStringLiteral("SUM('外壁''塗装'!H4:H33)")))
+            << formulas.join(u'\n').toStdString();
+    }
 
     // no template variable is left in a cell of either book
     for (const QString &book : formulaBooks + QStringList(valueBooks.begin(), valueBooks.end())) {
