@@ -1013,23 +1013,32 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
          "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
          "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
          {{55000, 5500, 60500}, {76000, 7600, 83600}},
-         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '○'",
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '○', RECORD_SU2 = 30",
          {"表紙", "内訳一覧", "仮設工事", "足場", "外壁'塗装"}},
         {"tax-inclusive, lines from the cover on one list",
          true,
          "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
          "M_TAX = 34291, Y_TAX = 26796, M_KEI_KOMI = 407200, Y_KEI_KOMI = 319760",
          {{50000, 5000, 55000}, {69091, 6909, 76000}},
-         "DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 3, HIDE_CHILD_PRINT_FLG = '○'",
+         "DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 3, HIDE_CHILD_PRINT_FLG = '○', "
+         "RECORD_SU2 = 30",
          {"表紙", "内訳一覧"}},
         {"tax-exclusive, only the hidden level, no cover",
          false,
          "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
          "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
          {{55000, 5500, 60500}, {76000, 7600, 83600}},
-         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '●'",
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '●', RECORD_SU2 = 30",
          {"足場"},
          11},
+        {"tax-inclusive, a sheet per heading, lines from the cover, pages of 3 lines",
+         true,
+         "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
+         "M_TAX = 34291, Y_TAX = 26796, M_KEI_KOMI = 407200, Y_KEI_KOMI = 319760",
+         {{50000, 5000, 55000}, {69091, 6909, 76000}},
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 2, HIDE_CHILD_PRINT_FLG = '○', "
+         "RECORD_SU2 = 3",
+         {"表紙", "内訳一覧", "仮設工事", "足場", "外壁'塗装"}},
     };
     QStringList formulaBooks;
     std::vector<QString> valueBooks;
@@ -1055,7 +1064,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
             h[QString::fromLatin1(f)] = model.Header().FieldByName(QString::fromLatin1(f)).AsFloat();
         headers.push_back(h);
         ++k;
-        const QString layout = QStringLiteral("XLS_PATH = '%1', RECORD_SU2 = 30, KEI_FLG = '○', KEI_B_FLG = '○', %2")
+        const QString layout = QStringLiteral("XLS_PATH = '%1', KEI_FLG = '○', KEI_B_FLG = '○', %2")
                                    .arg(tpl, QString::fromUtf8(c.layout));
         format(layout + QStringLiteral(", FUNC_FLG = '○'"));
         formulaBooks << dir.filePath(QStringLiteral("sample%1.xlsx").arg(k));
