@@ -443,6 +443,20 @@ TEST_F(CategoryBookTest, RowKindsAndTheirCells)
     EXPECT_EQ(t.style(QStringLiteral("B7")).indent, 1);
     EXPECT_TRUE(t.formula(QStringLiteral("G11")).isEmpty());
     EXPECT_DOUBLE_EQ(t.number(QStringLiteral("G11")), 90);
+
+    // Every row is a copy of the first: a top-level row after a first row
+    // that is a subtotal does not take the subtotal's indent.
+    Summary lead;
+    lead.categories(1);
+    lead.add(NoNode, QStringLiteral("[小　　　計]"), {0}, {}, QStringLiteral("小計"));
+    lead.add(NoNode, QStringLiteral("諸経費"), {5});
+    for (const bool fromTop : {true, false}) {
+        SCOPED_TRACE(fromTop ? "from the top" : "by heading");
+        const Sheet l(write(lead, fromTop, true, QStringLiteral("lead.xlsx")), QStringLiteral("内訳一覧"));
+        EXPECT_EQ(l.style(QStringLiteral("B5")).indent, 22);
+        EXPECT_EQ(l.text(QStringLiteral("B6")), QStringLiteral("諸経費"));
+        EXPECT_EQ(l.style(QStringLiteral("B6")).indent, 0);
+    }
 }
 
 // ---- LibreOffice ----
