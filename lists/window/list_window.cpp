@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -659,6 +660,11 @@ void TListWindow::A_EXECSQLExecute()
     positionPending_ = false;
     listCount_ = -1;
     REPAINT_FLG = false;
+    // The window is disabled while the statement runs; a disabled widget
+    // gives its focus away, so the widget that had it gets it back after.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        focused = nullptr;
     setEnabled(false);
     bool opened = false;
     {
@@ -683,6 +689,8 @@ void TListWindow::A_EXECSQLExecute()
         }
     }
     setEnabled(true);
+    if (focused && !QApplication::focusWidget())
+        focused->setFocus();
     if (!st.error.isEmpty()) {
         REPAINT_FLG = true;
         selectCurrentAlone();

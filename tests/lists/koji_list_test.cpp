@@ -649,6 +649,13 @@ TEST_F(KojiListWindowTest, EveryCommandStandsWhereTheUserLooksAndKeysAndTitlesWo
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->DataSet()->Active(); }, 3000));
     EXPECT_EQ(w->SB_SHITA[3]->text(), QStringLiteral("【税込】"));
 
+    // A query in the window (the window is disabled while it runs) leaves
+    // the keyboard focus where it was.
+    w->RxDBGrid1->setFocus();
+    w->A_EXECSQLExecute();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->DataSet()->Active(); }, 3000));
+    EXPECT_TRUE(w->RxDBGrid1->hasFocus());
+
     // F2, Enter and a double click open the current project.
     w->RxDBGrid1->setFocus();
     QTest::keyClick(w->RxDBGrid1, Qt::Key_F2);
