@@ -54,7 +54,7 @@ public:
     bool Built() const { return built_; }
 
     // The lines found, in the query's order (indexes for Fill); nothing when
-    // both the item name and the specification are blank.
+    // both the item name and its 規格 are blank.
     std::optional<std::vector<int>> Find(const SearchTexts &texts, Match match,
                                          const QString &sortField = QString()) const;
     // Opens `out` (with its persistent fields) in memory with the lines
