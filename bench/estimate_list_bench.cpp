@@ -163,15 +163,21 @@ void BM_OpenAllRows(benchmark::State &state)
     for (auto _ : state) {
         BenchWindow w;
         w.A_EXECSQLExecute();
-        // The longest the window does not answer: one step of the reading.
-        double longest = 0;
+        // The longest the window does not answer: one step of the reading
+        // (the count's step included), and the longest step reading rows.
+        double longest = 0, longestRead = 0;
         while (w.Reading()) {
+            const bool counted = w.CountKnown();
             QElapsedTimer step;
             step.start();
             QCoreApplication::processEvents();
-            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+            const double ms = step.nsecsElapsed() / 1e6;
+            longest = std::max(longest, ms);
+            if (counted)
+                longestRead = std::max(longestRead, ms);
         }
         state.counters["longest_step_ms"] = longest;
+        state.counters["longest_read_step_ms"] = longestRead;
         if (w.DataSet()->RecordCount() != kEstimates)
             state.SkipWithError("wrong count");
     }

@@ -677,6 +677,7 @@ void TListWindow::A_EXECSQLExecute()
                 d->CommandText = st.sql;
                 d->Params() = st.params;
                 d->PacketRecords = FirstPacketRows;
+                d->KeepCursor = true;
                 d->Open(DM_db_m->SQLC_DB);
                 countStatement_ = BuildCountStatement(d_, input);
                 opened = true;

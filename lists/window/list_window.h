@@ -175,10 +175,11 @@ public:
     // A query reads its first packet (FirstPacketRows) and shows it; the
     // count of every row found comes next from the event loop (the status
     // bar shows the rows read so far with "件以上" until then), then the rest
-    // in steps, so the window stays usable meanwhile. Commands that need
-    // every row (select all, export) read the rest first.
+    // in steps, each continuing the statement's cursor (the dataset keeps it
+    // open between them), so the window stays usable meanwhile. Commands
+    // that need every row (select all, export) read the rest first.
     static constexpr int FirstPacketRows = 100;
-    static constexpr int ReadStepRows = 5000;
+    static constexpr int ReadStepRows = 1000;
     bool Reading() const;
     // Reads the rows not read yet at once and completes the query.
     void ReadAll();

@@ -402,7 +402,7 @@ std::vector<int> ClientDataSet::columnSources(const fb::Statement &st)
     return source;
 }
 
-int ClientDataSet::readRows(fb::Statement &st, const std::vector<int> &source)
+int ClientDataSet::readRows(fb::Statement &st, const std::vector<int> &source, int limit)
 {
     const size_t ncols = store_->columns.size();
     // How each stored column is read, decided once: values go straight from
@@ -451,7 +451,7 @@ int ClientDataSet::readRows(fb::Statement &st, const std::vector<int> &source)
     std::vector<QChar> text(256);
     int n = static_cast<int>(s.rows.size());
     const int first = n;
-    while (st.fetch()) {
+    while ((limit < 0 || n - first < limit) && st.fetch()) {
         Row *r = s.newRow();
         r->fromDb = true;
         r->live = true;
@@ -528,10 +528,17 @@ void ClientDataSet::Open(fb::Connection &conn)
     packetSize_ = PacketRecords > 0 ? PacketRecords : -1;
     fetched_ = 0;
     allFetched_ = true;
-    fb::Statement st(conn);
-    st.prepare(packetCommand(CommandText, packetSize_, 1));
+    // A kept cursor runs the command as written and reads it a packet at a
+    // time; otherwise each packet is the command limited to its rows.
+    const bool keep = KeepCursor && packetSize_ > 0;
+    auto owned = std::make_unique<fb::Statement>(conn);
+    fb::Statement &st = *owned;
+    st.prepare(keep ? CommandText : packetCommand(CommandText, packetSize_, 1));
     bindParams(st, params_);
-    st.open();
+    if (keep)
+        st.openReadOnly();
+    else
+        st.open();
     const std::vector<fb::Column> &cols = st.columns();
 
     if (fields_.empty()) {
@@ -559,14 +566,19 @@ void ClientDataSet::Open(fb::Connection &conn)
             else if (rel != relation)
                 oneRelation = false;
         }
-        fetched_ = readRows(st, source);
+        fetched_ = readRows(st, source, keep ? packetSize_ : -1);
     } catch (...) {
         detach();
         throw;
     }
     allFetched_ = packetSize_ <= 0 || fetched_ < packetSize_;
     Store &s = *store_;
-    st.close();
+    if (keep && !allFetched_) {
+        cursor_ = std::move(owned);
+        cursorSource_ = std::move(source);
+    } else {
+        st.close();
+    }
 
     if (TableName.isEmpty() && oneRelation)
         TableName = relation;
@@ -600,21 +612,42 @@ void ClientDataSet::Open(fb::Connection &conn)
     fire(AfterScroll);
 }
 
+int ClientDataSet::readFromCursor(int rows)
+{
+    if (!cursor_)
+        return -1;
+    if (!cursor_->isOpen()) {
+        cursor_.reset();
+        return -1;
+    }
+    try {
+        return readRows(*cursor_, cursorSource_, rows);
+    } catch (...) {
+        cursor_.reset();
+        throw;
+    }
+}
+
 bool ClientDataSet::FetchNextPacket()
 {
     if (!Active() || allFetched_ || !conn_ || isClone_)
         return false;
-    fb::Statement st(*conn_);
-    st.prepare(packetCommand(packetSql_, packetSize_, fetched_ + 1));
-    bindParams(st, packetParams_);
-    st.open();
-    const std::vector<int> source = columnSources(st);
     Store &s = *store_;
     const int before = static_cast<int>(s.rows.size());
-    const int n = readRows(st, source);
-    st.close();
+    int n = readFromCursor(packetSize_);
+    if (n < 0) {
+        fb::Statement st(*conn_);
+        st.prepare(packetCommand(packetSql_, packetSize_, fetched_ + 1));
+        bindParams(st, packetParams_);
+        st.open();
+        const std::vector<int> source = columnSources(st);
+        n = readRows(st, source);
+        st.close();
+    }
     fetched_ += n;
     allFetched_ = n < packetSize_;
+    if (allFetched_)
+        cursor_.reset();
     if (n == 0)
         return false;
     const bool internalCalc = std::any_of(fields_.begin(), fields_.end(),
@@ -662,6 +695,7 @@ void ClientDataSet::FetchAll()
     FetchNextPacket();
     packetSize_ = size;
     allFetched_ = true;
+    cursor_.reset();
 }
 
 void ClientDataSet::CreateDataSet()
@@ -697,6 +731,7 @@ void ClientDataSet::Refresh()
 
 void ClientDataSet::Close()
 {
+    cursor_.reset();
     if (!Active())
         return;
     editRow_ = nullptr;

@@ -85,6 +85,12 @@ public:
     // FetchNextPacket; each packet re-runs the command with a ROWS clause, so
     // the command must be a SELECT ending in its ORDER BY.
     int PacketRecords = -1;
+    // With packets: the command runs once, and its cursor stays open in a
+    // read-only transaction of its own between packets, each packet reading
+    // on from where the last stopped, instead of re-running the command for
+    // every packet. The cursor closes once every row is read, at Close and
+    // at the next Open; the connection must outlive it.
+    bool KeepCursor = false;
     // Reads the next packet; false when every row is already held.
     bool FetchNextPacket();
     // Reads up to `rows` more rows as one packet of that size (a list reading
@@ -262,7 +268,10 @@ private:
     // the rows of an open cursor appended to the store.
     void bindParams(fb::Statement &st, const QVariantMap &params) const;
     std::vector<int> columnSources(const fb::Statement &st);
-    int readRows(fb::Statement &st, const std::vector<int> &source);
+    int readRows(fb::Statement &st, const std::vector<int> &source, int limit = -1);
+    // Reads up to `rows` rows from the kept cursor; -1 when it has gone (the
+    // connection was dropped), so the packet is read by re-running the command.
+    int readFromCursor(int rows);
 
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, Field *> byName_;  // each field by its name as defined
@@ -315,6 +324,10 @@ private:
     int packetSize_ = -1;
     int fetched_ = 0;
     bool allFetched_ = true;
+    // The open cursor of a KeepCursor read and the stored column each of its
+    // result columns feeds.
+    std::unique_ptr<fb::Statement> cursor_;
+    std::vector<int> cursorSource_;
 };
 
 // Stops the dataset's views from following its cursor for a scope.

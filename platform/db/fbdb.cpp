@@ -118,10 +118,10 @@ struct Xpb {
     }
 };
 
-ITransaction *beginTransaction(IAttachment *att, int lockTimeoutSeconds = 0)
+ITransaction *beginTransaction(IAttachment *att, int lockTimeoutSeconds = 0, bool readOnly = false)
 {
     Xpb tpb(IXpbBuilder::TPB);
-    tpb.tag(isc_tpb_write);
+    tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write);
     tpb.tag(isc_tpb_read_committed);
     tpb.tag(isc_tpb_rec_version);
     tpb.tag(isc_tpb_wait);
@@ -1090,20 +1090,16 @@ int64_t Statement::execute()
     }
 }
 
-void Statement::open()
+namespace {
+// Opens the statement's cursor in `tra`; on failure the statement's own
+// transaction (when `tra` is it) is rolled back.
+void openCursorIn(Statement::Impl &d, ITransaction *tra)
 {
-    close();
-    d->ensurePrepared();
-    IAttachment *a = d->att();
-    ITransaction *tra = d->conn.impl()->tra;
-    if (!tra)
-        tra = d->ownTra = beginTransaction(a);
     try {
-        auto [meta, buf] = d->inputMessage(tra);
+        auto [meta, buf] = d.inputMessage(tra);
         try {
-            ITransaction *t = tra;
-            d->cursor = call([&](ThrowStatusWrapper *st) {
-                return d->stmt->openCursor(st, t, meta, buf.empty() ? nullptr : buf.data(), d->outMeta, 0);
+            d.cursor = call([&](ThrowStatusWrapper *st) {
+                return d.stmt->openCursor(st, tra, meta, buf.empty() ? nullptr : buf.data(), d.outMeta, 0);
             });
         } catch (...) {
             meta->release();
@@ -1111,9 +1107,28 @@ void Statement::open()
         }
         meta->release();
     } catch (...) {
-        rollbackQuietly(d->ownTra);
+        rollbackQuietly(d.ownTra);
         throw;
     }
+}
+}  // namespace
+
+void Statement::open()
+{
+    close();
+    d->ensurePrepared();
+    ITransaction *tra = d->conn.impl()->tra;
+    if (!tra)
+        tra = d->ownTra = beginTransaction(d->att());
+    openCursorIn(*d, tra);
+}
+
+void Statement::openReadOnly()
+{
+    close();
+    d->ensurePrepared();
+    d->ownTra = beginTransaction(d->att(), 0, true);
+    openCursorIn(*d, d->ownTra);
 }
 
 bool Statement::fetch()

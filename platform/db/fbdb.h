@@ -164,6 +164,10 @@ public:
 
     // Opens a cursor; fetch() moves to the next row, false at the end.
     void open();
+    // Opens a cursor in a read-only, read-committed transaction of its own,
+    // held until close() whatever the connection's transactions do meanwhile:
+    // for a result read in steps with other work between them.
+    void openReadOnly();
     bool fetch();
     void close() noexcept;
     bool isOpen() const;

@@ -274,3 +274,109 @@ TEST(DataSetStore, LoadsEveryColumnTypeAsThePlainLayerReadsIt)
 }
 
 }  // namespace
+
+// Packets read through a kept cursor: the statement's rows once each in its
+// order, whether the cursor is continued, re-run after the connection was
+// dropped, or outlives commits of the connection's own transactions; its
+// transaction ends when the reading ends, at Close and with the dataset.
+TEST(DataSetPackets, AKeptCursorReadsTheStatementsRowsOnceAndEndsItsTransaction)
+{
+    auto db = testdb::freshCopy();
+    fb::Connection conn;
+    conn.connect(testdb::embedded(db->data));
+    conn.executeImmediate(QStringLiteral("CREATE TABLE T_DS_PK (ID INTEGER NOT NULL PRIMARY KEY, G INTEGER)"));
+    conn.startTransaction();
+    fb::Statement ins(conn, QStringLiteral("INSERT INTO T_DS_PK VALUES (:ID, :G)"));
+    for (int id = 1; id <= 20; ++id) {
+        ins.set(QStringLiteral("ID"), id);
+        ins.set(QStringLiteral("G"), (id * 7) % 5);
+        ins.execute();
+    }
+    conn.commit();
+    const QString sql = QStringLiteral("SELECT ID, G FROM T_DS_PK ORDER BY G DESC, ID");
+    QList<int> want;
+    {
+        fb::Statement st(conn, sql);
+        st.open();
+        while (st.fetch())
+            want << st.asInt(0);
+    }
+    // Transactions of this attachment other than the counting one.
+    auto openTransactions = [&conn] {
+        fb::Statement st(conn, QStringLiteral("SELECT COUNT(*) - 1 FROM MON$TRANSACTIONS "
+                                              "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        st.open();
+        return st.fetch() ? st.asInt(0) : -1;
+    };
+    auto ids = [](ClientDataSet &d) {
+        QList<int> got;
+        for (int r = 0; r < d.VisibleRowCount(); ++r)
+            got << d.VisibleValue(r, 0).toInt();
+        return got;
+    };
+
+    enum class Between { Nothing, Commit, Reconnect };
+    const struct {
+        bool keep;
+        int packet;
+        Between between;
+    } cases[] = {
+        {true, 3, Between::Nothing},     // 20 rows in packets of 3, the last one short
+        {true, 5, Between::Nothing},     // packets that end exactly at the last row
+        {true, 4, Between::Commit},      // the connection's own work between packets
+        {true, 6, Between::Reconnect},   // the cursor gone with the connection: re-run from the next row
+        {false, 3, Between::Commit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keep << " packet " << c.packet << " case "
+                                        << static_cast<int>(c.between));
+        ClientDataSet d;
+        d.CommandText = sql;
+        d.PacketRecords = c.packet;
+        d.KeepCursor = c.keep;
+        if (c.between == Between::Commit)
+            conn.startTransaction();  // opened inside the connection's transaction, which then ends
+        d.Open(conn);
+        ASSERT_EQ(d.RecordCount(), c.packet);
+        switch (c.between) {
+        case Between::Nothing:
+            break;
+        case Between::Commit:
+            conn.execute(QStringLiteral("UPDATE T_DS_PK SET G = G WHERE ID = 1"));
+            conn.commit();
+            break;
+        case Between::Reconnect:
+            conn.disconnect();
+            conn.connect(testdb::embedded(db->data));
+            break;
+        }
+        EXPECT_EQ(openTransactions(), c.keep && c.between != Between::Reconnect ? 1 : 0);
+        ASSERT_TRUE(d.FetchNextPacket());
+        d.FetchRows(7);
+        while (d.FetchNextPacket()) {
+        }
+        EXPECT_TRUE(d.AllFetched());
+        EXPECT_EQ(ids(d), want);
+        EXPECT_EQ(openTransactions(), 0);
+    }
+
+    // Closed, re-opened or destroyed in the middle of the reading.
+    auto d = std::make_unique<ClientDataSet>();
+    d->CommandText = sql;
+    d->PacketRecords = 4;
+    d->KeepCursor = true;
+    d->Open(conn);
+    d->FetchNextPacket();
+    EXPECT_EQ(openTransactions(), 1);
+    d->Close();
+    EXPECT_EQ(openTransactions(), 0);
+    d->Open(conn);
+    d->Open(conn);
+    EXPECT_EQ(openTransactions(), 1);
+    d->FetchAll();
+    EXPECT_EQ(ids(*d), want);
+    EXPECT_EQ(openTransactions(), 0);
+    d->Open(conn);
+    d.reset();
+    EXPECT_EQ(openTransactions(), 0);
+}
