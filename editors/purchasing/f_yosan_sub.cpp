@@ -334,6 +334,12 @@ TF_yosan_sub::TF_yosan_sub(TDM_db_m &dm, QWidget *parent) : QDialog(parent), dm_
 TF_yosan_sub::~TF_yosan_sub()
 {
     writeSettings();
+    // The tree's cells and header read the budget model: hide and free the
+    // tree while the model still lives.
+    hide();
+    delete VST_;
+    VST_ = nullptr;
+    VSTModel = nullptr;
     if (dm_.CDS_YOSAN_SUB)
         dm_.CDS_YOSAN_SUB->Close();
     if (dm_.CDS_YOSAN)
