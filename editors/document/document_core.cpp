@@ -371,22 +371,6 @@ bool TMitsumoriDocument::A_SAVE(bool *refusedByUser)
 
 // ---------------------------------------------------------------- snapshot
 
-bool TMitsumoriDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
-{
-    doctext::Codes codes(m_);
-    return doctext::WriteFile(doctext::Variant::Estimate, {&Header(), &Cover(), &Lines()}, codes, path, encoding,
-                              error);
-}
-
-bool TMitsumoriDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
-{
-    QString error;
-    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
-        return true;
-    Prompts().error(error);
-    return false;
-}
-
 bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
     if (!open_)
@@ -396,13 +380,9 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     A_SV_POINT();
     FlagScope importing(ON_IMPORT_FLG, true);
     RecordingOff off(*this);
-    doctext::Codes codes(m_);
-    QString error;
     doc::CutReport cuts;
-    if (!doctext::ReadFile(doctext::Variant::Estimate, m_, codes, F_NAME, &error, &cuts)) {
-        Prompts().error(error);
+    if (!readDocumentText(F_NAME, &cuts))
         return false;
-    }
     afterImport();
     if (cuts.any())
         Prompts().warning(cuts.Text());

@@ -301,11 +301,8 @@ public:
     QString TMP_F_NAME;
 
     // ---- Document text file ----
-    // Writes the open estimate as a document text file, "UTF8" (UTF-8 with a
-    // byte-order mark) or any other encoding as CP932. False with *error.
-    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
-    // The same, showing its own failure message.
-    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // WriteDocumentText and CSV_EXPORT_SUB are the open document's, over
+    // the estimate's columns and its three datasets.
     // Replaces the cover values and all lines by those of a document text
     // file (an estimate or invoice file). The whole file is checked first: a
     // file that cannot be read changes nothing and its message is shown. On
@@ -331,6 +328,8 @@ public:
     static const QString ExportDoneText;
 
 protected:
+    doctext::Variant textVariant() const override { return doctext::Variant::Estimate; }
+    doctext::Sets textSets() const override { return {&Header(), &Cover(), &Lines()}; }
     QString openedId() const override { return OPEN_M_ID; }
     void beforeOpenDatasets() override;
     void newDocumentValues() override;

@@ -533,4 +533,31 @@ bool TOpenDocument::TaxRateDiffers() const
     return F(Header(), "TAX_RITSU").AsMoney() != F(*kaisya, "TAX_RITSU").AsMoney();
 }
 
+// ---------------------------------------------------------------- text file
+
+bool TOpenDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
+{
+    doctext::Codes codes(m_);
+    return doctext::WriteFile(textVariant(), textSets(), codes, path, encoding, error);
+}
+
+bool TOpenDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
+{
+    QString error;
+    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
+        return true;
+    Prompts().error(error);
+    return false;
+}
+
+bool TOpenDocument::readDocumentText(const QString &path, CutReport *cuts)
+{
+    doctext::Codes codes(m_);
+    QString error;
+    if (doctext::ReadFile(textVariant(), m_, codes, path, &error, cuts))
+        return true;
+    Prompts().error(error);
+    return false;
+}
+
 }  // namespace doc

@@ -4,6 +4,7 @@
 // the cancel and the lines a copy holds back. What differs between the kinds
 // of document is read from a DocumentKind.
 
+#include "editors/document/document_text.h"
 #include "editors/document/prompts.h"
 
 #include <QMetaObject>
@@ -155,7 +156,21 @@ public:
     // reopened document never shows them.
     int HeldLineCount() const { return static_cast<int>(held_.size()); }
 
+    // ---- Document text file ----
+    // Writes the open document as its kind's text file, "UTF8" (UTF-8 with
+    // a byte-order mark) or any other encoding as CP932. False with *error.
+    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
+    // The same, showing its own failure message.
+    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+
 protected:
+    // The kind's text file: its columns and the datasets written.
+    virtual doctext::Variant textVariant() const = 0;
+    virtual doctext::Sets textSets() const { return doctext::SetsOf(m_, textVariant()); }
+    // Reads a text file of the kind's columns into the datasets; false with
+    // the message shown when the file cannot be read (nothing changed).
+    bool readDocumentText(const QString &path, CutReport *cuts);
+
     // The id the document was opened with (its reserved row when new).
     virtual QString openedId() const = 0;
     // After undo put the datasets back: rebuild the view on them and focus

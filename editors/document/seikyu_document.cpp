@@ -680,22 +680,6 @@ bool TSeikyuDocument::TANKA_KUBUN_CHECK(bool checkOn)
     return doc::TANKA_KUBUN_CHECK(Prompts(), checkOn, F(Header(), "TANKA_KUBUN").AsString());
 }
 
-bool TSeikyuDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
-{
-    doctext::Codes codes(m_);
-    return doctext::WriteFile(doctext::Variant::Invoice, doctext::SetsOf(m_, doctext::Variant::Invoice), codes, path,
-                              encoding, error);
-}
-
-bool TSeikyuDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
-{
-    QString error;
-    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
-        return true;
-    Prompts().error(error);
-    return false;
-}
-
 bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
     if (!open_)
@@ -705,12 +689,8 @@ bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     doc::CutReport cuts;
     {
         RecordingOff off(*this);
-        doctext::Codes codes(m_);
-        QString error;
-        if (!doctext::ReadFile(doctext::Variant::Invoice, m_, codes, F_NAME, &error, &cuts)) {
-            Prompts().error(error);
+        if (!readDocumentText(F_NAME, &cuts))
             return false;
-        }
         // The tree on the lines read, the header's totals following them.
         A_MAKE_VST();
         m_.CHANGE_POST_FLG = true;

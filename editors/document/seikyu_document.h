@@ -226,9 +226,8 @@ public:
     bool TANKA_KUBUN_CHECK(bool checkOn);
 
     // ---- Document text file ----
-    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
-    // The same, showing its own failure message.
-    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // WriteDocumentText and CSV_EXPORT_SUB are the open document's, over
+    // the invoice's columns.
     // Replaces the cover values and all lines by those of a document text
     // file (an invoice or an estimate file). The whole file is checked
     // first: a file that cannot be read changes nothing and its message is
@@ -242,6 +241,7 @@ public:
     QString WritePrintCopy(const QString &folder);
 
 protected:
+    doctext::Variant textVariant() const override { return doctext::Variant::Invoice; }
     QString openedId() const override { return OPEN_S_ID; }
     void beforeOpenDatasets() override;
     void newDocumentValues() override;

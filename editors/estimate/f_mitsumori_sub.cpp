@@ -13,9 +13,12 @@
 #include "editors/window/material_commands.h"
 #include "editors/window/option_commands.h"
 #include "editors/window/line_settings.h"
-#include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_price_commands.h"
+#include "editors/estimate/keihi_dialog.h"
+#include "editors/estimate/serch_dialog.h"
 #include "editors/window/calc_commands.h"
-#include "editors/estimate/mitsumori_find_commands.h"
+#include "editors/window/find_commands.h"
+#include "editors/window/recalc_commands.h"
 #include "editors/estimate/mitsumori_pick_commands.h"
 #include "editors/estimate/mitsumori_header_commands.h"
 #include "editors/estimate/mitsumori_history_commands.h"
@@ -62,6 +65,15 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+// Estimate editors open: the first sets the expense-line dialog of the line
+// commands, the last clears it.
+int keihiEditors_ = 0;
+using AskKeihiFn = std::optional<doc::KeihiValues> (*)(QWidget *, const doc::KeihiValues &, bool);
+
+}  // namespace
+
 const QString TF_mitsumori_sub::ReOpenQuestionText = window::TEditorFrame::ReOpenQuestionFor(QStringLiteral("見積書"));
 
 TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
@@ -95,7 +107,8 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
     Clipboard = new window::TLineClipboard(
         *this, std::make_unique<window::ClipboardDocumentOf<TMitsumoriDocument>>(doc_),
         {[this] { return Grids; }, [this] { return doc_.AppendLine() != tree::NoNode; }});
-    RecalcCommands = new mitsumori::TMitsumoriRecalcCommands(*this);
+    RecalcCommands = new window::TRecalcCommands(*this, lineOps_);
+    PriceCommands = new mitsumori::TMitsumoriPriceCommands(*this);
     OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_BE_NEBIKI_CALC_NUKI"));
     OptionCommands->AfterRounding = [this] { GridModes->A_UCHIWAKE_SUMMARY_CHANGE(); };
     LineSettings = new window::TLineSettings(
@@ -120,7 +133,14 @@ TF_mitsumori_sub::TF_mitsumori_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *
                                               {"M_TANKA", QStringLiteral("見積単価"), true},
                                               {"Y_TANKA", QStringLiteral("実行単価"), true}},
                                              [this] { return Grids && Grids->MOVE_MODE; });
-    FindCommands = new mitsumori::TMitsumoriFindCommands(*this);
+    FindCommands = new window::TFindCommands(
+        *this, new TF_serch(this),
+        {[this](linefind::Field f, const QString &text, bool fromTop) {
+             return doc_.FindLine(static_cast<TMitsumoriDocument::FindColumn>(f), text, fromTop);
+         },
+         true, false});
+    if (keihiEditors_++ == 0 && !window::TLineCommands::AskKeihi)
+        window::TLineCommands::AskKeihi = static_cast<AskKeihiFn>(&TF_mitsumori_keihi::Ask);
     PickCommands = new mitsumori::TMitsumoriPickCommands(*this);
     MaterialCommands = new window::TMaterialCommands(
         *this, lineOps_, DataModule(),
@@ -165,10 +185,15 @@ TF_mitsumori_sub::~TF_mitsumori_sub()
     F_mitsumori_komoku_no = nullptr;
     delete RecalcCommands;
     RecalcCommands = nullptr;
+    delete PriceCommands;
+    PriceCommands = nullptr;
     delete CalcCommands;
     CalcCommands = nullptr;
     delete FindCommands;
     FindCommands = nullptr;
+    if (--keihiEditors_ == 0 && window::TLineCommands::AskKeihi &&
+        window::TLineCommands::AskKeihi.target_type() == typeid(AskKeihiFn))
+        window::TLineCommands::AskKeihi = nullptr;
     delete PickCommands;
     PickCommands = nullptr;
     delete MaterialCommands;
@@ -350,7 +375,7 @@ void TF_mitsumori_sub::RefreshActions()
 void TF_mitsumori_sub::AfterOpen()
 {
     TLineEditorWindow::AfterOpen();
-    RecalcCommands->A_MARUME_CAPTIONExecute();
+    PriceCommands->A_MARUME_CAPTIONExecute();
 }
 
 void TF_mitsumori_sub::Reloaded()

@@ -30,8 +30,7 @@ class TMultiTitleJvDBGrid;
 }
 namespace mitsumori {
 class TMitsumoriActions;
-class TMitsumoriRecalcCommands;
-class TMitsumoriFindCommands;
+class TMitsumoriPriceCommands;
 class TMitsumoriPickCommands;
 class TMitsumoriHeaderCommands;
 class TMitsumoriHistoryCommands;
@@ -48,6 +47,8 @@ class TLineCommands;
 class TOptionCommands;
 class TLineSettings;
 class TCalcCommands;
+class TRecalcCommands;
+class TFindCommands;
 }
 class TF_mitsumori_komoku_no;
 using TMitsumoriGrids = window::TLineGrids;
@@ -66,8 +67,10 @@ public:
     window::TLineCommands *LineCommands = nullptr;
     // Clipboard rows and the row copy of the grids.
     window::TLineClipboard *Clipboard = nullptr;
-    // Re-sum, bulk prices and quantities, goal-seek, default prices.
-    mitsumori::TMitsumoriRecalcCommands *RecalcCommands = nullptr;
+    // Re-sum and the amount recalculation.
+    window::TRecalcCommands *RecalcCommands = nullptr;
+    // Bulk prices and quantities, goal-seek, default prices.
+    mitsumori::TMitsumoriPriceCommands *PriceCommands = nullptr;
     // Calculation settings, the taxable flag of a line, the auto-save question.
     window::TOptionCommands *OptionCommands = nullptr;
     // Line settings, numbering, labour-cost edits, estimate date, "重複".
@@ -76,8 +79,8 @@ public:
     TF_mitsumori_komoku_no *F_mitsumori_komoku_no = nullptr;
     // The formula calculator and the rounding calculator of a numeric cell.
     window::TCalcCommands *CalcCommands = nullptr;
-    // The find and the expense-line dialog.
-    mitsumori::TMitsumoriFindCommands *FindCommands = nullptr;
+    // The find.
+    window::TFindCommands *FindCommands = nullptr;
     // The pick lists of lines and header, the materials and F4.
     mitsumori::TMitsumoriPickCommands *PickCommands = nullptr;
     // The materials list of the lines and the registration of a material.

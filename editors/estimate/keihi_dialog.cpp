@@ -10,3 +10,19 @@ const window::KeihiDialogKind &EstimateKeihiDialog()
 }
 
 TF_mitsumori_keihi::TF_mitsumori_keihi(QWidget *owner) : TKeihiDialog(EstimateKeihiDialog(), owner) {}
+
+std::optional<doc::KeihiValues> TF_mitsumori_keihi::Ask(QWidget *owner, const doc::KeihiValues &values,
+                                                        bool inserting)
+{
+    TF_mitsumori_keihi dlg(owner);
+    dlg.INS_FLG = inserting;
+    if (!inserting)
+        dlg.SetValues(values);
+    if (ShowDialog)
+        ShowDialog(dlg);
+    else
+        dlg.exec();
+    if (!dlg.OK_FLG)
+        return std::nullopt;
+    return dlg.Values();
+}

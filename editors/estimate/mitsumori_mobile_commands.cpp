@@ -8,7 +8,7 @@
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/window/line_settings.h"
 #include "editors/estimate/mitsumori_output_commands.h"
-#include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_price_commands.h"
 #include "output/workbook/mobile_book.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -122,7 +122,7 @@ bool TMitsumoriMobileCommands::A_EXCEL_IMPORT2Execute()
     w_.GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
     w_.ACTIONS->A_EDIT_FONT_COLOR_CHANGEExecute();
     w_.LineSettings->A_ROUMUHI_EDIT_CHANGEExecute();
-    w_.RecalcCommands->A_MARUME_CAPTIONExecute();
+    w_.PriceCommands->A_MARUME_CAPTIONExecute();
     w_.OBJECT_LOCK();
     w_.ACTIONS->A_ACTION_CONTROL();
     if (d.TaxRateDiffers()) {

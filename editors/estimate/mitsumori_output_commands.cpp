@@ -9,7 +9,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
-#include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_price_commands.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/prompt/wait_cursor.h"
@@ -188,7 +188,7 @@ bool TF_mitsumori_sub::A_IMPORT()
         return false;
     ShowLinesChanged();
     GridModes->A_UCHIWAKE_SUMMARY_CHANGE();
-    RecalcCommands->A_MARUME_CAPTIONExecute();
+    PriceCommands->A_MARUME_CAPTIONExecute();
     OBJECT_LOCK();
     if (IsCoverShown()) {
         DBE_CUST_NAME->setFocus();

@@ -24,6 +24,8 @@
 #include "editors/window/command_table.h"
 #include "editors/window/grid_modes.h"
 #include "editors/window/calc_commands.h"
+#include "editors/window/find_commands.h"
+#include "editors/window/recalc_commands.h"
 #include "editors/window/line_commands.h"
 #include "editors/window/line_settings.h"
 #include "editors/window/option_commands.h"
@@ -131,6 +133,12 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
     wireLineCommands();
     // The dialogs and the commands that open them.
     new seikyu::TSeikyuDialogCommands(*this);
+    FindCommands = new window::TFindCommands(
+        *this, new TF_seikyu_serch(this),
+        {[this](linefind::Field f, const QString &text, bool fromTop) {
+             return linefind::FindNode(doc_.VST(), f, text, fromTop);
+         },
+         false, true});
     new seikyu::TSeikyuAdjustCommands(*this);
     OutputCommands = new seikyu::TSeikyuOutputCommands(*this);
     seikyu::BuildFooter(P_FOOTER, doc_.Header(), [this](const char *name) {
@@ -258,13 +266,7 @@ void TF_seikyu_sub::wireLineCommands()
                                                        {"S_TANKA", "M_TANKA"},
                                                        {"TEKIYO", "TEKIYO"}}});
     new seikyu::TSeikyuButtonStyle(*this);
-    connect(Action(QStringLiteral("A_KINGAKU_RECALC")), &QAction::triggered, this, [this] {
-        if (!doc_.IsOpen())
-            return;
-        doc_.A_KINGAKU_RECALC();
-        ShowLinesChanged();
-        RefreshActions();
-    });
+    RecalcCommands = new window::TRecalcCommands(*this, lineOps_);
     // The caption follows the number and the work name.
     connect(Action(QStringLiteral("A_TITLE_WRITE")), &QAction::triggered, this, [this] {
         if (doc_.Header().Active())

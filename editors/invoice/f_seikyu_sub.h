@@ -33,6 +33,8 @@ class TMaterialCommands;
 class TOptionCommands;
 class TLineSettings;
 class TCalcCommands;
+class TRecalcCommands;
+class TFindCommands;
 }
 
 class TF_seikyu_sub : public window::TLineEditorWindow {
@@ -72,6 +74,10 @@ public:
     window::TLineClipboard *Clipboard = nullptr;
     // The materials list of the lines and the registration of a material.
     window::TMaterialCommands *MaterialCommands = nullptr;
+    // "再集計" and "金額の再計算".
+    window::TRecalcCommands *RecalcCommands = nullptr;
+    // "検索" with the invoice's find dialog.
+    window::TFindCommands *FindCommands = nullptr;
     QAction *CommandAction(const QString &name) const override { return Action(name); }
     void RefreshActions() override;
 

@@ -15,120 +15,55 @@ namespace seikyu {
 const window::ActionSet &ActionSet()
 {
     // name, caption, key, hint, key taken while a cell is edited, waits for later work
-    static const window::ActionSet set = {
-        {"A_SAVE", "保存", "Ctrl+S", "保存します。", false, false},
-        {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false, false},
-        {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true, false},
-        {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true, false},
+    static const window::ActionSet set = window::WithSharedRows({
+        {"A_SAVE"}, {"A_UNDO"}, {"A_PRINT"}, {"A_EXCEL"},
         {"A_EXCEL_TO_PDF", "PDFファイル", "Shift+F9", "帳票のPDFファイルを作成します。", false, false},
-        {"A_EXPORT", "エクスポート", "Ctrl+E", "データをエクスポートします。", false, false},
-        {"A_ADDRESS", "住所(&A)", "Alt+A", "顧客の住所を入力します。", false, false},
-        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, false},
-        {"A_APPEND", "行の追加", "Shift+F1", "", false, false},
-        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, false},
-        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
-        {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},
-        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, false},
-        {"A_IKKATSU", "一括設定", "F7", "一括設定します。", true, false},
-        {"A_COPY", "複写", "F8", "", true, false},
-        {"A_UCHIWAKE_PRIOR", "前の内訳", "Shift+Up", "", false, false},
-        {"A_UCHIWAKE_NEXT", "次の内訳", "Shift+Down", "", false, false},
-        {"A_VST_UP", "上位の階層", "Shift+Left", "", false, false},
-        {"A_VST_DOWN", "下位の階層", "Shift+Right", "", false, false},
-        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false, false},
-        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false, false},
-        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false, false},
-        {"A_REC_CUT", "行の切り取り", "Ctrl+Shift+X", "", false, false},
-        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false, false},
-        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false, false},
-        {"A_CLEAR", "行のクリア", "Ctrl+Shift+D", "", false, false},
-        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false, false},
-        {"A_KOMOKU_NO", "No", "Ctrl+N", "Noに連番を振ります。", false, false},
-        {"A_TREE_VISIBLE", "ツリー", "Ctrl+Shift+N", "ツリービューの表示・非表示を切り替えます。", false, false},
-        {"A_TOTAL_VISIBLE", "値引・合計", "Ctrl+Shift+M", "総合計の表示・非表示を切り替えます。", false, false},
-        {"A_TEIKA_VISIBLE", "定価", "Ctrl+Shift+H", "定価の表示を切り替えます。", false, false},
-        {"A_IMEMODE", "A_IMEMODE", "Alt+F12", "", false, false},
-        {"A_DUMMY", "Ctrl+Tabキャンセラー", "Ctrl+Tab", "", false, false},
-        {"A_DUMMY2", "Shift+Ctrl+Tabキャンセラー", "Ctrl+Shift+Tab", "", false, false},
+        {"A_EXPORT"}, {"A_ADDRESS"}, {"A_INSERT"}, {"A_APPEND"}, {"A_DELETE"}, {"A_LIST"}, {"A_KEI_POPUP"},
+        {"A_BUZAI_LIST"}, {"A_IKKATSU"}, {"A_COPY"}, {"A_UCHIWAKE_PRIOR"}, {"A_UCHIWAKE_NEXT"}, {"A_VST_UP"},
+        {"A_VST_DOWN"}, {"A_MOVE_UP"}, {"A_MOVE_DOWN"}, {"A_REC_COPY"}, {"A_REC_CUT"}, {"A_REC_PASTE"},
+        {"A_REC_COPY_INSERT"}, {"A_CLEAR"}, {"A_SERCH"}, {"A_KOMOKU_NO"}, {"A_TREE_VISIBLE"},
+        {"A_TOTAL_VISIBLE"}, {"A_TEIKA_VISIBLE"}, {"A_IMEMODE"}, {"A_DUMMY"}, {"A_DUMMY2"},
 
-        {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。", false, false},
-        {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
-        {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。", false, false},
-        {"A_IMPORT", "インポート", "", "データをインポートします。", false, false},
+        {"A_AUTO_SAVE"}, {"A_DB_CON_CHK"}, {"A_ALL_RECALC"}, {"A_IMPORT"},
         {"A_KISEIKYU", "既請求金額の入力", "", "既請求金額を入力します。", false, false},
         {"A_NEBIKI_CALC_NUKI", "税抜合計", "", "税抜合計から値引金額を逆算します。", false, false},
         {"A_NEBIKI_CALC", "税込み合計", "", "税込み合計から値引金額を逆算します。", false, false},
         {"A_H_FUKURIHI", "法定福利費の設定", "", "法定福利費計算の設定を行います。", false, false},
         {"A_HASU_SYORI", "計算方法の設定", "", "単価・端数処理方法を設定します。", false, false},
-        {"A_LOCK", "ロック", "", "", false, false},
-        {"A_UNLOCK", "解除", "", "", false, false},
-        {"A_MEMO", "プロパティ", "", "プロパティを表示します。", false, false},
+        {"A_LOCK"}, {"A_UNLOCK"}, {"A_MEMO"},
         {"A_CLOSE", "閉じる", "", "請求書の編集を終了します。", false, false},
         {"A_UCHIKIN_LIST", "内金の編集", "", "内金の編集を行います。", false, false},
         {"A_S_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false, false},
-        {"A_SYOKEIHI", "諸経費", "", "", false, false},
-        {"A_SYOKEI", "小計", "", "選択している行の直後に小計行を追加します。", false, false},
-        {"A_GOKEI", "合計", "", "合計を追加します。", false, false},
+        {"A_SYOKEIHI"}, {"A_SYOKEI"}, {"A_GOKEI"},
         {"A_MITSUMORI_READ", "見積書", "", "見積書から内訳データを読込みます。", false, false},
         {"A_SEIKYU_READ", "請求書", "", "請求書から内訳データを読込みます。", false, false},
-        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, false},
+        {"A_CLIPBRD_COPY"},
         {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "", false, false},
-        {"A_EDIT", "行の設定", "", "", false, false},
-        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, false},
-        {"A_HYOSHI", "表紙(&H)", "", "", false, false},
-        {"A_UCHIWAKE", "内訳(&U)", "", "", false, false},
-        {"A_VIEW_COLUMN", "表示項目の設定", "", "", false, false},
-        {"A_DEFAULT_COLOR", "色 - 標準", "", "", false, false},
-        {"A_PRINT_COLOR", "色 - 印刷", "", "", false, false},
-        {"A_FULLEXPAND", "ツリーをすべて展開", "", "", false, false},
-        {"A_FULLCOLLAPSE", "ツリーを折りたたむ", "", "", false, false},
-        {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false, false},
-        {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false, false},
+        {"A_EDIT"}, {"A_BUZAI_APPEND"}, {"A_HYOSHI"}, {"A_UCHIWAKE"}, {"A_VIEW_COLUMN"}, {"A_DEFAULT_COLOR"},
+        {"A_PRINT_COLOR"}, {"A_FULLEXPAND"}, {"A_FULLCOLLAPSE"}, {"A_MANUAL"}, {"A_HOMEPAGE"},
         {"A_READ_POPUP", "内訳読込(&R)", "", "他の書類から内訳データを読込みます。", false, false},
-        {"A_OUTPUT_DROPDOWN", "書出し", "", "帳票をファイルに書き出します。", false, false},
+        {"A_OUTPUT_DROPDOWN"},
 
         // On no menu: run by the window, its questions and its fields.
-        {"A_COMMIT", "登録", "", "", false, false},
-        {"A_CANCEL", "中止", "", "", false, false},
-        {"A_PAGE_CHANGE", "頁切替(&P)", "", "", false, false},
+        {"A_COMMIT"}, {"A_CANCEL"}, {"A_PAGE_CHANGE"},
         {"A_S_DATE", "請求日", "", "", false, false},
         {"A_INS_MITSUMORI_READ", "A_INS_MITSUMORI_READ", "", "", false, false},
-        {"A_INS_COPY", "A_INS_COPY", "", "", false, false},
-        {"A_CALCULATOR", "電卓", "", "", false, false},
-        {"A_SYOKEIHI_LOAD", "諸経費行の修正", "", "", false, false},
-        {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", "", false, false},
-        {"A_KINGAKU_RECALC", "金額の再計算", "", "", false, false},
+        {"A_INS_COPY"}, {"A_CALCULATOR"}, {"A_SYOKEIHI_LOAD"}, {"A_TENKI_KUBUN_EDIT"}, {"A_KINGAKU_RECALC"},
         {"A_CALC_KISEIKYU", "既請求金額の集計", "", "", false, true},
-        {"A_LOCATE", "A_LOCATE", "", "", false, false},
-        {"A_RE_MAKE_VST", "A_RE_MAKE_VST", "", "", false, false},
-        {"A_KOMOKU_LIST", "A_KOMOKU_LIST", "", "", false, false},
-        {"A_SHIYO_LIST", "A_SHIYO_LIST", "", "", false, false},
-        {"A_TANI_LIST", "A_TANI_LIST", "", "", false, false},
-        {"A_TEKIYO_LIST", "A_TEKIYO_LIST", "", "", false, false},
-        {"A_MIDASHI_KOMOKU_LIST", "A_MIDASHI_KOMOKU_LIST", "", "", false, false},
-        {"A_KOJI_LIST", "A_KOJI_LIST", "", "", false, false},
-        {"A_SYAIN_LIST", "A_SYAIN_LIST", "", "", false, false},
-        {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", "", false, false},
-        {"A_FORMAT_LIST", "A_FORMAT_LIST", "", "", false, false},
+        {"A_LOCATE"}, {"A_RE_MAKE_VST"}, {"A_KOMOKU_LIST"}, {"A_SHIYO_LIST"}, {"A_TANI_LIST"},
+        {"A_TEKIYO_LIST"}, {"A_MIDASHI_KOMOKU_LIST"}, {"A_KOJI_LIST"}, {"A_SYAIN_LIST"}, {"A_JYOKYO_FLG_LIST"},
+        {"A_FORMAT_LIST"},
         // Line settings, bulk edits and the number check (window/line_settings.h).
         {"A_HIKAZEI_EDIT", "A_HIKAZEI_EDIT", "", "", false, false},
-        {"A_MATH", "A_MATH", "", "", false, false},
-        {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", "", false, false},
-        {"A_NO_CHECK", "A_NO_CHECK", "", "", false, false},
-        {"A_TITLE_WRITE", "A_TITLE_WRITE", "", "", false, false},
+        {"A_MATH"}, {"A_ROUMUHI_EDIT_CHANGE"}, {"A_NO_CHECK"}, {"A_TITLE_WRITE"},
 
         // The header, the look and the enabling of the commands.
-        {"A_CUST_LIST", "A_CUST_LIST", "", "", false, false},
-        {"A_ACTION_CONTROL", "A_ACTION_CONTROL", "", "", false, false},
-        {"A_EDIT_FONT_COLOR_CHANGE", "A_EDIT_FONT_COLOR_CHANGE", "", "", false, false},
-        {"A_JYOKYO_FLG_FONT_COLOR", "A_JYOKYO_FLG_FONT_COLOR", "", "", false, false},
-        {"A_IMAGE_LOAD", "A_IMAGE_LOAD", "", "", false, false},
-        {"A_BRING_TO_FRONT", "A_BRING_TO_FRONT", "", "", false, false},
+        {"A_CUST_LIST"}, {"A_ACTION_CONTROL"}, {"A_EDIT_FONT_COLOR_CHANGE"}, {"A_JYOKYO_FLG_FONT_COLOR"},
+        {"A_IMAGE_LOAD"}, {"A_BRING_TO_FRONT"},
         // The grids' picker buttons by line; the move buffers (the lines
         // move inside the document, so this sizes nothing).
-        {"A_BUTTONSTYLE_CONTROL", "A_BUTTONSTYLE_CONTROL", "", "", false, false},
-        {"A_BUF_R_INI", "A_BUF_R_INI", "", "", false, false},
-    };
+        {"A_BUTTONSTYLE_CONTROL"}, {"A_BUF_R_INI"},
+    });
     return set;
 }
 
@@ -342,11 +277,7 @@ void SeikyuCommandSet::Build()
     if (MainMenu)
         return;
     // Actions the window made after the set joined it too.
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
-            actions_.insert(a->objectName(), a);
-    const window::CommandBars bars =
-        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
     MainMenu = bars.menuBar;
     ToolBar1 = bars.toolBar;
     Popups = bars.popups;

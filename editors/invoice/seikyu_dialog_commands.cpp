@@ -132,29 +132,6 @@ namespace {
 
 const QString kTotal = QStringLiteral("合計");
 
-// The grid and field a find column selects.
-struct GridColumn {
-    bool leftGrid;
-    const char *field;
-};
-GridColumn gridColumnOf(window::TFindDialog::Column column)
-{
-    switch (column) {
-    case window::TFindDialog::Shiyo: return {true, "SHIYO"};
-    case window::TFindDialog::Tani: return {false, "TANI"};
-    case window::TFindDialog::Tekiyo: return {false, "TEKIYO"};
-    case window::TFindDialog::KomokuName: break;
-    }
-    return {true, "KOMOKU_NAME"};
-}
-
-// The first line whose field holds `text` as typed (an exact, case-sensitive
-// part), over the whole tree in tree order, collapsed branches included.
-tree::NodeId findLine(const TSeikyuTree &t, window::TFindDialog::Column column, const QString &text, bool fromTop)
-{
-    return linefind::FindNode(t, static_cast<linefind::Field>(column), text, fromTop);
-}
-
 }  // namespace
 
 TSeikyuDialogCommands::TSeikyuDialogCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
@@ -164,16 +141,11 @@ TSeikyuDialogCommands::TSeikyuDialogCommands(TF_seikyu_sub &w) : QObject(&w), w_
     connectAction("A_SYOKEIHI_LOAD", &TSeikyuDialogCommands::A_SYOKEIHI_LOADExecute);
     connectAction("A_KOMOKU_NO", &TSeikyuDialogCommands::A_KOMOKU_NOExecute);
     connectAction("A_H_FUKURIHI", &TSeikyuDialogCommands::A_H_FUKURIHIExecute);
-    connectAction("A_SERCH", &TSeikyuDialogCommands::A_SERCHExecute);
     connectAction("A_S_STR_TITLE_EDIT", &TSeikyuDialogCommands::A_S_STR_TITLE_EDITExecute);
     connectAction("A_VIEW_COLUMN", &TSeikyuDialogCommands::A_VIEW_COLUMNExecute);
     connectAction("A_MEMO", &TSeikyuDialogCommands::A_MEMOExecute);
 
     F_seikyu_komoku_no = new TF_seikyu_komoku_no(&w_);
-    F_seikyu_serch = new TF_seikyu_serch(&w_);
-    F_seikyu_serch->OnSearch = [this](bool fromTop) { return Search(fromTop); };
-    connect(F_seikyu_serch->CB_COLUMN, &QComboBox::activated, this,
-            [this] { selectColumn(F_seikyu_serch->ChosenColumn()); });
     if (ds::ClientDataSet *company = w_.Lookup().CDS_T_KAISYA)
         F_seikyu_h_fukurihi = new TF_seikyu_h_fukurihi(w_.Document(), *company, &w_);
 }
@@ -182,7 +154,6 @@ TSeikyuDialogCommands::~TSeikyuDialogCommands()
 {
     // Before the window's widgets and the header they are bound to.
     delete F_seikyu_h_fukurihi;
-    delete F_seikyu_serch;
     delete F_seikyu_komoku_no;
 }
 
@@ -292,48 +263,6 @@ void TSeikyuDialogCommands::A_H_FUKURIHIExecute()
         return;
     show(*F_seikyu_h_fukurihi);
     w_.update();
-}
-
-void TSeikyuDialogCommands::A_SERCHExecute()
-{
-    if (!w_.Document().IsOpen())
-        return;
-    w_.VST->setFocus();
-    show(*F_seikyu_serch);
-    w_.update();
-}
-
-void TSeikyuDialogCommands::selectColumn(window::TFindDialog::Column column)
-{
-    const GridColumn c = gridColumnOf(column);
-    grid::TMultiTitleJvDBGrid *g = c.leftGrid ? w_.DBGrid1 : w_.DBGrid2;
-    const int index = g->indexOfField(QString::fromLatin1(c.field));
-    if (index >= 0)
-        g->SetSelectedIndex(index);
-}
-
-bool TSeikyuDialogCommands::Search(bool fromTop)
-{
-    TSeikyuDocument &d = w_.Document();
-    if (!d.IsOpen())
-        return false;
-    const window::TFindDialog::Column column = F_seikyu_serch->ChosenColumn();
-    selectColumn(column);
-    const tree::NodeId hit = findLine(d.VST(), column, F_seikyu_serch->E_NAME->text(), fromTop);
-    if (hit == tree::NoNode)
-        return false;
-    if (w_.IsCoverShown())
-        w_.A_PAGE_CHANGEExecute();
-    w_.VST->setFocus();
-    // The page of the line shown and its row located.
-    d.FocusLine(hit);
-    w_.showFocus();
-    const QModelIndex index = w_.VST_MODEL->IndexOf(hit);
-    if (index.isValid())
-        w_.VST->scrollTo(index, QAbstractItemView::PositionAtTop);
-    selectColumn(column);
-    (gridColumnOf(column).leftGrid ? w_.DBGrid1 : w_.DBGrid2)->setFocus();
-    return true;
 }
 
 void TSeikyuDialogCommands::A_S_STR_TITLE_EDITExecute()

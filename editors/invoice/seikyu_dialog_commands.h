@@ -1,7 +1,8 @@
 #pragma once
 // The invoice editor's dialogs and the commands that open them: the
 // expense line ("諸経費", "諸経費行の修正"), the numbering ("No"), the welfare
-// cost ("法定福利費の設定"), the find ("検索"), the item titles ("項目タイトル
+// cost ("法定福利費の設定"), the find dialog ("検索", run by
+// window::TFindCommands), the item titles ("項目タイトル
 // の編集"), the shown columns ("表示項目の設定") and the properties
 // ("プロパティ"). Each dialog is the shared one of editors/window over the
 // invoice's description; the commands act on the invoice document.
@@ -88,19 +89,14 @@ public:
     // Made with the window, freed with it.
     TF_seikyu_komoku_no *F_seikyu_komoku_no = nullptr;
     TF_seikyu_h_fukurihi *F_seikyu_h_fukurihi = nullptr;
-    TF_seikyu_serch *F_seikyu_serch = nullptr;
 
     void A_SYOKEIHIExecute();
     void A_SYOKEIHI_LOADExecute();
     void A_KOMOKU_NOExecute();
     void A_H_FUKURIHIExecute();
-    void A_SERCHExecute();
     void A_S_STR_TITLE_EDITExecute();
     void A_VIEW_COLUMNExecute();
     void A_MEMOExecute();
-    // The find dialog's search: from the first line or after the focused
-    // one; the line found is focused, its page shown. False: none found.
-    bool Search(bool fromTop);
 
     // Shows a dialog modally; tests answer the dialogs through it.
     static inline std::function<void(QDialog &)> ShowDialog;
@@ -111,7 +107,6 @@ private:
     // Posts what is typed; false when a value was refused.
     bool postAll();
     std::optional<doc::KeihiValues> askKeihi(const doc::KeihiValues *current);
-    void selectColumn(window::TFindDialog::Column column);
 
     TF_seikyu_sub &w_;
 };

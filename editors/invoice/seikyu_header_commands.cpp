@@ -194,7 +194,6 @@ TSeikyuHeaderCommands::TSeikyuHeaderCommands(TF_seikyu_sub &w) : QObject(&w), w_
     };
     on("A_CUST_LIST", &TSeikyuHeaderCommands::A_CUST_LISTExecute);
     on("A_ADDRESS", &TSeikyuHeaderCommands::A_ADDRESSExecute);
-    on("A_ALL_RECALC", &TSeikyuHeaderCommands::A_ALL_RECALCExecute);
     on("A_ACTION_CONTROL", &TSeikyuHeaderCommands::A_ACTION_CONTROL);
     on("A_EDIT_FONT_COLOR_CHANGE", &TSeikyuHeaderCommands::A_EDIT_FONT_COLOR_CHANGE);
     on("A_JYOKYO_FLG_FONT_COLOR", &TSeikyuHeaderCommands::A_JYOKYO_FLG_FONT_COLOR);
@@ -372,15 +371,6 @@ void TSeikyuHeaderCommands::A_ADDRESSExecute()
     else
         dlg.exec();
     w_.update();
-}
-
-void TSeikyuHeaderCommands::A_ALL_RECALCExecute()
-{
-    TSeikyuDocument &d = w_.Document();
-    if (!d.IsOpen())
-        return;
-    d.A_ALL_RECALC();
-    w_.ShowLinesChanged();
 }
 
 // ---------------------------------------------------------------- look

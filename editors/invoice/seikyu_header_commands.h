@@ -1,8 +1,8 @@
 #pragma once
 // The invoice window's commands on its header and its look: the customer
 // pick, the address dialog, the footer of totals with its buttons, the
-// enabling of the commands by the shared rule table, "再集計", the red
-// negative totals, the status colour, the seal image, the labour-cost
+// enabling of the commands by the shared rule table, the red negative
+// totals, the status colour, the seal image, the labour-cost
 // edits, the caption and the small view commands.
 
 #include "editors/window/action_rules.h"
@@ -60,7 +60,6 @@ public:
 
     void A_CUST_LISTExecute();
     void A_ADDRESSExecute();
-    void A_ALL_RECALCExecute();
     void A_EDIT_FONT_COLOR_CHANGE();
     void A_JYOKYO_FLG_FONT_COLOR();
     void A_IMAGE_LOAD();

@@ -14,26 +14,13 @@ namespace tyumon {
 const std::vector<ActionSpec> &ActionSet()
 {
     // name, caption, key, hint, key taken while a cell is edited, waits for later work
-    static const std::vector<ActionSpec> set = {
-        {"A_SAVE", "保存", "Ctrl+S", "保存します。", false, false},
-        {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。", false, false},
-        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true, false},
-        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true, false},
-        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。", false, false},
-        {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true, false},
-        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true, false},
+    static const std::vector<ActionSpec> set = window::WithSharedRows({
+        {"A_SAVE"}, {"A_UNDO"}, {"A_INSERT"}, {"A_DELETE"}, {"A_LIST"}, {"A_KEI_POPUP"}, {"A_BUZAI_LIST"},
         {"A_COPY", "複写", "F8", "直前の行の項目を複写します。", true, false},
-        {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true, false},
-        {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true, false},
-        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。", false, false},
-        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。", false, false},
-        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。", false, false},
-        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。", false, false},
-        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。", false, false},
-        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。", false, false},
+        {"A_EXCEL"}, {"A_PRINT"}, {"A_REC_COPY"}, {"A_REC_PASTE"}, {"A_REC_COPY_INSERT"}, {"A_MOVE_UP"},
+        {"A_MOVE_DOWN"}, {"A_SERCH"},
 
-        {"A_DB_CON_CHK", "サーバ接続確認", "", "", false, false},
-        {"A_IMPORT", "インポート", "", "データをインポートします。", false, false},
+        {"A_DB_CON_CHK"}, {"A_IMPORT"},
         {"A_EXPORT", "エクスポート", "", "データをエクスポートします。", false, false},
         {"A_PDF_TYUMONSYO", "注文書", "", "", false, false},
         {"A_PDF_UKESYO", "注文請書", "", "", false, false},
@@ -42,25 +29,16 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_P_TYUMONSYO", "注文書", "", "注文書を印刷します。", false, false},
         {"A_P_UKESYO", "注文請書", "", "注文請書を印刷します。", false, false},
         {"A_EXCEL_TO_PDF", "PDFファイル", "", "帳票のPDFファイルを作成します。　※エクセルが必要", false, false},
-        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。", false, false},
-        {"A_LOCK", "ロック", "", "", false, false},
-        {"A_UNLOCK", "解除", "", "", false, false},
+        {"A_HASU_SYORI"}, {"A_LOCK"}, {"A_UNLOCK"},
         {"A_CLOSE", "閉じる", "", "注文書の編集を終了します。", false, false},
         {"A_T_STR_TITLE_EDIT", "項目タイトルの編集", "", "各項目のタイトルを編集します。", false, false},
         {"A_SYOKEI", "小計", "", "選択している行の直後に小計を追加します。", false, false},
         {"A_GOKEI", "合計", "", "選択している行の直後に合計を追加します。", false, false},
         {"A_MITSUMORI_READ", "内訳読込", "", "見積書から内訳データを読込みます。", false, false},
-        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", "", false, false},
-        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "選択している位置にクリップボードからデータを挿入します。", false, false},
-        {"A_BUZAI_APPEND", "部材マスタへ登録", "", "", false, false},
-        {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。", false, false},
-        {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。", false, false},
+        {"A_CLIPBRD_COPY"}, {"A_CLIPBRD_PASTE"}, {"A_BUZAI_APPEND"}, {"A_MANUAL"}, {"A_HOMEPAGE"},
 
         // On no menu: run by the window, its questions and its fields.
-        {"A_COMMIT", "登録", "", "", false, false},
-        {"A_CANCEL", "中止", "", "", false, false},
-        {"A_EDIT", "行の設定", "", "", false, false},
-        {"A_CALCULATOR", "電卓", "", "", false, false},
+        {"A_COMMIT"}, {"A_CANCEL"}, {"A_EDIT"}, {"A_CALCULATOR"},
         {"A_HAKKO_DATE", "発注日", "", "", false, false},
         {"A_KOKI_S", "工期", "", "", false, false},
         {"A_KOKI_E", "工期", "", "", false, false},
@@ -70,7 +48,7 @@ const std::vector<ActionSpec> &ActionSet()
         {"A_U_FORMAT_LIST", "書式リスト", "", "", false, false},
         {"A_MIDASHI_KOMOKU_LIST", "項目リスト", "", "", false, false},
         {"A_JYOKYO_FLG_LIST", "状況リスト", "", "", false, false},
-    };
+    });
     return set;
 }
 
@@ -232,21 +210,15 @@ bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2)
 TyumonCommandSet::TyumonCommandSet(QWidget &w) : QObject(&w), w_(w)
 {
     setObjectName(QStringLiteral("TyumonCommands"));
-    window::ActionSet specs;
-    for (const ActionSpec &s : ActionSet())
-        specs.push_back({s.name, s.caption, s.key, s.hint, s.editKey});
-    actions_ = window::MakeActions(w_, specs);
+    actions_ = window::MakeActions(w_, ActionSet());
 }
 
 void TyumonCommandSet::Build()
 {
     if (MainMenu1)
         return;
-    for (QAction *a : w_.actions())
-        if (!a->objectName().isEmpty() && !actions_.contains(a->objectName()))
-            actions_.insert(a->objectName(), a);
-    const window::CommandBars bars =
-        window::BuildCommands(w_, CommandPlaces(), [this](const QString &name) { return Action(name); });
+    // Actions the window made after the set was filled join it.
+    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
     MainMenu1 = bars.menuBar;
     if (MainMenu1)
         MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -274,9 +246,7 @@ void TyumonCommandSet::Build()
                                     a->trigger();
                             });
                     }
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.later)
-            Action(QString::fromLatin1(spec.name))->setEnabled(false);
+    window::DisableLater(actions_, ActionSet());
 }
 
 void TyumonCommandSet::Apply(const LineFacts &facts)
@@ -288,13 +258,7 @@ void TyumonCommandSet::Apply(const LineFacts &facts)
     }
 }
 
-void TyumonCommandSet::SetEditKeys(bool on)
-{
-    for (const ActionSpec &spec : ActionSet())
-        if (spec.editKey)
-            if (QAction *a = Action(QString::fromLatin1(spec.name)))
-                a->setShortcut(on ? QKeySequence(QString::fromLatin1(spec.key)) : QKeySequence());
-}
+void TyumonCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
 
 bool TyumonCommandSet::EditKeysOn() const
 {

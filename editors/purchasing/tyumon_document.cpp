@@ -443,22 +443,6 @@ std::optional<int> TTyumonDocument::StatusColor() const
 
 // ---------------------------------------------------------------- text file
 
-bool TTyumonDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
-{
-    doctext::Codes codes(m_);
-    return doctext::WriteFile(doctext::Variant::Order, doctext::SetsOf(m_, doctext::Variant::Order), codes, path,
-                              encoding, error);
-}
-
-bool TTyumonDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
-{
-    QString error;
-    if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
-        return true;
-    Prompts().error(error);
-    return false;
-}
-
 bool TTyumonDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
     if (!open_)
@@ -468,12 +452,8 @@ bool TTyumonDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     doc::CutReport cuts;
     {
         RecordingOff off(*this);
-        doctext::Codes codes(m_);
-        QString error;
-        if (!doctext::ReadFile(doctext::Variant::Order, m_, codes, F_NAME, &error, &cuts)) {
-            Prompts().error(error);
+        if (!readDocumentText(F_NAME, &cuts))
             return false;
-        }
         // The estimate's number and name of this order's own estimate; links
         // to lines of another estimate are dropped.
         A_CALC_FIELD_SET();

@@ -104,11 +104,8 @@ public:
     bool DropReservedRow();
 
     // ---- Document text file ----
-    // Writes the open order as an order text file, "UTF8" (UTF-8 with a
-    // byte-order mark) or any other encoding as CP932. False with *error.
-    bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
-    // The same, showing its own failure message.
-    bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // WriteDocumentText and CSV_EXPORT_SUB are the open document's, over
+    // the order's columns.
     // Replaces the header values and all lines by those of an order text
     // file. The whole file is checked first: a file that cannot be read
     // changes nothing and its message is shown. The order keeps its own id,
@@ -229,6 +226,7 @@ public:
     static QString ItemTextField(int n) { return QStringLiteral("T_KOMOKU%1").arg(n); }
 
 protected:
+    doctext::Variant textVariant() const override { return doctext::Variant::Order; }
     QString openedId() const override { return OPEN_T_ID; }
     void afterUndo(const QString &lineId) override;
 

@@ -45,6 +45,125 @@ QAction *standIn(QAction *action, const QString &caption, QObject *parent)
 
 }  // namespace
 
+const ActionSet &SharedActions()
+{
+    // name, caption, key, hint, key taken while a cell is edited
+    static const ActionSet set = {
+        // With keys.
+        {"A_SAVE", "保存", "Ctrl+S", "保存します。"},
+        {"A_UNDO", "元に戻す(&U)", "Ctrl+Z", "直前の操作を行単位で元に戻します。"},
+        {"A_PRINT", "印刷", "F11", "帳票の印刷プレビューを実行します。", true},
+        {"A_EXCEL", "Excelファイル", "F9", "帳票のExcelファイルを作成します。", true},
+        {"A_EXPORT", "エクスポート", "Ctrl+E", "データをエクスポートします。"},
+        {"A_ADDRESS", "住所(&A)", "Alt+A", "顧客の住所を入力します。"},
+        {"A_INSERT", "行の挿入", "F1", "選択している行の直前に行を挿入します。", true},
+        {"A_APPEND", "行の追加", "Shift+F1", ""},
+        {"A_DELETE", "行の削除", "F3", "選択している行を削除します。", true},
+        {"A_LIST", "マスタリスト・電卓", "F4", "マスタのリストを表示します。"},
+        {"A_KEI_POPUP", "計の追加", "F5", "選択している行の直後に計を追加します。", true},
+        {"A_BUZAI_LIST", "部材リスト", "F6", "部材リストを表示します。", true},
+        {"A_IKKATSU", "一括設定", "F7", "一括設定します。", true},
+        {"A_COPY", "複写", "F8", "", true},
+        {"A_UCHIWAKE_PRIOR", "前の内訳", "Shift+Up", ""},
+        {"A_UCHIWAKE_NEXT", "次の内訳", "Shift+Down", ""},
+        {"A_VST_UP", "上位の階層", "Shift+Left", ""},
+        {"A_VST_DOWN", "下位の階層", "Shift+Right", ""},
+        {"A_MOVE_UP", "行を上へ移動", "Ctrl+Shift+Up", "選択している行を上へ移動します。"},
+        {"A_MOVE_DOWN", "行を下へ移動", "Ctrl+Shift+Down", "選択している行を下へ移動します。"},
+        {"A_REC_COPY", "行のコピー", "Ctrl+Shift+C", "選択している行をコピーします。"},
+        {"A_REC_CUT", "行の切り取り", "Ctrl+Shift+X", ""},
+        {"A_REC_PASTE", "コピーした行の貼り付け", "Ctrl+Shift+V", "コピーした行を貼り付けます。"},
+        {"A_REC_COPY_INSERT", "コピーした行の挿入", "Ctrl+Shift+B", "コピーした行を挿入します。"},
+        {"A_CLEAR", "行のクリア", "Ctrl+Shift+D", ""},
+        {"A_SERCH", "検索", "Ctrl+F", "内訳を検索します。"},
+        {"A_KOMOKU_NO", "No", "Ctrl+N", "Noに連番を振ります。"},
+        {"A_TREE_VISIBLE", "ツリー", "Ctrl+Shift+N", "ツリービューの表示・非表示を切り替えます。"},
+        {"A_TOTAL_VISIBLE", "値引・合計", "Ctrl+Shift+M", "総合計の表示・非表示を切り替えます。"},
+        {"A_TEIKA_VISIBLE", "定価", "Ctrl+Shift+H", "定価の表示を切り替えます。"},
+        {"A_IMEMODE", "A_IMEMODE", "Alt+F12", ""},
+        {"A_DUMMY", "Ctrl+Tabキャンセラー", "Ctrl+Tab", ""},
+        {"A_DUMMY2", "Shift+Ctrl+Tabキャンセラー", "Ctrl+Shift+Tab", ""},
+
+        // On the menus, the tool bar or the pop-ups without a key.
+        {"A_AUTO_SAVE", "自動保存", "", "自動保存機能を有効にします。"},
+        {"A_DB_CON_CHK", "サーバ接続確認", "", ""},
+        {"A_ALL_RECALC", "再集計", "", "合計の再集計を行います。"},
+        {"A_IMPORT", "インポート", "", "データをインポートします。"},
+        {"A_LOCK", "ロック", "", ""},
+        {"A_UNLOCK", "解除", "", ""},
+        {"A_MEMO", "プロパティ", "", "プロパティを表示します。"},
+        {"A_SYOKEIHI", "諸経費", "", ""},
+        {"A_SYOKEI", "小計", "", "選択している行の直後に小計行を追加します。"},
+        {"A_GOKEI", "合計", "", "合計を追加します。"},
+        {"A_CLIPBRD_COPY", "クリップボードへ行をコピー", "", ""},
+        {"A_EDIT", "行の設定", "", ""},
+        {"A_BUZAI_APPEND", "部材マスタへ登録", "", ""},
+        {"A_HYOSHI", "表紙(&H)", "", ""},
+        {"A_UCHIWAKE", "内訳(&U)", "", ""},
+        {"A_VIEW_COLUMN", "表示項目の設定", "", ""},
+        {"A_DEFAULT_COLOR", "色 - 標準", "", ""},
+        {"A_PRINT_COLOR", "色 - 印刷", "", ""},
+        {"A_FULLEXPAND", "ツリーをすべて展開", "", ""},
+        {"A_FULLCOLLAPSE", "ツリーを折りたたむ", "", ""},
+        {"A_MANUAL", "マニュアル", "", "PDFファイルのマニュアルを表示します。"},
+        {"A_HOMEPAGE", "ホームページ", "", "ホームページを表示します。"},
+        {"A_OUTPUT_DROPDOWN", "書出し", "", "帳票をファイルに書き出します。"},
+        {"A_COMMIT", "登録", "", ""},
+        {"A_CANCEL", "中止", "", ""},
+        {"A_PAGE_CHANGE", "頁切替(&P)", "", ""},
+        {"A_CALCULATOR", "電卓", "", ""},
+        {"A_SYOKEIHI_LOAD", "諸経費行の修正", "", ""},
+        {"A_TENKI_KUBUN_EDIT", "下層金額の転記先を変更", "", ""},
+        {"A_KINGAKU_RECALC", "金額の再計算", "", ""},
+        {"A_CLIPBRD_PASTE", "クリップボードから貼り付け", "", "選択している位置にクリップボードからデータを挿入します。"},
+        {"A_HASU_SYORI", "計算方法の設定", "", "単価の区分と端数処理方法を設定します。"},
+
+        // On no menu: run by the window, its questions and its fields.
+        {"A_INS_COPY", "A_INS_COPY", "", ""},
+        {"A_LOCATE", "A_LOCATE", "", ""},
+        {"A_RE_MAKE_VST", "A_RE_MAKE_VST", "", ""},
+        {"A_KOMOKU_LIST", "A_KOMOKU_LIST", "", ""},
+        {"A_SHIYO_LIST", "A_SHIYO_LIST", "", ""},
+        {"A_TANI_LIST", "A_TANI_LIST", "", ""},
+        {"A_TEKIYO_LIST", "A_TEKIYO_LIST", "", ""},
+        {"A_MIDASHI_KOMOKU_LIST", "A_MIDASHI_KOMOKU_LIST", "", ""},
+        {"A_KOJI_LIST", "A_KOJI_LIST", "", ""},
+        {"A_SYAIN_LIST", "A_SYAIN_LIST", "", ""},
+        {"A_JYOKYO_FLG_LIST", "A_JYOKYO_FLG_LIST", "", ""},
+        {"A_FORMAT_LIST", "A_FORMAT_LIST", "", ""},
+        {"A_MATH", "A_MATH", "", ""},
+        {"A_ROUMUHI_EDIT_CHANGE", "A_ROUMUHI_EDIT_CHANGE", "", ""},
+        {"A_NO_CHECK", "A_NO_CHECK", "", ""},
+        {"A_TITLE_WRITE", "A_TITLE_WRITE", "", ""},
+        {"A_CUST_LIST", "A_CUST_LIST", "", ""},
+        {"A_ACTION_CONTROL", "A_ACTION_CONTROL", "", ""},
+        {"A_EDIT_FONT_COLOR_CHANGE", "A_EDIT_FONT_COLOR_CHANGE", "", ""},
+        {"A_JYOKYO_FLG_FONT_COLOR", "A_JYOKYO_FLG_FONT_COLOR", "", ""},
+        {"A_IMAGE_LOAD", "A_IMAGE_LOAD", "", ""},
+        {"A_BRING_TO_FRONT", "A_BRING_TO_FRONT", "", ""},
+        {"A_BUTTONSTYLE_CONTROL", "A_BUTTONSTYLE_CONTROL", "", ""},
+        {"A_BUF_R_INI", "A_BUF_R_INI", "", ""},
+    };
+    return set;
+}
+
+ActionSet WithSharedRows(std::initializer_list<ActionSpec> rows)
+{
+    ActionSet set;
+    set.reserve(rows.size());
+    for (const ActionSpec &row : rows) {
+        if (row.caption) {
+            set.push_back(row);
+            continue;
+        }
+        const ActionSpec *shared = FindSpec(SharedActions(), QString::fromLatin1(row.name));
+        Q_ASSERT_X(shared, "WithSharedRows", row.name);
+        if (shared)
+            set.push_back(*shared);
+    }
+    return set;
+}
+
 CommandBars BuildCommands(QWidget &window, const CommandTable &table, const ActionFinder &find)
 {
     CommandBars bars;
@@ -184,6 +303,14 @@ const ActionSpec *FindSpec(const ActionSet &specs, const QString &name)
         if (name == QLatin1String(s.name))
             return &s;
     return nullptr;
+}
+
+CommandBars BuildCommands(QWidget &window, const CommandTable &table, QHash<QString, QAction *> &actions)
+{
+    for (QAction *a : window.actions())
+        if (!a->objectName().isEmpty() && !actions.contains(a->objectName()))
+            actions.insert(a->objectName(), a);
+    return BuildCommands(window, table, [&actions](const QString &name) { return actions.value(name); });
 }
 
 void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QAction;
@@ -31,6 +32,14 @@ struct ActionSpec {
     bool later = false;
 };
 using ActionSet = std::vector<ActionSpec>;
+
+// The rows the kinds of document window share: each command with the same
+// caption, key, hint and flags wherever it stands.
+const ActionSet &SharedActions();
+
+// A kind's set: `rows` in their order, each row given by its name alone
+// ({"A_SAVE"}) being the shared row of that name.
+ActionSet WithSharedRows(std::initializer_list<ActionSpec> rows);
 
 // Makes the actions of `specs` on `window`. An action the window has
 // already (by object name) keeps its handler and its caption (a missing
@@ -78,6 +87,11 @@ using ActionFinder = std::function<QAction *(const QString &name)>;
 // (only with tool-bar entries) and the pop-up menus. An entry whose action
 // `find` does not know is left out.
 CommandBars BuildCommands(QWidget &window, const CommandTable &table, const ActionFinder &find);
+
+// The same over a window's action set `actions`, which first takes in every
+// named action the window made after the set was filled (the command
+// helpers' own).
+CommandBars BuildCommands(QWidget &window, const CommandTable &table, QHash<QString, QAction *> &actions);
 
 // Puts the menu bar and the tool bar of `bars` at the top of the window's
 // box layout; `stretch` (the pages) takes the height. The window is kept

@@ -71,6 +71,8 @@ public:
     virtual bool A_TENKI_KUBUN_EDIT(const doc::TenkiSettings &s) = 0;
     virtual bool A_KOMOKU_NO(const std::function<QString(int)> &numberText, doc::NumberSkip skip) = 0;
     virtual std::optional<bool> A_NO_CHECK() const = 0;
+    // "再集計": true when a stored total changed.
+    virtual bool A_ALL_RECALC() = 0;
     virtual void A_KINGAKU_RECALC() = 0;
 };
 
@@ -128,6 +130,7 @@ public:
         return d_.A_KOMOKU_NO(numberText, skip);
     }
     std::optional<bool> A_NO_CHECK() const override { return d_.A_NO_CHECK(); }
+    bool A_ALL_RECALC() override { return d_.A_ALL_RECALC(); }
     void A_KINGAKU_RECALC() override { d_.A_KINGAKU_RECALC(); }
 
 private:

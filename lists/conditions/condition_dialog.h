@@ -110,6 +110,12 @@ protected:
     ui::ButtonEdit *MakeButtonEdit(const QString &name, int maxLength, const QString &hint, bool imeOpen,
                                    bool centred = false);
     QLineEdit *MakeNameBox(const QString &name);
+    // The employee's code box E_SYAIN_CD and name box E_SYAIN_NAME.
+    void MakeEmployeeBoxes(ui::ButtonEdit *&code, QLineEdit *&name);
+    // The row "担当者" of those boxes: the employee list as the code's
+    // picker (also on Enter with an unknown code), and the name and `id`
+    // following the code typed (both empty when no employee has it).
+    Row &AddEmployeeRow(int n, ui::ButtonEdit *code, QLineEdit *name, QString &id, QGridLayout *grid = nullptr);
     // The picker of a box (its button, F4 while it has the focus).
     void SetPicker(QLineEdit *edit, std::function<void()> picker);
     // Enter in `code` with a code but an empty `name` box runs its picker.

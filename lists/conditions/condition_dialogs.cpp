@@ -116,6 +116,28 @@ CodeMatch FindSupplier(const QString &code)
 
 // ---------------------------------------------------------------- estimates and invoices
 
+// The employee row of every list's conditions (declared with the dialog
+// base, built here beside the employee pick list and code lookup).
+void TConditionDialog::MakeEmployeeBoxes(ui::ButtonEdit *&code, QLineEdit *&name)
+{
+    code = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
+    name = MakeNameBox("E_SYAIN_NAME");
+}
+
+TConditionDialog::Row &TConditionDialog::AddEmployeeRow(int n, ui::ButtonEdit *code, QLineEdit *name, QString &id,
+                                                        QGridLayout *grid)
+{
+    Row &row = AddCodeRow(n, "担当者", code, name, grid);
+    SetPicker(code, [this, code] { pickEmployee(this, code); });
+    PickOnEnterWhenUnknown(code, name);
+    connect(code, &QLineEdit::textChanged, this, [code, name, &id] {
+        const CodeMatch m = FindEmployee(code->text());
+        name->setText(m.name);
+        id = m.id;
+    });
+    return row;
+}
+
 TDocumentSqlDialog::TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *owner)
     : TConditionDialog(form.formName, form.listKey, form.caption, form.instruction, owner), kind_(*form.kind)
 {
@@ -127,8 +149,7 @@ TDocumentSqlDialog::TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *own
     E_M_SAKI = MakeEdit("E_M_SAKI", 198, word + "先を入力します。", true);
     E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
     E_KOJI_BASYO = MakeEdit("E_KOJI_BASYO", 198, "工事場所を入力します。", true);
-    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
-    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
+    MakeEmployeeBoxes(E_SYAIN_CD, E_SYAIN_NAME);
     E_BIKOU = MakeEdit("E_BIKOU", 200, "メモを入力します。", true);
     E_KOMOKU_NAME = MakeButtonEdit("E_KOMOKU_NAME", 398, "項目を入力します。", true);
     E_SHIYO = MakeButtonEdit("E_SHIYO", 398, "規格・摘要を入力します。", true);
@@ -147,7 +168,7 @@ TDocumentSqlDialog::TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *own
     AddTextRow(1, word + "先", E_M_SAKI, Ops::Three, head);
     AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three, head);
     AddTextRow(12, "工事場所", E_KOJI_BASYO, Ops::Three, head);
-    AddCodeRow(5, "担当者", E_SYAIN_CD, E_SYAIN_NAME, head);
+    AddEmployeeRow(5, E_SYAIN_CD, E_SYAIN_NAME, SQL_SYAIN_ID, head);
     AddTextRow(6, "メモ", E_BIKOU, Ops::Three, head);
     QGridLayout *lines = AddGroup(QStringLiteral(" 内訳 "));
     AddTextRow(9, "項目", E_KOMOKU_NAME, Ops::Three, lines);
@@ -160,24 +181,14 @@ TDocumentSqlDialog::TDocumentSqlDialog(const DocumentSqlForm &form, QWidget *own
     const QString call = word;
     SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
     SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
-    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
     if (E_HATTYUSAKI_CD)
         SetPicker(E_HATTYUSAKI_CD, [this] { pickSupplier(this, E_HATTYUSAKI_CD, SQL_HATTYUSAKI_ID); });
     SetPicker(E_KOMOKU_NAME, [this, call] { pickPhrase(this, PickKind::Komoku, E_KOMOKU_NAME, QString(), call); });
     SetPicker(E_SHIYO, [this, call] { pickPhrase(this, PickKind::Shiyo, E_SHIYO, E_KOMOKU_NAME->text(), call); });
     SetPicker(E_TEKIYO, [this, call] { pickPhrase(this, PickKind::Tekiyo, E_TEKIYO, E_KOMOKU_NAME->text(), call); });
-    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
-    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TDocumentSqlDialog::E_SYAIN_CDChange);
     if (E_HATTYUSAKI_CD)
         connect(E_HATTYUSAKI_CD, &QLineEdit::textChanged, this, &TDocumentSqlDialog::E_HATTYUSAKI_CDChange);
     FinishBuilding();
-}
-
-void TDocumentSqlDialog::E_SYAIN_CDChange()
-{
-    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
-    E_SYAIN_NAME->setText(m.name);
-    SQL_SYAIN_ID = m.id;
 }
 
 void TDocumentSqlDialog::E_HATTYUSAKI_CDChange()
@@ -254,8 +265,7 @@ TF_tyumon_sql::TF_tyumon_sql(QWidget *owner)
     E_HATTYUSAKI_NAME = MakeNameBox("E_HATTYUSAKI_NAME");
     E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
     E_BASYO = MakeEdit("E_BASYO", 198, "工事場所を入力します。", true);
-    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
-    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
+    MakeEmployeeBoxes(E_SYAIN_CD, E_SYAIN_NAME);
     E_BIKOU = MakeEdit("E_BIKOU", 400, "メモを入力します。", true);
 
     AddTextRow(8, "状況", E_JYOKYO_FLG, Ops::Two);
@@ -264,15 +274,12 @@ TF_tyumon_sql::TF_tyumon_sql(QWidget *owner)
     AddCodeRow(2, "発注先", E_HATTYUSAKI_CD, E_HATTYUSAKI_NAME);
     AddTextRow(1, "工事場所", E_BASYO, Ops::Three);
     AddTextRow(4, "工事名", E_KOJI_NAME, Ops::Three);
-    AddCodeRow(5, "担当者", E_SYAIN_CD, E_SYAIN_NAME);
+    AddEmployeeRow(5, E_SYAIN_CD, E_SYAIN_NAME, SQL_SYAIN_ID);
     AddTextRow(6, "備考", E_BIKOU, Ops::Three);
 
     SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
-    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
     SetPicker(E_HATTYUSAKI_CD, [this] { pickSupplier(this, E_HATTYUSAKI_CD, SQL_HATTYUSAKI_ID); });
-    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
     PickOnEnterWhenUnknown(E_HATTYUSAKI_CD, E_HATTYUSAKI_NAME);
-    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_tyumon_sql::E_SYAIN_CDChange);
     connect(E_HATTYUSAKI_CD, &QLineEdit::textChanged, this, &TF_tyumon_sql::E_HATTYUSAKI_CDChange);
     FinishBuilding();
 }
@@ -281,13 +288,6 @@ TF_tyumon_sql::~TF_tyumon_sql()
 {
     if (F_tyumon_sql == this)
         F_tyumon_sql = nullptr;
-}
-
-void TF_tyumon_sql::E_SYAIN_CDChange()
-{
-    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
-    E_SYAIN_NAME->setText(m.name);
-    SQL_SYAIN_ID = m.id;
 }
 
 void TF_tyumon_sql::E_HATTYUSAKI_CDChange()
@@ -502,8 +502,7 @@ TF_koji_sql::TF_koji_sql(QWidget *owner)
     E_KOJI_NAME = MakeEdit("E_KOJI_NAME", 198, "工事名を入力します。", true);
     E_BASYO = MakeEdit("E_BASYO", 198, "工事場所を入力します。", true);
     E_JYOKYO_FLG = MakeButtonEdit("E_JYOKYO_FLG", 20, "状況を入力します。", true);
-    E_SYAIN_CD = MakeButtonEdit("E_SYAIN_CD", 10, "担当のコード番号を入力します。", false, true);
-    E_SYAIN_NAME = MakeNameBox("E_SYAIN_NAME");
+    MakeEmployeeBoxes(E_SYAIN_CD, E_SYAIN_NAME);
     E_BIKOU = MakeEdit("E_BIKOU", 400, "メモを入力します。", true);
 
     AddTextRow(7, "工事No", E_KOJI_CD, Ops::Two);
@@ -520,13 +519,11 @@ TF_koji_sql::TF_koji_sql(QWidget *owner)
     const Row &kDate = AddDateRow(9, "契約日", "契約日", "契約日を入力します。", nullptr, "E_K_DATE_S", "E_K_DATE_E");
     E_K_DATE_S = kDate.values[0];
     E_K_DATE_E = kDate.values[1];
-    AddCodeRow(10, "担当者", E_SYAIN_CD, E_SYAIN_NAME);
+    AddEmployeeRow(10, E_SYAIN_CD, E_SYAIN_NAME, SQL_SYAIN_ID);
     AddTextRow(6, "備考", E_BIKOU, Ops::Three);
 
     SetPicker(E_CUST_NAME, [this] { pickCustomer(this, E_CUST_NAME); });
     SetPicker(E_JYOKYO_FLG, [this] { pickStatus(this, E_JYOKYO_FLG); });
-    SetPicker(E_SYAIN_CD, [this] { pickEmployee(this, E_SYAIN_CD); });
-    PickOnEnterWhenUnknown(E_SYAIN_CD, E_SYAIN_NAME);
     // Employee codes are typed in upper case.
     connect(E_SYAIN_CD, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (t != t.toUpper()) {
@@ -535,7 +532,6 @@ TF_koji_sql::TF_koji_sql(QWidget *owner)
             E_SYAIN_CD->setCursorPosition(at);
         }
     });
-    connect(E_SYAIN_CD, &QLineEdit::textChanged, this, &TF_koji_sql::E_SYAIN_CDChange);
     FinishBuilding();
 }
 
@@ -543,13 +539,6 @@ TF_koji_sql::~TF_koji_sql()
 {
     if (F_koji_sql == this)
         F_koji_sql = nullptr;
-}
-
-void TF_koji_sql::E_SYAIN_CDChange()
-{
-    const CodeMatch m = FindEmployee(E_SYAIN_CD->text());
-    E_SYAIN_NAME->setText(m.name);
-    SQL_SYAIN_ID = m.id;
 }
 
 ProjectConditions TF_koji_sql::State() const

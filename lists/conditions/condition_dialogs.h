@@ -56,7 +56,6 @@ public:
     QLineEdit *E_HATTYUSAKI_NAME = nullptr;
     QLineEdit *E_MEMO = nullptr;
 
-    void E_SYAIN_CDChange();
     void E_HATTYUSAKI_CDChange();
 
 protected:
@@ -109,7 +108,6 @@ public:
     QLineEdit *E_SYAIN_NAME = nullptr;
     QLineEdit *E_BIKOU = nullptr;
 
-    void E_SYAIN_CDChange();
     void E_HATTYUSAKI_CDChange();
 };
 
@@ -179,7 +177,6 @@ public:
     QLineEdit *E_SYAIN_NAME = nullptr;
     QLineEdit *E_BIKOU = nullptr;
 
-    void E_SYAIN_CDChange();
 };
 
 extern TF_koji_sql *F_koji_sql;

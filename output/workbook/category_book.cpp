@@ -137,10 +137,9 @@ void CategoryBook::lineRow(NodeId n, bool fromTop)
         b.Pos(B, row).Attr().PutFontStyle(1);
         b.Pos(C, row).Attr().PutFontStyle(1);
     }
-    if (d.IsClosingLine())
-        b.Pos(B, row).Attr().PutIndent(report::kTotalLabelIndent);
-    else if (const int level = tree_.Level(n); level != 0)
-        b.Pos(B, row).Attr().PutIndent(level);
+    // A top-level row sets its indent as well: the row it was copied from
+    // may be an indented subtotal.
+    b.Pos(B, row).Attr().PutIndent(d.IsClosingLine() ? report::kTotalLabelIndent : tree_.Level(n));
     b.Pos(B, row).PutStr(d.R_KOMOKU_NAME);
     b.Pos(C, row).PutStr(d.R_SHIYO);
     const bool budget = tplprint::CategoryBudgetSide(table_.viewKubun);

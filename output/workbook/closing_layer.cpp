@@ -305,8 +305,16 @@ void TemplateBook::ConvertValues(const std::vector<int> &columns, const std::vec
                 xlsx::XlsCell cell = book_.Pos(Col(v), row);
                 // an empty or text cell stays as it is; a formula becomes its
                 // value even when it holds no cached result (0 then)
-                if (!holdsNumber(cell.GetValue()) && !cell.HasFormula())
+                const QVariant value = cell.GetValue();
+                if (!holdsNumber(value) && !cell.HasFormula())
                     continue;
+                if (cell.HasFormula() && value.typeId() == QMetaType::QString) {
+                    // a formula showing a text (the empty unit price of a
+                    // heading of quantity 1) keeps it, not a 0
+                    cell.PutStr(value.toString());
+                    cell.Attr().PutFontColor(kResetColor);
+                    continue;
+                }
                 cell.PutDouble2(cell.GetDouble(), cell.GetAttrNo());
                 cell.Attr().PutFontColor(kResetColor);
             }

@@ -10,6 +10,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 
 #include <QAction>
 #include "platform/os/registry.h"
@@ -69,6 +70,23 @@ protected:
         QAction *a = w.ACTIONS->Action(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
+    }
+    // A field of the current line.
+    static QVariant lineValue(TF_mitsumori_sub &w, const char *field)
+    {
+        return w.Document().Lines().FieldByName(QString::fromLatin1(field)).Value();
+    }
+    // An amount of the line `id`, wherever the lines' cursor stands.
+    static Money money(TF_mitsumori_sub &w, const char *id, const char *field)
+    {
+        ds::ClientDataSet c;
+        c.CloneCursor(w.Document().Lines(), true);
+        EXPECT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), QString::fromLatin1(id)));
+        return c.FieldByName(QString::fromLatin1(field)).AsMoney();
+    }
+    static Money header(TF_mitsumori_sub &w, const char *field)
+    {
+        return w.Document().Header().FieldByName(QString::fromLatin1(field)).AsMoney();
     }
     // Estimate 0000090001 ("元") with one top line 0000090101.
     void oneLineEstimate()

@@ -6,6 +6,7 @@
 
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_dialog_commands.h"
+#include "editors/window/find_commands.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
@@ -80,6 +81,7 @@ protected:
     void TearDown() override
     {
         TSeikyuDialogCommands::ShowDialog = nullptr;
+        window::TFindCommands::ShowDialog = nullptr;
         EditorWindowFixture::TearDown();
     }
     // A line: id, link, name, quantity, amount, parent link, level, children.
@@ -489,7 +491,7 @@ TEST_F(SeikyuDialogsTest, FindWalksIntoCollapsedBranchesAndShowsTheLinesPage)
     std::vector<const Step *> queue;
     for (const Step &s : steps)
         queue.push_back(&s);
-    TSeikyuDialogCommands::ShowDialog = [&](QDialog &d) {
+    window::TFindCommands::ShowDialog = [&](QDialog &d) {
         auto &f = static_cast<TF_seikyu_serch &>(d);
         showUp(d);
         EXPECT_EQ(QApplication::focusWidget(), f.E_NAME);
@@ -509,7 +511,7 @@ TEST_F(SeikyuDialogsTest, FindWalksIntoCollapsedBranchesAndShowsTheLinesPage)
         click(f.B_CLOSE);
     };
     ASSERT_TRUE(choose(w, QStringLiteral("menu:編集"), QStringLiteral("検索")));
-    EXPECT_FALSE(commands(w).F_seikyu_serch->isVisible());
+    EXPECT_FALSE(w.FindCommands->Dialog->isVisible());
 }
 
 // ---------------------------------------------------------------- titles, columns, properties

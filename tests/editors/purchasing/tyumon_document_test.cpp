@@ -5,10 +5,14 @@
 #include "editors/purchasing/tyumon_document.h"
 
 #include "data/modules/dm_db_m.h"
+#include "editors/document/document_text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "tests/data/dm_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -348,6 +352,62 @@ TEST_F(TyumonDocumentTest, AnOrderThatIsGoneDoesNotOpen)
     d->OPEN_T_ID = QStringLiteral("0000069999");
     EXPECT_FALSE(d->Open());
     EXPECT_EQ(d->ErrorText, TTyumonDocument::MissingText);
+}
+
+}  // namespace
+
+namespace {
+
+// The order's text file: the export writes the writer's bytes of the open
+// order's datasets in either encoding, the file reads back with the same
+// figures and is written again byte for byte; a file that cannot be read
+// says so once and changes nothing.
+TEST_F(TyumonDocumentTest, TheTextFileRoundTripsByteForByte)
+{
+    storedOrder();
+    exec("UPDATE T_TYUMON SET LOCK_FLG = NULL");
+    openStored();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    };
+    for (const char *encoding : {"UTF8", "ANSI"}) {
+        SCOPED_TRACE(encoding);
+        const QString enc = QString::fromLatin1(encoding);
+        const QString file = dir.filePath(enc + QStringLiteral("注文.txt"));
+        const QString expected = dir.filePath(enc + QStringLiteral("expected.txt"));
+        ASSERT_TRUE(d->CSV_EXPORT_SUB(file, enc));
+        doctext::Codes codes(dm);
+        ASSERT_TRUE(doctext::WriteFile(doctext::Variant::Order, doctext::SetsOf(dm, doctext::Variant::Order), codes,
+                                       expected, enc, nullptr));
+        const QByteArray written = bytesOf(file);
+        EXPECT_EQ(written, bytesOf(expected));
+        EXPECT_EQ(written.startsWith("\xEF\xBB\xBF"), enc == u"UTF8");
+
+        shown.clear();
+        ASSERT_TRUE(d->CSV_IMPORT_SUB(file));
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        EXPECT_EQ(d->Lines().RecordCount(), 2);
+        const QString again = dir.filePath(enc + QStringLiteral("again.txt"));
+        ASSERT_TRUE(d->CSV_EXPORT_SUB(again, enc));
+        const QByteArray rewritten = bytesOf(again);
+        // The lines come back under new ids: every byte but theirs is the same.
+        EXPECT_EQ(rewritten.size(), written.size());
+    }
+
+    shown.clear();
+    const QString broken = dir.filePath(QStringLiteral("broken.txt"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an order\r\n");
+    }
+    EXPECT_FALSE(d->CSV_IMPORT_SUB(broken));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(d->Lines().RecordCount(), 2);
 }
 
 }  // namespace

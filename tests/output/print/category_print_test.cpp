@@ -251,6 +251,41 @@ TEST_F(CategoryPrintTest, PerLevelBlocksInBothPageModes)
     EXPECT_FALSE(sink.open);
 }
 
+// Per level with nine categories, in both page modes: the second column
+// group begins a new page and prints every block again, its heading
+// included, under its one title.
+TEST_F(CategoryPrintTest, PerLevelRepeatsTheBlocksForEachColumnGroup)
+{
+    Summary s;
+    s.categories(9);
+    const tree::NodeId a = s.add(NoNode, QStringLiteral("躯体"), std::vector<qint64>(9, 20));
+    s.add(NoNode, QStringLiteral("諸経費"), std::vector<qint64>(9, 5));
+    s.add(a, QStringLiteral("型枠"), std::vector<qint64>(9, 10));
+    s.add(a, QStringLiteral("鉄筋"), std::vector<qint64>(9, 10));
+    const QStringList top{"躯体", "諸経費"};
+    const QStringList block{"躯体", "型枠", "鉄筋"};
+    for (const bool perBlock : {false, true}) {
+        SCOPED_TRACE(perBlock ? "a page a block" : "continuous");
+        sink = RecordingSink{};
+        pagePerBlock(perBlock);
+        run(s, false);
+        ASSERT_EQ(sink.pages.size(), 4);
+        for (int page : {0, 2})
+            EXPECT_EQ(names(page), top);
+        for (int page : {1, 3}) {
+            EXPECT_EQ(names(page), block);
+            EXPECT_EQ(sink.at(QStringLiteral("**KOMOKU_NAME"), page, 0, QStringLiteral("style")), 1);
+        }
+        EXPECT_EQ(offsets(QStringLiteral("**TITLE"), 0, QStringLiteral("str")).size(), 8u);
+        for (int page : {2, 3}) {
+            EXPECT_EQ(offsets(QStringLiteral("**TITLE"), page, QStringLiteral("str")), std::vector<int>{0});
+            EXPECT_EQ(sink.at(QStringLiteral("**TITLE"), page, 0, QStringLiteral("str")), QStringLiteral("分類9"));
+        }
+        EXPECT_EQ(offsets(QStringLiteral("**KIN"), 3, QStringLiteral("value")), std::vector<int>{0});
+        EXPECT_FALSE(sink.open);
+    }
+}
+
 // What ends the print and what does not: a line variable the template lacks
 // fails the job; missing page-header texts are skipped; a summary without
 // rows or categories still prints one page.

@@ -3,7 +3,9 @@
 // three sides, the closing order by price kind with the cover's links, the
 // tax formula, the styling; a table of budgets written with formulas gives
 // the same figures when LibreOffice recalculates them, and written as
-// values the same figures without formulas; a long list prints page by page.
+// values the same figures without formulas; a long list prints page by page;
+// the sample template gives a whole book that recalculates to the budget's
+// own figures.
 #include "output/workbook/xls_m.h"
 
 #include "app/settings/main_settings.h"
@@ -12,12 +14,14 @@
 #include "tests/data/dm_fixture.h"
 #include "tests/platform/xlsx/xlsx_books.h"
 
+#include "platform/dataset/dataset.h"
 #include "platform/report/report.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +30,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <map>
 
 // Failures show the texts.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -112,6 +117,22 @@ StoredFont fontOf(const QString &book, const StoredSheet &sheet, const char *ref
         return n && QByteArray(n.attribute("val").value()) != "0" && QByteArray(n.attribute("val").value()) != "none";
     };
     return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
+}
+
+// The number format code of a stored cell ("General" for the built-in one).
+QString numberFormatOf(const QString &book, const StoredSheet &sheet, const char *ref)
+{
+    pugi::xml_document styles;
+    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
+    const int xf = sheet.cell(QString::fromLatin1(ref)).attribute("s").as_int();
+    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
+    for (int i = 0; i < xf && x; ++i)
+        x = x.next_sibling();
+    const int id = x.attribute("numFmtId").as_int();
+    for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
+        if (f.attribute("numFmtId").as_int() == id)
+            return QString::fromUtf8(f.attribute("formatCode").value());
+    return id == 0 ? QStringLiteral("General") : QString::number(id);
 }
 
 // 0-based column and row of an A1 reference.
@@ -295,16 +316,19 @@ protected:
     {
         exec(QStringLiteral("UPDATE T_MITSUMORI SET %1 WHERE M_ID = '%2'").arg(assignments, kEst));
     }
+    // The lines in tree order: a parent before its children.
     void lines(const std::vector<Line> &ls)
     {
-        for (const Line &l : ls)
+        QHash<int, int> level;
+        for (const Line &l : ls) {
+            level.insert(l.n, l.parent ? level.value(l.parent) + 1 : 0);
             exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
                                 "CHILD_COUNT, KOMOKU_NAME, KUBUN_FLG, TANI, M_SU, M_TANKA, M_KEI, Y_SU, Y_TANKA, Y_KEI, "
                                 "M_SYOKEI, Y_SYOKEI, KEIHI_RITSU, KEIHI_RIEKI_RITSU, KEIHI_MARUME, KEIHI_HASU_SYORI, "
                                 "TAX_FLG, HATTYUSAKI_ID) VALUES ('%1', '%2', '%1', %3, %4, %5, '%6', %7, '%8', %9, "
                                 "%10, %11, %12, %13, %14, %15, %16, %17, %18, %19, %20, %21, 'S1')")
                      .arg(id(l.n), kEst, l.parent ? QStringLiteral("'%1'").arg(id(l.parent)) : QStringLiteral("NULL"))
-                     .arg(l.parent ? 1 : 0)
+                     .arg(level.value(l.n))
                      .arg(l.children)
                      .arg(QString::fromUtf8(l.name), quoted(l.kubun), QString::fromUtf8(l.tani),
                           QString::fromLatin1(l.mSu), QString::fromLatin1(l.mTanka), QString::fromLatin1(l.mKei),
@@ -312,6 +336,7 @@ protected:
                      .arg(QString::fromLatin1(l.syokei), QString::fromLatin1(l.ySyokei),
                           QString::fromLatin1(l.keihiRitsu), QString::fromLatin1(l.rieki),
                           QString::fromLatin1(l.marume), quoted(l.hasu), quoted(l.taxFlg)));
+        }
     }
     // An order with one line on budget line `n` named `name` (the line's own
     // name: the order stands on the line itself).
@@ -933,4 +958,226 @@ TEST_F(BudgetUserLinesTest, LongListPrintsPageByPage)
             {QStringLiteral("-f"), QStringLiteral("4"), QStringLiteral("-l"), QStringLiteral("4"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("[税込み合計]")));
+}
+
+// ---- The whole book from the sample template ----
+
+// A budget of three levels (headings with children, an expense over the
+// level, a subtotal, an expense on the line before, a total line, a
+// non-taxable line, lines with and without orders) written from the sample
+// template with each price kind: with formulas the book recalculates in
+// LibreOffice to every figure it holds, without an error, its cover totals
+// those of the budget's header; as values it holds the same figures and no
+// formula; no template variable is left in either. A heading's name with
+// an apostrophe names its sheet in the heading's links.
+TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "no office program";
+    tpl = dir.filePath(QStringLiteral("yosan.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SAMPLE_DIR "/yosan.xlsx"), tpl));
+    lines({{.n = 1, .children = 2, .name = "仮設工事", .tani = "式", .mSu = "1", .mTanka = "130000",
+            .mKei = "130000", .ySu = "1", .yTanka = "100000", .yKei = "100000"},
+           {.n = 11, .parent = 1, .children = 2, .name = "足場", .tani = "式", .mSu = "1", .mTanka = "100000",
+            .mKei = "100000", .ySu = "1", .yTanka = "75000", .yKei = "75000"},
+           {.n = 111, .parent = 11, .name = "足場架払", .tani = "m2", .mSu = "100", .mTanka = "800", .mKei = "80000",
+            .ySu = "100", .yTanka = "600", .yKei = "60000"},
+           {.n = 112, .parent = 11, .name = "養生シート", .tani = "m2", .mSu = "100", .mTanka = "200",
+            .mKei = "20000", .ySu = "100", .yTanka = "150", .yKei = "15000"},
+           {.n = 12, .parent = 1, .name = "仮設トイレ", .tani = "式", .mSu = "1", .mTanka = "30000", .mKei = "30000",
+            .ySu = "1", .yTanka = "25000", .yKei = "25000", .taxFlg = "※"},
+           {.n = 2, .children = 4, .name = "外壁''塗装",  // 外壁'塗装 as stored .tani = "m2", .mSu = "200", .mTanka = "1260",
+            .mKei = "252000", .ySu = "200", .yTanka = "998", .yKei = "199600"},
+           {.n = 21, .parent = 2, .name = "下塗り", .tani = "m2", .mSu = "200", .mTanka = "500", .mKei = "100000",
+            .ySu = "200", .yTanka = "400", .yKei = "80000"},
+           {.n = 22, .parent = 2, .name = "上塗り", .tani = "m2", .mSu = "200", .mTanka = "700", .mKei = "140000",
+            .ySu = "200", .yTanka = "550", .yKei = "110000"},
+           {.n = 23, .parent = 2, .name = "[小　　　計]", .kubun = "小計", .syokei = "240000", .ySyokei = "190000"},
+           {.n = 24, .parent = 2, .name = "現場経費", .kubun = "経費(階層)", .mKei = "12000", .yKei = "9600",
+            .keihiRitsu = "5", .rieki = "80", .marume = "0", .hasu = "切捨て"},
+           {.n = 3, .name = "諸経費", .kubun = "経費(直前)", .mKei = "25200", .yKei = "20160", .keihiRitsu = "10",
+            .rieki = "80", .marume = "100", .hasu = "四捨五入"},
+           {.n = 4, .name = "[合　　　計]", .kubun = "合計", .syokei = "407200", .ySyokei = "319760"}});
+
+    const struct {
+        const char *name;
+        bool taxIncluded;
+        const char *header;  // the figures of the lines: 407,200 estimate, 319,760 budget, 30,000/25,000 non-taxable
+        double orders[2][3];  // amount, tax, with tax of the two orders up to the summary date
+        const char *layout;
+        QStringList sheets;
+        int hidden = 0;  // the line whose children are hidden
+    } cases[] = {
+        {"tax-exclusive, a sheet per heading",
+         false,
+         "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
+         "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
+         {{55000, 5500, 60500}, {76000, 7600, 83600}},
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '○', RECORD_SU2 = 30",
+         {"表紙", "内訳一覧", "仮設工事", "足場", "外壁'塗装"}},
+        {"tax-inclusive, lines from the cover on one list",
+         true,
+         "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
+         "M_TAX = 34291, Y_TAX = 26796, M_KEI_KOMI = 407200, Y_KEI_KOMI = 319760",
+         {{50000, 5000, 55000}, {69091, 6909, 76000}},
+         "DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 3, HIDE_CHILD_PRINT_FLG = '○', "
+         "RECORD_SU2 = 30",
+         {"表紙", "内訳一覧"}},
+        {"tax-exclusive, only the hidden level, no cover",
+         false,
+         "TANKA_KUBUN = '税抜', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 407200, Y_KEI = 319760, "
+         "M_TAX = 37720, Y_TAX = 29476, M_KEI_KOMI = 444920, Y_KEI_KOMI = 349236",
+         {{55000, 5500, 60500}, {76000, 7600, 83600}},
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = NULL, HIDE_CHILD_PRINT_FLG = '●', RECORD_SU2 = 30",
+         {"足場"},
+         11},
+        {"tax-inclusive, a sheet per heading, lines from the cover, pages of 3 lines",
+         true,
+         "TANKA_KUBUN = '税込', M_KOJI_KEI = 407200, Y_KOJI_KEI = 319760, M_KEI = 372909, Y_KEI = 292964, "
+         "M_TAX = 34291, Y_TAX = 26796, M_KEI_KOMI = 407200, Y_KEI_KOMI = 319760",
+         {{50000, 5000, 55000}, {69091, 6909, 76000}},
+         "DTL_NOT_KAIPAGE_FLG = NULL, DTL_ON_HYOSHI_FLG = '○', RECORD_SU1 = 2, HIDE_CHILD_PRINT_FLG = '○', "
+         "RECORD_SU2 = 3",
+         {"表紙", "内訳一覧", "仮設工事", "足場", "外壁'塗装"}},
+    };
+    QStringList formulaBooks;
+    std::vector<QString> valueBooks;
+    std::vector<std::map<QString, double>> headers;
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM T_TYUMON_SUB");
+        exec("DELETE FROM T_TYUMON");
+        header(QString::fromUtf8(c.header) +
+               QStringLiteral(", M_HIKAZEI = 30000, Y_HIKAZEI = 25000, M_H_FUKURIHI = 0, Y_H_FUKURIHI = 0, "
+                              "M_BE_NEBIKI = NULL, M_AF_NEBIKI = NULL, TAX_RITSU = 10, TAX_HASU = '四捨五入'"));
+        order(1, "2024-03-01", 111, "足場架払", "100", "550", c.orders[0][0], c.orders[0][1], c.orders[0][2]);
+        order(2, "2024-03-05", 21, "下塗り", "200", "380", c.orders[1][0], c.orders[1][1], c.orders[1][2]);
+        order(3, "2024-04-01", 22, "上塗り", "200", "500", 100000, 10000, 110000);  // after the summary date
+        exec("UPDATE T_MITSUMORI_SUB SET HIDE_CHILD_FLG = NULL");
+        if (c.hidden)
+            exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET HIDE_CHILD_FLG = '○' WHERE M_SUB_ID = '%1'").arg(id(c.hidden)));
+        load();
+        std::map<QString, double> h;
+        for (const char *f : {"M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN", "KEI_RIEKI", "KEI_RIEKI_RITSU", "T_KEI_RIEKI",
+                              "T_KEI_RIEKI_RITSU"})
+            h[QString::fromLatin1(f)] = model.Header().FieldByName(QString::fromLatin1(f)).AsFloat();
+        headers.push_back(h);
+        ++k;
+        const QString layout = QStringLiteral("XLS_PATH = '%1', KEI_FLG = '○', KEI_B_FLG = '○', %2")
+                                   .arg(tpl, QString::fromUtf8(c.layout));
+        format(layout + QStringLiteral(", FUNC_FLG = '○'"));
+        formulaBooks << dir.filePath(QStringLiteral("sample%1.xlsx").arg(k));
+        ASSERT_TRUE(write(formulaBooks.back())) << shown.join('\n').toStdString();
+        EXPECT_EQ(sheetNames(formulaBooks.back()), c.sheets);
+        format(layout + QStringLiteral(", FUNC_FLG = NULL"));
+        valueBooks.push_back(dir.filePath(QStringLiteral("sample_values%1.xlsx").arg(k)));
+        ASSERT_TRUE(write(valueBooks.back())) << shown.join('\n').toStdString();
+        EXPECT_EQ(sheetNames(valueBooks.back()), c.sheets);
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    {
+        const StoredSheet list(formulaBooks[0], QStringLiteral("内訳一覧"));
+        QStringList formulas;
+        for (const QString &ref : list.formulaCells())
+            formulas << list.formula(ref);
+        EXPECT_TRUE(formulas.join(u'\n').contains(QStringLiteral("SUM('外壁''塗装'!H4:H33)")))
+            << formulas.join(u'\n').toStdString();
+    }
+
+    // no template variable is left in a cell of either book
+    for (const QString &book : formulaBooks + QStringList(valueBooks.begin(), valueBooks.end())) {
+        xlsx::TXlsx b;
+        b.ReadBook(book);
+        for (int s = 0; s < b.SheetCount(); ++s) {
+            b.SetSheetNo(s);
+            for (int r = 0; r < 80; ++r)
+                for (int c = 0; c < 26; ++c) {
+                    const QString text = b.Pos(c, r).GetStr();
+                    EXPECT_FALSE(text.startsWith(QStringLiteral("**")))
+                        << QFileInfo(book).fileName().toStdString() << ' ' << b.SheetName().toStdString() << '!'
+                        << xlsx::CellName(c, r).toStdString() << ' ' << text.toStdString();
+                }
+        }
+        b.CloseBook();
+    }
+
+    const QString outDir = dir.filePath(QStringLiteral("sample_recalc"));
+    QDir().mkpath(outDir);
+    ASSERT_TRUE(throughLibreOffice(formulaBooks, outDir));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString book = formulaBooks[int(i)];
+        const QString again = outDir + u'/' + QFileInfo(book).fileName();
+        xlsx::TXlsx written, other, values;
+        written.ReadBook(book);
+        other.ReadBook(again);
+        values.ReadBook(valueBooks[i]);
+        int compared = 0;
+        for (int s = 0; s < written.SheetCount(); ++s) {
+            written.SetSheetNo(s);
+            const QString sheet = written.SheetName();
+            other.SetSheetNo(other.SheetNo2(sheet));
+            values.SetSheetNo(values.SheetNo2(sheet));
+            // formulas: every cached figure is LibreOffice's, no error
+            for (const QString &ref : StoredSheet(book, sheet).formulaCells()) {
+                const auto [c, r] = position(ref);
+                SCOPED_TRACE((sheet + u'!' + ref).toStdString());
+                const QVariant mine = written.Pos(c, r).GetValue();
+                const QVariant theirs = other.Pos(c, r).GetValue();
+                if (mine.typeId() == QMetaType::QString)
+                    EXPECT_EQ(theirs.toString(), mine.toString());
+                else  // rates are cached as the header holds them, to 4 decimals
+                    EXPECT_NEAR(theirs.toDouble(), mine.toDouble(), 1e-4);
+                // values: the same figure, no formula below the sheet's header
+                if (sheet == QStringLiteral("表紙") || r >= 3) {
+                    EXPECT_FALSE(values.Pos(c, r).HasFormula());
+                    if (mine.typeId() != QMetaType::QString)
+                        EXPECT_NEAR(values.Pos(c, r).GetDouble(), theirs.toDouble(), 1e-4);
+                    else  // an empty unit price stays empty
+                        EXPECT_EQ(values.Pos(c, r).GetValue().toString(), mine.toString());
+                }
+                ++compared;
+            }
+            const StoredSheet recalculated(again, sheet);
+            for (const QString &ref : recalculated.formulaCells())
+                EXPECT_NE(recalculated.cell(ref).attribute("t").value(), std::string("e"))
+                    << (sheet + u'!' + ref).toStdString();
+            for (const QString &ref : StoredSheet(valueBooks[i], sheet).formulaCells()) {
+                const auto [c, r] = position(ref);
+                EXPECT_TRUE(sheet != QStringLiteral("表紙") && r < 3) << (sheet + u'!' + ref).toStdString();
+            }
+        }
+        EXPECT_GE(compared, cases[i].hidden ? 6 : 60);
+        if (cases[i].hidden) {
+            written.CloseBook();
+            other.CloseBook();
+            values.CloseBook();
+            continue;
+        }
+        // the cover's totals recalculated are the budget's own
+        other.SetSheetNo(other.SheetNo2(QStringLiteral("表紙")));
+        values.SetSheetNo(values.SheetNo2(QStringLiteral("表紙")));
+        const struct {
+            const char *cell;
+            const char *field;
+        } totals[] = {{"K3", "M_KEI"},           {"K4", "Y_KEI"},       {"K5", "T_KEI_KIKAN"},
+                      {"K6", "ZAN"},             {"K7", "KEI_RIEKI"},   {"K8", "KEI_RIEKI_RITSU"},
+                      {"K9", "T_KEI_RIEKI"},     {"K10", "T_KEI_RIEKI_RITSU"}};
+        for (const auto &t : totals) {
+            SCOPED_TRACE(t.cell);
+            const double expected = headers[i].at(QString::fromLatin1(t.field));
+            EXPECT_NEAR(other.Cell(QString::fromLatin1(t.cell)).GetDouble(), expected, 0.01);
+            EXPECT_NEAR(values.Cell(QString::fromLatin1(t.cell)).GetDouble(), expected, 0.01);
+        }
+        // the rates show one decimal in both books
+        for (const QString &book : {formulaBooks[int(i)], valueBooks[i]})
+            for (const char *rate : {"K8", "K10"})
+                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), rate),
+                          QStringLiteral("#,##0.0"))
+                    << rate;
+        written.CloseBook();
+        other.CloseBook();
+        values.CloseBook();
+    }
 }

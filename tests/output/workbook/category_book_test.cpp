@@ -32,7 +32,7 @@ namespace {
 // One sheet of a written book as stored: texts, formulas, cached values.
 class Sheet {
 public:
-    Sheet(const QString &book, const QString &sheet)
+    Sheet(const QString &book, const QString &sheet) : book_(book)
     {
         pugi::xml_document wb, rels, sst;
         wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
@@ -80,6 +80,38 @@ public:
             out << text(QStringLiteral("B%1").arg(r));
         return out;
     }
+    // The stored style of a cell: bold, indent, font colour (rgb text), number format.
+    struct Style {
+        bool bold = false;
+        int indent = 0;
+        QString color;
+        QString format;
+    };
+    Style style(const QString &ref) const
+    {
+        pugi::xml_document st;
+        st.load_string(xlsx_books::readEntry(book_, "xl/styles.xml").c_str());
+        const pugi::xml_node sheet = st.child("styleSheet");
+        auto nth = [](pugi::xml_node first, int n) {
+            for (int i = 0; i < n && first; ++i)
+                first = first.next_sibling();
+            return first;
+        };
+        const pugi::xml_node xf = nth(sheet.child("cellXfs").first_child(), cell(ref).attribute("s").as_int());
+        const pugi::xml_node font = nth(sheet.child("fonts").first_child(), xf.attribute("fontId").as_int());
+        Style out;
+        const pugi::xml_node b = font.child("b");
+        out.bold = b && QByteArray(b.attribute("val").value()) != "0";
+        out.indent = xf.child("alignment").attribute("indent").as_int();
+        out.color = QString::fromUtf8(font.child("color").attribute("rgb").value());
+        const int fmt = xf.attribute("numFmtId").as_int();
+        if (fmt == 3 || fmt == 4)  // built in
+            out.format = fmt == 3 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+        for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+            if (f.attribute("numFmtId").as_int() == fmt)
+                out.format = QString::fromUtf8(f.attribute("formatCode").value());
+        return out;
+    }
     int lastRow() const
     {
         int last = 0;
@@ -96,6 +128,7 @@ public:
     }
 
 private:
+    QString book_;
     pugi::xml_document doc_;
     QStringList shared_;
     bool found_ = false;
@@ -346,6 +379,86 @@ TEST_F(CategoryBookTest, FromTopAndBadInput)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+// The cells of each row kind by heading: a closing row first in its group
+// and a subtotal right after a subtotal keep plain figures, the others sum
+// in the link colour; closing rows indented 22, a child by its level; the
+// link id in column A; a fractional quantity in the decimal format, a whole
+// one in the plain format, a zero one left as the cleared 0. From the top
+// a parent's texts are bold and every figure is plain.
+TEST_F(CategoryBookTest, RowKindsAndTheirCells)
+{
+    Summary s;
+    s.categories(1);
+    const tree::NodeId p = s.add(NoNode, QStringLiteral("躯体"), {90});
+    const tree::NodeId first = s.add(p, QStringLiteral("[小　　　計]"), {0}, {}, QStringLiteral("小計"));
+    const tree::NodeId a = s.add(p, QStringLiteral("a"), {40});
+    s.add(p, QStringLiteral("[小　　　計]"), {40}, {}, QStringLiteral("小計"));
+    s.add(p, QStringLiteral("[小　　　計]"), {40}, {}, QStringLiteral("小計"));
+    s.add(p, QStringLiteral("b"), {50});
+    s.add(p, QStringLiteral("[合　　　計]"), {90}, {}, QStringLiteral("合計"));
+    s.tree.Data(a).R_M_SU = Money();
+    s.tree.Data(first).R_M_SU_M = Money::fromInt(2);
+    const QString book = write(s, false, false);
+    const Sheet g(book, QStringLiteral("躯体"));
+    ASSERT_TRUE(g.found());
+    const QString link = g.style(QStringLiteral("G8")).color;
+    EXPECT_FALSE(link.isEmpty());
+    struct Row {
+        int row;
+        const char *item;
+        const char *formula;  // "" plain
+        double value;
+        int indent;
+    };
+    const Row rows[] = {
+        {6, "[小　　　計]", "", 0, 22},
+        {7, "a", "", 40, 1},
+        {8, "[小　　　計]", "SUM(G7:G7)", 40, 22},
+        {9, "[小　　　計]", "", 40, 22},
+        {10, "b", "", 50, 1},
+        {11, "[合　　　計]", "SUM(G6:G10)-SUMIF(B6:B10,\"=[小　　　計]\",G6:G10)", 90, 22},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE("row " + std::to_string(r.row));
+        const QString G = QStringLiteral("G%1").arg(r.row);
+        const QString B = QStringLiteral("B%1").arg(r.row);
+        EXPECT_EQ(g.text(B), QString::fromUtf8(r.item));
+        EXPECT_EQ(g.formula(G), QString::fromUtf8(r.formula));
+        EXPECT_DOUBLE_EQ(g.number(G), r.value);
+        EXPECT_EQ(g.style(G).color == link, *r.formula != 0);
+        EXPECT_EQ(g.style(B).indent, r.indent);
+        EXPECT_FALSE(g.style(B).bold);
+        EXPECT_EQ(g.text(QStringLiteral("A%1").arg(r.row)), QStringLiteral("L%1").arg(r.row - 5));
+    }
+    EXPECT_TRUE(g.style(QStringLiteral("B5")).bold);  // the heading row
+    EXPECT_EQ(g.style(QStringLiteral("D6")).format, QStringLiteral("#,##0"));     // 2
+    EXPECT_EQ(g.style(QStringLiteral("D7")).format, QStringLiteral("#,##0.00"));  // 2.5
+    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("E7")), 0);                          // a zero quantity
+    EXPECT_NE(g.style(QStringLiteral("E7")).format, QStringLiteral("#,##0"));
+
+    const Sheet t(write(s, true, false, QStringLiteral("t.xlsx")), QStringLiteral("内訳一覧"));
+    EXPECT_TRUE(t.style(QStringLiteral("B5")).bold);
+    EXPECT_TRUE(t.style(QStringLiteral("C5")).bold);
+    EXPECT_FALSE(t.style(QStringLiteral("B7")).bold);
+    EXPECT_EQ(t.style(QStringLiteral("B7")).indent, 1);
+    EXPECT_TRUE(t.formula(QStringLiteral("G11")).isEmpty());
+    EXPECT_DOUBLE_EQ(t.number(QStringLiteral("G11")), 90);
+
+    // Every row is a copy of the first: a top-level row after a first row
+    // that is a subtotal does not take the subtotal's indent.
+    Summary lead;
+    lead.categories(1);
+    lead.add(NoNode, QStringLiteral("[小　　　計]"), {0}, {}, QStringLiteral("小計"));
+    lead.add(NoNode, QStringLiteral("諸経費"), {5});
+    for (const bool fromTop : {true, false}) {
+        SCOPED_TRACE(fromTop ? "from the top" : "by heading");
+        const Sheet l(write(lead, fromTop, true, QStringLiteral("lead.xlsx")), QStringLiteral("内訳一覧"));
+        EXPECT_EQ(l.style(QStringLiteral("B5")).indent, 22);
+        EXPECT_EQ(l.text(QStringLiteral("B6")), QStringLiteral("諸経費"));
+        EXPECT_EQ(l.style(QStringLiteral("B6")).indent, 0);
+    }
+}
+
 // ---- LibreOffice ----
 
 // Books by heading in both sheet modes, recalculated by LibreOffice, show
@@ -405,6 +518,43 @@ TEST_F(CategoryBookTest, RecalculatedAndPrintedByLibreOffice)
     const QString groups = dir.filePath(QStringLiteral("groups.pdf"));
     ASSERT_TRUE(xls_job::MakePdf(perSheet, groups));
     EXPECT_EQ(report::PdfPageCount(groups), 2);
+}
+
+// The printed pages at the two ends of the fit-to-width scale: with three
+// categories the sheet prints at full size, with fifty at the smallest
+// scale; either way a page holds the header and 34 lines (a heading's own
+// sheet its heading row besides), never one shrunk page nor a page split.
+TEST_F(CategoryBookTest, PrintedPagesAtEveryScale)
+{
+    struct Case {
+        int categories;
+        bool fromTop;
+        int lines;
+        int pages;  // of the lines' sheet
+    };
+    const Case cases[] = {
+        {3, true, 80, 3},   {3, false, 40, 2},  {3, true, 34, 1},  {3, false, 34, 1},
+        {50, true, 80, 3},  {50, false, 69, 3}, {50, true, 35, 2},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.categories) + (c.fromTop ? " from the top, " : " a heading's sheet, ") +
+                     std::to_string(c.lines) + " lines");
+        Summary s;
+        s.categories(c.categories);
+        if (c.fromTop) {
+            s.flat(c.lines, c.categories);
+        } else {
+            const tree::NodeId p = s.add(NoNode, QStringLiteral("外構"), std::vector<qint64>(size_t(c.categories), 1));
+            for (int i = 1; i <= c.lines; ++i)
+                s.add(p, QStringLiteral("植栽%1").arg(i), std::vector<qint64>(size_t(c.categories), 1));
+        }
+        const QString book = write(s, c.fromTop, false, QStringLiteral("p%1.xlsx").arg(k));
+        const QString pdf = dir.filePath(QStringLiteral("p%1.pdf").arg(k++));
+        ASSERT_TRUE(xls_job::MakePdf(book, pdf));
+        // by heading the top-level row's page comes first
+        EXPECT_EQ(report::PdfPageCount(pdf), c.pages + (c.fromTop ? 0 : 1));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "editors/estimate/mitsumori_recalc_commands.h"
+#include "editors/estimate/mitsumori_price_commands.h"
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/welfare_dialogs.h"
@@ -36,16 +36,14 @@ QString companyText(TF_mitsumori_sub &w, const char *name)
 
 }  // namespace
 
-TMitsumoriRecalcCommands::TMitsumoriRecalcCommands(TF_mitsumori_sub &w) : QObject(&w), w_(w)
+TMitsumoriPriceCommands::TMitsumoriPriceCommands(TF_mitsumori_sub &w) : QObject(&w), w_(w)
 {
-    connectAction("A_ALL_RECALC", &TMitsumoriRecalcCommands::A_ALL_RECALCExecute);
-    connectAction("A_TANKA_CHANGE", &TMitsumoriRecalcCommands::A_TANKA_CHANGEExecute);
-    connectAction("A_SU_CHANGE", &TMitsumoriRecalcCommands::A_SU_CHANGEExecute);
-    connectAction("A_M_TANKA_RECALC", &TMitsumoriRecalcCommands::A_M_TANKA_RECALCExecute);
-    connectAction("A_M_TANKA_RECALC_NEW", &TMitsumoriRecalcCommands::A_M_TANKA_RECALC_NEWExecute);
-    connectAction("A_M_TANKA_MARUME", &TMitsumoriRecalcCommands::A_M_TANKA_MARUMEExecute);
-    connectAction("A_MARUME_CAPTION", &TMitsumoriRecalcCommands::A_MARUME_CAPTIONExecute);
-    connectAction("A_KINGAKU_RECALC", &TMitsumoriRecalcCommands::A_KINGAKU_RECALCExecute);
+    connectAction("A_TANKA_CHANGE", &TMitsumoriPriceCommands::A_TANKA_CHANGEExecute);
+    connectAction("A_SU_CHANGE", &TMitsumoriPriceCommands::A_SU_CHANGEExecute);
+    connectAction("A_M_TANKA_RECALC", &TMitsumoriPriceCommands::A_M_TANKA_RECALCExecute);
+    connectAction("A_M_TANKA_RECALC_NEW", &TMitsumoriPriceCommands::A_M_TANKA_RECALC_NEWExecute);
+    connectAction("A_M_TANKA_MARUME", &TMitsumoriPriceCommands::A_M_TANKA_MARUMEExecute);
+    connectAction("A_MARUME_CAPTION", &TMitsumoriPriceCommands::A_MARUME_CAPTIONExecute);
     if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC")))
         connect(a, &QAction::triggered, this, [this] { A_BE_NEBIKI_CALCExecute(true); });
     if (QAction *a = w_.ACTIONS->Action(QStringLiteral("A_BE_NEBIKI_CALC_NUKI")))
@@ -75,7 +73,7 @@ TMitsumoriRecalcCommands::TMitsumoriRecalcCommands(TF_mitsumori_sub &w) : QObjec
         new TF_mitsumori_nebiki_calc_nuki(hooks(doc::GoalTotal::WithoutTax, "M_KEI"), &w_);
 }
 
-TMitsumoriRecalcCommands::~TMitsumoriRecalcCommands()
+TMitsumoriPriceCommands::~TMitsumoriPriceCommands()
 {
     // Before the window's widgets: the dialogs write their settings as they go.
     delete F_mitsumori_tanka;
@@ -85,13 +83,13 @@ TMitsumoriRecalcCommands::~TMitsumoriRecalcCommands()
     delete F_mitsumori_nebiki_calc_nuki;
 }
 
-void TMitsumoriRecalcCommands::connectAction(const char *name, void (TMitsumoriRecalcCommands::*handler)())
+void TMitsumoriPriceCommands::connectAction(const char *name, void (TMitsumoriPriceCommands::*handler)())
 {
     if (QAction *a = w_.ACTIONS->Action(QString::fromLatin1(name)))
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
 }
 
-void TMitsumoriRecalcCommands::show(QDialog &dlg)
+void TMitsumoriPriceCommands::show(QDialog &dlg)
 {
     if (ShowDialog)
         ShowDialog(dlg);
@@ -99,37 +97,13 @@ void TMitsumoriRecalcCommands::show(QDialog &dlg)
         dlg.exec();
 }
 
-void TMitsumoriRecalcCommands::changed()
+void TMitsumoriPriceCommands::changed()
 {
     w_.ShowLinesChanged();
     w_.ACTIONS->A_ACTION_CONTROL();
 }
 
-void TMitsumoriRecalcCommands::A_ALL_RECALCExecute()
-{
-    TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen())
-        return;
-    {
-        WaitCursor wait;
-        d.A_ALL_RECALC();
-    }
-    changed();
-}
-
-void TMitsumoriRecalcCommands::A_KINGAKU_RECALCExecute()
-{
-    TMitsumoriDocument &d = w_.Document();
-    if (!d.IsOpen())
-        return;
-    {
-        WaitCursor wait;
-        d.A_KINGAKU_RECALC();
-    }
-    changed();
-}
-
-bool TMitsumoriRecalcCommands::bulkAllowed()
+bool TMitsumoriPriceCommands::bulkAllowed()
 {
     TMitsumoriDocument &d = w_.Document();
     if (!d.IsOpen() || w_.IsCoverShown() || d.LockCheck(true))
@@ -140,7 +114,7 @@ bool TMitsumoriRecalcCommands::bulkAllowed()
     return !d.Lines().IsEmpty();
 }
 
-void TMitsumoriRecalcCommands::A_TANKA_CHANGEExecute()
+void TMitsumoriPriceCommands::A_TANKA_CHANGEExecute()
 {
     if (!bulkAllowed())
         return;
@@ -155,7 +129,7 @@ void TMitsumoriRecalcCommands::A_TANKA_CHANGEExecute()
     changed();
 }
 
-void TMitsumoriRecalcCommands::A_SU_CHANGEExecute()
+void TMitsumoriPriceCommands::A_SU_CHANGEExecute()
 {
     if (!bulkAllowed())
         return;
@@ -170,7 +144,7 @@ void TMitsumoriRecalcCommands::A_SU_CHANGEExecute()
     changed();
 }
 
-void TMitsumoriRecalcCommands::A_BE_NEBIKI_CALCExecute(bool withTax)
+void TMitsumoriPriceCommands::A_BE_NEBIKI_CALCExecute(bool withTax)
 {
     TMitsumoriDocument &d = w_.Document();
     if (!d.IsOpen() || d.LockCheck(true))
@@ -189,7 +163,7 @@ void TMitsumoriRecalcCommands::A_BE_NEBIKI_CALCExecute(bool withTax)
     w_.update();
 }
 
-void TMitsumoriRecalcCommands::A_M_TANKA_RECALCExecute()
+void TMitsumoriPriceCommands::A_M_TANKA_RECALCExecute()
 {
     TMitsumoriDocument &d = w_.Document();
     if (!d.IsOpen() || w_.IsCoverShown() || !ds::FieldBinding::CommitPending(d.Header()))
@@ -198,7 +172,7 @@ void TMitsumoriRecalcCommands::A_M_TANKA_RECALCExecute()
         changed();
 }
 
-void TMitsumoriRecalcCommands::A_M_TANKA_RECALC_NEWExecute()
+void TMitsumoriPriceCommands::A_M_TANKA_RECALC_NEWExecute()
 {
     TMitsumoriDocument &d = w_.Document();
     if (!d.IsOpen() || w_.IsCoverShown() || !ds::FieldBinding::CommitPending(d.Header()))
@@ -211,7 +185,7 @@ void TMitsumoriRecalcCommands::A_M_TANKA_RECALC_NEWExecute()
         changed();
 }
 
-void TMitsumoriRecalcCommands::A_M_TANKA_MARUMEExecute()
+void TMitsumoriPriceCommands::A_M_TANKA_MARUMEExecute()
 {
     TMitsumoriDocument &d = w_.Document();
     if (!d.IsOpen() || d.LockCheck(true))
@@ -238,7 +212,7 @@ void TMitsumoriRecalcCommands::A_M_TANKA_MARUMEExecute()
     A_MARUME_CAPTIONExecute();
 }
 
-void TMitsumoriRecalcCommands::A_MARUME_CAPTIONExecute()
+void TMitsumoriPriceCommands::A_MARUME_CAPTIONExecute()
 {
     auto *label = w_.findChild<QLabel *>(QStringLiteral("L_MARUME"));
     ds::ClientDataSet &h = w_.Document().Header();

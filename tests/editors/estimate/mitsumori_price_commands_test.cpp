@@ -1,8 +1,8 @@
-// The estimate editor's recalculation commands on the offscreen platform:
-// the bulk price command through its dialog (one undo step), "再集計" with
-// its message, the discount goal-seek through its dialog, and the rounding
-// of the default price with its caption.
-#include "editors/estimate/mitsumori_recalc_commands.h"
+// The estimate editor's price commands on the offscreen platform: the bulk
+// price command through its dialog (one undo step), the discount goal-seek
+// through its dialog, and the rounding of the default price with its
+// caption.
+#include "editors/estimate/mitsumori_price_commands.h"
 
 #include "app/dialogs/welfare_dialogs.h"
 #include "editors/estimate/bulk_dialogs.h"
@@ -23,9 +23,9 @@
 
 namespace {
 
-using mitsumori::TMitsumoriRecalcCommands;
+using mitsumori::TMitsumoriPriceCommands;
 
-class RecalcCommandsTest : public EditorWindowFixture {
+class PriceCommandsTest : public EditorWindowFixture {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        TMitsumoriRecalcCommands::ShowDialog = nullptr;
+        TMitsumoriPriceCommands::ShowDialog = nullptr;
         EditorWindowFixture::TearDown();
     }
     // Shows the breakdown page of the top line's children.
@@ -57,26 +57,15 @@ protected:
             w.A_PAGE_CHANGEExecute();
         w.showFocus();
     }
-    static Money money(TF_mitsumori_sub &w, const char *id, const char *field)
-    {
-        ds::ClientDataSet c;
-        c.CloneCursor(w.Document().Lines(), true);
-        EXPECT_TRUE(c.Locate(QStringLiteral("M_SUB_ID"), QString::fromLatin1(id)));
-        return c.FieldByName(QString::fromLatin1(field)).AsMoney();
-    }
-    static Money header(TF_mitsumori_sub &w, const char *field)
-    {
-        return w.Document().Header().FieldByName(QString::fromLatin1(field)).AsMoney();
-    }
 };
 
-TEST_F(RecalcCommandsTest, BulkPriceRunsTheDialogsChoiceAsOneUndoStep)
+TEST_F(PriceCommandsTest, BulkPriceRunsTheDialogsChoiceAsOneUndoStep)
 {
     TF_mitsumori_sub w(dm, lookup);
     open(w);
     toChildren(w);
     int shows = 0;
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &dlg) {
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &dlg) {
         ++shows;
         auto *t = qobject_cast<TF_mitsumori_tanka *>(&dlg);
         ASSERT_NE(t, nullptr);
@@ -107,7 +96,7 @@ TEST_F(RecalcCommandsTest, BulkPriceRunsTheDialogsChoiceAsOneUndoStep)
     EXPECT_GT(static_cast<int>(w.Document().SL_SV_LIST().size()), points);
 
     // Cancelled: nothing changes.
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &dlg) { static_cast<TF_mitsumori_tanka &>(dlg).Button2Click(); };
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &dlg) { static_cast<TF_mitsumori_tanka &>(dlg).Button2Click(); };
     trigger(w, "A_TANKA_CHANGE");
     EXPECT_EQ(money(w, "0000090103", "M_TANKA"), Money::fromInt(1020));
 
@@ -117,30 +106,14 @@ TEST_F(RecalcCommandsTest, BulkPriceRunsTheDialogsChoiceAsOneUndoStep)
     EXPECT_EQ(money(w, "0000090103", "M_TANKA"), Money::fromInt(1));
 }
 
-TEST_F(RecalcCommandsTest, ReSumSaysSoOnlyWhenTheTotalChanged)
-{
-    // The stored parent amount is stale (2500 for 2000 + 500 it is right; make it wrong).
-    exec("UPDATE T_MITSUMORI_SUB SET M_KEI = 9999, M_TANKA = 9999 WHERE M_SUB_ID = '0000090101'");
-    TF_mitsumori_sub w(dm, lookup);
-    open(w);
-    shown.clear();
-    trigger(w, "A_ALL_RECALC");
-    EXPECT_EQ(money(w, "0000090101", "M_KEI"), Money::fromInt(2500));
-    EXPECT_EQ(header(w, "M_SUM_UCHIWAKE"), Money::fromInt(2500));
-    EXPECT_EQ(shown, QStringList({TMitsumoriDocument::RecalcChangedText}));
-    shown.clear();
-    trigger(w, "A_ALL_RECALC");
-    EXPECT_TRUE(shown.isEmpty());
-}
-
-TEST_F(RecalcCommandsTest, GoalSeekWritesTheDiscountThatReachesTheTarget)
+TEST_F(PriceCommandsTest, GoalSeekWritesTheDiscountThatReachesTheTarget)
 {
     TF_mitsumori_sub w(dm, lookup);
     open(w);
     trigger(w, "A_ALL_RECALC");
     // 2500 + 10 % tax (truncated) = 2750; aim at 2200 with tax.
     ASSERT_EQ(header(w, "M_KEI_KOMI"), Money::fromInt(2750));
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &dlg) {
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &dlg) {
         auto *n = qobject_cast<TF_mitsumori_nebiki_calc *>(&dlg);
         ASSERT_NE(n, nullptr);
         n->SetTarget(Money::fromInt(2200));
@@ -156,19 +129,19 @@ TEST_F(RecalcCommandsTest, GoalSeekWritesTheDiscountThatReachesTheTarget)
     w.Document().Header().FieldByName(QStringLiteral("TANKA_M_FLG")).SetAsString(QStringLiteral("単価見積"));
     w.Document().Header().Post();
     int shows = 0;
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &) { ++shows; };
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &) { ++shows; };
     trigger(w, "A_BE_NEBIKI_CALC");
     EXPECT_EQ(shows, 0);
 }
 
-TEST_F(RecalcCommandsTest, RoundingOfTheDefaultPriceChangesTheHeaderAndItsCaption)
+TEST_F(PriceCommandsTest, RoundingOfTheDefaultPriceChangesTheHeaderAndItsCaption)
 {
     TF_mitsumori_sub w(dm, lookup);
     open(w);
     auto *label = w.findChild<QLabel *>(QStringLiteral("L_MARUME"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("1円未満切上げ"));
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &dlg) {
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &dlg) {
         auto *m = qobject_cast<TF_m_tanka_marume *>(&dlg);
         ASSERT_NE(m, nullptr);
         EXPECT_TRUE(m->RB_1->isChecked());
@@ -182,7 +155,7 @@ TEST_F(RecalcCommandsTest, RoundingOfTheDefaultPriceChangesTheHeaderAndItsCaptio
     EXPECT_EQ(label->text(), QStringLiteral("1,000円未満四捨五入"));
     EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("MARUME_KETA")).AsInteger(), 1000);
     // Cancelled: the header keeps its values, the caption is shown again.
-    TMitsumoriRecalcCommands::ShowDialog = [&](QDialog &dlg) { static_cast<TF_m_tanka_marume &>(dlg).B_CANCELClick(); };
+    TMitsumoriPriceCommands::ShowDialog = [&](QDialog &dlg) { static_cast<TF_m_tanka_marume &>(dlg).B_CANCELClick(); };
     trigger(w, "A_M_TANKA_MARUME");
     EXPECT_EQ(label->text(), QStringLiteral("1,000円未満四捨五入"));
 }

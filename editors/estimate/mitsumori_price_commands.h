@@ -1,9 +1,9 @@
 #pragma once
-// The estimate editor's recalculation commands mapped onto the document's
-// calls: "再集計", the bulk price and quantity commands with their dialogs,
-// the discount goal-seek, the default estimate price and its rounding, and
-// the amount recalculation. The dialogs are made once with the editor and
-// keep the user's choices while it is open.
+// The estimate editor's price commands mapped onto the document's calls:
+// the bulk price and quantity commands with their dialogs, the discount
+// goal-seek, and the default estimate price with its rounding ("再集計" and
+// the amount recalculation are window::TRecalcCommands). The dialogs are
+// made once with the editor and keep the user's choices while it is open.
 
 #include <QObject>
 
@@ -20,15 +20,14 @@ class TF_mitsumori_nebiki_calc_nuki;
 
 namespace mitsumori {
 
-class TMitsumoriRecalcCommands : public QObject {
+class TMitsumoriPriceCommands : public QObject {
     Q_OBJECT
 public:
     // Made by the window after its action set: connects the actions and the
     // footer's rounding label and recalculation button.
-    explicit TMitsumoriRecalcCommands(TF_mitsumori_sub &w);
-    ~TMitsumoriRecalcCommands() override;
+    explicit TMitsumoriPriceCommands(TF_mitsumori_sub &w);
+    ~TMitsumoriPriceCommands() override;
 
-    void A_ALL_RECALCExecute();
     void A_TANKA_CHANGEExecute();
     void A_SU_CHANGEExecute();
     void A_BE_NEBIKI_CALCExecute(bool withTax);
@@ -37,7 +36,6 @@ public:
     void A_M_TANKA_MARUMEExecute();
     // The rounding label: "<unit>円未満<mode>".
     void A_MARUME_CAPTIONExecute();
-    void A_KINGAKU_RECALCExecute();
 
     // Shows a dialog modally; tests answer the dialogs through it.
     static inline std::function<void(QDialog &)> ShowDialog;
@@ -49,7 +47,7 @@ public:
     TF_mitsumori_nebiki_calc_nuki *F_mitsumori_nebiki_calc_nuki = nullptr;
 
 private:
-    void connectAction(const char *name, void (TMitsumoriRecalcCommands::*handler)());
+    void connectAction(const char *name, void (TMitsumoriPriceCommands::*handler)());
     // The frame of the bulk commands: active window, not locked, a pending
     // line posted, lines on the page.
     bool bulkAllowed();

@@ -1,11 +1,9 @@
-// The estimate editor's find and expense-line commands on the offscreen
-// platform: "諸経費" and "諸経費行の修正" through the dialog, and "検索"
-// walking the lines (a collapsed branch included) and moving the tree and
-// grids to each hit.
-#include "editors/estimate/mitsumori_find_commands.h"
+// The find of a line editor window on the offscreen platform, in the
+// estimate editor: "検索" walking the lines (a collapsed branch included)
+// and moving the tree and grids to each hit.
+#include "editors/window/find_commands.h"
 
 #include "app/grid/multi_title_grid.h"
-#include "editors/estimate/keihi_dialog.h"
 #include "editors/estimate/serch_dialog.h"
 #include "platform/dataset/field.h"
 #include "platform/tree/tree_model.h"
@@ -13,13 +11,12 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
 
 #include "tests/editors/estimate/editor_fixture.h"
 
-using namespace mitsumori;
+using window::TFindCommands;
 
 namespace {
 
@@ -43,95 +40,15 @@ protected:
     }
     void TearDown() override
     {
-        TMitsumoriFindCommands::ShowDialog = nullptr;
+        TFindCommands::ShowDialog = nullptr;
         EditorWindowFixture::TearDown();
-    }
-    static QVariant lineValue(TF_mitsumori_sub &w, const char *field)
-    {
-        return w.Document().Lines().FieldByName(QString::fromLatin1(field)).Value();
     }
     static QString focusedId(TF_mitsumori_sub &w)
     {
         TMitsumoriTree &t = w.Document().VST();
         return t.FocusedNode == tree::NoNode ? QString() : t.Data(t.FocusedNode).R_M_SUB_ID;
     }
-    QString kept(const char *name)
-    {
-        os::Registry reg;
-        return reg.OpenKey(TF_mitsumori_keihi::RegistryKey(), false)
-                   ? reg.ReadStr(QString::fromLatin1(name), QString())
-                   : QString();
-    }
 };
-
-TEST_F(FindCommandsWindowTest, ExpenseLineNewAndChangedThroughTheDialog)
-{
-    TF_mitsumori_sub w(dm, lookup);
-    open(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    focus(w, "0000090103");
-    const int lines = w.Document().VST().ChildCount(tree::NoNode);
-
-    // Cancelled: no line.
-    TMitsumoriFindCommands::ShowDialog = [](QDialog &dlg) {
-        auto *k = qobject_cast<TF_mitsumori_keihi *>(&dlg);
-        ASSERT_NE(k, nullptr);
-        k->show();
-        k->Button2->click();
-    };
-    trigger(w, "A_SYOKEIHI");
-    EXPECT_EQ(w.Document().VST().ChildCount(tree::NoNode), lines);
-
-    bool asked = false;
-    TMitsumoriFindCommands::ShowDialog = [&asked](QDialog &dlg) {
-        auto *k = qobject_cast<TF_mitsumori_keihi *>(&dlg);
-        ASSERT_NE(k, nullptr);
-        asked = true;
-        EXPECT_TRUE(k->INS_FLG);
-        k->show();
-        k->E_KOMOKU_NAME->setText(QStringLiteral("諸経費"));
-        k->E_SU->setText(QStringLiteral("1.5"));
-        k->E_RITSU->setText(QStringLiteral("10"));
-        k->E_KEIHI_RIEKI_RITSU->setText(QStringLiteral("0"));
-        k->RB_KAISOU->setChecked(true);
-        k->RB_100->setChecked(true);
-        k->Button1->click();
-    };
-    trigger(w, "A_SYOKEIHI");
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(w.Document().VST().ChildCount(tree::NoNode), lines + 1);
-    EXPECT_EQ(lineValue(w, "KOMOKU_NAME").toString(), QStringLiteral("諸経費"));
-    EXPECT_EQ(lineValue(w, "KUBUN_FLG").toString(), QStringLiteral("経費(階層)"));
-    EXPECT_DOUBLE_EQ(lineValue(w, "M_SU").toDouble(), 1.5);
-    EXPECT_DOUBLE_EQ(lineValue(w, "KEIHI_RITSU").toDouble(), 10);
-    EXPECT_DOUBLE_EQ(lineValue(w, "KEIHI_MARUME").toDouble(), 100);
-    EXPECT_TRUE(lineValue(w, "SHIYO").isNull());
-    EXPECT_FALSE(w.Document().VST().Data(w.Document().VST().FocusedNode).R_KEIHI_RITSU.isZero());
-    EXPECT_EQ(kept("KEIHI_RITSU"), QStringLiteral("10"));
-
-    // The change starts from the line and keeps nothing.
-    asked = false;
-    TMitsumoriFindCommands::ShowDialog = [&asked](QDialog &dlg) {
-        auto *k = qobject_cast<TF_mitsumori_keihi *>(&dlg);
-        ASSERT_NE(k, nullptr);
-        asked = true;
-        k->show();
-        EXPECT_FALSE(k->INS_FLG);
-        EXPECT_EQ(k->E_KOMOKU_NAME->text(), QStringLiteral("諸経費"));
-        EXPECT_EQ(k->E_SU->text(), QStringLiteral("1.5"));
-        EXPECT_TRUE(k->RB_KAISOU->isChecked());
-        EXPECT_TRUE(k->RB_100->isChecked());
-        k->E_SU->clear();
-        k->E_RITSU->setText(QStringLiteral("12.5"));
-        k->Button1->click();
-    };
-    trigger(w, "A_SYOKEIHI_LOAD");
-    ASSERT_TRUE(asked);
-    EXPECT_TRUE(lineValue(w, "M_SU").isNull());
-    EXPECT_TRUE(lineValue(w, "Y_SU").isNull());
-    EXPECT_DOUBLE_EQ(lineValue(w, "KEIHI_RITSU").toDouble(), 12.5);
-    EXPECT_EQ(kept("KEIHI_RITSU"), QStringLiteral("10"));
-}
 
 TEST_F(FindCommandsWindowTest, FindMovesTheTreeAndGridsToEachHit)
 {
@@ -150,7 +67,7 @@ TEST_F(FindCommandsWindowTest, FindMovesTheTreeAndGridsToEachHit)
     std::vector<Step> steps;
     QWidget *focusAtShow = nullptr;
     QString lastField;  // the focused grid's selected column
-    TMitsumoriFindCommands::ShowDialog = [&](QDialog &dlg) {
+    TFindCommands::ShowDialog = [&](QDialog &dlg) {
         auto *s = qobject_cast<TF_serch *>(&dlg);
         ASSERT_NE(s, nullptr);
         focusAtShow = w.focusWidget();
@@ -195,10 +112,10 @@ TEST_F(FindCommandsWindowTest, FindMovesTheTreeAndGridsToEachHit)
     EXPECT_EQ(steps[5].id, QStringLiteral("0000090102"));
     EXPECT_EQ(steps[5].grid, w.DBGrid2);
     EXPECT_EQ(steps[6].shown, QStringList{TF_serch::EmptyText});
-    EXPECT_FALSE(w.FindCommands->F_serch->isVisible());
+    EXPECT_FALSE(w.FindCommands->Dialog->isVisible());
 
     // The dialog keeps its column and text for the next use.
-    TMitsumoriFindCommands::ShowDialog = [](QDialog &dlg) {
+    TFindCommands::ShowDialog = [](QDialog &dlg) {
         auto *s = qobject_cast<TF_serch *>(&dlg);
         EXPECT_EQ(s->CB_COLUMN->currentIndex(), 2);
     };
