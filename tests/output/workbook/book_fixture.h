@@ -164,6 +164,8 @@ public:
     pugi::xml_node xf(int i) const { return nth("cellXfs", i); }
     pugi::xml_node font(int i) const { return nth("fonts", i); }
     pugi::xml_node border(int i) const { return nth("borders", i); }
+    // The number formats the book defines (numFmt by numFmtId).
+    pugi::xml_node formats() const { return doc_.child("styleSheet").child("numFmts"); }
     // The cell format of the cell `ref` of `sheet`.
     pugi::xml_node xfOf(const StoredSheet &sheet, const QString &ref) const { return xf(sheet.style(ref)); }
 
