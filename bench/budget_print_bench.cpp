@@ -12,6 +12,7 @@
 #include "app/print/ap_m.h"
 #include "app/settings/main_settings.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_outputs.h"
 #include "editors/purchasing/yosan_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/office.h"
@@ -145,14 +146,7 @@ void fill(benchmark::State &state, Variant variant)
 
 void convert(benchmark::State &state)
 {
-    const QString pdf = QDir::temp().filePath(QStringLiteral("budget_print_bench.pdf"));
-    for (auto _ : state) {
-        const office::PdfResult res = office::ConvertToPdf(bench().book, pdf);
-        if (!res.ok())
-            state.SkipWithError(res.error.toStdString().c_str());
-    }
-    state.counters["pdf pages"] = report::PdfPageCount(pdf);
-    QFile::remove(pdf);
+    BenchPdfConvert(state, bench().book, QStringLiteral("budget_print_bench.pdf"));
 }
 
 void BM_FillPerHeading(benchmark::State &state) { fill(state, Variant::PerHeading); }

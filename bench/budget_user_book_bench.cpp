@@ -9,8 +9,9 @@
 //
 // Run: build/bench/budget_user_book_bench
 
-#include "bench/bench_modules.h"
 #include "app/settings/main_settings.h"
+#include "bench/bench_modules.h"
+#include "bench/bench_outputs.h"
 #include "editors/purchasing/yosan_model.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -84,39 +85,12 @@ BENCHMARK(BM_BudgetUserBook)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 void BM_BareLayerWrite(benchmark::State &state)
 {
     Bench &b = bench();
-    const tree::Tree<TJikkoTreeData> &t = b.model->VST();
-    int blocks = 0;
-    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
-        if (t.HasChildren(n))
-            ++blocks;
-    const int rows = b.lines + 2 * blocks;
-    for (auto _ : state) {
-        xlsx::TXlsx book;
-        book.OpenBook(b.out(), b.tpl);
-        book.CopySheet(book.SheetNo2(QStringLiteral("内訳")), book.SheetCount(), QStringLiteral("内訳一覧"));
-        book.SetSheetNo(book.SheetCount() - 1);
-        tree::NodeId n = t.First();
-        for (int y = 0; y < rows; ++y) {
-            const TJikkoTreeData &d = t.Data(n);
-            const int row = 3 + y, r = row + 1;
-            if (y > 0)
-                book.RowCopy(3, row);
-            for (int c : {0, 1, 2, 3, 5, 19, 20, 21, 22, 23})
-                book.Pos(c, row).PutStr(c == 2 ? d.R_KOMOKU_NAME : d.R_M_LINK_ID);
-            for (int c : {4, 6, 8, 9, 12, 13, 14, 17})
-                book.Pos(c, row).PutDouble(d.R_M_SU.toDouble());
-            book.Pos(7, row).PutFunc(QStringLiteral("ROUND(E%1*G%1,0)").arg(r), d.R_M_KEI.toDouble());
-            book.Pos(10, row).PutFunc(QStringLiteral("ROUND(I%1*J%1,0)").arg(r), d.R_Y_KEI.toDouble());
-            book.Pos(15, row).PutFunc(QStringLiteral("ROUND(N%1*O%1,0)").arg(r), d.R_T_KEI.toDouble());
-            book.Pos(18, row).PutFunc(QStringLiteral("K%1-P%1").arg(r), d.R_YOSAN_ZAN.toDouble());
-            n = t.Next(n);
-            if (n == tree::NoNode)
-                n = t.First();
-        }
-        book.DelSheet(book.SheetNo2(QStringLiteral("内訳")), 1);
-        book.CloseBook();
-    }
-    state.counters["rows"] = rows;
+    static const BudgetRowLayout layout{{0, 1, 2, 3, 5, 19, 20, 21, 22, 23},
+                                        2,
+                                        {4, 6, 8, 9, 12, 13, 14, 17},
+                                        {7, 10, 15, 18},
+                                        {"ROUND(E%1*G%1,0)", "ROUND(I%1*J%1,0)", "ROUND(N%1*O%1,0)", "K%1-P%1"}};
+    BenchBudgetBareWrite(state, *b.model, b.lines, b.tpl, b.out(), layout);
 }
 BENCHMARK(BM_BareLayerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

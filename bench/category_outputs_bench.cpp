@@ -13,6 +13,7 @@
 
 #include "app/settings/main_settings.h"
 #include "bench/bench_main.h"
+#include "bench/bench_outputs.h"
 #include "output/print/category_print.h"
 #include "output/workbook/category_book.h"
 #include "output/workbook/xls_m.h"
@@ -120,14 +121,7 @@ void printFill(benchmark::State &state, bool fromTop)
 
 void convert(benchmark::State &state)
 {
-    const QString pdf = QDir::temp().filePath(QStringLiteral("category_print_bench.pdf"));
-    for (auto _ : state) {
-        const office::PdfResult res = office::ConvertToPdf(bench().book, pdf);
-        if (!res.ok())
-            state.SkipWithError(res.error.toStdString().c_str());
-    }
-    state.counters["pdf pages"] = report::PdfPageCount(pdf);
-    QFile::remove(pdf);
+    BenchPdfConvert(state, bench().book, QStringLiteral("category_print_bench.pdf"));
 }
 
 void bookWrite(benchmark::State &state, bool fromTop)

@@ -11,6 +11,7 @@
 #include "app/print/ap_m.h"
 #include "app/settings/main_settings.h"
 #include "bench/bench_main.h"
+#include "bench/bench_outputs.h"
 #include "editors/purchasing/yosan_model.h"
 #include "output/print/supplier_print.h"
 #include "output/workbook/xls_m.h"
@@ -116,14 +117,7 @@ BENCHMARK(BM_PrintFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrintConvert(benchmark::State &state)
 {
-    const QString pdf = QDir::temp().filePath(QStringLiteral("supplier_outputs_bench.pdf"));
-    for (auto _ : state) {
-        const office::PdfResult res = office::ConvertToPdf(bench().book, pdf);
-        if (!res.ok())
-            state.SkipWithError(res.error.toStdString().c_str());
-    }
-    state.counters["pdf pages"] = report::PdfPageCount(pdf);
-    QFile::remove(pdf);
+    BenchPdfConvert(state, bench().book, QStringLiteral("supplier_outputs_bench.pdf"));
 }
 BENCHMARK(BM_PrintConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -10,8 +10,9 @@
 //
 // Run: build/bench/yosan_book_bench
 
-#include "bench/bench_modules.h"
 #include "app/settings/main_settings.h"
+#include "bench/bench_modules.h"
+#include "bench/bench_outputs.h"
 #include "editors/purchasing/yosan_model.h"
 #include "output/workbook/xls_m.h"
 #include "output/workbook/yosan_book.h"
@@ -110,39 +111,13 @@ void BM_BareLayerWrite(benchmark::State &state)
 {
     Bench &b = bench();
     b.kind("税抜");
-    const tree::Tree<TJikkoTreeData> &t = b.model->VST();
-    int blocks = 0;
-    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
-        if (t.HasChildren(n))
-            ++blocks;
-    const int rows = b.lines + 2 * blocks;
-    for (auto _ : state) {
-        xlsx::TXlsx book;
-        book.OpenBook(b.out(), settings::PrintFolder() + QStringLiteral("yosan_x.xlsx"));
-        book.CopySheet(book.SheetNo2(QStringLiteral("内訳")), book.SheetCount(), QStringLiteral("内訳一覧"));
-        book.SetSheetNo(book.SheetCount() - 1);
-        tree::NodeId n = t.First();
-        for (int y = 0; y < rows; ++y) {
-            const TJikkoTreeData &d = t.Data(n);
-            const int row = 3 + y, r = row + 1;
-            if (y > 0)
-                book.RowCopy(3, row);
-            for (int c : {0, 1, 4, 9, 13, 17, 18, 19, 20, 21, 22, 23, 24})
-                book.Pos(c, row).PutStr(c == 1 ? d.R_KOMOKU_NAME : d.R_M_LINK_ID);
-            for (int c : {2, 3, 5, 7, 8, 10, 12, 14})
-                book.Pos(c, row).PutDouble(d.R_M_SU.toDouble());
-            book.Pos(6, row).PutFunc(QStringLiteral("ROUND(D%1*F%1,0)").arg(r), d.R_M_KEI.toDouble());
-            book.Pos(11, row).PutFunc(QStringLiteral("ROUND(I%1*K%1,0)").arg(r), d.R_Y_KEI.toDouble());
-            book.Pos(15, row).PutFunc(QStringLiteral("ROUND(M%1*O%1,0)").arg(r), d.R_T_KEI.toDouble());
-            book.Pos(16, row).PutFunc(QStringLiteral("L%1-P%1").arg(r), d.R_YOSAN_ZAN.toDouble());
-            n = t.Next(n);
-            if (n == tree::NoNode)
-                n = t.First();
-        }
-        book.DelSheet(book.SheetNo2(QStringLiteral("内訳")), 1);
-        book.CloseBook();
-    }
-    state.counters["rows"] = rows;
+    static const BudgetRowLayout layout{{0, 1, 4, 9, 13, 17, 18, 19, 20, 21, 22, 23, 24},
+                                        1,
+                                        {2, 3, 5, 7, 8, 10, 12, 14},
+                                        {6, 11, 15, 16},
+                                        {"ROUND(D%1*F%1,0)", "ROUND(I%1*K%1,0)", "ROUND(M%1*O%1,0)", "L%1-P%1"}};
+    BenchBudgetBareWrite(state, *b.model, b.lines, settings::PrintFolder() + QStringLiteral("yosan_x.xlsx"), b.out(),
+                         layout);
 }
 BENCHMARK(BM_BareLayerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

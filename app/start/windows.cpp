@@ -98,20 +98,16 @@ void supplierSummaryBook(TF_yosan_syukei &w, const QString &call)
     const ds::Field *no = w.Model().Budget().Header().FindField(QStringLiteral("M_NO"));
     const QString name = call + QStringLiteral("No") + (no && !no->IsNull() ? no->AsString() : QString()) +
                          QStringLiteral(".xlsx");
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SaveDialog1(window::RememberedFolder(key, QStringLiteral("XlsPath")), name), &w);
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w)) {
+    const QString path = window::AskOutputFile(w, key, QStringLiteral("XlsPath"), &TF_xls_m::SaveDialog1, name);
+    if (path.isEmpty()) {
         refocus();
         return;
     }
-    bool written = false;
-    {
-        WaitCursor wait;
-        written = supplierbook::WriteSupplierBook(&w, call, supplierSummaryOf(w), path);
-    }
-    window::RememberFolder(key, QStringLiteral("XlsPath"), path);
+    const bool written = window::WriteOutputFile(key, QStringLiteral("XlsPath"), path, path, [&] {
+        return supplierbook::WriteSupplierBook(&w, call, supplierSummaryOf(w), path);
+    });
     refocus();
-    if (written && QFileInfo::exists(path)) {
+    if (written) {
         if (supplierbook::OpenBook)
             supplierbook::OpenBook(path, &w);
         else

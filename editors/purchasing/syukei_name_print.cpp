@@ -179,23 +179,11 @@ bool SyukeiNameExcel(TF_syukei_name_syukei &w, const std::function<bool(QWidget 
 {
     const QString key = QStringLiteral("\\") + TF_syukei_name_syukei::FormName;
     const QString mNo = tplprint::FieldText(w.BudgetView().Model().Header(), "M_NO");
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SaveDialog1(window::RememberedFolder(key, QStringLiteral("XlsPath")),
-                              QStringLiteral("分類別集計表No") + mNo + QStringLiteral(".xlsx")),
-        &w);
-    w.update();
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w))
+    const QString path = window::AskOutputFile(w, key, QStringLiteral("XlsPath"), &TF_xls_m::SaveDialog1,
+                                               QStringLiteral("分類別集計表No") + mNo + QStringLiteral(".xlsx"));
+    if (path.isEmpty())
         return false;
-    bool written = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        written = write(&w, path);
-    }
-    window::RememberFolder(key, QStringLiteral("XlsPath"), path);
-    if (!written || !QFileInfo::exists(path))
+    if (!window::WriteOutputFile(key, QStringLiteral("XlsPath"), path, path, [&] { return write(&w, path); }))
         return false;
     if (SyukeiNameOpenFile)
         SyukeiNameOpenFile(path, &w);

@@ -291,7 +291,7 @@ void TYosanCommands::A_PRINTExecute()
 }
 
 struct TYosanCommands::OutputFile {
-    FilePrompt::Request (*dialog)(const QString &folder, const QString &fileName);
+    window::SaveDialogFn dialog;
     QString folder;  // registry value under the view's key
     QString suffix;
 };
@@ -306,12 +306,9 @@ std::optional<TYosanCommands::OutputTarget> TYosanCommands::askOutputFile(const 
     t.focus = QApplication::focusWidget();
     if (v_.ToolBar1)
         v_.ToolBar1->setFocus();
-    t.path = FilePrompt::ask(
-        file.dialog(window::RememberedFolder(viewKey(), file.folder),
-                    QStringLiteral("実行予算書No") + headerText(v_, "M_NO") + file.suffix),
-        &v_);
-    v_.update();
-    if (t.path.isEmpty() || !xls_job::CheckOutFile(t.path, &v_)) {
+    t.path = window::AskOutputFile(v_, viewKey(), file.folder, file.dialog,
+                                   QStringLiteral("実行予算書No") + headerText(v_, "M_NO") + file.suffix);
+    if (t.path.isEmpty()) {
         if (t.focus)
             t.focus->setFocus();
         return std::nullopt;
@@ -321,15 +318,12 @@ std::optional<TYosanCommands::OutputTarget> TYosanCommands::askOutputFile(const 
 
 bool TYosanCommands::writeBook(const OutputTarget &t, const QString &folder, const QString &book)
 {
-    bool written = false;
-    {
-        Busy busy;
-        written = BudgetOutputHooks().book(&v_, v_.Model(), CurrentBudgetFormat(), book);
-    }
-    window::RememberFolder(viewKey(), folder, t.path);
+    const bool written = window::WriteOutputFile(viewKey(), folder, t.path, book, [&] {
+        return BudgetOutputHooks().book(&v_, v_.Model(), CurrentBudgetFormat(), book);
+    });
     if (t.focus)
         t.focus->setFocus();
-    return written && QFileInfo::exists(book);
+    return written;
 }
 
 void TYosanCommands::A_EXCELExecute()

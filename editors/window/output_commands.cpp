@@ -9,6 +9,7 @@
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/warm_office.h"
+#include "platform/prompt/wait_cursor.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
@@ -185,16 +186,37 @@ std::function<void()> TOutputCommands::KeepView()
     };
 }
 
+QString AskOutputFile(QWidget &owner, const QString &key, const QString &folder, SaveDialogFn dialog,
+                      const QString &fileName)
+{
+    const QString path = FilePrompt::ask(dialog(RememberedFolder(key, folder), fileName), &owner);
+    owner.update();
+    if (path.isEmpty() || !xls_job::CheckOutFile(path, &owner))
+        return {};
+    return path;
+}
+
+bool WriteOutputFile(const QString &key, const QString &folder, const QString &path, const QString &book,
+                     const std::function<bool()> &write)
+{
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = write();
+    }
+    RememberFolder(key, folder, path);
+    return written && QFileInfo::exists(book);
+}
+
 bool TOutputCommands::A_EXCELExecute()
 {
     if (!Prepare("EXCEL_FLG"))
         return false;
     Running running(running_);
     const std::function<void()> restore = KeepView();
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SaveDialog1(RememberedFolder(profile_.xlsFolder), ProposedName(QStringLiteral(".xlsx"))), &w_);
-    w_.update();
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w_))
+    const QString path = AskOutputFile(w_, w_.FormKey(), profile_.xlsFolder, &TF_xls_m::SaveDialog1,
+                                       ProposedName(QStringLiteral(".xlsx")));
+    if (path.isEmpty())
         return false;
     const bool written = xls_job::Run(&w_, JobCall(), path, [&](TF_xls_m &job) { WriteBook(job); });
     restore();
@@ -214,10 +236,9 @@ bool TOutputCommands::A_EXCEL_TO_PDFExecute()
     // the PDF's office program starts while the workbook is written
     office::WarmOffice::Instance().Start();
     const std::function<void()> restore = KeepView();
-    const QString path = FilePrompt::ask(
-        TF_xls_m::SD_PDF(RememberedFolder(profile_.pdfFolder), ProposedName(QStringLiteral(".pdf"))), &w_);
-    w_.update();
-    if (path.isEmpty() || !xls_job::CheckOutFile(path, &w_))
+    const QString path = AskOutputFile(w_, w_.FormKey(), profile_.pdfFolder, &TF_xls_m::SD_PDF,
+                                       ProposedName(QStringLiteral(".pdf")));
+    if (path.isEmpty())
         return false;
     // The workbook is a work file of its own folder, gone with it.
     QTemporaryDir work(QDir(MainHelpers::GetTmpFolderPath()).filePath(profile_.workName + QStringLiteral("-pdf-XXXXXX")));

@@ -14,6 +14,7 @@
 
 #include "editors/window/output_steps.h"
 #include "platform/office/office.h"
+#include "platform/ui/file_prompt.h"
 
 #include <QObject>
 #include <QString>
@@ -65,6 +66,20 @@ enum class RecalcAt { BySetting, BeforeChecks, AfterChecks };
 // `file` remembered so.
 QString RememberedFolder(const QString &key, const QString &name);
 void RememberFolder(const QString &key, const QString &name, const QString &file);
+
+// The file a workbook or PDF goes to, asked as every output asks for it:
+// the save dialog `dialog` opened in the folder remembered under `key` as
+// `folder`, proposing `fileName`, the window repainted once it is gone.
+// Empty when the user cancelled or the file is open in another program
+// (which the user is told).
+using SaveDialogFn = FilePrompt::Request (*)(const QString &folder, const QString &fileName);
+QString AskOutputFile(QWidget &owner, const QString &key, const QString &folder, SaveDialogFn dialog,
+                      const QString &fileName);
+// Runs `write` under the wait cursor and remembers the folder of `path`
+// (the file asked for) under `key` as `folder`; true when `write` succeeded
+// and `book` (the file it writes) is there.
+bool WriteOutputFile(const QString &key, const QString &folder, const QString &path, const QString &book,
+                     const std::function<bool()> &write);
 
 class TOutputCommands : public QObject {
     Q_OBJECT

@@ -177,6 +177,14 @@ QList<Found> MenuWalker::Find(const QString &caption) const
     return out;
 }
 
+QAction *MenuWalker::EnabledAction(const QString &caption, const QString &where) const
+{
+    for (const Found &f : found_)
+        if (f.caption == caption && f.where.startsWith(where) && f.enabled && f.action)
+            return f.action;
+    return nullptr;
+}
+
 QStringList MenuWalker::Check(const std::vector<Expect> &table) const
 {
     QStringList problems;

@@ -67,6 +67,9 @@ public:
     std::optional<QRect> ButtonRect(const QString &buttonCaption) const;
     // The found entries with that caption.
     QList<Found> Find(const QString &caption) const;
+    // The action of the first enabled entry with that caption at a place
+    // starting with `where`; null when there is none.
+    QAction *EnabledAction(const QString &caption, const QString &where) const;
 
     // One line per expectation not met; empty when all hold.
     QStringList Check(const std::vector<Expect> &table) const;

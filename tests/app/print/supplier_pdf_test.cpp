@@ -4,12 +4,12 @@
 #include "app/print/ap_m.h"
 #include "app/settings/main_settings.h"
 #include "platform/report/report.h"
+#include "tests/app/print/pdf_fixture.h"
 #include "platform/ui/message_box.h"
 #include "tests/output/print/supplier_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,36 +17,8 @@
 
 namespace {
 
-QString pdfText(const QString &pdf, int page)
-{
-    QProcess p;
-    const QString n = QString::number(page);
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Stands in for the preview window: keeps the PDF.
-class KeepingPreview : public TPrintPreview {
-public:
-    KeepingPreview(const QString &out, QString &title, int &pages) : out_(out), title_(title), pages_(pages) {}
-    void SetTITLE1(const QString &t) override { title_ = t; }
-    QString TITLE1() const override { return title_; }
-    void SetPAGE1(int p) override { pages_ = p; }
-    int PAGE1() const override { return pages_; }
-    bool ShowPdf(const QString &pdf) override
-    {
-        QFile::remove(out_);
-        return QFile::copy(pdf, out_);
-    }
-    void ShowModal() override {}
-
-private:
-    QString out_;
-    QString &title_;
-    int &pages_;
-};
+using pdf_test::KeepingPreview;
+using pdf_test::pdfText;
 
 class SupplierPdfTest : public ::testing::Test {
 protected:

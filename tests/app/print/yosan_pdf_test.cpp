@@ -5,6 +5,7 @@
 #include "app/print/ap_m.h"
 #include "app/settings/main_settings.h"
 #include "platform/report/report.h"
+#include "tests/app/print/pdf_fixture.h"
 #include "templates/template_source.h"
 
 #include "tests/output/print/budget_fixture.h"
@@ -12,42 +13,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
-QString pdfText(const QString &pdf, int page)
-{
-    QProcess p;
-    const QString n = QString::number(page);
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Stands in for the preview window: keeps the PDF.
-class KeepingPreview : public TPrintPreview {
-public:
-    KeepingPreview(const QString &dir, QString &title, int &pages) : dir_(dir), title_(title), pages_(pages) {}
-    void SetTITLE1(const QString &t) override { title_ = t; }
-    QString TITLE1() const override { return title_; }
-    void SetPAGE1(int p) override { pages_ = p; }
-    int PAGE1() const override { return pages_; }
-    bool ShowPdf(const QString &pdf) override
-    {
-        const QString out = QDir(dir_).filePath(QStringLiteral("out.pdf"));
-        QFile::remove(out);
-        return QFile::copy(pdf, out);
-    }
-    void ShowModal() override {}
-
-private:
-    QString dir_;
-    QString &title_;
-    int &pages_;
-};
+using pdf_test::KeepingPreview;
+using pdf_test::pdfText;
 
 class YosanPdfTest : public BudgetFixture {
 protected:
@@ -67,7 +38,7 @@ protected:
         title.clear();
         pages = -1;
         return PrintBudget(
-            nullptr, [this](QWidget *) { return std::make_unique<KeepingPreview>(dir.path(), title, pages); }, model,
+            nullptr, [this](QWidget *) { return std::make_unique<KeepingPreview>(pdf(), title, pages); }, model,
             QStringLiteral("2024/03/10"));
     }
     QString pdf() const { return dir.filePath(QStringLiteral("out.pdf")); }

@@ -15,6 +15,8 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
+#include "tests/app/print/pdf_fixture.h"
+#include "tests/app/print/preview_closer.h"
 #include "tests/output/print/budget_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
@@ -25,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -35,13 +36,8 @@
 
 namespace {
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pdf_test::closingPreview;
+using pdf_test::pdfText;
 
 class YosanOutputsRealTest : public BudgetFixture {
 protected:
@@ -124,15 +120,6 @@ protected:
             return d.result();
         };
     }
-    // The entry `caption` found by the walker at a place starting `where`.
-    static QAction *entry(const menuwalk::MenuWalker &w, const QString &caption, const QString &where)
-    {
-        for (const menuwalk::Found &f : w.Find(caption))
-            if (f.where.startsWith(where) && f.enabled && f.action)
-                return f.action;
-        return nullptr;
-    }
-
     QTemporaryDir home;
     TMainSettings kept;
     QString saveAs;
@@ -146,23 +133,8 @@ TEST_F(YosanOutputsRealTest, PrintShowsThePreviewPagePerHeading)
     TF_yosan_sub v(dm);
     showView(v);
     chooseFormat(false);
-    QString title;
-    int pages = -1;
-    QTimer watch;  // closes the preview once it is up, as the user would
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *p = dynamic_cast<TF_preview_vb *>(QApplication::activeModalWidget());
-        if (!p || !p->isVisible())
-            return;
-        watch.stop();
-        title = p->TITLE1;
-        pages = p->PAGE1;
-        QTest::keyClick(p, Qt::Key_Escape);
-        if (p->isVisible())
-            p->reject();
-    });
-    watch.start();
-    QTest::keyClick(v.TreeView(), Qt::Key_F11);
+    // the preview closed once it is up, as the user would
+    const auto [title, pages] = closingPreview([&] { QTest::keyClick(v.TreeView(), Qt::Key_F11); });
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     EXPECT_EQ(title, QStringLiteral("実行予算書"));
@@ -184,7 +156,7 @@ TEST_F(YosanOutputsRealTest, WorkbookAndPdfFromTheMenus)
         menuwalk::MenuWalker walker(v);
         ASSERT_TRUE(walker.WalkToolBar());
         ASSERT_TRUE(walker.WalkDropDown(QStringLiteral("書出し(&E)")));
-        QAction *excel = entry(walker, QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
+        QAction *excel = walker.EnabledAction(QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
         ASSERT_TRUE(excel);
         excel->trigger();
     }
@@ -213,7 +185,7 @@ TEST_F(YosanOutputsRealTest, WorkbookAndPdfFromTheMenus)
     {
         menuwalk::MenuWalker walker(v);
         ASSERT_TRUE(walker.WalkMenuBar());
-        QAction *pdf = entry(walker, QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
+        QAction *pdf = walker.EnabledAction(QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
         ASSERT_TRUE(pdf);
         pdf->trigger();
     }
@@ -247,7 +219,7 @@ TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
         menuwalk::MenuWalker walker(v);
         ASSERT_TRUE(walker.WalkToolBar());
         ASSERT_TRUE(walker.WalkDropDown(QStringLiteral("書出し(&E)")));
-        QAction *excel = entry(walker, QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
+        QAction *excel = walker.EnabledAction(QStringLiteral("Excelファイル"), QStringLiteral("toolbar:書出し"));
         ASSERT_TRUE(excel);
         excel->trigger();
     }
@@ -276,7 +248,7 @@ TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
     {
         menuwalk::MenuWalker walker(v);
         ASSERT_TRUE(walker.WalkMenuBar());
-        QAction *pdf = entry(walker, QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
+        QAction *pdf = walker.EnabledAction(QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
         ASSERT_TRUE(pdf);
         pdf->trigger();
     }

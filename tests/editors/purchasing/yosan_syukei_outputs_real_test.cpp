@@ -15,7 +15,8 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
-#include "tests/editors/purchasing/yosan_syukei_fixture.h"
+#include "tests/app/print/preview_closer.h"
+#include "tests/editors/purchasing/yosan_syukei_window_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
 
@@ -32,15 +33,13 @@ using namespace syukeitest;
 
 namespace {
 
-class SupplierOutputsRealTest : public SyukeiFixture {
+using pdf_test::closingPreview;
+
+class SupplierOutputsRealTest : public SummaryWindowFixture {
 protected:
     void SetUp() override
     {
-        SyukeiFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        SummaryWindowFixture::SetUp();
         settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
         start::RegisterDocumentOutputs();  // as the program connects them
         FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
@@ -51,15 +50,7 @@ protected:
             opened << p;
             return true;
         };
-        view = std::make_unique<TF_yosan_sub>(dm);
-        view->OPEN_M_ID = kEst;
-        view->E_DATE->setText(QStringLiteral("2024/03/10"));
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        summary = std::make_unique<TF_yosan_syukei>(*view, dm, lookup);
-        summary->OPEN_M_ID = kEst;
-        summary->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(summary.get()));
+        openWindows();
         activate();
     }
     void TearDown() override
@@ -71,8 +62,7 @@ protected:
         supplierbook::OpenBook = nullptr;
         FilePrompt::setAnswerer(nullptr);
         settings::SetPrintFolder(QString());
-        settings::Current() = kept;
-        SyukeiFixture::TearDown();
+        SummaryWindowFixture::TearDown();
     }
     void activate()
     {
@@ -80,46 +70,16 @@ protected:
         summary->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(summary.get()));
     }
-    // Runs `act` while a timer closes the preview once it is up; the
-    // preview's title and page count.
-    std::pair<QString, int> preview(const std::function<void()> &act)
-    {
-        QString title;
-        int pages = -1;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto *p = dynamic_cast<TF_preview_vb *>(QApplication::activeModalWidget());
-            if (!p || !p->isVisible())
-                return;
-            watch.stop();
-            title = p->TITLE1;
-            pages = p->PAGE1;
-            QTest::keyClick(p, Qt::Key_Escape);
-            if (p->isVisible())
-                p->reject();
-        });
-        watch.start();
-        act();
-        return {title, pages};
-    }
     // The enabled entry `caption` the walker finds at a place starting `where`.
     QAction *entry(const QString &caption, const QString &where, bool toolBar)
     {
         menuwalk::MenuWalker walker(*summary);
         EXPECT_TRUE(toolBar ? walker.WalkToolBar() : walker.WalkMenuBar());
-        for (const menuwalk::Found &f : walker.Find(caption))
-            if (f.where.startsWith(where) && f.enabled && f.action)
-                return f.action;
-        return nullptr;
+        return walker.EnabledAction(caption, where);
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
     QString saveAs;
     QStringList proposed, opened;
-    std::unique_ptr<TF_yosan_sub> view;
-    std::unique_ptr<TF_yosan_syukei> summary;
 };
 
 // The totals view prints its list from the file menu; the breakdown, once
@@ -129,16 +89,16 @@ TEST_F(SupplierOutputsRealTest, PrintTheViewShown)
     ASSERT_TRUE(summary->TotalsShown());
     QAction *print = entry(QStringLiteral("印刷"), QStringLiteral("menu:ファイル"), false);
     ASSERT_TRUE(print);
-    EXPECT_EQ(preview([&] { print->trigger(); }), std::make_pair(QStringLiteral("発注先別集計表"), 1));
+    EXPECT_EQ(closingPreview([&] { print->trigger(); }), std::make_pair(QStringLiteral("発注先別集計表"), 1));
 
     QTest::mouseClick(summary->L_UCHIWAKE, Qt::LeftButton);
     ASSERT_FALSE(summary->TotalsShown());
     activate();
-    EXPECT_EQ(preview([&] { QTest::keyClick(summary->VST, Qt::Key_F11); }),
+    EXPECT_EQ(closingPreview([&] { QTest::keyClick(summary->VST, Qt::Key_F11); }),
               std::make_pair(QStringLiteral("発注先別内訳集計表"), 1));
     QAction *tool = entry(QStringLiteral("印刷 ［F11］"), QStringLiteral("toolbar"), true);
     ASSERT_TRUE(tool);
-    EXPECT_EQ(preview([&] { tool->trigger(); }).first, QStringLiteral("発注先別内訳集計表"));
+    EXPECT_EQ(closingPreview([&] { tool->trigger(); }).first, QStringLiteral("発注先別内訳集計表"));
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
 }
 

@@ -13,7 +13,7 @@
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
-#include "tests/editors/purchasing/yosan_syukei_fixture.h"
+#include "tests/editors/purchasing/yosan_syukei_window_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
 
@@ -30,15 +30,11 @@ using namespace syukeitest;
 
 namespace {
 
-class YosanSyukeiTest : public SyukeiFixture {
+class YosanSyukeiTest : public SummaryWindowFixture {
 protected:
     void SetUp() override
     {
-        SyukeiFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
+        SummaryWindowFixture::SetUp();
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
             // Yes to a delete, No to saving an order on closing.
@@ -46,24 +42,13 @@ protected:
                 return MessageBox::Result::Yes;
             return r.buttons == MessageBox::Buttons::YesNoCancel ? MessageBox::Result::No : MessageBox::Result::Ok;
         });
-        view = std::make_unique<TF_yosan_sub>(dm);
-        view->OPEN_M_ID = kEst;
-        view->E_DATE->setText(QStringLiteral("2024/03/10"));
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        summary = std::make_unique<TF_yosan_syukei>(*view, dm, lookup);
-        summary->OPEN_M_ID = kEst;
-        summary->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(summary.get()));
+        openWindows();
         summary->activateWindow();
     }
     void TearDown() override
     {
         TF_tyumon_sub::OnCreated = {};
-        summary.reset();
-        view.reset();
-        settings::Current() = kept;
-        SyukeiFixture::TearDown();
+        SummaryWindowFixture::TearDown();
     }
     // Clicks the totals row of a supplier.
     void clickRow(const QString &id)
@@ -84,11 +69,7 @@ protected:
         QTest::mouseClick(summary->VST->viewport(), Qt::LeftButton, {}, summary->VST->visualRect(i).center());
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
     QStringList shown;
-    std::unique_ptr<TF_yosan_sub> view;
-    std::unique_ptr<TF_yosan_syukei> summary;
 };
 
 TEST_F(YosanSyukeiTest, MenusToolBarAndPopupsHoldEveryCommand)

@@ -42,24 +42,31 @@ struct BookFiles {
 };
 
 // One sheet of a written book as stored: formulas, cached values, texts,
-// page breaks.
+// style indexes, page breaks.
 class StoredSheet {
 public:
-    StoredSheet(const QString &book, const QString &sheet)
+    // The sheet named `sheet`; without a name, the book's first sheet.
+    explicit StoredSheet(const QString &book, const QString &sheet = {})
     {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
+        wb_.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
+        pugi::xml_document rels;
         rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
         std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
+        for (pugi::xml_node s : wb_.child("workbook").child("sheets").children("sheet"))
+            if (sheet.isEmpty() || QString::fromUtf8(s.attribute("name").value()) == sheet) {
                 rid = s.attribute("r:id").value();
+                break;
+            }
         for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
+            if (!rid.empty() && rid == r.attribute("Id").value()) {
+                path = r.attribute("Target").value();
+                // a target from the package's root, or below xl/
+                path = path.rfind("/", 0) == 0 ? path.substr(1) : "xl/" + path;
+            }
         found_ = !path.empty();
         if (found_)
             doc_.load_string(xlsx_books::readEntry(book, path).c_str());
+        shared_ = sharedStringsOf(book);
     }
     bool found() const { return found_; }
     pugi::xml_node cell(const QString &ref) const
@@ -68,8 +75,12 @@ public:
     }
     QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
     double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    // The cell's text: a shared string (from `shared`), an inline one or the
-    // stored value.
+    // Whether the cell holds a value or an inline text.
+    bool hasValue(const QString &ref) const { return cell(ref).child("v") || cell(ref).child("is"); }
+    int style(const QString &ref) const { return cell(ref).attribute("s").as_int(); }
+    // The cell's text: a shared string, an inline one or the stored value.
+    QString text(const QString &ref) const { return text(ref, shared_); }
+    // The same with the shared strings given.
     QString text(const QString &ref, const QStringList &shared) const
     {
         const pugi::xml_node c = cell(ref);
@@ -79,6 +90,9 @@ public:
             return QString::fromUtf8(c.child("is").child("t").text().get());
         return QString::fromUtf8(c.child("v").text().get());
     }
+    // The sheet's and the workbook's XML as stored.
+    const pugi::xml_document &sheetXml() const { return doc_; }
+    const pugi::xml_document &workbookXml() const { return wb_; }
     // The 1-based number of the sheet's last row.
     int lastRow() const
     {
@@ -112,25 +126,59 @@ public:
         return rows;
     }
 
+    // The shared strings of a written book, rich text joined.
+    static QStringList sharedStringsOf(const QString &book)
+    {
+        pugi::xml_document doc;
+        doc.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
+        QStringList out;
+        for (pugi::xml_node si : doc.child("sst").children("si")) {
+            QString s;
+            for (pugi::xpath_node t : si.select_nodes(".//t"))
+                s += QString::fromUtf8(t.node().text().get());
+            out << s;
+        }
+        return out;
+    }
+
 private:
-    pugi::xml_document doc_;
+    pugi::xml_document wb_, doc_;
+    QStringList shared_;
     bool found_ = false;
 };
 
 // The shared strings of a written book, rich text joined.
 inline QStringList sharedStrings(const QString &book)
 {
-    pugi::xml_document doc;
-    doc.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
-    QStringList out;
-    for (pugi::xml_node si : doc.child("sst").children("si")) {
-        QString s;
-        for (pugi::xpath_node t : si.select_nodes(".//t"))
-            s += QString::fromUtf8(t.node().text().get());
-        out << s;
-    }
-    return out;
+    return StoredSheet::sharedStringsOf(book);
 }
+
+// The cell formats, fonts and borders of a written book as stored, by
+// their 0-based index.
+class StoredStyles {
+public:
+    explicit StoredStyles(const QString &book)
+    {
+        doc_.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
+    }
+    pugi::xml_node xf(int i) const { return nth("cellXfs", i); }
+    pugi::xml_node font(int i) const { return nth("fonts", i); }
+    pugi::xml_node border(int i) const { return nth("borders", i); }
+    // The number formats the book defines (numFmt by numFmtId).
+    pugi::xml_node formats() const { return doc_.child("styleSheet").child("numFmts"); }
+    // The cell format of the cell `ref` of `sheet`.
+    pugi::xml_node xfOf(const StoredSheet &sheet, const QString &ref) const { return xf(sheet.style(ref)); }
+
+private:
+    pugi::xml_node nth(const char *list, int i) const
+    {
+        pugi::xml_node n = doc_.child("styleSheet").child(list).first_child();
+        for (; i > 0 && n; --i)
+            n = n.next_sibling();
+        return n;
+    }
+    pugi::xml_document doc_;
+};
 
 // The font of a stored cell: bold, italic, underline and name.
 struct StoredFont {
@@ -139,14 +187,8 @@ struct StoredFont {
 };
 inline StoredFont fontOf(const QString &book, const StoredSheet &sheet, const QString &ref)
 {
-    pugi::xml_document styles;
-    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
-    for (int i = 0, xf = sheet.cell(ref).attribute("s").as_int(); i < xf && x; ++i)
-        x = x.next_sibling();
-    pugi::xml_node f = styles.child("styleSheet").child("fonts").first_child();
-    for (int i = 0, id = x.attribute("fontId").as_int(); i < id && f; ++i)
-        f = f.next_sibling();
+    const StoredStyles styles(book);
+    const pugi::xml_node f = styles.font(styles.xfOf(sheet, ref).attribute("fontId").as_int());
     auto on = [&](const char *tag) {
         const pugi::xml_node n = f.child(tag);
         return n && QByteArray(n.attribute("val").value()) != "0" && QByteArray(n.attribute("val").value()) != "none";

@@ -9,7 +9,7 @@
 #include "app/settings/main_settings.h"
 #include "output/workbook/xls_m.h"
 #include "tests/output/print/budget_fixture.h"
-#include "tests/platform/xlsx/stored_sheet.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -27,7 +27,8 @@
 
 namespace {
 
-using xlsx_books::StoredSheet;
+using book_test::sheetNames;
+using book_test::StoredSheet;
 using Vars = std::map<QString, QString>;  // A1 cell → its text
 
 // A template of the two sheets with the given cells, as a user saves it.
@@ -72,17 +73,6 @@ Vars merged(Vars a, const Vars &b)
     for (const auto &[k, v] : b)
         a[k] = v;
     return a;
-}
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
 }
 
 // Column A of rows from..to (1-based) of a sheet.
@@ -277,7 +267,7 @@ TEST(BudgetWriterContract, OperationsAsTheWriterUsesThem)
     // read back
     const StoredSheet s(out, QStringLiteral("1基礎工事"));
     ASSERT_TRUE(s.found());
-    EXPECT_EQ(s.breaks(), std::vector<int>{11});
+    EXPECT_EQ(s.pageStarts(), std::vector<int>{11});
     EXPECT_EQ(s.formula(QStringLiteral("H4")), QStringLiteral("SUM(E501:E501)"));
     EXPECT_DOUBLE_EQ(s.cached(QStringLiteral("H4")), 7);
     EXPECT_EQ(s.text(QStringLiteral("C10")), QStringLiteral("基礎"));
@@ -520,7 +510,7 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
     const QString book = write();
     const StoredSheet a(book, QStringLiteral("A"));
     ASSERT_TRUE(a.found());
-    EXPECT_EQ(a.breaks(), (std::vector<int>{9, 14}));  // Y = 5 and 10 from row 4
+    EXPECT_EQ(a.pageStarts(), (std::vector<int>{9, 14}));  // Y = 5 and 10 from row 4
     EXPECT_EQ(markers(a, 4, 5), (QStringList{linkId("a1"), linkId("a2")}));
     EXPECT_EQ(a.text(QStringLiteral("A15")), linkId("a12"));
     EXPECT_EQ(a.lastRow(), 18);  // 12 lines and 3 fill rows: 3 pages
@@ -532,7 +522,7 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
     const StoredSheet list(book, QStringLiteral("内訳一覧"));
     EXPECT_EQ(list.text(QStringLiteral("A4")), linkId("A"));
     EXPECT_EQ(list.lastRow(), 8);  // one line, the page filled
-    EXPECT_EQ(list.breaks(), std::vector<int>{});
+    EXPECT_EQ(list.pageStarts(), std::vector<int>{});
     for (const char *col : {"H", "K", "P"}) {
         const QString c = QString::fromLatin1(col);
         EXPECT_EQ(list.formula(c + QStringLiteral("4")),
@@ -551,7 +541,7 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
     std::vector<int> every;
     for (int r = 5; r <= 15; ++r)
         every.push_back(r);
-    EXPECT_EQ(one.breaks(), every);
+    EXPECT_EQ(one.pageStarts(), every);
     EXPECT_EQ(one.lastRow(), 15);
 }
 
@@ -585,7 +575,7 @@ TEST_F(BudgetUserBookTest, ListSheetSeparatorsHeadingRowsAndPages)
     EXPECT_EQ(list.text(QStringLiteral("D4")), QStringLiteral("仕様A"));
     EXPECT_EQ(list.text(QStringLiteral("C18")), QStringLiteral("B"));
     EXPECT_EQ(list.lastRow(), 23);  // b1 at Y = 15, four fill rows to the page's end
-    EXPECT_EQ(list.breaks(), (std::vector<int>{9, 14, 19}));
+    EXPECT_EQ(list.pageStarts(), (std::vector<int>{9, 14, 19}));
     // the heading's amounts on the cover: its block's rows, no fill rows
     EXPECT_EQ(StoredSheet(book, QStringLiteral("表紙")).formula(QStringLiteral("H16")),
               QStringLiteral("SUM('内訳一覧'!H5:H16)-SUMIF('内訳一覧'!C5:C16,\"=[小　　　計]\",'内訳一覧'!H5:H16)"
@@ -677,7 +667,7 @@ TEST_F(BudgetUserBookTest, TemplatesOwnListSheetTakesTheLines)
     EXPECT_EQ(markers(list, 4, 5), (QStringList{"9999999999", linkId("A")}));
     EXPECT_TRUE(list.formula(QStringLiteral("H5")).startsWith(QStringLiteral("SUM('内訳一覧'!H")))
         << list.formula(QStringLiteral("H5")).toStdString();
-    EXPECT_EQ(list.breaks(), std::vector<int>{9});  // the page filled: the separator row counts
+    EXPECT_EQ(list.pageStarts(), std::vector<int>{9});  // the page filled: the separator row counts
 }
 
 // ---- The sample template to PDF ----
@@ -699,7 +689,7 @@ TEST_F(BudgetUserBookTest, SampleTemplatePrintsPageByPage)
     const QString book = write();
     const StoredSheet heading(book, QStringLiteral("基礎工事"));
     ASSERT_TRUE(heading.found());
-    EXPECT_EQ(heading.breaks(), (std::vector<int>{24, 44, 64}));
+    EXPECT_EQ(heading.pageStarts(), (std::vector<int>{24, 44, 64}));
     // the cover's profits and remaining budget over the totals beside them
     const StoredSheet cover(book, QStringLiteral("表紙"));
     EXPECT_EQ(cover.formula(QStringLiteral("K6")), QStringLiteral("K4-K5"));
@@ -710,7 +700,7 @@ TEST_F(BudgetUserBookTest, SampleTemplatePrintsPageByPage)
     int pages = 1;  // the cover
     for (const QString &name : sheetNames(book))
         if (name != QStringLiteral("表紙"))
-            pages += int(StoredSheet(book, name).breaks().size()) + 1;
+            pages += int(StoredSheet(book, name).pageStarts().size()) + 1;
     EXPECT_EQ(pages, 1 + 1 + 4);
     const QString pdf = dir.filePath(QStringLiteral("b.pdf"));
     const office::PdfResult converted = office::ConvertToPdf(book, pdf, {});

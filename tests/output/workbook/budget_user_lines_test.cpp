@@ -12,7 +12,7 @@
 #include "editors/purchasing/yosan_model.h"
 #include "output/workbook/template_book.h"
 #include "tests/data/dm_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/report/report.h"
@@ -22,10 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <pugixml.hpp>
 
@@ -40,140 +37,22 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-// One sheet of a written book as stored: formulas, cached values, breaks.
-class StoredSheet {
-public:
-    StoredSheet(const QString &book, const QString &sheet)
-    {
-        pugi::xml_document wb, rels;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
-        if (!path.empty())
-            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
-    }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double cached(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    // The references of every cell holding a formula.
-    QStringList formulaCells() const
-    {
-        QStringList out;
-        for (pugi::xpath_node c : doc_.select_nodes("//sheetData/row/c[f]"))
-            out << QString::fromUtf8(c.node().attribute("r").value());
-        return out;
-    }
-    // 1-based rows that begin a page.
-    std::vector<int> breaks() const
-    {
-        std::vector<int> out;
-        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
-            out.push_back(b.node().attribute("id").as_int() + 1);
-        return out;
-    }
-
-private:
-    pugi::xml_document doc_;
-};
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
-
-// The font of a stored cell: bold, italic, underline and name.
-struct StoredFont {
-    bool bold = false, italic = false, underline = false;
-    QString name;
-};
-StoredFont fontOf(const QString &book, const StoredSheet &sheet, const char *ref)
-{
-    pugi::xml_document styles;
-    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-    const int xf = sheet.cell(QString::fromLatin1(ref)).attribute("s").as_int();
-    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
-    for (int i = 0; i < xf && x; ++i)
-        x = x.next_sibling();
-    pugi::xml_node f = styles.child("styleSheet").child("fonts").first_child();
-    for (int i = 0, id = x.attribute("fontId").as_int(); i < id && f; ++i)
-        f = f.next_sibling();
-    auto on = [&](const char *tag) {
-        const pugi::xml_node n = f.child(tag);
-        return n && QByteArray(n.attribute("val").value()) != "0" && QByteArray(n.attribute("val").value()) != "none";
-    };
-    return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
-}
+using book_test::colRow;
+using book_test::fontOf;
+using book_test::sheetNames;
+using book_test::StoredFont;
+using book_test::StoredSheet;
+using book_test::throughLibreOffice;
 
 // The number format code of a stored cell ("General" for the built-in one).
 QString numberFormatOf(const QString &book, const StoredSheet &sheet, const char *ref)
 {
-    pugi::xml_document styles;
-    styles.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-    const int xf = sheet.cell(QString::fromLatin1(ref)).attribute("s").as_int();
-    pugi::xml_node x = styles.child("styleSheet").child("cellXfs").first_child();
-    for (int i = 0; i < xf && x; ++i)
-        x = x.next_sibling();
-    const int id = x.attribute("numFmtId").as_int();
-    for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
+    const book_test::StoredStyles styles(book);
+    const int id = styles.xfOf(sheet, QString::fromLatin1(ref)).attribute("numFmtId").as_int();
+    for (pugi::xml_node f : styles.formats().children("numFmt"))
         if (f.attribute("numFmtId").as_int() == id)
             return QString::fromUtf8(f.attribute("formatCode").value());
     return id == 0 ? QStringLiteral("General") : QString::number(id);
-}
-
-// 0-based column and row of an A1 reference.
-std::pair<int, int> position(const QString &ref)
-{
-    int col = 0, i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        col = col * 26 + (ref[i].unicode() - 'A' + 1);
-    return {col - 1, ref.mid(i).toInt() - 1};
-}
-
-// The books opened in LibreOffice (formulas recalculated on load) and saved
-// as .xlsx into `outDir`; false when the program is missing or failed.
-bool throughLibreOffice(const QStringList &books, const QString &outDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return false;
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return false;
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    p.setProcessEnvironment(env);
-    const QStringList args = {QStringLiteral("-env:UserInstallation=") +
-                                  QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                              QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                              QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir};
-    p.start(soffice, args + books);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
 // The detail columns of the test template, the same on the cover (row 12)
@@ -816,7 +695,7 @@ TEST_F(BudgetUserLinesTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
             values.SetSheetNo(values.SheetNo2(sheet));
             formulas.SetSheetNo(formulas.SheetNo2(sheet));
             for (const QString &ref : StoredSheet(formulaBooks[int(i)], sheet).formulaCells()) {
-                const auto [c, r] = position(ref);
+                const auto [c, r] = colRow(ref);
                 if (r < firstRow)
                     continue;
                 SCOPED_TRACE((sheet + u'!' + ref).toStdString());
@@ -845,7 +724,7 @@ TEST_F(BudgetUserLinesTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
             written.SetSheetNo(s);
             other.SetSheetNo(other.SheetNo2(written.SheetName()));
             for (const QString &ref : StoredSheet(book, written.SheetName()).formulaCells()) {
-                const auto [c, r] = position(ref);
+                const auto [c, r] = colRow(ref);
                 SCOPED_TRACE((written.SheetName() + u'!' + ref).toStdString());
                 const QVariant mine = written.Pos(c, r).GetValue();
                 const QVariant theirs = other.Pos(c, r).GetValue();
@@ -941,7 +820,7 @@ TEST_F(BudgetUserLinesTest, LongListPrintsPageByPage)
     EXPECT_EQ(sheetNames(out), (QStringList{"表紙", "内訳一覧", "仮設"}));
     const StoredSheet list(out, QStringLiteral("内訳一覧"));
     // 60 lines from row 6, the 3 closing rows from row 66: breaks at rows 36 and 66
-    EXPECT_EQ(list.breaks(), (std::vector<int>{36, 66}));
+    EXPECT_EQ(list.pageStarts(), (std::vector<int>{36, 66}));
     xlsx::TXlsx b;
     b.ReadBook(out);
     b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
@@ -1121,7 +1000,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
             values.SetSheetNo(values.SheetNo2(sheet));
             // formulas: every cached figure is LibreOffice's, no error
             for (const QString &ref : StoredSheet(book, sheet).formulaCells()) {
-                const auto [c, r] = position(ref);
+                const auto [c, r] = colRow(ref);
                 SCOPED_TRACE((sheet + u'!' + ref).toStdString());
                 const QVariant mine = written.Pos(c, r).GetValue();
                 const QVariant theirs = other.Pos(c, r).GetValue();
@@ -1144,7 +1023,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
                 EXPECT_NE(recalculated.cell(ref).attribute("t").value(), std::string("e"))
                     << (sheet + u'!' + ref).toStdString();
             for (const QString &ref : StoredSheet(valueBooks[i], sheet).formulaCells()) {
-                const auto [c, r] = position(ref);
+                const auto [c, r] = colRow(ref);
                 EXPECT_TRUE(sheet != QStringLiteral("表紙") && r < 3) << (sheet + u'!' + ref).toStdString();
             }
         }

@@ -11,15 +11,11 @@
 #include "platform/ui/message_box.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/output/print/category_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -29,49 +25,14 @@ using tree::NoNode;
 
 namespace {
 
-// One sheet of a written book as stored: texts, formulas, cached values.
-class Sheet {
+using book_test::sheetNames;
+using book_test::throughLibreOffice;
+
+// One sheet of a written book as stored, with the item names and the look
+// of its cells.
+class Sheet : public book_test::StoredSheet {
 public:
-    Sheet(const QString &book, const QString &sheet) : book_(book)
-    {
-        pugi::xml_document wb, rels, sst;
-        wb.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        sst.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
-        for (pugi::xml_node si : sst.child("sst").children("si")) {
-            QString s;
-            for (pugi::xpath_node t : si.select_nodes(".//t"))
-                s += QString::fromUtf8(t.node().text().get());
-            shared_ << s;
-        }
-        std::string rid, path;
-        for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-            if (QString::fromUtf8(s.attribute("name").value()) == sheet)
-                rid = s.attribute("r:id").value();
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = std::string("xl/") + r.attribute("Target").value();
-        found_ = !path.empty();
-        if (found_)
-            doc_.load_string(xlsx_books::readEntry(book, path).c_str());
-    }
-    bool found() const { return found_; }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return doc_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double number(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    bool hasValue(const QString &ref) const { return !cell(ref).child("v").empty() || !cell(ref).child("is").empty(); }
-    QString text(const QString &ref) const
-    {
-        const pugi::xml_node c = cell(ref);
-        if (QByteArray(c.attribute("t").value()) == "s")
-            return shared_.value(c.child("v").text().as_int());
-        if (QByteArray(c.attribute("t").value()) == "inlineStr")
-            return QString::fromUtf8(c.child("is").child("t").text().get());
-        return QString::fromUtf8(c.child("v").text().get());
-    }
+    Sheet(const QString &book, const QString &sheet) : StoredSheet(book, sheet), styles_(book) {}
     // The item names (column B) of rows from..to, 1-based.
     QStringList items(int from, int to) const
     {
@@ -80,26 +41,18 @@ public:
             out << text(QStringLiteral("B%1").arg(r));
         return out;
     }
-    // The stored style of a cell: bold, indent, font colour (rgb text), number format.
-    struct Style {
+    // The stored look of a cell: bold, indent, font colour (rgb text), number format.
+    struct Look {
         bool bold = false;
         int indent = 0;
         QString color;
         QString format;
     };
-    Style style(const QString &ref) const
+    Look look(const QString &ref) const
     {
-        pugi::xml_document st;
-        st.load_string(xlsx_books::readEntry(book_, "xl/styles.xml").c_str());
-        const pugi::xml_node sheet = st.child("styleSheet");
-        auto nth = [](pugi::xml_node first, int n) {
-            for (int i = 0; i < n && first; ++i)
-                first = first.next_sibling();
-            return first;
-        };
-        const pugi::xml_node xf = nth(sheet.child("cellXfs").first_child(), cell(ref).attribute("s").as_int());
-        const pugi::xml_node font = nth(sheet.child("fonts").first_child(), xf.attribute("fontId").as_int());
-        Style out;
+        const pugi::xml_node xf = styles_.xfOf(*this, ref);
+        const pugi::xml_node font = styles_.font(xf.attribute("fontId").as_int());
+        Look out;
         const pugi::xml_node b = font.child("b");
         out.bold = b && QByteArray(b.attribute("val").value()) != "0";
         out.indent = xf.child("alignment").attribute("indent").as_int();
@@ -107,75 +60,15 @@ public:
         const int fmt = xf.attribute("numFmtId").as_int();
         if (fmt == 3 || fmt == 4)  // built in
             out.format = fmt == 3 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
-        for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+        for (pugi::xml_node f : styles_.formats().children("numFmt"))
             if (f.attribute("numFmtId").as_int() == fmt)
                 out.format = QString::fromUtf8(f.attribute("formatCode").value());
         return out;
     }
-    int lastRow() const
-    {
-        int last = 0;
-        for (pugi::xpath_node r : doc_.select_nodes("//sheetData/row"))
-            last = std::max(last, r.node().attribute("r").as_int());
-        return last;
-    }
-    std::vector<int> breaks() const
-    {
-        std::vector<int> out;
-        for (pugi::xpath_node b : doc_.select_nodes("//rowBreaks/brk"))
-            out.push_back(b.node().attribute("id").as_int() + 1);
-        return out;
-    }
 
 private:
-    QString book_;
-    pugi::xml_document doc_;
-    QStringList shared_;
-    bool found_ = false;
+    book_test::StoredStyles styles_;
 };
-
-QStringList sheetNames(const QString &book)
-{
-    xlsx::TXlsx b;
-    b.ReadBook(book);
-    QStringList names;
-    for (int i = 0; i < b.SheetCount(); ++i)
-        names << b.SheetName2(i);
-    b.CloseBook();
-    return names;
-}
-
-// Opens the books in LibreOffice (formulas recalculated on load) and saves
-// them as .xlsx in `outDir`; false when the program is missing or failed.
-bool throughLibreOffice(const QStringList &books, const QString &outDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return false;
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return false;
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    p.setProcessEnvironment(env);
-    const QStringList args = {QStringLiteral("-env:UserInstallation=") +
-                                  QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                              QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                              QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir};
-    p.start(soffice, args + books);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
 
 class CategoryBookTest : public ::testing::Test {
 protected:
@@ -271,23 +164,23 @@ TEST_F(CategoryBookTest, SubtotalAndTotalFormulasByHeading)
     EXPECT_EQ(g.formula(QStringLiteral("H9")), QStringLiteral("SUM(H6:H8)"));
     EXPECT_EQ(g.formula(QStringLiteral("G13")),
               QStringLiteral("SUM(G6:G12)-SUMIF(B6:B12,\"=[小　　　計]\",G6:G12)"));
-    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("G13")), 360);
+    EXPECT_DOUBLE_EQ(g.cached(QStringLiteral("G13")), 360);
     // a subtotal after the total sums from the row after the last subtotal, the total row included
     EXPECT_EQ(g.formula(QStringLiteral("G14")), QStringLiteral("SUM(G10:G13)"));
     EXPECT_TRUE(g.formula(QStringLiteral("G6")).isEmpty());
-    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("G6")), 10);
+    EXPECT_DOUBLE_EQ(g.cached(QStringLiteral("G6")), 10);
     // 10 lines after the heading: 24 blank rows end the page at row 39,
     // the heading row riding above the page's 34 lines
     EXPECT_EQ(g.lastRow(), 5 + 10 + 24);
-    EXPECT_TRUE(g.breaks().empty());
-    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("D6")), 2.5);
-    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("E6")), 1);
+    EXPECT_TRUE(g.pageStarts().empty());
+    EXPECT_DOUBLE_EQ(g.cached(QStringLiteral("D6")), 2.5);
+    EXPECT_DOUBLE_EQ(g.cached(QStringLiteral("E6")), 1);
 
     // The ratio modes write plain figures, also on the closing rows.
     s.view = QStringLiteral("見積構成比");
     const Sheet r(write(s, false, false, QStringLiteral("r.xlsx")), QStringLiteral("躯体"));
     EXPECT_TRUE(r.formula(QStringLiteral("G13")).isEmpty());
-    EXPECT_DOUBLE_EQ(r.number(QStringLiteral("G13")), 95.2381);  // 360 / 378 * 100
+    EXPECT_DOUBLE_EQ(r.cached(QStringLiteral("G13")), 95.2381);  // 360 / 378 * 100
 
     // 40 lines on a heading's sheet: the heading and 34 lines on page 1,
     // the other 6 lines and 28 blank rows on page 2.
@@ -297,7 +190,7 @@ TEST_F(CategoryBookTest, SubtotalAndTotalFormulasByHeading)
     for (int i = 1; i <= 40; ++i)
         longer.add(q, QStringLiteral("植栽%1").arg(i), {1});
     const Sheet l(write(longer, false, false, QStringLiteral("l.xlsx")), QStringLiteral("外構"));
-    EXPECT_EQ(l.breaks(), std::vector<int>{40});
+    EXPECT_EQ(l.pageStarts(), std::vector<int>{40});
     EXPECT_EQ(l.lastRow(), 5 + 40 + 28);
 }
 
@@ -323,7 +216,7 @@ TEST_F(CategoryBookTest, ContinuousSheetAndCutColumns)
     EXPECT_EQ(l.lastRow(), 43);
     EXPECT_EQ(l.text(QStringLiteral("I4")), QStringLiteral("分類3"));
     EXPECT_FALSE(l.hasValue(QStringLiteral("J4")));
-    EXPECT_DOUBLE_EQ(l.number(QStringLiteral("I43")), 7);
+    EXPECT_DOUBLE_EQ(l.cached(QStringLiteral("I43")), 7);
     EXPECT_EQ(l.text(QStringLiteral("E4")), QStringLiteral("見積数量"));
     EXPECT_EQ(l.text(QStringLiteral("C1")), QStringLiteral("駅前改修"));
 }
@@ -345,7 +238,7 @@ TEST_F(CategoryBookTest, FromTopAndBadInput)
     EXPECT_EQ(t.items(5, 7), (QStringList{"躯体", "型枠", "[小　　　計]"}));
     EXPECT_EQ(t.lastRow(), 7);
     EXPECT_TRUE(t.formula(QStringLiteral("G7")).isEmpty());
-    EXPECT_DOUBLE_EQ(t.number(QStringLiteral("G7")), 20);
+    EXPECT_DOUBLE_EQ(t.cached(QStringLiteral("G7")), 20);
     EXPECT_EQ(t.text(QStringLiteral("E4")), QStringLiteral("実行数量"));
 
     s.view = QStringLiteral("不明");
@@ -353,7 +246,7 @@ TEST_F(CategoryBookTest, FromTopAndBadInput)
     EXPECT_EQ(u.text(QStringLiteral("B6")), QStringLiteral("型枠"));
     EXPECT_FALSE(u.hasValue(QStringLiteral("G6")));
     EXPECT_FALSE(u.hasValue(QStringLiteral("H6")));
-    EXPECT_DOUBLE_EQ(u.number(QStringLiteral("E6")), 1);
+    EXPECT_DOUBLE_EQ(u.cached(QStringLiteral("E6")), 1);
 
     Summary none;
     none.add(NoNode, QStringLiteral("空行"));
@@ -401,7 +294,7 @@ TEST_F(CategoryBookTest, RowKindsAndTheirCells)
     const QString book = write(s, false, false);
     const Sheet g(book, QStringLiteral("躯体"));
     ASSERT_TRUE(g.found());
-    const QString link = g.style(QStringLiteral("G8")).color;
+    const QString link = g.look(QStringLiteral("G8")).color;
     EXPECT_FALSE(link.isEmpty());
     struct Row {
         int row;
@@ -424,25 +317,25 @@ TEST_F(CategoryBookTest, RowKindsAndTheirCells)
         const QString B = QStringLiteral("B%1").arg(r.row);
         EXPECT_EQ(g.text(B), QString::fromUtf8(r.item));
         EXPECT_EQ(g.formula(G), QString::fromUtf8(r.formula));
-        EXPECT_DOUBLE_EQ(g.number(G), r.value);
-        EXPECT_EQ(g.style(G).color == link, *r.formula != 0);
-        EXPECT_EQ(g.style(B).indent, r.indent);
-        EXPECT_FALSE(g.style(B).bold);
+        EXPECT_DOUBLE_EQ(g.cached(G), r.value);
+        EXPECT_EQ(g.look(G).color == link, *r.formula != 0);
+        EXPECT_EQ(g.look(B).indent, r.indent);
+        EXPECT_FALSE(g.look(B).bold);
         EXPECT_EQ(g.text(QStringLiteral("A%1").arg(r.row)), QStringLiteral("L%1").arg(r.row - 5));
     }
-    EXPECT_TRUE(g.style(QStringLiteral("B5")).bold);  // the heading row
-    EXPECT_EQ(g.style(QStringLiteral("D6")).format, QStringLiteral("#,##0"));     // 2
-    EXPECT_EQ(g.style(QStringLiteral("D7")).format, QStringLiteral("#,##0.00"));  // 2.5
-    EXPECT_DOUBLE_EQ(g.number(QStringLiteral("E7")), 0);                          // a zero quantity
-    EXPECT_NE(g.style(QStringLiteral("E7")).format, QStringLiteral("#,##0"));
+    EXPECT_TRUE(g.look(QStringLiteral("B5")).bold);  // the heading row
+    EXPECT_EQ(g.look(QStringLiteral("D6")).format, QStringLiteral("#,##0"));     // 2
+    EXPECT_EQ(g.look(QStringLiteral("D7")).format, QStringLiteral("#,##0.00"));  // 2.5
+    EXPECT_DOUBLE_EQ(g.cached(QStringLiteral("E7")), 0);                          // a zero quantity
+    EXPECT_NE(g.look(QStringLiteral("E7")).format, QStringLiteral("#,##0"));
 
     const Sheet t(write(s, true, false, QStringLiteral("t.xlsx")), QStringLiteral("内訳一覧"));
-    EXPECT_TRUE(t.style(QStringLiteral("B5")).bold);
-    EXPECT_TRUE(t.style(QStringLiteral("C5")).bold);
-    EXPECT_FALSE(t.style(QStringLiteral("B7")).bold);
-    EXPECT_EQ(t.style(QStringLiteral("B7")).indent, 1);
+    EXPECT_TRUE(t.look(QStringLiteral("B5")).bold);
+    EXPECT_TRUE(t.look(QStringLiteral("C5")).bold);
+    EXPECT_FALSE(t.look(QStringLiteral("B7")).bold);
+    EXPECT_EQ(t.look(QStringLiteral("B7")).indent, 1);
     EXPECT_TRUE(t.formula(QStringLiteral("G11")).isEmpty());
-    EXPECT_DOUBLE_EQ(t.number(QStringLiteral("G11")), 90);
+    EXPECT_DOUBLE_EQ(t.cached(QStringLiteral("G11")), 90);
 
     // Every row is a copy of the first: a top-level row after a first row
     // that is a subtotal does not take the subtotal's indent.
@@ -453,9 +346,9 @@ TEST_F(CategoryBookTest, RowKindsAndTheirCells)
     for (const bool fromTop : {true, false}) {
         SCOPED_TRACE(fromTop ? "from the top" : "by heading");
         const Sheet l(write(lead, fromTop, true, QStringLiteral("lead.xlsx")), QStringLiteral("内訳一覧"));
-        EXPECT_EQ(l.style(QStringLiteral("B5")).indent, 22);
+        EXPECT_EQ(l.look(QStringLiteral("B5")).indent, 22);
         EXPECT_EQ(l.text(QStringLiteral("B6")), QStringLiteral("諸経費"));
-        EXPECT_EQ(l.style(QStringLiteral("B6")).indent, 0);
+        EXPECT_EQ(l.look(QStringLiteral("B6")).indent, 0);
     }
 }
 
@@ -492,10 +385,10 @@ TEST_F(CategoryBookTest, RecalculatedAndPrintedByLibreOffice)
             for (int row : {c.subtotalRow, c.totalRow}) {
                 const QString ref = xlsx::CellName(col, row - 1);
                 EXPECT_FALSE(before.formula(ref).isEmpty()) << ref.toStdString();
-                EXPECT_DOUBLE_EQ(after.number(ref), before.number(ref)) << ref.toStdString();
+                EXPECT_DOUBLE_EQ(after.cached(ref), before.cached(ref)) << ref.toStdString();
             }
-        EXPECT_DOUBLE_EQ(after.number(xlsx::CellName(6, c.subtotalRow - 1)), 30);
-        EXPECT_DOUBLE_EQ(after.number(xlsx::CellName(6, c.totalRow - 1)), 90);
+        EXPECT_DOUBLE_EQ(after.cached(xlsx::CellName(6, c.subtotalRow - 1)), 30);
+        EXPECT_DOUBLE_EQ(after.cached(xlsx::CellName(6, c.totalRow - 1)), 90);
     }
 
     // Rows for three printed pages: 80 rows, 34 a page (the page set-up
@@ -509,7 +402,7 @@ TEST_F(CategoryBookTest, RecalculatedAndPrintedByLibreOffice)
     big.categories(24);
     big.flat(80, 24);
     const QString book = write(big, true, true, QStringLiteral("big.xlsx"));
-    EXPECT_EQ(Sheet(book, QStringLiteral("内訳一覧")).breaks(), (std::vector<int>{39, 73}));
+    EXPECT_EQ(Sheet(book, QStringLiteral("内訳一覧")).pageStarts(), (std::vector<int>{39, 73}));
     const QString pdf = dir.filePath(QStringLiteral("big.pdf"));
     ASSERT_TRUE(xls_job::MakePdf(book, pdf));
     EXPECT_EQ(report::PdfPageCount(pdf), 3);

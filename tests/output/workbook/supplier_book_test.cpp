@@ -14,16 +14,14 @@
 #include "platform/ui/message_box.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/output/print/supplier_fixture.h"
-#include "tests/platform/xlsx/xlsx_books.h"
+#include "tests/app/print/pdf_fixture.h"
+#include "tests/output/workbook/book_fixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -34,77 +32,31 @@ namespace {
 
 using suppliertest::money;
 
-// The first sheet of a book as stored, with the cell formats.
-class Stored {
+using book_test::throughLibreOffice;
+using pdf_test::pdfText;
+
+// The first sheet of a book as stored, with its cell formats and page
+// set-up.
+class Stored : public book_test::StoredSheet {
 public:
-    explicit Stored(const QString &book)
-    {
-        wb_.load_string(xlsx_books::readEntry(book, "xl/workbook.xml").c_str());
-        pugi::xml_document rels;
-        rels.load_string(xlsx_books::readEntry(book, "xl/_rels/workbook.xml.rels").c_str());
-        const std::string rid = wb_.child("workbook").child("sheets").child("sheet").attribute("r:id").value();
-        std::string path;
-        for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-            if (rid == r.attribute("Id").value())
-                path = r.attribute("Target").value();
-        if (path.rfind("/xl/", 0) == 0)
-            path = path.substr(1);
-        else
-            path = "xl/" + path;
-        sheet_.load_string(xlsx_books::readEntry(book, path).c_str());
-        styles_.load_string(xlsx_books::readEntry(book, "xl/styles.xml").c_str());
-        pugi::xml_document sst;
-        sst.load_string(xlsx_books::readEntry(book, "xl/sharedStrings.xml").c_str());
-        for (pugi::xml_node si : sst.child("sst").children("si")) {
-            QString s;
-            for (pugi::xpath_node t : si.select_nodes(".//t"))
-                s += QString::fromUtf8(t.node().text().get());
-            shared_ << s;
-        }
-    }
-    pugi::xml_node cell(const QString &ref) const
-    {
-        return sheet_.select_node(("//c[@r='" + ref.toStdString() + "']").c_str()).node();
-    }
-    QString formula(const QString &ref) const { return QString::fromUtf8(cell(ref).child("f").text().get()); }
-    double number(const QString &ref) const { return cell(ref).child("v").text().as_double(); }
-    bool hasValue(const QString &ref) const { return cell(ref).child("v") || cell(ref).child("is"); }
-    QString text(const QString &ref) const
-    {
-        const pugi::xml_node c = cell(ref);
-        if (QByteArray(c.attribute("t").value()) == "s")
-            return shared_.value(c.child("v").text().as_int());
-        if (QByteArray(c.attribute("t").value()) == "inlineStr")
-            return QString::fromUtf8(c.child("is").child("t").text().get());
-        return QString::fromUtf8(c.child("v").text().get());
-    }
-    pugi::xml_node xf(const QString &ref) const
-    {
-        const int s = cell(ref).attribute("s").as_int();
-        int i = 0;
-        for (pugi::xml_node x : styles_.child("styleSheet").child("cellXfs").children("xf"))
-            if (i++ == s)
-                return x;
-        return {};
-    }
+    explicit Stored(const QString &book) : StoredSheet(book), styles_(book) {}
     // The style of the cell's bottom edge ("" none).
     QString bottom(const QString &ref) const
     {
-        const int id = xf(ref).attribute("borderId").as_int();
-        int i = 0;
-        for (pugi::xml_node b : styles_.child("styleSheet").child("borders").children("border"))
-            if (i++ == id)
-                return QString::fromLatin1(b.child("bottom").attribute("style").value());
-        return {};
+        const int id = styles_.xfOf(*this, ref).attribute("borderId").as_int();
+        return QString::fromLatin1(styles_.border(id).child("bottom").attribute("style").value());
     }
-    int indent(const QString &ref) const { return xf(ref).child("alignment").attribute("indent").as_int(); }
+    int indent(const QString &ref) const
+    {
+        return styles_.xfOf(*this, ref).child("alignment").attribute("indent").as_int();
+    }
 
     // ---- Page set-up ----
     // The height one printed page gives to rows below the title rows, in
     // points at the sheet's scale, and the rows per page at `rowPt`.
     int rowsPerPage() const
     {
-        const pugi::xml_node ws = sheet_.child("worksheet");
+        const pugi::xml_node ws = sheetXml().child("worksheet");
         const pugi::xml_node setup = ws.child("pageSetup");
         const int paper = setup.attribute("paperSize").as_int();
         const bool landscape = QByteArray(setup.attribute("orientation").value()) == "landscape";
@@ -117,7 +69,7 @@ public:
         const double def = ws.child("sheetFormatPr").attribute("defaultRowHeight").as_double();
         // the title rows: the print titles' rows 1..last
         int last = 0;
-        for (pugi::xml_node d : wb_.child("workbook").child("definedNames").children("definedName"))
+        for (pugi::xml_node d : workbookXml().child("workbook").child("definedNames").children("definedName"))
             if (QByteArray(d.attribute("name").value()) == "_xlnm.Print_Titles") {
                 const QRegularExpression re(QStringLiteral("\\$(\\d+):\\$(\\d+)"));
                 last = re.match(QString::fromUtf8(d.text().get())).captured(2).toInt();
@@ -125,7 +77,7 @@ public:
         double titles = 0;
         for (int r = 1; r <= last; ++r) {
             const pugi::xml_node row =
-                sheet_.select_node(("//sheetData/row[@r='" + std::to_string(r) + "']").c_str()).node();
+                sheetXml().select_node(("//sheetData/row[@r='" + std::to_string(r) + "']").c_str()).node();
             titles += row.attribute("customHeight").as_bool() ? row.attribute("ht").as_double() : def;
         }
         titleRows_ = last;
@@ -134,52 +86,9 @@ public:
     int titleRows() const { return titleRows_; }
 
 private:
-    pugi::xml_document wb_, sheet_, styles_;
-    QStringList shared_;
+    book_test::StoredStyles styles_;
     mutable int titleRows_ = 0;
 };
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Opens the books in LibreOffice with a profile of its own that recalculates
-// every formula on load, and saves them as .xlsx in `outDir`, where the
-// stored values are then LibreOffice's results. False when the program is
-// missing or failed.
-bool recalculatedByLibreOffice(const QStringList &books, const QString &outDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return false;
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(work.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return false;
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    p.setProcessEnvironment(env);
-    p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") +
-                                     QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                                 QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                 QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                                 QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"), outDir} +
-                         books);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
 
 class SupplierBookTest : public ::testing::Test {
 protected:
@@ -247,11 +156,11 @@ TEST_F(SupplierBookTest, BreakdownFormulasByRoundingMode)
             return QLatin1String(m.open) + QLatin1String(product) + QLatin1String(m.close);
         };
         EXPECT_EQ(b.formula(QStringLiteral("G5")), rounded("D5*F5"));
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G5")), 2500);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("G5")), 2500);
         EXPECT_EQ(b.formula(QStringLiteral("L5")), rounded("I5*K5"));
         EXPECT_EQ(b.formula(QStringLiteral("P5")), rounded("M5*O5"));
         EXPECT_EQ(b.formula(QStringLiteral("Q5")), QStringLiteral("L5-P5"));
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("Q5")), 1000);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("Q5")), 1000);
         EXPECT_EQ(b.formula(QStringLiteral("Q6")), QStringLiteral("L6-P6"));
     }
     const Stored b(write(false));
@@ -265,8 +174,8 @@ TEST_F(SupplierBookTest, BreakdownFormulasByRoundingMode)
                  {"T5", "A-1-001"}, {"U5", "2024/03/01"}, {"X5", "メモ"}, {"A6", "鉄筋"}};
     for (const auto &t : texts)
         EXPECT_EQ(b.text(QString::fromLatin1(t.ref)), QString::fromUtf8(t.text)) << t.ref;
-    EXPECT_DOUBLE_EQ(b.number(QStringLiteral("D5")), 2.5);
-    EXPECT_DOUBLE_EQ(b.number(QStringLiteral("F5")), 1000);
+    EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("D5")), 2.5);
+    EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("F5")), 1000);
     // the second line has no order: its ordered cells stay as the row was
     EXPECT_FALSE(b.hasValue(QStringLiteral("M6")));
     EXPECT_FALSE(b.hasValue(QStringLiteral("P6")));
@@ -281,7 +190,7 @@ TEST_F(SupplierBookTest, BreakdownFormulasByRoundingMode)
                   {"Q7", "SUM(Q5:Q6)", 101000}};
     for (const auto &t : totals) {
         EXPECT_EQ(b.formula(QString::fromLatin1(t.ref)), QString::fromLatin1(t.formula)) << t.ref;
-        EXPECT_DOUBLE_EQ(b.number(QString::fromLatin1(t.ref)), t.cached) << t.ref;
+        EXPECT_DOUBLE_EQ(b.cached(QString::fromLatin1(t.ref)), t.cached) << t.ref;
     }
     EXPECT_EQ(b.bottom(QStringLiteral("A7")), QStringLiteral("hair"));  // the template's rule, not the list's
 }
@@ -307,9 +216,9 @@ TEST_F(SupplierBookTest, PercentUnitAndAmountsWithoutUnitPrice)
         EXPECT_EQ(b.formula(QStringLiteral("L5")), QStringLiteral("ROUND(I5*K5/100,0)"));
         EXPECT_EQ(b.formula(QStringLiteral("P5")), QStringLiteral("ROUND(M5*O5/100,0)"));
         EXPECT_TRUE(b.formula(QStringLiteral("G6")).isEmpty());
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G6")), -2000);
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("L6")), -1500);
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("G7")), 3000);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("G6")), -2000);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("L6")), -1500);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("G7")), 3000);
     }
 }
 
@@ -324,7 +233,7 @@ TEST_F(SupplierBookTest, TotalLineWithoutLinesAndWithoutEstimate)
         for (const char *ref : {"G5", "L5", "P5", "Q5"}) {
             EXPECT_TRUE(b.formula(QString::fromLatin1(ref)).isEmpty()) << ref;
             EXPECT_TRUE(b.hasValue(QString::fromLatin1(ref))) << ref;
-            EXPECT_DOUBLE_EQ(b.number(QString::fromLatin1(ref)), 0) << ref;
+            EXPECT_DOUBLE_EQ(b.cached(QString::fromLatin1(ref)), 0) << ref;
         }
     }
     sum.lines(QStringLiteral("明細"), 2);
@@ -368,8 +277,8 @@ TEST_F(SupplierBookTest, TotalsList)
         EXPECT_EQ(b.indent(QStringLiteral("B7")), 22);
         EXPECT_EQ(b.indent(QStringLiteral("B6")), 0);
         EXPECT_TRUE(b.formula(QStringLiteral("C7")).isEmpty());
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("C7")), 3000);
-        EXPECT_DOUBLE_EQ(b.number(QStringLiteral("F5")), 500);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("C7")), 3000);
+        EXPECT_DOUBLE_EQ(b.cached(QStringLiteral("F5")), 500);
         EXPECT_FALSE(b.hasValue(QStringLiteral("A8")));
     }
     EXPECT_EQ(sum.currentSupplier(), QStringLiteral("S2"));
@@ -439,7 +348,7 @@ TEST_F(SupplierBookTest, RecalculatedBreakdownShowsTheCachedFigures)
     QDir().mkpath(outDir);
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         GTEST_SKIP() << "no office program";
-    ASSERT_TRUE(recalculatedByLibreOffice(books, outDir)) << "LibreOffice did not convert the books";
+    ASSERT_TRUE(throughLibreOffice(books, outDir)) << "LibreOffice did not convert the books";
     for (int i = 0; i < books.size(); ++i) {
         SCOPED_TRACE(modes[i].hasu);
         const Stored written(books[i]);
@@ -454,12 +363,12 @@ TEST_F(SupplierBookTest, RecalculatedBreakdownShowsTheCachedFigures)
                 if (!written.hasValue(ref))
                     continue;
                 EXPECT_NE(QByteArray(again.cell(ref).attribute("t").value()), QByteArray("e")) << ref.toStdString();
-                EXPECT_DOUBLE_EQ(again.number(ref), written.number(ref)) << ref.toStdString();
+                EXPECT_DOUBLE_EQ(again.cached(ref), written.cached(ref)) << ref.toStdString();
             }
     }
     // the modes give different figures, so a wrong wrapper would show
-    EXPECT_NE(Stored(books[0]).number(QStringLiteral("G5")), Stored(books[1]).number(QStringLiteral("G5")));
-    EXPECT_NE(Stored(books[0]).number(QStringLiteral("P5")), Stored(books[2]).number(QStringLiteral("P5")));
+    EXPECT_NE(Stored(books[0]).cached(QStringLiteral("G5")), Stored(books[1]).cached(QStringLiteral("G5")));
+    EXPECT_NE(Stored(books[0]).cached(QStringLiteral("P5")), Stored(books[2]).cached(QStringLiteral("P5")));
 }
 
 // A template missing from the print folder: one message, no file.
