@@ -22,6 +22,19 @@ using namespace lists;
 
 namespace {
 
+// Opens the list's statement as written, with its parameters bound.
+void openPlain(fb::Statement &q, const ListStatement &plain)
+{
+    for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
+        if (q.hasParam(it.key())) {
+            if (it.value().isNull())
+                q.setNull(it.key());
+            else
+                q.set(it.key(), it.value());
+        }
+    q.open();
+}
+
 struct FakeConditions : IListConditions {
     ConditionClauses clauses;
     QString summary;
@@ -469,14 +482,7 @@ TEST_F(ListWindowTest, ALongListShowsItsFirstPacketAndReadsTheRestInTheStatement
 
         const ListStatement plain = w->PlainStatement();
         fb::Statement q(dm.SQLC_DB, plain.sql);
-        for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
-            if (q.hasParam(it.key())) {
-                if (it.value().isNull())
-                    q.setNull(it.key());
-                else
-                    q.set(it.key(), it.value());
-            }
-        q.open();
+        openPlain(q, plain);
         QStringList wantIds, wantValues;
         while (q.fetch()) {
             wantIds << q.asString(QStringLiteral("M_ID"));
@@ -541,14 +547,7 @@ protected:
     {
         const ListStatement plain = w.PlainStatement();
         fb::Statement q(dm.SQLC_DB, plain.sql);
-        for (auto it = plain.params.cbegin(); it != plain.params.cend(); ++it)
-            if (q.hasParam(it.key())) {
-                if (it.value().isNull())
-                    q.setNull(it.key());
-                else
-                    q.set(it.key(), it.value());
-            }
-        q.open();
+        openPlain(q, plain);
         QList<QStringList> groups;
         QString last = QStringLiteral("<start>");
         while (q.fetch()) {
