@@ -124,7 +124,7 @@ QWidget *TRecordDialog::EditOf(const QString &field) const { return edits_.value
 bool TRecordDialog::editing() const
 {
     ds::ClientDataSet *d = DataSet();
-    return d && (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert);
+    return d && (d->Editing());
 }
 
 bool TRecordDialog::connectionCheck() const { return DM_db_m && DM_db_m->DB_CONNECT_CHK(); }

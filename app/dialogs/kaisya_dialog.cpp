@@ -899,7 +899,7 @@ void TF_kaisya::B_HATTYUSAKI_UPDATEClick()
         return;
     try {
         ds::ClientDataSet &k = *DM_db_m->CDS_KAISYA;
-        if (k.State() == ds::DataSetState::Edit || k.State() == ds::DataSetState::Insert)
+        if (k.Editing())
             k.Post();
     } catch (const std::exception &) {
         MessageBox::error(SaveErrorText, this);
@@ -941,7 +941,7 @@ bool TF_kaisya::HasChanges() const
     for (ds::ClientDataSet *d : dataSets()) {
         if (!d || !d->Active())
             continue;
-        if (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert || d->ChangeCount() > 0)
+        if (d->Editing() || d->ChangeCount() > 0)
             return true;
     }
     for (const ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
@@ -1013,7 +1013,7 @@ TF_kaisya::SaveResult TF_kaisya::save()
         return SaveResult::Refused;
     try {
         for (ds::ClientDataSet *d : dataSets())
-            if (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert)
+            if (d->Editing())
                 d->Post();
     } catch (const std::exception &e) {
         MessageBox::error(QString::fromUtf8(e.what()), this);
@@ -1079,7 +1079,7 @@ void TF_kaisya::cancelAll()
     for (ds::ClientDataSet *d : dataSets()) {
         if (!d || !d->Active())
             continue;
-        if (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert)
+        if (d->Editing())
             d->Cancel();
         d->CancelUpdates();
     }

@@ -24,7 +24,7 @@ namespace {
 
 bool editing(const ds::ClientDataSet *d)
 {
-    return d && (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert);
+    return d && d->Editing();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ const QString kSaveQuestion = QStringLiteral("変更を保存しますか？");
 
 bool editing(const ds::ClientDataSet *d)
 {
-    return d && (d->State() == ds::DataSetState::Edit || d->State() == ds::DataSetState::Insert);
+    return d && d->Editing();
 }
 
 void putInEdit(ds::ClientDataSet *d)

@@ -778,7 +778,7 @@ void insertNode(Editor *editor, ds::ClientDataSet &lines)
     auto &t = editor->VST();
     const PVirtualNode n = t.FocusedNode != tree::NoNode ? t.InsertAfter(t.FocusedNode) : t.AddChild(tree::NoNode);
     t.FocusedNode = n;
-    if (mline::editing(lines)) {
+    if (lines.Editing()) {
         lines.Post();
         lines.Edit();
     }
@@ -793,7 +793,7 @@ inline bool changePost(ds::ClientDataSet &d, bool &onPost)
     mline::FlagGuard g(onPost, true, false);
     // An edit without changes has nothing to post; the last post already
     // rolled the line up.
-    if (mline::editing(d) && (d.State() == ds::DataSetState::Insert || d.Modified())) {
+    if (d.Editing() && (d.State() == ds::DataSetState::Insert || d.Modified())) {
         d.Post();
         posted = true;
     }

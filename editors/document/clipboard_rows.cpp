@@ -22,14 +22,9 @@ const QString kTotal = QStringLiteral("合計");
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 void postPending(ds::ClientDataSet &d)
 {
-    if (d.Active() && editing(d))
+    if (d.Active() && d.Editing())
         d.Post();
 }
 
@@ -272,7 +267,7 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
             if (t.HasChildren(n) && isParentPrice(c.field))
                 return;
             const QString v = convertedValue(lines, c.field, value);
-            if (!editing(lines))
+            if (!lines.Editing())
                 lines.Edit();
             if (v.isEmpty())
                 f->Clear();
@@ -308,7 +303,7 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
             focus(line);
         }
     } catch (const std::exception &e) {
-        if (editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         d.A_RE_MAKE_VST();
@@ -366,7 +361,7 @@ ds::Field *copyTarget(ds::ClientDataSet &lines, const QString &field)
 void copyRow(ds::ClientDataSet &lines, ds::Field &f, int source)
 {
     const QVariant v = lines.VisibleValue(source, f.Index());
-    if (!editing(lines))
+    if (!lines.Editing())
         lines.Edit();
     f.SetValue(v);
 }
@@ -399,7 +394,7 @@ int CopyFromLinesAbove(D &d, const QString &field, int &copyLine)
     if (copyLine <= 0) {
         // Stepped back to the line itself: its value as posted again.
         copyLine = 0;
-        if (!editing(lines))
+        if (!lines.Editing())
             return 0;
         ds::ClientDataSet clone;
         clone.CloneCursor(lines, true);
@@ -532,7 +527,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
                 if (!f || f->Kind() != ds::FieldKind::Data || (c.readOnly && !mark))
                     continue;
                 const QString v = kind.numberFields.contains(c.field) ? pastedNumber(row.values[i]) : row.values[i];
-                if (!editing(clone))
+                if (!clone.Editing())
                     clone.Edit();
                 wrote = true;
                 if (v.isEmpty())
@@ -564,7 +559,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
         if (kind.sums)
             kind.sums();
     } catch (const std::exception &e) {
-        if (editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         lines.Locate(lineId, current);

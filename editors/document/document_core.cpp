@@ -71,17 +71,6 @@ namespace {
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
-
 // Sets a flag for a scope and puts the former value back, also on errors.
 struct FlagScope {
     bool &flag;
@@ -152,7 +141,7 @@ void TMitsumoriDocument::newDocumentValues()
     ApplyProjectValues();
     ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
     if (kaisya && kaisya->Active() && F(*kaisya, "M_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        editRow(Header());
+        Header().Edit();
         F(Header(), "M_FOLDER_ID").SetAsString(CHECK_M_FOLDER_ID());
     }
 }
@@ -178,7 +167,7 @@ void TMitsumoriDocument::ApplyNewDefaults()
     ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
     ds::ClientDataSet *items = lookup_.CDS_T_KAISYA_M;
     ds::ClientDataSet *budget = lookup_.CDS_T_KAISYA_Y;
-    editRow(h);
+    h.Edit();
     F(h, "M_FOLDER_ID").SetAsString(INS_M_FOLDER_ID);
     F(h, "M_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))));
     F(h, "M_TITLE").SetAsString(QStringLiteral("御　見　積　書"));
@@ -215,7 +204,7 @@ void TMitsumoriDocument::ApplyNewDefaults()
     if (y.IsEmpty())
         y.Append();
     else
-        editRow(y);
+        y.Edit();
     auto takeY = [&](const QString &name) {
         if (budget && budget->Active() && !budget->IsEmpty())
             y.FieldByName(name).SetValue(budget->FieldByName(name).Value());
@@ -232,7 +221,7 @@ void TMitsumoriDocument::ApplyProjectValues()
     if (!KOJI_INS_MODE || !koji || !koji->Active() || koji->IsEmpty())
         return;
     ds::ClientDataSet &h = Header();
-    editRow(h);
+    h.Edit();
     auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
     for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
         same(name);
@@ -282,7 +271,7 @@ void TMitsumoriDocument::A_INS_COPY()
     // The copied figures stay as they are: no field rule recomputes them.
     FlagScope calc(m_.ON_CALC_FLG, true);
     ds::ClientDataSet &h = Header();
-    editRow(h);
+    h.Edit();
     copyTable(QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :ID"), h,
               {QStringLiteral("M_ID"), QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
                QStringLiteral("LOCK_FLG"), QStringLiteral("M_DATE"), QStringLiteral("M_NO")});
@@ -294,7 +283,7 @@ void TMitsumoriDocument::A_INS_COPY()
     if (y.IsEmpty())
         y.Append();
     else
-        editRow(y);
+        y.Edit();
     copyTable(QStringLiteral("SELECT * FROM T_MITSUMORI_Y WHERE M_ID = :ID"), y, {QStringLiteral("M_ID")});
 
     // Lines the estimate keeps out of its view (M_PRINT_FLG) are stored
@@ -397,7 +386,7 @@ void TMitsumoriDocument::afterImport()
     // when the file's own sums were not those of its lines.
     if (tree_.First() != tree::NoNode)
         m_.CalcMitsumoriSumKin(tree_.First());
-    editRow(Header());
+    Header().Edit();
     m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
     Header().Post();
     // The tree was built on the lines read just now.

@@ -345,11 +345,6 @@ struct EditGuard {
     }
 };
 
-bool editingState(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- numbers
@@ -795,7 +790,7 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
     ds::ClientDataSet &target = *sets.lines;
     const bool oldCalc = m.ON_CALC_FLG;
     m.ON_CALC_FLG = true;
-    if (editingState(target))
+    if (target.Editing())
         target.Post();
     const int headerPoint = header.SavePoint();
     const int coverPoint = budget ? budget->SavePoint() : 0;
@@ -873,7 +868,7 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
         if (ownTransaction && db.inTransaction())
             db.rollback();
         for (ds::ClientDataSet *d : {&header, budget, &target})
-            if (d && editingState(*d))
+            if (d && d->Editing())
                 d->Cancel();
         header.SetSavePoint(headerPoint);
         if (budget)

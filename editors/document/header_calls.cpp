@@ -24,17 +24,6 @@ const QString kTotal = QStringLiteral("合計");
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
-
 // The cells of the lines grids in their column order: the fixed grid, then
 // the breakdown grid's leading columns by the entry order, then its tail.
 const char *const kFixedFields[] = {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO"};
@@ -133,7 +122,7 @@ PVirtualNode TMitsumoriDocument::AppendLine()
     const PVirtualNode n = tree_.FocusedNode;
     if (n == tree::NoNode || !tree_.IsValid(n))
         return tree::NoNode;
-    if (editing(lines))
+    if (lines.Editing())
         lines.Post();
     PVirtualNode last = n;
     while (tree_.NextSibling(last) != tree::NoNode)
@@ -205,7 +194,7 @@ bool TMitsumoriDocument::TypeCell(PVirtualNode node, const QString &field, const
         const QString mark = field == QLatin1String("TAX_FLG") ? kHikazei : kRoumu;
         const bool wanted = !text.isEmpty();
         if (wanted != (f->AsString() == mark)) {
-            editRow(lines);
+            lines.Edit();
             if (wanted)
                 f->SetAsString(mark);
             else
@@ -221,7 +210,7 @@ bool TMitsumoriDocument::TypeCell(PVirtualNode node, const QString &field, const
     // text rule.
     if (text == f->EditText() && lines.State() == ds::DataSetState::Browse)
         return true;
-    editRow(lines);
+    lines.Edit();
     lines.FieldByName(field).SetText(text);
     return true;
 }

@@ -17,11 +17,6 @@ namespace doc {
 
 namespace linedoc {
 
-inline bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 inline QString subIdOf(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)).AsString(); }
 
 }  // namespace linedoc
@@ -62,7 +57,7 @@ void TLineDocument<Tr>::A_MAKE_VST()
 {
     const OwnMoves own(ownMoves_);
     ds::ClientDataSet &lines = Lines();
-    if (linedoc::editing(lines))
+    if (lines.Editing())
         lines.Post();
     lines.SetFiltered(false);
     Tr::Build(tree_, lines);
@@ -80,7 +75,7 @@ void TLineDocument<Tr>::A_RE_MAKE_VST()
 {
     const OwnMoves own(ownMoves_);
     ds::ClientDataSet &lines = Lines();
-    if (linedoc::editing(lines))
+    if (lines.Editing())
         lines.Post();
     const QString current = lines.IsEmpty() ? QString() : linedoc::subIdOf(lines, Tr::subId);
     const QString focused = tree_.FocusedNode == tree::NoNode ? current : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
@@ -155,7 +150,7 @@ void TLineDocument<Tr>::FocusLine(Node node)
 {
     if (node == tree::NoNode || !tree_.IsValid(node))
         return;
-    if (linedoc::editing(Lines()) && !inserting_)
+    if (Lines().Editing() && !inserting_)
         Lines().Post();
     const OwnMoves own(ownMoves_);
     tree_.FocusedNode = node;
@@ -193,7 +188,7 @@ bool TLineDocument<Tr>::FollowCurrentRow()
 template <class Tr>
 void TLineDocument<Tr>::postLines()
 {
-    if (Lines().Active() && linedoc::editing(Lines()))
+    if (Lines().Active() && Lines().Editing())
         Lines().Post();
 }
 

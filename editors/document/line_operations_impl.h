@@ -324,7 +324,7 @@ bool TLineDocument<Tr>::A_DELETE(const QList<Node> &selected, bool ask)
     }
     if (!ok) {
         // All or nothing: every line back as it was.
-        if (linedoc::editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         A_MAKE_VST();
@@ -354,7 +354,7 @@ bool TLineDocument<Tr>::DELETE_SUB(Node DelNode)
     // Every row of the subtree is found before anything goes.
     std::vector<int> places;
     {
-        if (linedoc::editing(Lines()))
+        if (Lines().Editing())
             Lines().Cancel();
         Unfiltered all(Lines());
         Rows rows(Lines(), kind_);
@@ -428,7 +428,7 @@ bool TLineDocument<Tr>::moveLine(bool down)
         return false;
     RecordingOff off(*this);
     RecordPoint();
-    if (linedoc::editing(Lines()))
+    if (Lines().Editing())
         Lines().Cancel();
     {
         Rows rows(Lines(), kind_);
@@ -719,7 +719,7 @@ void TLineDocument<Tr>::PASTE_SUB()
     const Node source = nodeOfLink(tree_, BUF_LINK_ID, Tr::rLink);
     if (source == tree::NoNode)
         return;  // deleted since it was copied
-    if (linedoc::editing(Lines()))
+    if (Lines().Editing())
         Lines().Cancel();
     const QSet<QString> place{QString::fromLatin1(kind_.linkField), QString::fromLatin1(kind_.parentLinkField),
                               QStringLiteral("NODE_LEVEL")};
@@ -824,7 +824,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     BUF_LINK_ID.clear();
     if (failed) {
         // A move is all or nothing: nothing inserted, nothing deleted.
-        if (linedoc::editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         A_MAKE_VST();
@@ -902,7 +902,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
     BUF_LINK_ID.clear();
     if (!ok) {
         // Nothing read: every line back as it was, and no undo step.
-        if (linedoc::editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         svList_ = keptPoints;
@@ -927,7 +927,7 @@ void TLineDocument<Tr>::PASTE_SUB_FROM_LIST(const readlines::ReadTree &list, ds:
     const tree::NodeId from = list.Find(BUF_LINK_ID);
     if (from == tree::NoNode)
         return;
-    if (linedoc::editing(Lines()))
+    if (Lines().Editing())
         Lines().Cancel();
     const QSet<QString> place{QString::fromLatin1(kind_.linkField), QString::fromLatin1(kind_.parentLinkField),
                               QStringLiteral("NODE_LEVEL")};
@@ -1139,7 +1139,7 @@ bool TLineDocument<Tr>::beginHeaderEdit(bool lockMessage, bool needRow)
         RecordingOff off(*this);
         RecordPoint();
     }
-    if (!linedoc::editing(h))
+    if (!h.Editing())
         h.Edit();
     return true;
 }

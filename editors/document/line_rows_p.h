@@ -27,11 +27,6 @@ namespace linerows {
 
 inline ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-inline bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 // The content of a row: every stored field but the document and line ids.
 inline std::vector<ds::Field *> contentFields(ds::ClientDataSet &d, const doc::DocumentKind &k = doc::EstimateKind)
 {

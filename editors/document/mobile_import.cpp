@@ -53,17 +53,6 @@ struct BadValue {
     QString text;
 };
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
-
 // The timestamp of a workbook day number (days since 1899-12-30, the time
 // as the fraction).
 fb::Timestamp fromDayNumber(double day)
@@ -361,7 +350,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         // The line ids come in one transaction rather than one per line.
         if (ownTransaction)
             db.startTransaction();
-        editRow(header);
+        header.Edit();
         for (const Put &p : r.header_) {
             // a value the header refuses (or a rule of its field fails on)
             // is reported and left; the rest goes on
@@ -391,13 +380,13 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
             QScopedValueRollback<bool> noChangePost(m_.CHANGE_POST_FLG, false);
             for (const std::vector<Put> &puts : lines) {
                 target.Append();
-                editRow(target);
+                target.Edit();
                 for (const Put &p : puts)
                     p.field->SetValue(p.value);
-                if (editing(target))
+                if (target.Editing())
                     target.Post();
             }
-            editRow(header);
+            header.Edit();
             for (const Put &p : discounts)
                 p.field->SetValue(p.value);
             header.Post();
@@ -408,7 +397,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         if (ownTransaction && db.inTransaction())
             db.rollback();
         for (ds::ClientDataSet *d : {&header, &target})
-            if (editing(*d))
+            if (d->Editing())
                 d->Cancel();
         header.SetSavePoint(headerPoint);
         target.SetSavePoint(linesPoint);

@@ -15,11 +15,6 @@ namespace {
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 QString tenDigits(int n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); }
 
 }  // namespace
@@ -80,11 +75,6 @@ QString TOpenDocument::SaveTimeMessage(const QString &storedText) const
 
 namespace {
 
-bool editingRow(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 }  // namespace
 
 bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
@@ -108,7 +98,7 @@ bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
         if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active() && !kaisya->IsEmpty()) {
             for (const QString name : {QStringLiteral("TAX_HASU"), QStringLiteral("KEI_HASU")}) {
                 if (h.FieldByName(name).IsNull()) {
-                    if (!editingRow(h))
+                    if (!h.Editing())
                         h.Edit();
                     h.FieldByName(name).SetValue(kaisya->FieldByName(name).Value());
                 }
@@ -265,7 +255,7 @@ bool TOpenDocument::A_UNDO()
     RecordingOff off(*this);
     ds::ClientDataSet &lines = Lines();
     // A line being typed is part of the present state.
-    if (editing(lines))
+    if (lines.Editing())
         lines.Cancel();
     if (svList_.last().left(10) == tenDigits(lines.SavePoint()))
         popPoint();
@@ -274,9 +264,9 @@ bool TOpenDocument::A_UNDO()
     if (!Prompts().yes(UndoQuestionText))
         return false;
     const QString top = svList_.last();
-    if (editing(Header()))
+    if (Header().Editing())
         Header().Cancel();
-    if (HasCover() && Cover().Active() && editing(Cover()))
+    if (HasCover() && Cover().Active() && Cover().Editing())
         Cover().Cancel();
     lines.SetSavePoint(top.left(10).toInt());
     Header().SetSavePoint(top.mid(10, 10).toInt());
@@ -294,7 +284,7 @@ bool TOpenDocument::A_UNDO()
 bool TOpenDocument::DATA_CHANGE_CHECK() const
 {
     for (ds::ClientDataSet *d : datasets())
-        if (d->Active() && (editing(*d) || d->ChangeCount() > 0))
+        if (d->Active() && (d->Editing() || d->ChangeCount() > 0))
             return true;
     return false;
 }
@@ -378,7 +368,7 @@ bool TOpenDocument::A_UNLOCK(const std::function<bool()> &askPassword)
 void TOpenDocument::PostAll()
 {
     for (ds::ClientDataSet *d : datasets())
-        if (d->Active() && editing(*d))
+        if (d->Active() && d->Editing())
             d->Post();
 }
 
@@ -477,7 +467,7 @@ bool TOpenDocument::Commit()
         PostAll();
         // The routine stamps with the server's clock; the header carries a
         // stamp before that so that a row never posted still counts as new.
-        if (!editing(Header()))
+        if (!Header().Editing())
             Header().Edit();
         F(Header(), "UPDATE_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
         Header().Post();
@@ -518,7 +508,7 @@ bool TOpenDocument::CancelDocument()
     for (ds::ClientDataSet *d : {HasCover() ? &Cover() : nullptr, &Header(), &Lines()}) {
         if (!d || !d->Active())
             continue;
-        if (editing(*d))
+        if (d->Editing())
             d->Cancel();
         d->CancelUpdates();
     }

@@ -25,11 +25,6 @@ struct FlagScope {
     FlagScope &operator=(const FlagScope &) = delete;
 };
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 // NULL equals only NULL.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -263,7 +258,7 @@ bool OpeningState::Restore(ds::ClientDataSet &header, ds::ClientDataSet &cover, 
     for (size_t i = 0; i < sets.size(); ++i) {
         ds::ClientDataSet &d = *sets[i];
         views[i] = {d.Filtered(), d.RecNo(), &d == &lines ? d.FieldByName(lineKeyField).AsString() : QString()};
-        if (editing(d))
+        if (d.Editing())
             d.Cancel();
         d.DisableControls();
     }

@@ -35,11 +35,6 @@ const QString kSubId = QStringLiteral("M_SUB_ID");
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 Money num(const ds::Field &f) { return f.IsNull() ? Money{} : f.AsMoney(); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 void putMoney(ds::Field &f, Money v)
 {
     if (f.IsNull() || f.AsMoney() != v)
@@ -50,12 +45,6 @@ void clear(ds::Field &f)
 {
     if (!f.IsNull())
         f.Clear();
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
 }
 
 // u × R(a × b ÷ (c × u)), exact until the one rounding.
@@ -96,9 +85,9 @@ bool TMitsumoriDocument::reSum()
     // stood for the lines still does.
     if (sameTree)
         treeStamp_ = Lines().ChangeStamp();
-    editRow(h);
+    h.Edit();
     m_.CALC_M_KOJI_KEI(F(h, "M_SUM_UCHIWAKE"));
-    if (editing(h))
+    if (h.Editing())
         h.Post();
     const bool changed = num(F(h, "M_KEI_KOMI")) != before;
     if (changed)
@@ -299,7 +288,7 @@ bool TMitsumoriDocument::linePriceAllowed(bool withRate)
 {
     if (!open_ || LockCheck(true))
         return false;
-    if (editing(Header()))
+    if (Header().Editing())
         Header().Post();
     const PVirtualNode n = tree_.FocusedNode;
     if (n == tree::NoNode || !tree_.IsValid(n) || Lines().IsEmpty())
@@ -331,7 +320,7 @@ bool TMitsumoriDocument::A_M_TANKA_RECALC()
 {
     if (!open_ || LockCheck(true))
         return false;
-    if (editing(Header()))
+    if (Header().Editing())
         Header().Post();
     if (tree_.FocusedNode == tree::NoNode || Lines().IsEmpty())
         return false;
@@ -341,7 +330,7 @@ bool TMitsumoriDocument::A_M_TANKA_RECALC()
         return false;
     // The price proposed as for a cost price typed into a line without one.
     ds::ClientDataSet &l = Lines();
-    editRow(l);
+    l.Edit();
     F(l, "M_TANKA").Clear();
     m_.CDS_MITSUMORI_SUBY_TANKAChange(F(l, "Y_TANKA"));
     return true;
@@ -361,7 +350,7 @@ bool TMitsumoriDocument::RecalcLinePrice(bool markup, Money rate, Money unit, Ro
         price = scaledToUnit(y, hundred + rate, hundred, unit, mode);
     else if (rate != hundred)
         price = scaledToUnit(y, hundred, hundred - rate, unit, mode);
-    editRow(l);
+    l.Edit();
     F(l, "M_TANKA").SetAsMoney(price);
     return true;
 }
@@ -404,7 +393,7 @@ Money TMitsumoriDocument::TotalWithoutDiscount(doc::GoalTotal goal)
     ds::ClientDataSet &h = Header();
     if (!open_ || !h.Active() || h.IsEmpty())
         return {};
-    if (editing(h))
+    if (h.Editing())
         h.Post();
     const GoalFields g = goalFields(h, goal);
     // One trial edit of the header, cancelled: the chain computes the total.
@@ -436,7 +425,7 @@ bool TMitsumoriDocument::SeekDiscount(doc::GoalTotal goal, Money target, bool no
         Prompts().warning(BadTargetText);
         return false;
     }
-    if (editing(h))
+    if (h.Editing())
         h.Post();
     const GoalFields g = goalFields(h, goal);
     const QVariant keptDiscount = F(h, g.discount).Value();

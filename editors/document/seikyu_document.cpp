@@ -120,17 +120,6 @@ namespace {
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
-
 fb::Timestamp today() { return fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))); }
 
 // Estimate header fields taken over by a new invoice under the invoice's name.
@@ -243,7 +232,7 @@ void TSeikyuDocument::newDocumentValues()
     ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
     if (kaisya && kaisya->Active() && !kaisya->IsEmpty() &&
         F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        editRow(Header());
+        Header().Edit();
         F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
     }
 }
@@ -262,7 +251,7 @@ void TSeikyuDocument::ReadAdvances()
     ds::ClientDataSet *list = m_.CDS_UCHIKIN_LIST;
     // An invoice opened unchanged stays unchanged: the in-memory balance is
     // no edit of the user's.
-    const bool clean = !editing(h) && h.ChangeCount() == 0;
+    const bool clean = !h.Editing() && h.ChangeCount() == 0;
     QVariant sum;
     if (list) {
         list->SetIndexFieldNames(QString());
@@ -272,7 +261,7 @@ void TSeikyuDocument::ReadAdvances()
         list->Open(m_.SQLC_DB);
         sum = list->AggregateValue(QStringLiteral("N_KEI_KOMI_SUM"));
     }
-    editRow(h);
+    h.Edit();
     if (!sum.isNull() && sum.isValid())
         F(h, "UCHIKIN").SetAsMoney(-Money::fromDouble(sum.toDouble()));
     else
@@ -293,7 +282,7 @@ void TSeikyuDocument::ApplyNewDefaults()
     ds::ClientDataSet &h = Header();
     ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
     ds::ClientDataSet *items = lookup_.CDS_T_KAISYA_S;
-    editRow(h);
+    h.Edit();
     F(h, "S_FOLDER_ID").SetAsString(INS_S_FOLDER_ID);
     F(h, "S_DATE").SetAsTimestamp(today());
     F(h, "S_TITLE").SetAsString(QStringLiteral("御　請　求　書"));
@@ -341,7 +330,7 @@ void TSeikyuDocument::ApplyProjectValues()
     if (!KOJI_INS_MODE || !koji || !koji->Active() || koji->IsEmpty())
         return;
     ds::ClientDataSet &h = Header();
-    editRow(h);
+    h.Edit();
     auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
     for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
         same(name);
@@ -401,7 +390,7 @@ bool TSeikyuDocument::A_INS_COPY()
     // The copied figures stay as they are: no field rule recomputes them.
     doc::FlagScope calc(m_.ON_CALC_FLG, true);
     ds::ClientDataSet &h = Header();
-    editRow(h);
+    h.Edit();
     {
         fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_SEIKYU WHERE S_ID = :ID"));
         q.set(QStringLiteral("ID"), INS_COPY_S_ID);
@@ -443,7 +432,7 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
     auto flagOn = [&](const QString &name) {
         return company && kaisya->FindField(name) && kaisya->FieldByName(name).AsString() == QLatin1String("1");
     };
-    editRow(h);
+    h.Edit();
     {
         fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :ID"));
         q.set(QStringLiteral("ID"), INS_COPY_M_ID);
@@ -472,7 +461,7 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
     }
 
     ds::ClientDataSet &lines = Lines();
-    if (editing(lines))
+    if (lines.Editing())
         lines.Cancel();
     const linerows::Unfiltered unfiltered(lines);
     ds::ClientDataSet clone;
@@ -594,7 +583,7 @@ bool TSeikyuDocument::A_ALL_RECALC()
         // Every level once, bottom-up: the sums of rolling up from each
         // branch to the top.
         doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
-        if (editing(Header())) {
+        if (Header().Editing()) {
             m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
             Header().Post();
         }
@@ -665,7 +654,7 @@ bool TSeikyuDocument::A_S_DATE(const std::function<std::optional<QDate>(const QD
     const std::optional<QDate> chosen = pick(date.IsNull() ? QDate::currentDate() : date.AsTimestamp().toDate());
     if (!chosen)
         return false;
-    editRow(Header());
+    Header().Edit();
     F(Header(), "S_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(*chosen, QTime(0, 0))));
     return true;
 }
@@ -696,7 +685,7 @@ bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
         m_.CHANGE_POST_FLG = true;
         if (tree_.First() != tree::NoNode)
             m_.CalcSeikyuSumKin(tree_.First());
-        editRow(Header());
+        Header().Edit();
         m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
         Header().Post();
     }
@@ -772,7 +761,7 @@ tree::NodeId TSeikyuDocument::AppendLine()
     const tree::NodeId n = tree_.FocusedNode;
     if (n == tree::NoNode || !tree_.IsValid(n))
         return tree::NoNode;
-    if (lines.State() == ds::DataSetState::Edit || lines.State() == ds::DataSetState::Insert)
+    if (lines.Editing())
         lines.Post();
     tree::NodeId last = n;
     while (tree_.NextSibling(last) != tree::NoNode)

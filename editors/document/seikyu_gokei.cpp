@@ -225,14 +225,7 @@ const QString TSeikyuDocument::GokeiFailedText =
 
 namespace {
 
-using linerows::editing;
 using linerows::F;
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
 
 // The header fields a single estimate gives the invoice under the same name.
 constexpr const char *kSameHeader[] = {"CUST_ID", "CUST_NAME", "KOJI_ID", "KEISYO", "YUBIN", "ADDRESS1",
@@ -257,7 +250,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
 
     try {
         // ---- header
-        editRow(h);
+        h.Edit();
         F(h, "TANKA_KUBUN").SetAsString(price);
         F(h, "TAX_HASU").SetValue(value(current, "TAX_HASU"));
         if (GOKEI_SEIKYU_ONLY_ONE_FLG) {
@@ -287,7 +280,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         h.Post();
 
         // ---- lines: the reserved invoice's placeholder line goes first
-        if (editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         const linerows::Unfiltered unfiltered(lines);
         ds::ClientDataSet clone;
@@ -357,7 +350,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
             clone.Post();
         }
         if (!o.taxIncluded && !afterTaxDiscount.isZero()) {
-            editRow(h);
+            h.Edit();
             F(h, "S_AF_NEBIKI").SetAsMoney(afterTaxDiscount);
             h.Post();
         }
@@ -365,9 +358,9 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         // Nothing half-built stays: the lines go, the events come back on
         // (the guard), and the user is told.
         ErrorText = QString::fromStdString(e.what());
-        if (editing(h))
+        if (h.Editing())
             h.Cancel();
-        if (editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         {
             const linerows::Unfiltered unfiltered(lines);
@@ -390,7 +383,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
     {
         const OwnMoves own(ownMoves_);
         doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
-        editRow(h);
+        h.Edit();
         m_.CALC_S_KOJI_KEI(F(h, "S_SUM_UCHIWAKE"));
         h.Post();
     }

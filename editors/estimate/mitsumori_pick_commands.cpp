@@ -31,14 +31,9 @@ const QString kSyokei = QStringLiteral("小計");
 const QString kGokei = QStringLiteral("合計");
 const QString kCall = QStringLiteral("見積");
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 void editOf(ds::ClientDataSet &d)
 {
-    if (!editing(d))
+    if (!d.Editing())
         d.Edit();
 }
 

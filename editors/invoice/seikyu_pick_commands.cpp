@@ -19,11 +19,6 @@ namespace {
 
 const QString kCall = QStringLiteral("請求");
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 void sendTab(QWidget *to)
 {
     if (!to)
@@ -156,7 +151,7 @@ void TSeikyuPickCommands::pickLine(const LinePick &p)
     // The typed text gives way to the picked value.
     if (grid && editor)
         emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (!editing(lines))
+    if (!lines.Editing())
         lines.Edit();
     lines.FieldByName(field).SetAsString(picked->value);
     if (w_.Grids && w_.Grids->MOVE_MODE)
@@ -190,7 +185,7 @@ void TSeikyuPickCommands::pickHeader(int kind, const char *field, const QString 
     w_.update();
     if (!picked)
         return;
-    if (!editing(h))
+    if (!h.Editing())
         h.Edit();
     h.FieldByName(target).SetAsString(picked->value);
     if (auto *now = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {

@@ -61,11 +61,6 @@ namespace {
 const QString kRegKey = QStringLiteral("\\F_koji_sub");
 constexpr int kHeaderWidth = 382;
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 QColor colour(int tcolor) { return settings::ToQColor(tcolor); }
 
 // The caption panel of a field: the title colours of the settings.
@@ -906,7 +901,7 @@ void TF_koji_sub::setField(const QString &field, const QVariant &value)
     ds::ClientDataSet &k = project_.Koji();
     if (!k.Active())
         return;
-    if (!editing(k))
+    if (!k.Editing())
         k.Edit();
     ds::Field &f = k.FieldByName(field);
     if (!value.isValid() || value.isNull())

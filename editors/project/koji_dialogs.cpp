@@ -15,11 +15,6 @@ namespace project {
 
 namespace {
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 QLineEdit *boundEdit(ds::ClientDataSet &d, const QString &field, TImeMode ime, QWidget *parent,
                      QLineEdit *edit = nullptr)
 {
@@ -38,7 +33,7 @@ bool PostRow(ds::ClientDataSet &d, QWidget *owner)
         return true;
     if (!ds::FieldBinding::CommitPending(d))
         return false;
-    if (!editing(d))
+    if (!d.Editing())
         return true;
     try {
         d.Post();

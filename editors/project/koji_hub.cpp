@@ -87,11 +87,6 @@ bool askWarning(const QString &text, QWidget *owner)
 }
 
 // Whether a dataset is being edited.
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the gate
@@ -363,7 +358,7 @@ void TKojiHub::keepOrReset()
 
 bool TKojiHub::saveFirst()
 {
-    if (!editing(project().Koji()) && !project().HasChanges())
+    if (!project().Koji().Editing() && !project().HasChanges())
         return true;
     if (!ask(kSaveFirstText, MessageBox::Result::Yes, &w_))
         return false;
@@ -723,7 +718,7 @@ bool TKojiHub::A_READ_MITSUMORIExecute()
 void TKojiHub::copyIntoProject(ds::ClientDataSet &from, const QString &addresseeField)
 {
     ds::ClientDataSet &k = project().Koji();
-    if (!editing(k))
+    if (!k.Editing())
         k.Edit();
     static const char *const fields[] = {"CUST_NAME", "KEISYO",   "YUBIN",    "ADDRESS1",   "ADDRESS2",
                                          "ADDRESS3",  "ADDRESS4", "ADDRESS5", "TEL",        "FAX",
@@ -889,7 +884,7 @@ bool TKojiHub::A_SEIKYU_GOKEI_INSERTExecute()
 void TKojiHub::A_SAME_JYOKYO_FLG_UPDATEExecute()
 {
     ds::ClientDataSet &k = project().Koji();
-    if (editing(k))
+    if (k.Editing())
         k.Post();
     const QString status = k.FieldByName(QStringLiteral("JYOKYO_FLG")).AsString();
     TDM_db_m &dm = project().Dm();

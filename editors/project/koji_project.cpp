@@ -17,11 +17,6 @@ namespace project {
 
 namespace {
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 // The SQL type a NULL of this field is read as.
 QString nullCastType(const ds::Field &f)
 {
@@ -259,7 +254,7 @@ ds::ClientDataSet &TKojiProject::List(ListKind kind) const
 QString TKojiProject::KojiId() const
 {
     const ds::ClientDataSet &k = Koji();
-    return k.Active() && (!k.IsEmpty() || editing(k)) ? k.FieldByName(QStringLiteral("KOJI_ID")).AsString()
+    return k.Active() && (!k.IsEmpty() || k.Editing()) ? k.FieldByName(QStringLiteral("KOJI_ID")).AsString()
                                                        : QString();
 }
 
@@ -404,7 +399,7 @@ void TKojiProject::OpenTotalsAndLists()
 bool TKojiProject::PostPending()
 {
     ds::ClientDataSet &k = Koji();
-    if (!editing(k))
+    if (!k.Editing())
         return true;
     try {
         k.Post();
@@ -423,7 +418,7 @@ bool TKojiProject::Error_Chk()
     ds::Field &cd = k.FieldByName(QStringLiteral("KOJI_CD"));
     const QString code = cd.AsString().trimmed();
     if (code != cd.AsString()) {
-        if (!editing(k))
+        if (!k.Editing())
             k.Edit();
         cd.SetAsString(code);
     }
@@ -464,14 +459,14 @@ bool TKojiProject::Save()
 bool TKojiProject::HasChanges() const
 {
     const ds::ClientDataSet &k = Koji();
-    return k.Active() && (editing(k) || k.ChangeCount() > 0);
+    return k.Active() && (k.Editing() || k.ChangeCount() > 0);
 }
 
 void TKojiProject::Discard()
 {
     ds::ClientDataSet &k = Koji();
     if (k.Active()) {
-        if (editing(k))
+        if (k.Editing())
             k.Cancel();
         k.CancelUpdates();
     }

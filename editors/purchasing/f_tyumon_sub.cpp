@@ -988,7 +988,7 @@ void TF_tyumon_str_title::done(int r)
 {
     // What was typed goes into the header, which is posted.
     ds::FieldBinding::CommitPending(h_);
-    if (h_.Active() && (h_.State() == ds::DataSetState::Edit || h_.State() == ds::DataSetState::Insert))
+    if (h_.Active() && (h_.Editing()))
         h_.Post();
     QDialog::done(r);
 }

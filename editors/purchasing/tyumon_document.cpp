@@ -45,17 +45,6 @@ namespace {
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 ds::Field &F(ds::ClientDataSet &d, const QString &name) { return d.FieldByName(name); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
-void editRow(ds::ClientDataSet &d)
-{
-    if (!editing(d))
-        d.Edit();
-}
-
 bool hasRow(const ds::ClientDataSet *d) { return d && d->Active() && !d->IsEmpty(); }
 
 fb::Timestamp today() { return fb::Timestamp::fromDate(QDate::currentDate()); }
@@ -147,12 +136,12 @@ bool TTyumonDocument::Open()
     if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; hasRow(kaisya)) {
         for (const char *name : {"KEI_HASU", "TAX_HASU"})
             if (F(h, name).IsNull()) {
-                editRow(h);
+                h.Edit();
                 F(h, name).SetValue(F(*kaisya, name).Value());
             }
     }
     LOCK_FLG = !F(h, "LOCK_FLG").IsNull();
-    if (!LOCATE_T_SUB_ID.isEmpty() && !editing(Lines()))
+    if (!LOCATE_T_SUB_ID.isEmpty() && !Lines().Editing())
         Lines().Locate(QStringLiteral("T_SUB_ID"), LOCATE_T_SUB_ID);
     RestartUndo();
     return true;
@@ -183,8 +172,8 @@ void TTyumonDocument::A_CALC_FIELD_SET()
     }
     // The estimate's number and work name are shown, not stored: they leave
     // no change behind.
-    const bool headerClean = h.ChangeCount() == 0 && !editing(h);
-    editRow(h);
+    const bool headerClean = h.ChangeCount() == 0 && !h.Editing();
+    h.Edit();
     F(h, "M_NO").SetValue(number);
     F(h, "M_KOJI_NAME").SetValue(name);
     h.Post();
@@ -208,7 +197,7 @@ void TTyumonDocument::ApplyNewDefaults()
 {
     ds::ClientDataSet &h = Header();
     ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    editRow(h);
+    h.Edit();
     F(h, "HAKKO_DATE").SetAsTimestamp(today());
     // The reservation's placeholder work name is no name of the user's.
     F(h, "KOJI_NAME").SetAsString(INS_KOJI_NAME);
@@ -279,7 +268,7 @@ bool TTyumonDocument::A_INS_COPY()
                                       QStringLiteral("M_ID_NO"),     QStringLiteral("LOCK_FLG"),
                                       QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
                                       QStringLiteral("T_NO")};
-        editRow(h);
+        h.Edit();
         for (ds::Field *f : h.Fields()) {
             if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
                 continue;
@@ -319,7 +308,7 @@ bool TTyumonDocument::Commit()
         PostAll();
         // The routine stamps the server's time; the workstation's goes in
         // first so that the header counts as changed.
-        editRow(Header());
+        Header().Edit();
         F(Header(), "UPDATE_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
         Header().Post();
     } catch (const std::exception &e) {
@@ -398,7 +387,7 @@ bool TTyumonDocument::PickDate(const char *field, const std::function<std::optio
     const std::optional<QDate> chosen = pick(date.IsNull() ? QDate::currentDate() : date.AsTimestamp().toDate());
     if (!chosen)
         return false;
-    editRow(Header());
+    Header().Edit();
     F(Header(), field).SetAsTimestamp(fb::Timestamp::fromDate(*chosen));
     return true;
 }
@@ -407,7 +396,7 @@ bool TTyumonDocument::SetHeaderId(const char *field, const QString &id)
 {
     if (!open_ || LockCheck(true))
         return false;
-    editRow(Header());
+    Header().Edit();
     F(Header(), field).SetAsString(id);
     return true;
 }

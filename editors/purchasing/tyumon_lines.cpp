@@ -29,14 +29,9 @@ const QString kIdField = QStringLiteral("T_SUB_ID");
 
 ds::Field &F(ds::ClientDataSet &d, const char *name) { return d.FieldByName(QString::fromLatin1(name)); }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 void postPending(ds::ClientDataSet &d)
 {
-    if (d.Active() && editing(d))
+    if (d.Active() && d.Editing())
         d.Post();
 }
 
@@ -55,7 +50,7 @@ Buffer readRow(ds::ClientDataSet &d, const std::vector<ds::Field *> &fields)
 
 void writeRow(ds::ClientDataSet &d, const std::vector<ds::Field *> &fields, const Buffer &b)
 {
-    if (!editing(d))
+    if (!d.Editing())
         d.Edit();
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i]->Value() != b[i])
@@ -109,7 +104,7 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
         postPending(clone);
         m_.CalcTyumonSumKin();
     } catch (const std::exception &e) {
-        if (editing(lines))
+        if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
         if (!current.isEmpty())
@@ -214,7 +209,7 @@ bool TTyumonDocument::A_DELETE(bool ask)
         lines.Cancel();
         return true;
     }
-    if (editing(lines))
+    if (lines.Editing())
         lines.Cancel();
     RecordingOff off(*this);
     RecordPoint();
@@ -391,7 +386,7 @@ bool TTyumonDocument::A_COPY(const QString &field)
     if (source < 1)
         return false;
     const QVariant v = clone.FieldByName(field).Value();
-    if (!editing(lines))
+    if (!lines.Editing())
         lines.Edit();
     target->SetValue(v);
     return true;
@@ -438,7 +433,7 @@ bool TTyumonDocument::SetCalcMethod(const QString &tankaKubun, const QString &ke
     ds::ClientDataSet &h = Header();
     if (!open_ || LockCheck(true))
         return false;
-    if (!editing(h))
+    if (!h.Editing())
         h.Edit();
     F(h, "TANKA_KUBUN").SetAsString(tankaKubun);
     F(h, "KEI_HASU").SetAsString(keiHasu);
@@ -452,7 +447,7 @@ bool TTyumonDocument::TakeMaterial(const QVariantMap &row, const QSet<QString> &
     ds::ClientDataSet &lines = Lines();
     if (!open_ || !lines.Active() || lines.IsEmpty() || LockCheck(true) || IsSumLine())
         return false;
-    if (!editing(lines))
+    if (!lines.Editing())
         lines.Edit();
     // The order buys: the material's cost side.
     static const std::pair<const char *, const char *> map[] = {

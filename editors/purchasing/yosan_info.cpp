@@ -66,11 +66,6 @@ QString fieldText(const ds::ClientDataSet &d, const QString &f)
     return field ? field->AsString() : QString();
 }
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 }  // namespace
 
 TF_yosan_sub_edit::TF_yosan_sub_edit(TYosanModel &budget, TDM_db_m &m, QWidget *owner)
@@ -253,7 +248,7 @@ bool TF_yosan_sub_edit::LockCheck(bool dlg)
 bool TF_yosan_sub_edit::changed() const
 {
     const ds::ClientDataSet &c = Cover();
-    return c.Active() && (editing(c) || c.ChangeCount() > 0);
+    return c.Active() && (c.Editing() || c.ChangeCount() > 0);
 }
 
 bool TF_yosan_sub_edit::apply()
@@ -263,7 +258,7 @@ bool TF_yosan_sub_edit::apply()
         return false;
     if (!ds::FieldBinding::CommitPending(c))
         return false;
-    if (editing(c))
+    if (c.Editing())
         c.Post();
     const bool ok = m_.RunRoutine(
         1,
@@ -328,7 +323,7 @@ void TF_yosan_sub_edit::A_LISTExecute()
     if (!picked)
         return;
     ds::ClientDataSet &c = Cover();
-    if (!editing(c))
+    if (!c.Editing())
         c.Edit();
     c.FieldByName(field).SetAsString(picked->value);
     edit->setText(c.FieldByName(field).AsString());
@@ -351,7 +346,7 @@ void TF_yosan_sub_edit::closeEvent(QCloseEvent *e)
     }
     switch (MessageBox::confirm(CloseQuestion, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {
     case MessageBox::Result::No: {
-        if (editing(c))
+        if (c.Editing())
             c.Cancel();
         c.CancelUpdates();
         e->accept();
@@ -420,7 +415,7 @@ void TF_yosan_str_title::done(int r)
 {
     // What was typed is posted: the information window sees it unsaved.
     ds::FieldBinding::CommitPending(cover_);
-    if (editing(cover_))
+    if (cover_.Editing())
         cover_.Post();
     for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
         delete b;

@@ -87,7 +87,7 @@ void TYosanModel::Load(const QString &mId, const QDate &summaryDate, bool expand
         if (lines.Active()) {
             while (lines.ControlsDisabled())
                 lines.EnableControls();
-            if (mline::editing(lines))
+            if (lines.Editing())
                 lines.Cancel();
             lines.First();
         }

@@ -33,11 +33,6 @@ const char *const kIniFields[] = {
     "KOYO_K_RITSU",  "ROSAI_K_RITSU", "KENPO_RITSU",   "KAIGO_RITSU",   "KOSEI_RITSU",   "JIDO_RITSU",
     "KOYO_RITSU",    "ROSAI_RITSU"};
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 }  // namespace
 
 const QStringList &TWelfareDialog::AmountStems()
@@ -318,7 +313,7 @@ void TWelfareDialog::B_INIClick()
     // Typed text not yet written would overwrite the copy when it leaves.
     for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
         b->refresh();
-    if (!editing(h))
+    if (!h.Editing())
         h.Edit();
     for (const char *name : kIniFields) {
         const QString field = QString::fromLatin1(name);

@@ -29,18 +29,13 @@ namespace window {
 
 namespace {
 
-bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 // Writes typed text and posts the header. False (the dialog stays open with
 // the value to correct) when a value or the post was refused.
 bool postHeader(ds::ClientDataSet &h, QWidget *owner)
 {
     if (!ds::FieldBinding::CommitPending(h))
         return false;
-    if (!editing(h))
+    if (!h.Editing())
         return true;
     try {
         h.Post();
@@ -220,7 +215,7 @@ void TPropertiesDialog::SelectFolder(const QString &folderId)
         return;
     ds::Field &f = h.FieldByName(kind_.Field("_FOLDER_ID"));
     if (f.AsString() != folderId) {
-        if (!editing(h))
+        if (!h.Editing())
             h.Edit();
         f.SetAsString(folderId);
     }
@@ -362,7 +357,7 @@ void TAddressDialog::A_YUBINExecute()
     // Text typed into the code field gives way to the chosen one.
     if (auto *b = DBE_YUBIN->findChild<ds::FieldBinding *>())
         b->refresh();
-    if (!editing(h))
+    if (!h.Editing())
         h.Edit();
     // The field's change fills ADDRESS1..3 from the dictionary.
     h.FieldByName(QStringLiteral("YUBIN")).SetAsString(*code);

@@ -102,6 +102,8 @@ public:
     void Close();
     bool Active() const { return state_ != DataSetState::Inactive; }
     DataSetState State() const { return state_; }
+    // A record is being edited or inserted.
+    bool Editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     bool Modified() const { return modified_; }
 
     // ---- Navigation (on the filtered view) ----

@@ -252,7 +252,7 @@ bool DataSetModel::moveToRow(int row)
         if (row == current)
             return true;
         int target = row;
-        if (ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert) {
+        if (ds_->Editing()) {
             const int before = ds_->VisibleRowCount();
             ds_->CheckBrowseMode();
             // An untouched new row is dropped: the rows after it move up.

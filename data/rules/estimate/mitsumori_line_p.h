@@ -39,11 +39,6 @@ inline void putInt(ds::Field &f, int v)
         f.SetAsInteger(v);
 }
 inline bool isPercentUnit(const QString &tani) { return tani == u"%" || tani == u"％"; }
-inline bool editing(const ds::ClientDataSet &d)
-{
-    return d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert;
-}
-
 // Sets a flag for the lifetime of the guard and gives it `after` at the end,
 // also when an error passes through.
 class FlagGuard {

@@ -281,7 +281,7 @@ void TDM_db_m::CDS_MITSUMORI_SUBHATTYUSAKI_IDChange(ds::Field &Sender)
     FlagGuard g(ON_HATTYUSAKI_ID_CHANGE_FLG, true, false);
     ds::ClientDataSet &d = Sender.DataSet();
     const QString supplier = Sender.AsString();
-    if (!ON_BEFORE_POST_FLG && editing(d))
+    if (!ON_BEFORE_POST_FLG && d.Editing())
         d.Post();
     TMitsumoriTree &t = F_mitsumori_sub->VST();
     const PVirtualNode focused = t.FocusedNode;

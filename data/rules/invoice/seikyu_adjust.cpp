@@ -31,7 +31,7 @@ void editHeader(ds::ClientDataSet &h)
 
 void postHeader(ds::ClientDataSet &h)
 {
-    if (editing(h))
+    if (h.Editing())
         h.Post();
 }
 

@@ -39,7 +39,7 @@ void putVariantText(ds::Field &f, const QVariant &v)
 
 void ensureEditing(ds::ClientDataSet &d)
 {
-    if (!editing(d))
+    if (!d.Editing())
         d.Edit();
 }
 
@@ -65,7 +65,7 @@ void TDM_db_m::CDS_TYUMON_SUBT_KEIChange(ds::Field &Sender)
     if (ON_TYUMON_READ_FLG)
         return;
     ds::ClientDataSet &d = Sender.DataSet();
-    if (F(d, "SU").IsNull() || F(d, "T_TANKA").IsNull() || !editing(d))
+    if (F(d, "SU").IsNull() || F(d, "T_TANKA").IsNull() || !d.Editing())
         return;
     d.Post();
     d.Edit();
@@ -108,7 +108,7 @@ bool TDM_db_m::CalcTyumonSumKin()
     ensureEditing(h);
     putMoney(F(h, "T_HIKAZEI"), th);
     putMoney(F(h, "T_SUM_UCHIWAKE"), tu);
-    if (editing(h))
+    if (h.Editing())
         h.Post();
     return true;
 }
@@ -131,7 +131,7 @@ void TDM_db_m::CDS_TYUMON_SUBAfterInsert(ds::ClientDataSet &DataSet)
 {
     if (ON_TYUMON_READ_FLG)
         return;
-    if (editing(DataSet))
+    if (DataSet.Editing())
         DataSet.Post();
 }
 

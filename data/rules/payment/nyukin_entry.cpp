@@ -78,7 +78,7 @@ bool TNyukinEntry::Open()
         }
     }
     UCHIKIN = F(d, "UCHIKIN_FLG").AsString() == kAdvanceMark;
-    if (!editing(d))
+    if (!d.Editing())
         d.Edit();
     m_.CDS_NYUKINS_IDChange(F(d, "S_ID"));
     d.Post();
@@ -127,7 +127,7 @@ TNyukinEntry::Check TNyukinEntry::InputCheck()
 bool TNyukinEntry::A_COMMIT(Check *failed)
 {
     ds::ClientDataSet &d = DataSet();
-    if (editing(d))
+    if (d.Editing())
         d.Post();
     const Check c = InputCheck();
     if (failed)
@@ -156,7 +156,7 @@ bool TNyukinEntry::A_COMMIT(Check *failed)
 bool TNyukinEntry::Pending() const
 {
     const ds::ClientDataSet &d = DataSet();
-    return d.Active() && (editing(d) || d.ChangeCount() > 0);
+    return d.Active() && (d.Editing() || d.ChangeCount() > 0);
 }
 
 void TNyukinEntry::Cancel()
@@ -164,7 +164,7 @@ void TNyukinEntry::Cancel()
     ds::ClientDataSet &d = DataSet();
     if (!d.Active())
         return;
-    if (editing(d))
+    if (d.Editing())
         d.Cancel();
     d.CancelUpdates();
     COMMIT_FLG = false;

@@ -160,7 +160,7 @@ void TDM_db_m::KOJI_IDSetText(ds::Field &Sender, const QString &Text)
 void TDM_db_m::CALC_K_TAX(ds::Field &Sender)
 {
     ds::ClientDataSet &d = Sender.DataSet();
-    if (!editing(d))
+    if (!d.Editing())
         d.Edit();
     const Money komi = num(F(d, "K_KEI_KOMI"));
     // The tax within the amount as the documents take it out.
