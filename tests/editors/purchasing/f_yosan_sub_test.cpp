@@ -6,19 +6,18 @@
 
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
-#include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -31,15 +30,8 @@ protected:
     void SetUp() override
     {
         ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
+        ASSERT_TRUE(home.Enter());
         ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
         exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, M_KEI, Y_KEI, TANKA_KUBUN) VALUES "
              "('0000070001', 'A-1', '駅前改修', 390000, 300000, '税抜')");
         // Two top-level lines; the first has five children, the third of
@@ -59,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        settings::Current() = kept;
+        home.Leave();
         ModulesFixture::TearDown();
     }
     void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
@@ -91,8 +83,7 @@ protected:
         QTest::mouseClick(w.TreeView()->viewport(), Qt::LeftButton, {}, w.TreeView()->visualRect(i).center());
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
 };
 
 TEST_F(YosanSubTest, MenusToolBarAndPopupsHoldEveryCommand)

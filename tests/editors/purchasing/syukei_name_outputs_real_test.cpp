@@ -10,13 +10,13 @@
 #include "app/settings/main_settings.h"
 #include "app/start/windows.h"
 #include "editors/purchasing/f_yosan_sub.h"
-#include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -38,10 +37,7 @@ protected:
     void SetUp() override
     {
         ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        ASSERT_TRUE(home.Enter());
         settings::Current().SHEET_NAME_KOMOKU = QStringLiteral("True");
         settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
         ASSERT_TRUE(lookup.Master_Open());
@@ -72,7 +68,7 @@ protected:
         SyukeiNameOpenFile = nullptr;
         FilePrompt::setAnswerer(nullptr);
         settings::SetPrintFolder(QString());
-        settings::Current() = kept;
+        home.Leave();
         ModulesFixture::TearDown();
     }
     void line(const char *id, const char *parent, int level, int children, const char *name, const char *category)
@@ -127,8 +123,7 @@ protected:
         QApplication::setActiveWindow(&s);
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     TF_syukei_name_syukei::Outputs hooks;
     QString saveAs;
     QStringList asked, opened;

@@ -11,12 +11,12 @@
 #include "editors/purchasing/syukei_name_print.h"
 #include "editors/window/serch_dialog.h"
 #include "platform/dataset/dataset.h"
-#include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -76,15 +75,8 @@ protected:
     void SetUp() override
     {
         ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
+        ASSERT_TRUE(home.Enter());
         ASSERT_TRUE(lookup.Master_Open());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
         exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, M_KEI, Y_KEI, TANKA_KUBUN) VALUES "
              "('0000070001', 'A-1', '駅前改修', 390000, 300000, '税抜')");
         // 躯体 > 型枠 > (Ａ足場, a足場); 諸経費 > 経費 (unit "ｍ").
@@ -101,7 +93,7 @@ protected:
     {
         TF_syukei_name_syukei::OpenEstimateEditor = OpenEstimate;
         TF_syukei_name_syukei::OutputHooks = Hooks;
-        settings::Current() = kept;
+        home.Leave();
         ModulesFixture::TearDown();
     }
     void exec(const char *sql) { dm.SQLC_DB.execute(QString::fromUtf8(sql)); }
@@ -138,8 +130,7 @@ protected:
         return v.currentIndex().isValid() ? m.NodeOf(v.currentIndex()) : NoNode;
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     std::function<bool(QWidget *, const QString &, const QString &)> OpenEstimate;
     TF_syukei_name_syukei::Outputs Hooks;
 };

@@ -9,15 +9,14 @@
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "tests/editors/purchasing/yosan_syukei_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -31,10 +30,7 @@ protected:
     void SetUp() override
     {
         SyukeiFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grids"));
+        ASSERT_TRUE(home.Enter());
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
             return MessageBox::Result::Ok;
@@ -47,7 +43,7 @@ protected:
     void TearDown() override
     {
         TF_tyumon_sub::ExecDialog = {};
-        settings::Current() = kept;
+        home.Leave();
         SyukeiFixture::TearDown();
     }
     void show(TF_tyumon_sub &w, const char *id)
@@ -72,8 +68,7 @@ protected:
             }
         FAIL() << "no button";
     }
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     QStringList shown;
 };
 

@@ -16,13 +16,13 @@
 #include "lists/commands/openers.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +35,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,10 +49,7 @@ protected:
     void SetUp() override
     {
         ModulesFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        ASSERT_TRUE(home.Enter());
         ASSERT_TRUE(lookup.Master_Open());
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
@@ -104,7 +100,7 @@ protected:
         TF_tyumon_list::OnCreated = nullptr;
         BudgetOutputHooks() = {};
         FilePrompt::setAnswerer(nullptr);
-        settings::Current() = kept;
+        home.Leave();
         ModulesFixture::TearDown();
     }
     void exec(const QString &sql) { dm.SQLC_DB.execute(sql); }
@@ -174,8 +170,7 @@ protected:
         QTest::keyClick(v.TreeView(), k);
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     QList<MessageBox::Result> answers;
     QStringList asked, opened, dialogs;
     QString saveAs;

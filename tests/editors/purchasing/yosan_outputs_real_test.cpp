@@ -11,7 +11,6 @@
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
 #include "app/start/windows.h"
-#include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
@@ -20,6 +19,7 @@
 #include "tests/output/print/budget_fixture.h"
 #include "tests/support/menu_walker.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/test_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,10 +43,7 @@ protected:
     void SetUp() override
     {
         BudgetFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        ASSERT_TRUE(home.Enter());
         settings::SetPrintFolder(QStringLiteral(QV_PRINT_DIR) + QLatin1Char('/'));
         start::RegisterDocumentOutputs();  // as the program connects them
         FilePrompt::setAnswerer([this](const FilePrompt::Request &) { return saveAs; });
@@ -86,7 +82,7 @@ protected:
         yosan::TYosanCommands::OpenFile = nullptr;
         FilePrompt::setAnswerer(nullptr);
         settings::SetPrintFolder(QString());
-        settings::Current() = kept;
+        home.Leave();
         BudgetFixture::TearDown();
     }
     void showView(TF_yosan_sub &v)
@@ -104,6 +100,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&v));
         v.TreeView()->setFocus();
     }
+    // ファイル → 書出し → PDFファイル, found by walking the menu bar.
+    static void choosePdf(TF_yosan_sub &v)
+    {
+        activate(v);
+        menuwalk::MenuWalker walker(v);
+        ASSERT_TRUE(walker.WalkMenuBar());
+        QAction *pdf = walker.EnabledAction(QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
+        ASSERT_TRUE(pdf);
+        pdf->trigger();
+    }
     // The format dialog answered by clicks: the fixed format or the user's.
     void chooseFormat(bool userTemplate)
     {
@@ -120,8 +126,7 @@ protected:
             return d.result();
         };
     }
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     QString saveAs;
     QStringList opened, dialogs;
 };
@@ -181,14 +186,7 @@ TEST_F(YosanOutputsRealTest, WorkbookAndPdfFromTheMenus)
 
     saveAs = home.filePath(QStringLiteral("out/予算.pdf"));
     opened.clear();
-    activate(v);
-    {
-        menuwalk::MenuWalker walker(v);
-        ASSERT_TRUE(walker.WalkMenuBar());
-        QAction *pdf = walker.EnabledAction(QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
-        ASSERT_TRUE(pdf);
-        pdf->trigger();
-    }
+    ASSERT_NO_FATAL_FAILURE(choosePdf(v));
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     ASSERT_EQ(opened, QStringList{saveAs});
     const QString text = pdfText(saveAs);
@@ -244,14 +242,7 @@ TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
     saveAs = home.filePath(QStringLiteral("out/予算.pdf"));
     opened.clear();
     dialogs.clear();
-    activate(v);
-    {
-        menuwalk::MenuWalker walker(v);
-        ASSERT_TRUE(walker.WalkMenuBar());
-        QAction *pdf = walker.EnabledAction(QStringLiteral("PDFファイル"), QStringLiteral("menu:ファイル"));
-        ASSERT_TRUE(pdf);
-        pdf->trigger();
-    }
+    ASSERT_NO_FATAL_FAILURE(choosePdf(v));
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("書式の選択")});
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     ASSERT_EQ(opened, QStringList{saveAs});

@@ -8,11 +8,10 @@
 #include "editors/purchasing/yosan_syukei.h"
 
 #include "app/settings/main_settings.h"
-#include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/editors/purchasing/yosan_syukei_fixture.h"
+#include "tests/support/test_home.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,16 +23,13 @@ protected:
     void SetUp() override
     {
         SyukeiFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        kept = settings::Current();
-        settings::Current().GRIDPass = home.filePath(QStringLiteral("grid"));
+        ASSERT_TRUE(home.Enter());
     }
     void TearDown() override
     {
         summary.reset();
         view.reset();
-        settings::Current() = kept;
+        home.Leave();
         SyukeiFixture::TearDown();
     }
     // Shows the budget view and the summary opened from it; call it once
@@ -51,8 +47,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(summary.get()));
     }
 
-    QTemporaryDir home;
-    TMainSettings kept;
+    TestHome home;
     std::unique_ptr<TF_yosan_sub> view;
     std::unique_ptr<TF_yosan_syukei> summary;
 };
