@@ -242,6 +242,9 @@ constexpr Module List = Module::List;
 constexpr Apply ByKey = Apply::KeyField;
 constexpr Apply KeyAlone = Apply::KeyAlone;
 constexpr Apply AllCols = Apply::AllColumns;
+// Records edited apart from any document stamp: the budget cover and the
+// masters keep what another workstation stored meanwhile.
+constexpr Apply KeyChanged = Apply::KeyAndChanged;
 
 std::vector<DataSetSpec> makeCatalogue()
 {
@@ -259,7 +262,7 @@ std::vector<DataSetSpec> makeCatalogue()
                            formatLookups("FORMAT_CD", "FORMAT_NAME", "FORMAT_ID") + syainLookups() +
                            Fields{look("M_FOLDER_NAME", "CDS_T_M_FOLDER", "M_FOLDER_ID", "M_FOLDER_NAME")}});
     c.push_back({.name = "CDS_MITSUMORI_Y", .module = Main, .sql = "SELECT * FROM T_MITSUMORI_Y WHERE M_ID = :M_ID",
-                 .table = "T_MITSUMORI_Y", .apply = ByKey, .keyField = "M_ID", .seikika = true});
+                 .table = "T_MITSUMORI_Y", .apply = KeyChanged, .keyField = "M_ID", .seikika = true});
     c.push_back({.name = "CDS_MITSUMORI_SUB", .module = Main,
                  .sql = "SELECT * FROM T_MITSUMORI_SUB WHERE M_ID = :M_ID AND M_PRINT_FLG IS NULL ORDER BY NODE_LEVEL, "
                         "P_M_LINK_ID, M_SUB_ID",
@@ -376,43 +379,43 @@ std::vector<DataSetSpec> makeCatalogue()
                      .table = texts[texts.size() - 2].constData(), .apply = AllCols, .seikika = true});
     }
     c.push_back({.name = "CDS_SYAIN", .module = Main, .sql = "SELECT * FROM T_SYAIN WHERE SYAIN_ID = :SYAIN_ID",
-                 .table = "T_SYAIN", .apply = ByKey, .keyField = "SYAIN_ID", .seikika = true, .dateFields = "BIRTH",
+                 .table = "T_SYAIN", .apply = KeyChanged, .keyField = "SYAIN_ID", .seikika = true, .dateFields = "BIRTH",
                  .postalCode = true});
     c.push_back({.name = "CDS_CUSTMOR", .module = Main, .sql = "SELECT * FROM T_CUSTMOR WHERE CUST_ID = :CUST_ID",
                  .table = "T_CUSTMOR", .apply = AllCols, .keyField = "CUST_ID", .seikika = true, .postalCode = true});
     c.push_back({.name = "CDS_HATTYUSAKI", .module = Main,
                  .sql = "SELECT * FROM T_HATTYUSAKI WHERE HATTYUSAKI_ID = :HATTYUSAKI_ID", .table = "T_HATTYUSAKI",
-                 .apply = ByKey, .keyField = "HATTYUSAKI_ID", .seikika = true, .postalCode = true,
+                 .apply = KeyChanged, .keyField = "HATTYUSAKI_ID", .seikika = true, .postalCode = true,
                  .fields = {look("SYOZOKU_CD", "CDS_T_H_SYOZOKU", "SYOZOKU_ID", "SYOZOKU_CD"),
                             look("SYOZOKU_NAME", "CDS_T_H_SYOZOKU", "SYOZOKU_ID", "SYOZOKU_NAME")}});
     c.push_back({.name = "CDS_H_SYOZOKU", .module = Main,
                  .sql = "SELECT * FROM T_H_SYOZOKU WHERE SYOZOKU_ID = :SYOZOKU_ID", .table = "T_H_SYOZOKU",
-                 .apply = ByKey, .keyField = "SYOZOKU_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "SYOZOKU_ID", .seikika = true});
     c.push_back({.name = "CDS_BUZAI", .module = Main, .sql = "SELECT * FROM T_BUZAI WHERE BUZAI_ID = :BUZAI_ID",
-                 .table = "T_BUZAI", .apply = ByKey, .keyField = "BUZAI_ID", .seikika = true,
+                 .table = "T_BUZAI", .apply = KeyChanged, .keyField = "BUZAI_ID", .seikika = true,
                  .fields = Fields{mem("RIEKI_RITSU", Money)} + supplierLookups() +
                            Fields{look("B_KUBUN_NAME", "CDS_T_B_KUBUN", "B_KUBUN_ID", "B_KUBUN_NAME")}});
     c.push_back({.name = "CDS_B_KUBUN", .module = Main,
                  .sql = "SELECT * FROM T_B_KUBUN WHERE B_KUBUN_ID = :B_KUBUN_ID", .table = "T_B_KUBUN",
-                 .apply = ByKey, .keyField = "B_KUBUN_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "B_KUBUN_ID", .seikika = true});
     c.push_back({.name = "CDS_TANI", .module = Main, .sql = "SELECT * FROM T_TANI WHERE TANI = :TANI",
-                 .table = "T_TANI", .apply = ByKey, .keyField = "TANI", .seikika = true});
+                 .table = "T_TANI", .apply = KeyChanged, .keyField = "TANI", .seikika = true});
     c.push_back({.name = "CDS_KOMOKU", .module = Main,
                  .sql = "SELECT * FROM T_KOMOKU WHERE KOMOKU_NAME = :KOMOKU_NAME", .table = "T_KOMOKU",
-                 .apply = ByKey, .keyField = "KOMOKU_NAME", .seikika = true});
+                 .apply = KeyChanged, .keyField = "KOMOKU_NAME", .seikika = true});
     c.push_back({.name = "CDS_SHIYO", .module = Main, .sql = "SELECT * FROM T_SHIYO WHERE SHIYO = :SHIYO",
-                 .table = "T_SHIYO", .apply = ByKey, .keyField = "SHIYO", .seikika = true});
+                 .table = "T_SHIYO", .apply = KeyChanged, .keyField = "SHIYO", .seikika = true});
     c.push_back({.name = "CDS_TEKIYO", .module = Main, .sql = "SELECT * FROM T_TEKIYO WHERE TEKIYO = :TEKIYO",
-                 .table = "T_TEKIYO", .apply = ByKey, .keyField = "TEKIYO", .seikika = true});
+                 .table = "T_TEKIYO", .apply = KeyChanged, .keyField = "TEKIYO", .seikika = true});
     c.push_back({.name = "CDS_MIDASHI_KOMOKU", .module = Main,
                  .sql = "SELECT * FROM T_MIDASHI_KOMOKU WHERE MIDASHI_KOMOKU_ID = :MIDASHI_KOMOKU_ID",
-                 .table = "T_MIDASHI_KOMOKU", .apply = ByKey, .keyField = "MIDASHI_KOMOKU_ID", .seikika = true});
+                 .table = "T_MIDASHI_KOMOKU", .apply = KeyChanged, .keyField = "MIDASHI_KOMOKU_ID", .seikika = true});
     c.push_back({.name = "CDS_JYOKYO_FLG", .module = Main,
                  .sql = "SELECT * FROM T_JYOKYO_FLG WHERE JYOKYO_FLG = :JYOKYO_FLG", .table = "T_JYOKYO_FLG",
-                 .apply = ByKey, .keyField = "JYOKYO_FLG", .seikika = true});
+                 .apply = KeyChanged, .keyField = "JYOKYO_FLG", .seikika = true});
     c.push_back({.name = "CDS_SYUKEI_NAME", .module = Main,
                  .sql = "SELECT * FROM T_SYUKEI_NAME WHERE SYUKEI_NAME = :SYUKEI_NAME", .table = "T_SYUKEI_NAME",
-                 .apply = ByKey, .keyField = "SYUKEI_NAME", .seikika = true});
+                 .apply = KeyChanged, .keyField = "SYUKEI_NAME", .seikika = true});
     c.push_back({.name = "CDS_SYUKEI_NAME_PRINT", .module = Main, .sql = "SELECT * FROM T_SYUKEI_NAME_PRINT",
                  .table = "T_SYUKEI_NAME_PRINT", .apply = AllCols});
     c.push_back({.name = "CDS_FORMAT", .module = Main, .sql = "SELECT * FROM T_FORMAT WHERE FORMAT_ID = :FORMAT_ID",
@@ -420,16 +423,16 @@ std::vector<DataSetSpec> makeCatalogue()
     c.push_back({.name = "CDS_YOSAN_PRINT", .module = Main, .sql = "SELECT * FROM T_YOSAN_PRINT",
                  .table = "T_YOSAN_PRINT", .apply = AllCols});
     c.push_back({.name = "CDS_LABEL", .module = Main, .sql = "SELECT * FROM T_LABEL", .table = "T_LABEL",
-                 .apply = ByKey, .keyField = "LABEL_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "LABEL_ID", .seikika = true});
     c.push_back({.name = "CDS_M_FOLDER", .module = Main,
                  .sql = "SELECT * FROM T_M_FOLDER WHERE M_FOLDER_ID = :M_FOLDER_ID", .table = "T_M_FOLDER",
-                 .apply = ByKey, .keyField = "M_FOLDER_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "M_FOLDER_ID", .seikika = true});
     c.push_back({.name = "CDS_S_FOLDER", .module = Main,
                  .sql = "SELECT * FROM T_S_FOLDER WHERE S_FOLDER_ID = :S_FOLDER_ID", .table = "T_S_FOLDER",
-                 .apply = ByKey, .keyField = "S_FOLDER_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "S_FOLDER_ID", .seikika = true});
     c.push_back({.name = "CDS_K_FOLDER", .module = Main,
                  .sql = "SELECT * FROM T_K_FOLDER WHERE K_FOLDER_ID = :K_FOLDER_ID", .table = "T_K_FOLDER",
-                 .apply = ByKey, .keyField = "K_FOLDER_ID", .seikika = true});
+                 .apply = KeyChanged, .keyField = "K_FOLDER_ID", .seikika = true});
 
     // ======== Main module: lists, summaries, scratch ========
     c.push_back({.name = "CDS_Q_ZIP", .module = Main, .sql = "SELECT * FROM T_ZIP", .table = "T_ZIP",
@@ -740,7 +743,9 @@ void defineFields(ds::ClientDataSet &d, const DataSetSpec &s, const QHash<QStrin
 
     if (s.keyField)
         d.FieldByName(QString::fromLatin1(s.keyField)).Flags.inKey = true;
-    d.Mode = s.apply == Apply::AllColumns ? ds::UpdateMode::WhereAll : ds::UpdateMode::WhereKeyOnly;
+    d.Mode = s.apply == Apply::AllColumns      ? ds::UpdateMode::WhereAll
+             : s.apply == Apply::KeyAndChanged ? ds::UpdateMode::WhereKeyAndChanged
+                                               : ds::UpdateMode::WhereKeyOnly;
     if (s.sql)
         d.CommandText = QString::fromUtf8(s.sql);
     if (s.table)

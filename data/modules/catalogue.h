@@ -22,6 +22,9 @@ enum class Apply {
     KeyField,    // by the key field the dataset names
     KeyAlone,    // by the table's primary key as the database reports it
     AllColumns,  // by every column's old value (the key, if named, is still flagged)
+    // By the key field and the old values of the columns a save changes: a
+    // value another workstation stored since the read refuses the save.
+    KeyAndChanged,
 };
 
 // A field type: either fixed, or "like" a table column ("T_BUZAI.BUZAI_NAME").

@@ -92,6 +92,7 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
                           const std::function<void()> &afterCommit, int lockTimeoutSeconds)
 {
     LastErrorText.clear();
+    LastRowBusy = false;
     if (!DB_CONNECT_CHK())
         return false;
     if (SQLC_DB.inTransaction())
@@ -102,12 +103,19 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
         LastErrorText = QString::fromUtf8(e.what());
+        NoteRowBusy(e);
         SQLC_DB.rollback();
         return false;
     }
     if (afterCommit)
         afterCommit();
     return true;
+}
+
+void TDM_db_m::NoteRowBusy(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isLockConflict())
+        LastRowBusy = true;
 }
 
 QString TDM_db_m::UTF8_SEIKIKA(const QString &input)

@@ -85,6 +85,19 @@ public:
     // `lockTimeoutSeconds` > 0 bounds the waits for rows other workstations hold.
     bool RunRoutine(int number, const std::function<void(fb::Connection &)> &work,
                     const std::function<void()> &afterCommit = {}, int lockTimeoutSeconds = 0);
+    // The last routine failed on a row another workstation held or had just
+    // changed while this one waited for it (the engine reports both alike).
+    bool LastRowBusy = false;
+    // Notes such a failure `e` in LastRowBusy (a routine's own catch calls
+    // it before it turns the error into false).
+    void NoteRowBusy(const std::exception &e);
+    // The longest a save or delete of a document waits for rows another
+    // workstation's save holds, in seconds; then it is refused as busy.
+    int SAVE_LOCK_TIMEOUT = 5;
+    // How often at most a save whose rows another workstation held is run
+    // again (within SAVE_LOCK_TIMEOUT in all): a total many workstations
+    // re-sum at once (an invoice's paid total) is free again at once.
+    int SAVE_TRIES = 6;
     // A routine that hands out a number of document kind `kind` (its table):
     // it first takes the kind's number lock, so that reservations on several
     // workstations run one after the other and never get the same number.
@@ -149,11 +162,17 @@ public:
     // nothing, returns false and sets SaveConflict; an editor whose user
     // chose to overwrite passes the stored time it was shown. The new update
     // time is the server's clock, written into the header as well.
+    // An estimate, invoice or order that another workstation locked while
+    // the lock feature is on is never written: the save is refused with the
+    // kind's lock message. A save that another workstation's save keeps
+    // waiting longer than SAVE_LOCK_TIMEOUT is refused as busy.
     struct SaveConflictInfo {
         QString table;         // T_MITSUMORI, T_SEIKYU, T_TYUMON or T_KOJI
         QString id;            // the document's key
         QString number;        // its number (M_NO, S_NO, T_NO, KOJI_CD)
         bool deleted = false;  // the document is gone
+        bool locked = false;   // the document is locked
+        bool busy = false;     // another workstation is saving it
         QVariant storedStamp;  // the update time stored now (a fb::Timestamp)
         QString text;          // the message, also in LastErrorText
     };
@@ -163,8 +182,12 @@ public:
                           const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     bool SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
                        const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
+    // Runs again when another workstation's payment changed the same
+    // invoice's or project's total meanwhile; when it still cannot,
+    // LastErrorText is PaymentBusyText and LastRowBusy is set.
     bool NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
                        const QString &NEW_S_ID);
+    static const QString PaymentBusyText;
     // Stamps the order's UPDATE_DATE itself.
     bool TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     bool KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);

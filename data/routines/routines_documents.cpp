@@ -14,10 +14,14 @@
 #include "platform/prompt/message_box.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 const QString TDM_db_m::LOCK_MARK = QStringLiteral("ロック");
 
@@ -124,6 +128,7 @@ bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const char *upda
         return true;
     } catch (const std::exception &e) {
         m.LastErrorText = QString::fromUtf8(e.what());
+        m.NoteRowBusy(e);
         return false;
     }
 }
@@ -187,11 +192,17 @@ struct StampedDocument {
     const char *key;
     const char *number;  // the number the user knows the document by
     const char *kind;    // the document's name in messages
+    bool lockable;       // its lock mark forbids saving while the lock feature is on
 };
-const StampedDocument kEstimate{"T_MITSUMORI", "M_ID", "M_NO", "見積書"};
-const StampedDocument kInvoice{"T_SEIKYU", "S_ID", "S_NO", "請求書"};
-const StampedDocument kOrder{"T_TYUMON", "T_ID", "T_NO", "注文書"};
-const StampedDocument kProject{"T_KOJI", "KOJI_ID", "KOJI_CD", "工事"};
+const StampedDocument kEstimate{"T_MITSUMORI", "M_ID", "M_NO", "見積書", true};
+const StampedDocument kInvoice{"T_SEIKYU", "S_ID", "S_NO", "請求書", true};
+const StampedDocument kOrder{"T_TYUMON", "T_ID", "T_NO", "注文書", true};
+const StampedDocument kProject{"T_KOJI", "KOJI_ID", "KOJI_CD", "工事", false};
+
+// The row's lock mark counts while the lock feature is on, read in the
+// save's own transaction (an editor read both only when it opened).
+const char *const kLockedCondition =
+    "%1 IS NOT NULL AND %1 <> '' AND EXISTS (SELECT 1 FROM T_LOCK WHERE USE_FLG = 1)";
 
 fb::Timestamp serverTime(fb::Connection &c)
 {
@@ -201,26 +212,50 @@ fb::Timestamp serverTime(fb::Connection &c)
     return q.asTimestamp(0);
 }
 
-// Describes why the stored row refused the save, as far as the database
-// tells: gone, or saved at another time.
-TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocument &doc, const QString &id)
+TDM_db_m::SaveConflictInfo conflictOf(const StampedDocument &doc, const QString &id)
 {
     TDM_db_m::SaveConflictInfo info;
     info.table = QString::fromLatin1(doc.table);
     info.id = id;
-    fb::Statement q(c, QStringLiteral("SELECT %1, UPDATE_DATE FROM %2 WHERE %3 = :ID")
-                           .arg(QLatin1String(doc.number), QLatin1String(doc.table), QLatin1String(doc.key)));
+    return info;
+}
+
+// Describes why the stored row refused the save, as far as the database
+// tells: gone, locked, saved at another time than `held`, or (none of these
+// committed) still held by another workstation's save.
+TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocument &doc, const QString &id,
+                                            const QVariant &held)
+{
+    TDM_db_m::SaveConflictInfo info = conflictOf(doc, id);
+    const QString kind = QString::fromUtf8(doc.kind);
+    const QString locked = doc.lockable ? QString::fromLatin1(kLockedCondition).arg(QStringLiteral("LOCK_FLG"))
+                                        : QStringLiteral("1 = 0");
+    fb::Statement q(c, QStringLiteral("SELECT %1, UPDATE_DATE, CASE WHEN %4 THEN 1 ELSE 0 END, "
+                                      "CASE WHEN UPDATE_DATE IS NOT DISTINCT FROM CAST(:HELD AS TIMESTAMP) "
+                                      "THEN 1 ELSE 0 END FROM %2 WHERE %3 = :ID")
+                           .arg(QLatin1String(doc.number), QLatin1String(doc.table), QLatin1String(doc.key), locked));
     q.set(QStringLiteral("ID"), id);
+    q.set(QStringLiteral("HELD"), held);
     q.open();
     if (!q.fetch()) {
         info.deleted = true;
-        info.text = QStringLiteral("この%1は他のクライアントで削除されました。").arg(QString::fromUtf8(doc.kind));
+        info.text = QStringLiteral("この%1は他のクライアントで削除されました。").arg(kind);
         return info;
     }
     info.number = q.isNull(0) ? QString() : q.asString(0);
     if (!q.isNull(1))
         info.storedStamp = QVariant::fromValue(q.asTimestamp(1));
-    info.text = QStringLiteral("他のクライアントでこの%1のデータが更新されました。").arg(QString::fromUtf8(doc.kind));
+    if (q.asInt(2) == 1) {
+        info.locked = true;
+        info.text = QStringLiteral("この%1はロックされています。").arg(kind);
+        return info;
+    }
+    if (q.asInt(3) == 1) {
+        info.busy = true;
+        info.text = QStringLiteral("この%1は他のクライアントで保存中です。\r\nしばらくしてから再度保存してください。").arg(kind);
+        return info;
+    }
+    info.text = QStringLiteral("他のクライアントでこの%1のデータが更新されました。").arg(kind);
     if (!info.number.isEmpty())
         info.text += QStringLiteral("\r\n\r\nNo： ") + info.number;
     if (!q.isNull(1))
@@ -230,12 +265,13 @@ TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocu
 
 // The first step of a save: claims the document's stored row for this save.
 // The row must still carry the update time `held` (by default the one the
-// header had when it was read or last saved); the row is then stamped with
-// the server's time, which stays held until the commit, so a second save
-// of the same document waits and is refused. The header takes the new
-// stamp, so that what it writes and what it holds for the next save match.
-// A header row not yet in the database (a new document) has nothing to
-// claim and is only stamped.
+// header had when it was read or last saved) and, for a document with a
+// lock mark, must not be locked; the row is then stamped with the server's
+// time, which stays held until the commit, so a second save of the same
+// document waits (at most the routine's lock timeout) and is refused. The
+// header takes the new stamp, so that what it writes and what it holds for
+// the next save match. A header row not yet in the database (a new
+// document) has nothing to claim and is only stamped.
 void claimDocument(TDM_db_m &m, fb::Connection &c, ds::ClientDataSet *header, const StampedDocument &doc,
                    const std::optional<QVariant> &held)
 {
@@ -245,21 +281,30 @@ void claimDocument(TDM_db_m &m, fb::Connection &c, ds::ClientDataSet *header, co
     const fb::Timestamp now = serverTime(c);
     if (header->RecordFromDatabase()) {
         const QString id = header->FieldByName(QString::fromLatin1(doc.key)).OldValue().toString();
+        QString sql = QStringLiteral("UPDATE %1 SET UPDATE_DATE = :NOW WHERE %2 = :ID AND "
+                                     "UPDATE_DATE IS NOT DISTINCT FROM CAST(:HELD AS TIMESTAMP)")
+                          .arg(QLatin1String(doc.table), QLatin1String(doc.key));
+        if (doc.lockable)
+            sql += QStringLiteral(" AND NOT (") + QString::fromLatin1(kLockedCondition).arg(QStringLiteral("LOCK_FLG")) +
+                   QLatin1Char(')');
+        const QVariant heldStamp = held ? *held : stamp.OldValue();
         int64_t claimed = 0;
         try {
-            fb::Statement claim(c, QStringLiteral("UPDATE %1 SET UPDATE_DATE = :NOW WHERE %2 = :ID AND "
-                                                  "UPDATE_DATE IS NOT DISTINCT FROM CAST(:HELD AS TIMESTAMP)")
-                                       .arg(QLatin1String(doc.table), QLatin1String(doc.key)));
+            fb::Statement claim(c, sql);
             claim.set(QStringLiteral("NOW"), now);
             claim.set(QStringLiteral("ID"), id);
-            claim.set(QStringLiteral("HELD"), held ? *held : stamp.OldValue());
+            claim.set(QStringLiteral("HELD"), heldStamp);
             claimed = claim.execute();
         } catch (const fb::Error &e) {
-            if (!e.isLockConflict())  // another save of it committed while we waited
+            // Another workstation held the row past the lock timeout, or
+            // changed it while this save waited: the engine says both alike,
+            // the stored row tells them apart.
+            if (!e.isLockConflict())
                 throw;
+            m.NoteRowBusy(e);
         }
         if (claimed == 0) {
-            m.SaveConflict = describeConflict(c, doc, id);
+            m.SaveConflict = describeConflict(c, doc, id, heldStamp);
             throw std::runtime_error(m.SaveConflict->text.toStdString());
         }
     }
@@ -283,16 +328,68 @@ QString idOf(ds::ClientDataSet *d, const char *field)
     return d->FieldByName(QString::fromUtf8(field)).AsString();
 }
 
+const QString kBusyText = QStringLiteral("他のクライアントが保存中のため、時間内に保存できませんでした。\r\n"
+                                         "しばらくしてから再度保存してください。");
+
+// Runs a save or delete, waiting at most SAVE_LOCK_TIMEOUT for rows other
+// workstations hold. When it failed only on such a row (a total many
+// workstations re-sum, like an invoice's paid total, or the document's own
+// row taken by another save), it runs again in a new transaction, which sees
+// what the other one committed: SAVE_TRIES at most and only while the time
+// limit lasts, with short pauses that grow. `beforeRetry` puts back what a
+// failed try changed in the datasets.
+bool runRetrying(TDM_db_m &m, int number, const std::function<void(fb::Connection &)> &work,
+                 const std::function<void()> &afterCommit, const std::function<void()> &beforeRetry = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 1;; ++attempt) {
+        m.SaveConflict.reset();
+        if (m.RunRoutine(number, work, afterCommit, m.SAVE_LOCK_TIMEOUT))
+            return true;
+        const bool heldElsewhere = m.SaveConflict ? m.SaveConflict->busy : m.LastRowBusy;
+        if (!heldElsewhere || attempt >= m.SAVE_TRIES || clock.elapsed() >= qint64(m.SAVE_LOCK_TIMEOUT) * 1000)
+            return false;
+        if (beforeRetry)
+            beforeRetry();
+        const int pause = 20 * attempt + static_cast<int>(QRandomGenerator::global()->bounded(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+}
+
+// A document's save: claim, `steps`, commit; the header's stamp back after a
+// failure, and a wait that ran out said in words.
+bool runSave(TDM_db_m &m, int number, ds::ClientDataSet *header, const StampedDocument &doc,
+             const std::optional<QVariant> &held, const std::function<void(fb::Connection &)> &steps,
+             const std::function<void()> &afterCommit)
+{
+    const bool ok = runRetrying(
+        m, number,
+        [&](fb::Connection &c) {
+            claimDocument(m, c, header, doc, held);
+            steps(c);
+        },
+        afterCommit, [&] { restoreUpdateDate(header); });
+    if (!ok) {
+        restoreUpdateDate(header);
+        if (!m.SaveConflict && m.LastRowBusy)
+            m.LastErrorText = kBusyText;
+    }
+    return ok;
+}
+
 }  // namespace
+
+const QString TDM_db_m::PaymentBusyText =
+    QStringLiteral("他のクライアントが同じ請求書または工事の入金を登録中のため、登録できませんでした。\r\n"
+                   "入力した内容はそのままです。しばらくしてから再度登録してください。");
 
 bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
                                 const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
-    SaveConflict.reset();
-    const bool ok = RunRoutine(
-        3,
+    return runSave(
+        *this, 3, CDS_MITSUMORI, kEstimate, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
-            claimDocument(*this, c, CDS_MITSUMORI, kEstimate, HELD_UPDATE_DATE);
             apply(CDS_MITSUMORI_SUB, c);
             apply(CDS_MITSUMORI_Y, c);
             apply(CDS_MITSUMORI, c);
@@ -307,19 +404,14 @@ bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_K
             need(*this, KOJI_TYUMON_UPDATE(NEW_KOJI_ID));
         },
         [&] { merge({CDS_MITSUMORI_SUB, CDS_MITSUMORI_Y, CDS_MITSUMORI}); });
-    if (!ok)
-        restoreUpdateDate(CDS_MITSUMORI);
-    return ok;
 }
 
 bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
                              const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
-    SaveConflict.reset();
-    const bool ok = RunRoutine(
-        3,
+    return runSave(
+        *this, 3, CDS_SEIKYU, kInvoice, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
-            claimDocument(*this, c, CDS_SEIKYU, kInvoice, HELD_UPDATE_DATE);
             apply(CDS_SEIKYU_SUB, c);
             apply(CDS_SEIKYU, c);
             // The invoice's payments follow its project.
@@ -333,16 +425,13 @@ bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI
             need(*this, KOJI_NYUKIN_UPDATE(NEW_KOJI_ID));
         },
         [&] { merge({CDS_SEIKYU_SUB, CDS_SEIKYU}); });
-    if (!ok)
-        restoreUpdateDate(CDS_SEIKYU);
-    return ok;
 }
 
 bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
                              const QString &NEW_S_ID)
 {
-    const bool ok = RunRoutine(
-        3,
+    const bool ok = runRetrying(
+        *this, 3,
         [&](fb::Connection &c) {
             apply(CDS_NYUKIN, c);
             need(*this, KOJI_NYUKIN_UPDATE(OLD_KOJI_ID));
@@ -351,19 +440,20 @@ bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI
             need(*this, SEIKYU_NYUKIN_UPDATE(NEW_S_ID));
         },
         [&] { merge({CDS_NYUKIN}); });
-    if (!ok)
+    if (!ok) {
         restoreUpdateDate(CDS_NYUKIN);
+        if (LastRowBusy)
+            LastErrorText = PaymentBusyText;
+    }
     return ok;
 }
 
 bool TDM_db_m::TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
-    SaveConflict.reset();
-    const bool ok = RunRoutine(
-        5,
+    return runSave(
+        *this, 5, CDS_TYUMON, kOrder, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
-            // Stamps the header with the server's time as well.
-            claimDocument(*this, c, CDS_TYUMON, kOrder, HELD_UPDATE_DATE);
+            // The claim stamps the header with the server's time as well.
             apply(CDS_TYUMON_SUB, c);
             apply(CDS_TYUMON, c);
             // Every line carries the order's estimate.
@@ -376,19 +466,14 @@ bool TDM_db_m::TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
             need(*this, KOJI_TYUMON_UPDATE(idOf(CDS_TYUMON, "KOJI_ID")));
         },
         [&] { merge({CDS_TYUMON_SUB, CDS_TYUMON}); });
-    if (!ok)
-        restoreUpdateDate(CDS_TYUMON);
-    return ok;
 }
 
 bool TDM_db_m::KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
-    SaveConflict.reset();
     const QString kojiId = CDS_KOJI->Active() ? idOf(CDS_KOJI, "KOJI_ID") : QString();
-    const bool ok = RunRoutine(
-        7,
+    return runSave(
+        *this, 7, CDS_KOJI, kProject, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
-            claimDocument(*this, c, CDS_KOJI, kProject, HELD_UPDATE_DATE);
             apply(CDS_KOJI, c);
             need(*this, KOJI_MITSUMORI_UPDATE(kojiId));
             need(*this, KOJI_KEIYAKU_UPDATE(kojiId));
@@ -397,15 +482,12 @@ bool TDM_db_m::KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
             need(*this, KOJI_TYUMON_UPDATE(kojiId));
         },
         [&] { merge({CDS_KOJI}); });
-    if (!ok)
-        restoreUpdateDate(CDS_KOJI);
-    return ok;
 }
 
 bool TDM_db_m::KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID)
 {
-    return RunRoutine(
-        7,
+    return runRetrying(
+        *this, 7,
         [&](fb::Connection &c) {
             apply(CDS_KEIYAKU, c);
             need(*this, KOJI_KEIYAKU_UPDATE(OLD_KOJI_ID));
@@ -468,14 +550,14 @@ bool TDM_db_m::TYUMON_DELETE(const QString &DEL_ID)
 
 bool TDM_db_m::NYUKIN_DELETE(const QString &DEL_ID)
 {
-    return RunRoutine(2, [&](fb::Connection &c) {
+    return runRetrying(*this, 2, [&](fb::Connection &c) {
         const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
         const auto [kojiId, sId] = readRow<2>(
             c, QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
         need(*this, KOJI_NYUKIN_UPDATE(kojiId));
         need(*this, SEIKYU_NYUKIN_UPDATE(sId));
-    });
+    }, {});
 }
 
 bool TDM_db_m::KEIYAKU_DELETE(const QString &DEL_K_ID)

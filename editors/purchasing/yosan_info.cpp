@@ -31,6 +31,9 @@
 
 const QString TF_yosan_sub_edit::FormName = QStringLiteral("F_yosan_sub_edit");
 const QString TF_yosan_sub_edit::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
+const QString TF_yosan_sub_edit::ConflictText =
+    QStringLiteral("登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除された可能性があります。"
+                   "\r\n編集を中止して再度開き直してください。");
 const QString TF_yosan_sub_edit::CloseQuestion = QStringLiteral("内容を保存しますか？");
 const QString TF_yosan_sub_edit::LockedText = QStringLiteral("この見積書はロックされています。");
 
@@ -260,15 +263,37 @@ bool TF_yosan_sub_edit::apply()
         return false;
     if (c.Editing())
         c.Post();
+    // Only the items this window changed are written, each only while it
+    // still holds what was read: another workstation's save of the same item
+    // meanwhile refuses this one, and the typed texts stay in the window.
+    // The estimate's row is held while the cover is written, so that it is
+    // not locked elsewhere in between; locked meanwhile, nothing is written.
+    bool lockedElsewhere = false;
+    const QString mId = fieldText(c, QStringLiteral("M_ID"));
     const bool ok = m_.RunRoutine(
         1,
-        [&c](fb::Connection &conn) {
+        [&](fb::Connection &conn) {
+            fb::Statement row(conn, QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI WHERE M_ID = :M_ID WITH LOCK"));
+            row.set(QStringLiteral("M_ID"), mId);
+            row.open();
+            const bool marked = row.fetch() && !row.isNull(0) && !row.asString(0).isEmpty();
+            row.close();
+            if (marked) {
+                fb::Statement feature(conn, QStringLiteral("SELECT COUNT(*) FROM T_LOCK WHERE USE_FLG = 1"));
+                feature.open();
+                lockedElsewhere = feature.fetch() && feature.asInt(0) > 0;
+                if (lockedElsewhere)
+                    throw std::runtime_error(LockedText.toStdString());
+            }
             if (c.ApplyUpdates(conn, 0) != 0)
                 throw std::runtime_error(c.LastApplyError().toStdString());
         },
-        [&c] { c.MergeChangeLog(); });
+        [&c] { c.MergeChangeLog(); }, m_.SAVE_LOCK_TIMEOUT);
     if (!ok)
-        MessageBox::error(SaveErrorText, this);
+        MessageBox::error(lockedElsewhere ? LockedText
+                          : c.LastApplyConflict() || m_.LastRowBusy ? ConflictText
+                                                                                                 : SaveErrorText,
+                          this);
     return ok;
 }
 

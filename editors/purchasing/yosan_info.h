@@ -24,6 +24,7 @@ class TF_yosan_sub_edit : public QDialog {
 public:
     static const QString FormName;        // "F_yosan_sub_edit"
     static const QString SaveErrorText;   // "登録エラーが発生しました。"
+    static const QString ConflictText;    // "登録が競合しました。…" (changed or deleted elsewhere)
     static const QString CloseQuestion;   // "内容を保存しますか？"
     static const QString LockedText;      // "この見積書はロックされています。"
 

@@ -51,6 +51,7 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         throw DataSetError(QStringLiteral("%1: トランザクションが開始されていません。").arg(objectName()));
     CheckBrowseMode();
     lastApplyError_.clear();
+    lastApplyConflict_ = false;
     Store &s = *store_;
     if (s.log.empty())
         return 0;
@@ -65,7 +66,7 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
 
     // Columns of the condition.
     std::vector<int> whereCols;
-    if (Mode == UpdateMode::WhereKeyOnly) {
+    if (Mode == UpdateMode::WhereKeyOnly || Mode == UpdateMode::WhereKeyAndChanged) {
         for (int c : dataCols)
             if (cols[static_cast<size_t>(c)].flags.inKey)
                 whereCols.push_back(c);
@@ -128,10 +129,15 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
     };
 
     // The condition text and its values for one row.
-    auto whereOf = [&](Row *r, QString &sql, std::vector<std::pair<QString, QVariant>> &binds) {
+    auto whereOf = [&](Row *r, QString &sql, std::vector<std::pair<QString, QVariant>> &binds,
+                       const std::vector<int> &changed = {}) {
         const RowValues &old = oldOf(r);
         QStringList parts;
-        for (int c : whereCols) {
+        std::vector<int> condition = whereCols;
+        for (int c : changed)
+            if (std::find(condition.begin(), condition.end(), c) == condition.end())
+                condition.push_back(c);
+        for (int c : condition) {
             const QString &col = colName[static_cast<size_t>(c)];
             const QVariant v = old.get(static_cast<size_t>(c));
             if (isNullValue(v)) {
@@ -159,9 +165,11 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
             for (const auto &b : binds)
                 st->set(b.first, b.second);
             const int64_t n = st->execute();
-            if (mustTouch && n == 0)
+            if (mustTouch && n == 0) {
+                lastApplyConflict_ = true;
                 return !failed(QStringLiteral("%1: 更新するレコードが見つからないか、他のユーザーによって変更されています。")
                                    .arg(table));
+            }
             return true;
         } catch (const fb::Error &e) {
             return !failed(e.text());
@@ -179,6 +187,7 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
         const RowValues &old = oldOf(r);
         QStringList sets;
         std::vector<std::pair<QString, QVariant>> binds;
+        std::vector<int> changed;
         for (int c : dataCols) {
             const auto cc = static_cast<size_t>(c);
             if (!cols[cc].flags.inUpdate)
@@ -188,11 +197,14 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
                 continue;
             sets << colName[cc] + QStringLiteral(" = :") + param('N', c);
             binds.emplace_back(param('N', c), std::move(now));
+            // Blobs cannot be compared in a condition.
+            if (Mode == UpdateMode::WhereKeyAndChanged && cols[cc].type != FieldType::Blob)
+                changed.push_back(c);
         }
         if (sets.isEmpty())
             continue;
         QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-        whereOf(r, sql, binds);
+        whereOf(r, sql, binds, changed);
         if (!run(sql, binds, true))
             return errors;
     }

@@ -38,6 +38,11 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class UpdateMode {
     WhereKeyOnly,  // rows are matched by their key fields
     WhereAll,      // rows are matched by every data column's old value
+    // Rows are matched by their key fields and, for an update, by the old
+    // values of the columns it changes: a column another workstation changed
+    // since it was read refuses the update, while changes to other columns
+    // of the same row both stand. A delete is matched by key.
+    WhereKeyAndChanged,
 };
 
 enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
@@ -179,6 +184,9 @@ public:
     // maxErrors. Never merges the change log.
     int ApplyUpdates(fb::Connection &conn, int maxErrors = 0);
     QString LastApplyError() const { return lastApplyError_; }
+    // The last apply was refused because a row was gone or changed in the
+    // database since it was read (rather than by an error of the engine).
+    bool LastApplyConflict() const { return lastApplyConflict_; }
 
     // ---- Cloned cursors ----
     // Makes this dataset a cursor over `source`'s rows and change log. reset:
@@ -317,6 +325,7 @@ private:
     QStringList indexFields_;
 
     QString lastApplyError_;
+    bool lastApplyConflict_ = false;
     int controlsDisabled_ = 0;
     bool pendingChange_ = false;
 

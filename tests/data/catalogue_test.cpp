@@ -133,7 +133,7 @@ TEST_F(CatalogueTest, ADataSetWithoutOneOfItsPersistentFieldsFailsToOpen)
     }
 }
 
-TEST_F(CatalogueTest, EditingDataSetsApplyByKeyOrByAllColumns)
+TEST_F(CatalogueTest, EditingDataSetsApplyByKeyByChangedColumnsOrByAllColumns)
 {
     struct Case {
         ds::ClientDataSet *d;
@@ -141,7 +141,8 @@ TEST_F(CatalogueTest, EditingDataSetsApplyByKeyOrByAllColumns)
         const char *flaggedKey;  // nullptr: no field flagged
     };
     const Case cases[] = {
-        {dm.CDS_TANI, ds::UpdateMode::WhereKeyOnly, "TANI"},
+        {dm.CDS_TANI, ds::UpdateMode::WhereKeyAndChanged, "TANI"},
+        {dm.CDS_MITSUMORI_Y, ds::UpdateMode::WhereKeyAndChanged, "M_ID"},
         {dm.CDS_MITSUMORI_SUB, ds::UpdateMode::WhereKeyOnly, "M_SUB_ID"},
         {dm.CDS_FORMAT, ds::UpdateMode::WhereKeyOnly, nullptr},
         {dm.CDS_MITSUMORI_READ, ds::UpdateMode::WhereKeyOnly, nullptr},
@@ -162,16 +163,33 @@ TEST_F(CatalogueTest, EditingDataSetsApplyByKeyOrByAllColumns)
         EXPECT_EQ(flagged, c.flaggedKey ? QStringList{QString::fromLatin1(c.flaggedKey)} : QStringList{});
     }
 
-    // A unit changed by someone else meanwhile: the key still finds the row.
+    // A unit changed by someone else meanwhile: the key finds the row, but the
+    // value this save changes is no longer the one it read, so it is refused
+    // and the other workstation's value stays; read again, the change goes in.
     ds::ClientDataSet &tani = *dm.CDS_TANI;
     tani.Params()[QStringLiteral("TANI")] = QStringLiteral("式");
     tani.Open(dm.SQLC_DB);
     ASSERT_EQ(tani.RecordCount(), 1);
     dm.SQLC_DB.execute(QStringLiteral("UPDATE T_TANI SET SORT_ID = 99 WHERE TANI = '式'"));
-    tani.Edit();
-    tani.FieldByName(QStringLiteral("SORT_ID")).SetAsFloat(7);
-    tani.Post();
-    EXPECT_TRUE(dm.RunRoutine(5, [&](fb::Connection &c) { ASSERT_EQ(tani.ApplyUpdates(c), 0); }));
+    auto setSort = [&](double v) {
+        tani.Edit();
+        tani.FieldByName(QStringLiteral("SORT_ID")).SetAsFloat(v);
+        tani.Post();
+    };
+    auto applyTani = [&] {
+        return dm.RunRoutine(5, [&](fb::Connection &c) {
+            if (tani.ApplyUpdates(c) != 0)
+                throw fb::Error(tani.LastApplyError());
+        }, [&] { tani.MergeChangeLog(); });
+    };
+    setSort(7);
+    EXPECT_FALSE(applyTani());
+    EXPECT_TRUE(tani.LastApplyConflict());
+    EXPECT_EQ(scalar(dm.SQLC_DB, QStringLiteral("SELECT SORT_ID FROM T_TANI WHERE TANI = '式'")), 99);
+    tani.CancelUpdates();
+    tani.Refresh();
+    setSort(7);
+    EXPECT_TRUE(applyTani());
     EXPECT_EQ(scalar(dm.SQLC_DB, QStringLiteral("SELECT SORT_ID FROM T_TANI WHERE TANI = '式'")), 7);
 
     // A customer changed by someone else meanwhile: every column is compared, so it is refused.

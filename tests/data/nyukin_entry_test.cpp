@@ -5,6 +5,10 @@
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
 
 namespace {
@@ -200,6 +204,77 @@ TEST_F(NyukinEntryTest, ARefusedSaveLeavesAllFourTotalsAndTheInput)
     // The input stays to be saved again.
     EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(12345));
     EXPECT_TRUE(e.Pending());
+}
+
+// Several workstations enter payments on one invoice at the same moment:
+// every payment is stored and both paid totals hold the sum of all of them
+// (the saves that found the totals just changed by another try again).
+TEST_F(NyukinEntryTest, PaymentsEnteredAtOnceOnOneInvoiceAreAllStoredAndSummed)
+{
+    std::mutex said;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        std::lock_guard<std::mutex> hold(said);
+        shown << r.text;
+        return MessageBox::Result::Ok;
+    });
+    ListFilterSId = [] { return QStringLiteral("0000000101"); };
+    constexpr int kStations = 4, kEach = 6;
+    std::atomic<int> ready{0}, failed{0};
+    std::vector<std::thread> stations;
+    for (int s = 0; s < kStations; ++s)
+        stations.emplace_back([&, s] {
+            SecondWorkstation w(testdb::embedded(db->data), testdb::embedded(db->zip));
+            ++ready;
+            while (ready < kStations)
+                std::this_thread::yield();
+            for (int i = 0; i < kEach; ++i) {
+                TNyukinEntry e(w.m);
+                if (!e.Open()) {
+                    ++failed;
+                    continue;
+                }
+                e.DataSet().Edit();
+                e.DataSet().FieldByName(QStringLiteral("N_KEI_KOMI")).SetAsMoney(M(100 * (s + 1)));
+                if (!e.A_COMMIT())
+                    ++failed;
+            }
+        });
+    for (std::thread &t : stations)
+        t.join();
+    EXPECT_EQ(failed, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE S_ID = '0000000101'")), 2.0 + kStations * kEach);
+    const double entered = kEach * 100.0 * (1 + 2 + 3 + 4);
+    EXPECT_EQ(paid("0000000101"), 80000.0 + entered);
+    EXPECT_EQ(projectPaid("0000000201"), 80000.0 + entered);
+}
+
+// The invoice's row stays held by another workstation that does not finish:
+// the payment gives up after the save's time limit, says that another
+// workstation is updating the same invoice, and keeps what was typed; once
+// the other is gone the same entry is saved.
+TEST_F(NyukinEntryTest, APaymentBlockedByAnotherWorkstationSaysSoAndKeepsTheEntry)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE T_SEIKYU SET NYUKIN = NYUKIN WHERE S_ID = '0000000101'"));
+
+    ListFilterSId = [] { return QStringLiteral("0000000101"); };
+    TNyukinEntry e(dm);
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("N_KEI_KOMI").SetAsMoney(M(777));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    EXPECT_FALSE(e.A_COMMIT());
+    EXPECT_EQ(shown.value(0), TDM_db_m::PaymentBusyText);
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(777));
+    EXPECT_TRUE(e.Pending());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN")), 2.0);
+
+    other.rollback();
+    other.disconnect();
+    ASSERT_TRUE(e.A_COMMIT());
+    EXPECT_EQ(paid("0000000101"), 80777.0);
 }
 
 TEST_F(NyukinEntryTest, ACopyKeepsEverythingButItsId)

@@ -165,19 +165,21 @@ struct Kind {
     ds::ClientDataSet *TDM_db_m::*header;
     ds::ClientDataSet *TDM_db_m::*lines;  // null: saved without lines here
     bool (*save)(TDM_db_m &, const std::optional<QVariant> &held);
+    const char *word;  // the document's name in messages
+    bool lockable;     // a lock mark forbids its save
 };
 
 const Kind kKinds[] = {
     {"estimate", "T_MITSUMORI", "M_ID", "M_NO", "T_MITSUMORI_SUB", "M_SUB_ID", &TDM_db_m::CDS_MITSUMORI,
      &TDM_db_m::CDS_MITSUMORI_SUB,
-     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.MITSUMORI_COMMIT({}, {}, h); }},
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.MITSUMORI_COMMIT({}, {}, h); }, "見積書", true},
     {"invoice", "T_SEIKYU", "S_ID", "S_NO", "T_SEIKYU_SUB", "S_SUB_ID", &TDM_db_m::CDS_SEIKYU,
      &TDM_db_m::CDS_SEIKYU_SUB,
-     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.SEIKYU_COMMIT({}, {}, h); }},
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.SEIKYU_COMMIT({}, {}, h); }, "請求書", true},
     {"order", "T_TYUMON", "T_ID", "T_NO", "T_TYUMON_SUB", "T_SUB_ID", &TDM_db_m::CDS_TYUMON, &TDM_db_m::CDS_TYUMON_SUB,
-     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.TYUMON_COMMIT(h); }},
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.TYUMON_COMMIT(h); }, "注文書", true},
     {"project", "T_KOJI", "KOJI_ID", "KOJI_CD", nullptr, nullptr, &TDM_db_m::CDS_KOJI, nullptr,
-     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.KOJI_COMMIT(h); }},
+     [](TDM_db_m &m, const std::optional<QVariant> &h) { return m.KOJI_COMMIT(h); }, "工事", false},
 };
 
 void PrintTo(const Kind &k, std::ostream *os)
@@ -357,6 +359,81 @@ TEST_P(SaveCheckTest, ASaveInProgressElsewhereIsWaitedForAndThenRefuses)
     EXPECT_TRUE(dm.SaveConflict);
     EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Bの名前"));
     other.disconnect();
+}
+
+// Workstation B locks the document from its list while A has it open with
+// changes: A's save is refused with the lock message and keeps its edits.
+// With the lock feature off the mark forbids nothing; a project has no lock.
+TEST_P(SaveCheckTest, ADocumentLockedElsewhereIsNotSavedOver)
+{
+    const Kind &k = GetParam();
+    SecondWorkstation b(testdb::embedded(db->data), testdb::embedded(db->zip));
+    openDocument(dm);
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+    if (k.lines)
+        setField(dm.*k.lines, "KOMOKU_NAME", QStringLiteral("Aの品名"));
+    ASSERT_TRUE(b.m.DATA_LOCK(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId), TDM_db_m::LOCK_MARK));
+
+    if (!k.lockable) {
+        EXPECT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+        EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの名前"));
+        return;
+    }
+    const QVariant held = (dm.*k.header)->FieldByName(QStringLiteral("UPDATE_DATE")).Value();
+    EXPECT_FALSE(save(dm));
+    ASSERT_TRUE(dm.SaveConflict);
+    EXPECT_TRUE(dm.SaveConflict->locked);
+    EXPECT_EQ(dm.LastErrorText, QStringLiteral("この%1はロックされています。").arg(QString::fromUtf8(k.word)));
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("元の名前"));
+    if (k.lines) {
+        EXPECT_EQ(storedLine("KOMOKU_NAME").toString(), QStringLiteral("元の品名"));
+        EXPECT_GT((dm.*k.lines)->ChangeCount(), 0);
+    }
+    EXPECT_GT((dm.*k.header)->ChangeCount(), 0);
+    EXPECT_EQ((dm.*k.header)->FieldByName(QStringLiteral("UPDATE_DATE")).Value(), held);
+    // Not even the user's choice to overwrite another save passes a lock.
+    EXPECT_FALSE(save(dm, QVariant::fromValue(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()))));
+
+    // Unlocked again, or the lock feature switched off: the save goes through.
+    ASSERT_TRUE(b.m.DATA_LOCK(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId), QString()));
+    ASSERT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの名前"));
+    ASSERT_TRUE(b.m.DATA_LOCK(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId), TDM_db_m::LOCK_MARK));
+    exec(b.m.SQLC_DB, QStringLiteral("UPDATE T_LOCK SET USE_FLG = 0"));
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの二度目"));
+    ASSERT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの二度目"));
+}
+
+// Another workstation's save holds the document's row and does not end (it
+// hangs mid-save): this save gives up after its lock timeout with the busy
+// message and keeps its edits; once the holder is gone it goes through.
+TEST_P(SaveCheckTest, ASaveHeldElsewhereGivesUpWithAMessage)
+{
+    const Kind &k = GetParam();
+    openDocument(dm);
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE %1 SET KOJI_NAME = KOJI_NAME WHERE %2 = '%3'")
+                      .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId)));
+
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    EXPECT_FALSE(save(dm));
+    ASSERT_TRUE(dm.SaveConflict);
+    EXPECT_TRUE(dm.SaveConflict->busy);
+    EXPECT_TRUE(dm.LastRowBusy);
+    EXPECT_EQ(dm.LastErrorText,
+              QStringLiteral("この%1は他のクライアントで保存中です。\r\nしばらくしてから再度保存してください。")
+                  .arg(QString::fromUtf8(k.word)));
+    EXPECT_GT((dm.*k.header)->ChangeCount(), 0);
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+
+    other.rollback();  // the holder's process died
+    other.disconnect();
+    ASSERT_TRUE(save(dm)) << dm.LastErrorText.toStdString();
+    EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの名前"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveCheckTest, testing::ValuesIn(kKinds),

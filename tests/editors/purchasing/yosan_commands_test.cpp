@@ -624,7 +624,8 @@ TEST_F(YosanCommandsTest, InformationWindowAsksAboutTitlesAndKeepsAFailedSave)
     EXPECT_EQ(shown.value(0), TF_yosan_sub_edit::CloseQuestion);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT Y_KOMOKU2_STR FROM T_MITSUMORI_Y")).isNull());
 
-    // A save that fails at close keeps the window open with the edit.
+    // A save that fails at close keeps the window open with the edit; the
+    // row was deleted elsewhere, which the message says.
     shown.clear();
     answerDialogs({[this](QDialog &d) {
         auto &info = as<TF_yosan_sub_edit>(d);
@@ -634,8 +635,55 @@ TEST_F(YosanCommandsTest, InformationWindowAsksAboutTitlesAndKeepsAFailedSave)
         answers = {MessageBox::Result::Yes};
         clickOn(toolButton(info, QStringLiteral(" 閉じる(&C) ")));
         EXPECT_TRUE(info.isVisible());
-        EXPECT_EQ(shown.value(1), TF_yosan_sub_edit::SaveErrorText);
+        EXPECT_EQ(shown.value(1), TF_yosan_sub_edit::ConflictText);
         EXPECT_EQ(info.E_Y_KOMOKU[0]->text(), u"march");
+        answers = {MessageBox::Result::No};
+        info.close();
+    }});
+    clickOn(toolButton(v, QStringLiteral("情報(&I)")));
+}
+
+// Two workstations edit the budget's cover: another one saved the memo while
+// this window had it open. Saving the memo here is refused with the conflict
+// message (the other text stays, this one stays typed in the window); an item
+// the other left alone is saved beside it. Locked meanwhile, nothing is saved.
+TEST_F(YosanCommandsTest, InformationWindowKeepsWhatAnotherWorkstationSaved)
+{
+    TF_yosan_sub v(dm);
+    showView(v);
+    SecondWorkstation b(testdb::embedded(db->data), testdb::embedded(db->zip));
+    auto otherSaves = [&](const QString &sql) {
+        ASSERT_TRUE(b.m.RunRoutine(1, [&](fb::Connection &c) { c.execute(sql); }));
+    };
+    answerDialogs({[&, this](QDialog &d) {
+        auto &info = as<TF_yosan_sub_edit>(d);
+        otherSaves(QStringLiteral("UPDATE T_MITSUMORI_Y SET Y_BIKOU = '他の端末' WHERE M_ID = '0000070001'"));
+        info.E_Y_BIKOU->setFocus();
+        QTest::keyClicks(info.E_Y_BIKOU, QStringLiteral("mine"));
+        shown.clear();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(shown.value(0), TF_yosan_sub_edit::ConflictText);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Y_BIKOU FROM T_MITSUMORI_Y")).toString(), u"他の端末");
+        EXPECT_EQ(info.E_Y_BIKOU->toPlainText(), u"mine");
+        EXPECT_TRUE(info.isVisible());
+
+        // The memo put back as read: the item typed next goes in.
+        info.Cover().CancelUpdates();
+        info.E_Y_KOMOKU[0]->setFocus();
+        QTest::keyClicks(info.E_Y_KOMOKU[0], QStringLiteral("march"));
+        shown.clear();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Y_BIKOU || Y_KOMOKU1 FROM T_MITSUMORI_Y")).toString(), u"他の端末march");
+
+        // Locked on the other workstation: refused with the lock message.
+        ASSERT_TRUE(b.m.DATA_LOCK(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"), kEst, TDM_db_m::LOCK_MARK));
+        info.E_Y_KOMOKU[1]->setFocus();
+        QTest::keyClicks(info.E_Y_KOMOKU[1], QStringLiteral("x"));
+        shown.clear();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(shown.value(0), TF_yosan_sub_edit::LockedText);
+        EXPECT_TRUE(scalar(QStringLiteral("SELECT Y_KOMOKU2 FROM T_MITSUMORI_Y")).isNull());
         answers = {MessageBox::Result::No};
         info.close();
     }});

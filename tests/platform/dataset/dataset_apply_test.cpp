@@ -208,6 +208,58 @@ TEST_F(DataSetDb, AllColumnsConditionMeetsRowsChangedByOthers)
     EXPECT_FALSE(save(cds));
 }
 
+// Matched by key and by the columns a save changes: another workstation's
+// change to another column stands beside this one, a change to the same
+// column refuses this save (and says it was a conflict), values read as NULL
+// and full-precision numbers and times compare as read.
+TEST_F(DataSetDb, KeyAndChangedColumnsKeepEitherWorkstationsChange)
+{
+    ClientDataSet cds;
+    define(cds);
+    cds.Mode = UpdateMode::WhereKeyAndChanged;
+    cds.Open(conn);
+    auto set = [&](const char *id, const char *field, const QVariant &v) {
+        ASSERT_TRUE(cds.Locate(QStringLiteral("LINE_ID"), QString::fromLatin1(id)));
+        cds.Edit();
+        cds.FieldByName(QString::fromLatin1(field)).SetValue(v);
+        cds.Post();
+    };
+
+    // Row 1: the other changes QTY, this one NAME (and the stamp read to the
+    // ten-thousandth of a second): both stand.
+    conn.execute(QStringLiteral("UPDATE T_DS_LINE SET QTY = 11 WHERE LINE_ID = '0000000001'"));
+    set("0000000001", "NAME", QStringLiteral("mine"));
+    set("0000000001", "STAMP", QVariant::fromValue(fb::Timestamp::fromParts(2026, 2, 3, 4, 5, 6, 1)));
+    // Row 2: every value read as NULL, now given one.
+    set("0000000002", "NAME", QStringLiteral("new"));
+    set("0000000002", "QTY", 2.5);
+    ASSERT_TRUE(save(cds)) << cds.LastApplyError().toStdString();
+    EXPECT_FALSE(cds.LastApplyConflict());
+    EXPECT_EQ(table().mid(0, 2), (QStringList{QStringLiteral("0000000001:mine:11"), QStringLiteral("0000000002:new:2.5")}));
+
+    // Row 3: both change NAME; this save is refused, nothing of it stored.
+    conn.execute(QStringLiteral("UPDATE T_DS_LINE SET NAME = 'other' WHERE LINE_ID = '0000000003'"));
+    set("0000000003", "NAME", QStringLiteral("mine"));
+    set("0000000001", "QTY", 12.0);
+    EXPECT_FALSE(save(cds));
+    EXPECT_TRUE(cds.LastApplyConflict());
+    EXPECT_EQ(cds.ChangeCount(), 2);
+    EXPECT_EQ(table()[0], QStringLiteral("0000000001:mine:11"));
+    EXPECT_EQ(table()[2], QStringLiteral("0000000003:other:3"));
+
+    // An engine error is not a conflict; a delete is matched by key alone.
+    cds.CancelUpdates();
+    set("0000000003", "LINE_ID", QStringLiteral("0000000004"));  // the key of another row
+    EXPECT_FALSE(save(cds));
+    EXPECT_FALSE(cds.LastApplyConflict());
+    cds.CancelUpdates();
+    conn.execute(QStringLiteral("UPDATE T_DS_LINE SET NAME = 'x' WHERE LINE_ID = '0000000002'"));
+    ASSERT_TRUE(cds.Locate(QStringLiteral("LINE_ID"), QStringLiteral("0000000002")));
+    cds.Delete();
+    ASSERT_TRUE(save(cds)) << cds.LastApplyError().toStdString();
+    EXPECT_EQ(table().size(), 3);
+}
+
 // Two workstations on one database: a change committed by the other one
 // after this dataset was read, before and inside this save's transaction.
 TEST_F(DataSetDb, AllColumnsApplyOverAnotherConnectionsChangeFailsCleanly)
