@@ -419,7 +419,7 @@ std::vector<DataSetSpec> makeCatalogue()
     c.push_back({.name = "CDS_SYUKEI_NAME_PRINT", .module = Main, .sql = "SELECT * FROM T_SYUKEI_NAME_PRINT",
                  .table = "T_SYUKEI_NAME_PRINT", .apply = AllCols});
     c.push_back({.name = "CDS_FORMAT", .module = Main, .sql = "SELECT * FROM T_FORMAT WHERE FORMAT_ID = :FORMAT_ID",
-                 .table = "T_FORMAT", .apply = KeyAlone, .seikika = true});
+                 .table = "T_FORMAT", .apply = KeyChanged, .seikika = true});
     c.push_back({.name = "CDS_YOSAN_PRINT", .module = Main, .sql = "SELECT * FROM T_YOSAN_PRINT",
                  .table = "T_YOSAN_PRINT", .apply = AllCols});
     c.push_back({.name = "CDS_LABEL", .module = Main, .sql = "SELECT * FROM T_LABEL", .table = "T_LABEL",
@@ -569,35 +569,36 @@ std::vector<DataSetSpec> makeCatalogue()
         c.push_back({.name = l.name, .module = Lookup, .sql = l.sql, .table = l.table, .apply = AllCols});
 
     // ======== List module ========
-    // Phrase and master pick lists edit their table by its key; the others are only read.
+    // Phrase and master pick lists edit their table by its key (and the old
+    // values of what they change); the others are only read.
     c.push_back({.name = "CDS_TANI_LIST", .module = List, .sql = "SELECT * FROM T_TANI ORDER BY  SORT_ID",
-                 .table = "T_TANI", .apply = KeyAlone});
+                 .table = "T_TANI", .apply = KeyChanged});
     c.push_back({.name = "CDS_KOMOKU_LIST", .module = List, .sql = "SELECT * FROM T_KOMOKU ORDER BY SORT_ID",
-                 .table = "T_KOMOKU", .apply = KeyAlone});
+                 .table = "T_KOMOKU", .apply = KeyChanged});
     c.push_back({.name = "CDS_SHIYO_LIST", .module = List, .sql = "SELECT * FROM T_SHIYO ORDER BY SORT_ID",
-                 .table = "T_SHIYO", .apply = KeyAlone});
+                 .table = "T_SHIYO", .apply = KeyChanged});
     c.push_back({.name = "CDS_TEKIYO_LIST", .module = List, .sql = "SELECT * FROM T_TEKIYO ORDER BY SORT_ID",
-                 .table = "T_TEKIYO", .apply = KeyAlone});
+                 .table = "T_TEKIYO", .apply = KeyChanged});
     c.push_back({.name = "CDS_MIDASHI_KOMOKU_LIST", .module = List, .sql = "SELECT * FROM T_MIDASHI_KOMOKU",
-                 .table = "T_MIDASHI_KOMOKU", .apply = KeyAlone});
+                 .table = "T_MIDASHI_KOMOKU", .apply = KeyChanged});
     c.push_back({.name = "CDS_SYUKEI_NAME_LIST", .module = List, .sql = "SELECT * FROM T_SYUKEI_NAME ORDER BY SORT_ID",
-                 .table = "T_SYUKEI_NAME", .apply = KeyAlone});
+                 .table = "T_SYUKEI_NAME", .apply = KeyChanged});
     c.push_back({.name = "CDS_JYOKYO_FLG_LIST", .module = List, .sql = "SELECT * FROM T_JYOKYO_FLG ORDER BY SORT_ID",
-                 .table = "T_JYOKYO_FLG", .apply = KeyAlone});
+                 .table = "T_JYOKYO_FLG", .apply = KeyChanged});
     c.push_back({.name = "CDS_SYAIN_LIST", .module = List, .sql = "SELECT * FROM T_SYAIN", .table = "T_SYAIN",
-                 .apply = KeyAlone});
+                 .apply = KeyChanged});
     c.push_back({.name = "CDS_CUST_LIST", .module = List, .sql = "SELECT * FROM T_CUSTMOR ORDER BY CUST_ID",
                  .table = "T_CUSTMOR", .apply = AllCols});
     c.push_back({.name = "CDS_H_SYOZOKU_LIST", .module = List, .sql = "SELECT * FROM T_H_SYOZOKU ORDER BY SYOZOKU_CD",
-                 .table = "T_H_SYOZOKU", .apply = KeyAlone});
+                 .table = "T_H_SYOZOKU", .apply = KeyChanged});
     c.push_back({.name = "CDS_HATTYUSAKI_LIST", .module = List,
                  .sql = "SELECT * FROM T_HATTYUSAKI ORDER BY HATTYUSAKI_CD", .table = "T_HATTYUSAKI",
-                 .apply = KeyAlone});
+                 .apply = KeyChanged});
     c.push_back({.name = "CDS_B_KUBUN_LIST", .module = List,
                  .sql = "SELECT * FROM T_B_KUBUN ORDER BY NODE_LEVEL, P_B_LINK_ID, B_KUBUN_CD", .table = "T_B_KUBUN",
-                 .apply = KeyAlone});
+                 .apply = KeyChanged});
     c.push_back({.name = "CDS_BUZAI_LIST", .module = List, .sql = "SELECT * FROM T_BUZAI", .table = "T_BUZAI",
-                 .apply = KeyAlone,
+                 .apply = KeyChanged,
                  .fields = {col("HATTYUSAKI_NAME", Like("T_HATTYUSAKI.HATTYUSAKI_NAME")), mem("TENKI_M_SU", Money),
                             mem("TENKI_Y_SU", Money)}});
     c.push_back({.name = "CDS_FORMAT_LIST", .module = List, .sql = "SELECT * FROM T_FORMAT ORDER BY FORMAT_CD",

@@ -144,14 +144,14 @@ TEST_F(CatalogueTest, EditingDataSetsApplyByKeyByChangedColumnsOrByAllColumns)
         {dm.CDS_TANI, ds::UpdateMode::WhereKeyAndChanged, "TANI"},
         {dm.CDS_MITSUMORI_Y, ds::UpdateMode::WhereKeyAndChanged, "M_ID"},
         {dm.CDS_MITSUMORI_SUB, ds::UpdateMode::WhereKeyOnly, "M_SUB_ID"},
-        {dm.CDS_FORMAT, ds::UpdateMode::WhereKeyOnly, nullptr},
+        {dm.CDS_FORMAT, ds::UpdateMode::WhereKeyAndChanged, nullptr},
         {dm.CDS_MITSUMORI_READ, ds::UpdateMode::WhereKeyOnly, nullptr},
         {dm.CDS_CUSTMOR, ds::UpdateMode::WhereAll, "CUST_ID"},
         {dm.CDS_KOJI_KEI, ds::UpdateMode::WhereAll, "KOJI_ID"},
         {dm.CDS_KAISYA, ds::UpdateMode::WhereAll, nullptr},
         {lookup.CDS_T_SYAIN, ds::UpdateMode::WhereAll, nullptr},
         {list.CDS_CUST_LIST, ds::UpdateMode::WhereAll, nullptr},
-        {list.CDS_TANI_LIST, ds::UpdateMode::WhereKeyOnly, nullptr},
+        {list.CDS_TANI_LIST, ds::UpdateMode::WhereKeyAndChanged, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.d->objectName().toStdString());
