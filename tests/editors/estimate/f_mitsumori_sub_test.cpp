@@ -10,11 +10,13 @@
 #include "platform/ui/file_prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include "platform/tree/tree_model.h"
@@ -97,6 +99,32 @@ TEST_F(MitsumoriSubTest, AFailingSaveOnCloseKeepsTheWindowAndTheEdits)
     // No on the question drops the edits and closes.
     answers = {MessageBox::Result::No};
     EXPECT_TRUE(w.close());
+}
+
+// Another workstation locks the estimate from its list while it is open here
+// with changes: Ctrl+S is refused with the lock message, nothing is stored,
+// and the typed content is offered as a text file.
+TEST_F(MitsumoriSubTest, AnEstimateLockedElsewhereIsNotSavedAndItsEditsAreOffered)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    rename(w, QStringLiteral("ロック後の名前"));
+    w.Document().Header().Post();
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET LOCK_FLG = 'ロック'"));
+    answers = {MessageBox::Result::No};
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_GE(shown.size(), 2);
+    const QString error = shown[shown.size() - 2];
+    EXPECT_TRUE(error.startsWith(TMitsumoriDocument::SaveErrorText)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("この見積書はロックされています。"))) << error.toStdString();
+    EXPECT_EQ(shown.last(), TF_mitsumori_sub::ExportQuestionText);
+    EXPECT_NE(storedName(), QStringLiteral("ロック後の名前"));
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("ロック後の名前"));
+    EXPECT_TRUE(w.isVisible());
+    answers = {MessageBox::Result::No};
+    w.close();
 }
 
 TEST_F(MitsumoriSubTest, CancellingANewEstimateDeletesItsReservedRow)
