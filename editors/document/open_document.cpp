@@ -95,12 +95,18 @@ bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
         OLD_KOJI_ID = h.FieldByName(QStringLiteral("KOJI_ID")).AsString();
         if (IS_NEW)
             newDocumentValues();
+        // The company's roundings where the row has none. The totals they
+        // set off are worked out again once the line tree stands: before, no
+        // line is seen (a non-taxable line would be taxed).
+        ds::Field *roundingSet = nullptr;
         if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active() && !kaisya->IsEmpty()) {
             for (const QString name : {QStringLiteral("TAX_HASU"), QStringLiteral("KEI_HASU")}) {
                 if (h.FieldByName(name).IsNull()) {
                     if (!h.Editing())
                         h.Edit();
                     h.FieldByName(name).SetValue(kaisya->FieldByName(name).Value());
+                    if (!roundingSet && h.FieldByName(name).OnChange)
+                        roundingSet = &h.FieldByName(name);
                 }
             }
         }
@@ -110,6 +116,11 @@ bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
         const ds::Field &lock = h.FieldByName(QString::fromLatin1(kind_.lockColumn));
         LOCK_FLG = !lock.IsNull() && !lock.AsString().isEmpty();
         buildView();
+        if (roundingSet) {
+            if (!h.Editing())
+                h.Edit();
+            roundingSet->OnChange(*roundingSet);
+        }
         m_.CHANGE_POST_FLG = true;
     } catch (const std::exception &e) {
         record = true;

@@ -117,6 +117,32 @@ TEST_F(DocumentCoreTest, MissingRoundingModesAndLinesMakeTheEstimateChanged)
     EXPECT_TRUE(d.DATA_CHANGE_CHECK());
 }
 
+// An old or imported estimate without a tax rounding mode: the company's mode
+// is written on opening, and the figures that follow are those of the lines
+// (the non-taxable line stays out of the tax), as when the mode was stored.
+TEST_F(DocumentCoreTest, AnEmptyTaxModeOnOpeningKeepsNonTaxableLinesOutOfTheTax)
+{
+    for (const char *mode : {"'切捨て'", "NULL"}) {
+        SCOPED_TRACE(mode);
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+        exec(QStringLiteral("DELETE FROM T_MITSUMORI"));
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, TANKA_KUBUN, TAX_RITSU, TAX_HASU, KEI_HASU, "
+                            "M_SUM_UCHIWAKE, M_KOJI_KEI, M_KEI, M_HIKAZEI, M_TAX, M_KEI_KOMI) VALUES "
+                            "('%1', '1', '税抜', 10, %2, '切捨て', 1500, 1500, 1500, 1000, 50, 1550)")
+                 .arg(sid(1), QString::fromUtf8(mode)));
+        line(sid(1), 101, 0, 0, QStringLiteral("課税"), 500);
+        line(sid(1), 102, 0, 0, QStringLiteral("非課税"), 1000);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET TAX_FLG = '※' WHERE M_SUB_ID = '%1'").arg(sid(102)));
+        TMitsumoriDocument d(dm, lookup);
+        d.OPEN_M_ID = sid(1);
+        ASSERT_TRUE(d.Open()) << d.ErrorText.toStdString();
+        EXPECT_EQ(hf("M_HIKAZEI").AsMoney(), Money::fromInt(1000));
+        EXPECT_EQ(hf("M_TAX").AsMoney(), Money::fromInt(50));
+        EXPECT_EQ(hf("M_KEI_KOMI").AsMoney(), Money::fromInt(1550));
+        d.Close();
+    }
+}
+
 TEST_F(DocumentCoreTest, AMissingEstimateIsRefusedWithItsMessage)
 {
     TMitsumoriDocument d(dm, lookup);

@@ -229,6 +229,30 @@ TEST_F(SeikyuDocumentTest, AnInvoiceIsEditedSavedUndoneAndLockedWithoutAWindow)
     EXPECT_TRUE(boxes.isEmpty());  // everything went through the document's prompts
 }
 
+// An old or imported invoice without a tax rounding mode: the company's mode
+// is written on opening and the non-taxable line stays out of the tax, as
+// when the mode was stored.
+TEST_F(SeikyuDocumentTest, AnEmptyTaxModeOnOpeningKeepsNonTaxableLinesOutOfTheTax)
+{
+    for (const char *mode : {"'切捨て'", "NULL"}) {
+        SCOPED_TRACE(mode);
+        exec(QStringLiteral("DELETE FROM T_SEIKYU_SUB"));
+        exec(QStringLiteral("DELETE FROM T_SEIKYU"));
+        exec(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, TANKA_KUBUN, TAX_RITSU, TAX_HASU, KEI_HASU, "
+                            "S_SUM_UCHIWAKE, S_KOJI_KEI, S_KEI, S_HIKAZEI, S_TAX, S_KEI_KOMI) VALUES "
+                            "('%1', '1', '税抜', 10, %2, '切捨て', 1500, 1500, 1500, 1000, 50, 1550)")
+                 .arg(sid(901), QString::fromUtf8(mode)));
+        invoiceLine(sid(901), 201, 0, 0, QStringLiteral("課税"), 500);
+        invoiceLine(sid(901), 202, 0, 0, QStringLiteral("非課税"), 1000);
+        exec(QStringLiteral("UPDATE T_SEIKYU_SUB SET TAX_FLG = '※' WHERE S_SUB_ID = '%1'").arg(sid(202)));
+        open(sid(901));
+        EXPECT_EQ(hf("S_HIKAZEI").AsMoney(), Money::fromInt(1000));
+        EXPECT_EQ(hf("S_TAX").AsMoney(), Money::fromInt(50));
+        EXPECT_EQ(hf("S_KEI_KOMI").AsMoney(), Money::fromInt(1550));
+        docs.clear();
+    }
+}
+
 TEST_F(SeikyuDocumentTest, AFailedSaveShowsItsErrorOffersTheExportAndKeepsTheEdits)
 {
     storedInvoice();
