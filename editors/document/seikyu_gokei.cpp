@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -150,10 +151,21 @@ bool SameTaxRate(const std::vector<Estimate> &estimates)
 
 QString SortField(const ds::ClientDataSet &estimates, const QString &orderColumn)
 {
-    const ds::Field *f = orderColumn.isEmpty() ? nullptr : estimates.FindField(orderColumn);
-    if (!f || f->Kind() != ds::FieldKind::Data)
-        return QStringLiteral("M_ID");
-    return f->FieldName();
+    // One field of the list or a list of them ("M.M_DATE, M.M_NO", as the
+    // project editor orders its estimates), each with an optional table
+    // alias and direction. Anything else is no order of ours: by id.
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*(?:[A-Z]\\.)?([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList fields;
+    for (const QString &part : orderColumn.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = item.match(part);
+        const ds::Field *f = m.hasMatch() ? estimates.FindField(m.captured(1)) : nullptr;
+        if (!f || f->Kind() != ds::FieldKind::Data)
+            return QStringLiteral("M_ID");
+        fields << (m.capturedLength(2) ? f->FieldName() + QLatin1Char(' ') + m.captured(2).toUpper() : f->FieldName());
+    }
+    return fields.join(QStringLiteral(", "));
 }
 
 namespace {
@@ -196,9 +208,17 @@ QString EstimatesStatement(const ds::ClientDataSet &estimates, int count, const 
         }
         sql += QStringLiteral("))");
     }
-    sql += QStringLiteral(" ORDER BY ") + qualified(SortField(estimates, orderColumn));
-    if (descending)
-        sql += QStringLiteral(" DESC");
+    QStringList order;
+    for (const QString &part : SortField(estimates, orderColumn).split(QStringLiteral(", "))) {
+        const QStringList words = part.split(QLatin1Char(' '));
+        QString one = qualified(words.first());
+        if (words.size() > 1)
+            one += QLatin1Char(' ') + words.last();
+        else if (descending)
+            one += QStringLiteral(" DESC");
+        order << one;
+    }
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     return sql;
 }
 

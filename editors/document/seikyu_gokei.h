@@ -78,8 +78,10 @@ bool SameTaxRate(const std::vector<Estimate> &estimates);
 
 // ---- The dialog's list of estimates (CDS_MITSUMORI_GOKEI)
 
-// The field the list is sorted on: `orderColumn` when it is a data field of
-// `estimates`, else "M_ID". Never any other text: it goes into the statement.
+// The fields the list is sorted on: `orderColumn` when it names data fields
+// of `estimates`, one or several separated by commas, each with an optional
+// table alias and ASC or DESC ("M.M_DATE, M.M_NO" gives "M_DATE, M_NO");
+// else "M_ID". Never any other text: it goes into the statement.
 QString SortField(const ds::ClientDataSet &estimates, const QString &orderColumn);
 // The statement over `count` estimate ids, bound as :ID0, :ID1, ... in IN
 // lists of at most 1,500 values (the engine's limit per list); past

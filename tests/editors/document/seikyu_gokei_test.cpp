@@ -274,6 +274,27 @@ TEST_F(GokeiTest, HeaderFromASingleEstimateOnly)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM T_SEIKYU WHERE S_ID = '%1'").arg(d.OPEN_S_ID)).toInt(), 0);
 }
 
+// The project editor hands over its own order of estimates (by date, then
+// number): the invoice's top lines follow it, not the order of registration,
+// and the rounding comes from the latest estimate.
+TEST_F(GokeiTest, TheProjectEditorsOrderOfEstimatesReachesTheInvoice)
+{
+    storedEstimate(1, 1000, 1100, 0);
+    storedEstimate(2, 2000, 2200, 0);
+    storedEstimate(3, 3000, 3300, 0);
+    exec("UPDATE T_MITSUMORI SET M_DATE = TIMESTAMP '2024-03-09 00:00:00', TAX_HASU = '切捨て' "
+         "WHERE M_ID = '0000000001'");
+    TSeikyuDocument &d = newInvoice(false);
+    ASSERT_TRUE(d.A_GOKEI_SEIKYU(gokei::Options(), read({sid(1), sid(2), sid(3)}, QStringLiteral(" M.M_DATE, M.M_NO"))));
+    QStringList top;
+    for (const QString &l : lines())
+        if (l.startsWith(QLatin1String("0 ")))
+            top << l.section(u'|', 0, 0);
+    EXPECT_EQ(top, (QStringList{QStringLiteral("0 E-2"), QStringLiteral("0 E-3"), QStringLiteral("0 E-1")}));
+    EXPECT_EQ(hf("TAX_HASU").AsString(), QStringLiteral("切捨て"));
+    d.CANCEL_SUB();
+}
+
 TEST_F(GokeiTest, MixedTaxRatesAreRefused)
 {
     storedEstimate(1, 1000, 1080, 0, 0, "税抜", 8);
@@ -331,7 +352,11 @@ TEST_F(GokeiTest, TheListBindsItsIdsAndSortsOnlyByItsFields)
     } cases[] = {
         {QStringLiteral("M_NO"), QStringLiteral("M_NO")},
         {QStringLiteral("SYAIN_NAME_KANA"), QStringLiteral("SYAIN_NAME_KANA")},
+        {QStringLiteral(" M.M_DATE, M.M_NO"), QStringLiteral("M_DATE, M_NO")},
+        {QStringLiteral("M_DATE desc, M_NO"), QStringLiteral("M_DATE DESC, M_NO")},
         {QStringLiteral("M_NO; DELETE FROM T_MITSUMORI"), QStringLiteral("M_ID")},
+        {QStringLiteral("M_DATE, (SELECT 1 FROM RDB$DATABASE)"), QStringLiteral("M_ID")},
+        {QStringLiteral("M_DATE,"), QStringLiteral("M_ID")},
         {QStringLiteral("1"), QStringLiteral("M_ID")},
         {QString(), QStringLiteral("M_ID")},
     };
