@@ -32,7 +32,7 @@
 const QString TF_yosan_sub_edit::FormName = QStringLiteral("F_yosan_sub_edit");
 const QString TF_yosan_sub_edit::SaveErrorText = QStringLiteral("登録エラーが発生しました。");
 const QString TF_yosan_sub_edit::ConflictText =
-    QStringLiteral("登録が競合しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除された可能性があります。"
+    QStringLiteral("登録エラーが発生しました。\r\n\r\n編集中に他のユーザによりこのデータが変更または削除された可能性があります。"
                    "\r\n編集を中止して再度開き直してください。");
 const QString TF_yosan_sub_edit::CloseQuestion = QStringLiteral("内容を保存しますか？");
 const QString TF_yosan_sub_edit::LockedText = QStringLiteral("この見積書はロックされています。");
@@ -203,16 +203,15 @@ void TF_yosan_sub_edit::showEvent(QShowEvent *e)
     c.Close();
     c.Params().insert(QStringLiteral("M_ID"), fieldText(budget_.Header(), QStringLiteral("M_ID")));
     c.Open(m_.SQLC_DB);
-    if (c.IsEmpty()) {
-        // An estimate without its cover row gets an empty one.
-        const QString mId = fieldText(budget_.Header(), QStringLiteral("M_ID"));
-        m_.RunRoutine(1, [&mId](fb::Connection &conn) {
-            fb::Statement ins(conn, QStringLiteral("INSERT INTO T_MITSUMORI_Y (M_ID) VALUES (:M_ID)"));
-            ins.set(QStringLiteral("M_ID"), mId);
-            ins.execute();
-        });
-        c.Close();
-        c.Open(m_.SQLC_DB);
+    fresh_ = c.IsEmpty();
+    if (fresh_) {
+        // An estimate without its cover row gets an empty one in the window;
+        // it is stored with the first save, and not at all when the user
+        // saves nothing.
+        c.Append();
+        c.FieldByName(QStringLiteral("M_ID")).SetAsString(fieldText(budget_.Header(), QStringLiteral("M_ID")));
+        c.Post();
+        freshPoint_ = c.SavePoint();
     }
     new ds::FieldBinding(c, QStringLiteral("Y_BIKOU"), E_Y_BIKOU);
     for (int i = 0; i < 6; ++i)
@@ -251,7 +250,10 @@ bool TF_yosan_sub_edit::LockCheck(bool dlg)
 bool TF_yosan_sub_edit::changed() const
 {
     const ds::ClientDataSet &c = Cover();
-    return c.Active() && (c.Editing() || c.ChangeCount() > 0);
+    if (!c.Active())
+        return false;
+    // A new cover row counts as changed once something was typed into it.
+    return c.Editing() || (fresh_ ? c.SavePoint() != freshPoint_ : c.ChangeCount() > 0);
 }
 
 bool TF_yosan_sub_edit::apply()
@@ -289,12 +291,27 @@ bool TF_yosan_sub_edit::apply()
                 throw std::runtime_error(c.LastApplyError().toStdString());
         },
         [&c] { c.MergeChangeLog(); }, m_.SAVE_LOCK_TIMEOUT);
-    if (!ok)
-        MessageBox::error(lockedElsewhere ? LockedText
-                          : c.LastApplyConflict() || m_.LastRowBusy ? ConflictText
-                                                                                                 : SaveErrorText,
-                          this);
-    return ok;
+    if (ok) {
+        fresh_ = false;
+        return true;
+    }
+    // A new cover row that another workstation stored first is a conflict
+    // too (its texts are not overwritten).
+    bool storedElsewhere = false;
+    if (fresh_ && !lockedElsewhere) {
+        try {
+            fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_Y WHERE M_ID = :M_ID"));
+            q.set(QStringLiteral("M_ID"), mId);
+            q.open();
+            storedElsewhere = q.fetch() && q.asInt(0) > 0;
+        } catch (const std::exception &) {
+        }
+    }
+    MessageBox::error(lockedElsewhere                                                    ? LockedText
+                      : c.LastApplyConflict() || m_.LastRowBusy || storedElsewhere ? ConflictText
+                                                                                   : SaveErrorText,
+                      this);
+    return false;
 }
 
 bool TF_yosan_sub_edit::A_SAVEExecute()

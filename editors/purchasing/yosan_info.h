@@ -24,7 +24,8 @@ class TF_yosan_sub_edit : public QDialog {
 public:
     static const QString FormName;        // "F_yosan_sub_edit"
     static const QString SaveErrorText;   // "登録エラーが発生しました。"
-    static const QString ConflictText;    // "登録が競合しました。…" (changed or deleted elsewhere)
+    // The save error with its reason: changed or deleted on another workstation.
+    static const QString ConflictText;
     static const QString CloseQuestion;   // "内容を保存しますか？"
     static const QString LockedText;      // "この見積書はロックされています。"
 
@@ -67,6 +68,8 @@ private:
     TDM_db_m &m_;
     QHash<QString, QAction *> actions_;
     bool shown_ = false;
+    bool fresh_ = false;   // the cover row is new, not yet stored
+    int freshPoint_ = 0;  // the change log's point right after it was started
     bool closing_ = false;
 };
 

@@ -690,6 +690,36 @@ TEST_F(YosanCommandsTest, InformationWindowKeepsWhatAnotherWorkstationSaved)
     clickOn(toolButton(v, QStringLiteral("情報(&I)")));
 }
 
+// An estimate without a cover row: the window opens on an empty one, stores
+// nothing when closed untouched (no question either), and stores the row
+// with the first save; a locked estimate stores nothing at all.
+TEST_F(YosanCommandsTest, InformationWindowStoresANewCoverRowOnlyWithItsFirstSave)
+{
+    exec("DELETE FROM T_MITSUMORI_Y");
+    TF_yosan_sub v(dm);
+    showView(v);
+    auto rows = [this] { return scalar(QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_Y")).toInt(); };
+    answerDialogs({[&, this](QDialog &d) {
+        EXPECT_EQ(rows(), 0);
+        shown.clear();
+        clickOn(toolButton(as<TF_yosan_sub_edit>(d), QStringLiteral(" 閉じる(&C) ")));
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    }});
+    clickOn(toolButton(v, QStringLiteral("情報(&I)")));
+    EXPECT_EQ(rows(), 0);
+
+    answerDialogs({[&, this](QDialog &d) {
+        auto &info = as<TF_yosan_sub_edit>(d);
+        info.E_Y_KOMOKU[2]->setFocus();
+        QTest::keyClicks(info.E_Y_KOMOKU[2], QStringLiteral("new"));
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(rows(), 1);
+        clickOn(toolButton(info, QStringLiteral(" 閉じる(&C) ")));
+    }});
+    clickOn(toolButton(v, QStringLiteral("情報(&I)")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT M_ID || Y_KOMOKU3 FROM T_MITSUMORI_Y")).toString(), kEst + QStringLiteral("new"));
+}
+
 TEST_F(YosanCommandsTest, InformationWindowSavesNineItemsAndLeavesTheTenth)
 {
     TF_yosan_sub v(dm);
