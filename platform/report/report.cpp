@@ -347,6 +347,22 @@ void TXlsxReport::RequireSheets(const QStringList& sheets) const
     }
 }
 
+bool TXlsxReport::SheetHolds(const QString& sheet, const QString& var) const
+{
+    if (!d->book.IsOpen())
+        return false;
+    return guarded([&] {
+        const int src = d->book.SheetNo2(sheet);
+        if (src < 0 || src >= d->templateSheets)
+            return false;
+        const int keep = d->book.SheetNo();
+        d->book.SetSheetNo(src);
+        const bool holds = !d->book.Cells(var.trimmed()).empty();
+        d->book.SetSheetNo(keep);
+        return holds;
+    });
+}
+
 void TXlsxReport::BeginPage(const QString& sheet, const QString& pageName)
 {
     Q_UNUSED(pageName);  // every page gets a name of its own below

@@ -177,6 +177,8 @@ public:
     // Throws, naming the first that is missing, unless the template has all
     // of these sheets.
     void RequireSheets(const QStringList& sheets) const;
+    // True when the template sheet `sheet` holds the variable `var`.
+    bool SheetHolds(const QString& sheet, const QString& var) const;
     // Appends a copy of the template sheet `sheet` as the new open page,
     // ending a page still open. `pageName` is the caller's label of the page;
     // the sheet gets a unique name of the report's own.

@@ -139,6 +139,17 @@ TEST_F(SeikyuPdfTest, TemplatesWithoutTheirSheetsStopBeforeAnyPage)
     }
 }
 
+TEST_F(SeikyuPdfTest, LinesOnTheSampleCoverWithoutLineCellsAreRefusedBeforeAnyPage)
+{
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}});
+    EXPECT_FALSE(print());
+    EXPECT_TRUE(pages.isEmpty());  // no PDF reached the preview
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("表紙ワークシートに内訳の項目が存在しません。")))
+        << shown[0].toStdString();
+    EXPECT_EQ(d->Header().State(), ds::DataSetState::Browse);
+}
+
 // 70 top-level lines, 20 a breakdown page, none on the cover.
 class LongInvoiceTest : public SeikyuPdfTest {
 protected:
