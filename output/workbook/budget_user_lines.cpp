@@ -513,7 +513,9 @@ void BudgetBook::TaxFixUp()
     const struct {
         int kin;
         const char *cached;
-    } sides[] = {{vMKingaku, "M_TAX"}, {vYKingaku, "Y_TAX"}, {vTKingaku, "T_TAX_KIKAN"}};
+    } sides[] = {{vMKingaku, "M_TAX"}, {vYKingaku, "Y_TAX"}};
+    // The ordered side keeps its stored tax: it is the sum of each order's
+    // own rounded tax, which no formula over the ordered total gives back.
     const Found &base = bases.back();  // a later sheet's total row replaces an earlier one's
     for (const auto &side : sides) {
         // a column the total row lacks keeps its stored tax
