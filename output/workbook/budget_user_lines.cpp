@@ -231,8 +231,7 @@ void BudgetBook::LineRow(tree::NodeId node)
     if (expense) {
         const QString &kubun = d.R_KUBUN_FLG;
         const QString rate = d.R_KEIHI_RITSU.toShortString();
-        // a rounding unit of 0 (none stored) rounds to whole yen
-        const QString unit = std::max(d.R_KEIHI_MARUME, kOne).toShortString();
+        const Money &unit = d.R_KEIHI_MARUME;
         if (Has(vMKingaku)) {
             QString body;
             bool write = true;

@@ -385,9 +385,7 @@ void InvoiceBook::expenseAmount()
         putNumber(vKin_, numberOf(f.S_KEI));
         return;
     }
-    // a rounding unit below 1 (none stored) rounds to whole yen
-    const Money unit = std::max(LF::money(f.KEIHI_MARUME), Money::fromInt(1));
-    putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, unit.toShortString()), numberOf(f.S_KEI));
+    putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, LF::money(f.KEIHI_MARUME)), numberOf(f.S_KEI));
 }
 
 // ---- Closing lines ----

@@ -38,22 +38,12 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace {
 
 using book_test::colRow;
+using book_test::numberFormatOf;
 using book_test::fontOf;
 using book_test::sheetNames;
 using book_test::StoredFont;
 using book_test::StoredSheet;
 using book_test::throughLibreOffice;
-
-// The number format code of a stored cell ("General" for the built-in one).
-QString numberFormatOf(const QString &book, const StoredSheet &sheet, const char *ref)
-{
-    const book_test::StoredStyles styles(book);
-    const int id = styles.xfOf(sheet, QString::fromLatin1(ref)).attribute("numFmtId").as_int();
-    for (pugi::xml_node f : styles.formats().children("numFmt"))
-        if (f.attribute("numFmtId").as_int() == id)
-            return QString::fromUtf8(f.attribute("formatCode").value());
-    return id == 0 ? QStringLiteral("General") : QString::number(id);
-}
 
 // The detail columns of the test template, the same on the cover (row 12)
 // and on "内訳" (row 6): A the row keys, B item, C specification, D number,
@@ -1096,7 +1086,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
         // the rates show one decimal in both books
         for (const QString &book : {formulaBooks[int(i)], valueBooks[i]})
             for (const char *rate : {"K8", "K10"})
-                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), rate),
+                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), QString::fromLatin1(rate)),
                           QStringLiteral("#,##0.0"))
                     << rate;
         written.CloseBook();
