@@ -105,7 +105,8 @@ void InvoiceBook::CoverBlock()
         Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
 
     tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
-    tplvars::Write(book_, tplvars::InvoiceAmounts(h));
+    // the workbook shows 0 where no advance was paid
+    tplvars::Write(book_, tplvars::InvoiceAmounts(h, true));
     tplvars::Write(book_, tplvars::Company(kaisya_));
     tplvars::Write(book_, tplvars::Staff(h, tplvars::Invoice));
     tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);

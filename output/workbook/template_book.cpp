@@ -605,9 +605,13 @@ void TemplateBook::FillListEnd()
 
 void TemplateBook::FillRow()
 {
-    if (job_.Y != 0)
+    if (job_.Y != 0) {
         book_.RowCopy(job_.DSR, Row0());
+        // the copy took the first line's key: a fill row has none
+        Marker().PutValue(QVariant());
+    }
     DETAIL_ROW_CLEAR();
+    fillRows_[book_.SheetName()].insert(Row0());
     ++job_.Y;
 }
 
