@@ -7,7 +7,8 @@
 // offsets, or by position (0-based). EndPage blanks the variables the page
 // still shows. Finish() removes the template sheets and writes the book; every
 // page is scaled to one printed page, so page n of the report is page n of
-// the PDF. All files live in a private folder of the report, removed with it.
+// the PDF, and the pages of one template sheet print one area (A1 to the last
+// cell any of them holds), so that they share one scale. All files live in a private folder of the report, removed with it.
 //
 // Every failure throws ReportError; writing to a variable the page does not
 // have throws its subclass VariableMissing, which the documents that print
