@@ -118,7 +118,7 @@ struct Border {
 struct Style {
     std::optional<QString> font;
     std::optional<double> size;
-    std::optional<bool> bold, italic, underline, wrap;
+    std::optional<bool> bold, italic, underline, wrap, shrink;
     std::optional<qint64> colour, fill;
     std::optional<Border> left, right, top, bottom;
     std::optional<int> horz, vert, indent;
@@ -136,6 +136,7 @@ struct Style {
         take(italic, o.italic);
         take(underline, o.underline);
         take(wrap, o.wrap);
+        take(shrink, o.shrink);
         take(colour, o.colour);
         take(fill, o.fill);
         take(left, o.left);
@@ -178,6 +179,8 @@ struct Style {
             a.PutIndent(*indent);
         if (wrap)
             a.PutWrap(*wrap);
+        if (shrink)
+            a.PutShrink(*shrink);
         if (format)
             a.PutFormat(*format);
     }
@@ -402,6 +405,7 @@ private:
         static const QStringList items = {
             QStringLiteral("font"),        QStringLiteral("size"),         QStringLiteral("bold"),
             QStringLiteral("italic"),      QStringLiteral("underline"),    QStringLiteral("wrap"),
+            QStringLiteral("shrink"),
             QStringLiteral("color"),       QStringLiteral("fill"),         QStringLiteral("border"),
             QStringLiteral("border-left"), QStringLiteral("border-right"), QStringLiteral("border-top"),
             QStringLiteral("border-bottom"), QStringLiteral("align"),      QStringLiteral("valign"),
@@ -438,6 +442,8 @@ private:
                 s.underline = true;
             else if (item == QLatin1String("wrap"))
                 s.wrap = true;
+            else if (item == QLatin1String("shrink"))
+                s.shrink = true;
             else if (item == QLatin1String("color"))
                 s.colour = colourOf(r.word(QStringLiteral("文字の色")));
             else if (item == QLatin1String("fill")) {

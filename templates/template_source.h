@@ -35,7 +35,8 @@
 //                                border-left|-right|-top|-bottom LINE [#RRGGBB],
 //                                align general|left|center|right|fill|justify|distributed,
 //                                valign top|center|bottom|justify|distributed,
-//                                wrap, indent N, format "CODE".
+//                                wrap, shrink (to fit the cell), indent N,
+//                                format "CODE".
 //                                LINE: none thin medium dashed dotted thick
 //                                double hair
 //   CELL [STYLE...] [VALUE]      a cell ("A1"): its styles in order, later

@@ -85,17 +85,18 @@ void SupplierPrint::line(const TJikkoTreeData &d, bool group)
     put(QStringLiteral("**SHIYO"), d.R_SHIYO);
     put(QStringLiteral("**M_SU"), BudgetPrint::QuantityText(d.R_M_SU, d.R_TANI));
     unitPrice(QStringLiteral("**M_TANKA"), d.R_M_TANKA);
-    // a group prints its texts, estimate quantity and unit price only
+    // a group shows no budget or ordered quantity and unit price, but its
+    // amounts, which the total line counts
     if (!group) {
-        putMoney(QStringLiteral("**M_KEI"), total ? d.R_M_SYOKEI : d.R_M_KEI, true);
         put(QStringLiteral("**Y_SU"), BudgetPrint::QuantityText(d.R_Y_SU, d.R_TANI));
         unitPrice(QStringLiteral("**Y_TANKA"), d.R_Y_TANKA);
-        putMoney(QStringLiteral("**Y_KEI"), total ? d.R_Y_SYOKEI : d.R_Y_KEI, true);
         put(QStringLiteral("**T_SU"), BudgetPrint::QuantityText(d.R_T_SU, d.R_T_TANI));
         unitPrice(QStringLiteral("**T_TANKA"), d.R_T_TANKA);
-        putMoney(QStringLiteral("**T_KEI"), total ? d.R_T_SYOKEI : d.R_T_KEI, true);
-        putMoney(QStringLiteral("**YOSAN_ZAN"), total ? d.R_YOSAN_ZAN_SYOKEI : d.R_YOSAN_ZAN, true);
     }
+    putMoney(QStringLiteral("**M_KEI"), total ? d.R_M_SYOKEI : d.R_M_KEI, true);
+    putMoney(QStringLiteral("**Y_KEI"), total ? d.R_Y_SYOKEI : d.R_Y_KEI, true);
+    putMoney(QStringLiteral("**T_KEI"), total ? d.R_T_SYOKEI : d.R_T_KEI, true);
+    putMoney(QStringLiteral("**YOSAN_ZAN"), total ? d.R_YOSAN_ZAN_SYOKEI : d.R_YOSAN_ZAN, true);
     put(QStringLiteral("**T_NO"), d.R_T_NO);
     put(QStringLiteral("**HAKKO_DATE"), d.R_HAKKO_DATE);
     put(QStringLiteral("**HATTYUSAKI_NAME"), d.R_HATTYUSAKI_NAME);

@@ -3,8 +3,9 @@
 // templates:
 //  - the breakdown ("yosan_syukei_p.xlsx", sheet "発注先別内訳集計表", 17
 //    lines a page, two template rows a line): one line per top-level node
-//    of the summary tree, a group node with its texts, estimate quantity
-//    and unit price but no amounts, and the total line "[合　計]" with the
+//    of the summary tree, a group node with its texts, estimate quantity,
+//    unit price and amounts (no budget or ordered quantity or unit price),
+//    and the total line "[合　計]" with the
 //    sums of the top-level nodes' amounts;
 //  - the totals ("yosan_syukei_total.xlsx", sheet "発注先別集計表", 52 lines a
 //    page): one line per row of CDS_YOSAN_SYUKEI in its current order, the

@@ -65,8 +65,25 @@ int countOf(const ds::ClientDataSet &format, const char *field)
 
 }  // namespace
 
+QString NoCoverLinesText()
+{
+    return QStringLiteral(
+        "表紙ワークシートに内訳の項目が存在しません。\r\n\r\n書式の登録画面を呼び出して\r\n「表紙シートにも内訳を印刷する」\r\n"
+        "のチェックを外してください。");
+}
+
 void TemplateDocument::HYOSHI_SET()
 {
+    // The variables a line row writes, whatever the document: a cover
+    // holding none of them would swallow the lines meant for it.
+    static const char *const lineVars[] = {"**NO",      "**KOMOKU",   "**KIKAKU",   "**SU",       "**M_SU",
+                                           "**Y_SU",    "**S_SU",     "**T_SU",     "**TANI",     "**TANKA",
+                                           "**M_TANKA", "**Y_TANKA",  "**S_TANKA",  "**T_TANKA",  "**KINGAKU",
+                                           "**M_KINGAKU", "**Y_KINGAKU", "**S_KINGAKU", "**T_KINGAKU", "**BIKOU"};
+    const QString cover = QStringLiteral("表紙");
+    if (std::none_of(std::begin(lineVars), std::end(lineVars),
+                     [&](const char *v) { return sink_.SheetHolds(cover, QString::fromLatin1(v)); }))
+        throw report::ReportError(NoCoverLinesText());
     PRINT_SHEET = QStringLiteral("表紙");
     linesPerPage_ = countOf(format_, "RECORD_SU1");
 }

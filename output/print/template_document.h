@@ -51,7 +51,9 @@ public:
 protected:
     // Output on the cover sheet with RECORD_SU1 lines per page, or on the
     // breakdown sheet with RECORD_SU2. A count below 1 (formats from older
-    // data) counts as 1.
+    // data) counts as 1. HYOSHI_SET refuses (report::ReportError with
+    // NoCoverLinesText) a cover sheet that holds none of the variables of a
+    // line: the lines would have nowhere to go.
     void HYOSHI_SET();
     void UCHIWAKE_SET();
     // Ends the current page (guarded when `guardedEnd`), goes on on the
@@ -101,6 +103,10 @@ private:
     QString fixedSheet_;
     int fixedLines_ = 0;
 };
+
+// The refusal of lines on a cover sheet that has no place for them, the
+// same for the print and the workbook.
+QString NoCoverLinesText();
 
 // A field's text, "" for null or a missing field.
 QString FieldText(const ds::ClientDataSet &set, const char *field);

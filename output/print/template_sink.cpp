@@ -14,6 +14,11 @@ void ReportSink::EndPage()
     r_.EndPage();
 }
 
+bool ReportSink::SheetHolds(const QString &sheet, const QString &var) const
+{
+    return r_.SheetHolds(sheet, var);
+}
+
 void ReportSink::PutStr(const CellRef &c, const QString &text)
 {
     r_.Cell(c.var, c.dCol, c.dRow).PutStr(text);

@@ -31,6 +31,8 @@ public:
     // A new page as a copy of the template sheet `sheet`.
     virtual void BeginPage(const QString &sheet, const QString &pageName) = 0;
     virtual void EndPage() = 0;
+    // True when the template sheet `sheet` holds the variable `var`.
+    virtual bool SheetHolds(const QString &sheet, const QString &var) const = 0;
     virtual void PutStr(const CellRef &cell, const QString &text) = 0;
     // A typed value (number, date, text); a null value empties the cell.
     virtual void PutValue(const CellRef &cell, const QVariant &value) = 0;
@@ -50,6 +52,7 @@ public:
     explicit ReportSink(report::TXlsxReport &report) : r_(report) {}
     void BeginPage(const QString &sheet, const QString &pageName) override;
     void EndPage() override;
+    bool SheetHolds(const QString &sheet, const QString &var) const override;
     void PutStr(const CellRef &cell, const QString &text) override;
     void PutValue(const CellRef &cell, const QVariant &value) override;
     void PutFormat(const CellRef &cell, const QString &format) override;

@@ -381,7 +381,7 @@ VarList EstimateTax(const ds::ClientDataSet &header)
     return out;
 }
 
-VarList InvoiceAmounts(const ds::ClientDataSet &header)
+VarList InvoiceAmounts(const ds::ClientDataSet &header, bool zeroAdvances)
 {
     VarList out;
     values(out, header, kInvoiceTotals);
@@ -394,7 +394,7 @@ VarList InvoiceAmounts(const ds::ClientDataSet &header)
     amount(out, "**S_KEI_KOMI", header, "S_KEI_KOMI");
     out.push_back({var("**TAX_RITSU"), FieldValue(header, "TAX_RITSU"), As::Value});
     out.push_back({var("**S_KISEIKYU"), FieldValue(header, "S_KISEIKYU"), As::Value});
-    if (!FieldMoney(header, "UCHIKIN").isZero())
+    if (zeroAdvances || !FieldMoney(header, "UCHIKIN").isZero())
         amount(out, "**UCHIKIN", header, "UCHIKIN");
     amount(out, "**S_TOTAL", header, "SASHIHIKI");
     return out;

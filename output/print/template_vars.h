@@ -97,11 +97,12 @@ VarList EstimateAmounts(const ds::ClientDataSet &header);
 VarList EstimateTax(const ds::ClientDataSet &header);
 // The amounts of an invoice's cover: construction subtotal, labour cost with
 // its ratio, the welfare rates and costs, the totals and tax, the earlier
-// invoices, the advance payments ("**UCHIKIN", held negative, only when not
-// 0) and the amount now billed ("**S_TOTAL"). The totals, the tax, the
-// advance payments and the amount billed are written as amounts (NULL as 0);
-// the others keep NULL.
-VarList InvoiceAmounts(const ds::ClientDataSet &header);
+// invoices, the advance payments ("**UCHIKIN", held negative; in the print
+// only when not 0, with `zeroAdvances` (the workbook) 0 too) and the amount
+// now billed ("**S_TOTAL"). The totals, the tax, the advance payments and
+// the amount billed are written as amounts (NULL as 0); the others keep
+// NULL.
+VarList InvoiceAmounts(const ds::ClientDataSet &header, bool zeroAdvances = false);
 // The amounts of an order's cover: "**KEI", "**TAX", "**KEI_KOMI" (T_KEI,
 // T_TAX, T_KEI_KOMI as amounts, NULL as 0) and "**TAX_RITSU" (TAX_RITSU as
 // stored: NULL stays NULL).

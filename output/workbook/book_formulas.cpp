@@ -1,5 +1,7 @@
 #include "output/workbook/book_formulas.h"
 
+#include "platform/dataset/money.h"
+
 namespace tplbook::fx {
 
 const QString kSyokeiCriterion = QStringLiteral("\"=[小　　　計]\"");
@@ -34,6 +36,11 @@ QString RoundUnit(const QString &mode, const QString &body, const QString &unit)
     if (mode == QStringLiteral("切上げ"))
         return QStringLiteral("ROUNDUP(%1/%2,0)*%2").arg(body, unit);
     return QStringLiteral("ROUND(%1/%2,0)*%2").arg(body, unit);
+}
+
+QString RoundUnit(const QString &mode, const QString &body, const Money &unit)
+{
+    return RoundUnit(mode, body, unit.isZero() ? QStringLiteral("1") : unit.toShortString());
 }
 
 QString Range(const QString &prefix, const QString &letters, int from, int to)

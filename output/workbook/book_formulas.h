@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class Money;
+
 namespace tplbook::fx {
 
 // The criterion of SUMIF that finds the subtotal rows by their item name.
@@ -24,6 +26,10 @@ QString RoundDigits(const QString &mode, const QString &body, int digits);
 // The same to a multiple of `unit` (its decimal text): TRUNC(body/u)*u,
 // ROUNDUP(body/u,0)*u, ROUND(body/u,0)*u.
 QString RoundUnit(const QString &mode, const QString &body, const QString &unit);
+// An expense amount rounded to a multiple of a line's rounding unit: a unit
+// of 0 (none stored) counts as 1, as the document's own expense rule counts
+// it, so that no formula divides by zero.
+QString RoundUnit(const QString &mode, const QString &body, const Money &unit);
 
 // "<prefix><letters><from>:<letters><to>"; `prefix` is "" or a sheet
 // prefix such as "'表紙'!".

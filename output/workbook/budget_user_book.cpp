@@ -255,18 +255,18 @@ void BudgetBook::headingLinks()
         book_.SetSheetNo(i);
         const QString name = book_.SheetName();
         // the heading's own row, found by its link id in column 0 from the
-        // sheet's first detail row down to the first empty one
+        // sheet's first detail row down to where the written rows end
         if (keys_.size() < size_t(n))
             keys_.resize(size_t(n));
         KeyIndex &k = keys_[size_t(i)];
         if (k.next < 0)
             k.next = DetailRowOn(name);
         for (;; ++k.next) {
-            const QString key = book_.Pos(0, k.next).GetStr();
-            if (key.isEmpty())
+            const std::optional<QString> key = RowMarker(k.next);
+            if (!key)
                 break;
-            if (!k.first.contains(key))  // the first row of a key stays
-                k.first.insert(key, k.next);
+            if (!key->isEmpty() && !k.first.contains(*key))  // the first row of a key stays
+                k.first.insert(*key, k.next);
         }
         const auto found = k.first.constFind(h.R_M_LINK_ID);
         if (found != k.first.constEnd()) {

@@ -231,8 +231,7 @@ void BudgetBook::LineRow(tree::NodeId node)
     if (expense) {
         const QString &kubun = d.R_KUBUN_FLG;
         const QString rate = d.R_KEIHI_RITSU.toShortString();
-        // a rounding unit of 0 (none stored) rounds to whole yen
-        const QString unit = std::max(d.R_KEIHI_MARUME, kOne).toShortString();
+        const Money &unit = d.R_KEIHI_MARUME;
         if (Has(vMKingaku)) {
             QString body;
             bool write = true;
@@ -513,7 +512,9 @@ void BudgetBook::TaxFixUp()
     const struct {
         int kin;
         const char *cached;
-    } sides[] = {{vMKingaku, "M_TAX"}, {vYKingaku, "Y_TAX"}, {vTKingaku, "T_TAX_KIKAN"}};
+    } sides[] = {{vMKingaku, "M_TAX"}, {vYKingaku, "Y_TAX"}};
+    // The ordered side keeps its stored tax: it is the sum of each order's
+    // own rounded tax, which no formula over the ordered total gives back.
     const Found &base = bases.back();  // a later sheet's total row replaces an earlier one's
     for (const auto &side : sides) {
         // a column the total row lacks keeps its stored tax

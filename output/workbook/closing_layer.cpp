@@ -181,14 +181,25 @@ void TemplateBook::InsuranceLine(const ds::ClientDataSet &header, const QByteArr
 
 // ---- Final pass walks ----
 
+std::optional<QString> TemplateBook::RowMarker(int row) const
+{
+    const QString marker = book_.Pos(0, row).GetStr();
+    if (!marker.isEmpty())
+        return marker;
+    const auto fill = fillRows_.constFind(book_.SheetName());
+    if (fill != fillRows_.constEnd() && fill->contains(row))
+        return QString();
+    return std::nullopt;
+}
+
 void TemplateBook::WalkRows(const std::function<void(int row, const QString &marker)> &each)
 {
-    for (int k = 0;; ++k) {
-        const int row = job_.DSR + k;
-        const QString marker = book_.Pos(0, row).GetStr();
-        if (marker.isEmpty())
+    for (int row = job_.DSR;; ++row) {
+        const std::optional<QString> marker = RowMarker(row);
+        if (!marker)
             return;
-        each(row, marker);
+        if (!marker->isEmpty())
+            each(row, *marker);
     }
 }
 

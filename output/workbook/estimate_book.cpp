@@ -772,7 +772,7 @@ void EstimateBook::expenseAmounts()
         if (body.isEmpty())
             putNumber(vMKin_, numberOf(f.M_KEI));
         else
-            putFormula(vMKin_, RoundUnit(hasu, body, LF::money(f.KEIHI_MARUME).toShortString()), numberOf(f.M_KEI));
+            putFormula(vMKin_, RoundUnit(hasu, body, LF::money(f.KEIHI_MARUME)), numberOf(f.M_KEI));
     }
     if (Has(vYKin_) && !LF::null(f.Y_KEI)) {
         if (Has(vMKin_))

@@ -105,7 +105,8 @@ void InvoiceBook::CoverBlock()
         Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
 
     tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
-    tplvars::Write(book_, tplvars::InvoiceAmounts(h));
+    // the workbook shows 0 where no advance was paid
+    tplvars::Write(book_, tplvars::InvoiceAmounts(h, true));
     tplvars::Write(book_, tplvars::Company(kaisya_));
     tplvars::Write(book_, tplvars::Staff(h, tplvars::Invoice));
     tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
@@ -385,9 +386,7 @@ void InvoiceBook::expenseAmount()
         putNumber(vKin_, numberOf(f.S_KEI));
         return;
     }
-    // a rounding unit below 1 (none stored) rounds to whole yen
-    const Money unit = std::max(LF::money(f.KEIHI_MARUME), Money::fromInt(1));
-    putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, unit.toShortString()), numberOf(f.S_KEI));
+    putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, LF::money(f.KEIHI_MARUME)), numberOf(f.S_KEI));
 }
 
 // ---- Closing lines ----

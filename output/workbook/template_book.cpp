@@ -1,6 +1,7 @@
 #include "output/workbook/template_book.h"
 
 #include "app/settings/main_settings.h"
+#include "output/print/template_document.h"
 #include "output/workbook/book_formulas.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -20,9 +21,7 @@ const QString kListSheet = QStringLiteral("内訳一覧");
 const QString kSeparatorMarker = QStringLiteral("9999999999");
 const QString kHeadingMarker = QStringLiteral("-999999999");
 
-const QString TemplateBook::NoCoverDetailText = QStringLiteral(
-    "表紙ワークシートに内訳の項目が存在しません。\r\n\r\n書式の登録画面を呼び出して\r\n「表紙シートにも内訳を印刷する」\r\n"
-    "のチェックを外してください。");
+const QString TemplateBook::NoCoverDetailText = tplprint::NoCoverLinesText();
 const QString TemplateBook::NoBreakdownDetailText =
     QStringLiteral("内訳ワークシートに内訳の項目が存在しません。\r\n\r\nテンプレートを確認してください。");
 
@@ -606,9 +605,13 @@ void TemplateBook::FillListEnd()
 
 void TemplateBook::FillRow()
 {
-    if (job_.Y != 0)
+    if (job_.Y != 0) {
         book_.RowCopy(job_.DSR, Row0());
+        // the copy took the first line's key: a fill row has none
+        Marker().PutValue(QVariant());
+    }
     DETAIL_ROW_CLEAR();
+    fillRows_[book_.SheetName()].insert(Row0());
     ++job_.Y;
 }
 

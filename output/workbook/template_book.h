@@ -19,11 +19,13 @@
 #include "platform/xlsx/xlsx.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TF_xls_m;
@@ -134,7 +136,8 @@ public:
     // Row protocol, step 1: on a full cover, on to a breakdown sheet at
     // Y = 0. True when it switched.
     bool CoverOverflow();
-    // A fill row: a copy of the first detail row, cleared.
+    // A fill row: a copy of the first detail row, cleared, with column 0
+    // left empty (the walks below pass over it all the same).
     void FillRow();
 
     // ---- Access for the phases ----
@@ -294,8 +297,11 @@ public:
 
     // ---- Final pass walks ----
     // The rows of the selected sheet from DSR down to the first one whose
-    // column 0 is empty.
+    // column 0 is empty and which is no fill row; fill rows are passed over.
     void WalkRows(const std::function<void(int row, const QString &marker)> &each);
+    // Column 0 of a row of the selected sheet: "" for a fill row, nothing
+    // where the written rows end (column 0 empty on any other row).
+    std::optional<QString> RowMarker(int row) const;
     // The cover's layout for "表紙", the breakdown's for any other sheet.
     void LayoutOf(const QString &sheet);
     // Heading rows of every sheet in the heading font (MIDASHI_*).
@@ -361,6 +367,7 @@ private:
     Sheet kind_ = Sheet::Breakdown;
     int linesPerPage_ = 1;
     QString currentSheet_;
+    QHash<QString, QSet<int>> fillRows_;  // by sheet name
     int coverRow_ = 0;
     int breakdownRow_ = 0;
     std::vector<int> coverCol_, breakdownCol_, noCol_;

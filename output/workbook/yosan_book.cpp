@@ -265,6 +265,12 @@ void YosanBook::quantities(const TJikkoTreeData &d, bool unitPrices)
     putQuantity(O, d.R_T_TANKA, true);
 }
 
+void YosanBook::unorderedBlank(const TJikkoTreeData &d)
+{
+    if (d.R_T_SU.isZero() && d.R_T_TANKA.isZero() && d.R_T_KEI.isZero())
+        At(P).Attr().PutFormat(QStringLiteral("#,##0;-#,##0;"));
+}
+
 QString YosanBook::product(const char *x, const char *y, int r, const TJikkoTreeData &d, bool percent) const
 {
     QString p = ref(x, r) + u'*' + ref(y, r);
@@ -316,12 +322,12 @@ void YosanBook::detailLine(tree::NodeId n)
             if (c.col == G && !total)
                 prevKeiCell_ = ref("G", r);
         }
-        PutFormulaCell(Q, remaining, (total ? d.R_YOSAN_ZAN_SYOKEI : d.R_YOSAN_ZAN).toDouble());
+        // a subtotal's remaining budget is its own, as its amounts are
+        PutFormulaCell(Q, remaining, d.R_YOSAN_ZAN_SYOKEI.toDouble());
         if (!total)
             keihiSyokeiRow_ = curRow_ + 2;
     } else if (isExpense(kubun)) {
-        // a unit of 0 would divide by zero: the amount is rounded to 1
-        const QString unit = d.R_KEIHI_MARUME.isZero() ? QStringLiteral("1") : number(d.R_KEIHI_MARUME);
+        const Money &unit = d.R_KEIHI_MARUME;
         const QString rate = number(d.R_KEIHI_RITSU);
         const QString &mode = d.R_KEIHI_HASU_SYORI;
         if (kubun == kKeihiChokuzen) {
@@ -374,6 +380,8 @@ void YosanBook::detailLine(tree::NodeId n)
             PutValueCell(P, d.R_T_KEI.toDouble());
         PutFormulaCell(Q, remaining, d.R_YOSAN_ZAN.toDouble());
     }
+    if (!closing)
+        unorderedBlank(d);
 
     At(T).PutStr(d.R_T_NO);
     At(U).PutStr(d.R_HAKKO_DATE);
@@ -494,6 +502,8 @@ void YosanBook::displayedLine(tree::NodeId n)
             PutValueCell(P, d.R_T_KEI.toDouble());
         PutFormulaCell(Q, remaining, d.R_YOSAN_ZAN.toDouble());
     }
+    if (!children && !closing)
+        unorderedBlank(d);
 
     At(T).PutStr(d.R_T_NO);
     At(U).PutStr(d.R_HAKKO_DATE);

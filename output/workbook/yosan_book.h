@@ -89,6 +89,9 @@ private:
     void displayedLine(tree::NodeId n);
     void quantities(const TJikkoTreeData &d, bool unitPrices);
     void putQuantity(int col, const Money &value, bool unitPrice);
+    // The ordered amount of a line that nothing was ordered on shows
+    // blank, as in the print, while its cell keeps what it holds.
+    void unorderedBlank(const TJikkoTreeData &d);
     QString product(const char *x, const char *y, int r, const TJikkoTreeData &d, bool percent) const;
 
     TF_xls_m &job_;

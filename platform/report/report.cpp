@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QProgressBar>
@@ -258,6 +259,7 @@ struct TXlsxReport::Private {
     int pages = 0;
     int openPage = -1;  // sheet index of the open page
     QString openTemplate;  // template sheet of the open page
+    std::vector<std::pair<int, QString>> pageSheets;  // each page's sheet index and template
     QString bookPath;  // set once the book is written
     QString pdfPath;
 
@@ -283,12 +285,36 @@ struct TXlsxReport::Private {
         templateSheets = 0;
         blank = false;
         pages = 0;
+        pageSheets.clear();
         openPage = -1;
         openTemplate.clear();
         bookPath.clear();
         pdfPath.clear();
     }
     QString outPath() const { return QDir(work->path()).filePath(QStringLiteral("report.xlsx")); }
+
+    // Every page of one template sheet prints the same area: from A1 to
+    // the last cell any of them holds, unless the template sets its own.
+    // A text running past its cell then widens no page, and the pages of
+    // one template come out at one scale.
+    void alikePrintAreas()
+    {
+        QHash<QString, std::pair<int, int>> last;
+        for (const auto &[sheet, name] : pageSheets) {
+            book.SetSheetNo(sheet);
+            int col = -1, row = -1;
+            if (book.HasPrintArea() || !book.LastCell(col, row))
+                continue;
+            auto &l = last[name];
+            l = {std::max(l.first, col), std::max(l.second, row)};
+        }
+        for (const auto &[sheet, name] : pageSheets) {
+            book.SetSheetNo(sheet);
+            const auto l = last.constFind(name);
+            if (l != last.constEnd() && !book.HasPrintArea())
+                book.SetPrintArea(QStringLiteral("A1:") + xlsx::CellName(l->first, l->second));
+        }
+    }
 };
 
 TXlsxReport::TXlsxReport() : d(std::make_unique<Private>()) {}
@@ -347,6 +373,22 @@ void TXlsxReport::RequireSheets(const QStringList& sheets) const
     }
 }
 
+bool TXlsxReport::SheetHolds(const QString& sheet, const QString& var) const
+{
+    if (!d->book.IsOpen())
+        return false;
+    return guarded([&] {
+        const int src = d->book.SheetNo2(sheet);
+        if (src < 0 || src >= d->templateSheets)
+            return false;
+        const int keep = d->book.SheetNo();
+        d->book.SetSheetNo(src);
+        const bool holds = !d->book.Cells(var.trimmed()).empty();
+        d->book.SetSheetNo(keep);
+        return holds;
+    });
+}
+
 void TXlsxReport::BeginPage(const QString& sheet, const QString& pageName)
 {
     Q_UNUSED(pageName);  // every page gets a name of its own below
@@ -370,6 +412,7 @@ void TXlsxReport::BeginPage(const QString& sheet, const QString& pageName)
         d->book.SetSheetNo(at);
         d->book.SetFitToPage(1, 1);
         d->openPage = at;
+        d->pageSheets.emplace_back(at, sheet);
     });
     d->openTemplate = sheet;
     ++d->pages;
@@ -430,6 +473,8 @@ QString TXlsxReport::Finish()
     EndPage();
     if (d->pages == 0)
         throw ReportError(QStringLiteral("印刷するページがありません。"));
+    if (!d->blank)
+        guarded([&] { d->alikePrintAreas(); });
     guarded([&] {
         d->book.DelSheet(0, d->templateSheets);
         d->book.SetSheetNo(0);

@@ -7,7 +7,8 @@
 // offsets, or by position (0-based). EndPage blanks the variables the page
 // still shows. Finish() removes the template sheets and writes the book; every
 // page is scaled to one printed page, so page n of the report is page n of
-// the PDF. All files live in a private folder of the report, removed with it.
+// the PDF, and the pages of one template sheet print one area (A1 to the last
+// cell any of them holds), so that they share one scale. All files live in a private folder of the report, removed with it.
 //
 // Every failure throws ReportError; writing to a variable the page does not
 // have throws its subclass VariableMissing, which the documents that print
@@ -177,6 +178,8 @@ public:
     // Throws, naming the first that is missing, unless the template has all
     // of these sheets.
     void RequireSheets(const QStringList& sheets) const;
+    // True when the template sheet `sheet` holds the variable `var`.
+    bool SheetHolds(const QString& sheet, const QString& var) const;
     // Appends a copy of the template sheet `sheet` as the new open page,
     // ending a page still open. `pageName` is the caller's label of the page;
     // the sheet gets a unique name of the report's own.

@@ -439,6 +439,13 @@ uint32_t Book::changeStyle(uint32_t xfNo, const std::string& op, const std::stri
             else
                 a.removeAttr("wrapText");
         });
+    } else if (op == "shrink") {
+        editAlignment([&](XNode& a) {
+            if (v)
+                a.setAttr("shrinkToFit", "1");
+            else
+                a.removeAttr("shrinkToFit");
+        });
     } else if (op == "fill") {
         XNode fill = element("fill");
         XNode pf = element("patternFill");

@@ -715,6 +715,31 @@ void TXlsx::SetPrintArea(const QString& range)
     setSheetName(*book_, sh, "_xlnm.Print_Area", sheetPrefix(sh->name) + areaText(a));
 }
 
+bool TXlsx::HasPrintArea() const
+{
+    const Sheet* sh = current();
+    for (const auto& n : book_->names)
+        if (n.local == sh && sameName(n.name, "_xlnm.Print_Area"))
+            return true;
+    return false;
+}
+
+bool TXlsx::LastCell(int& col, int& row) const
+{
+    const Sheet* sh = current();
+    col = row = -1;
+    for (size_t r = 0; r < sh->rows.size(); ++r) {
+        const auto& cells = sh->rows[r].cells;
+        for (size_t c = cells.size(); c-- > 0;)
+            if (cells[c].kind != Kind::Absent) {
+                col = std::max(col, int(c));
+                row = int(r);
+                break;
+            }
+    }
+    return col >= 0;
+}
+
 XlsCell TXlsx::Cell(const QString& refText, int colOffset, int rowOffset)
 {
     Sheet* sh = current();
@@ -1514,6 +1539,11 @@ void XlsAttr::PutPosVert(int position)
 void XlsAttr::PutWrap(bool wrap)
 {
     applyStyle(*book_, *sheet_, c1_, r1_, c2_, r2_, "wrap", wrap ? "1" : "0");
+}
+
+void XlsAttr::PutShrink(bool shrink)
+{
+    applyStyle(*book_, *sheet_, c1_, r1_, c2_, r2_, "shrink", shrink ? "1" : "0");
 }
 
 void XlsAttr::PutBackColor(qint64 colour)

@@ -63,6 +63,8 @@ public:
     void PutPosHorz(int position);
     void PutPosVert(int position);
     void PutWrap(bool wrap);
+    // The text shrinks until it fits its cell's width.
+    void PutShrink(bool shrink);
     void PutBackColor(qint64 colour);
     void PutLineTop(int style, qint64 colour);
     void PutLineBottom(int style, qint64 colour);
@@ -211,6 +213,11 @@ public:
     // The part of the current sheet that prints ("A1:F44"); an empty text
     // removes it, so that the whole sheet prints.
     void SetPrintArea(const QString& range);
+    // True when the current sheet has a print area of its own.
+    bool HasPrintArea() const;
+    // The last column and the last row of the current sheet that hold a
+    // cell (a value or a format of its own); false on a sheet without any.
+    bool LastCell(int& col, int& row) const;
 
     // "**NAME" variable of the current sheet, a defined name (workbook scope,
     // then the current sheet's), an A1 reference or range ("D6", "B2:F2"), or a

@@ -153,6 +153,28 @@ TEST_F(EstimatePdfTest, TemplateWithoutABreakdownSheetStopsBeforeAnyPage)
     EXPECT_EQ(shown.size(), 1);
 }
 
+TEST_F(EstimatePdfTest, LinesOnASampleCoverWithoutLineCellsAreRefusedBeforeAnyPage)
+{
+    ds::ClientDataSet &f = *lookup.CDS_T_FORMAT;
+    f.Edit();
+    f.FieldByName("DTL_ON_HYOSHI_FLG").SetAsString(QStringLiteral("○"));
+    f.Post();
+    for (const char *tax : {"消費税出力", "消費税別途"}) {  // one sample template each
+        SCOPED_TRACE(tax);
+        texts.clear();
+        shown.clear();
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName("TAX_PRINT").SetAsString(QString::fromUtf8(tax));
+        h.Post();
+        EXPECT_FALSE(print());
+        EXPECT_TRUE(texts.isEmpty());  // no PDF reached the preview
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("表紙ワークシートに内訳の項目が存在しません。")))
+            << shown[0].toStdString();
+    }
+}
+
 // A 75-line estimate: one breakdown block of three pages (30 lines a page)
 // after the cover, printed and written into both sample templates.
 class LongEstimateTest : public EstimatePdfTest {

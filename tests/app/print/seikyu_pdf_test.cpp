@@ -4,6 +4,7 @@
 #include "app/print/ap_m.h"
 #include "platform/report/report.h"
 
+#include "tests/app/print/pdf_fixture.h"
 #include "tests/output/print/invoice_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,17 @@ TEST_F(SeikyuPdfTest, TemplatesWithoutTheirSheetsStopBeforeAnyPage)
     }
 }
 
+TEST_F(SeikyuPdfTest, LinesOnTheSampleCoverWithoutLineCellsAreRefusedBeforeAnyPage)
+{
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}});
+    EXPECT_FALSE(print());
+    EXPECT_TRUE(pages.isEmpty());  // no PDF reached the preview
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("表紙ワークシートに内訳の項目が存在しません。")))
+        << shown[0].toStdString();
+    EXPECT_EQ(d->Header().State(), ds::DataSetState::Browse);
+}
+
 // 70 top-level lines, 20 a breakdown page, none on the cover.
 class LongInvoiceTest : public SeikyuPdfTest {
 protected:
@@ -170,6 +185,82 @@ TEST_F(LongInvoiceTest, CoverAndFourBreakdownPagesInTheReportAndThePdf)
     const QString last = squeezed(pages[4]);
     for (const char *label : {"[合計]", "[消費税]", "[税込み合計]", "1,100,000"})
         EXPECT_TRUE(last.contains(QString::fromUtf8(label))) << label << "\n" << pages[4].toStdString();
+}
+
+// The words of each page of a PDF with their boxes, as pdftotext -bbox
+// gives them.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<std::vector<Word>> pageWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<std::vector<Word>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        if (!pages.empty())
+            pages.back().push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                    m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return pages;
+}
+
+// The long invoice with a remark that runs far past the table on its
+// second breakdown page and an item name longer than its cell.
+class LongRemarkTest : public LongInvoiceTest {
+protected:
+    static QString longName() { return QStringLiteral("シリコン樹脂塗料3回塗り（下塗り・中塗り・上塗り）外壁全面高圧洗浄込み"); }
+    void SetUpLines() override
+    {
+        LongInvoiceTest::SetUpLines();
+        exec(QStringLiteral("UPDATE T_SEIKYU_SUB SET TEKIYO = '%1' WHERE KOMOKU_NAME = '明細25'")
+                 .arg(QString(80, QChar(u'備'))));
+        exec(QStringLiteral("UPDATE T_SEIKYU_SUB SET KOMOKU_NAME = '%1' WHERE KOMOKU_NAME = '明細45'").arg(longName()));
+    }
+};
+
+TEST_F(LongRemarkTest, EveryBreakdownPagePrintsAtOneScaleAndTheLongNameWhole)
+{
+    setFormat({{"RECORD_SU2", 20}, {"DTL_ON_HYOSHI_FLG", QVariant()}});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("s.pdf"));
+    QString title;
+    int count = 0;
+    ASSERT_TRUE(RunPrintJob(
+        nullptr, [&](QWidget *) { return std::make_unique<pdf_test::KeepingPreview>(pdf, title, count); },
+        QStringLiteral("請求書"), [this](TF_ap_m &job) { job.A_SEIKYU(*d); }, true))
+        << shown.join('\n').toStdString();
+    const std::vector<std::vector<Word>> pages = pageWords(pdf);
+    ASSERT_EQ(pages.size(), 5u);
+    // the caption of the amount column: the same box on every breakdown page
+    auto caption = [&](size_t page) -> std::optional<Word> {
+        for (const Word &w : pages[page])
+            if (w.text == QStringLiteral("金額"))
+                return w;
+        return std::nullopt;
+    };
+    const std::optional<Word> first = caption(1);
+    ASSERT_TRUE(first);
+    for (size_t page = 2; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        const std::optional<Word> w = caption(page);
+        ASSERT_TRUE(w);
+        EXPECT_NEAR(w->xMin, first->xMin, 0.5);
+        EXPECT_NEAR(w->xMax, first->xMax, 0.5);
+        EXPECT_NEAR(w->yMax - w->yMin, first->yMax - first->yMin, 0.2);
+    }
+    // the long item name stands whole on its page
+    EXPECT_TRUE(squeezed(pdf_test::pdfText(pdf, 4)).contains(longName())) << pdf_test::pdfText(pdf, 4).toStdString();
 }
 
 }  // namespace

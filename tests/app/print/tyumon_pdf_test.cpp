@@ -231,6 +231,21 @@ TEST_F(TyumonPdfTest, FormatsAndTemplatesThatCannotPrintStopBeforeAnyPage)
 
 // Every template a shipped format names has its sample, so that the first
 // start can put it where the format points.
+TEST_F(TyumonPdfTest, LinesOnTheSampleCoversWithoutLineCellsAreRefusedBeforeAnyPage)
+{
+    for (const char *formatId : {"0000000003", "0000000004"})
+        setFormat(formatId, {{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}});
+    for (const bool acknowledgement : {false, true}) {
+        SCOPED_TRACE(acknowledgement);
+        shown.clear();
+        EXPECT_FALSE(print(acknowledgement));
+        EXPECT_TRUE(pages.isEmpty());  // no PDF reached the preview
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("表紙ワークシートに内訳の項目が存在しません。")))
+            << shown[0].toStdString();
+    }
+}
+
 TEST_F(TyumonPdfTest, EveryShippedFormatHasItsSample)
 {
     fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT FORMAT_ID, XLS_PATH1, XLS_PATH2 FROM T_FORMAT"));

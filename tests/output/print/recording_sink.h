@@ -48,6 +48,8 @@ public:
         open = false;
         ++ended;
     }
+    // The template's variables stand for every sheet's.
+    bool SheetHolds(const QString &, const QString &var) const override { return !vars || vars->contains(var); }
     void PutStr(const tplprint::CellRef &c, const QString &t) override { record(c, "str", t); }
     void PutValue(const tplprint::CellRef &c, const QVariant &v) override { record(c, "value", v); }
     void PutFormat(const tplprint::CellRef &c, const QString &f) override { record(c, "format", f); }

@@ -114,12 +114,18 @@ TEST_F(SupplierPrintTest, LineCellsByKind)
     EXPECT_EQ(sink.at(QStringLiteral("**T_NO"), 0, 0, QStringLiteral("str")), QVariant(QStringLiteral("A-1-003")));
     EXPECT_EQ(sink.at(QStringLiteral("**HAKKO_DATE"), 0, 0, QStringLiteral("str")),
               QVariant(QStringLiteral("2024/03/01")));
-    // the group: texts, estimate quantity and unit price, no amounts
+    // the group: texts, estimate quantity and unit price, and the amounts
+    // the total counts (an empty one stays empty); no budget or ordered
+    // quantity or unit price
     EXPECT_EQ(sink.at(QStringLiteral("**SHIYO"), 0, 2, QStringLiteral("str")), QVariant(QStringLiteral("合板")));
     EXPECT_EQ(sink.at(QStringLiteral("**M_TANKA"), 0, 2), QVariant(1300.0));
-    for (const char *v : {"**M_KEI", "**Y_KEI", "**T_KEI", "**YOSAN_ZAN", "**Y_TANKA"})
+    EXPECT_EQ(sink.at(QStringLiteral("**M_KEI"), 0, 2), QVariant(3900.0));
+    EXPECT_EQ(sink.at(QStringLiteral("**Y_KEI"), 0, 2), QVariant(3000.0));
+    EXPECT_EQ(sink.at(QStringLiteral("**YOSAN_ZAN"), 0, 2), QVariant(3000.0));
+    for (const char *v : {"**T_KEI", "**Y_TANKA", "**T_TANKA"})
         EXPECT_FALSE(sink.at(QString::fromLatin1(v), 0, 2).isValid()) << v;
-    EXPECT_FALSE(sink.at(QStringLiteral("**Y_SU"), 0, 2, QStringLiteral("str")).isValid());
+    for (const char *v : {"**Y_SU", "**T_SU"})
+        EXPECT_FALSE(sink.at(QString::fromLatin1(v), 0, 2, QStringLiteral("str")).isValid()) << v;
     // the subtotal: indented, its subtotal amount
     EXPECT_EQ(sink.at(kName, 0, 4, QStringLiteral("indent")), QVariant(22));
     EXPECT_FALSE(sink.at(kName, 0, 0, QStringLiteral("indent")).isValid());

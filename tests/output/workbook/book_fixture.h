@@ -196,6 +196,17 @@ inline StoredFont fontOf(const QString &book, const StoredSheet &sheet, const QS
     return {on("b"), on("i"), on("u"), QString::fromUtf8(f.child("name").attribute("val").value())};
 }
 
+// The number format code of a stored cell ("General" for the built-in one).
+inline QString numberFormatOf(const QString &book, const StoredSheet &sheet, const QString &ref)
+{
+    const StoredStyles styles(book);
+    const int id = styles.xfOf(sheet, ref).attribute("numFmtId").as_int();
+    for (pugi::xml_node f : styles.formats().children("numFmt"))
+        if (f.attribute("numFmtId").as_int() == id)
+            return QString::fromUtf8(f.attribute("formatCode").value());
+    return id == 0 ? QStringLiteral("General") : QString::number(id);
+}
+
 inline QStringList sheetNames(const QString &book)
 {
     xlsx::TXlsx b;

@@ -514,9 +514,8 @@ TEST_F(BudgetUserBookTest, PageBreaksFillRowsAndHeadingLinks)
     EXPECT_EQ(markers(a, 4, 5), (QStringList{linkId("a1"), linkId("a2")}));
     EXPECT_EQ(a.text(QStringLiteral("A15")), linkId("a12"));
     EXPECT_EQ(a.lastRow(), 18);  // 12 lines and 3 fill rows: 3 pages
-    // fill rows are copies of the first detail row, its key included, so
-    // the later walks down column 0 go on through them
-    EXPECT_EQ(markers(a, 16, 18), (QStringList{linkId("a1"), linkId("a1"), linkId("a1")}));
+    // fill rows are copies of the first detail row without its key
+    EXPECT_EQ(markers(a, 16, 18), (QStringList{QString(), QString(), QString()}));
     EXPECT_EQ(a.text(QStringLiteral("C16")), QString());
 
     const StoredSheet list(book, QStringLiteral("内訳一覧"));
@@ -611,7 +610,7 @@ TEST_F(BudgetUserBookTest, ListSheetTopLevelBlockFillsItsPage)
         EXPECT_EQ(list.text(QStringLiteral("C%1").arg(separator)), QString());
         EXPECT_EQ(key(separator + 1), QStringLiteral("-999999999"));
         for (int row = 4 + y; row < separator; ++row)
-            EXPECT_EQ(key(row), linkId("t1")) << row;  // fill rows: copies of the first row
+            EXPECT_EQ(key(row), QString()) << row;  // fill rows carry no key
     }
 }
 

@@ -38,22 +38,12 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace {
 
 using book_test::colRow;
+using book_test::numberFormatOf;
 using book_test::fontOf;
 using book_test::sheetNames;
 using book_test::StoredFont;
 using book_test::StoredSheet;
 using book_test::throughLibreOffice;
-
-// The number format code of a stored cell ("General" for the built-in one).
-QString numberFormatOf(const QString &book, const StoredSheet &sheet, const char *ref)
-{
-    const book_test::StoredStyles styles(book);
-    const int id = styles.xfOf(sheet, QString::fromLatin1(ref)).attribute("numFmtId").as_int();
-    for (pugi::xml_node f : styles.formats().children("numFmt"))
-        if (f.attribute("numFmtId").as_int() == id)
-            return QString::fromUtf8(f.attribute("formatCode").value());
-    return id == 0 ? QStringLiteral("General") : QString::number(id);
-}
 
 // The detail columns of the test template, the same on the cover (row 12)
 // and on "内訳" (row 6): A the row keys, B item, C specification, D number,
@@ -440,9 +430,10 @@ TEST_F(BudgetUserLinesTest, ClosingFormulasAndCoverLinks)
           {"内訳一覧", "K20",
            "SUM(K6:K19)-SUMIF(B6:B19,\"=[小　　　計]\",K6:K19)-SUMIF(B6:B19,\"=[合　　　計]\",K6:K19)"
            "-SUMIF(B6:B19,\"=[工　事　計]\",K6:K19)-SUMIF(B6:B19,\"=[うち非課税]\",K6:K19)"},
-          // the tax over the book's own cells
+          // the tax over the book's own cells; the ordered tax is the
+          // orders' own, a value
           {"内訳一覧", "K18", "ROUND(('内訳一覧'!K16-'内訳一覧'!K17)*10/100, 0)"},
-          {"内訳一覧", "N18", "ROUND(('内訳一覧'!N16-'内訳一覧'!N17)*10/100, 0)"},
+          {"内訳一覧", "N18", ""},
           {"表紙", "B4", "'内訳一覧'!K14"},
           {"表紙", "G4", "'内訳一覧'!K16"},
           {"表紙", "P4", "'内訳一覧'!K19"},
@@ -739,6 +730,49 @@ TEST_F(BudgetUserLinesTest, FormulasRecalculateToTheirFiguresAndValuesKeepThem)
         written.CloseBook();
         other.CloseBook();
     }
+}
+
+// Orders whose own taxes were rounded one by one: the ordered tax is their
+// sum (5,602), one yen more than the tax over the ordered total would be;
+// recalculated, the tax row, the total with tax, the remaining budget and
+// the cover keep the program's figures.
+TEST_F(BudgetUserLinesTest, OrderedTaxKeepsTheOrdersOwnSumWhenRecalculated)
+{
+    workedLines();
+    workedFigures({});
+    order(3, "2024-03-02", 11, "型枠", "1", "10005", 10005, 1001, 11006);
+    order(4, "2024-03-03", 12, "鉄筋", "1", "10005", 10005, 1001, 11006);
+    load();
+    const ds::ClientDataSet &h = model.Header();
+    auto stored = [&h](const char *field) { return h.FieldByName(QString::fromLatin1(field)).AsFloat(); };
+    ASSERT_DOUBLE_EQ(stored("T_KEI_KIKAN"), 56010);
+    ASSERT_DOUBLE_EQ(stored("T_TAX_KIKAN"), 5602);
+    format(QStringLiteral("DTL_NOT_KAIPAGE_FLG = '○', DTL_ON_HYOSHI_FLG = NULL, FUNC_FLG = '○'"));
+    const QString out = dir.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_TRUE(write(out)) << shown.join('\n').toStdString();
+    const QString again = book_test::recalculated(dir, out);
+    ASSERT_FALSE(again.isEmpty()) << "LibreOffice did not recalculate the book";
+    EXPECT_GE(book_test::compareRecalculated(out, again, [](int, int, int) { return 1e-6; }), 20);
+
+    xlsx::TXlsx b;
+    b.ReadBook(again);
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
+    auto rowOf = [&b](const QString &label) {
+        for (int r = 6; r < 80; ++r)
+            if (b.Pos(0, r).GetStr() == QStringLiteral("9999999999") && b.Pos(1, r).GetStr() == label)
+                return r;
+        return -1;
+    };
+    const int taxRow = rowOf(QStringLiteral("[消　費　税]")), komiRow = rowOf(QStringLiteral("[税込み合計]"));
+    ASSERT_GT(taxRow, 0);
+    ASSERT_GT(komiRow, 0);
+    EXPECT_DOUBLE_EQ(b.Pos(13, taxRow).GetDouble(), 5602);  // T_KINGAKU
+    EXPECT_DOUBLE_EQ(b.Pos(13, komiRow).GetDouble(), stored("T_KEI_KOMI_KIKAN"));
+    EXPECT_DOUBLE_EQ(b.Pos(14, komiRow).GetDouble(), stored("ZAN_KOMI"));  // Y_ZANDAKA
+    b.SetSheetNo(b.SheetNo2(QStringLiteral("表紙")));
+    EXPECT_DOUBLE_EQ(b.Pos(14, 3).GetDouble(), 5602);  // **T_TAX
+    EXPECT_DOUBLE_EQ(b.Pos(18, 3).GetDouble(), stored("T_KEI_KOMI_KIKAN"));  // **T_KEI_KOMI
+    b.CloseBook();
 }
 
 TEST_F(BudgetUserLinesTest, HiddenCoverLeavesNoCoverSheet)
@@ -1052,7 +1086,7 @@ TEST_F(BudgetUserLinesTest, SampleTemplateBookRecalculatesToTheBudgetsFigures)
         // the rates show one decimal in both books
         for (const QString &book : {formulaBooks[int(i)], valueBooks[i]})
             for (const char *rate : {"K8", "K10"})
-                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), rate),
+                EXPECT_EQ(numberFormatOf(book, StoredSheet(book, QStringLiteral("表紙")), QString::fromLatin1(rate)),
                           QStringLiteral("#,##0.0"))
                     << rate;
         written.CloseBook();

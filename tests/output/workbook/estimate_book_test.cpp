@@ -217,6 +217,24 @@ TEST_F(EstimateBookTest, RangeFromTheCoverOntoTheNextSheet)
     EXPECT_FALSE(list.cell("F8").child("v"));
 }
 
+// An expense line without a rounding unit (0 or none stored) rounds to
+// whole yen, as the estimate does, instead of dividing by zero.
+TEST_F(EstimateBookTest, ExpenseWithoutARoundingUnitRoundsToWholeYen)
+{
+    for (const char *unit : {"0", "NULL"}) {
+        SCOPED_TRACE(unit);
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET KEIHI_MARUME = %1 WHERE M_SUB_ID = '%2'")
+                 .arg(QString::fromLatin1(unit), sid(5)));
+        d->Close();
+        ASSERT_TRUE(d->Open());
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        const StoredSheet list(out, QStringLiteral("内訳一覧"));
+        EXPECT_EQ(list.formula("H12"),
+                  QStringLiteral("ROUND((SUM(H11:H11)-SUMIF(C11:C11,\"=[小　　　計]\",H11:H11))*10/100/1,0)*1"));
+        EXPECT_DOUBLE_EQ(list.cached("H12"), 500);
+    }
+}
+
 TEST_F(EstimateBookTest, PageBreaksEveryFiftyRows)
 {
     setFormat({{"RECORD_SU2", 50}});
@@ -551,7 +569,8 @@ TEST_F(EstimateBookTest, FinalPassFillsTheLastPageAndSetsFonts)
         b.ReadBook(out);
         b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
         int rows = 0, headings = 0, totals = 0, plain = 0;
-        for (int r = 7; !b.Pos(0, r).GetStr().isEmpty(); ++r, ++rows) {
+        // filled rows carry no key in column A: the list ends at the sheet's last row
+        for (int r = 7; r < list.lastRow(); ++r, ++rows) {
             const QString marker = b.Pos(0, r).GetStr(), label = b.Pos(2, r).GetStr();
             const QByteArray item = "C" + QByteArray::number(r + 1), amount = "H" + QByteArray::number(r + 1);
             SCOPED_TRACE(item.constData());

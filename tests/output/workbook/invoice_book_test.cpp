@@ -299,7 +299,7 @@ protected:
 
 TEST_F(ListFillTest, TheListFillsItsPages)
 {
-    setFormat({{"RECORD_SU2", 20}, {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}});
+    setFormat({{"RECORD_SU2", 20}, {"DTL_NOT_KAIPAGE_FLG", QStringLiteral("○")}, {"MIDASHI_B_FLG", QStringLiteral("○")}});
     ASSERT_TRUE(write()) << shown.join('\n').toStdString();
     xlsx::TXlsx b;
     b.ReadBook(out);
@@ -309,9 +309,31 @@ TEST_F(ListFillTest, TheListFillsItsPages)
     EXPECT_EQ(b.Pos(0, 5 + 39).GetStr(), QStringLiteral("9999999999"));
     EXPECT_EQ(b.Pos(0, 5 + 40).GetStr(), QStringLiteral("-999999999"));
     EXPECT_EQ(b.Pos(2, 5 + 46).GetStr(), QStringLiteral("柱"));
+    // filled rows carry no line's key in column A
+    for (int y = 27; y < 60; y += y == 38 ? 9 : 1) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(b.Pos(0, 5 + y).GetStr(), QString());
+    }
     b.CloseBook();
     // 47 rows and 13 filled: three full pages
-    EXPECT_EQ(StoredSheet(out, QStringLiteral("内訳一覧")).lastRow(), 5 + 60);
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.lastRow(), 5 + 60);
+    // the walk of the final pass goes on past the filled rows to the heading
+    EXPECT_TRUE(fontOf(out, list, QStringLiteral("C%1").arg(6 + 40)).bold);
+}
+
+// Without advance payments the cover's "**UCHIKIN" shows 0, with formulas
+// and without.
+TEST_F(InvoiceBookTest, NoAdvancesShowZeroOnTheCover)
+{
+    for (const bool formulas : {true, false}) {
+        SCOPED_TRACE(formulas);
+        setFormat({{"FUNC_FLG", formulas ? QVariant(QStringLiteral("○")) : QVariant()}});
+        ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+        const StoredSheet cover(out, QStringLiteral("表紙"));
+        EXPECT_TRUE(cover.hasValue(QStringLiteral("H5")));
+        EXPECT_DOUBLE_EQ(cover.cached(QStringLiteral("H5")), 0);
+    }
 }
 
 // The closing lines of an invoice without tax in its prices: discount,

@@ -552,6 +552,87 @@ TEST_F(YosanBookTest, RecalculatedBooksShowTheStoredFigures)
     }
 }
 
+// Two orders whose taxes were rounded one by one (1,001 each on 10,005):
+// recalculated, the subtotal's remaining budget, the closing lines and the
+// cover keep the program's figures, and the book caches what LibreOffice
+// computes.
+TEST_F(YosanBookTest, SubtotalsAndOrderedTaxRecalculateToTheProgramsFigures)
+{
+    lines({{QStringLiteral("a"), 0, "20000"},
+           {QStringLiteral("b"), 0, "30000"},
+           {QStringLiteral("[小　　　計]"), 0, "50000", "小計"},
+           {QStringLiteral("c"), 0, "10000"},
+           {QStringLiteral("[合　　　計]"), 0, "60000", "合計"}});
+    for (int n : {1, 2, 4})
+        line(n, QStringLiteral("M_TANKA = M_KEI, Y_TANKA = Y_KEI"));
+    header(QStringLiteral("TANKA_KUBUN = '税抜', TAX_RITSU = 10, TAX_HASU = '四捨五入', M_KOJI_KEI = 60000, "
+                          "Y_KOJI_KEI = 60000, M_KEI = 60000, Y_KEI = 60000, M_TAX = 6000, Y_TAX = 6000, "
+                          "M_KEI_KOMI = 66000, Y_KEI_KOMI = 66000"));
+    exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) "
+                        "VALUES ('S1', '30', '一建')"));
+    for (int k = 1; k <= 2; ++k) {
+        const QString t = QStringLiteral("%1").arg(60000 + k, 10, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO T_TYUMON (T_ID, M_ID, T_NO, HAKKO_DATE, HATTYUSAKI_ID, T_HIKAZEI, T_KEI, "
+                            "T_TAX, T_KEI_KOMI) VALUES ('%1', '%2', 'B-12-%3', '2024-03-0%3', 'S1', 0, 10005, 1001, "
+                            "11006)")
+                 .arg(t, kEst)
+                 .arg(k));
+        exec(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, SU, T_TANKA, "
+                            "T_KEI) VALUES ('%1', '%2', '%3', '%4', '%5', 1, 10005, 10005)")
+                 .arg(QStringLiteral("%1").arg(61000 + k, 10, 10, QLatin1Char('0')), t, kEst,
+                      QStringLiteral("%1").arg(80000 + k, 10, 10, QLatin1Char('0')),
+                      k == 1 ? QStringLiteral("a") : QStringLiteral("b")));
+    }
+    load();
+    auto stored = [this](const char *field) { return tplprint::FieldMoney(model.Header(), field).toDouble(); };
+    ASSERT_DOUBLE_EQ(stored("T_KEI_KIKAN"), 20010);
+    ASSERT_DOUBLE_EQ(stored("T_TAX_KIKAN"), 2002);  // not 2,001 of the total
+    const double subtotalLeft = data(QStringLiteral("[小　　　計]")).R_YOSAN_ZAN_SYOKEI.toDouble();
+    ASSERT_DOUBLE_EQ(subtotalLeft, 50000 - 20010);
+
+    for (const bool asDisplayed : {false, true}) {
+        SCOPED_TRACE(asDisplayed ? "as displayed" : "per heading");
+        const QString book = write(false, asDisplayed, asDisplayed ? QStringLiteral("d.xlsx") : QStringLiteral("h.xlsx"));
+        const QString again = recalculated(dir, book);
+        ASSERT_FALSE(again.isEmpty()) << "LibreOffice did not recalculate the book";
+        // rates are cached to four decimals; a yen off shows
+        EXPECT_GE(compareRecalculated(book, again, [](int, int, int) { return 1e-3; }), 10);
+        const QStringList shared = sharedStrings(again);
+        const StoredSheet list(again, QStringLiteral("内訳一覧"));
+        ASSERT_TRUE(list.found());
+        auto rowOf = [&](const QString &label, bool closing) {
+            for (int r = 4; r < 60; ++r)
+                if (list.text(QStringLiteral("B%1").arg(r), shared) == label &&
+                    (list.text(QStringLiteral("A%1").arg(r), shared) == QStringLiteral("9999999999")) == closing)
+                    return r;
+            return 0;
+        };
+        const int subtotal = rowOf(QStringLiteral("[小　　　計]"), false);
+        ASSERT_GT(subtotal, 0);
+        EXPECT_DOUBLE_EQ(list.cached(QStringLiteral("Q%1").arg(subtotal)), subtotalLeft);
+        const struct {
+            const char *label;
+            const char *p, *q;
+        } closing[] = {{"[消　費　税]", "T_TAX_KIKAN", nullptr},
+                       {"[税込み合計]", "T_KEI_KOMI_KIKAN", "ZAN_KOMI"}};
+        for (const auto &c : closing) {
+            const int r = rowOf(QString::fromUtf8(c.label), true);
+            ASSERT_GT(r, 0) << c.label;
+            EXPECT_DOUBLE_EQ(list.cached(QStringLiteral("P%1").arg(r)), stored(c.p)) << c.label;
+            if (c.q)
+                EXPECT_DOUBLE_EQ(list.cached(QStringLiteral("Q%1").arg(r)), stored(c.q)) << c.label;
+        }
+        // the ordered amount of the line without an order shows blank, an
+        // ordered line's shows its figure
+        const StoredSheet written(book, QStringLiteral("内訳一覧"));
+        auto formatOf = [&](const char *line) {
+            return numberFormatOf(book, written, QStringLiteral("P%1").arg(rowOf(QString::fromUtf8(line), false)));
+        };
+        EXPECT_TRUE(formatOf("c").endsWith(u';'));
+        EXPECT_FALSE(formatOf("a").endsWith(u';'));
+    }
+}
+
 // Two full pages of top-level lines: the closing lines begin the third.
 TEST_F(YosanBookTest, ClosingLinesAfterTwoFullPagesBeginTheThird)
 {
