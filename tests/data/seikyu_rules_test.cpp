@@ -382,6 +382,24 @@ TEST_F(SeikyuRulesTest, LineEventsComputeAmountAndRefreshTree)
     EXPECT_EQ(sub().FieldByName(QStringLiteral("TAX_FLG")).AsString(), QStringLiteral("※"));
 }
 
+// A line left out of the printout is one that bills nothing: given an
+// amount it loses the mark on posting (it would be billed but not printed);
+// at 0 yen it keeps it.
+TEST_F(SeikyuRulesTest, ALineWithAnAmountLosesItsNoPrintMark)
+{
+    header({{"TANKA_KUBUN", QStringLiteral("税抜")}, {"TAX_RITSU", 10}, {"KEI_HASU", QStringLiteral("切捨て")}});
+    line(1, 0, {{"S_SU", 1}, {"S_TANKA", 100}, {"S_KEI", 100}});
+    open();
+    for (const int amount : {0, 500}) {
+        SCOPED_TRACE(amount);
+        focus(1);
+        sub().FieldByName(QStringLiteral("S_PRINT_FLG")).SetAsString(QStringLiteral("○"));
+        sub().FieldByName(QStringLiteral("S_KEI")).SetAsMoney(M(amount));
+        sub().Post();
+        EXPECT_EQ(sub().FieldByName(QStringLiteral("S_PRINT_FLG")).IsNull(), amount != 0);
+    }
+}
+
 TEST_F(SeikyuRulesTest, PostedTopLevelLinesTakeTheNoneParent)
 {
     line(2, 0);

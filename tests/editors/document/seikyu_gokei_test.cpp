@@ -190,6 +190,27 @@ TEST_F(GokeiTest, OneTopLinePerEstimateOverItsTwoTotals)
               125000);
 }
 
+// Tax excluded: the estimate's non-taxable part becomes a "※" line of its
+// own, and the invoice taxes only the rest once the build is done.
+TEST_F(GokeiTest, WithoutTaxTheNonTaxablePartIsAMarkedLineLeftOutOfTheTax)
+{
+    storedEstimate(1, 100000, 108000, 20000);
+    gokei::Options o;
+    o.taxIncluded = false;
+    TSeikyuDocument &d = newInvoice(false);
+    ASSERT_TRUE(d.A_GOKEI_SEIKYU(o, read({sid(1)})));
+    EXPECT_EQ(lines(), (QStringList{
+                            "0 E-1|工事1|場所1|2024/03/01|式|金額||100000",
+                            "1 |課税合計|||式|||80000",
+                            "1 |非課税合計|||式||※|20000",
+                        }));
+    EXPECT_EQ(hf("TANKA_KUBUN").AsString(), QStringLiteral("税抜"));
+    EXPECT_EQ(hf("S_HIKAZEI").AsMoney(), Money::fromInt(20000));
+    EXPECT_EQ(hf("S_TAX").AsMoney(), Money::fromInt(8000));
+    EXPECT_EQ(hf("S_KEI_KOMI").AsMoney(), Money::fromInt(108000));
+    d.CANCEL_SUB();
+}
+
 TEST_F(GokeiTest, TheUnitDecidesQuantityAndTransfer)
 {
     storedEstimate(1, 1000, 1100, 0);

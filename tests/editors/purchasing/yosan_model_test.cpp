@@ -31,7 +31,8 @@ struct Line {
     const char *tenki = "";
     const char *tani = "";
     const char *su = nullptr;  // both sides
-    const char *kei = nullptr;
+    const char *kei = nullptr;  // the estimate side, and the budget side unless ykei
+    const char *ykei = nullptr;
 };
 
 // An order line of order `order` (T_ID) on the line with link `link`.
@@ -60,12 +61,13 @@ protected:
         for (const Line &l : ls)
             exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
                                 "CHILD_COUNT, KOMOKU_NAME, KUBUN_FLG, TENKI_KUBUN, TANI, M_SU, Y_SU, M_KEI, Y_KEI) "
-                                "VALUES (%1, '%2', %1, %3, %4, %5, %6, %7, %8, %9, %10, %10, %11, %11)")
+                                "VALUES (%1, '%2', %1, %3, %4, %5, %6, %7, %8, %9, %10, %10, %11, %12)")
                      .arg(val(l.id), kEst, val(l.parent))
                      .arg(l.level)
                      .arg(l.children)
                      .arg(val(l.name), val(l.kubun), val(l.tenki), val(l.tani))
-                     .arg(l.su ? l.su : "NULL", l.kei ? l.kei : "NULL"));
+                     .arg(l.su ? l.su : "NULL", l.kei ? l.kei : "NULL")
+                     .arg(l.ykei ? l.ykei : (l.kei ? l.kei : "NULL")));
     }
     // An order with its header total, issued at `date` ("yyyy-mm-dd[ hh:mm]").
     void order(const char *id, const char *no, const char *date, const char *supplier, const char *total)
@@ -158,6 +160,39 @@ TEST_F(YosanFixtureTest, OrderedAmountsRollUpThroughTheTree)
     // Expanded through the "単価" parent of quantity 3.
     EXPECT_EQ(row.R_Y_KEI, M("180000"));
     EXPECT_EQ(row.R_YOSAN_ZAN, M("123000"));
+}
+
+// Two subtotals: each sums what was ordered since the one before, the total
+// everything. A parent takes its supplier and order number from its lines
+// with an ordered amount, not from a line ordered at 0 yen. The estimate and
+// budget sides keep their own figures, and the remaining budget is the
+// budget side's.
+TEST_F(YosanModelTest, SubtotalsRestartAndZeroOrdersNameNoSupplier)
+{
+    lines({{.id = "0000080101", .children = 2, .name = "外構"},
+           {.id = "0000080102", .parent = "0000080101", .level = 1, .name = "撤去", .kei = "900", .ykei = "700"},
+           {.id = "0000080103", .parent = "0000080101", .level = 1, .name = "舗装", .kei = "500", .ykei = "400"},
+           {.id = "0000080104", .name = "小計", .kubun = "小計"},
+           {.id = "0000080105", .name = "植栽", .kei = "300", .ykei = "250"},
+           {.id = "0000080106", .name = "小計", .kubun = "小計"},
+           {.id = "0000080107", .name = "合計", .kubun = "合計"}});
+    order("0000060101", "A-1-101", "2024-03-01", "H9", "0");
+    order("0000060102", "A-1-102", "2024-03-02", "H1", "100");
+    order("0000060103", "A-1-103", "2024-03-03", "H2", "200");
+    orderLines({{"0000060101", "0000061101", "0000080102", "撤去", "0"},
+                {"0000060102", "0000061102", "0000080103", "舗装", "100"},
+                {"0000060103", "0000061103", "0000080105", "植栽", "200"}});
+    load();
+    EXPECT_EQ(node("0000080104").R_T_SYOKEI, M("100"));
+    EXPECT_EQ(node("0000080106").R_T_SYOKEI, M("200"));
+    EXPECT_EQ(node("0000080107").R_T_SYOKEI, M("300"));
+    const TJikkoTreeData &p = node("0000080101");
+    EXPECT_EQ(p.R_TYUMON_HATTYUSAKI_ID, u"H1");
+    EXPECT_EQ(p.R_T_NO, u"A-1-102");
+    const TJikkoTreeData &l = node("0000080105");
+    EXPECT_EQ(l.R_M_KEI, M("300"));
+    EXPECT_EQ(l.R_Y_KEI, M("250"));
+    EXPECT_EQ(l.R_YOSAN_ZAN, M("50"));
 }
 
 TEST_F(YosanFixtureTest, HeaderTotalsCountOrdersUpToTheDate)
