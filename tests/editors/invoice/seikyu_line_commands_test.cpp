@@ -70,6 +70,8 @@ public:
         PickResult p;
         if (kind == PickKind::Mitsumori)
             p.row = {{"M_NO", "M-1"}, {"M_ID", "0000090001"}, {"KOJI_NAME", "見積元"}, {"LOCK_FLG", QVariant()}};
+        if (kind == PickKind::Seikyu)
+            p.row = {{"S_NO", "S-9"}, {"S_ID", "0000090002"}, {"KOJI_NAME", "請求元"}, {"LOCK_FLG", QVariant()}};
         p.value = kind == PickKind::Format ? QStringLiteral("0000000001") : QStringLiteral("0000090001");
         return p;
     }
@@ -264,6 +266,55 @@ TEST_F(SeikyuLineCommandsTest, AnEstimatesLinesReadFromTheMenuTakeTheSellingFigu
     EXPECT_EQ(lines.FieldByName(QStringLiteral("S_KEI")).AsString(), QStringLiteral("6000"));
     EXPECT_NE(lines.FieldByName(QStringLiteral("S_LINK_ID")).AsString(), QStringLiteral("0000091101"));
     EXPECT_TRUE(w.Document().SL_COPY_LIST.isEmpty());
+}
+
+// Another invoice's lines read from the menu: its tree with its own figures
+// and fresh links, inserted before the focused line; the invoice open here is
+// not offered as a source.
+TEST_F(SeikyuLineCommandsTest, AnotherInvoicesLinesReadFromTheMenuKeepTheirTreeAndFigures)
+{
+    exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES "
+         "('0000090002', 'S-9', '請求元', '切捨て', '切捨て')");
+    exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
+         "S_SU, S_TANKA, S_KEI) VALUES ('0000090201', '0000090002', '0000091201', '0000000000', 0, 1, '外壁', 1, "
+         "8000, 8000)");
+    exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
+         "S_SU, S_TANKA, S_KEI) VALUES ('0000090202', '0000090002', '0000091202', '0000091201', 1, 0, '下塗り', 2, "
+         "4000, 8000)");
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    TSeikyuLineCommands::ShowDialog = [](QDialog &d) {
+        auto &dlg = static_cast<TReadLinesDialog &>(d);
+        d.show();
+        dlg.E_NO->setText(QStringLiteral("S"));
+        dlg.E_NO->clickButton();
+        dlg.SetAllChecked(true);
+        dlg.B_OK->click();
+    };
+    ASSERT_TRUE(choose(w, QStringLiteral("menu:編集/内訳読込(&R)"), QStringLiteral("請求書")));
+    ASSERT_FALSE(picks.asked.isEmpty());
+    EXPECT_EQ(picks.asked.back().first, PickKind::Seikyu);
+    EXPECT_EQ(names(w), "A 外壁 下塗り B C");
+    TSeikyuTree &t = w.Document().VST();
+    tree::NodeId child = tree::NoNode;
+    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n))
+        if (t.Data(n).R_KOMOKU_NAME == QStringLiteral("下塗り"))
+            child = n;
+    ASSERT_NE(child, tree::NoNode);
+    EXPECT_EQ(t.Data(t.Parent(child)).R_KOMOKU_NAME, QStringLiteral("外壁"));
+    ds::ClientDataSet lines;  // every line, not only the page shown
+    lines.CloneCursor(w.Document().Lines(), true);
+    ASSERT_TRUE(lines.Locate(QStringLiteral("KOMOKU_NAME"), QStringLiteral("下塗り")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("S_SU")).AsString(), QStringLiteral("2"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("S_KEI")).AsString(), QStringLiteral("8000"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("S_ID")).AsString(), QStringLiteral("0000070001"));
+    EXPECT_NE(lines.FieldByName(QStringLiteral("S_LINK_ID")).AsString(), QStringLiteral("0000091202"));
+    // The source is untouched.
+    EXPECT_EQ(dm.SQLC_DB.inTransaction(), false);
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_SEIKYU_SUB WHERE S_ID = '0000090002'"));
+    q.open();
+    q.fetch();
+    EXPECT_EQ(q.asInt(0), 2);
 }
 
 TEST_F(SeikyuLineCommandsTest, PrintFromTheMenuAndTheToolBarOpensThePreview)
