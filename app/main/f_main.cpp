@@ -4,6 +4,7 @@
 #include "app/main/keyhook.h"
 #include "app/main/re_connect_window.h"
 #include "app/main/startup_choices.h"
+#include "app/main/stop_request.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -962,6 +963,8 @@ void TF_main::FormActivate()
         return;
     OPEN_FLG = false;
     repaint();
+    // The last run was stopped with unsaved work: where it went.
+    stop::TellLastRecoveryCopies(this);
     if (CONNECT_NG_FLG) {
         granted_ = {A_KANKYO};
         UpdateWorkActions();

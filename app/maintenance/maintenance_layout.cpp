@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,15 @@ void BuildMaintenanceLayout(QDialog *dialog, const QString &groupTitle, const QS
     inner->addSpacing(8);
     inner->addWidget(button);
     outer->addWidget(group);
+    // Leaving without running it: the button, or Escape.
+    auto *close = new QPushButton(QStringLiteral("閉じる(&C)"), dialog);
+    close->setObjectName(QStringLiteral("B_CLOSE"));
+    close->setAutoDefault(false);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    outer->addLayout(row);
     MainHelpers::ApplyHintSwitch(dialog);
     dialog->setModal(true);
     dialog->setFixedSize(dialog->sizeHint());

@@ -1,6 +1,7 @@
 #pragma once
 // The common frame of the backup and restore windows: a fixed dialog with a
-// group of explanation lines, a few lines in red and one action button.
+// group of explanation lines, a few lines in red and one action button, and
+// "閉じる" to leave without running it.
 
 #include <QString>
 #include <QStringList>

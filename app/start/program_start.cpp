@@ -1,12 +1,15 @@
 #include "app/start/program_start.h"
 
 #include "app/main/f_main.h"
+#include "app/main/stop_request.h"
 #include "app/settings/main_settings.h"
 #include "app/start/splash.h"
 #include "app/start/windows.h"
 #include "data/modules/data_modules.h"
 #include "platform/os/registry.h"
+#include "platform/db/fbdb.h"
 #include "platform/os/single_instance.h"
+#include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 
 #include <exception>
 #include <memory>
+
+#include <unistd.h>
 
 namespace start {
 
@@ -97,6 +102,20 @@ int RunProgram(QApplication &app)
     if (decision == InstanceDecision::HandedOver)
         return 0;
 
+    // The session's stop signals reach the program as events, and the
+    // database client leaves the connections to the program.
+    os::StopSignals stopSignals;
+    fb::DeclineShutdownOnSignal();
+    // Before the main window exists there is nothing to ask about: a signal
+    // is kept for it, and a second one ends the start at once.
+    int earlySignal = 0;
+    QMetaObject::Connection early =
+        QObject::connect(&stopSignals, &os::StopSignals::stopRequested, [&earlySignal](int signalNumber) {
+            if (earlySignal != 0)
+                ::_exit(128 + signalNumber);
+            earlySignal = signalNumber;
+        });
+
     FixDateFormat();
     if (!CheckSettingsFile())
         CheckSettingsValues();
@@ -129,6 +148,13 @@ int RunProgram(QApplication &app)
     if (decision == InstanceDecision::StartOwning && instance.Listen())
         QObject::connect(&instance, &os::SingleInstance::raiseRequested, mainWindow.get(),
                          &TF_main::BringToFront);
+
+    // A stop signal is the main window's close request.
+    stop::TStopRequest stopRequest(*mainWindow);
+    QObject::disconnect(early);
+    QObject::connect(&stopSignals, &os::StopSignals::stopRequested, &stopRequest, &stop::TStopRequest::Request);
+    if (earlySignal != 0)
+        stopRequest.Request(earlySignal);
 
     const int rc = mainWindow->StartUp() ? app.exec() : 0;
     mainWindow.reset();

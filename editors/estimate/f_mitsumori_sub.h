@@ -148,6 +148,7 @@ public:
     // Writes the document text file to a place the user chooses, in the
     // encoding the user chooses.
     bool A_EXPORT() override;
+    bool WriteRecoveryText(const QString &folder, QString *path) override;
     // Reads a document text file over the open estimate, after the question.
     bool A_IMPORT();
     // The encoding question of the export: "UTF8" or "ANSI", nothing when

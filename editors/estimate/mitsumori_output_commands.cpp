@@ -161,6 +161,14 @@ void TF_mitsumori_sub::RememberFolder(const QString &name, const QString &file)
 
 bool TF_mitsumori_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }
 
+bool TF_mitsumori_sub::WriteRecoveryText(const QString &folder, QString *path)
+{
+    if (!OutputCommands)
+        return false;
+    *path = OutputCommands->WriteRecoveryCopy(folder);
+    return !path->isEmpty();
+}
+
 bool TF_mitsumori_sub::A_IMPORT()
 {
     TMitsumoriDocument &d = doc_;

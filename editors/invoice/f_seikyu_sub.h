@@ -52,6 +52,7 @@ public:
     seikyu::TSeikyuOutputCommands *OutputCommands = nullptr;
     // Writes the invoice's text file (also offered after a failed save).
     bool A_EXPORT() override;
+    bool WriteRecoveryText(const QString &folder, QString *path) override;
     // "インポート": the lock check, the question, the file dialog in
     // "ImportPath", then the document's import (an invoice or estimate
     // file) and the window brought up to the imported invoice.

@@ -156,6 +156,14 @@ bool TSeikyuOutputCommands::WriteText(const QString &path, const QString &encodi
 
 bool TF_seikyu_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }
 
+bool TF_seikyu_sub::WriteRecoveryText(const QString &folder, QString *path)
+{
+    if (!OutputCommands)
+        return false;
+    *path = OutputCommands->WriteRecoveryCopy(folder);
+    return !path->isEmpty();
+}
+
 bool TF_seikyu_sub::A_IMPORT()
 {
     TSeikyuDocument &d = doc_;

@@ -566,6 +566,14 @@ void TF_tyumon_sub::ShowTaxRate()
 
 bool TF_tyumon_sub::A_EXPORT() { return OutputCommands && OutputCommands->A_EXPORTExecute(); }
 
+bool TF_tyumon_sub::WriteRecoveryText(const QString &folder, QString *path)
+{
+    if (!OutputCommands)
+        return false;
+    *path = OutputCommands->WriteRecoveryCopy(folder);
+    return !path->isEmpty();
+}
+
 void TF_tyumon_sub::ShowReplaced()
 {
     LinesChanged();

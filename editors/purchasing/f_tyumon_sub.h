@@ -48,6 +48,7 @@ public:
     tyumon::TTyumonOutputCommands *UkeOutputCommands = nullptr;
     // Writes the order's text file (also offered after a failed save).
     bool A_EXPORT() override;
+    bool WriteRecoveryText(const QString &folder, QString *path) override;
     // The window brought up to an order whose content was replaced as a
     // whole (an import): lines, lock display, the rate warning.
     void ShowReplaced();

@@ -369,6 +369,21 @@ void TEditorFrame::reportSaveFailure()
         A_EXPORT();
 }
 
+bool TEditorFrame::HasUnsavedWork() const
+{
+    if (!opened_ || !edoc_->IsOpen() || edoc_->Locked())
+        return false;
+    return edoc_->Changed() || ds::FieldBinding::HasPending(edoc_->Header());
+}
+
+QString TEditorFrame::WriteRecoveryCopy(const QString &folder)
+{
+    // Text still being typed in the cover belongs to the copy.
+    CommitPendingHeader();
+    QString path;
+    return WriteRecoveryText(folder, &path) ? path : QString();
+}
+
 bool TEditorFrame::A_COMMIT()
 {
     waitForSave();

@@ -7,6 +7,7 @@
 // is reached through IEditorDocument only; what the kind adds (its pages,
 // its grids, its cover) comes through the virtual steps below.
 
+#include "app/main/stop_request.h"
 #include "editors/window/editor_document.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ class TDM_db_m;
 
 namespace window {
 
-class TEditorFrame : public QDialog {
+class TEditorFrame : public QDialog, public stop::IRecoverable {
     Q_OBJECT
 public:
     // `formName` is the object name and the settings key ("F_mitsumori_sub");
@@ -97,6 +98,11 @@ public:
     bool A_SAVE();
     // Writes the document's text file (offered after a failed save).
     virtual bool A_EXPORT() { return false; }
+    // The program is told to stop and cannot wait for the user: what is not
+    // stored goes to the export's text file in `folder` (named after the
+    // export's proposal), with no question. Its path; empty when none.
+    bool HasUnsavedWork() const override;
+    QString WriteRecoveryCopy(const QString &folder) override;
     void A_DB_CON_CHKExecute();
     void A_UNDOExecute();
     // Shows the lock state: the red "【ロック】" and read-only editing.
@@ -149,6 +155,14 @@ protected:
     virtual void Reloaded() {}
     // After undo or a restore: the lines changed.
     virtual void LinesChanged() {}
+    // Writes the document's text file to `path` as the export does, without
+    // asking anything; false when the kind has no text file or it failed.
+    virtual bool WriteRecoveryText(const QString &folder, QString *path)
+    {
+        (void)folder;
+        (void)path;
+        return false;
+    }
     // Read-only editing of the kind's widgets.
     virtual void ShowLocked(bool locked) { (void)locked; }
     // A cell editor is open (no auto-save then).

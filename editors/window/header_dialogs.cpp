@@ -318,6 +318,16 @@ TAddressDialog::TAddressDialog(const HeaderDialogKind &kind, ds::ClientDataSet &
         MainHelpers::SetImeMode(DBE_KEISYO, imOpen);
         form->addRow(QStringLiteral("敬称"), DBE_KEISYO);
     }
+    // The dialog writes straight into the header: closing keeps what was
+    // typed, by the button, by Escape or by the close box alike.
+    B_CLOSE = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+    B_CLOSE->setObjectName(QStringLiteral("B_CLOSE"));
+    B_CLOSE->setAutoDefault(false);
+    connect(B_CLOSE, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(B_CLOSE);
+    form->addRow(buttons);
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
@@ -332,16 +342,6 @@ void TAddressDialog::showEvent(QShowEvent *event)
         return;
     MainHelpers::ApplyHintSwitch(this);
     MainHelpers::Imeset(this, MainHelpers::GetImeMode(focusWidget()));
-}
-
-void TAddressDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Esc does not close the dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TAddressDialog::A_YUBINExecute()

@@ -100,7 +100,8 @@ private:
 
 // "住所入力": the postal code and the five address lines of the header.
 // A postal code chosen in the postal-code search fills the prefecture, city
-// and town from the dictionary. Closing posts the header.
+// and town from the dictionary. "閉じる", Escape and the close box close it;
+// closing posts the header.
 class TAddressDialog : public QDialog {
     Q_OBJECT
 
@@ -115,6 +116,7 @@ public:
     QLineEdit *DBE_AD4 = nullptr;
     QLineEdit *DBE_AD5 = nullptr;
     QComboBox *DBE_KEISYO = nullptr;  // only with the kind's honorific row
+    QPushButton *B_CLOSE = nullptr;
 
     // The postal-code search (F4 or the button of DBE_YUBIN).
     void A_YUBINExecute();
@@ -130,7 +132,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ds::ClientDataSet &header_;

@@ -91,6 +91,10 @@ public:
     bool A_EXCEL_TO_PDFExecute();
     // True when the text file was written.
     bool A_EXPORTExecute();
+    // The recovery copy of a program told to stop: the export's text file in
+    // UTF-8, written into `folder` under the export's proposed name made
+    // unique, with no question. Its path; empty when it was not written.
+    QString WriteRecoveryCopy(const QString &folder);
 
     // The shared checks; true: go on.
     // Tax-inclusive prices (when TANKA_KUBUN_CHECK_FLG is "True"): asks,

@@ -2,6 +2,7 @@
 // remember under the window's key.
 
 #include "app/export/encode_dialog.h"
+#include "app/main/stop_request.h"
 #include "app/settings/main_settings.h"
 #include "editors/window/line_editor_window.h"
 #include "editors/window/output_commands.h"
@@ -96,6 +97,15 @@ bool TOutputCommands::A_EXPORTExecute()
         w_.update();
     }
     return ok;
+}
+
+QString TOutputCommands::WriteRecoveryCopy(const QString &folder)
+{
+    if (!ExportReady())
+        return {};
+    PostAll();
+    const QString path = stop::UniqueRecoveryPath(folder, ProposedTextName());
+    return WriteText(path, QStringLiteral("UTF8")) ? path : QString();
 }
 
 }  // namespace window

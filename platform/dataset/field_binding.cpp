@@ -511,6 +511,14 @@ bool FieldBinding::CommitPending(ClientDataSet &dataSet)
     return ok;
 }
 
+bool FieldBinding::HasPending(const ClientDataSet &dataSet)
+{
+    for (const FieldBinding *b : registry())
+        if (b->ds_ == &dataSet && b->pending_)
+            return true;
+    return false;
+}
+
 bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != widget_)

@@ -92,6 +92,8 @@ public:
     // Writes the typed text of every binding on `dataSet`. False when one
     // was refused.
     static bool CommitPending(ClientDataSet &dataSet);
+    // Some binding on `dataSet` holds typed text not written yet.
+    static bool HasPending(const ClientDataSet &dataSet);
 
 signals:
     void editError(const QString &message);

@@ -1,6 +1,7 @@
 #include "platform/db/fbdb.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <QTimeZone>
 
@@ -1455,6 +1456,27 @@ QVariant Statement::value(int col) const
     default:
         return asString(col);
     }
+}
+
+namespace {
+
+// Asked before the library shuts down: a shutdown for a signal is refused,
+// every other reason (the program ending) goes ahead.
+int refuseSignalShutdown(const int reason, const int mask, void *)
+{
+    return (mask & fb_shut_confirmation) && reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+}  // namespace
+
+void DeclineShutdownOnSignal()
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status{};
+        fb_shutdown_callback(status, &refuseSignalShutdown, fb_shut_confirmation, nullptr);
+        return status[1] == 0;
+    }();
+    (void)registered;
 }
 
 }  // namespace fb

@@ -225,6 +225,13 @@ int skipSqlComment(const QString &sql, int i);
 // Formats an integer id as the ten-digit identifier text ("0000000123").
 QString formatId(int64_t id);
 
+// The client library shuts every attachment of the process down when the
+// process gets SIGINT or SIGTERM, under the windows that still use them.
+// After this call it asks first and is told no: the program handles the
+// signals itself and closes its connections when it ends. Once per process
+// is enough; later calls do nothing.
+void DeclineShutdownOnSignal();
+
 }  // namespace fb
 
 Q_DECLARE_METATYPE(fb::Timestamp)

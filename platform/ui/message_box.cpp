@@ -4,6 +4,7 @@
 #include "platform/ui/please_wait.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,9 +14,35 @@ namespace {
 
 using namespace MessageBox;
 
-Result showBox(const Request &req, QWidget *parent)
+// A box that a letter typed on into the window below cannot answer: the
+// bare mnemonic letters ("y" for "はい(&Y)") do nothing here. Alt with the
+// letter, Enter or Space on the focused button, Tab, Escape and the mouse
+// answer as usual.
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool bare = !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+        const QString text = event->text();
+        if (bare && !text.isEmpty() && text.at(0).isPrint() && event->key() != Qt::Key_Space) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+namespace ui {
+
+MessageBox::Result ShowBox(const MessageBox::Request &req, QWidget *parent)
 {
-    QMessageBox box(parent);
+    using namespace MessageBox;
+    QuestionBox box(parent);
     box.setText(req.text);
     if (!req.detail.isEmpty())
         box.setDetailedText(req.detail);
@@ -75,13 +102,9 @@ Result showBox(const Request &req, QWidget *parent)
                                          : Result::Cancel;
 }
 
-}  // namespace
-
-namespace ui {
-
 void InstallPrompts()
 {
-    MessageBox::setPresenter(&showBox);
+    MessageBox::setPresenter(&ShowBox);
     prompt::BusyNotice::setPresenter([](const QString &text, QWidget *owner) -> std::function<void()> {
         auto *panel = new TF_close(owner);
         panel->Label1->setText(text);

@@ -9,4 +9,6 @@ namespace ui {
 // Makes MessageBox show real boxes and prompt::BusyNotice the wait panel
 // TF_close (the program does it at start).
 void InstallPrompts();
+// The modal box itself (what InstallPrompts installs).
+MessageBox::Result ShowBox(const MessageBox::Request &req, QWidget *parent);
 }  // namespace ui

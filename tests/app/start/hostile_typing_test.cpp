@@ -6,6 +6,8 @@
 // characters; the window's delayed search or filter is fired at once. No
 // exception may come out of a window (the application object's safety net
 // fails the test when one reaches it) and no window may close.
+// The same windows are the table of the Escape test: each dialog closes on
+// Escape and has its button to close.
 
 #include "app/main/f_main.h"
 #include "app/start/windows.h"
@@ -27,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -290,4 +293,50 @@ TEST_F(HostileTypingTest, EveryRegisteredWindowTakesHostileTextWithoutFailingOrC
 
     EXPECT_EQ(ui::TSafeApplication::CaughtCount(), 0);
     std::cout << "walked: " << walked.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// Every dialog the main window opens closes on Escape (its cancel), past
+// whatever its cancel asks, and has a button that closes it: "OK",
+// "閉じる", "キャンセル", or a record dialog's "登録" and "中止".
+TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButton)
+{
+    for (const QString &form : TF_main::RegisteredForms().dialogs) {
+        if (!form.startsWith(QLatin1String("TF_")))
+            continue;
+        SCOPED_TRACE(form.toStdString());
+        QPointer<QWidget> shown;
+        bool seen = false;
+        bool closedByEscape = false;
+        bool hasButton = false;
+        QStringList buttons;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == shown.data()) {
+                QTimer::singleShot(10, hook);  // not up yet
+                return;
+            }
+            shown = modal;
+            seen = true;
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+                const QString t = b->text();
+                buttons << t;
+                hasButton = hasButton || (b->isVisible() && (t.startsWith(QLatin1String("OK")) ||
+                                                             t.startsWith(QStringLiteral("閉じる")) ||
+                                                             t.startsWith(QStringLiteral("キャンセル")) ||
+                                                             t.startsWith(QStringLiteral("中止"))));
+            }
+            QWidget *target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyClick(target, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            closedByEscape = !shown || !shown->isVisible();
+            if (!closedByEscape)
+                if (auto *d = qobject_cast<QDialog *>(shown.data()))
+                    d->QDialog::done(QDialog::Rejected);  // not to hang the run
+        };
+        QTimer::singleShot(0, hook);
+        main->OpenForm(form);
+        EXPECT_TRUE(seen) << "no window";
+        EXPECT_TRUE(closedByEscape);
+        EXPECT_TRUE(hasButton) << buttons.join(QLatin1Char('|')).toStdString();
+    }
 }

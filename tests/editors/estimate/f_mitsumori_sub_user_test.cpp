@@ -11,6 +11,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_model.h"
 #include "platform/tree/tree_model.h"
+#include "platform/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,10 @@
 #include <QLabel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -378,6 +382,60 @@ TEST_F(UserDrivenEditorTest, EscapeCancelsACellElseAsksAsTheCloseBoxAndLeavesNoR
         exec("UPDATE T_MITSUMORI SET KOJI_NAME = '元', M_KEI = 48500 WHERE M_ID = '0000090001'");
         exec("UPDATE T_MITSUMORI_SUB SET M_TANKA = 33500, M_KEI = 33500 WHERE M_SUB_ID = '0000090101'");
     }
+}
+
+// The close question that Escape raises, shown as the real box: the user
+// still typing "n" or "y" answers nothing; its default keeps the work
+// (はい), Escape on it keeps the window open, Alt+Y answers.
+TEST_F(UserDrivenEditorTest, TheQuestionOfEscapeTakesNoBareLetterAndDefaultsToKeepingTheWork)
+{
+    // The close question as the real box; anything else the save asks
+    // takes its default.
+    MessageBox::setAnswerer({});
+    MessageBox::setPresenter([this](const MessageBox::Request &r, QWidget *parent) {
+        if (r.text == TF_mitsumori_sub::ChangeQuestionText)
+            return ui::ShowBox(r, parent);
+        shown << r.text;
+        return r.defaultButton;
+    });
+    TF_mitsumori_sub w(dm, lookup);
+    show(w, QStringLiteral("0000090001"));
+    toBreakdown(w);
+    key(w, Qt::Key_Right, Qt::ShiftModifier);
+    click(w.DBGrid2, 0, "M_SU");
+    type(w, QStringLiteral("7"));
+    key(w, Qt::Key_Return);
+
+    QString defaultText;
+    bool stillUpAfterLetters = false;
+    auto onBox = [&](const std::function<void(QMessageBox &)> &keys) {
+        QTimer::singleShot(0, [&, keys] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            for (const char *letter : {"n", "y", "N", "Y", "c"})
+                QTest::keyClicks(box->focusWidget() ? box->focusWidget() : box, QString::fromLatin1(letter));
+            QCoreApplication::processEvents();
+            stillUpAfterLetters = box->isVisible();
+            keys(*box);
+        });
+    };
+
+    // Letters, then Escape on the box: キャンセル, the window stays.
+    onBox([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    key(w, Qt::Key_Escape);
+    EXPECT_TRUE(stillUpAfterLetters);
+    EXPECT_EQ(defaultText, QStringLiteral("はい(&Y)"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(storedKei("0000090102"), QStringLiteral("30000"));
+
+    // Letters, then Alt+Y: stored and closed.
+    onBox([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Y, Qt::AltModifier); });
+    key(w, Qt::Key_Escape);
+    EXPECT_TRUE(stillUpAfterLetters);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(storedKei("0000090102"), QStringLiteral("105000"));
+    MessageBox::setPresenter({});
 }
 
 // ---------------------------------------------------------------- numbers

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -330,7 +331,21 @@ TEST_F(KojiSubTest, DialogsWriteIntoTheRow)
         dlg.DBE_KEISYO->lineEdit()->selectAll();
         QTest::keyClicks(dlg.DBE_KEISYO->lineEdit(), QStringLiteral("Dono"));
         dlg.A_YUBINExecute();
-        dlg.done(0);
+        // It closes by its button, keeping what was typed, and by Escape,
+        // which first drops the text still being typed in a field.
+        ASSERT_NE(dlg.B_CLOSE, nullptr);
+        EXPECT_EQ(dlg.B_CLOSE->text(), QStringLiteral("閉じる(&C)"));
+        QTest::mouseClick(dlg.B_CLOSE, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.DBE_AD5->setFocus();
+        QTest::keyClicks(dlg.DBE_AD5, QStringLiteral("B2"));
+        QTest::keyClick(dlg.DBE_AD5, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.DBE_AD5->text().isEmpty());
+        QTest::keyClick(dlg.DBE_AD5, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
     }
     window::TAddressDialog::ZipSearch = {};
     EXPECT_EQ(k.FieldByName(QStringLiteral("KEISYO")).AsString(), QStringLiteral("Dono"));

@@ -1,0 +1,85 @@
+#pragma once
+// What the program does when the desktop session tells it to stop (SIGTERM
+// at logout or shutdown, SIGHUP, SIGINT): the request becomes the close
+// request of each open window, innermost first, and then of the main
+// window, so every editor asks its close question as its close box does.
+// The user's "キャンセル" keeps the program running. A second signal, or no
+// answer within the time a session manager allows, ends the program at
+// once: each window with unsaved work first writes it to a recovery copy in
+// the user's data folder, and the next start names those files. Nothing is
+// written into the database that the user did not confirm.
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+
+namespace stop {
+
+// A window holding a document the database may not have yet.
+class IRecoverable {
+public:
+    virtual ~IRecoverable() = default;
+    // There are changes that are not stored.
+    virtual bool HasUnsavedWork() const = 0;
+    // Writes the document into `folder` without asking anything; the
+    // file's path, empty when it could not be written.
+    virtual QString WriteRecoveryCopy(const QString &folder) = 0;
+};
+
+// "<user data folder>/TARNWICKS/KESTREL6/recovery".
+QString RecoveryFolder();
+// A new file name in `folder` for a copy proposed as `name`
+// ("E-12.txt" becomes "E-12_20260105-171500.txt", with a counter when that
+// is taken too).
+QString UniqueRecoveryPath(const QString &folder, const QString &name);
+// What the next start says about the copies.
+QString RecoveryNoteText(const QStringList &files);
+// The copies the last forced end wrote, once: the list is gone afterwards.
+QStringList TakeLastRecoveryCopies();
+// Says where the copies of the last forced end are (nothing when there
+// were none).
+void TellLastRecoveryCopies(QWidget *owner);
+
+class TStopRequest : public QObject {
+    Q_OBJECT
+public:
+    // `main`: the window whose close ends the program.
+    explicit TStopRequest(QWidget &main, QObject *parent = nullptr);
+    ~TStopRequest() override;
+
+    // How long the windows' questions may wait for the user before the
+    // program ends anyway (session managers allow about a minute and a half
+    // before they kill).
+    static inline int GraceMs = 60000;
+    // How the forced end ends the process (tests replace it).
+    static inline std::function<void(int code)> End;
+
+    // A stop signal came.
+    void Request(int signalNumber);
+    bool Pending() const { return pending_; }
+
+    // Writes every window's unsaved work to its recovery copy and notes the
+    // files for the next start; their paths.
+    static QStringList WriteRecoveryCopies();
+
+signals:
+    // The user kept a window open: the program goes on.
+    void declined();
+
+private:
+    void step();
+    void force();
+
+    QWidget &main_;
+    QTimer *grace_ = nullptr;
+    QTimer *retry_ = nullptr;
+    bool pending_ = false;
+    bool busy_ = false;
+    int signal_ = 0;
+};
+
+}  // namespace stop
