@@ -52,10 +52,23 @@ const QString kNew = QStringLiteral("新規");
 
 QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
+// The keys that only move (through the lines, the cells or the boxes).
 bool isMove(int key)
 {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
-           key == Qt::Key_Tab || key == Qt::Key_Backtab;
+           key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Home || key == Qt::Key_End ||
+           key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+// A line with nothing in it yet (a line just added by Down).
+bool isBlankLine(const ds::ClientDataSet &lines)
+{
+    for (const char *f : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO", "SU", "TANI", "T_TANKA", "T_KEI", "TEKIYO", "KUBUN_FLG"}) {
+        const ds::Field *field = lines.FindField(QLatin1String(f));
+        if (field && !field->IsNull() && !field->AsString().isEmpty())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -889,6 +902,19 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
             return true;
         if (!lines.Active() || lines.IsEmpty())
             return false;
+        // Down on the last line adds a line (not a second one under a line
+        // still empty); a cell being edited is written first.
+        if (key == Qt::Key_Down && mods == Qt::NoModifier && DBGrid1->model() &&
+            DBGrid1->currentIndex().row() == DBGrid1->model()->rowCount() - 1) {
+            if (DBGrid1->IsEditing())
+                DBGrid1->setFocus();
+            if (lines.State() != ds::DataSetState::Browse)
+                lines.Post();
+            const int column = DBGrid1->currentIndex().column();
+            if (!isBlankLine(lines) && doc_.AppendLine() && DBGrid1->model()->rowCount() > 0)
+                DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->model()->rowCount() - 1, column));
+            return true;
+        }
         const QString kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
         const bool closing = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
         const int col = DBGrid1->currentIndex().column();

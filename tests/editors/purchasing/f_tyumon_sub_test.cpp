@@ -784,3 +784,76 @@ TEST_F(TyumonSubTest, GridPickersMaterialsAndCopiesFromAbove)
 }
 
 }  // namespace
+
+// Down on the last line adds one line (not a second under a line still
+// empty), in the same column; Ctrl+Home and Ctrl+End go to the first and
+// the last line, also from a subtotal line.
+TEST_F(TyumonSubTest, DownOnTheLastLineAddsALineAndCtrlHomeEndJump)
+{
+    settings::Current().UPKEY_COPY = QStringLiteral("False");  // Down in a cell is no copy
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QCoreApplication::processEvents();
+    };
+    w.DBGrid1->setFocus();
+    const int name = w.DBGrid1->indexOfField(QStringLiteral("KOMOKU_NAME"));
+    w.DBGrid1->SetSelectedIndex(name);
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 2);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(w.DBGrid1->SelectedFieldName(), QStringLiteral("KOMOKU_NAME"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 2) << "no second line under an empty one";
+    // Typed into, then Down: written and one more line.
+    for (const char ch : {'k', 'a', 'b', 'e'})
+        QTest::keyClick(QApplication::focusWidget(), ch);
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 3);
+    ds::ClientDataSet c;
+    c.CloneCursor(lines, true);
+    c.SetRecNo(2);
+    EXPECT_EQ(c.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString(), QStringLiteral("kabe"));
+
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 0);
+    EXPECT_EQ(lines.RecNo(), 1);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 2);
+    // On a subtotal line the jumps still work.
+    ASSERT_TRUE(w.Document().A_KEI(false));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString(), QStringLiteral("小計"));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 0);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// A date the order refuses keeps the focus in its box with the typed text
+// selected, so the text typed next replaces it there and reaches no other
+// box; the order keeps its date until a good one is typed.
+TEST_F(TyumonSubTest, ARefusedDateKeepsTheFocusWithItsTextSelected)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    auto *date = box(w, "DBE_HAKKO_DATE");
+    auto *status = box(w, "DBE_JYOKYO_FLG");
+    ASSERT_TRUE(date && status);
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2024/13/45"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }));
+    EXPECT_TRUE(shown.contains(TDM_db_m::DateErrorText));
+    EXPECT_EQ(date->selectedText(), QStringLiteral("2024/13/45"));
+    QTest::keyClicks(date, QStringLiteral("2024/4/5"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->hasFocus(); }));
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("HAKKO_DATE")).AsTimestamp(), fb::Timestamp::fromDate(QDate(2024, 4, 5)));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
