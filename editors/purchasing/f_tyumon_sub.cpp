@@ -976,12 +976,16 @@ TF_tyumon_str_title::TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *own
 {
     setObjectName(QStringLiteral("F_tyumon_str_title"));
     setWindowTitle(QStringLiteral("項目タイトルの編集"));
-    setFixedSize(364, 142 + 9 * 8);
-    auto *grid = new QGridLayout(this);
+    setFixedSize(364, 142 + 9 * 8 + 36);
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
     for (int n = 1; n <= 9; ++n) {
+        const QString field = QStringLiteral("T_KOMOKU%1_STR").arg(n);
+        // What the titles were, for キャンセル.
+        kept_ << (h_.Active() ? h_.FieldByName(field).Value() : QVariant());
         auto *e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("DBE_T_KOMOKU%1_STR").arg(n));
-        auto *b = new ds::FieldBinding(h_, QStringLiteral("T_KOMOKU%1_STR").arg(n), e);
+        e->setObjectName(QStringLiteral("DBE_") + field);
+        auto *b = new ds::FieldBinding(h_, field, e);
         b->setCaption(QStringLiteral("項目%1").arg(n));
         MainHelpers::SetImeMode(e, imOpen);
         e->installEventFilter(this);
@@ -991,6 +995,19 @@ TF_tyumon_str_title::TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *own
         grid->addWidget(e, row, col + 1);
         edits_ << e;
     }
+    outer->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BB_OK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BB_CANCEL"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     MainHelpers::ApplyHintSwitch(this);
     if (owner)
         move(owner->geometry().center() - rect().center());
@@ -1006,7 +1023,8 @@ bool TF_tyumon_str_title::eventFilter(QObject *watched, QEvent *event)
         const int i = static_cast<int>(edits_.indexOf(e));
         if (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))
             return false;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down) {
+        // Enter is OK (the default button); Up and Down walk the titles.
+        if (k->key() == Qt::Key_Down) {
             edits_[(i + 1) % edits_.size()]->setFocus();
             return true;
         }
@@ -1020,8 +1038,19 @@ bool TF_tyumon_str_title::eventFilter(QObject *watched, QEvent *event)
 
 void TF_tyumon_str_title::done(int r)
 {
-    // What was typed goes into the header, which is posted.
+    // What was typed goes into the header, which is posted; キャンセル and
+    // Escape then put the titles back as they were.
     ds::FieldBinding::CommitPending(h_);
+    if (r != QDialog::Accepted && h_.Active()) {
+        for (int n = 1; n <= 9; ++n) {
+            ds::Field &f = h_.FieldByName(QStringLiteral("T_KOMOKU%1_STR").arg(n));
+            if (f.Value() == kept_.value(n - 1))
+                continue;
+            if (!h_.Editing())
+                h_.Edit();
+            f.SetValue(kept_.value(n - 1));
+        }
+    }
     if (h_.Active() && (h_.Editing()))
         h_.Post();
     QDialog::done(r);

@@ -857,3 +857,45 @@ TEST_F(TyumonSubTest, ARefusedDateKeepsTheFocusWithItsTextSelected)
     answers = {MessageBox::Result::No};
     w.close();
 }
+
+// The item titles: OK is the default button (Return from a title), Escape
+// and キャンセル put the titles back as they were.
+TEST_F(TyumonSubTest, ItemTitlesConfirmByReturnAndCancelByEscape)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &h = w.Document().Header();
+    auto title = [&h] { return h.FieldByName(QStringLiteral("T_KOMOKU2_STR")).AsString(); };
+    const QString before = title();
+    for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(k);
+        TF_tyumon_str_title dlg(h, &w);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto *e = dlg.findChild<QLineEdit *>(QStringLiteral("DBE_T_KOMOKU2_STR"));
+        ASSERT_NE(e, nullptr);
+        auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("BB_OK"));
+        ASSERT_TRUE(ok && ok->isDefault());
+        ASSERT_NE(dlg.findChild<QPushButton *>(QStringLiteral("BB_CANCEL")), nullptr);
+        // (the editor's own start may still take the activation back once)
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (!dlg.isActiveWindow())
+                dlg.activateWindow();
+            e->setFocus();
+            return e->hasFocus();
+        }));
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("Titel"));
+        // Down writes the title and walks on; the key is pressed in the next one.
+        QTest::keyClick(e, Qt::Key_Down);
+        ASSERT_FALSE(e->hasFocus());
+        EXPECT_EQ(title(), QStringLiteral("Titel"));
+        QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), k == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(title(), k == Qt::Key_Return ? QStringLiteral("Titel") : before);
+    }
+    answers = {MessageBox::Result::No};
+    w.close();
+}
