@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QFile>
 #include <QScopeGuard>
@@ -473,6 +474,12 @@ void TF_tyumon_sub::wireCommands()
         DBGrid1->setPopupMenu(grid);
         connect(grid, &QMenu::aboutToShow, this, [this] { A_ACTION_CONTROL(); });
     }
+    // A menu of the menu bar is enabled as it opens, from the current line,
+    // as the grid's pop-up is.
+    if (COMMANDS->MainMenu1)
+        for (QAction *top : COMMANDS->MainMenu1->actions())
+            if (QMenu *m = top->menu())
+                connect(m, &QMenu::aboutToShow, this, [this] { A_ACTION_CONTROL(); });
     wireLineCommands();
 }
 
@@ -730,7 +737,9 @@ void TF_tyumon_sub::A_ACTION_CONTROL()
     if (!editingCell && !COMMANDS->EditKeysOn())
         COMMANDS->SetEditKeys(true);
     tyumon::LineFacts facts;
-    QWidget *focus = QApplication::focusWidget();
+    // The window's own focus: a menu that opens takes the keyboard for a
+    // while, but the commands it offers are those of the line in the grid.
+    QWidget *focus = focusWidget();
     facts.gridFocused = focus && (focus == DBGrid1 || DBGrid1->isAncestorOf(focus));
     ds::ClientDataSet &lines = doc_.Lines();
     facts.lineCount = lines.Active() ? lines.RecordCount() : 0;

@@ -125,9 +125,9 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
     ASSERT_TRUE(walker.WalkToolBar());
     EXPECT_TRUE(walker.WalkDropDown(QStringLiteral("計 ［F5］")));
     ASSERT_TRUE(walker.WalkMenuBar());
-    const QString F = QStringLiteral("menu:ファイル");
-    const QString E = QStringLiteral("menu:編集");
-    const QString H = QStringLiteral("menu:ヘルプ");
+    const QString F = QStringLiteral("menu:ファイル(&F)");
+    const QString E = QStringLiteral("menu:編集(&E)");
+    const QString H = QStringLiteral("menu:ヘルプ(&H)");
     const QString T = QStringLiteral("toolbar");
     const std::optional<bool> on = true, off = false, either;
     const std::vector<menuwalk::Expect> places = {
@@ -516,7 +516,7 @@ TEST_F(TyumonSubTest, LineCommandsFromTheMenusThePopUpAndTheKeys)
         ASSERT_TRUE(bar.WalkMenuBar());
         QAction *up = nullptr;
         for (const menuwalk::Found &f : bar.Find(QStringLiteral("行を上へ移動")))
-            if (f.where == QStringLiteral("menu:編集"))
+            if (f.where == QStringLiteral("menu:編集(&E)"))
                 up = f.action;
         ASSERT_NE(up, nullptr);
         w.activateWindow();
@@ -662,7 +662,7 @@ TEST_F(TyumonSubTest, CalcMethodFromTheFileMenuTheTaxMarkAndALockedGrid)
         ASSERT_TRUE(bar.WalkMenuBar());
         QAction *calc = nullptr;
         for (const menuwalk::Found &f : bar.Find(QStringLiteral("計算方法の設定")))
-            if (f.where == QStringLiteral("menu:ファイル") && f.enabled)
+            if (f.where == QStringLiteral("menu:ファイル(&F)") && f.enabled)
                 calc = f.action;
         ASSERT_NE(calc, nullptr);
         calc->trigger();
@@ -896,6 +896,40 @@ TEST_F(TyumonSubTest, ItemTitlesConfirmByReturnAndCancelByEscape)
         EXPECT_EQ(dlg.result(), k == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(title(), k == Qt::Key_Return ? QStringLiteral("Titel") : before);
     }
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The 編集 menu, opened from the menu bar while the grid has the focus,
+// offers the line commands exactly as the grid's pop-up on the same line.
+TEST_F(TyumonSubTest, TheEditMenuAndThePopUpAgreeOnALine)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    w.DBGrid1->setFocus();
+    const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
+    QMap<QString, bool> popup;
+    {
+        menuwalk::MenuWalker pop(w);
+        ASSERT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        for (const menuwalk::Found &f : pop.Commands())
+            popup.insert(f.caption, f.enabled);
+    }
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    menuwalk::MenuWalker bar(w);
+    ASSERT_TRUE(bar.WalkMenuBar());
+    int compared = 0;
+    for (const menuwalk::Found &f : bar.Commands()) {
+        if (!f.where.startsWith(QStringLiteral("menu:編集(&E)")) || !popup.contains(f.caption))
+            continue;
+        EXPECT_EQ(f.enabled, popup.value(f.caption)) << f.caption.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+    for (const char *c : {"行のコピー", "行を上へ移動", "行を下へ移動", "部材リスト", "部材マスタへ登録"})
+        EXPECT_TRUE(popup.value(QString::fromUtf8(c))) << c;
     answers = {MessageBox::Result::No};
     w.close();
 }
