@@ -215,8 +215,8 @@ TF_format_filename::TF_format_filename(const QString &kind, const QString &xlsPa
     BB_OK->setObjectName(QStringLiteral("BB_OK"));
     BB_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
     BB_CANCEL->setObjectName(QStringLiteral("BB_CANCEL"));
-    for (QPushButton *b : {BB_OK, BB_CANCEL})
-        b->setAutoDefault(false);
+    // Enter in a name presses OK; on a focused button, that button.
+    BB_OK->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(BB_OK);
     buttons->addWidget(BB_CANCEL);
@@ -243,7 +243,7 @@ TF_format_filename::TF_format_filename(const QString &kind, const QString &xlsPa
         P_B->hide();
         setFixedWidth(400);
     }
-    MainHelpers::InstallDialogKeys(this);
+    MainHelpers::InstallDialogKeys(this, MainHelpers::EnterKey::DefaultButton);
 }
 
 void TF_format_filename::filter(QLineEdit *edit)

@@ -149,7 +149,9 @@ void ShowFieldRefusal(QWidget *field, const QString &message)
         return;
     QWidget *window = field->window();
     QWidget *parent = window->isVisible() ? window : QApplication::activeWindow();
-    MessageBox::warning(message, parent);
+    // An empty message: the field's rule has said why already.
+    if (!message.isEmpty())
+        MessageBox::warning(message, parent);
     if (!window->isVisible())
         return;
     // The pages of tab controls up to the field come to the front.

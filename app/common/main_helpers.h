@@ -79,7 +79,8 @@ void InstallFieldBehaviour(QWidget *field);
 // InstallFieldBehaviours for the whole program; the text stays for
 // correction.
 void InstallRefusalReports();
-// Shows `message` for `field` and puts the focus there.
+// Shows `message` for `field` (nothing when it is empty: the field's rule
+// said why) and puts the focus back there with its text selected.
 void ShowFieldRefusal(QWidget *field, const QString &message);
 // Paints `field` in the colour its state asks for now (after a change of
 // its read-only state).

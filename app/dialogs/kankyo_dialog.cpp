@@ -552,8 +552,8 @@ void TF_kankyo::build()
     named(Button2, "Button2");
     // The main window closes a modal window with Alt+C.
     Button2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    // OK is the default button; Return on a focused button presses that one.
+    Button1->setDefault(true);
 
     QHBoxLayout *buttons = MainHelpers::ButtonRow({Button1, Button2});
     auto *main = new QVBoxLayout(this);

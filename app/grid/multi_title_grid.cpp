@@ -8,9 +8,12 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/money.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -36,10 +39,65 @@ constexpr int kButtonWidth = 17;  // the ellipsis button of a cell
 constexpr int kDefaultWidth = 64;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// A one-line editor with a "..." button at its right end.
-class EllipsisEdit : public QLineEdit {
+// The cell editor. A cell entered by Tab, Enter, an arrow key or by typing
+// is replaced by what is typed first, as in a spreadsheet; F2 and a
+// double-click edit the text in place (the caret at its end). The first
+// caret move or click in the editor gives up the replacing.
+class CellEdit : public QLineEdit {
 public:
-    explicit EllipsisEdit(QWidget *parent) : QLineEdit(parent), button_(new QToolButton(this))
+    explicit CellEdit(QWidget *parent) : QLineEdit(parent) {}
+
+    // How the editor was opened: `replace` selects the whole text and lets
+    // the first typed character replace it, else the caret goes to the end.
+    void Enter(bool replace)
+    {
+        replace_ = replace;
+        if (replace) {
+            selectAll();
+        } else {
+            deselect();
+            end(false);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (replace_) {
+            const QString t = event->text();
+            if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+                replace_ = false;
+                selectAll();
+            } else if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control &&
+                       event->key() != Qt::Key_Alt && event->key() != Qt::Key_Meta) {
+                replace_ = false;
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        if (replace_ && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+            replace_ = false;
+            selectAll();
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        replace_ = false;
+        QLineEdit::mousePressEvent(event);
+    }
+
+private:
+    bool replace_ = false;
+};
+
+// A cell editor with a "..." button at its right end. The button stands
+// beside the text, never over it: the text keeps a margin of its width.
+class EllipsisEdit : public CellEdit {
+public:
+    explicit EllipsisEdit(QWidget *parent) : CellEdit(parent), button_(new QToolButton(this))
     {
         button_->setObjectName(QStringLiteral("ellipsisButton"));
         button_->setText(kEllipsis);
@@ -383,7 +441,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         });
         editor = edit;
     } else {
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new CellEdit(parent);
         edit->setFrame(false);
         editor = edit;
     }
@@ -422,7 +480,10 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->setText(text);
-            line->selectAll();
+            if (auto *cell = dynamic_cast<CellEdit *>(line))
+                cell->Enter(true);
+            else
+                line->selectAll();
             return;
         }
     }
@@ -434,6 +495,10 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     }
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(text);
+        // A new editor replaces its text by the first key typed (an editor
+        // opened in place is set so once it is open).
+        if (auto *cell = dynamic_cast<CellEdit *>(line); cell && grid_->opening_)
+            cell->Enter(true);
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -869,6 +934,39 @@ QRect TMultiTitleJvDBGrid::ellipsisRect(const QRect &cell) const
 }
 
 // ---- Events ----
+
+bool TMultiTitleJvDBGrid::CancelEdit()
+{
+    if (!IsEditing())
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor) {
+        // The editor of another cell than the current one.
+        for (QWidget *w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+            if (w->parentWidget() == viewport())
+                editor = w;
+    }
+    if (!editor)
+        return false;
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    setFocus();
+    return true;
+}
+
+bool TMultiTitleJvDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool wasEditing = state() == QAbstractItemView::EditingState;
+    bool opened = false;
+    {
+        FlagScope scope(opening_);
+        opened = QTableView::edit(index, trigger, event);
+    }
+    const bool inPlace = trigger == EditKeyPressed || trigger == DoubleClicked || trigger == SelectedClicked;
+    if (opened && !wasEditing && inPlace)
+        if (auto *cell = dynamic_cast<CellEdit *>(indexWidget(index)))
+            cell->Enter(false);
+    return opened;
+}
 
 void TMultiTitleJvDBGrid::keyPressEvent(QKeyEvent *event)
 {

@@ -158,8 +158,13 @@ public:
     // Read-only grid: no cell is edited.
     void setReadOnly(bool on);
     bool isReadOnly() const { return readOnly_; }
+    // Opens a cell's editor, as the keys and the mouse do.
+    using QTableView::edit;
     // A cell's editor is open.
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Closes the open cell editor without writing what it holds (Escape in
+    // the cell); false when none was open.
+    bool CancelEdit();
 
     // ---- Columns (display positions) ----
     void setColumns(const QList<GridColumn> &columns);
@@ -267,6 +272,10 @@ signals:
     void cellRefused(const QString &message);
 
 protected:
+    // A cell opened by F2 or a double-click is edited in place (caret at the
+    // end); opened any other way (a typed key, Tab, Enter, a program) its
+    // text is replaced by what is typed first.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -304,6 +313,7 @@ private:
     QPersistentModelIndex refusedAt_;
     QString refusedText_;
     bool reporting_ = false;  // a refusal is being shown
+    bool opening_ = false;    // a cell editor is being made
 };
 
 }  // namespace grid

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QFile>
 #include <QScopeGuard>
@@ -52,10 +53,23 @@ const QString kNew = QStringLiteral("新規");
 
 QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
+// The keys that only move (through the lines, the cells or the boxes).
 bool isMove(int key)
 {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
-           key == Qt::Key_Tab || key == Qt::Key_Backtab;
+           key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Home || key == Qt::Key_End ||
+           key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+// A line with nothing in it yet (a line just added by Down).
+bool isBlankLine(const ds::ClientDataSet &lines)
+{
+    for (const char *f : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO", "SU", "TANI", "T_TANKA", "T_KEI", "TEKIYO", "KUBUN_FLG"}) {
+        const ds::Field *field = lines.FindField(QLatin1String(f));
+        if (field && !field->IsNull() && !field->AsString().isEmpty())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -460,6 +474,12 @@ void TF_tyumon_sub::wireCommands()
         DBGrid1->setPopupMenu(grid);
         connect(grid, &QMenu::aboutToShow, this, [this] { A_ACTION_CONTROL(); });
     }
+    // A menu of the menu bar is enabled as it opens, from the current line,
+    // as the grid's pop-up is.
+    if (COMMANDS->MainMenu1)
+        for (QAction *top : COMMANDS->MainMenu1->actions())
+            if (QMenu *m = top->menu())
+                connect(m, &QMenu::aboutToShow, this, [this] { A_ACTION_CONTROL(); });
     wireLineCommands();
 }
 
@@ -717,7 +737,9 @@ void TF_tyumon_sub::A_ACTION_CONTROL()
     if (!editingCell && !COMMANDS->EditKeysOn())
         COMMANDS->SetEditKeys(true);
     tyumon::LineFacts facts;
-    QWidget *focus = QApplication::focusWidget();
+    // The window's own focus: a menu that opens takes the keyboard for a
+    // while, but the commands it offers are those of the line in the grid.
+    QWidget *focus = focusWidget();
     facts.gridFocused = focus && (focus == DBGrid1 || DBGrid1->isAncestorOf(focus));
     ds::ClientDataSet &lines = doc_.Lines();
     facts.lineCount = lines.Active() ? lines.RecordCount() : 0;
@@ -889,6 +911,19 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
             return true;
         if (!lines.Active() || lines.IsEmpty())
             return false;
+        // Down on the last line adds a line (not a second one under a line
+        // still empty); a cell being edited is written first.
+        if (key == Qt::Key_Down && mods == Qt::NoModifier && DBGrid1->model() &&
+            DBGrid1->currentIndex().row() == DBGrid1->model()->rowCount() - 1) {
+            if (DBGrid1->IsEditing())
+                DBGrid1->setFocus();
+            if (lines.State() != ds::DataSetState::Browse)
+                lines.Post();
+            const int column = DBGrid1->currentIndex().column();
+            if (!isBlankLine(lines) && doc_.AppendLine() && DBGrid1->model()->rowCount() > 0)
+                DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->model()->rowCount() - 1, column));
+            return true;
+        }
         const QString kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
         const bool closing = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
         const int col = DBGrid1->currentIndex().column();
@@ -950,12 +985,16 @@ TF_tyumon_str_title::TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *own
 {
     setObjectName(QStringLiteral("F_tyumon_str_title"));
     setWindowTitle(QStringLiteral("項目タイトルの編集"));
-    setFixedSize(364, 142 + 9 * 8);
-    auto *grid = new QGridLayout(this);
+    setFixedSize(364, 142 + 9 * 8 + 36);
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
     for (int n = 1; n <= 9; ++n) {
+        const QString field = QStringLiteral("T_KOMOKU%1_STR").arg(n);
+        // What the titles were, for キャンセル.
+        kept_ << (h_.Active() ? h_.FieldByName(field).Value() : QVariant());
         auto *e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("DBE_T_KOMOKU%1_STR").arg(n));
-        auto *b = new ds::FieldBinding(h_, QStringLiteral("T_KOMOKU%1_STR").arg(n), e);
+        e->setObjectName(QStringLiteral("DBE_") + field);
+        auto *b = new ds::FieldBinding(h_, field, e);
         b->setCaption(QStringLiteral("項目%1").arg(n));
         MainHelpers::SetImeMode(e, imOpen);
         e->installEventFilter(this);
@@ -965,6 +1004,19 @@ TF_tyumon_str_title::TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *own
         grid->addWidget(e, row, col + 1);
         edits_ << e;
     }
+    outer->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BB_OK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BB_CANCEL"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     MainHelpers::ApplyHintSwitch(this);
     if (owner)
         move(owner->geometry().center() - rect().center());
@@ -980,7 +1032,8 @@ bool TF_tyumon_str_title::eventFilter(QObject *watched, QEvent *event)
         const int i = static_cast<int>(edits_.indexOf(e));
         if (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))
             return false;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down) {
+        // Enter is OK (the default button); Up and Down walk the titles.
+        if (k->key() == Qt::Key_Down) {
             edits_[(i + 1) % edits_.size()]->setFocus();
             return true;
         }
@@ -994,8 +1047,19 @@ bool TF_tyumon_str_title::eventFilter(QObject *watched, QEvent *event)
 
 void TF_tyumon_str_title::done(int r)
 {
-    // What was typed goes into the header, which is posted.
+    // What was typed goes into the header, which is posted; キャンセル and
+    // Escape then put the titles back as they were.
     ds::FieldBinding::CommitPending(h_);
+    if (r != QDialog::Accepted && h_.Active()) {
+        for (int n = 1; n <= 9; ++n) {
+            ds::Field &f = h_.FieldByName(QStringLiteral("T_KOMOKU%1_STR").arg(n));
+            if (f.Value() == kept_.value(n - 1))
+                continue;
+            if (!h_.Editing())
+                h_.Edit();
+            f.SetValue(kept_.value(n - 1));
+        }
+    }
     if (h_.Active() && (h_.Editing()))
         h_.Post();
     QDialog::done(r);

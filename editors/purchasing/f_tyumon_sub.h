@@ -231,6 +231,7 @@ protected:
 private:
     ds::ClientDataSet &h_;
     QList<QLineEdit *> edits_;
+    QVariantList kept_;  // the titles on opening
 };
 
 namespace tyumon {

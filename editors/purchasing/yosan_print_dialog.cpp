@@ -108,6 +108,18 @@ void refreshLookup()
     }
 }
 
+// Enter in a dialog whose OK is its default button: OK is pressed from any
+// control but a button (which Enter presses itself).
+bool enterPressesOk(QKeyEvent *e, QPushButton *ok)
+{
+    if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) || (e->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (qobject_cast<QPushButton *>(QApplication::focusWidget()))
+        return false;
+    ok->click();
+    return true;
+}
+
 // The move an arrow or Enter key makes between the controls: 1 next, -1
 // previous, 0 none (Alt+Down, an open drop-down list, Enter on a button).
 int arrowMove(QKeyEvent *e)
@@ -254,6 +266,7 @@ void TF_yosan_print_select::showEvent(QShowEvent *e)
     ds::ClientDataSet *l = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
     const bool original = l && l->Active() && !l->IsEmpty() && text(*l, "PRINT_KUBUN") == kOriginal;
     (original ? RB_CUSTOM : RB_KITEI)->setChecked(true);
+    (original ? RB_CUSTOM : RB_KITEI)->setFocus();
 }
 
 void TF_yosan_print_select::OkClick()
@@ -296,6 +309,8 @@ void TF_yosan_print_select::SettingClick()
 
 void TF_yosan_print_select::keyPressEvent(QKeyEvent *e)
 {
+    if (enterPressesOk(e, B_OK))
+        return;
     if (const int move = arrowMove(e); move != 0)
         focusNextPrevChild(move > 0);
     else
@@ -371,6 +386,8 @@ void TF_yosan_print::OkClick()
 
 void TF_yosan_print::keyPressEvent(QKeyEvent *e)
 {
+    if (enterPressesOk(e, B_OK))
+        return;
     if (const int move = arrowMove(e); move != 0)
         focusNextPrevChild(move > 0);
     else

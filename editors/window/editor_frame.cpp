@@ -4,6 +4,7 @@
 
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
@@ -76,6 +77,8 @@ TEditorFrame::TEditorFrame(TDM_db_m &m, const QString &formName, const QString &
     setWindowTitle(caption);
     // A window of its own with the usual buttons, not a dialog frame.
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // A value a field refuses is said there, and the focus stays in it.
+    MainHelpers::InstallRefusalReports();
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     P_KUBUN = new QLabel(this);
@@ -590,6 +593,11 @@ void TEditorFrame::reject()
         QDialog::reject();
         return;
     }
+    // Escape cancels the innermost thing first: a cell being edited.
+    const auto grids = findChildren<grid::TMultiTitleJvDBGrid *>();
+    for (grid::TMultiTitleJvDBGrid *g : grids)
+        if (g->CancelEdit())
+            return;
     close();
 }
 

@@ -483,7 +483,14 @@ bool FieldBinding::commit()
         }
     } catch (const EAbort &) {
         committing_ = false;
-        refresh();
+        // The rule said why; the typed text stays for the user to correct,
+        // and the focus goes back to it.
+        if (kind_ == Kind::CheckBox) {
+            refresh();
+            return false;
+        }
+        if (refusalHandler())
+            refusalHandler()(*this, QString());
         return false;
     } catch (const std::exception &e) {
         committing_ = false;

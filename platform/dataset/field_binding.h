@@ -68,7 +68,9 @@ public:
     QString RefusalText(const std::exception &error) const;
 
     // Called with every refusal of every binding (the application shows it
-    // and puts the focus back into the field). None by default.
+    // and puts the focus back into the field). The message is empty when the
+    // field's own rule has said why already (it aborted silently): only the
+    // focus goes back. None by default.
     using RefusalHandler = std::function<void(FieldBinding &binding, const QString &message)>;
     static void SetRefusalHandler(RefusalHandler handler);
     static bool HasRefusalHandler();

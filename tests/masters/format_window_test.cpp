@@ -591,7 +591,9 @@ TEST_F(FormatWindowTest, PathsFromEitherSystemAndTypedNamesStayInTheTemplateFold
     invoice.E_NEW->setFocus();
     QTest::keyClicks(invoice.E_NEW, QStringLiteral("..:/x\\y*?\"<>|;z"));
     EXPECT_EQ(invoice.E_NEW->text(), QStringLiteral("..xyz"));
-    QTest::mouseClick(invoice.BB_OK, Qt::LeftButton);
+    // Return in the name presses OK, the default button.
+    EXPECT_TRUE(invoice.BB_OK->isDefault());
+    QTest::keyClick(invoice.E_NEW, Qt::Key_Return);
     EXPECT_TRUE(invoice.OK_FLG);
     EXPECT_EQ(invoice.NEW_PATH1, files.filePath(QStringLiteral("tpl/..xyz.xlsx")));
     EXPECT_TRUE(invoice.NEW_PATH2.isEmpty());

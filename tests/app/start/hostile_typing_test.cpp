@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -297,7 +298,8 @@ TEST_F(HostileTypingTest, EveryRegisteredWindowTakesHostileTextWithoutFailingOrC
 
 // Every dialog the main window opens closes on Escape (its cancel), past
 // whatever its cancel asks, and has a button that closes it: "OK",
-// "閉じる", "キャンセル", or a record dialog's "登録" and "中止".
+// "閉じる", "キャンセル", or a record dialog's "登録" and "中止". An "OK" is
+// the dialog's default button, which Return presses.
 TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButton)
 {
     for (const QString &form : TF_main::RegisteredForms().dialogs) {
@@ -309,6 +311,7 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButto
         bool closedByEscape = false;
         bool hasButton = false;
         QStringList buttons;
+        QStringList okNotDefault;  // an "OK" that Return in a field would not press
         std::function<void()> hook = [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || modal == shown.data()) {
@@ -320,6 +323,9 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButto
             for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
                 const QString t = b->text();
                 buttons << t;
+                if (auto *pb = qobject_cast<QPushButton *>(b); pb && pb->isVisible() && t.startsWith(QLatin1String("OK")) &&
+                                                                !pb->isDefault())
+                    okNotDefault << t;
                 hasButton = hasButton || (b->isVisible() && (t.startsWith(QLatin1String("OK")) ||
                                                              t.startsWith(QStringLiteral("閉じる")) ||
                                                              t.startsWith(QStringLiteral("キャンセル")) ||
@@ -338,5 +344,6 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButto
         EXPECT_TRUE(seen) << "no window";
         EXPECT_TRUE(closedByEscape);
         EXPECT_TRUE(hasButton) << buttons.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(okNotDefault.isEmpty()) << "OK is not the default button";
     }
 }

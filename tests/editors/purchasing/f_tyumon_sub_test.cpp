@@ -125,9 +125,9 @@ TEST_F(TyumonSubTest, MenusAndToolBarHoldEveryCommandWithItsKey)
     ASSERT_TRUE(walker.WalkToolBar());
     EXPECT_TRUE(walker.WalkDropDown(QStringLiteral("計 ［F5］")));
     ASSERT_TRUE(walker.WalkMenuBar());
-    const QString F = QStringLiteral("menu:ファイル");
-    const QString E = QStringLiteral("menu:編集");
-    const QString H = QStringLiteral("menu:ヘルプ");
+    const QString F = QStringLiteral("menu:ファイル(&F)");
+    const QString E = QStringLiteral("menu:編集(&E)");
+    const QString H = QStringLiteral("menu:ヘルプ(&H)");
     const QString T = QStringLiteral("toolbar");
     const std::optional<bool> on = true, off = false, either;
     const std::vector<menuwalk::Expect> places = {
@@ -516,7 +516,7 @@ TEST_F(TyumonSubTest, LineCommandsFromTheMenusThePopUpAndTheKeys)
         ASSERT_TRUE(bar.WalkMenuBar());
         QAction *up = nullptr;
         for (const menuwalk::Found &f : bar.Find(QStringLiteral("行を上へ移動")))
-            if (f.where == QStringLiteral("menu:編集"))
+            if (f.where == QStringLiteral("menu:編集(&E)"))
                 up = f.action;
         ASSERT_NE(up, nullptr);
         w.activateWindow();
@@ -662,7 +662,7 @@ TEST_F(TyumonSubTest, CalcMethodFromTheFileMenuTheTaxMarkAndALockedGrid)
         ASSERT_TRUE(bar.WalkMenuBar());
         QAction *calc = nullptr;
         for (const menuwalk::Found &f : bar.Find(QStringLiteral("計算方法の設定")))
-            if (f.where == QStringLiteral("menu:ファイル") && f.enabled)
+            if (f.where == QStringLiteral("menu:ファイル(&F)") && f.enabled)
                 calc = f.action;
         ASSERT_NE(calc, nullptr);
         calc->trigger();
@@ -784,3 +784,152 @@ TEST_F(TyumonSubTest, GridPickersMaterialsAndCopiesFromAbove)
 }
 
 }  // namespace
+
+// Down on the last line adds one line (not a second under a line still
+// empty), in the same column; Ctrl+Home and Ctrl+End go to the first and
+// the last line, also from a subtotal line.
+TEST_F(TyumonSubTest, DownOnTheLastLineAddsALineAndCtrlHomeEndJump)
+{
+    settings::Current().UPKEY_COPY = QStringLiteral("False");  // Down in a cell is no copy
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &lines = w.Document().Lines();
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QCoreApplication::processEvents();
+    };
+    w.DBGrid1->setFocus();
+    const int name = w.DBGrid1->indexOfField(QStringLiteral("KOMOKU_NAME"));
+    w.DBGrid1->SetSelectedIndex(name);
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 2);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(w.DBGrid1->SelectedFieldName(), QStringLiteral("KOMOKU_NAME"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 2) << "no second line under an empty one";
+    // Typed into, then Down: written and one more line.
+    for (const char ch : {'k', 'a', 'b', 'e'})
+        QTest::keyClick(QApplication::focusWidget(), ch);
+    key(Qt::Key_Down);
+    EXPECT_EQ(lines.RecordCount(), 3);
+    ds::ClientDataSet c;
+    c.CloneCursor(lines, true);
+    c.SetRecNo(2);
+    EXPECT_EQ(c.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString(), QStringLiteral("kabe"));
+
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 0);
+    EXPECT_EQ(lines.RecNo(), 1);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 2);
+    // On a subtotal line the jumps still work.
+    ASSERT_TRUE(w.Document().A_KEI(false));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString(), QStringLiteral("小計"));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 0);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// A date the order refuses keeps the focus in its box with the typed text
+// selected, so the text typed next replaces it there and reaches no other
+// box; the order keeps its date until a good one is typed.
+TEST_F(TyumonSubTest, ARefusedDateKeepsTheFocusWithItsTextSelected)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    auto *date = box(w, "DBE_HAKKO_DATE");
+    auto *status = box(w, "DBE_JYOKYO_FLG");
+    ASSERT_TRUE(date && status);
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2024/13/45"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }));
+    EXPECT_TRUE(shown.contains(TDM_db_m::DateErrorText));
+    EXPECT_EQ(date->selectedText(), QStringLiteral("2024/13/45"));
+    QTest::keyClicks(date, QStringLiteral("2024/4/5"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->hasFocus(); }));
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("HAKKO_DATE")).AsTimestamp(), fb::Timestamp::fromDate(QDate(2024, 4, 5)));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The item titles: OK is the default button (Return from a title), Escape
+// and キャンセル put the titles back as they were.
+TEST_F(TyumonSubTest, ItemTitlesConfirmByReturnAndCancelByEscape)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    ds::ClientDataSet &h = w.Document().Header();
+    auto title = [&h] { return h.FieldByName(QStringLiteral("T_KOMOKU2_STR")).AsString(); };
+    const QString before = title();
+    for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(k);
+        TF_tyumon_str_title dlg(h, &w);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto *e = dlg.findChild<QLineEdit *>(QStringLiteral("DBE_T_KOMOKU2_STR"));
+        ASSERT_NE(e, nullptr);
+        auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("BB_OK"));
+        ASSERT_TRUE(ok && ok->isDefault());
+        ASSERT_NE(dlg.findChild<QPushButton *>(QStringLiteral("BB_CANCEL")), nullptr);
+        // (the editor's own start may still take the activation back once)
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (!dlg.isActiveWindow())
+                dlg.activateWindow();
+            e->setFocus();
+            return e->hasFocus();
+        }));
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("Titel"));
+        // Down writes the title and walks on; the key is pressed in the next one.
+        QTest::keyClick(e, Qt::Key_Down);
+        ASSERT_FALSE(e->hasFocus());
+        EXPECT_EQ(title(), QStringLiteral("Titel"));
+        QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), k == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(title(), k == Qt::Key_Return ? QStringLiteral("Titel") : before);
+    }
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The 編集 menu, opened from the menu bar while the grid has the focus,
+// offers the line commands exactly as the grid's pop-up on the same line.
+TEST_F(TyumonSubTest, TheEditMenuAndThePopUpAgreeOnALine)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    w.DBGrid1->setFocus();
+    const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
+    QMap<QString, bool> popup;
+    {
+        menuwalk::MenuWalker pop(w);
+        ASSERT_TRUE(pop.WalkPopup(w.DBGrid1->viewport(), cell.center(), QStringLiteral("PM_GRID")));
+        for (const menuwalk::Found &f : pop.Commands())
+            popup.insert(f.caption, f.enabled);
+    }
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    menuwalk::MenuWalker bar(w);
+    ASSERT_TRUE(bar.WalkMenuBar());
+    int compared = 0;
+    for (const menuwalk::Found &f : bar.Commands()) {
+        if (!f.where.startsWith(QStringLiteral("menu:編集(&E)")) || !popup.contains(f.caption))
+            continue;
+        EXPECT_EQ(f.enabled, popup.value(f.caption)) << f.caption.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+    for (const char *c : {"行のコピー", "行を上へ移動", "行を下へ移動", "部材リスト", "部材マスタへ登録"})
+        EXPECT_TRUE(popup.value(QString::fromUtf8(c))) << c;
+    answers = {MessageBox::Result::No};
+    w.close();
+}

@@ -35,7 +35,7 @@ using window::TOutputCommands;
 
 namespace {
 
-const QString kFile = QStringLiteral("menu:ファイル");
+const QString kFile = QStringLiteral("menu:ファイル(&F)");
 
 class NoPreview : public TPrintPreview {
 public:

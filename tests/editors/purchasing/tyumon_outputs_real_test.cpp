@@ -200,7 +200,7 @@ protected:
             return false;
         QAction *file = nullptr;
         for (QAction *a : bar->actions())
-            if (a->text() == QStringLiteral("ファイル"))
+            if (a->text() == QStringLiteral("ファイル(&F)"))
                 file = a;
         if (!file)
             return false;

@@ -420,11 +420,13 @@ TEST_F(YosanCommandsTest, WorkbookOutputChecksFormatNameAndFolder)
 
     QDir(home.path()).mkpath(QStringLiteral("out"));
     saveAs = home.filePath(QStringLiteral("out/実行予算書NoA-1.xlsx"));
-    // The choice dialog: the fixed format, OK.
+    // The choice dialog: the fixed format, OK by Return on the chosen format.
     answerDialogs({[](QDialog &d) {
         auto &c = as<TF_yosan_print_select>(d);
         EXPECT_TRUE(c.RB_KITEI->isChecked());
-        clickOn(c.B_OK);
+        EXPECT_TRUE(c.B_OK->isDefault());
+        EXPECT_TRUE(c.RB_KITEI->hasFocus());
+        QTest::keyClick(c.RB_KITEI, Qt::Key_Return);
     }});
     key(v, Qt::Key_F9);
     ASSERT_EQ(calls.size(), 1u);

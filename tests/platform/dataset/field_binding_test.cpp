@@ -102,7 +102,7 @@ TEST(FieldBinding, LineEditShowsTheRecordAndWritesTypedTextOnLeaving)
     EXPECT_TRUE(name.isReadOnly());
 }
 
-TEST(FieldBinding, AbortShowsTheValueAgainAndErrorsKeepTheTypedText)
+TEST(FieldBinding, AbortsAndErrorsKeepTheTypedTextForCorrection)
 {
     Sheet t;
     QLineEdit name, price;
@@ -111,12 +111,28 @@ TEST(FieldBinding, AbortShowsTheValueAgainAndErrorsKeepTheTypedText)
     QStringList errors;
     QObject::connect(&bPrice, &FieldBinding::editError, [&](const QString &m) { errors << m; });
     QObject::connect(&bName, &FieldBinding::editError, [&](const QString &m) { errors << m; });
+    // The refusals the application is told of (to put the focus back).
+    QStringList refusals;
+    const bool had = FieldBinding::HasRefusalHandler();
+    if (!had)
+        FieldBinding::SetRefusalHandler([&](FieldBinding &, const QString &m) { refusals << m; });
 
+    // The rule said why itself (a silent abort): the text stays, the
+    // refusal comes without a message of its own, nothing is stored.
     type(name, S("x"));
     EXPECT_FALSE(bName.commit());
-    EXPECT_EQ(name.text(), S("りんご"));
-    EXPECT_FALSE(bName.hasPendingText());
+    EXPECT_EQ(name.text(), S("x"));
+    EXPECT_TRUE(bName.hasPendingText());
+    EXPECT_EQ(t.f("NAME").AsString(), S("りんご"));
     EXPECT_TRUE(errors.isEmpty());
+    if (!had) {
+        EXPECT_EQ(refusals, QStringList{QString()});
+        FieldBinding::SetRefusalHandler({});
+    }
+    // Escape gives the typed text up: the stored value shows again.
+    QTest::keyClick(&name, Qt::Key_Escape);
+    EXPECT_FALSE(bName.hasPendingText());
+    EXPECT_EQ(name.text(), S("りんご"));
 
     type(price, S("abc"));
     leave(&price);

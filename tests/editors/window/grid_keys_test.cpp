@@ -1,0 +1,217 @@
+// The cells of every editor's line grids under the keyboard, one table over
+// the estimate, the invoice and the order: a cell entered by Tab and typed
+// into is replaced, F2 edits it in place, Escape in an open cell cancels the
+// cell and keeps the window, a second Escape is the window's close request.
+
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/invoice/f_seikyu_sub.h"
+#include "editors/purchasing/f_tyumon_sub.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "tests/editors/estimate/editor_fixture.h"
+
+namespace {
+
+// One editor open on a line named "足場" with the quantity 2.
+struct OpenEditor {
+    std::unique_ptr<QWidget> window;
+    std::function<ds::ClientDataSet &()> lines;
+    QList<grid::TMultiTitleJvDBGrid *> grids;  // left to right
+    QString quantity;                          // the quantity column
+};
+
+class GridKeysTest : public EditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        EditorWindowFixture::SetUp();
+        exec("UPDATE T_KAISYA SET TAX_RITSU = 10");
+        // The settings that would make Up, Down and Enter copy from above are off.
+        settings::Current().UPKEY_COPY = QStringLiteral("False");
+        settings::Current().EnterKeyCopyFlg = QStringLiteral("False");
+    }
+    void TearDown() override
+    {
+        F_mitsumori_sub = nullptr;
+        F_seikyu_sub = nullptr;
+        EditorWindowFixture::TearDown();
+    }
+
+public:
+    OpenEditor estimate()
+    {
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) VALUES "
+             "('0000090001', 'E-1', '元', '切捨て', '切捨て', 10, '税抜')");
+        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
+             "M_TANKA, M_KEI) VALUES ('0000090101', '0000090001', '0000091101', '0000000000', 0, '足場', 2, 500, "
+             "1000)");
+        auto *w = new TF_mitsumori_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        w->SetOpenId(QStringLiteral("0000090001"));
+        w->resize(1900, 900);
+        w->show();
+        focus(*w, "0000090101");
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1, w->DBGrid2};
+        e.quantity = QStringLiteral("M_SU");
+        return e;
+    }
+    OpenEditor invoice()
+    {
+        exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES ('0000070001', 'S-7', '請求', "
+             "'切捨て', '切捨て')");
+        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
+             "S_KEI, S_ID) VALUES ('0000070101', '0000071101', '0000000000', 0, 0, '足場', 2, 1000, '0000070001')");
+        auto *w = new TF_seikyu_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        TF_seikyu_sub::OpenRequest r;
+        r.OPEN_S_ID = QStringLiteral("0000070001");
+        r.LOCATE_S_SUB_ID = QStringLiteral("0000070101");
+        w->Apply(r);
+        w->resize(1900, 900);
+        w->show();
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1, w->DBGrid2};
+        e.quantity = QStringLiteral("S_SU");
+        return e;
+    }
+    OpenEditor order()
+    {
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')");
+        exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, "
+             "TANKA_KUBUN) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')");
+        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
+             "('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)");
+        auto *w = new TF_tyumon_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        TF_tyumon_sub::OpenRequest r;
+        r.OPEN_T_ID = QStringLiteral("0000060001");
+        w->Apply(r);
+        w->resize(1600, 900);
+        w->show();
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1};
+        e.quantity = QStringLiteral("SU");
+        return e;
+    }
+
+protected:
+    static QWidget *focused() { return QApplication::focusWidget(); }
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), k, mods);
+        QCoreApplication::processEvents();
+    }
+    static void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c) {
+            QTest::keyClick(focused(), *c);
+            QCoreApplication::processEvents();
+        }
+    }
+    static QString editorText()
+    {
+        auto *e = qobject_cast<QLineEdit *>(focused());
+        return e ? e->text() : QStringLiteral("<no editor>");
+    }
+    // The grid showing `field` and its column there.
+    static std::pair<grid::TMultiTitleJvDBGrid *, int> place(const OpenEditor &e, const QString &field)
+    {
+        for (grid::TMultiTitleJvDBGrid *g : e.grids)
+            if (const int c = g->indexOfField(field); c >= 0)
+                return {g, c};
+        return {nullptr, -1};
+    }
+    // The cell of `field` reached by Tab from the cell before it.
+    static void tabInto(const OpenEditor &e, const QString &field)
+    {
+        const auto [g, c] = place(e, field);
+        ASSERT_NE(g, nullptr) << field.toStdString();
+        grid::TMultiTitleJvDBGrid *from = g;
+        int at = c - 1;
+        if (at < 0) {  // the first column of the right grid: from the left grid's last
+            from = e.grids.first();
+            at = from->columnCount() - 1;
+        }
+        from->setFocus();
+        from->SetSelectedIndex(at);
+        QCoreApplication::processEvents();
+        key(Qt::Key_Tab);
+        ASSERT_EQ(g->SelectedFieldName(), field);
+    }
+};
+
+TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsTheWindow)
+{
+    struct Case {
+        const char *editor;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ds::ClientDataSet &lines = e.lines();
+        auto value = [&](const QString &f) { return lines.FieldByName(f).AsString(); };
+        shown.clear();
+
+        // Tab into the quantity, type 7, Tab on: 7, not 27.
+        tabInto(e, e.quantity);
+        type("7");
+        EXPECT_EQ(editorText(), QStringLiteral("7"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(value(e.quantity), QStringLiteral("7"));
+
+        // Tab into the name and type: replaced; Escape cancels the cell only.
+        tabInto(e, QStringLiteral("KOMOKU_NAME"));
+        const auto [g, col] = place(e, QStringLiteral("KOMOKU_NAME"));
+        type("abc");
+        EXPECT_EQ(editorText(), QStringLiteral("abc"));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(g->IsEditing());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        EXPECT_EQ(value(QStringLiteral("KOMOKU_NAME")), QStringLiteral("足場"));
+        EXPECT_EQ(focused(), g);
+
+        // F2 edits in place: the typed text goes after the name.
+        key(Qt::Key_F2);
+        ASSERT_TRUE(g->IsEditing());
+        type("x");
+        EXPECT_EQ(editorText(), QStringLiteral("足場x"));
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(value(QStringLiteral("KOMOKU_NAME")), QStringLiteral("足場"));
+
+        // With no cell open, Escape is the window's close request (its
+        // question comes, as the quantity was changed; Cancel keeps it).
+        answers = {MessageBox::Result::Cancel};
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(shown.isEmpty());
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
