@@ -102,7 +102,7 @@ KanaPickListSpec listSpec()
     k.selectHead = QStringLiteral("SELECT  * FROM  T_HATTYUSAKI WHERE  LIST_FLG = '●' ");
     k.orderBy = QStringLiteral(" HATTYUSAKI_CD ");
     k.conditions = [](const TKanaPickList &list, const QString &word) {
-        SearchStatement st = LiteralWordCondition(list.KanaSpec().searchColumns, word);
+        SearchStatement st = WordCondition(list.KanaSpec().searchColumns, word);
         if (auto *self = qobject_cast<const TF_hattyusaki_list *>(&list); self && self->E_H_SYOZOKU) {
             const SearchStatement c = categoryCondition(self->E_H_SYOZOKU->currentText());
             st.sql += c.sql;
@@ -167,7 +167,6 @@ MasterWindowSpec windowSpec()
     s.searchHead = kJoinHead + QStringLiteral("WHERE  HATTYUSAKI_ID IS NOT NULL ");
     s.allHead = kJoinHead;
     s.searchColumns = supplierColumns(true);
-    s.wordCondition = LiteralWordCondition;
     s.columns = {grid::Column("LIST_FLG", {}, 40, Qt::AlignCenter),
                  grid::Column("HATTYUSAKI_CD", {}, 80),
                  grid::Column("HATTYUSAKI_NAME", {}, 160),

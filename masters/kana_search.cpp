@@ -44,21 +44,6 @@ QString KanaRowWhere(const QString &column, int tab)
     return u'(' + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
 }
 
-SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word)
-{
-    SearchStatement st;
-    const QString w = word.trimmed();
-    if (w.isEmpty() || columns.isEmpty())
-        return st;
-    QStringList parts;
-    for (const SearchColumn &c : columns) {
-        parts << QStringLiteral(" %1 LIKE :W_%1 ").arg(c.field);
-        st.params.insert(QStringLiteral("W_") + c.field, LikeParam(w, c.width));
-    }
-    st.sql = QStringLiteral("AND (") + parts.join(QStringLiteral("OR")) + QStringLiteral(") ");
-    return st;
-}
-
 namespace {
 
 QString escapedLike(QString w)
@@ -68,7 +53,7 @@ QString escapedLike(QString w)
 
 }  // namespace
 
-SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word)
+SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word)
 {
     SearchStatement st;
     const QString w = word.trimmed();

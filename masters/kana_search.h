@@ -27,17 +27,13 @@ struct SearchColumn {
     int width = 0;
 };
 
-// The word condition "AND ( <c1> LIKE :W_<c1> OR ... ) " with one parameter
-// W_<column> per column ("%" + word + "%", NULL past the column's width less
-// two); empty (no text, no parameters) for a word of blanks only. The word
-// is trimmed here.
+// The word condition "AND ( <c1> LIKE CAST(:W_<c1> AS VARCHAR(2 x width))
+// ESCAPE '\' OR ... ) " with one parameter W_<column> per column: "%" + the
+// word + "%", its "%", "_" and "\" taken as characters (escaped), NULL when
+// the word has more characters than the column's width less two. Empty (no
+// text, no parameters) for a word of blanks only. The word is trimmed here;
+// the pattern is typed wide enough for a word of escapes at that limit.
 SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word);
-
-// The same condition with "%", "_" and "\" of the word taken as characters:
-// " <c> LIKE CAST(:W_<c> AS VARCHAR(2 x width)) ESCAPE '\' " with the word
-// escaped; the width limit counts the word's own characters, and the
-// pattern is typed wide enough for a word of escapes at that limit.
-SearchStatement LiteralWordCondition(const QList<SearchColumn> &columns, const QString &word);
 
 // A code box: "AND  <column> LIKE CAST(:<param> AS VARCHAR(...)) ESCAPE '\' "
 // with the text as a literal substring; NULL (no row) for a text longer

@@ -452,8 +452,7 @@ QString TMasterWindow::SearchSql(QVariantMap *params) const
 {
     QString sql = spec_.searchHead;
     if (CB_WORD) {
-        const SearchStatement w = spec_.wordCondition ? spec_.wordCondition(spec_.searchColumns, CB_WORD->currentText())
-                                                      : WordCondition(spec_.searchColumns, CB_WORD->currentText());
+        const SearchStatement w = WordCondition(spec_.searchColumns, CB_WORD->currentText());
         sql += w.sql;
         if (params)
             *params = w.params;

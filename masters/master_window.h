@@ -75,8 +75,6 @@ struct MasterWindowSpec {
     // Empty: the full list is the searched statement without a word.
     QString allHead;
     QList<SearchColumn> searchColumns;  // empty: no word box
-    // The word's condition over searchColumns; none: WordCondition.
-    std::function<SearchStatement(const QList<SearchColumn> &, const QString &word)> wordCondition;
     // The whole list statement without its ORDER BY, for a window whose own
     // filters replace the kana row and the word box; none: searchHead/allHead.
     std::function<SearchStatement()> listStatement;

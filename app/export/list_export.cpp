@@ -119,11 +119,14 @@ QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
         cells.clear();
         for (ds::Field *f : fields) {
             QString v;
+            const bool isText = f->DataType() != ds::FieldType::Timestamp && !isNumber(f->DataType());
             if (f->DataType() == ds::FieldType::Timestamp && !f->IsNull())
                 v = stampText(*f);
             else
                 v = f->Text();
             v.remove(QStringLiteral("\r\n"));
+            if (isText)
+                v = text::SpreadsheetText(v);  // a text is never run as a formula
             v.replace(u'"', QStringLiteral("\"\""));
             cells << u'"' + v + u'"';
         }

@@ -29,7 +29,9 @@ void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataS
                  const QStringList &Order = {});
 
 // The lines CSV_EXPORT3 writes (without line ends), walking `DataSet` from
-// its first row to its last.
+// its first row to its last. A text that a spreadsheet would take for a
+// formula is written with an apostrophe in front (text::SpreadsheetText);
+// the CSV import takes it off again.
 QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order = {});
 
 // Writes what `DBGrid` shows into a new workbook in the private work folder

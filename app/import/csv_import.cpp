@@ -8,11 +8,13 @@
 #include "platform/db/fbdb.h"
 #include "platform/text/comma_text.h"
 #include "platform/text/cp932.h"
+#include "platform/text/csv_writer.h"
 #include "platform/text/unicode_str_utils.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace csvimport {
 
@@ -250,6 +252,13 @@ QString RefusedMessage(int row)
     return QString::number(row) + QStringLiteral("行の読込みに失敗しました。");
 }
 
+QString CutQuestionText(const doc::CutReport &cuts)
+{
+    return QStringLiteral("文字数が多すぎる値が%1件あります。読込むと、入る長さまで切り詰めて登録します。\r\n\r\n")
+               .arg(cuts.count) +
+           cuts.Listing() + QStringLiteral("\r\n\r\nこのまま読込みますか？");
+}
+
 // ---------------------------------------------------------------- Importer
 
 Importer::Importer(Request request, QList<MappingRow> mapping)
@@ -284,7 +293,7 @@ std::optional<Result> Importer::CheckMapping() const
 
 std::optional<Result> Importer::convert(const text::CsvTable &table, int record, std::vector<QVariant> &values)
 {
-    const int n = record + 1;
+    const int n = table.RowNumber(record);
     auto fault = [&](const MappingRow &row, const QString &raw) {
         Result r;
         r.outcome = Outcome::RecordFault;
@@ -318,7 +327,9 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
             break;
         }
         const MappingRow &row = *s.row;
-        const QString raw = table.Value(record, s.column);
+        // A text our list export guarded against the spreadsheet comes back
+        // as it was.
+        const QString raw = text::FromSpreadsheetText(table.Value(record, s.column));
         const bool isCode = p.name == target_->codeParam;
         if (raw.isEmpty() || (isCode && trimmed(raw).isEmpty())) {
             // A code may not be empty, nor blanks only.
@@ -339,8 +350,19 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
             QString t = row.importLength > 0 && value.size() > row.importLength
                             ? UnicodeStrUtils::CutToChars(value, row.importLength)
                             : value;
+            // What the reader's width or the column's length took away.
+            const QString whole = text::FromSpreadsheetText(table.RawValue(record, s.column));
+            const QString wholeValue = target_->trim ? trimmed(whole) : whole;
+            const bool cut = t != wholeValue;
             t = TDM_db_m::UTF8_SEIKIKA(t);
             v = t.isEmpty() ? QVariant() : QVariant(t);
+            if (cut)
+                cuts_.note(n, row.colCaption, t);
+            if (p.name == target_->cutCode) {
+                wholeCodes_[static_cast<size_t>(record)] = wholeValue;
+                if (cut)
+                    cutCodes_.push_back({record, wholeValue});
+            }
             break;
         }
         case ParamKind::Money: {
@@ -381,6 +403,62 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
     return std::nullopt;
 }
 
+int Importer::codeSlot() const
+{
+    if (target_->cutCode.isEmpty())
+        return -1;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (target_->params[static_cast<qsizetype>(i)].name == target_->cutCode)
+            return slots_[i].source == Slot::Source::File ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+// A code the cut made equal to a code of another record that the file
+// holds differently, or to a code stored already, is a fault of the record
+// whose code was cut; the first such record in the file's order is named.
+std::optional<Result> Importer::checkCutCodes(fb::Connection &db) const
+{
+    const int slot = codeSlot();
+    if (slot < 0 || cutCodes_.empty())
+        return std::nullopt;
+    QHash<QString, std::vector<int>> byCode;  // stored code → records
+    for (size_t rec = 0; rec < rows_.size(); ++rec) {
+        const QVariant &code = rows_[rec][static_cast<size_t>(slot)];
+        if (!code.isNull())
+            byCode[code.toString()].push_back(static_cast<int>(rec));
+    }
+    // The table's codes (its name and column come from the fixed target table).
+    QSet<QString> stored;
+    fb::Statement q(db, QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL")
+                            .arg(target_->cutCode, target_->table));
+    q.open();
+    while (q.fetch())
+        stored.insert(q.asString(0));
+    q.close();
+
+    const MappingRow &row = *slots_[static_cast<size_t>(slot)].row;
+    for (const CutCode &c : cutCodes_) {
+        const QString code = rows_[static_cast<size_t>(c.record)][static_cast<size_t>(slot)].toString();
+        QString clash;
+        for (int other : byCode.value(code))
+            if (other != c.record && wholeCodes_[static_cast<size_t>(other)] != c.whole) {
+                clash = QStringLiteral("%1行のコードと重なります。").arg(rowNumbers_[static_cast<size_t>(other)]);
+                break;
+            }
+        if (clash.isEmpty() && stored.contains(code))
+            clash = QStringLiteral("登録済みのコードと重なります。");
+        if (clash.isEmpty())
+            continue;
+        Result r;
+        r.outcome = Outcome::RecordFault;
+        r.row = rowNumbers_[static_cast<size_t>(c.record)];
+        r.message = RecordMessage(r.row, row.colCaption, c.whole) +
+                    QStringLiteral("\r\n\r\n入る長さまで切り詰めると「%1」となり、").arg(code) + clash;
+        return r;
+    }
+    return std::nullopt;
+}
+
 // Rows per page as the format editor asks for them: RECORD_SU2 at least 1,
 // RECORD_SU1 at least 1 when given, and given when the breakdown starts on
 // the cover (DTL_ON_HYOSHI_FLG "○").
@@ -408,7 +486,7 @@ std::optional<Result> Importer::checkRowsPerPage(const text::CsvTable &table, in
         const Slot &s = slots_[i];
         Result r;
         r.outcome = Outcome::RecordFault;
-        r.row = record + 1;
+        r.row = table.RowNumber(record);
         const QString caption = s.row ? s.row->colCaption : QString::fromUtf8(c.caption);
         r.message = RecordMessage(r.row, caption, s.row ? table.Value(record, s.column) : QString());
         return r;
@@ -416,9 +494,14 @@ std::optional<Result> Importer::checkRowsPerPage(const text::CsvTable &table, in
     return std::nullopt;
 }
 
-Result Importer::Prepare(QStringView fileText, const Progress &progress, const std::function<void(int)> &counted)
+Result Importer::Prepare(fb::Connection &db, QStringView fileText, const Progress &progress,
+                         const std::function<void(int)> &counted)
 {
     rows_.clear();
+    rowNumbers_.clear();
+    wholeCodes_.clear();
+    cutCodes_.clear();
+    cuts_ = {};
     if (std::optional<Result> refused = CheckMapping())
         return *refused;
     // Where each parameter's value comes from.
@@ -462,27 +545,53 @@ Result Importer::Prepare(QStringView fileText, const Progress &progress, const s
         counted(count);
     Result r;
     r.records = count;
+    auto failed = [&](Result fault) {
+        rows_.clear();
+        fault.records = count;
+        return fault;
+    };
+    // A quoted value that ran over a line break and broke off has taken
+    // the records after it: the file is refused at the value's start.
+    if (const std::optional<text::CsvBrokenField> &broken = table.Broken()) {
+        Result f;
+        f.outcome = Outcome::RecordFault;
+        f.row = table.RowNumber(broken->record - 1);
+        const MappingRow *m = broken->field < mapping_.size() ? &mapping_[broken->field] : nullptr;
+        const QString column = !m                     ? QStringLiteral("%1列目").arg(broken->field + 1)
+                               : m->mapped            ? m->colCaption
+                               : !m->csvStr.isEmpty() ? m->csvStr
+                                                      : QStringLiteral("%1列目").arg(broken->field + 1);
+        f.message = (f.row > 0 ? QStringLiteral("%1行　").arg(f.row) : QStringLiteral("項目名の行　")) + column +
+                    QStringLiteral("のデータを読込めません。\r\n\r\n引用符（\"）で始まる値が改行をまたいで") +
+                    (broken->toEnd ? QStringLiteral("ファイルの終わりまで続いています。")
+                                   : QStringLiteral("後の行まで続いています。")) +
+                    QStringLiteral("\r\n引用符が閉じているか確認してください。");
+        return failed(f);
+    }
     if (count == 0) {
         r.outcome = Outcome::NoRecords;
         r.message = QStringLiteral("読込むデータがありません。");
         return r;
     }
     rows_.reserve(static_cast<size_t>(count));
+    rowNumbers_.reserve(static_cast<size_t>(count));
+    wholeCodes_.assign(static_cast<size_t>(count), QString());
     for (int rec = 0; rec < count; ++rec) {
         std::vector<QVariant> values(slots_.size());
-        if (std::optional<Result> fault = convert(table, rec, values)) {
-            rows_.clear();
-            fault->records = count;
-            return *fault;
-        }
+        if (std::optional<Result> fault = convert(table, rec, values))
+            return failed(*fault);
         rows_.push_back(std::move(values));
+        rowNumbers_.push_back(table.RowNumber(rec));
         if (progress && !progress(rec + 1, 2 * count)) {
             rows_.clear();
             r.outcome = Outcome::Aborted;
             return r;
         }
     }
+    if (std::optional<Result> fault = checkCutCodes(db))
+        return failed(*fault);
     r.outcome = Outcome::Ready;
+    r.cuts = cuts_;
     return r;
 }
 
@@ -558,7 +667,7 @@ Result Importer::Store(fb::Connection &db, const Progress &progress)
             } catch (const fb::Error &e) {
                 db.rollback();
                 r.outcome = Outcome::Refused;
-                r.row = rec + 1;
+                r.row = rowNumbers_[static_cast<size_t>(rec)];
                 r.engineText = e.text();
                 r.message = RefusedMessage(r.row);
                 return r;
@@ -584,12 +693,32 @@ Result Importer::Store(fb::Connection &db, const Progress &progress)
 }
 
 Result Importer::Run(fb::Connection &db, QStringView fileText, const Progress &progress,
-                     const std::function<void(int)> &counted)
+                     const std::function<void(int)> &counted, const CutQuestion &askCuts)
 {
-    const Result prepared = Prepare(fileText, progress, counted);
+    Result prepared;
+    try {
+        prepared = Prepare(db, fileText, progress, counted);
+    } catch (const fb::Error &e) {  // the stored codes could not be read
+        rows_.clear();
+        prepared.outcome = Outcome::Failed;
+        prepared.engineText = e.text();
+        prepared.message = QStringLiteral("インポートに失敗しました。");
+    }
     if (prepared.outcome != Outcome::Ready)
         return prepared;
-    return Store(db, progress);
+    if (prepared.cuts.any()) {
+        const bool goOn = askCuts ? askCuts(prepared.cuts)
+                                  : MessageBox::confirm(CutQuestionText(prepared.cuts), MessageBox::Buttons::YesNo,
+                                                        MessageBox::Result::No) == MessageBox::Result::Yes;
+        if (!goOn) {
+            rows_.clear();
+            prepared.outcome = Outcome::CutsDeclined;
+            return prepared;
+        }
+    }
+    Result stored = Store(db, progress);
+    stored.cuts = prepared.cuts;
+    return stored;
 }
 
 }  // namespace csvimport

@@ -5,11 +5,16 @@
 //
 // It runs in two phases. First every record is read, converted, looked up
 // and checked, and nothing is written; the first fault names its row and
-// column. Then one transaction (number 112) draws the ids and inserts the
-// rows through one prepared statement; a refusal by the database rolls it
-// all back. Stopping in either phase leaves the table as it was.
+// column. Values longer than their column are cut to it: before anything
+// is written the cut values are listed and the user goes on or stops, and
+// a code that the cut would make equal to another code of the file or to
+// a stored code is a fault of its record. Then one transaction (number
+// 112) draws the ids and inserts the rows through one prepared statement;
+// a refusal by the database rolls it all back. Stopping at any point
+// leaves the table as it was.
 
 #include "app/import/import_targets.h"
+#include "editors/document/cut_report.h"
 #include "platform/prompt/message_box.h"
 #include "platform/text/csv_reader.h"
 
@@ -85,6 +90,7 @@ enum class Outcome {
     RecordFault,      // a value of a record cannot be taken
     Refused,          // the database refused a record
     Aborted,          // "中止"
+    CutsDeclined,     // the user stopped at the list of cut values
     Failed,           // the connection or the transaction failed
 };
 
@@ -94,6 +100,7 @@ struct Result {
     int records = 0;     // records read (and stored when committed)
     QString message;     // what the user is told; empty for none
     QString engineText;  // the database's own text of a refusal or failure
+    doc::CutReport cuts;  // the values cut to their column (Prepare on)
 };
 
 // The decoded text of a file and whether it was UTF-8; nullopt with
@@ -110,6 +117,14 @@ std::optional<SourceText> ReadSource(const QString &path, QString *error, std::o
 QString RecordMessage(int row, const QString &caption, const QString &raw);
 // "<n>行の読込みに失敗しました。"
 QString RefusedMessage(int row);
+// The question before cut values are stored: how many, the first few with
+// their row, column and the text each keeps, "このまま読込みますか？".
+QString CutQuestionText(const doc::CutReport &cuts);
+
+// Asked before the cut values of a file are stored; true goes on. Without
+// one the question goes through the message-box facade (Yes/No, No the
+// default: nothing is stored unless the user says so).
+using CutQuestion = std::function<bool(const doc::CutReport &)>;
 
 // Called after each record of either phase with the units done and the
 // units in all (two per record); false stops the import.
@@ -123,18 +138,19 @@ public:
     // The mapping checks; nullopt when the import may start.
     std::optional<Result> CheckMapping() const;
     // Phase one over the decoded file (header included): reads, converts,
-    // looks up and checks every record. Writes nothing.
+    // looks up and checks every record, and notes the cut values (in the
+    // result). Writes nothing; `db` is read for the stored codes.
     // `counted` hears the record count once the file is read.
-    Result Prepare(QStringView fileText, const Progress &progress = {},
+    Result Prepare(fb::Connection &db, QStringView fileText, const Progress &progress = {},
                    const std::function<void(int)> &counted = {});
     int RecordCount() const { return static_cast<int>(rows_.size()); }
     // Phase two: draws the ids and inserts every prepared record in one
     // transaction on `db` (which must not be in one).
     Result Store(fb::Connection &db, const Progress &progress = {});
 
-    // Both phases.
+    // Both phases, with the question about cut values between them.
     Result Run(fb::Connection &db, QStringView fileText, const Progress &progress = {},
-               const std::function<void(int)> &counted = {});
+               const std::function<void(int)> &counted = {}, const CutQuestion &askCuts = {});
 
 private:
     struct Slot {
@@ -145,12 +161,24 @@ private:
     std::optional<Result> convert(const text::CsvTable &table, int record, std::vector<QVariant> &values);
     std::optional<Result> checkRowsPerPage(const text::CsvTable &table, int record,
                                            const std::vector<QVariant> &values) const;
+    std::optional<Result> checkCutCodes(fb::Connection &db) const;
+    int codeSlot() const;
+
+    // A code the cut changed: its record and the code as the file has it.
+    struct CutCode {
+        int record = 0;
+        QString whole;
+    };
 
     Request request_;
     QList<MappingRow> mapping_;
     const Target *target_ = nullptr;
     std::vector<Slot> slots_;
     std::vector<std::vector<QVariant>> rows_;
+    std::vector<int> rowNumbers_;    // each record's row as the user finds it
+    std::vector<QString> wholeCodes_;  // each record's code as the file has it
+    std::vector<CutCode> cutCodes_;
+    doc::CutReport cuts_;
     QHash<QString, QHash<QString, QString>> lookupMaps_;  // lookup parameter → name → id
 };
 

@@ -34,6 +34,7 @@ QList<Target> build()
         m.idParam = QStringLiteral("BUZAI_ID");
         m.idProcedure = QStringLiteral("STR_GET_BUZAI_ID");
         m.callerDefault = QStringLiteral("B_KUBUN_ID");
+        m.cutCode = QStringLiteral("BUZAI_CD");
         m.params = texts({"BUZAI_ID", "B_KUBUN_ID", "BUZAI_CD", "KOMOKU_NAME", "SHIYO"});
         m.params << Param{"M_SU", K::Money} << Param{"Y_SU", K::Money} << Param{"TANI", K::Text};
         for (const char *n : {"TEIKA", "NEBIKI_RITSU", "SHIKIRI_RITSU", "M_TANKA", "Y_TANKA", "M_KEI", "Y_KEI"})
@@ -64,7 +65,7 @@ QList<Target> build()
         f.table = QStringLiteral("T_FORMAT");
         f.idParam = QStringLiteral("FORMAT_ID");
         f.idProcedure = QStringLiteral("STR_GET_FORMAT_ID");
-        f.required = f.codeParam = QStringLiteral("FORMAT_CD");
+        f.required = f.cutCode = f.codeParam = QStringLiteral("FORMAT_CD");
         f.requiredMessage = kCodeMessage;
         f.params = texts({"FORMAT_ID", "FORMAT_CD", "FORMAT_NAME", "FORMAT_KUBUN", "XLS_PATH1", "XLS_PATH2",
                           "FUNC_FLG", "TANKA_FLG", "DTL_ON_HYOSHI_FLG", "Y_FLG", "HIDE_CHILD_PRINT_FLG",
@@ -82,7 +83,7 @@ QList<Target> build()
         c.table = QStringLiteral("T_CUSTMOR");
         c.idParam = QStringLiteral("CUST_ID");
         c.idProcedure = QStringLiteral("STR_GET_CUST_ID");
-        c.required = c.codeParam = QStringLiteral("CUST_CD");
+        c.required = c.cutCode = c.codeParam = QStringLiteral("CUST_CD");
         c.requiredMessage = kCodeMessage;
         c.trim = false;
         c.params = texts({"CUST_ID", "CUST_CD", "CUST_NAME", "CUST_NAME_KANA", "KEISYO", "TEL", "FAX", "MAIL", "YUBIN"});
@@ -95,7 +96,7 @@ QList<Target> build()
         s.table = QStringLiteral("T_SYAIN");
         s.idParam = QStringLiteral("SYAIN_ID");
         s.idProcedure = QStringLiteral("STR_GET_SYAIN_ID");
-        s.required = s.codeParam = QStringLiteral("SYAIN_CD");
+        s.required = s.cutCode = s.codeParam = QStringLiteral("SYAIN_CD");
         s.requiredMessage = kCodeMessage;
         s.params = texts({"SYAIN_ID", "SYAIN_CD", "SYAIN_NAME", "SYAIN_NAME_KANA"});
         s.params << Param{"BIRTH", K::Timestamp} << texts({"TEL", "FAX", "MAIL", "YUBIN"});
@@ -108,7 +109,7 @@ QList<Target> build()
         h.table = QStringLiteral("T_HATTYUSAKI");
         h.idParam = QStringLiteral("HATTYUSAKI_ID");
         h.idProcedure = QStringLiteral("STR_GET_HATTYUSAKI_ID");
-        h.required = h.codeParam = QStringLiteral("HATTYUSAKI_CD");
+        h.required = h.cutCode = h.codeParam = QStringLiteral("HATTYUSAKI_CD");
         h.requiredMessage = kCodeMessage;
         h.params = texts({"HATTYUSAKI_ID", "HATTYUSAKI_CD", "HATTYUSAKI_NAME", "HATTYUSAKI_NAME_KANA", "KEISYO",
                           "SYOZOKU_ID", "TEL", "FAX", "MAIL", "YUBIN"});
@@ -123,7 +124,7 @@ QList<Target> build()
         k.table = QStringLiteral("T_KOJI");
         k.idParam = QStringLiteral("KOJI_ID");
         k.idProcedure = QStringLiteral("STR_GET_KOJI_ID");
-        k.required = k.codeParam = QStringLiteral("KOJI_CD");
+        k.required = k.cutCode = k.codeParam = QStringLiteral("KOJI_CD");
         k.requiredMessage = kCodeMessage;
         k.callerDefault = QStringLiteral("K_FOLDER_ID");
         k.params = texts({"KOJI_ID", "KOJI_CD", "KOJI_NAME", "KOJI_BASYO", "K_FOLDER_ID", "CUST_NAME", "KEISYO", "YUBIN"});

@@ -43,6 +43,10 @@ struct Target {
     QString required;     // a column that must be mapped; empty: none
     QString requiredMessage;
     QString codeParam;    // may not be empty in any record; empty: none
+    // The record's code, which a cut may not make equal to another code of
+    // the file or to a stored one: the code parameter, or the materials'
+    // BUZAI_CD (an ordinary text otherwise); empty: none.
+    QString cutCode;
     bool trim = true;     // values lose their surrounding blanks and controls
     QString callerDefault;  // B_KUBUN_ID / K_FOLDER_ID: the caller's value when not mapped
     QStringList idCopies;   // parameters that take the record's new id

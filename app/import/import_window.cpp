@@ -510,6 +510,11 @@ void TF_import::A_COMMITExecute()
         [this](int count) {
             REC_COUNT = count;
             A_DISP_REC_COUNTExecute();
+        },
+        [this, &progress](const doc::CutReport &cuts) {
+            QWidget *parent = progress ? static_cast<QWidget *>(progress.data()) : this;
+            return MessageBox::confirm(CutQuestionText(cuts), MessageBox::Buttons::YesNo, MessageBox::Result::No,
+                                       parent) == MessageBox::Result::Yes;
         });
     if (progress) {
         progress->close();

@@ -9,6 +9,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/connection_string.h"
+#include "data/schema/schema_upgrade.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/office/office.h"
@@ -261,10 +262,11 @@ void TF_main::ConnectAndOpen()
         DM_db_m->ZIP_PARAMS = BuildConnectParams(server, ZIPPath);
         DM_db_m->ConnectDatabases();
     } catch (const fb::Error &e) {
-        // The server answered, but the file it opened is no database: the
+        // The server answered, but the path names no usable database: the
         // path is wrong, not the server.
-        if (NotADatabase(e)) {
-            ShowNotADatabase(DM_db_m->SQLC_DB.connected() ? ZIPPath : DBPath, e.text());
+        const DatabaseFault fault = ClassifyOpenError(e);
+        if (fault != DatabaseFault::Unreachable) {
+            ShowDatabaseFault(fault, DM_db_m->SQLC_DB.connected() ? ZIPPath : DBPath, e.text());
             return;
         }
         ShowConnectionFailure(QString::fromUtf8(e.what()));
@@ -274,7 +276,27 @@ void TF_main::ConnectAndOpen()
         return;
     }
 
-    if (DM_db_lookup && DM_db_lookup->DB_CHECK_AND_UPDATE()) {
+    // A database without the program's tables is never upgraded: the user
+    // is told, and nothing in it changes.
+    try {
+        if (!IsProgramDatabase(DM_db_m->SQLC_DB)) {
+            ShowDatabaseFault(DatabaseFault::NotOurs, DBPath, {});
+            return;
+        }
+    } catch (const fb::Error &e) {
+        const DatabaseFault fault = ClassifyOpenError(e);
+        ShowDatabaseFault(fault == DatabaseFault::Unreachable ? DatabaseFault::Damaged : fault, DBPath, e.text());
+        return;
+    }
+
+    bool upToDate = false;
+    try {
+        upToDate = DM_db_lookup && DM_db_lookup->DB_CHECK_AND_UPDATE();
+    } catch (const fb::Error &e) {  // the file could not be read: damaged, left as it is
+        ShowDatabaseFault(DatabaseFault::Damaged, DBPath, e.text());
+        return;
+    }
+    if (upToDate) {
         CONNECT_NG_FLG = !DM_db_lookup->Master_Open();
     } else {
         MessageBox::error(QStringLiteral("データベースのアップデートに失敗しました。"), this);
@@ -288,13 +310,39 @@ void TF_main::ConnectAndOpen()
     }
 }
 
-bool TF_main::NotADatabase(const fb::Error &e)
+TF_main::DatabaseFault TF_main::ClassifyOpenError(const fb::Error &e)
 {
-    // isc_bad_db_format ("file ... is not a valid database") and
-    // isc_wrong_ods (a database file of another engine version or damaged).
-    constexpr long kBadDbFormat = 335544323L;
-    constexpr long kWrongOds = 335544379L;
-    return e.has(kBadDbFormat) || e.has(kWrongOds);
+    constexpr long kBadDbFormat = 335544323L;  // isc_bad_db_format: "not a valid database"
+    constexpr long kBugCheck = 335544333L;     // isc_bug_check: an internal consistency check
+    constexpr long kIoError = 335544344L;      // isc_io_error: the file could not be opened or read
+    constexpr long kWrongOds = 335544379L;     // isc_wrong_ods: another on-disk structure
+    constexpr long kIoOpen = 335544734L;       // isc_io_open_err
+    constexpr long kIoRead = 335544736L;       // isc_io_read_err
+    // The system's error: its number from the embedded engine (ENOENT or
+    // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ENOTDIR, EISDIR), its text
+    // from a server (Linux and Windows wordings).
+    constexpr long kNoEntry = 2, kNoPath = 3, kNotDir = 20, kIsDir = 21;
+    if (e.has(kIoError)) {
+        const long os = e.osError();
+        const QString osText = e.osErrorText();
+        auto says = [&](const char *words) { return osText.contains(QLatin1String(words), Qt::CaseInsensitive); };
+        if (os == kIsDir || says("Is a directory"))
+            return DatabaseFault::Folder;
+        if (os == kNoEntry || os == kNoPath || os == kNotDir || says("No such file or directory") ||
+            says("Not a directory") || says("cannot find the"))
+            return DatabaseFault::Missing;
+        // Read past the end ("File size is less than expected") or a bad page.
+        if (e.has(kIoRead) || e.has(kBugCheck))
+            return DatabaseFault::Damaged;
+        if (e.has(kIoOpen))
+            return DatabaseFault::Unreadable;
+        return DatabaseFault::Damaged;
+    }
+    if (e.has(kBadDbFormat))
+        return DatabaseFault::NotADatabase;
+    if (e.has(kWrongOds) || e.has(kBugCheck))
+        return DatabaseFault::Damaged;
+    return DatabaseFault::Unreachable;
 }
 
 QString TF_main::NotADatabaseText(const QString &path)
@@ -304,12 +352,36 @@ QString TF_main::NotADatabaseText(const QString &path)
            QStringLiteral("\r\n\r\n環境設定でデータベースの場所を確認してください。");
 }
 
-void TF_main::ShowNotADatabase(const QString &path, const QString &engineText)
+QString TF_main::DatabaseFaultText(DatabaseFault fault, const QString &path)
+{
+    const QString check = QStringLiteral("\r\n\r\n環境設定でデータベースの場所を確認してください。");
+    switch (fault) {
+    case DatabaseFault::Missing:
+        return QStringLiteral("次のデータベースファイルが見つかりません。\r\n\r\n") + path + check;
+    case DatabaseFault::Folder:
+        return QStringLiteral("次の場所はデータベースファイルではなくフォルダです。\r\n\r\n") + path +
+               QStringLiteral("\r\n\r\n環境設定でデータベースファイルの場所を指定してください。");
+    case DatabaseFault::Damaged:
+        return QStringLiteral("次のデータベースファイルは壊れているか途中で切れているため、開けません。\r\n\r\n") + path +
+               QStringLiteral("\r\n\r\nバックアップから復元するか、環境設定でデータベースの場所を確認してください。");
+    case DatabaseFault::Unreadable:
+        return QStringLiteral("次のデータベースファイルを開けません。\r\n\r\n") + path +
+               QStringLiteral("\r\n\r\nファイルのアクセス権と、環境設定のデータベースの場所を確認してください。");
+    case DatabaseFault::NotOurs:
+        return NotProgramDatabaseText(path);
+    case DatabaseFault::NotADatabase:
+    case DatabaseFault::Unreachable:
+        break;
+    }
+    return NotADatabaseText(path);
+}
+
+void TF_main::ShowDatabaseFault(DatabaseFault fault, const QString &path, const QString &engineText)
 {
     DM_db_m->DisconnectDatabases();
     MessageBox::Request r;
     r.icon = MessageBox::Icon::Error;
-    r.text = NotADatabaseText(path);
+    r.text = DatabaseFaultText(fault, path);
     r.detail = engineText;
     MessageBox::show(r, this);
     CONNECT_NG_FLG = true;

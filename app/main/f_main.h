@@ -125,10 +125,15 @@ public:
     // True when the server settings name this computer.
     static bool IsLocalServer(const TMainSettings &s);
 
-    // The engine's answer that the file it opened is no database (or one of
-    // another version, or damaged), and what the user is told then: the
-    // path, and the engine's text as the detail.
-    static bool NotADatabase(const fb::Error &e);
+    // Why a database could not be used, told apart by the engine's answer:
+    // the server not reached, the path missing or a folder, a file that is
+    // no database, one cut short or damaged, one that cannot be opened (its
+    // rights), or a database without the program's tables.
+    enum class DatabaseFault { Unreachable, Missing, Folder, NotADatabase, Damaged, Unreadable, NotOurs };
+    static DatabaseFault ClassifyOpenError(const fb::Error &e);
+    // What the user is told of a fault other than Unreachable: the path and
+    // what to check (the engine's text goes behind "詳細").
+    static QString DatabaseFaultText(DatabaseFault fault, const QString &path);
     static QString NotADatabaseText(const QString &path);
 
 signals:
@@ -169,7 +174,7 @@ private:
     void A_OLD_DATA_CHKExecute();
     void A_AUTO_BACKUPExecute();
     void ShowConnectionFailure(const QString &text);
-    void ShowNotADatabase(const QString &path, const QString &engineText);
+    void ShowDatabaseFault(DatabaseFault fault, const QString &path, const QString &engineText);
 
     QStringList args_;
     QHash<QString, QPointer<QMdiSubWindow>> children_;

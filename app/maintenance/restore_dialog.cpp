@@ -182,7 +182,13 @@ bool TF_restore::A_RESTOREExecute()
     // 3. Connect, bring the schema up to date, reopen the lookup data.
     reconnect();
     if (DM_db_lookup) {
-        if (DM_db_m->SQLC_DB.connected() && DM_db_lookup->DB_CHECK_AND_UPDATE())
+        bool upToDate = false;
+        try {
+            upToDate = DM_db_m->SQLC_DB.connected() && DM_db_lookup->DB_CHECK_AND_UPDATE();
+        } catch (const fb::Error &e) {  // a file that cannot be read is left as it is
+            MessageBox::error(e.text(), this);
+        }
+        if (upToDate)
             DM_db_lookup->Master_Open();
         else
             MessageBox::error(QStringLiteral("データベースのアップデートに失敗しました。"), this);

@@ -339,8 +339,12 @@ void readKankyo(os::Registry *reg, TMainSettings &st)
                         : kLinkColorBlack;
     for (const IntDefault &d : kKankyoIntegers)
         st.*d.prop = r.integer(s(d.name), d.def);
-    if (reg && !reg->ReadInteger(QStringLiteral("ScrollSize")))
+    // Read like the others, so that a value of the other type is named and
+    // the file kept before the 3 replaces it.
+    if (reg && !reg->ReadInteger(QStringLiteral("ScrollSize"))) {
+        reg->ReadInt(QStringLiteral("ScrollSize"), 3);
         reg->WriteInteger(QStringLiteral("ScrollSize"), 3);
+    }
     r.close();
 }
 

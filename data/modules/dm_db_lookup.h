@@ -26,7 +26,10 @@ public:
     void Master_Refresh();
 
     // Brings the business database to the current schema (each probed step in
-    // a transaction of its own). True when every numbered step passed.
+    // a transaction of its own). True when every numbered step passed. A
+    // database without the program's tables is refused with a message and
+    // left unchanged (false); a probe that cannot read the file (a damaged
+    // one) throws that fb::Error (isUnreadableFile) before anything changes.
     bool DB_CHECK_AND_UPDATE();
     // True when the SELECT opens (the column or table exists).
     bool SQL_OPEN_CHK(const QString &sql);

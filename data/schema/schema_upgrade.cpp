@@ -96,6 +96,10 @@ int countProbe(const QString &sql)
         const int su = q.fetch() ? q.asInt(QStringLiteral("SU")) : 0;
         q.close();
         return su;
+    } catch (const fb::Error &e) {
+        if (e.isUnreadableFile())
+            throw;
+        return 0;
     } catch (const std::exception &) {
         return 0;
     }
@@ -119,6 +123,10 @@ std::optional<int> declaredLength(const QString &table, const QString &column)
             len = q.isNull(0) ? 0 : q.asInt(0);
         q.close();
         return len;
+    } catch (const fb::Error &e) {
+        if (e.isUnreadableFile())
+            throw;
+        return -1;
     } catch (const std::exception &) {
         return -1;
     }
@@ -217,6 +225,22 @@ bool splitInclusiveInvoices()
 
 }  // namespace
 
+bool IsProgramDatabase(fb::Connection &db)
+{
+    fb::Statement q(db, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T_KAISYA'"));
+    q.open();
+    const bool found = q.fetch() && q.asInt(0) > 0;
+    q.close();
+    return found;
+}
+
+QString NotProgramDatabaseText(const QString &path)
+{
+    return QStringLiteral("次のデータベースはQuillmarkVela3のデータベースではありません。\r\n\r\n") + path +
+           QStringLiteral("\r\n\r\nこのデータベースには何も変更を加えていません。\r\n"
+                          "環境設定でデータベースの場所を確認してください。");
+}
+
 bool TDM_db_lookup::SQL_OPEN_CHK(const QString &sql)
 {
     try {
@@ -226,6 +250,10 @@ bool TDM_db_lookup::SQL_OPEN_CHK(const QString &sql)
         q.open();
         q.close();
         return true;
+    } catch (const fb::Error &e) {
+        if (e.isUnreadableFile())
+            throw;  // not "absent": nothing may be changed in a damaged file
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -239,6 +267,10 @@ bool TDM_db_lookup::SQL_EXEC_CHK(const QString &sql)
         q.clearParams();
         q.execute();
         return true;
+    } catch (const fb::Error &e) {
+        if (e.isUnreadableFile())
+            throw;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -259,6 +291,20 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         showStepError(QString::fromLatin1(number));
         return false;
     };
+
+    // Only the program's own database is upgraded; another one is left
+    // exactly as it is.
+    try {
+        if (!IsProgramDatabase(DM_db_m->SQLC_DB)) {
+            MessageBox::error(NotProgramDatabaseText(DM_db_m->DB_PARAMS.database), windowOwner());
+            return false;
+        }
+    } catch (const fb::Error &e) {
+        if (e.isUnreadableFile())
+            throw;
+        MessageBox::error(e.text(), windowOwner());
+        return false;
+    }
 
     // Folders of the company record.
     if (!SQL_OPEN_CHK(QStringLiteral("SELECT M_FOLDER_ID FROM T_KAISYA"))) {

@@ -6,6 +6,19 @@
 
 #include <QString>
 
+namespace fb {
+class Connection;
+}
+
+// Whether `db` holds the program's tables (the company table T_KAISYA). A
+// database without them (another program's, the postal-code database, an
+// empty database of the engine) is never upgraded: nothing in it changes.
+// Throws fb::Error when the catalogue cannot be read.
+bool IsProgramDatabase(fb::Connection &db);
+
+// "次のデータベースはQuillmarkVela3のデータベースではありません。…"
+QString NotProgramDatabaseText(const QString &path);
+
 // The tax of an older tax-inclusive invoice with previous billing, split into
 // the tax of its own amount and the tax of the previously billed amount.
 struct InvoiceTaxSplit {

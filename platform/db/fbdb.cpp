@@ -58,13 +58,21 @@ Error makeError(IStatus *status)
     int sqlcode = v ? isc_sqlcode(v) : 0;
     // Every code of the vector; the arguments between them are skipped by kind.
     std::vector<long> codes;
+    long osError = 0;
+    QString osText;
     for (const ISC_STATUS *p = v; p && *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(static_cast<long>(*p));
+        else if ((kind == isc_arg_unix || kind == isc_arg_win32) && osError == 0)
+            osError = static_cast<long>(*p);
+        else if (kind == isc_arg_interpreted && osText.isEmpty() && *p)
+            osText = QString::fromLocal8Bit(reinterpret_cast<const char *>(*p));
         p += kind == isc_arg_cstring ? 2 : 1;
     }
-    return Error(QString::fromUtf8(buf).trimmed(), sqlcode, gds, std::move(codes));
+    Error e(QString::fromUtf8(buf).trimmed(), sqlcode, gds, std::move(codes));
+    e.setOsError(osError, osText);
+    return e;
 }
 
 // Runs an interface call with a throwing status and maps the engine's
@@ -310,6 +318,12 @@ bool Error::has(long code) const
 bool Error::isLockConflict() const
 {
     return has(isc_update_conflict) || has(isc_deadlock) || has(isc_lock_conflict) || has(isc_lock_timeout);
+}
+
+bool Error::isUnreadableFile() const
+{
+    return has(isc_io_error) || has(isc_bug_check) || has(isc_db_corrupt) || has(isc_badpage) ||
+           has(isc_bad_checksum);
 }
 
 void Connection::startTransaction(int number, int lockTimeoutSeconds)

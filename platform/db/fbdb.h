@@ -34,12 +34,29 @@ public:
     // Another transaction changed or holds the row: an update conflict, a
     // deadlock, or a lock wait that ran out of time.
     bool isLockConflict() const;
+    // The database file itself could not be read: an I/O error (a file cut
+    // short, a folder, a missing file), a failed consistency check, a
+    // corrupt or damaged page.
+    bool isUnreadableFile() const;
+    // The operating system's error the engine passed on for a file it could
+    // not open or read: its number (errno of the engine's machine; 0 when
+    // none came), or, from a server, which sends it as text only, its text
+    // ("No such file or directory").
+    long osError() const { return osError_; }
+    QString osErrorText() const { return osText_; }
+    void setOsError(long code, const QString &text = {})
+    {
+        osError_ = code;
+        osText_ = text;
+    }
 
 private:
     QString text_;
     int sqlCode_;
     long gdsCode_;
     std::vector<long> gdsCodes_;
+    long osError_ = 0;
+    QString osText_;
 };
 
 // A Firebird timestamp at its full precision (1/10000 of a second).

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -219,7 +220,10 @@ Registry::FileCheck Registry::CheckFile()
         return result;
     QSettings::SettingsMap map;
     QStringList wrongNames;
-    const bool readable = parseStore(file.readAll(), map, &wrongNames);
+    const QByteArray bytes = file.readAll();
+    // The store never writes an empty file (an empty store is "{}"): one
+    // without a byte has lost what it held, the database paths among it.
+    const bool readable = !bytes.trimmed().isEmpty() && parseStore(bytes, map, &wrongNames);
     file.close();
     if (readable) {
         for (const QString &n : wrongNames)
@@ -283,9 +287,12 @@ Registry::Registry() : settings_(openStore())
     QFile::setPermissions(info.absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!info.exists()) {
-        QFile f(info.absoluteFilePath());
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
+        // An empty store, whole or not at all: an empty file is a lost one.
+        QSaveFile f(info.absoluteFilePath());
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("{\n}\n");
+            f.commit();
+        }
     }
     makePrivate(info.absoluteFilePath());
 }

@@ -33,9 +33,11 @@ public:
     // Checks the settings file before the first use in a run. A file that
     // cannot be read as settings (cut short, random bytes, another layout)
     // is renamed "<file>.damaged-<yyyyMMdd-hhmmss>" so that the store starts
-    // from its defaults without overwriting it. An absent or empty file is
-    // a new store, not a damaged one. A value of the wrong kind does not
-    // make the file damaged: that value alone reads as its default.
+    // from its defaults without overwriting it. An absent file is a new
+    // store; an empty one (no byte, or blanks only: the store itself always
+    // writes at least "{}") has lost its values and counts as damaged. A
+    // value of the wrong kind does not make the file damaged: that value
+    // alone reads as its default.
     struct FileCheck {
         bool damaged = false;
         QString keptAs;  // the new name; empty when the file could not be moved

@@ -4,8 +4,10 @@
 
 namespace text {
 
-QList<QStringList> SplitCsvRecords(QStringView s)
+QList<QStringList> SplitCsvRecords(QStringView s, CsvBrokenField *broken, QList<int> *numbers)
 {
+    bool brokenFound = false;
+    int position = 0;  // of the next record, empty lines counted
     QList<QStringList> records;
     QStringList record;
     QString field;
@@ -13,6 +15,9 @@ QList<QStringList> SplitCsvRecords(QStringView s)
     qsizetype p = 0;
     bool recordOpen = false;  // a record has begun (something since the last line break)
     auto endRecord = [&] {
+        if (numbers)
+            *numbers << position;
+        ++position;
         record << field;
         field.clear();
         records << record;
@@ -25,6 +30,7 @@ QList<QStringList> SplitCsvRecords(QStringView s)
             // An enclosure: to the closing quote, doubled quotes kept as one.
             recordOpen = true;
             ++p;
+            bool closed = false, crossedLine = false;
             while (p < n) {
                 if (s[p] == u'"') {
                     if (p + 1 < n && s[p + 1] == u'"') {
@@ -33,10 +39,18 @@ QList<QStringList> SplitCsvRecords(QStringView s)
                         continue;
                     }
                     ++p;
+                    closed = true;
                     break;
                 }
+                crossedLine = crossedLine || s[p] == u'\r' || s[p] == u'\n';
                 field += s[p];
                 ++p;
+            }
+            const bool endsWell = closed && (p == n || s[p] == u',' || s[p] == u'\r' || s[p] == u'\n');
+            if (crossedLine && !endsWell && !brokenFound) {
+                brokenFound = true;
+                if (broken)
+                    *broken = {static_cast<int>(records.size()), static_cast<int>(record.size()), !closed};
             }
             // Whatever follows the closing quote up to a separator stays.
             while (p < n && s[p] != u',' && s[p] != u'\r' && s[p] != u'\n')
@@ -54,7 +68,10 @@ QList<QStringList> SplitCsvRecords(QStringView s)
             ++p;
             if (c == u'\r' && p < n && s[p] == u'\n')
                 ++p;
-            endRecord();
+            if (recordOpen)
+                endRecord();
+            else
+                ++position;  // an empty line is no record, but a row to the user
             continue;
         }
         field += c;
@@ -63,19 +80,33 @@ QList<QStringList> SplitCsvRecords(QStringView s)
     }
     if (recordOpen)
         endRecord();
-    // Empty lines at the end are no records.
-    while (!records.isEmpty() && records.last().size() == 1 && records.last().first().isEmpty())
-        records.removeLast();
     return records;
 }
 
 CsvTable::CsvTable(QStringView text, QList<CsvColumn> columns) : columns_(std::move(columns))
 {
-    rows_ = SplitCsvRecords(text);
+    CsvBrokenField broken;
+    rows_ = SplitCsvRecords(text, &broken, &numbers_);
+    if (broken.record >= 0)
+        broken_ = broken;
     if (!rows_.isEmpty()) {
         hasHeader_ = true;
         header_ = rows_.takeFirst();
     }
+}
+
+int CsvTable::RowNumber(int row) const
+{
+    if (row + 1 < 0 || row + 1 >= numbers_.size())
+        return row + 1;
+    return numbers_[row + 1] - numbers_[0];
+}
+
+QString CsvTable::RawValue(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0)
+        return {};
+    return rows_[row].value(column);
 }
 
 QString CsvTable::Value(int row, int column) const

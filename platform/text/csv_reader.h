@@ -9,7 +9,19 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace text {
+
+// An enclosure that ran over a line break and did not end where a field
+// ends: its closing quote was followed by more text (it most likely closed
+// on the opening quote of a later field), or it never closed. Either way
+// the records after its start were swallowed into one field.
+struct CsvBrokenField {
+    int record = -1;     // the record it starts in, from 0 (empty lines not counted)
+    int field = -1;      // the field's position in that record, from 0
+    bool toEnd = false;  // it ran to the end of the text
+};
 
 // Splits decoded CSV text into records. Fields are separated by commas; a
 // field that begins with a double quote is enclosed: it may hold commas and
@@ -17,10 +29,13 @@ namespace text {
 // text after its closing quote up to the next comma is appended as it
 // stands; an enclosure left open runs to the end of the text. Outside an
 // enclosure a quote is an ordinary character and blanks stay part of the
-// field. A record ends at a line break outside an enclosure. Empty lines at
-// the end of the text give no record; an empty line elsewhere is a record
-// of one empty field.
-QList<QStringList> SplitCsvRecords(QStringView text);
+// field. A record ends at a line break outside an enclosure. Empty lines
+// give no record, wherever they stand. The first enclosure that crossed a
+// line break and then broke off (CsvBrokenField) is reported in *broken.
+// *numbers gets each record's position among the text's records counting
+// the empty lines as records too, from 0, the way a spreadsheet numbers
+// its rows.
+QList<QStringList> SplitCsvRecords(QStringView text, CsvBrokenField *broken = nullptr, QList<int> *numbers = nullptr);
 
 // One column of the description, in file order.
 struct CsvColumn {
@@ -49,17 +64,28 @@ public:
     bool HasHeader() const { return hasHeader_; }
     const QStringList &Header() const { return header_; }
     const QList<CsvColumn> &Columns() const { return columns_; }
+    // The first broken enclosure of the file, its record counted from 0
+    // for the header line; nullopt when every enclosure ended well.
+    const std::optional<CsvBrokenField> &Broken() const { return broken_; }
+    // The number by which the user finds row `row` (-1: the header) in the
+    // file: its position after the header, from 1, empty lines counted as
+    // a spreadsheet counts them (so row 0 after an empty line is 2).
+    int RowNumber(int row) const;
     // The number of rows the table yields.
     int RecordCount() const { return static_cast<int>(rows_.size()); }
     // The value of column `column` (0-based) in row `row` (0-based, the
     // first record after the header); empty for a missing field or column.
     QString Value(int row, int column) const;
+    // The field as the file holds it, whatever the column's width.
+    QString RawValue(int row, int column) const;
 
 private:
     QList<CsvColumn> columns_;
     QStringList header_;
     QList<QStringList> rows_;
+    QList<int> numbers_;  // each record's position, the header's included
     bool hasHeader_ = false;
+    std::optional<CsvBrokenField> broken_;
 };
 
 }  // namespace text

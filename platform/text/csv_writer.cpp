@@ -26,7 +26,29 @@ bool needsQuotes(const QString &v)
     return false;
 }
 
+// Apostrophes and then a character that starts a formula.
+bool formulaAfterApostrophes(const QString &v)
+{
+    qsizetype i = 0;
+    while (i < v.size() && v[i] == u'\'')
+        ++i;
+    if (i == v.size())
+        return false;
+    const QChar c = v[i];
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
 }  // namespace
+
+QString SpreadsheetText(const QString &value)
+{
+    return formulaAfterApostrophes(value) ? u'\'' + value : value;
+}
+
+QString FromSpreadsheetText(const QString &value)
+{
+    return value.startsWith(u'\'') && formulaAfterApostrophes(value) ? value.mid(1) : value;
+}
 
 QString CsvField(const QString &value, CsvQuoting quoting)
 {

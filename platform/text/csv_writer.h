@@ -19,6 +19,19 @@ enum class CsvQuoting {
 // when `quoting` asks for it. Line breaks stay inside the quotes.
 QString CsvField(const QString &value, CsvQuoting quoting = CsvQuoting::AsNeeded);
 
+// A text cell of a CSV file meant for a spreadsheet: a spreadsheet takes a
+// cell that starts with "=", "+", "-" or "@" (or a tab or CR before them)
+// for a formula and runs it. Such a text gets one apostrophe in front, so
+// that it is shown as text; so does a text that already starts with
+// apostrophes followed by one of those characters, which keeps the pair
+// below exact. Any other text is returned unchanged.
+QString SpreadsheetText(const QString &value);
+// The text SpreadsheetText() was given: one leading apostrophe goes when
+// apostrophes and then one of the formula characters start the text; any
+// other text is returned unchanged. The import reads exported lists back
+// through it.
+QString FromSpreadsheetText(const QString &value);
+
 // The values joined by commas, without the line end.
 QString CsvLine(const QStringList &fields, CsvQuoting quoting = CsvQuoting::AsNeeded);
 

@@ -44,13 +44,16 @@ TEST(WordCondition, EveryColumnIsABoundParameterCutByItsWidth)
     const QList<SearchColumn> cols{{QStringLiteral("CUST_CD"), 10}, {QStringLiteral("YUBIN"), 16}};
     EXPECT_TRUE(WordCondition(cols, QStringLiteral("   ")).sql.isEmpty());
     const SearchStatement st = WordCondition(cols, QStringLiteral(" 12345678' OR 1=1 "));
-    EXPECT_EQ(st.sql, QStringLiteral("AND ( CUST_CD LIKE :W_CUST_CD OR YUBIN LIKE :W_YUBIN ) "));
-    EXPECT_FALSE(st.sql.contains(u'\''));
+    EXPECT_EQ(st.sql, QStringLiteral("AND ( CUST_CD LIKE CAST(:W_CUST_CD AS VARCHAR(20)) ESCAPE '\\' OR "
+                                     "YUBIN LIKE CAST(:W_YUBIN AS VARCHAR(32)) ESCAPE '\\' ) "));
     // 17 characters: past both widths less two.
     EXPECT_TRUE(st.params.value(QStringLiteral("W_CUST_CD")).isNull());
     const SearchStatement nine = WordCondition(cols, QStringLiteral("123456789"));
     EXPECT_TRUE(nine.params.value(QStringLiteral("W_CUST_CD")).isNull());  // 9 > 10 - 2
     EXPECT_EQ(nine.params.value(QStringLiteral("W_YUBIN")).toString(), QStringLiteral("%123456789%"));
+    // "%", "_" and "\" are characters of the word.
+    const SearchStatement escaped = WordCondition(cols, QStringLiteral("1%_\\"));
+    EXPECT_EQ(escaped.params.value(QStringLiteral("W_CUST_CD")).toString(), QStringLiteral("%1\\%\\_\\\\%"));
 }
 
 TEST(CodeNumbers, NextCodeAndPaddedCode)

@@ -132,6 +132,39 @@ TEST_F(CustomersTest, PickListSearchesWordsAndKanaRows)
     }
 }
 
+// "%", "_" and "\\" of a search word are characters, never wildcards: the
+// pick list and the master window list the rows that hold them.
+TEST_F(CustomersTest, SearchWordsTakePercentUnderscoreAndBackslashLiterally)
+{
+    customer("9000000001", "1", "AxB商店", "えーえっくすびー");
+    customer("9000000002", "2", "A_B建設", "えーびー");
+    customer("9000000003", "3", "100%工務店", "ひゃく");
+    customer("9000000004", "4", "C\\D設備", "しーでぃー");
+    customer("9000000005", "5", "A%B", "えーぱーびー");
+    struct Case {
+        const char *word;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"_", {"2"}},       {"A_B", {"2"}}, {"%", {"3", "5"}}, {"100%", {"3"}},
+        {"A%B", {"5"}},     {"\\", {"4"}}, {"C\\D", {"4"}},  {"%_", {}},
+        {"B商", {"1"}},     {"\\%", {}},
+    };
+    TF_cust_list list(nullptr);
+    TF_custmor window(nullptr);
+    window.show();
+    window.Activated();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        list.TC_KANA->setCurrentIndex(0);
+        list.CUST_LIST_OPEN(QString::fromUtf8(c.word));
+        EXPECT_EQ(column(*list.MasterDataSet(), QStringLiteral("CUST_CD")), c.codes);
+        window.CB_WORD->setEditText(QString::fromUtf8(c.word));
+        window.A_EXECSQLExecute();
+        EXPECT_EQ(column(*window.DataSet(), QStringLiteral("CUST_CD")), c.codes);
+    }
+}
+
 TEST_F(CustomersTest, MasterWindowSelectionFollowsTheClickRules)
 {
     for (int i = 1; i <= 8; ++i)

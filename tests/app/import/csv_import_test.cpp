@@ -2,9 +2,12 @@
 // table against the schema and the catalogue, the column description, the
 // conversions and checks of phase one, and the all-or-nothing store.
 
+#include "app/export/list_export.h"
 #include "app/import/csv_import.h"
+#include "data/modules/dm_db_m.h"
 #include "data/schema/schema_columns.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 
 using namespace csvimport;
@@ -30,14 +33,21 @@ protected:
         cl.Close();
         return rows;
     }
-    // The file mapped by its header's captions and imported.
+    // The file mapped by its header's captions and imported; cut values
+    // are asked about through askCuts (the question's text kept in `asked`)
+    // and answered by goOnAtCuts.
     Result import(const QString &call, const QString &file, Request request = {}, const Progress &progress = {})
     {
         request.CALL = call;
         const text::CsvTable header(file, {});
         Importer importer(request, MapHeader(header.Header(), catalogue(call)));
-        return importer.Run(dm.SQLC_DB, file, progress);
+        return importer.Run(dm.SQLC_DB, file, progress, {}, [this](const doc::CutReport &cuts) {
+            asked << CutQuestionText(cuts);
+            return goOnAtCuts;
+        });
     }
+    QStringList asked;
+    bool goOnAtCuts = true;
     QString text(const QString &sql)
     {
         fb::Statement s(dm.SQLC_DB, sql);
@@ -283,6 +293,155 @@ TEST_F(CsvImportTest, CategoriesAndMaterialsTakeTheCallersPlaceAndLookedUpNames)
     EXPECT_EQ(text("SELECT B_KUBUN_ID FROM T_BUZAI WHERE BUZAI_CD = 'M3'"), "0000000099");
     ASSERT_EQ(import(QStringLiteral("部材"), QStringLiteral("コードNo\r\nM4\r\n")).outcome, Outcome::Committed);
     EXPECT_EQ(text("SELECT B_KUBUN_ID FROM T_BUZAI WHERE BUZAI_CD = 'M4'"), "");  // no caller value: empty, not NULL
+}
+
+// Hostile files: what is stored and what the user is told. Cut values are
+// listed before anything is stored and stored only when the user goes on;
+// a code the cut makes equal to another is a fault of its record; an
+// enclosure that swallows later records stops the import at its start;
+// empty lines are skipped wherever they stand, and rows keep the numbers a
+// spreadsheet shows.
+TEST_F(CsvImportTest, HostileFilesSayWhatIsCutCollidesOrIsSwallowed)
+{
+    exec(QStringLiteral("DELETE FROM T_CUSTMOR"));
+    exec(QStringLiteral("DELETE FROM T_BUZAI"));
+    exec(QStringLiteral("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('9000000001', 'D003000000', 'stored')"));
+    const QString long401 = QString(401, QChar(0x6F22));  // 顧客名 takes 400 characters
+    const QString head = QStringLiteral("コードNo,顧客名\r\n");
+    struct Case {
+        const char *what;
+        QString call;
+        QString file;
+        bool goOn;          // the answer to the list of cut values
+        Outcome outcome;
+        QString message;    // the fault's message, or what the question holds
+        QString check;      // a query over what is stored
+        QString expected;
+    };
+    const Case cases[] = {
+        {"cut and stored", "顧客", head + "P012345678X," + long401 + "\r\nP2,ok\r\n", true, Outcome::Committed,
+         "文字数が多すぎる値が2件あります。読込むと、入る長さまで切り詰めて登録します。\r\n\r\n"
+         "1行　コードNo：「P012345678」\r\n1行　顧客名：「" + long401.left(30) + "…」\r\n\r\nこのまま読込みますか？",
+         "SELECT LIST(X, ' ') FROM (SELECT CUST_CD || '/' || CHAR_LENGTH(CUST_NAME) AS X FROM T_CUSTMOR "
+         "WHERE CUST_CD STARTING 'P' ORDER BY CUST_CD)",
+         "P012345678/400 P2/2"},
+        {"cut and stopped", "顧客", head + "Q012345678X,a\r\n", false, Outcome::CutsDeclined, "1行　コードNo：「Q012345678」",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'Q'", "0"},
+        {"two codes one after the cut", "顧客", head + "C0020000001,a\r\nC0020000002,b\r\n", true, Outcome::RecordFault,
+         "1行　コードNoのデータを読込めません。\r\n\r\nデータ：　C0020000001\r\n\r\n"
+         "入る長さまで切り詰めると「C002000000」となり、2行のコードと重なります。",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'C'", "0"},
+        {"a cut code equal to a stored one", "顧客", head + "D1,a\r\nD0030000009,b\r\n", true, Outcome::RecordFault,
+         "2行　コードNoのデータを読込めません。\r\n\r\nデータ：　D0030000009\r\n\r\n"
+         "入る長さまで切り詰めると「D003000000」となり、登録済みのコードと重なります。",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'D'", "1"},
+        {"a cut code equal to a whole one", "部材", "コードNo,項目\r\nE004000000,a\r\nE0040000001,b\r\n", true,
+         Outcome::RecordFault,
+         "2行　コードNoのデータを読込めません。\r\n\r\nデータ：　E0040000001\r\n\r\n"
+         "入る長さまで切り詰めると「E004000000」となり、1行のコードと重なります。",
+         "SELECT COUNT(*) FROM T_BUZAI", "0"},
+        {"the same long code twice", "顧客", head + "F0050000001,a\r\nF0050000001,b\r\n", true, Outcome::Committed,
+         "1行　コードNo：「F005000000」\r\n2行　コードNo：「F005000000」",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD = 'F005000000'", "2"},
+        {"an open quote to the end", "顧客", head + "P006,\"six\r\nP007,seven\r\nP008,eight\r\n", true,
+         Outcome::RecordFault,
+         "1行　顧客名のデータを読込めません。\r\n\r\n引用符（\"）で始まる値が改行をまたいでファイルの終わりまで続いています。"
+         "\r\n引用符が閉じているか確認してください。",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'P00'", "0"},
+        {"an open quote closed by a later one", "顧客", head + "G1,a\r\nG2,\"two\r\nG3,\"three\"\r\n", true,
+         Outcome::RecordFault,
+         "2行　顧客名のデータを読込めません。\r\n\r\n引用符（\"）で始まる値が改行をまたいで後の行まで続いています。"
+         "\r\n引用符が閉じているか確認してください。",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'G'", "0"},
+        {"empty lines in materials", "部材", "コードNo,項目\r\n\r\nM1,a\r\n\r\n\r\nM2,b\r\n\r\n", true, Outcome::Committed, "",
+         "SELECT LIST(BUZAI_CD, ' ') FROM (SELECT BUZAI_CD FROM T_BUZAI ORDER BY BUZAI_CD)", "M1 M2"},
+        {"empty lines in customers", "顧客", head + "H1,a\r\n\r\nH2,b\r\n", true, Outcome::Committed, "",
+         "SELECT LIST(CUST_CD, ' ') FROM (SELECT CUST_CD FROM T_CUSTMOR WHERE CUST_CD STARTING 'H' ORDER BY 1)", "H1 H2"},
+        {"rows counted as a spreadsheet shows them", "顧客", head + "I1,a\r\n\r\n\r\nI2,b\r\n,c\r\n", true,
+         Outcome::RecordFault, "5行　コードNoのデータを読込めません。\r\n\r\nデータ：　",
+         "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'I'", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        goOnAtCuts = c.goOn;
+        const Result r = import(c.call, c.file);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString() << r.engineText.toStdString();
+        if (c.outcome == Outcome::RecordFault) {
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_TRUE(asked.isEmpty());  // a fault comes before the question
+        } else if (!c.message.isEmpty()) {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked[0].contains(c.message)) << asked[0].toStdString();
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+        }
+        EXPECT_EQ(text(c.check), c.expected);
+        EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+    }
+
+    // Without a question of its own the import asks through the message
+    // box, No its default: nothing is stored unless the user says so.
+    requests.clear();
+    answers = {MessageBox::Result::No};
+    const QString file = head + "J012345678X,a\r\n";
+    Importer importer(forCall(QStringLiteral("顧客")), MapHeader({"コードNo", "顧客名"}, catalogue(QStringLiteral("顧客"))));
+    EXPECT_EQ(importer.Run(dm.SQLC_DB, file).outcome, Outcome::CutsDeclined);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].buttons, MessageBox::Buttons::YesNo);
+    EXPECT_EQ(requests[0].defaultButton, MessageBox::Result::No);
+    EXPECT_TRUE(requests[0].text.contains(QStringLiteral("1行　コードNo：「J012345678」")));
+    EXPECT_EQ(text("SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'J'"), "0");
+}
+
+// A customer list exported for the spreadsheet (texts that would run as a
+// formula get an apostrophe) is read back by the import unchanged.
+TEST_F(CsvImportTest, AnExportedListComesBackUnchanged)
+{
+    exec(QStringLiteral("DELETE FROM T_CUSTMOR"));
+    const QStringList names = {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), QStringLiteral("+81-3"),
+                               QStringLiteral("-1"), QStringLiteral("@SUM(A1)"), QStringLiteral("'=already"),
+                               QStringLiteral("''+two"), QStringLiteral("it's"), QStringLiteral("平文")};
+    for (int i = 0; i < names.size(); ++i) {
+        fb::Statement s(dm.SQLC_DB, QStringLiteral("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES (:I, :C, :N)"));
+        s.set(QStringLiteral("I"), QStringLiteral("90000000%1").arg(i, 2, 10, QLatin1Char('0')));
+        s.set(QStringLiteral("C"), QStringLiteral("R%1").arg(i));
+        s.set(QStringLiteral("N"), names[i]);
+        s.execute();
+    }
+    ds::ClientDataSet &list = *dm.CDS_Q_CUSTMOR;
+    list.Close();
+    list.Open(dm.SQLC_DB);
+    // Marked for the export as the customer window marks them.
+    const std::pair<const char *, const char *> exported[] = {{"CUST_CD", "コードNo"}, {"CUST_NAME", "顧客名"}};
+    for (const auto &[field, label] : exported) {
+        ds::Field &f = list.FieldByName(QLatin1String(field));
+        f.DisplayLabel = QString::fromUtf8(label);
+        f.Tag = 1;
+    }
+    const QStringList lines = ListExport::CsvLines(list);
+    for (const auto &e : exported)
+        list.FieldByName(QLatin1String(e.first)).Tag = 0;
+    list.Close();
+    const QString file = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    // In the file no text starts as a formula.
+    const text::CsvTable written(file, {});
+    const int nameColumn = static_cast<int>(written.Header().indexOf(QStringLiteral("顧客名")));
+    ASSERT_GE(nameColumn, 0);
+    for (int row = 0; row < written.RecordCount(); ++row) {
+        const QString cell = written.RawValue(row, nameColumn);
+        EXPECT_FALSE(QStringLiteral("=+-@").contains(cell.front())) << cell.toStdString();
+    }
+    EXPECT_TRUE(file.contains(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"")));
+
+    exec(QStringLiteral("DELETE FROM T_CUSTMOR"));
+    ASSERT_EQ(import(QStringLiteral("顧客"), file).outcome, Outcome::Committed);
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT CUST_NAME FROM T_CUSTMOR ORDER BY CUST_CD"));
+    q.open();
+    QStringList back;
+    while (q.fetch())
+        back << q.asString(0);
+    EXPECT_EQ(back, names);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -175,43 +176,130 @@ TEST_F(MainWindowTest, MissingServerLeavesOnlyTheSettingsAction)
     }
 }
 
-// A file that is no database, given as either database: the user is told
-// the file's path and that it is not this program's database; the engine's
-// words are the detail, and nothing sends the user to start the server.
-TEST_F(MainWindowTest, AFileThatIsNoDatabaseIsNamedInsteadOfBlamingTheServer)
+// A path that names no usable database of this program, given as either
+// database: the user is told which of the faults it is, with the path (the
+// engine's words go behind "詳細"); nothing sends the user to start the
+// server, only the settings stay usable, and the file is left as it was:
+// a foreign database is never upgraded.
+TEST_F(MainWindowTest, AWrongDatabaseFileIsNamedForWhatItIsAndLeftAsItWas)
 {
-    const QString fake = QFileInfo(db->data).absolutePath() + QStringLiteral("/NOTES.FDB");
+    using F = TF_main::DatabaseFault;
+    const QDir dir = QFileInfo(db->data).dir();
+    QByteArray real;
     {
-        QFile f(fake);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(16384, 'x'));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        QFile f(db->data);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        real = f.readAll();
     }
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    auto file = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.setPermissions(everyone);
+        return path;
+    };
+    const QString folder = dir.filePath(QStringLiteral("FOLDER.FDB"));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("FOLDER.FDB")));
+    QFile::setPermissions(folder, everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    const QString engineEmpty = dir.filePath(QStringLiteral("EMPTY_ENGINE.FDB"));
+    {
+        fb::Connection c;
+        c.createDatabase(testdb::viaServer(engineEmpty));
+        c.disconnect();
+    }
+    // The tables of a database, read through a connection of its own.
+    auto tables = [](const QString &path) {
+        fb::Connection c;
+        c.connect(testdb::viaServer(path));
+        fb::Statement q(c, QStringLiteral("SELECT LIST(TRIM(RDB$RELATION_NAME)) FROM "
+                                          "(SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                                          "ORDER BY 1)"));
+        q.open();
+        const QString list = q.fetch() && !q.isNull(0) ? q.asString(0) : QString();
+        q.close();
+        c.disconnect();
+        return list;
+    };
+    // What shows that the file was left as it was: its bytes; for a file
+    // the engine attaches (and so stamps its header page), its size or its
+    // tables.
+    enum class Kept { Bytes, Size, Tables };
+    struct Case {
+        const char *what;
+        QString path;
+        F fault;
+        Kept kept;
+    };
+    const Case cases[] = {
+        {"an empty file", file("ZERO.FDB", {}), F::Damaged, Kept::Bytes},
+        {"a truncated database", file("TRUNC.FDB", real.left(3000)), F::Damaged, Kept::Bytes},
+        {"half a real database", file("HALF.FDB", real.left(real.size() / 2)), F::Damaged, Kept::Size},
+        {"a text file", file("NOTES.FDB", QByteArray(16384, 'x')), F::NotADatabase, Kept::Bytes},
+        {"a folder", folder, F::Folder, Kept::Bytes},
+        {"a missing path", dir.filePath(QStringLiteral("NOWHERE/DATA.FDB")), F::Missing, Kept::Bytes},
+        {"the postal-code database", db->zip, F::NotOurs, Kept::Tables},
+        {"an empty database of the engine", engineEmpty, F::NotOurs, Kept::Tables},
+    };
     std::vector<MessageBox::Request> boxes;
     MessageBox::setAnswerer([&](const MessageBox::Request &r) {
         boxes.push_back(r);
         return MessageBox::Result::Ok;
     });
     for (const char *which : {"DBPath", "ZIPPath"}) {
-        SCOPED_TRACE(which);
-        boxes.clear();
-        setPath("DBPath", db->data);
-        setPath("ZIPPath", db->zip);
-        setPath(QLatin1String(which), fake);
-        TF_main &w = start();
-        EXPECT_TRUE(w.CONNECT_NG_FLG);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, TF_main::NotADatabaseText(fake));
-        EXPECT_TRUE(boxes[0].text.contains(fake));
-        EXPECT_FALSE(boxes[0].detail.isEmpty());
-        EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("systemctl")));
-        EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
-        EXPECT_FALSE(DM_db_m->SQLC_ZIP.connected());
-        w.FormActivate();
-        EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
-        window.reset();
+        for (const Case &c : cases) {
+            // Nothing looks into the postal-code database: a file the engine
+            // attaches is no fault there.
+            if (QLatin1String(which) == QLatin1String("ZIPPath") && c.kept != Kept::Bytes)
+                continue;
+            SCOPED_TRACE(std::string(which) + ": " + c.what);
+            const QFileInfo before(c.path);
+            QByteArray bytes;
+            if (before.isFile()) {
+                QFile f(c.path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                bytes = f.readAll();
+            }
+            const QString tablesBefore = c.kept == Kept::Tables ? tables(c.path) : QString();
+            boxes.clear();
+            setPath("DBPath", db->data);
+            setPath("ZIPPath", db->zip);
+            setPath(QLatin1String(which), c.path);
+            TF_main &w = start();
+            EXPECT_TRUE(w.CONNECT_NG_FLG);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+            EXPECT_EQ(boxes[0].text, TF_main::DatabaseFaultText(c.fault, c.path));
+            EXPECT_TRUE(boxes[0].text.contains(c.path));
+            EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("systemctl")));
+            EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("アップデート")));
+            EXPECT_EQ(boxes[0].detail.isEmpty(), c.fault == F::NotOurs);  // the engine's words, when it had any
+            EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
+            EXPECT_FALSE(DM_db_m->SQLC_ZIP.connected());
+            w.FormActivate();
+            EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
+            window.reset();
+            // Left as it was.
+            EXPECT_EQ(QFileInfo(c.path).exists(), before.exists());
+            EXPECT_EQ(QFileInfo(c.path).isDir(), before.isDir());
+            if (before.isFile() && c.kept == Kept::Bytes) {
+                QFile f(c.path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll() == bytes);
+            }
+            if (c.kept == Kept::Size)
+                EXPECT_EQ(QFileInfo(c.path).size(), bytes.size());
+            if (c.kept == Kept::Tables)
+                EXPECT_EQ(tables(c.path), tablesBefore);
+        }
     }
+    // The texts tell the faults apart.
+    QSet<QString> texts;
+    for (F f : {F::Missing, F::Folder, F::NotADatabase, F::Damaged, F::Unreadable, F::NotOurs})
+        texts.insert(TF_main::DatabaseFaultText(f, QStringLiteral("/x")));
+    EXPECT_EQ(texts.size(), 6);
 }
 
 TEST_F(MainWindowTest, FailedUpgradeSaysSoAndLeavesOnlyTheSettingsAction)

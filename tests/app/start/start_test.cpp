@@ -133,41 +133,58 @@ TEST(ProgramStart, DateFormatIsFixed)
     EXPECT_EQ(QLocale().toString(QDate(2026, 1, 5), QLocale::ShortFormat), "2026/01/05");
 }
 
+// A settings file that cannot be read, an empty one among them (the store
+// never writes one: the database paths were lost), is named and kept aside
+// once; the start goes on from the defaults.
 TEST(ProgramStart, DamagedSettingsFileIsReportedOnceAndKept)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    os::Registry::SetRootFolder(root.path());
-    QStringList shown;
-    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
-        shown << r.text;
-        EXPECT_EQ(r.icon, MessageBox::Icon::Warning);
-        return MessageBox::Result::Ok;
-    });
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", "{\"Path\": {\"DBPath\": \"/srv/DA"},
+        {"no byte", QByteArray()},
+        {"blanks only", "\r\n  \r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        os::Registry::SetRootFolder(root.path());
+        QStringList shown;
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            shown << r.text;
+            EXPECT_EQ(r.icon, MessageBox::Icon::Warning);
+            return MessageBox::Result::Ok;
+        });
 
-    // A first start: no file, nothing to say.
-    EXPECT_FALSE(start::CheckSettingsFile());
-    EXPECT_TRUE(shown.isEmpty());
+        // A first start: no file, nothing to say.
+        EXPECT_FALSE(start::CheckSettingsFile());
+        EXPECT_TRUE(shown.isEmpty());
 
-    const QString file = os::Registry::FilePath();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"Path\": {\"DBPath\": \"/srv/DA");
+        const QString file = os::Registry::FilePath();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        EXPECT_TRUE(start::CheckSettingsFile());
+        EXPECT_FALSE(start::CheckSettingsFile());  // once: the next start finds a new store
+        MessageBox::setAnswerer({});
+
+        const QStringList kept =
+            QFileInfo(file).dir().entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = QFileInfo(file).dir().filePath(kept.first());
+        QFile copy(keptPath);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first(), start::DamagedSettingsText(keptPath));
+        EXPECT_EQ(shown.first(), QStringLiteral("設定ファイルを読み込めませんでした。\r\n初期設定で起動します。\r\n\r\n"
+                                                "壊れたファイルは次の名前で保存しました：\r\n") + keptPath);
     }
-    EXPECT_TRUE(start::CheckSettingsFile());
-    EXPECT_FALSE(start::CheckSettingsFile());  // once: the next start finds a new store
-    MessageBox::setAnswerer({});
-
-    const QStringList kept =
-        QFileInfo(file).dir().entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    const QString keptPath = QFileInfo(file).dir().filePath(kept.first());
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.first(), start::DamagedSettingsText(keptPath));
-    EXPECT_EQ(shown.first(), QStringLiteral("設定ファイルを読み込めませんでした。\r\n初期設定で起動します。\r\n\r\n"
-                                            "壊れたファイルは次の名前で保存しました：\r\n") + keptPath);
 }
 
 // A value of the wrong kind is named once, the file as it stood is kept
@@ -187,6 +204,8 @@ TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritt
         {"true/false for a switch", R"({"Kankyo": {"GridSave": false}, "Path": {"SV_IP1": "192"}})",
          "\\Kankyo\\GridSave"},
         {"a key that holds no values", R"({"Path": "/srv/DATA.FDB", "Kankyo": {"SortOrder": "登録順"}})", "\\Path"},
+        {"a text for ScrollSize", R"({"Kankyo": {"ScrollSize": "abc"}, "Path": {"SV_IP1": "192"}})",
+         "\\Kankyo\\ScrollSize"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

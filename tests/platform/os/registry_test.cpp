@@ -136,6 +136,8 @@ TEST_F(RegistryFileTest, DamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
         {"not an object", "[\"Path\", 1]"},
         {"a bare number", "17"},
         {"bad UTF-8 in a string", "{\"Path\": {\"DBPath\": \"\xff\xfe\"}}"},
+        {"no byte at all", QByteArray()},  // the store never writes an empty file
+        {"blanks only", " \r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,18 +168,23 @@ TEST_F(RegistryFileTest, DamagedFileIsKeptAsideAndTheStoreStartsFromDefaults)
     }
 }
 
-TEST_F(RegistryFileTest, NewOrEmptyFileIsNotDamaged)
+TEST_F(RegistryFileTest, NewOrEmptyStoreIsNotDamaged)
 {
     EXPECT_FALSE(os::Registry::CheckFile().damaged);  // no file yet
-    for (const QByteArray &bytes : {QByteArray(), QByteArray(" \r\n"), QByteArray("{}"), kGoodFile}) {
+    for (const QByteArray &bytes : {QByteArray("{}"), kGoodFile}) {
         writeFile(bytes);
         EXPECT_FALSE(os::Registry::CheckFile().damaged) << bytes.constData();
         EXPECT_EQ(contents(path), bytes);
     }
+    QFile::remove(path);
     {
-        os::Registry reg;  // the store makes its own file empty at first
+        os::Registry reg;  // the store makes its own file, an empty store
         ASSERT_TRUE(reg.OpenKey("\\Path", true));
     }
+    EXPECT_FALSE(os::Registry::CheckFile().damaged);
+    QFile::remove(path);
+    { os::Registry reg; }  // nothing written: still a store, not an empty file
+    EXPECT_FALSE(contents(path).trimmed().isEmpty());
     EXPECT_FALSE(os::Registry::CheckFile().damaged);
     EXPECT_TRUE(asideFiles().isEmpty());
 }

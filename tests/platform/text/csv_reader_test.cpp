@@ -24,7 +24,9 @@ TEST(CsvReader, SplitsRecordsOnCommasAndEnclosures)
         {u"a\"b,c", {{"a\"b", "c"}}},                                // a quote inside a field is text
         {u"\"ab\"cd,e", {{"abcd", "e"}}},                            // text after the closing quote stays
         {u"h\r\n1\r\n\r\n", {{"h"}, {"1"}}},                         // empty last lines give no record
-        {u"h\n\n1\r2", {{"h"}, {""}, {"1"}, {"2"}}},                 // LF and CR; an inner empty line is a record
+        {u"h\n\n1\r2", {{"h"}, {"1"}, {"2"}}},                       // LF and CR; an inner empty line is no record
+        {u"\r\nh\r\n\r\n\r\n1\r\n\n", {{"h"}, {"1"}}},                // empty lines anywhere give no record
+        {u"h\r\n\"\"\r\n,\r\n", {{"h"}, {""}, {"", ""}}},          // an empty enclosure or a comma is a record
         {u"\"open,\r\nto the end", {{"open,\r\nto the end"}}},
         {u"", {}},
     };
@@ -32,6 +34,38 @@ TEST(CsvReader, SplitsRecordsOnCommasAndEnclosures)
         const QString t = QString::fromUtf16(c.text);
         SCOPED_TRACE(t.toStdString());
         EXPECT_EQ(text::SplitCsvRecords(t), c.records);
+    }
+}
+
+// An enclosure that runs over a line break and then breaks off has
+// swallowed the records after its start: it is reported at its start.
+TEST(CsvReader, AnEnclosureThatSwallowsLaterRecordsIsReportedAtItsStart)
+{
+    struct Case {
+        const char16_t *text;
+        int record;  // -1: none
+        int field;
+        bool toEnd;
+    };
+    const Case cases[] = {
+        {u"cd,name\r\nP006,\"open\r\nP007,x\r\nP008,y\r\n", 1, 1, true},           // never closed
+        {u"cd,name\r\nP006,\"open\r\nP007,x\r\nP008,\"y\"\r\n", 1, 1, false},       // closed on a later opening quote
+        {u"cd,name\r\nP006,ok\r\nP007,\"memo\r\nline two\"\r\nP008,z\r\n", -1, 0, false},  // a real two-line value
+        {u"cd,name\r\nP006,\"one line\"x\r\n", -1, 0, false},  // text after a quote on one line stays text
+        {u"\"cd\r\nname\r\n", 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromUtf16(c.text);
+        SCOPED_TRACE(t.toStdString());
+        text::CsvBrokenField broken;
+        text::SplitCsvRecords(t, &broken);
+        EXPECT_EQ(broken.record, c.record);
+        const text::CsvTable table(t, {});
+        EXPECT_EQ(table.Broken().has_value(), c.record >= 0);
+        if (c.record >= 0) {
+            EXPECT_EQ(broken.field, c.field);
+            EXPECT_EQ(broken.toEnd, c.toEnd);
+        }
     }
 }
 
@@ -64,8 +98,15 @@ TEST(CsvReader, RowsAreReadThroughTheDescription)
     EXPECT_EQ(t.Value(0, 3), "zz");  // the field beyond the description is ignored
     EXPECT_EQ(t.Value(0, 4), "");
     EXPECT_EQ(t.Value(1, 0), "sh");
+    EXPECT_EQ(t.RawValue(0, 0), QString::fromUtf16(u"\U00020BB7\U00020BB7x"));  // the field whole
     EXPECT_EQ(t.Value(1, 1), "");  // a short record's missing fields are empty
     EXPECT_EQ(t.Value(1, 3), "");
+
+    // Rows keep the numbers a spreadsheet shows, empty lines counted.
+    const text::CsvTable gaps(QStringLiteral("h\r\n\r\n1\r\n\r\n\r\n2\r\n"), {});
+    ASSERT_EQ(gaps.RecordCount(), 2);
+    EXPECT_EQ(gaps.RowNumber(0), 2);
+    EXPECT_EQ(gaps.RowNumber(1), 5);
 
     const text::CsvTable empty(QString(), {});
     EXPECT_FALSE(empty.HasHeader());

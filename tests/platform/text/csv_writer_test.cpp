@@ -15,6 +15,39 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A text a spreadsheet would run as a formula gets one apostrophe in
+// front; reading it back takes exactly that one off, so every text comes
+// back as it was.
+TEST(SpreadsheetText, GuardsFormulaStartsAndComesBackUnchanged)
+{
+    const struct {
+        const char16_t *value;
+        const char16_t *written;
+    } cases[] = {
+        {u"=HYPERLINK(\"http://x\")", u"'=HYPERLINK(\"http://x\")"},
+        {u"+81-3", u"'+81-3"},
+        {u"-1", u"'-1"},
+        {u"@SUM(A1)", u"'@SUM(A1)"},
+        {u"\t=1", u"'\t=1"},
+        {u"\r=1", u"'\r=1"},
+        {u"'=x", u"''=x"},  // already an apostrophe: one more, so the pair stays exact
+        {u"''-x", u"'''-x"},
+        {u"'", u"'"},  // an apostrophe alone or before plain text is text
+        {u"it's", u"it's"},
+        {u"'abc", u"'abc"},
+        {u"a=b", u"a=b"},
+        {u"＝全角", u"＝全角"},  // no spreadsheet takes a full-width sign for a formula
+        {u"", u""},
+    };
+    for (const auto &c : cases) {
+        const QString v = QString::fromUtf16(c.value);
+        SCOPED_TRACE(v.toStdString());
+        const QString written = text::SpreadsheetText(v);
+        EXPECT_EQ(written, QString::fromUtf16(c.written));
+        EXPECT_EQ(text::FromSpreadsheetText(written), v);
+    }
+}
+
 TEST(CsvField, QuotesOnlyWhatNeedsIt)
 {
     const struct {
