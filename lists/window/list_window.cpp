@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace lists {
 
@@ -139,10 +140,12 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
     if (F_main && F_main->MdiArea)
         connect(F_main->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
             mergeMenu(w && w->widget() == this);
-            if (w && w->widget() == this && parts_.activated && parts_.activated(*this))
+            // A closed window is not queried again by its activation.
+            const bool mine = w && w->widget() == this && isVisible();
+            if (mine && parts_.activated && parts_.activated(*this))
                 return;
             ds::ClientDataSet *d = DataSet();
-            if (w && w->widget() == this && d && d->Active() &&
+            if (mine && d && d->Active() &&
                 settings::Current().AutoRefresh == QStringLiteral("True"))
                 A_DATASET_REFRESHExecute();
         });
@@ -334,6 +337,22 @@ void TListWindow::buildWindow()
         A_EXECSQLExecute();
     });
     connect(CB_WORD, &QComboBox::editTextChanged, Timer1, qOverload<>(&QTimer::start));
+
+    // The first query, kDelayMs after the first showing, and the next step
+    // of reading a query's rest: kept as the window's own timers so that the
+    // close stops them.
+    firstQueryTimer_ = new QTimer(this);
+    firstQueryTimer_->setInterval(kDelayMs);
+    firstQueryTimer_->setSingleShot(true);
+    connect(firstQueryTimer_, &QTimer::timeout, this, [this] { firstQuery(); });
+    stepTimer_ = new QTimer(this);
+    stepTimer_->setInterval(1);
+    stepTimer_->setTimerType(Qt::PreciseTimer);
+    stepTimer_->setSingleShot(true);
+    connect(stepTimer_, &QTimer::timeout, this, [this] {
+        if (const auto step = std::exchange(nextStep_, {}))
+            step();
+    });
 
     if (ds::ClientDataSet *d = DataSet()) {
         connect(d, &ds::ClientDataSet::currentChanged, this, [this] {
@@ -532,7 +551,7 @@ void TListWindow::showEvent(QShowEvent *event)
     const bool pending = OPEN_FLG;
     OPEN_FLG = d && !d->Active() && !(parts_.skipFirstQuery && parts_.skipFirstQuery());
     if (OPEN_FLG && !pending)
-        QTimer::singleShot(kDelayMs, this, [this] { firstQuery(); });
+        firstQueryTimer_->start();
 }
 
 void TListWindow::resizeEvent(QResizeEvent *event)
@@ -589,7 +608,12 @@ void TListWindow::closeEvent(QCloseEvent *event)
         leaveWordBox();
     RxDBGrid1->SaveLayout(d_.regName);  // only when GridSave is "True"; failures ignored
     writeSettings();
-    ++readGeneration_;
+    // Nothing pending may open the list again once it is closed: the first
+    // query, the search word's query, the next reading step.
+    OPEN_FLG = false;
+    firstQueryTimer_->stop();
+    Timer1->stop();
+    stopReading();
     if (ds::ClientDataSet *d = DataSet())
         d->Close();
     QWidget::closeEvent(event);
@@ -748,7 +772,25 @@ void TListWindow::scheduleReading()
     if (!Reading())
         return;
     const int generation = readGeneration_;
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { countStep(generation); });
+    scheduleStep([this, generation] { countStep(generation); });
+}
+
+void TListWindow::scheduleStep(std::function<void()> step)
+{
+    nextStep_ = std::move(step);
+    stepTimer_->start();
+}
+
+void TListWindow::stopReading()
+{
+    ++readGeneration_;
+    stepTimer_->stop();
+    nextStep_ = {};
+}
+
+bool TListWindow::WorkPending() const
+{
+    return firstQueryTimer_->isActive() || Timer1->isActive() || stepTimer_->isActive();
 }
 
 void TListWindow::countStep(int generation)
@@ -757,7 +799,7 @@ void TListWindow::countStep(int generation)
         return;
     listCount_ = countRows(countStatement_);
     Record_Count();
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
+    scheduleStep([this, generation] { readStep(generation); });
 }
 
 bool TListWindow::CountKnown() const
@@ -821,7 +863,7 @@ void TListWindow::readStep(int generation)
         }
     }
     if (!d->AllFetched()) {
-        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
+        scheduleStep([this, generation] { readStep(generation); });
         return;
     }
     finishReading();
