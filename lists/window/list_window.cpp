@@ -1290,6 +1290,8 @@ void TListWindow::drawCell(grid::CellDraw &c)
             c.textColor = Qt::red;
         else if (!d_.statusField.isEmpty() && field == d_.statusField)
             c.textColor = StatusColour(value.toString());
+        else if (d_.redColumns.contains(field))
+            c.textColor = Qt::red;
         else
             c.textColor = palette().color(QPalette::Text);
 

@@ -8,6 +8,7 @@
 #include "lists/commands/seikyu_commands.h"
 
 #include "app/main/f_main.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -594,6 +596,24 @@ TEST_F(InvoiceListWindowTest, ThePaymentListFollowsTheInvoiceListAndGoesWithIt)
     ASSERT_NE(F_nyukin, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pay.Active(); }, 3000));
     EXPECT_EQ(pay.RecordCount(), 3);
+    {
+        // The 区分 column is painted red: the 内金 mark of the advance payment.
+        QMap<QString, QColor> painted;  // "<row text of 区分>/<field>" → colour
+        grid::TMultiTitleJvDBGrid *g = F_nyukin->RxDBGrid1;
+        const auto draw = g->OnDrawColumnCell;
+        g->OnDrawColumnCell = [&](grid::CellDraw &c) {
+            draw(c);
+            const QString mark = c.value(QStringLiteral("UCHIKIN_FLG")).toString();
+            if (c.gridColumn)
+                painted.insert(mark + u'/' + c.gridColumn->fieldName, c.textColor);
+        };
+        g->grab();
+        g->OnDrawColumnCell = draw;
+        EXPECT_EQ(painted.value(QStringLiteral("内金/UCHIKIN_FLG")), QColor(Qt::red));
+        EXPECT_NE(painted.value(QStringLiteral("内金/BIKOU")), QColor(Qt::red));
+        EXPECT_NE(painted.value(QStringLiteral("/N_KEI_KOMI")), QColor(Qt::red));
+        EXPECT_TRUE(painted.contains(QStringLiteral("/UCHIKIN_FLG")));
+    }
     // Its commands, as the user finds them.
     menuwalk::MenuWalker walk(*main);
     ASSERT_TRUE(walk.WalkToolBar());
