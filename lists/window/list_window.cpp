@@ -371,9 +371,14 @@ void TListWindow::buildWindow()
 
 void TListWindow::buildActions()
 {
-    auto make = [this](const char *name, const QString &caption, const QKeySequence &key = {}) {
+    auto make = [this](const char *name, const QString &caption, const QKeySequence &key = {},
+                       const QString &hint = {}) {
         auto *a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -395,20 +400,22 @@ void TListWindow::buildActions()
     A_P_TOTAL->setCheckable(true);
     A_P_TOTAL->setVisible(!d_.totals.isEmpty());
     connect(A_P_TOTAL, &QAction::triggered, this, &TListWindow::A_P_TOTALExecute);
-    A_FOLDER = make("A_FOLDER", QStringLiteral("フォルダの表示"));
+    A_FOLDER = make("A_FOLDER", QStringLiteral("フォルダの表示"), {},
+                    QStringLiteral("フォルダの表示・非表示を切り替えます。"));
     A_FOLDER->setCheckable(true);
     A_FOLDER->setChecked(true);
     A_FOLDER->setVisible(d_.hasFolderTree);
     connect(A_FOLDER, &QAction::triggered, this, &TListWindow::setFolderShown);
-    A_COLUMN = make("A_COLUMN", QStringLiteral("表示する列(&V)"));
+    A_COLUMN = make("A_COLUMN", QStringLiteral("表示する列(&V)"), {}, QStringLiteral("列の表示を切り替えます"));
     connect(A_COLUMN, &QAction::triggered, this, &TListWindow::A_COLUMNExecute);
     A_CSV_OUT = make("A_CSV_OUT", QStringLiteral("エクスポート"));
     connect(A_CSV_OUT, &QAction::triggered, this, &TListWindow::A_CSV_OUTExecute);
-    A_EXCEL = make("A_EXCEL", QStringLiteral("Excel出力"), Qt::Key_F9);
+    A_EXCEL = make("A_EXCEL", QStringLiteral("Excel出力"), Qt::Key_F9,
+                   QStringLiteral("表示している一覧をExcelに書き出します。"));
     connect(A_EXCEL, &QAction::triggered, this, [this] { A_EXCELExecute(); });
     A_CB_WORD_SETFOCUS = make("A_CB_WORD_SETFOCUS", QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(A_CB_WORD_SETFOCUS, &QAction::triggered, this, [this] { CB_WORD->setFocus(); });
-    A_CLOSE = make("A_CLOSE", QStringLiteral("閉じる"), Qt::Key_F12);
+    A_CLOSE = make("A_CLOSE", QStringLiteral("閉じる"), Qt::Key_F12, QStringLiteral("この画面を閉じます。"));
     connect(A_CLOSE, &QAction::triggered, this, [this] {
         if (QWidget *w = parentWidget(); w && w->inherits("QMdiSubWindow"))
             w->close();

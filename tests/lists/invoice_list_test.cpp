@@ -542,6 +542,22 @@ TEST_F(InvoiceListWindowTest, EveryCommandStandsWhereTheUserLooksAndKeysOpenTheI
     table.push_back({QStringLiteral("工事"), menu, false});
     const QStringList missing = walk.Check(table);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+    // The hints of the shared commands, where the user finds them.
+    auto hint = [&](const char *caption, const QString &where) {
+        for (const menuwalk::Found &f : walk.Find(QString::fromUtf8(caption)))
+            if (f.where == where && f.action)
+                return f.action->toolTip();
+        return QStringLiteral("<not found>");
+    };
+    const QString toolbar = QStringLiteral("toolbar"), folders = menu + QStringLiteral("/フォルダ");
+    EXPECT_EQ(hint("抽出 ［F5］", toolbar), QStringLiteral("表示する請求書を絞り込みます。"));
+    EXPECT_EQ(hint("表示列(&V)", toolbar), QStringLiteral("列の表示を切り替えます"));
+    EXPECT_EQ(hint("フォルダ(&F)", toolbar), QStringLiteral("フォルダの操作を行います。"));
+    EXPECT_EQ(hint("Excel [F9]", toolbar), QStringLiteral("表示している一覧をExcelに書き出します。"));
+    EXPECT_EQ(hint("閉じる ［F12］", toolbar), QStringLiteral("この画面を閉じます。"));
+    EXPECT_EQ(hint("表示", folders), QStringLiteral("フォルダの表示・非表示を切り替えます。"));
+    EXPECT_EQ(hint("新規", folders), QStringLiteral("フォルダを新規作成します。"));
+    EXPECT_EQ(hint("削除", folders), QStringLiteral("フォルダを削除します。"));
 
 }
 
