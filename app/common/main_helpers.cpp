@@ -2,6 +2,7 @@
 
 #include "app/settings/main_settings.h"
 #include "platform/dataset/field_binding.h"
+#include "platform/os/registry.h"
 #include "platform/text/unicode_str_utils.h"
 #include "platform/ui/message_box.h"
 
@@ -595,6 +596,26 @@ bool EnsureGridFolder()
     if (dir.isEmpty())
         return false;
     return QDir().mkpath(dir);
+}
+
+void LoadWindowSize(QWidget &w, const QString &formName)
+{
+    os::Registry reg;
+    if (!reg.OpenKey(QStringLiteral("\\") + formName, false))
+        return;
+    const std::optional<int> width = reg.ReadInteger(QStringLiteral("Width"));
+    const std::optional<int> height = reg.ReadInteger(QStringLiteral("Height"));
+    if (width && height)
+        w.resize(std::max(*width, w.minimumWidth()), std::max(*height, w.minimumHeight()));
+}
+
+void SaveWindowSize(const QWidget &w, const QString &formName)
+{
+    os::Registry reg;
+    if (!reg.OpenKey(QStringLiteral("\\") + formName, true))
+        return;
+    reg.WriteInteger(QStringLiteral("Width"), w.width());
+    reg.WriteInteger(QStringLiteral("Height"), w.height());
 }
 
 }  // namespace MainHelpers

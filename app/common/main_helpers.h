@@ -209,6 +209,14 @@ void VST_GRID_LOAD(const QString &F_Name, QHeaderView *header);
 void VST_GRID_SAVE(const QString &F_Name, const QTreeView *VST);
 void VST_GRID_LOAD(const QString &F_Name, QTreeView *VST);
 
+// ---- Window sizes ----
+
+// A window's size as the values "Width" and "Height" of the registry key
+// "\<form name>": loading applies them (never below the window's minimum)
+// when both are there and changes nothing otherwise; errors are ignored.
+void LoadWindowSize(QWidget &w, const QString &formName);
+void SaveWindowSize(const QWidget &w, const QString &formName);
+
 // ---- Running numbers of line numbering ----
 
 QString ToA(int n);         // A .. Z, AA .. YY (1 to 675)

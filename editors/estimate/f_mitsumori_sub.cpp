@@ -282,11 +282,6 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
     sheet->setObjectName(QStringLiteral("P_OMOTE"));
     scroll->setWidget(sheet);
     outer->addWidget(scroll);
-    auto *toBreakdown = new QLabel(QStringLiteral("<a href=\"#\">内訳</a>"), cover);
-    toBreakdown->setObjectName(QStringLiteral("Label12"));
-    toBreakdown->setToolTip(QStringLiteral("見積書の内訳を表示します。"));
-    connect(toBreakdown, &QLabel::linkActivated, this, [this] { A_PAGE_CHANGEExecute(); });
-    outer->addWidget(toBreakdown);
 
     // The header's edits, the address, the names beside the codes and the
     // folder.

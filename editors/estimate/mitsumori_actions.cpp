@@ -17,7 +17,6 @@
 #include <QStackedWidget>
 #include <QCheckBox>
 #include <QCursor>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -439,9 +438,6 @@ TMitsumoriActions::TMitsumoriActions(TF_mitsumori_sub &w) : QObject(&w), w_(w)
     connect(w_.A_TREE_VISIBLE, &QAction::toggled, this, [this] { A_ACTION_CONTROL(); });
     connect(&w_.Document().Header(), &ds::ClientDataSet::fieldChanged, this,
             [this](ds::Field *f) { onHeaderField(f ? f->FieldName() : QString()); });
-    for (const char *name : {"Label12", "Label20"})
-        if (auto *label = w_.findChild<QLabel *>(QString::fromLatin1(name)))
-            label->installEventFilter(this);
 }
 
 QAction *TMitsumoriActions::Action(const QString &name) const { return actions_.value(name); }
@@ -719,20 +715,6 @@ void TMitsumoriActions::A_BRING_TO_FRONTExecute()
                              "DBE_M_KOMOKU5", "DBE_M_KOMOKU4", "DBE_M_KOMOKU3", "DBE_M_KOMOKU2", "DBE_M_KOMOKU1"})
         if (auto *c = w_.findChild<QWidget *>(QString::fromLatin1(name)))
             c->raise();
-}
-
-bool TMitsumoriActions::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        auto *label = qobject_cast<QLabel *>(watched);
-        const QColor c = event->type() == QEvent::Enter ? QColor(Qt::red) : QColor(Qt::blue);
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Link, c);
-        label->setPalette(p);
-        label->update();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- drop-downs and help

@@ -127,9 +127,6 @@ public:
     // Shown when the seal picture file cannot be read.
     static const QString ImageErrorText;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void makeActions();
     void buildCoverMarks();

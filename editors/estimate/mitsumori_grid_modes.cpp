@@ -168,7 +168,8 @@ TF_mitsumori_view_column::TF_mitsumori_view_column(QWidget *parent)
     : TViewColumnDialog({QStringLiteral("F_mitsumori_view_column"), QStringLiteral(" グリッドの表示項目 "),
                          QStringLiteral(" ツリーの表示項目 "), QStringLiteral("見積数量(&C)"),
                          QStringLiteral("見積金額(&D)"), true,
-                         {mitsumori_modes::OrderMY, mitsumori_modes::OrderYM}},
+                         {mitsumori_modes::OrderMY, mitsumori_modes::OrderYM},
+                         QStringLiteral("CB_MITSUMORI"), QStringLiteral("見積金額(&E)")},
                         parent)
 {
 }

@@ -119,7 +119,7 @@ TF_seikyu_kanri::TF_seikyu_kanri(TSeikyuDocument &doc, ds::ClientDataSet &folder
 TF_seikyu_view_column::TF_seikyu_view_column(QWidget *owner)
     : TViewColumnDialog({QStringLiteral("F_seikyu_view_column"), QStringLiteral(" グリッド "),
                          QStringLiteral(" ツリー "), QStringLiteral("請求数量(&C)"), QStringLiteral("請求金額(&D)"),
-                         false, {}},
+                         false, {}, QStringLiteral("CB_SEIKYU"), QStringLiteral("請求金額(&E)")},
                         owner)
 {
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -282,6 +283,9 @@ TKojiHub::TKojiHub(TF_koji_sub &window) : QObject(&window), w_(window)
     addAction("A_SEIKYU_LOCK", "ロック", "請求書のロックを管理します。", [this] { LockCurrent(HubDoc::Invoice, true); });
     addAction("A_TYUMON_LOCK", "ロック", "注文書のロックを管理します。", [] {});
     w_.Project().SameStatusUpdate = [this](TKojiProject &) { A_SAME_JYOKYO_FLG_UPDATEExecute(); };
+    w_.Project().DetachRefused = [this](bool estimate, const QString &id) {
+        return estimate ? LockCheckM(id, false) : LockCheckS(id, false);
+    };
 }
 
 void TKojiHub::addAction(const char *name, const QString &caption, const QString &hint, std::function<void()> run,
@@ -542,16 +546,14 @@ namespace {
 
 // What attaching an estimate or an invoice differs in.
 struct Attachable {
-    const char *table;
-    const char *idField;
     const char *name;
     const char *addresseeField;
 };
 
 const Attachable &attachableOf(HubDoc doc)
 {
-    static const Attachable estimate{"T_MITSUMORI", "M_ID", "見積書", "M_SAKI"};
-    static const Attachable invoice{"T_SEIKYU", "S_ID", "請求書", "S_SAKI"};
+    static const Attachable estimate{"見積書", "M_SAKI"};
+    static const Attachable invoice{"請求書", "S_SAKI"};
     return doc == HubDoc::Estimate ? estimate : invoice;
 }
 
@@ -559,18 +561,6 @@ const Attachable &attachableOf(HubDoc doc)
 
 bool TKojiHub::attach(HubDoc doc, const QString &id)
 {
-    const Attachable &a = attachableOf(doc);
-    const QString idField = QLatin1String(a.idField);
-    QString previous;
-    try {
-        fb::Statement q(project().Dm().SQLC_DB, QStringLiteral("SELECT KOJI_ID FROM %1 WHERE %2 = :%2")
-                                                    .arg(QLatin1String(a.table), idField));
-        q.set(idField, id);
-        q.open();
-        if (q.fetch() && !q.isNull(0))
-            previous = q.asString(0);
-    } catch (const std::exception &) {
-    }
     TDM_db_m &dm = project().Dm();
     const QString koji = project().KojiId();
     const bool stored = doc == HubDoc::Estimate ? dm.MITSUMORI_KOJI_ID_UPDATE(id, koji)
@@ -580,9 +570,9 @@ bool TKojiHub::attach(HubDoc doc, const QString &id)
         return false;
     }
     if (doc == HubDoc::Estimate)
-        project().NoteAttachedEstimate(id, previous);
+        project().NoteAttachedEstimate(id);
     else
-        project().NoteAttachedInvoice(id, previous);
+        project().NoteAttachedInvoice(id);
     return true;
 }
 
@@ -1364,8 +1354,8 @@ void TKojiHub::BuildCommandBars()
             if (auto *b = w_.ToolBar1->widgetForAction(button))
                 b->setObjectName(QStringLiteral("TB_") + QLatin1String(kMenuButtons[i]).mid(2));
         }
-        // The grid's own tool bar, above the grid, shown while the grid (or
-        // the last of the four grids) has the focus.
+        // The grid's own tool bar, above the grid, shown while the grid has
+        // the focus; hidden at first.
         grid::TMultiTitleJvDBGrid *g = gridOf(doc);
         auto *bar = new QToolBar(g->parentWidget());
         bar->setObjectName(QLatin1String(kBarNames[i]));
@@ -1391,7 +1381,7 @@ void TKojiHub::BuildCommandBars()
         }
         if (auto *box = qobject_cast<QVBoxLayout *>(g->parentWidget()->layout()))
             box->insertWidget(1, bar);
-        bar->setVisible(i == 0);
+        bar->setVisible(false);
         *bars[i] = bar;
         g->installEventFilter(this);
         connect(g, &QAbstractItemView::doubleClicked, this, [this] {
@@ -1407,15 +1397,25 @@ void TKojiHub::BuildCommandBars()
 
 bool TKojiHub::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
-        for (int i = 0; i < 4; ++i)
-            if (watched == gridOf(HubDoc(i))) {
-                QToolBar *bars[4] = {TB_MITSUMORI, TB_SEIKYU, TB_NYUKIN, TB_TYUMON};
-                for (int j = 0; j < 4; ++j)
-                    if (bars[j])
-                        bars[j]->setVisible(i == j);
+    const bool in = event->type() == QEvent::FocusIn;
+    if (!in && event->type() != QEvent::FocusOut)
+        return QObject::eventFilter(watched, event);
+    // A pop-up menu (the bar's own drop-downs) or another window taking the
+    // focus for a while is not the focus leaving the grid.
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (!in && (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason))
+        return QObject::eventFilter(watched, event);
+    for (int i = 0; i < 4; ++i)
+        if (watched == gridOf(HubDoc(i))) {
+            QToolBar *bars[4] = {TB_MITSUMORI, TB_SEIKYU, TB_NYUKIN, TB_TYUMON};
+            for (int j = 0; j < 4; ++j)
+                if (bars[j])
+                    bars[j]->setVisible(in && i == j);
+            if (in)
                 RefreshActions();
-            }
+            else
+                gridOf(HubDoc::Estimate)->viewport()->update();
+        }
     return QObject::eventFilter(watched, event);
 }
 

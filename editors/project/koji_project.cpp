@@ -335,20 +335,18 @@ void TKojiProject::attachEstimate()
 {
     ds::ClientDataSet &k = Koji();
     const QString kojiId = k.FieldByName(QStringLiteral("KOJI_ID")).AsString();
-    QString previous;
     try {
         fb::Statement q(dm_.SQLC_DB, QStringLiteral("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID"));
         q.set(QStringLiteral("M_ID"), INS_M_ID);
         q.open();
         if (!q.fetch())
             return;
-        previous = q.isNull(0) ? QString() : q.asString(0);
     } catch (const std::exception &) {
         return;
     }
     if (!dm_.MITSUMORI_KOJI_ID_UPDATE(INS_M_ID, kojiId))
         return;
-    NoteAttachedEstimate(INS_M_ID, previous);
+    NoteAttachedEstimate(INS_M_ID);
     ds::ClientDataSet m;
     m.CommandText = QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :M_ID");
     m.Params()[QStringLiteral("M_ID")] = INS_M_ID;
@@ -482,25 +480,25 @@ void TKojiProject::Finish()
     detachAll();
 }
 
-void TKojiProject::NoteAttachedEstimate(const QString &mId, const QString &previousKojiId)
+void TKojiProject::NoteAttachedEstimate(const QString &mId)
 {
     if (!estimates_.contains(mId))
-        estimates_.insert(mId, previousKojiId);
+        estimates_ << mId;
 }
 
-void TKojiProject::NoteAttachedInvoice(const QString &sId, const QString &previousKojiId)
+void TKojiProject::NoteAttachedInvoice(const QString &sId)
 {
     if (!invoices_.contains(sId))
-        invoices_.insert(sId, previousKojiId);
+        invoices_ << sId;
 }
 
 void TKojiProject::detachAll()
 {
     // Whatever the lists show of the unstored project goes too: it can only
     // have been attached while this window was open.
-    QHash<QString, QString> estimates = estimates_;
-    QHash<QString, QString> invoices = invoices_;
-    auto listed = [](ds::ClientDataSet *d, const char *idField, QHash<QString, QString> &into) {
+    QStringList estimates = estimates_;
+    QStringList invoices = invoices_;
+    auto listed = [](ds::ClientDataSet *d, const char *idField, QStringList &into) {
         if (!d || !d->Active())
             return;
         ds::ClientDataSet c;
@@ -508,7 +506,7 @@ void TKojiProject::detachAll()
         for (c.First(); !c.Eof(); c.Next()) {
             const QString id = c.FieldByName(QLatin1String(idField)).AsString();
             if (!into.contains(id))
-                into.insert(id, QString());
+                into << id;
         }
     };
     listed(dm_.CDS_KOJI_MITSUMORI, "M_ID", estimates);
@@ -524,13 +522,14 @@ void TKojiProject::detachAll()
             return true;
         }
     };
-    for (auto it = estimates.cbegin(); it != estimates.cend(); ++it)
-        if (stillHere("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID", "M_ID", it.key()) &&
-            !dm_.MITSUMORI_KOJI_ID_UPDATE(it.key(), it.value()))
+    auto refused = [this](bool estimate, const QString &id) { return DetachRefused && DetachRefused(estimate, id); };
+    for (const QString &id : estimates)
+        if (stillHere("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID", "M_ID", id) && !refused(true, id) &&
+            !dm_.MITSUMORI_KOJI_ID_UPDATE(id, QString()))
             MessageBox::error(kRegisterErrorText, Owner);
-    for (auto it = invoices.cbegin(); it != invoices.cend(); ++it)
-        if (stillHere("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID", "S_ID", it.key()) &&
-            !dm_.SEIKYU_KOJI_ID_UPDATE(it.key(), it.value()))
+    for (const QString &id : invoices)
+        if (stillHere("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID", "S_ID", id) && !refused(false, id) &&
+            !dm_.SEIKYU_KOJI_ID_UPDATE(id, QString()))
             MessageBox::error(kRegisterErrorText, Owner);
 }
 

@@ -155,18 +155,20 @@ public:
     bool HasChanges() const;
     // Drops the unsaved changes of the row; then Finish.
     void Discard();
-    // Every exit that leaves a new project unstored: the documents this
-    // window attached to it go back where they were (a document locked
-    // meanwhile too), so none points at a project that does not exist.
-    // Runs once; nothing while the project is stored.
+    // Every exit that leaves a new project unstored: the estimates and
+    // invoices attached to it are detached (their project becomes none,
+    // an estimate's orders with it), except those the lock test refuses;
+    // one that failed is reported and the others still go. A document
+    // another workstation moved elsewhere meanwhile stays there. Runs once;
+    // nothing while the project is stored.
     void Finish();
+    // The lock test of that detach, without a message (set by the document
+    // hub; none: nothing is refused).
+    std::function<bool(bool estimate, const QString &id)> DetachRefused;
 
-    // A document attached to the project by this window, with the project
-    // it had before ("" for none).
-    void NoteAttachedEstimate(const QString &mId, const QString &previousKojiId);
-    void NoteAttachedInvoice(const QString &sId, const QString &previousKojiId);
-    const QHash<QString, QString> &AttachedEstimates() const { return estimates_; }
-    const QHash<QString, QString> &AttachedInvoices() const { return invoices_; }
+    // A document attached to the project by this window.
+    void NoteAttachedEstimate(const QString &mId);
+    void NoteAttachedInvoice(const QString &sId);
 
     // The next project number, after the question: nothing on a refusal
     // (non-numeric codes warned), "No" or a failure.
@@ -187,8 +189,8 @@ private:
 
     TDM_db_m &dm_;
     TDM_db_lookup *lookup_;
-    QHash<QString, QString> estimates_;
-    QHash<QString, QString> invoices_;
+    QStringList estimates_;
+    QStringList invoices_;
     QString newKojiId_;  // the id a new project was given
     bool finished_ = false;
 };

@@ -4,6 +4,8 @@
 #include "app/settings/main_settings.h"
 
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace budget_tree {
 
@@ -92,6 +94,156 @@ void Header::paintSection(QPainter *p, const QRect &rect, int section) const
     p->setFont(font());
     p->drawText(in, align_, model()->headerData(section, Qt::Horizontal).toString());
     p->restore();
+}
+
+TreeView::TreeView(QWidget *parent) : QTreeView(parent) {}
+
+void TreeView::SetTreeLines(bool on)
+{
+    treeLines_ = on;
+    if (frozen_)
+        frozen_->SetTreeLines(on);
+    viewport()->update();
+}
+
+void TreeView::drawBranches(QPainter *p, const QRect &rect, const QModelIndex &index) const
+{
+    QTreeView::drawBranches(p, rect, index);
+    if (!treeLines_ || !index.isValid())
+        return;
+    // The branch area holds one step per level, the line's own last.
+    const int step = indentation();
+    const int mid = rect.top() + rect.height() / 2;
+    const bool parentLine = model()->hasChildren(index);
+    auto hasNext = [this](const QModelIndex &i) { return i.row() + 1 < model()->rowCount(i.parent()); };
+    p->save();
+    p->setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    int right = rect.right();
+    int x = right - step + 1 + step / 2;
+    // The line's own step: from above to its middle (on when a sibling
+    // follows), then across to the text; the arrow of a parent line is left
+    // clear.
+    const int gap = parentLine ? 5 : 0;
+    p->drawLine(x, rect.top(), x, mid - gap);
+    if (hasNext(index))
+        p->drawLine(x, mid + gap, x, rect.bottom());
+    p->drawLine(x + gap, mid, right, mid);
+    // Each ancestor with a sibling after it: a line through the whole row.
+    for (QModelIndex a = index.parent(); a.isValid(); a = a.parent()) {
+        x -= step;
+        if (hasNext(a))
+            p->drawLine(x, rect.top(), x, rect.bottom());
+    }
+    p->restore();
+}
+
+void TreeView::FreezeColumns(int count, QHeaderView *header)
+{
+    frozenCount_ = count;
+    frozen_ = new TreeView(this);
+    frozen_->setObjectName(objectName() + QStringLiteral("_FIXED"));
+    frozen_->setHeader(header);
+    header->setSectionsMovable(false);
+    frozen_->setModel(model());
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setItemDelegate(itemDelegate());
+    frozen_->setUniformRowHeights(uniformRowHeights());
+    frozen_->setIndentation(indentation());
+    frozen_->setRootIsDecorated(rootIsDecorated());
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setTextElideMode(textElideMode());
+    frozen_->setEditTriggers(editTriggers());
+    frozen_->setExpandsOnDoubleClick(expandsOnDoubleClick());
+    frozen_->SetTreeLines(treeLines_);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setContextMenuPolicy(Qt::CustomContextMenu);
+    hideUnfrozen();
+    for (int c = 0; c < count; ++c)
+        frozen_->setColumnWidth(c, columnWidth(c));
+
+    // The two views move together.
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(this, &QTreeView::expanded, frozen_, [this](const QModelIndex &i) { frozen_->expand(i); });
+    connect(this, &QTreeView::collapsed, frozen_, [this](const QModelIndex &i) { frozen_->collapse(i); });
+    connect(frozen_, &QTreeView::expanded, this, [this](const QModelIndex &i) { expand(i); });
+    connect(frozen_, &QTreeView::collapsed, this, [this](const QModelIndex &i) { collapse(i); });
+    connect(QTreeView::header(), &QHeaderView::sectionResized, frozen_, [this](int c, int, int size) {
+        if (c < frozenCount_ && frozen_->columnWidth(c) != size)
+            frozen_->setColumnWidth(c, size);
+        placeFrozen();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (c < frozenCount_ && columnWidth(c) != size)
+            setColumnWidth(c, size);
+    });
+    // The frozen columns keep the left: they are not moved, nor anything before them.
+    connect(QTreeView::header(), &QHeaderView::sectionMoved, this, [this](int logical, int, int) {
+        QHeaderView *h = QTreeView::header();
+        for (int c = 0; c < frozenCount_; ++c)
+            if (h->visualIndex(c) != c) {
+                QSignalBlocker block(h);
+                h->moveSection(h->visualIndex(c), c);
+            }
+        (void)logical;
+        viewport()->update();
+    });
+    connect(model(), &QAbstractItemModel::modelReset, frozen_, [this] { hideUnfrozen(); });
+    connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+    connect(frozen_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        emit customContextMenuRequested(viewport()->mapFromGlobal(frozen_->viewport()->mapToGlobal(pos)));
+    });
+    placeFrozen();
+    frozen_->show();
+}
+
+void TreeView::hideUnfrozen()
+{
+    if (!frozen_ || !model())
+        return;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        frozen_->setColumnHidden(c, c >= frozenCount_);
+}
+
+void TreeView::expandAll()
+{
+    QTreeView::expandAll();
+    if (frozen_)
+        frozen_->QTreeView::expandAll();
+}
+
+void TreeView::collapseAll()
+{
+    QTreeView::collapseAll();
+    if (frozen_)
+        frozen_->QTreeView::collapseAll();
+}
+
+void TreeView::placeFrozen()
+{
+    if (!frozen_)
+        return;
+    int width = 0;
+    for (int c = 0; c < frozenCount_; ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    frozen_->setGeometry(frameWidth(), frameWidth(), width, viewport()->height() + QTreeView::header()->height());
+}
+
+void TreeView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    placeFrozen();
+}
+
+void TreeView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    placeFrozen();
 }
 
 std::optional<QSize> StoredSize(const os::Registry::Bounds &b)

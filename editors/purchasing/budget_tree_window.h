@@ -80,6 +80,40 @@ private:
     int sections_;
 };
 
+// The budget view's tree. Tree lines (dotted, from each line to its parent's)
+// are drawn while TreeLines is on. FreezeColumns keeps the first columns at
+// the left while the tree scrolls sideways: a second view lies over them,
+// showing the same rows with the same model, selection, expansion, widths
+// and cell painting, and scrolls up and down with it; clicks on it act on
+// the tree.
+class TreeView : public QTreeView {
+public:
+    explicit TreeView(QWidget *parent = nullptr);
+
+    bool TreeLines() const { return treeLines_; }
+    void SetTreeLines(bool on);
+    // After the model, delegate, style and widths are set; `header` becomes
+    // the frozen view's header.
+    void FreezeColumns(int count, QHeaderView *header);
+    QTreeView *FrozenView() const { return frozen_; }
+    // Both views at once.
+    void expandAll();
+    void collapseAll();
+
+protected:
+    void drawBranches(QPainter *p, const QRect &rect, const QModelIndex &index) const override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+
+private:
+    void placeFrozen();
+    void hideUnfrozen();
+
+    bool treeLines_ = false;
+    int frozenCount_ = 0;
+    TreeView *frozen_ = nullptr;
+};
+
 // The stored size when both width and height are there and positive.
 std::optional<QSize> StoredSize(const os::Registry::Bounds &b);
 // The stored place and size when all four are there and the size positive.

@@ -454,7 +454,7 @@ void TF_yosan_sub::buildLayout()
     hl->addWidget(E_DATE);
 
     // The tree.
-    VST_ = new QTreeView(this);
+    VST_ = new budget_tree::TreeView(this);
     VST_->setObjectName(QStringLiteral("VST"));
     VSTModel = new tree::NodeTreeModel(model_.VST(), {}, VST_);
     VSTModel->SetColumns(
@@ -473,6 +473,8 @@ void TF_yosan_sub::buildLayout()
     VST_->setItemDelegate(new Delegate(*this));
     for (int c = 0; c < kColumnCount; ++c)
         VST_->header()->resizeSection(c, kColumns[c].width);
+    // Item and specification stay at the left when the tree scrolls sideways.
+    VST_->FreezeColumns(2, new budget_tree::Header(VST_, 33, Qt::AlignCenter, kColumnCount));
     VST_->installEventFilter(this);
     connect(VST_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { VSTFocusChanged(VSTModel->NodeOf(cur)); });
@@ -1031,18 +1033,19 @@ void TF_yosan_sub::A_TOTAL_VISIBLEExecute()
     P_FOOTER->setVisible(a->isChecked());
 }
 
+QTreeView *TF_yosan_sub::TreeView() const { return VST_; }
+
 void TF_yosan_sub::ReadViewOptions()
 {
     const TMainSettings &s = settings::Current();
     os::Registry reg;
     const bool opened = reg.OpenKey(key(), false);
-    // Grid lines are drawn by the style sheet; the tree lines by the root decoration.
+    // Grid lines are drawn by the style sheet; the tree lines by the tree.
     const bool vLine = flagOn(reg, opened, "V_Line", true);
     const bool hLine = flagOn(reg, opened, "H_Line", true);
-    const bool tLine = flagOn(reg, opened, "T_Line", false);
     VST_->setProperty("V_Line", vLine);
     VST_->setProperty("H_Line", hLine);
-    VST_->setProperty("T_Line", tLine);
+    VST_->SetTreeLines(flagOn(reg, opened, "T_Line", false));
     VST_->setRootIsDecorated(true);
     VST_->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; %1 %2 }")
                             .arg(hLine ? QStringLiteral("border-bottom: 1px solid gray;") : QString(),

@@ -40,6 +40,10 @@ namespace window {
 class TFindDialog;
 }
 
+namespace budget_tree {
+class TreeView;
+}
+
 class TF_yosan_sub : public QDialog {
     Q_OBJECT
 public:
@@ -67,7 +71,7 @@ public:
     // ---- Calls of the other windows ----
     TYosanModel &Model() { return model_; }
     tree::Tree<TJikkoTreeData> &VST() { return model_.VST(); }
-    QTreeView *TreeView() const { return VST_; }
+    QTreeView *TreeView() const;
     // The summary date box's text ("yyyy/mm/dd").
     QString SummaryDateText() const;
     // Reloads the view for OPEN_M_ID and the summary date; false when it
@@ -139,7 +143,7 @@ public:
     // Components other windows and the tests reach.
     QLabel *L_KOMOKU_NAME = nullptr;
     ui::ButtonEdit *E_DATE = nullptr;
-    QTreeView *VST_ = nullptr;
+    budget_tree::TreeView *VST_ = nullptr;
     tree::NodeTreeModel *VSTModel = nullptr;
     QStatusBar *SB_SHITA = nullptr;
     QLabel *SB_PANEL[4] = {};

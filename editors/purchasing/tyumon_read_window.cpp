@@ -166,10 +166,12 @@ TF_tyumon_read::TF_tyumon_read(TDM_db_m &m, QWidget *owner) : QDialog(owner), mo
     if (PM_VST)
         window::AttachPopup(*VST, *PM_VST);
     MainHelpers::VST_GRID_LOAD(MainHelpers::GridLayoutFile(FormName), VST);
+    MainHelpers::LoadWindowSize(*this, FormName);
 }
 
 TF_tyumon_read::~TF_tyumon_read()
 {
+    MainHelpers::SaveWindowSize(*this, FormName);
     if (settings::Current().GridSave == u"True" && MainHelpers::EnsureGridFolder())
         MainHelpers::VST_GRID_SAVE(MainHelpers::GridLayoutFile(FormName), VST);
 }

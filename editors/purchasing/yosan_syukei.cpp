@@ -552,8 +552,22 @@ std::vector<tyumonread::SummaryRow> TF_yosan_syukei::OrderRows() const { return 
 void TF_yosan_syukei::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!OPEN_FLG)
+    if (!OPEN_FLG) {
+        // Shown again (the program restored): in front, and the budget
+        // read afresh around the focused line, whose group the breakdown
+        // shows again.
+        raise();
+        activateWindow();
+        const NodeId n = Focused();
+        if (n != NoNode && !model_.VST().Data(n).R_M_SUB_ID.isEmpty()) {
+            const NodeId b = view_.Focused();
+            afterOrderChange(b == NoNode ? QString() : view_.VST().Data(b).R_M_SUB_ID, model_.VST().Data(n).R_M_SUB_ID,
+                             false, QString());
+            if (TotalsShown())
+                showBreakdownView();
+        }
         return;
+    }
     OPEN_FLG = false;
     const QString name = dm_.CDS_YOSAN && dm_.CDS_YOSAN->Active() && !dm_.CDS_YOSAN->IsEmpty()
                              ? dm_.CDS_YOSAN->FieldByName(QStringLiteral("KOJI_NAME")).AsString()
@@ -566,6 +580,14 @@ void TF_yosan_syukei::showEvent(QShowEvent *e)
     A_GOKEI_VISIBLE();
     if (dm_.CDS_YOSAN_SYUKEI->Active())
         dm_.CDS_YOSAN_SYUKEI->First();
+}
+
+void TF_yosan_syukei::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    // Minimising the summary minimises the whole program.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && F_main)
+        F_main->showMinimized();
 }
 
 void TF_yosan_syukei::closeEvent(QCloseEvent *e)
@@ -613,6 +635,11 @@ void TF_yosan_syukei::A_UCHIWAKE_VISIBLE()
             makeTree();
         }
     }
+    showBreakdownView();
+}
+
+void TF_yosan_syukei::showBreakdownView()
+{
     area_->setCurrentWidget(VST->parentWidget());
     VST->setFocus();
     QFont f = L_UCHIWAKE->font();

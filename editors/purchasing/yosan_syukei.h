@@ -95,6 +95,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -103,6 +104,7 @@ private:
     void buildLayout();
     QVariant cell(tree::NodeId n, int column, int role) const;
     void showTree();
+    void showBreakdownView();
     void showFooter();
     void fillBox();
     void makeTree();

@@ -7,7 +7,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <QAction>
-#include <algorithm>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +19,70 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace window {
+
+namespace {
+
+// The other page's name as a link: blue, red while the mouse is over it.
+class PageLink : public QLabel {
+public:
+    PageLink(const QString &text, const QString &hint, QWidget *parent)
+        : QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text), parent)
+    {
+        setToolTip(hint);
+        paint(Qt::blue);
+    }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        paint(Qt::red);
+        QLabel::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        paint(Qt::blue);
+        QLabel::leaveEvent(event);
+    }
+
+private:
+    void paint(const QColor &c)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Link, c);
+        setPalette(p);
+        update();
+    }
+};
+
+}  // namespace
+
+// The strip above a page: "表紙" and "内訳", the page shown as plain text and
+// the other as the link that switches to it.
+QWidget *TLineEditorWindow::pageStrip(bool cover, const QString &caption, QWidget *parent)
+{
+    auto *strip = new QWidget(parent);
+    auto *hl = new QHBoxLayout(strip);
+    hl->setContentsMargins(2, 0, 2, 0);
+    const QString hyoshi = QStringLiteral("表紙"), uchiwake = QStringLiteral("内訳");
+    QLabel *link = cover ? new PageLink(uchiwake, caption + QStringLiteral("の内訳を表示します。"), strip)
+                         : new PageLink(hyoshi, caption + QStringLiteral("の表紙を表示します。"), strip);
+    link->setObjectName(cover ? QStringLiteral("Label12") : QStringLiteral("Label20"));
+    connect(link, &QLabel::linkActivated, this, [this] { A_PAGE_CHANGEExecute(); });
+    auto *plain = new QLabel(cover ? hyoshi : uchiwake, strip);
+    if (cover) {
+        hl->addWidget(plain);
+        hl->addWidget(link);
+    } else {
+        hl->addWidget(link);
+        hl->addWidget(plain);
+    }
+    hl->addStretch(1);
+    return strip;
+}
 
 TLineEditorWindow::TLineEditorWindow(TDM_db_m &m, const QString &formName, const QString &caption, QWidget *owner)
     : TEditorFrame(m, formName, caption, owner)
@@ -27,6 +90,12 @@ TLineEditorWindow::TLineEditorWindow(TDM_db_m &m, const QString &formName, const
     Pages = new QStackedWidget(this);
     auto *cover = new QWidget(Pages);
     cover->setObjectName(QStringLiteral("P_HYOSHI"));
+    auto *cl = new QVBoxLayout(cover);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(pageStrip(true, caption, cover));
+    coverBody_ = new QWidget(cover);
+    coverBody_->setObjectName(QStringLiteral("P_HYOSHI_BODY"));
+    cl->addWidget(coverBody_, 1);
     auto *breakdown = new QWidget(Pages);
     breakdown->setObjectName(QStringLiteral("P_UCHIWAKE"));
     Pages->addWidget(cover);
@@ -46,6 +115,8 @@ TLineEditorWindow::TLineEditorWindow(TDM_db_m &m, const QString &formName, const
     P_VST->setObjectName(QStringLiteral("P_VST"));
     auto *vl = new QVBoxLayout(P_VST);
     vl->setContentsMargins(0, 0, 0, 0);
+    vl->setSpacing(0);
+    vl->addWidget(pageStrip(false, caption, P_VST));
     VST = new QTreeView(P_VST);
     VST->setObjectName(QStringLiteral("VST"));
     VST->setHeaderHidden(true);
@@ -112,7 +183,7 @@ TLineEditorWindow::TLineEditorWindow(TDM_db_m &m, const QString &formName, const
 
 TLineEditorWindow::~TLineEditorWindow() = default;
 
-QWidget *TLineEditorWindow::CoverPage() const { return Pages->widget(0); }
+QWidget *TLineEditorWindow::CoverPage() const { return coverBody_; }
 
 void TLineEditorWindow::SetLineDocument(ILineDocument &d)
 {

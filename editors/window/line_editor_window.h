@@ -91,8 +91,7 @@ protected:
     // The derived window's constructor names its document (after its own
     // members exist): the tree view shows its tree.
     void SetLineDocument(ILineDocument &d);
-    // The cover page (P_HYOSHI) and the breakdown page (P_UCHIWAKE) for the
-    // kind to fill.
+    // The cover page (P_HYOSHI, below its page links) for the kind to fill.
     QWidget *CoverPage() const;
     // The cover field that takes the focus when the cover is shown.
     virtual QLineEdit *CoverFocusField() const { return nullptr; }
@@ -111,12 +110,14 @@ protected:
     void ShowTaxRate() override;
 
 private:
+    QWidget *pageStrip(bool cover, const QString &caption, QWidget *parent);
     void focusCover();
     void onTreeFocus(const QModelIndex &index);
     void placeTree();
     void offerColumnsOnce();
 
     ILineDocument *ldoc_ = nullptr;
+    QWidget *coverBody_ = nullptr;
     bool syncingView_ = false;
     bool columnsOffered_ = false;  // the column settings were offered (or had been)
 };

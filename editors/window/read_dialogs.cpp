@@ -5,7 +5,6 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
-#include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
@@ -176,27 +175,16 @@ TReadLinesDialog::TReadLinesDialog(const readlines::ReadSource &source, TDM_db_m
     MainHelpers::InstallFieldBehaviours(this);
     const QString grd = MainHelpers::GridLayoutFile(QString::fromLatin1(source.formName));
     MainHelpers::VST_GRID_LOAD(grd, VST);
-    os::Registry reg;
-    if (reg.OpenKey(registryKey(), false)) {
-        const auto w = reg.ReadInteger(QStringLiteral("Width"));
-        const auto h = reg.ReadInteger(QStringLiteral("Height"));
-        if (w && h)
-            resize(std::max(*w, 690), std::max(*h, 200));
-    }
+    MainHelpers::LoadWindowSize(*this, QString::fromLatin1(source.formName));
 }
 
 TReadLinesDialog::~TReadLinesDialog()
 {
     VST->setModel(nullptr);
     Lines().Close();
-    os::Registry reg;
-    if (reg.OpenKey(registryKey(), true)) {
-        reg.WriteInteger(QStringLiteral("Width"), width());
-        reg.WriteInteger(QStringLiteral("Height"), height());
-    }
+    MainHelpers::SaveWindowSize(*this, QString::fromLatin1(source_.formName));
 }
 
-QString TReadLinesDialog::registryKey() const { return QStringLiteral("\\") + QString::fromLatin1(source_.formName); }
 
 ds::ClientDataSet &TReadLinesDialog::Lines() const { return *(m_.*source_.lines); }
 

@@ -70,7 +70,6 @@ protected:
 private:
     void rebuildModel();
     void saveWidths();
-    QString registryKey() const;
 
     const readlines::ReadSource &source_;
     TDM_db_m &m_;

@@ -22,10 +22,11 @@ TViewColumnDialog::TViewColumnDialog(const ViewColumnDialogKind &kind, QWidget *
     };
     auto *gridGroup = new QGroupBox(kind.gridGroup, this);
     auto *gl = new QVBoxLayout(gridGroup);
-    if (kind.costSide) {
-        box(CB_MITSUMORI, "CB_MITSUMORI", QStringLiteral("見積金額(&E)"), gl);
-        CB_MITSUMORI->setChecked(true);
-        CB_MITSUMORI->setEnabled(false);
+    if (!kind.amountCaption.isEmpty()) {
+        box(CB_AMOUNT, "", kind.amountCaption, gl);
+        CB_AMOUNT->setObjectName(kind.amountBox);
+        CB_AMOUNT->setChecked(true);
+        CB_AMOUNT->setEnabled(false);
     }
     box(CB_TEIKA, "CB_TEIKA", QStringLiteral("定価(&F)"), gl);
     if (kind.costSide) {

@@ -2,9 +2,9 @@
 // "表示項目": which column groups the scrolling line grid shows and what the
 // line tree shows beside each line's name, for every kind of line editor.
 // A ViewColumnDialogKind names what differs: the form, the group captions,
-// the captions of the tree's quantity and amount, and whether the kind has
-// a cost side (estimate amount, cost, supplier, summary class and the entry
-// order).
+// the captions of the tree's quantity and amount and of the grid's amount
+// that is always shown, and whether the kind has a cost side (cost,
+// supplier, summary class and the entry order).
 
 #include <QDialog>
 #include <QString>
@@ -22,8 +22,11 @@ struct ViewColumnDialogKind {
     QString treeGroup;      // " ツリーの表示項目 "
     QString treeQuantity;   // "見積数量(&C)"
     QString treeAmount;     // "見積金額(&D)"
-    bool costSide = false;  // CB_MITSUMORI, CB_YOSAN, CB_HATTYUSAKI, CB_SYUKEI_NAME, CB_JYUN
+    bool costSide = false;  // CB_YOSAN, CB_HATTYUSAKI, CB_SYUKEI_NAME, CB_JYUN
     QStringList orders;     // the entry orders of CB_JYUN (cost side only)
+    // The amount column the grid always shows: a ticked, disabled box.
+    QString amountBox;      // "CB_MITSUMORI"
+    QString amountCaption;  // "見積金額(&E)"
 };
 
 class TViewColumnDialog : public QDialog {
@@ -32,7 +35,7 @@ public:
     explicit TViewColumnDialog(const ViewColumnDialogKind &kind, QWidget *parent = nullptr);
 
     QCheckBox *CB_TEIKA = nullptr;
-    QCheckBox *CB_MITSUMORI = nullptr;  // always ticked and disabled (cost side only)
+    QCheckBox *CB_AMOUNT = nullptr;  // the kind's amountBox: always ticked and disabled
     QCheckBox *CB_YOSAN = nullptr;
     QCheckBox *CB_HATTYUSAKI = nullptr;
     QCheckBox *CB_SYUKEI_NAME = nullptr;

@@ -416,6 +416,10 @@ void LayOutList(TListWindow &w, const ListLayout &layout)
         ToolButton(bar, folders->A_FOLDER_POPUP, QStringLiteral("フォルダ(&F)"));
     }
     bar->addSeparator();
+    if (!layout.sqlHint.isEmpty()) {
+        w.A_SQL->setToolTip(layout.sqlHint);
+        w.A_SQL->setStatusTip(layout.sqlHint);
+    }
     ToolButton(bar, w.A_SQL, QStringLiteral("抽出 ［F5］"));
     bar->addSeparator();
     if (layout.columns) {

@@ -194,6 +194,7 @@ struct ListLayout {
     std::vector<LayoutItem> tools;                // the document's toolbar buttons
     std::vector<LayoutItem> menu;                 // the document's menu items, ending with a separator
     std::vector<LayoutItem> popup;                // the document's pop-up items, ending with a separator
+    QString sqlHint;                              // the conditions command's hint ("表示する工事を絞り込みます。")
     bool columns = true;                          // the visible-columns command
     QAction *listPrint = nullptr;                 // 印刷(&P) on the toolbar and in the menu
     QAction *listBook = nullptr;                  // in the menu after the print

@@ -135,6 +135,7 @@ void TKojiListCommands::buildToolbarAndMenus()
     const LayoutItem sep = LayoutItem::Separator();
     ListLayout l;
     l.menuTitle = QStringLiteral("工事(&A)");
+    l.sqlHint = QStringLiteral("表示する工事を絞り込みます。");
     l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},   {A_LOAD, QStringLiteral("編集 ［F2］")},
                {A_DELETE, QStringLiteral("削除 ［F3］")}, {A_INS_COPY, QStringLiteral("コピー ［F4］")},
                sep, A_JYOKYO_FLG_UPDATE};

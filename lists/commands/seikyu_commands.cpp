@@ -103,6 +103,7 @@ void TSeikyuListCommands::buildToolbarAndMenus()
     const LayoutItem sep = LayoutItem::Separator();
     ListLayout l;
     l.menuTitle = QStringLiteral("請求書(&A)");
+    l.sqlHint = QStringLiteral("表示する請求書を絞り込みます。");
     l.tools = {{A_INSERT, QStringLiteral("新規 [F1]")},     {A_LOAD, QStringLiteral("編集 ［F2］")},
                {A_DELETE, QStringLiteral("削除 ［F3］")},   {A_INS_COPY, QStringLiteral("コピー ［F4］")},
                sep, A_NYUKIN, sep, {A_KOJI_LOAD, QStringLiteral("工事(&K)")}, sep, A_JYOKYO_FLG_UPDATE};

@@ -152,12 +152,12 @@ TFolderTree::TFolderTree(const FolderKind &kind, const QString &registryKey, QWi
         addAction(a);
         return a;
     };
-    A_FOLDER = action("A_FOLDER", QStringLiteral("表示"));
+    A_FOLDER = action("A_FOLDER", QStringLiteral("表示"), QStringLiteral("フォルダの表示・非表示を切り替えます。"));
     A_FOLDER->setCheckable(true);
     A_FOLDER->setChecked(true);
     A_FOLDER_INSERT = action("A_FOLDER_INSERT", QStringLiteral("新規"), QStringLiteral("フォルダを新規作成します。"));
     A_FOLDER_LOAD = action("A_FOLDER_LOAD", QStringLiteral("編集"), QStringLiteral("フォルダ名を編集します。"));
-    A_FOLDER_DELETE = action("A_FOLDER_DELETE", QStringLiteral("削除"));
+    A_FOLDER_DELETE = action("A_FOLDER_DELETE", QStringLiteral("削除"), QStringLiteral("フォルダを削除します。"));
     A_UP = action("A_UP", QStringLiteral("上へ移動"));
     A_UP->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Up));
     A_DOWN = action("A_DOWN", QStringLiteral("下へ移動"));
@@ -200,7 +200,7 @@ TFolderTree::TFolderTree(const FolderKind &kind, const QString &registryKey, QWi
     PM_FOLDER->addSeparator();
     PM_FOLDER->addActions({A_FOLDER_INSERT, A_FOLDER_LOAD, A_FOLDER_DELETE});
 
-    A_FOLDER_POPUP = action("A_FOLDER_POPUP", QStringLiteral("フォルダ"));
+    A_FOLDER_POPUP = action("A_FOLDER_POPUP", QStringLiteral("フォルダ"), QStringLiteral("フォルダの操作を行います。"));
     A_FOLDER_POPUP->setMenu(PM_FOLDER);
 
     // Selection colours of the settings; an unfocused selection in light grey.

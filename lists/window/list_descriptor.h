@@ -128,6 +128,7 @@ struct ListDescriptor {
     QString placeholderField;         // "KOJI_NAME"
     QString placeholderText;          // "他のクライアントが編集中..."
     QString statusField;              // "JYOKYO_FLG": coloured by the status table
+    QStringList redColumns;           // always drawn in red ("UCHIKIN_FLG": the 内金 mark)
     QString lockField;                // "LOCK_FLG": a lock image
     QString folderNameField;          // "M_FOLDER_NAME": the folder's icon before the name
     QString folderImgField;           // "IMG"

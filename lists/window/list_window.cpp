@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace lists {
 
@@ -139,10 +140,12 @@ TListWindow::TListWindow(const ListDescriptor &descriptor, QWidget *owner)
     if (F_main && F_main->MdiArea)
         connect(F_main->MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
             mergeMenu(w && w->widget() == this);
-            if (w && w->widget() == this && parts_.activated && parts_.activated(*this))
+            // A closed window is not queried again by its activation.
+            const bool mine = w && w->widget() == this && isVisible();
+            if (mine && parts_.activated && parts_.activated(*this))
                 return;
             ds::ClientDataSet *d = DataSet();
-            if (w && w->widget() == this && d && d->Active() &&
+            if (mine && d && d->Active() &&
                 settings::Current().AutoRefresh == QStringLiteral("True"))
                 A_DATASET_REFRESHExecute();
         });
@@ -335,6 +338,22 @@ void TListWindow::buildWindow()
     });
     connect(CB_WORD, &QComboBox::editTextChanged, Timer1, qOverload<>(&QTimer::start));
 
+    // The first query, kDelayMs after the first showing, and the next step
+    // of reading a query's rest: kept as the window's own timers so that the
+    // close stops them.
+    firstQueryTimer_ = new QTimer(this);
+    firstQueryTimer_->setInterval(kDelayMs);
+    firstQueryTimer_->setSingleShot(true);
+    connect(firstQueryTimer_, &QTimer::timeout, this, [this] { firstQuery(); });
+    stepTimer_ = new QTimer(this);
+    stepTimer_->setInterval(1);
+    stepTimer_->setTimerType(Qt::PreciseTimer);
+    stepTimer_->setSingleShot(true);
+    connect(stepTimer_, &QTimer::timeout, this, [this] {
+        if (const auto step = std::exchange(nextStep_, {}))
+            step();
+    });
+
     if (ds::ClientDataSet *d = DataSet()) {
         connect(d, &ds::ClientDataSet::currentChanged, this, [this] {
             // Moving with the keys (no Ctrl or Shift) selects the new row alone.
@@ -352,9 +371,14 @@ void TListWindow::buildWindow()
 
 void TListWindow::buildActions()
 {
-    auto make = [this](const char *name, const QString &caption, const QKeySequence &key = {}) {
+    auto make = [this](const char *name, const QString &caption, const QKeySequence &key = {},
+                       const QString &hint = {}) {
         auto *a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -376,20 +400,22 @@ void TListWindow::buildActions()
     A_P_TOTAL->setCheckable(true);
     A_P_TOTAL->setVisible(!d_.totals.isEmpty());
     connect(A_P_TOTAL, &QAction::triggered, this, &TListWindow::A_P_TOTALExecute);
-    A_FOLDER = make("A_FOLDER", QStringLiteral("フォルダの表示"));
+    A_FOLDER = make("A_FOLDER", QStringLiteral("フォルダの表示"), {},
+                    QStringLiteral("フォルダの表示・非表示を切り替えます。"));
     A_FOLDER->setCheckable(true);
     A_FOLDER->setChecked(true);
     A_FOLDER->setVisible(d_.hasFolderTree);
     connect(A_FOLDER, &QAction::triggered, this, &TListWindow::setFolderShown);
-    A_COLUMN = make("A_COLUMN", QStringLiteral("表示する列(&V)"));
+    A_COLUMN = make("A_COLUMN", QStringLiteral("表示する列(&V)"), {}, QStringLiteral("列の表示を切り替えます"));
     connect(A_COLUMN, &QAction::triggered, this, &TListWindow::A_COLUMNExecute);
     A_CSV_OUT = make("A_CSV_OUT", QStringLiteral("エクスポート"));
     connect(A_CSV_OUT, &QAction::triggered, this, &TListWindow::A_CSV_OUTExecute);
-    A_EXCEL = make("A_EXCEL", QStringLiteral("Excel出力"), Qt::Key_F9);
+    A_EXCEL = make("A_EXCEL", QStringLiteral("Excel出力"), Qt::Key_F9,
+                   QStringLiteral("表示している一覧をExcelに書き出します。"));
     connect(A_EXCEL, &QAction::triggered, this, [this] { A_EXCELExecute(); });
     A_CB_WORD_SETFOCUS = make("A_CB_WORD_SETFOCUS", QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(A_CB_WORD_SETFOCUS, &QAction::triggered, this, [this] { CB_WORD->setFocus(); });
-    A_CLOSE = make("A_CLOSE", QStringLiteral("閉じる"), Qt::Key_F12);
+    A_CLOSE = make("A_CLOSE", QStringLiteral("閉じる"), Qt::Key_F12, QStringLiteral("この画面を閉じます。"));
     connect(A_CLOSE, &QAction::triggered, this, [this] {
         if (QWidget *w = parentWidget(); w && w->inherits("QMdiSubWindow"))
             w->close();
@@ -532,7 +558,7 @@ void TListWindow::showEvent(QShowEvent *event)
     const bool pending = OPEN_FLG;
     OPEN_FLG = d && !d->Active() && !(parts_.skipFirstQuery && parts_.skipFirstQuery());
     if (OPEN_FLG && !pending)
-        QTimer::singleShot(kDelayMs, this, [this] { firstQuery(); });
+        firstQueryTimer_->start();
 }
 
 void TListWindow::resizeEvent(QResizeEvent *event)
@@ -589,7 +615,12 @@ void TListWindow::closeEvent(QCloseEvent *event)
         leaveWordBox();
     RxDBGrid1->SaveLayout(d_.regName);  // only when GridSave is "True"; failures ignored
     writeSettings();
-    ++readGeneration_;
+    // Nothing pending may open the list again once it is closed: the first
+    // query, the search word's query, the next reading step.
+    OPEN_FLG = false;
+    firstQueryTimer_->stop();
+    Timer1->stop();
+    stopReading();
     if (ds::ClientDataSet *d = DataSet())
         d->Close();
     QWidget::closeEvent(event);
@@ -748,7 +779,25 @@ void TListWindow::scheduleReading()
     if (!Reading())
         return;
     const int generation = readGeneration_;
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { countStep(generation); });
+    scheduleStep([this, generation] { countStep(generation); });
+}
+
+void TListWindow::scheduleStep(std::function<void()> step)
+{
+    nextStep_ = std::move(step);
+    stepTimer_->start();
+}
+
+void TListWindow::stopReading()
+{
+    ++readGeneration_;
+    stepTimer_->stop();
+    nextStep_ = {};
+}
+
+bool TListWindow::WorkPending() const
+{
+    return firstQueryTimer_->isActive() || Timer1->isActive() || stepTimer_->isActive();
 }
 
 void TListWindow::countStep(int generation)
@@ -757,7 +806,7 @@ void TListWindow::countStep(int generation)
         return;
     listCount_ = countRows(countStatement_);
     Record_Count();
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
+    scheduleStep([this, generation] { readStep(generation); });
 }
 
 bool TListWindow::CountKnown() const
@@ -821,7 +870,7 @@ void TListWindow::readStep(int generation)
         }
     }
     if (!d->AllFetched()) {
-        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, generation] { readStep(generation); });
+        scheduleStep([this, generation] { readStep(generation); });
         return;
     }
     finishReading();
@@ -1248,6 +1297,8 @@ void TListWindow::drawCell(grid::CellDraw &c)
             c.textColor = Qt::red;
         else if (!d_.statusField.isEmpty() && field == d_.statusField)
             c.textColor = StatusColour(value.toString());
+        else if (d_.redColumns.contains(field))
+            c.textColor = Qt::red;
         else
             c.textColor = palette().color(QPalette::Text);
 

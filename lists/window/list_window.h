@@ -189,6 +189,10 @@ public:
     int ListCount() const;
     // Whether ListCount() is the final figure.
     bool CountKnown() const;
+    // Whether work is scheduled on the window that could still query or read:
+    // the first query after the first showing, the search word's query, the
+    // next reading step. Closing the window stops all three.
+    bool WorkPending() const;
 
 signals:
     // A list query (A_EXECSQL) has opened the list.
@@ -210,6 +214,8 @@ private:
     StatementInput statementInput() const;
     void readStep(int generation);
     void scheduleReading();
+    void scheduleStep(std::function<void()> step);
+    void stopReading();
     void countStep(int generation);
     void finishReading();
     bool locateHeld(const QString &id);
@@ -250,6 +256,9 @@ private:
     // figure, and where the cursor goes once every row is in when that
     // could not be decided on the first packet.
     int readGeneration_ = 0;
+    QTimer *firstQueryTimer_ = nullptr;
+    QTimer *stepTimer_ = nullptr;
+    std::function<void()> nextStep_;
     int listCount_ = -1;
     ListStatement countStatement_;
     bool positionPending_ = false;

@@ -68,6 +68,8 @@ ListDescriptor makeNyukinList()
     d.rowActions = {QStringLiteral("A_LOAD"), QStringLiteral("A_DELETE"), QStringLiteral("A_COPY"),
                     QStringLiteral("A_KOJI_LOAD"), QStringLiteral("A_ALL_SELECT")};
 
+    d.redColumns = {QStringLiteral("UCHIKIN_FLG")};  // the 内金 mark
+
     d.taxSwitch = false;
     d.totals = {{QStringLiteral("入金額"), QStringLiteral("SUM_N_KEI_KOMI")}};
     d.amountFields = {QStringLiteral("N_KEI_KOMI")};

@@ -8,6 +8,7 @@
 #include "lists/commands/seikyu_commands.h"
 
 #include "app/main/f_main.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -540,6 +542,22 @@ TEST_F(InvoiceListWindowTest, EveryCommandStandsWhereTheUserLooksAndKeysOpenTheI
     table.push_back({QStringLiteral("工事"), menu, false});
     const QStringList missing = walk.Check(table);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+    // The hints of the shared commands, where the user finds them.
+    auto hint = [&](const char *caption, const QString &where) {
+        for (const menuwalk::Found &f : walk.Find(QString::fromUtf8(caption)))
+            if (f.where == where && f.action)
+                return f.action->toolTip();
+        return QStringLiteral("<not found>");
+    };
+    const QString toolbar = QStringLiteral("toolbar"), folders = menu + QStringLiteral("/フォルダ");
+    EXPECT_EQ(hint("抽出 ［F5］", toolbar), QStringLiteral("表示する請求書を絞り込みます。"));
+    EXPECT_EQ(hint("表示列(&V)", toolbar), QStringLiteral("列の表示を切り替えます"));
+    EXPECT_EQ(hint("フォルダ(&F)", toolbar), QStringLiteral("フォルダの操作を行います。"));
+    EXPECT_EQ(hint("Excel [F9]", toolbar), QStringLiteral("表示している一覧をExcelに書き出します。"));
+    EXPECT_EQ(hint("閉じる ［F12］", toolbar), QStringLiteral("この画面を閉じます。"));
+    EXPECT_EQ(hint("表示", folders), QStringLiteral("フォルダの表示・非表示を切り替えます。"));
+    EXPECT_EQ(hint("新規", folders), QStringLiteral("フォルダを新規作成します。"));
+    EXPECT_EQ(hint("削除", folders), QStringLiteral("フォルダを削除します。"));
 
 }
 
@@ -594,6 +612,24 @@ TEST_F(InvoiceListWindowTest, ThePaymentListFollowsTheInvoiceListAndGoesWithIt)
     ASSERT_NE(F_nyukin, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pay.Active(); }, 3000));
     EXPECT_EQ(pay.RecordCount(), 3);
+    {
+        // The 区分 column is painted red: the 内金 mark of the advance payment.
+        QMap<QString, QColor> painted;  // "<row text of 区分>/<field>" → colour
+        grid::TMultiTitleJvDBGrid *g = F_nyukin->RxDBGrid1;
+        const auto draw = g->OnDrawColumnCell;
+        g->OnDrawColumnCell = [&](grid::CellDraw &c) {
+            draw(c);
+            const QString mark = c.value(QStringLiteral("UCHIKIN_FLG")).toString();
+            if (c.gridColumn)
+                painted.insert(mark + u'/' + c.gridColumn->fieldName, c.textColor);
+        };
+        g->grab();
+        g->OnDrawColumnCell = draw;
+        EXPECT_EQ(painted.value(QStringLiteral("内金/UCHIKIN_FLG")), QColor(Qt::red));
+        EXPECT_NE(painted.value(QStringLiteral("内金/BIKOU")), QColor(Qt::red));
+        EXPECT_NE(painted.value(QStringLiteral("/N_KEI_KOMI")), QColor(Qt::red));
+        EXPECT_TRUE(painted.contains(QStringLiteral("/UCHIKIN_FLG")));
+    }
     // Its commands, as the user finds them.
     menuwalk::MenuWalker walk(*main);
     ASSERT_TRUE(walk.WalkToolBar());

@@ -703,6 +703,10 @@ TEST_F(KojiListWindowTest, EveryCommandStandsWhereTheUserLooksAndKeysAndTitlesWo
     table.push_back({QStringLiteral("インポート"), menu, false});
     const QStringList missing = walk.Check(table);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+    for (const menuwalk::Found &f : walk.Find(QStringLiteral("抽出 ［F5］")))
+        EXPECT_EQ(f.action->toolTip(), QStringLiteral("表示する工事を絞り込みます。"));
+    for (const menuwalk::Found &f : walk.Find(QStringLiteral("表示する列(&V)")))
+        EXPECT_EQ(f.action->toolTip(), QStringLiteral("列の表示を切り替えます"));
 
     // The column dialog from its toolbar button: a shown contract amount comes back 80 wide.
     auto col = [w](const char *f) {

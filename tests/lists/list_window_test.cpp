@@ -658,24 +658,40 @@ TEST_F(LongListTest, ANewQueryWhileReadingEndsTheReadingBeforeIt)
     expectSameGroups(shownIds(), statementGroups(*w));
 }
 
-// Closing the window, or destroying it, while rows are still being read
-// leaves nothing behind that runs on it.
+// Closing the window while something is still to come on it — the first
+// showing's query, the search word's query, the reading of the rest — leaves
+// the list closed: the test waits until nothing is scheduled on the window any
+// more (what was pending has run or was stopped). Destroying it while rows are
+// read leaves nothing behind either.
 TEST_F(LongListTest, ClosingWhileReading)
 {
-    auto w = window();
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    w->A_EXECSQLExecute();
-    ASSERT_TRUE(w->Reading());
-    w->close();
-    EXPECT_FALSE(list().Active());
-    QTest::qWait(50);
-    EXPECT_FALSE(list().Active());
+    enum class Pending { FirstQuery, Word, Reading };
+    for (Pending pending : {Pending::FirstQuery, Pending::Word, Pending::Reading}) {
+        SCOPED_TRACE(static_cast<int>(pending));
+        auto w = window();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        if (pending == Pending::Word) {
+            w->A_EXECSQLExecute();
+            w->ReadAll();
+            QTest::keyClicks(w->CB_WORD, QStringLiteral("ab"));
+        } else if (pending == Pending::Reading) {
+            w->A_EXECSQLExecute();
+            ASSERT_TRUE(w->Reading());
+        }
+        ASSERT_TRUE(w->WorkPending());
+        w->close();
+        EXPECT_FALSE(list().Active());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->WorkPending(), 10000);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list().Active());
+    }
 
+    auto w = window();
     w->A_EXECSQLExecute();
     ASSERT_TRUE(w->Reading());
     w.reset();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(list().Active());
 }
 

@@ -278,7 +278,7 @@ TEST_F(MitsumoriGridModesWindowTest, SwitchesAndTheChooserRebuildTheGrid)
         asked = true;
         EXPECT_TRUE(d.CB_TEIKA->isChecked());
         EXPECT_FALSE(d.CB_YOSAN->isChecked());
-        EXPECT_FALSE(d.CB_MITSUMORI->isEnabled());
+        EXPECT_FALSE(d.CB_AMOUNT->isEnabled());
         EXPECT_EQ(d.CB_JYUN->currentText(), OrderMY);
         d.CB_TEIKA->setChecked(false);
         d.CB_HATTYUSAKI->setChecked(false);

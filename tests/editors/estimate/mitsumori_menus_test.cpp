@@ -326,8 +326,9 @@ TEST_F(MenusTest, TheBreakdownGivesItsSpaceToTheTreeAndTheGrids)
     show(w);
     QTest::mouseClick(button(w, QStringLiteral("表紙・内訳")), Qt::LeftButton);
     ASSERT_FALSE(w.IsCoverShown());
-    // Tree and grids take most of the window's height: no empty band above.
-    const int top = w.VST->mapTo(&w, QPoint(0, 0)).y();
+    // Tree (under its page links) and grids take most of the window's
+    // height: no empty band above.
+    const int top = w.P_VST->mapTo(&w, QPoint(0, 0)).y();
     EXPECT_LT(top, w.height() / 5) << top;
     EXPECT_GT(w.DBGrid2->height(), w.height() / 2);
     EXPECT_GT(w.VST->height(), w.height() / 2);

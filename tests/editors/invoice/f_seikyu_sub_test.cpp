@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTreeView>
 #include <QLineEdit>
@@ -126,6 +127,35 @@ TEST_F(SeikyuSubTest, TypedOnTheCoverCtrlSSavesAndEscapeAsksWhenChanged)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(stored("KOJI_BASYO"), "");
+}
+
+// The page links: "内訳" on the cover and "表紙" above the tree, each with
+// its hint, red while the mouse is over it; a click switches the page.
+TEST_F(SeikyuSubTest, ThePageLinksSwitchBetweenCoverAndBreakdown)
+{
+    TF_seikyu_sub w(dm, lookup);
+    show(w);
+    ASSERT_TRUE(w.IsCoverShown());
+    auto click = [&](const char *name, const QString &hint) {
+        auto *link = w.findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(link, nullptr) << name;
+        ASSERT_TRUE(link->isVisible()) << name;
+        EXPECT_EQ(link->toolTip(), hint);
+        EXPECT_EQ(link->palette().color(QPalette::Link), QColor(Qt::blue));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(link, &enter);
+        EXPECT_EQ(link->palette().color(QPalette::Link), QColor(Qt::red));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        EXPECT_EQ(link->palette().color(QPalette::Link), QColor(Qt::blue));
+        const int x = link->contentsRect().left() + link->fontMetrics().horizontalAdvance(QStringLiteral("表"));
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(x, link->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    click("Label12", QStringLiteral("請求書の内訳を表示します。"));
+    EXPECT_FALSE(w.IsCoverShown());
+    click("Label20", QStringLiteral("請求書の表紙を表示します。"));
+    EXPECT_TRUE(w.IsCoverShown());
 }
 
 // Ctrl+Z reaches the undo of the document; right after opening there is

@@ -545,6 +545,10 @@ TEST_F(SeikyuDialogsTest, TitlesShownColumnsAndPropertiesFromTheirMenus)
         showUp(d);
         EXPECT_EQ(v.CB_V_M_SU_FLG->text(), QStringLiteral("請求数量(&C)"));
         EXPECT_EQ(v.CB_YOSAN, nullptr);
+        // The amount column, always shown: ticked and out of reach.
+        EXPECT_EQ(v.CB_AMOUNT->text(), QStringLiteral("請求金額(&E)"));
+        EXPECT_TRUE(v.CB_AMOUNT->isChecked());
+        EXPECT_FALSE(v.CB_AMOUNT->isEnabled());
         click(v.CB_TEIKA);
         click(v.CB_V_M_SU_FLG);
         click(d.findChild<QPushButton *>(QStringLiteral("Button1")));

@@ -86,6 +86,14 @@ protected:
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
+    // A new project made from the estimate 0000000501.
+    void showNewFromEstimate(TF_koji_sub &w)
+    {
+        w.Project().INS_M_ID = QStringLiteral("0000000501");
+        w.SetMode(true);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
     static QPoint rowPoint(grid::TMultiTitleJvDBGrid *g, int row)
     {
         return g->visualRect(g->model()->index(row, 2)).center();
@@ -196,10 +204,7 @@ TEST_F(KojiSubTest, CloseWithAFailingSaveStaysOpenAndNoDetachesTheEstimate)
     exec("INSERT INTO T_TYUMON (T_ID, T_NO, M_ID) VALUES ('0000000601', '7-001', '0000000501')");
     exec("INSERT INTO T_TYUMON (T_ID, T_NO, M_ID) VALUES ('0000000602', '7-002', '0000000501')");
     TF_koji_sub w(dm, &lookup);
-    w.Project().INS_M_ID = QStringLiteral("0000000501");
-    w.SetMode(true);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    showNewFromEstimate(w);
     const QString id = w.Project().KojiId();
     EXPECT_EQ(w.DBE_KOJI_NAME->text(), QStringLiteral("外壁"));
     EXPECT_EQ(text("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = '0000000501'"), id);
@@ -223,6 +228,41 @@ TEST_F(KojiSubTest, CloseWithAFailingSaveStaysOpenAndNoDetachesTheEstimate)
     EXPECT_EQ(text("SELECT COUNT(*) FROM T_MITSUMORI WHERE KOJI_ID IS NULL"), QStringLiteral("1"));
     EXPECT_EQ(text("SELECT COUNT(*) FROM T_TYUMON WHERE KOJI_ID IS NULL"), QStringLiteral("2"));
     EXPECT_EQ(text("SELECT COUNT(*) FROM T_KOJI"), QStringLiteral("0"));
+}
+
+// A new project made from an estimate of another project, closed with No:
+// the estimate and its order lose their project (they do not go back to the
+// one they had), unless the estimate was locked meanwhile, which stays as it
+// is, without a word.
+TEST_F(KojiSubTest, NoOnANewProjectDetachesWhatIsNotLocked)
+{
+    storedProject();
+    exec("INSERT INTO T_TYUMON (T_ID, T_NO, M_ID, KOJI_ID) VALUES ('0000000601', '1-001', '0000000501', '0000000901')");
+    exec("UPDATE T_LOCK SET USE_FLG = 1");
+    lookup.CDS_T_LOCK->Close();
+    lookup.CDS_T_LOCK->Open(dm.SQLC_DB);
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked meanwhile" : "not locked");
+        exec("UPDATE T_MITSUMORI SET LOCK_FLG = NULL, KOJI_ID = '0000000901' WHERE M_ID = '0000000501'");
+        exec("UPDATE T_TYUMON SET KOJI_ID = '0000000901'");
+        TF_koji_sub w(dm, &lookup);
+        showNewFromEstimate(w);
+        const QString id = w.Project().KojiId();
+        ASSERT_EQ(text("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = '0000000501'"), id);
+        if (locked)
+            exec("UPDATE T_MITSUMORI SET LOCK_FLG = 'ロック' WHERE M_ID = '0000000501'");
+        QTest::keyClicks(w.DBE_KOJI_CD, QStringLiteral("K1"));
+        answers = {MessageBox::Result::No};
+        shown.clear();
+        ASSERT_TRUE(menuwalk::Choose(w, QStringLiteral("toolbar"), QStringLiteral(" 閉じる(&C) ")));
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(shown, QStringList{kCloseQuestionText});
+        const QString now = locked ? id : QString();
+        EXPECT_EQ(text("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = '0000000501'"), now);
+        EXPECT_EQ(text("SELECT KOJI_ID FROM T_TYUMON WHERE T_ID = '0000000601'"), now);
+        EXPECT_EQ(text("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = '0000000502'"), kProject);  // not touched
+        EXPECT_EQ(text("SELECT COUNT(*) FROM T_KOJI"), QStringLiteral("1"));
+    }
 }
 
 TEST_F(KojiSubTest, MissingFilesAndUnreadablePicturesAreReported)

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <QToolBar>
 
 using namespace project;
 using menuwalk::Expect;
@@ -539,12 +540,33 @@ TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)
     lists::Openers().payment = [](QWidget *, const lists::PaymentEditRequest &) { return lists::PaymentEditResult{}; };
     TF_koji_sub w(dm, &lookup);
     show(w);
+    // The grids' own bars start hidden; a click on a grid shows its bar
+    // alone, and the focus leaving the grid hides it again.
+    auto shownBars = [&] {
+        QStringList r;
+        for (const char *name : {"TB_MITSUMORI", "TB_SEIKYU", "TB_NYUKIN", "TB_TYUMON"})
+            if (QToolBar *b = w.findChild<QToolBar *>(QLatin1String(name)); b && b->isVisible())
+                r << QLatin1String(name);
+        return r;
+    };
+    {
+        EXPECT_EQ(shownBars(), QStringList());
+        QTest::mouseClick(w.DBGrid3->viewport(), Qt::LeftButton, {},
+                          w.DBGrid3->visualRect(w.DBGrid3->model()->index(0, 3)).center());
+        EXPECT_EQ(shownBars(), QStringList{QStringLiteral("TB_SEIKYU")});
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(shownBars(), QStringList{QStringLiteral("TB_MITSUMORI")});
+        QTest::mouseClick(w.DBE_KOJI_NAME, Qt::LeftButton);
+        EXPECT_EQ(shownBars(), QStringList());
+    }
     MenuWalker walk(w);
     ASSERT_TRUE(walk.WalkPopup(w.DBGrid1, QPoint(20, 20), QStringLiteral("PM_MITSUMORI")));
     ASSERT_TRUE(walk.WalkPopup(w.DBGrid3, w.DBGrid3->visualRect(w.DBGrid3->model()->index(0, 3)).center(),
                                QStringLiteral("PM_SEIKYU")));
     ASSERT_TRUE(walk.WalkPopup(w.DBGrid4, QPoint(20, 20), QStringLiteral("PM_NYUKIN")));
     ASSERT_TRUE(walk.WalkDropDown(QStringLiteral("見積(&A)")));
+    // The menu button focused the estimates; its menu open and closed kept their bar.
+    EXPECT_EQ(shownBars(), QStringList{QStringLiteral("TB_MITSUMORI")});
     ASSERT_TRUE(walk.WalkToolBar());
     ASSERT_TRUE(walk.WalkMenuBar());
     const std::optional<bool> on = true, off = false;

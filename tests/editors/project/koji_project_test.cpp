@@ -206,11 +206,9 @@ TEST_F(KojiProjectTest, EveryExitThatStoresNothingDetachesTheEstimate)
         EXPECT_EQ(linked(p->KojiId()), 3);
     }
     EXPECT_EQ(linked({}), 3);
-    // A save that fails (another routine holds the connection), then No;
-    // the estimate locked meanwhile goes back all the same.
+    // A save that fails (another routine holds the connection), then No.
     {
         auto p = fromEstimate();
-        exec("UPDATE T_MITSUMORI SET LOCK_FLG = 'ロック' WHERE M_ID = '0000000501'");
         f(p->Koji(), "KOJI_CD").SetAsString(QStringLiteral("K9"));
         dm.SQLC_DB.startTransaction();
         shown.clear();

@@ -18,6 +18,9 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 
@@ -163,6 +166,61 @@ TEST_F(YosanSubTest, FirstUseDefaultsAndWhatTheyKeep)
     TF_yosan_sub again(dm);
     EXPECT_FALSE(again.Action(QStringLiteral("A_M_VISIBLE"))->isChecked());
     EXPECT_TRUE(again.TreeView()->isColumnHidden(6));
+}
+
+// Scrolled sideways, the item and specification columns stay at the left,
+// at the tree's widths, and a click on them focuses the line. The option
+// "ツリー(&T)" draws the tree lines.
+TEST_F(YosanSubTest, ItemColumnsStayAtTheLeftAndTheTreeLinesFollowTheOption)
+{
+    TF_yosan_sub w(dm);
+    w.resize(640, 700);
+    show(w);
+    QTreeView *tree = w.TreeView();
+    tree->expand(w.VSTModel->IndexOf(node(w, "0000080001")));
+    const QModelIndex child = w.VSTModel->IndexOf(node(w, "0000080103"));
+    tree->scrollTo(child);
+    tree->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_GT(tree->horizontalScrollBar()->value(), 0);
+    auto *fixed = tree->findChild<QTreeView *>(QStringLiteral("VST_FIXED"));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->mapTo(tree, QPoint(0, 0)).x(), tree->frameWidth());
+    EXPECT_EQ(fixed->width(), tree->columnWidth(0) + tree->columnWidth(1));
+    EXPECT_FALSE(fixed->isColumnHidden(1));
+    EXPECT_TRUE(fixed->isColumnHidden(2));
+    const QRect cell = fixed->visualRect(child);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(fixed->viewport()->mapTo(tree, cell.center()).y(),
+              tree->viewport()->mapTo(tree, tree->visualRect(child).center()).y());
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(w.Focused(), node(w, "0000080103"));
+    // A wider item column in the tree is wider beside it too.
+    tree->header()->resizeSection(0, 260);
+    EXPECT_EQ(fixed->columnWidth(0), 260);
+    EXPECT_EQ(fixed->width(), 260 + tree->columnWidth(1));
+
+    // The tree lines: none at first, drawn once the options are confirmed
+    // with their box ticked (as it is on first use).
+    const QModelIndex fourth = w.VSTModel->IndexOf(node(w, "0000080104"));
+    auto branches = [&] {
+        const QRect r = fixed->visualRect(fourth);
+        return fixed->viewport()->grab(QRect(0, r.top(), r.left(), r.height())).toImage();
+    };
+    const QImage before = branches();
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<TF_yosan_view_option *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            EXPECT_TRUE(d->CB_T_LINE->isChecked());
+            QTest::mouseClick(d->B_OK, Qt::LeftButton);
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(menuwalk::Choose(w, QStringLiteral("menu:表示"), QStringLiteral("オプション")));
+    EXPECT_FALSE(answer.isActive());
+    EXPECT_NE(branches(), before);
 }
 
 TEST_F(YosanSubTest, BandAndStatusPanelsFollowTheFocusedLevel)

@@ -109,6 +109,25 @@ TEST_F(TyumonReadWindowTest, PickerReadsTheSuppliersOpenLines)
         lines << l.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString() + u' ' +
                      l.FieldByName(QStringLiteral("T_KEI")).AsMoney().toShortString();
     EXPECT_EQ(lines, QStringList{"型枠 100000"});
+
+    // The picker opens again at the size it was left at.
+    QList<QSize> sizes;
+    TF_tyumon_sub::ExecDialog = [&](QDialog &dlg) {
+        auto *p = qobject_cast<TF_tyumon_read *>(&dlg);
+        if (!p)
+            return dlg.exec();
+        p->show();
+        if (!QTest::qWaitForWindowExposed(p))
+            return 0;
+        sizes << p->size();
+        p->resize(777, 333);
+        QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+        return p->result();
+    };
+    clickRead(w);
+    clickRead(w);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[1], QSize(777, 333));
     w.Document().CANCEL_SUB();
 }
 

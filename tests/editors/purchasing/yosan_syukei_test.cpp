@@ -5,6 +5,7 @@
 #include "editors/purchasing/yosan_syukei.h"
 
 #include "app/grid/multi_title_grid.h"
+#include "app/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
@@ -142,6 +143,51 @@ TEST_F(YosanSyukeiTest, NewOrderFromASupplierRowReadsItsOpenQuantities)
     // Line a with its whole quantity at the budget price; b is ordered in full.
     EXPECT_EQ(lines, QStringList{"0000080011 型枠 100 1000 100000"});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_TYUMON")), 2);  // the reserved row is gone
+}
+
+// Minimised, the summary takes the program along; shown again it comes to
+// the front on the breakdown of its line, read afresh: an order another
+// workstation removed meanwhile is gone from it.
+TEST_F(YosanSyukeiTest, MinimisedItTakesTheProgramAlongAndShownAgainItIsInFrontAndCurrent)
+{
+    TF_yosan_syukei &w = *summary;
+    clickRow(QStringLiteral("S3"));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    ASSERT_FALSE(w.TotalsShown());
+    clickNode(w.Model().VST().First());
+    const tree::NodeId n = w.Focused();
+    ASSERT_NE(n, tree::NoNode);
+    const QString line = w.Model().VST().Data(n).R_M_SUB_ID;
+    ASSERT_EQ(w.Model().VST().Data(n).R_T_ID, u"0000060003");
+
+    // The main window over the fixture's modules, without a connection of its own.
+    TDM_db_m *modules = DM_db_m;
+    DM_db_m = nullptr;
+    TF_main main(QStringList{});
+    DM_db_m = modules;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    w.showMinimized();
+    EXPECT_TRUE(main.isMinimized());
+    main.showNormal();
+    w.showNormal();
+
+    QTest::mouseClick(w.L_GOKEI, Qt::LeftButton);
+    ASSERT_TRUE(w.TotalsShown());
+    exec("DELETE FROM T_TYUMON_SUB WHERE T_ID = '0000060003'");
+    exec("DELETE FROM T_TYUMON WHERE T_ID = '0000060003'");
+    main.activateWindow();
+    w.hide();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_FALSE(w.TotalsShown());
+    EXPECT_NE(w.Focused(), tree::NoNode);
+    const auto &t = w.Model().VST();
+    for (tree::NodeId m = t.First(); m != tree::NoNode; m = t.Next(m))
+        EXPECT_NE(t.Data(m).R_T_ID, u"0000060003") << t.Data(m).R_M_SUB_ID.toStdString();
+    const tree::NodeId b = view->Model().FindNode(line);
+    ASSERT_NE(b, tree::NoNode);
+    EXPECT_TRUE(view->VST().Data(b).R_T_ID.isEmpty());
 }
 
 TEST_F(YosanSyukeiTest, DeletingFromTheBreakdownRespectsTheLockAndReloadsBothViews)
