@@ -15,19 +15,6 @@ const QStringList TSyukeiNameModel::ViewTexts = {QStringLiteral("見積金額"),
                                                  QStringLiteral("実行金額"), QStringLiteral("実行構成比"),
                                                  QStringLiteral("粗利益")};
 
-namespace {
-
-// A row the budget load made for an order below a line (not a stored line
-// and not the additional-items group).
-bool isOrderRow(const QString &id)
-{
-    bool ok = false;
-    const qlonglong v = id.toLongLong(&ok);
-    return ok && v >= TYosanModel::FirstOrderRowNumber && id != TYosanModel::GroupId;
-}
-
-}  // namespace
-
 TSyukeiNameModel::View TSyukeiNameModel::ViewOf(const QString &text)
 {
     const int i = ViewTexts.indexOf(text);
@@ -128,7 +115,7 @@ void TSyukeiNameModel::Build(const tree::Tree<TJikkoTreeData> &src, const Syukei
         d.R_MEMO = s.R_MEMO;
         d.R_SYUKEI_NAME = s.R_SYUKEI_NAME;
         // A line's orders moved into rows below it keep the line's category.
-        if (parent != NoNode && isOrderRow(s.R_M_SUB_ID))
+        if (parent != NoNode && TYosanModel::IsOrderRow(s.R_M_SUB_ID))
             d.R_SYUKEI_NAME = tree_.Data(parent).R_SYUKEI_NAME;
         if (const auto slot = slotOf.constFind(d.R_SYUKEI_NAME); slot != slotOf.constEnd()) {
             d.R_M[*slot] = s.R_M_KEI;

@@ -131,6 +131,15 @@ public:
     // top-level node or none.
     QString KomokuLabelWrite(tree::NodeId Node) const;
 
+    // A row a load made for an order below a line (neither a stored line
+    // nor the additional-items group).
+    static bool IsOrderRow(const QString &mSubId);
+    // True when every child of `n` is such an order row: a budget line
+    // whose orders hang below it (an order with other texts, or several
+    // orders), which is one line of the budget, not a breakdown of its own.
+    // False for the additional-items group and for a line without children.
+    bool OrdersBelowOnly(tree::NodeId n) const;
+
     // The steps of a load, for a rebuild of the tree from the rows as they
     // stand (expansion as Load describes).
     void MakeTree(bool expandAll);

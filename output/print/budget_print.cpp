@@ -122,13 +122,47 @@ void BudgetPrint::PAGE_HEADER_WRITE()
         HeaderStr(QStringLiteral("**SYUKEI_DATE"), date);
 }
 
+TJikkoTreeData BudgetBlockLine(const TYosanModel &model, tree::NodeId n)
+{
+    const tree::Tree<TJikkoTreeData> &t = model.VST();
+    TJikkoTreeData d = t.Data(n);
+    if (!model.OrdersBelowOnly(n))
+        return d;
+    const tree::NodeId order = t.FirstChild(n);
+    if (t.NextSibling(order) != tree::NoNode)
+        return d;  // several orders: their sum and what they share
+    const TJikkoTreeData &o = t.Data(order);
+    d.R_T_SU = o.R_T_SU;
+    d.R_T_TANI = o.R_T_TANI;
+    d.R_T_TANKA = o.R_T_TANKA;
+    d.R_T_TAX_FLG = o.R_T_TAX_FLG;
+    d.R_T_BIKOU = o.R_T_BIKOU;
+    d.R_T_JYOKYO_FLG = o.R_T_JYOKYO_FLG;
+    d.R_T_NO = o.R_T_NO;
+    d.R_HAKKO_DATE = o.R_HAKKO_DATE;
+    d.R_TYUMON_HATTYUSAKI_ID = o.R_TYUMON_HATTYUSAKI_ID;
+    d.R_TYUMON_HATTYUSAKI_NAME = o.R_TYUMON_HATTYUSAKI_NAME;
+    return d;
+}
+
+std::vector<int> BudgetBlockList(const TYosanModel &model, const QString &mode)
+{
+    const tree::Tree<TJikkoTreeData> &t = model.VST();
+    std::vector<int> blocks = tplprint::BlockList(t, mode, {}, true);
+    if (blocks.empty())
+        return blocks;
+    const std::vector<tree::NodeId> order = PreOrder(t);
+    std::erase_if(blocks, [&](int i) { return model.OrdersBelowOnly(t.Parent(order[size_t(i)])); });
+    return blocks;
+}
+
 std::vector<tree::NodeId> BudgetPrint::BlockList() const
 {
     const tree::Tree<TJikkoTreeData> &t = model_.VST();
     std::vector<tree::NodeId> out;
     int previous = -1;
     for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        if (out.empty() || t.Level(n) > previous)
+        if (out.empty() || (t.Level(n) > previous && !model_.OrdersBelowOnly(t.Parent(n))))
             out.push_back(n);
         previous = t.Level(n);
     }
@@ -233,7 +267,8 @@ void BudgetPrint::headingLine(tree::NodeId parent)
 void BudgetPrint::detailLine(tree::NodeId n, bool asDisplayed)
 {
     const tree::Tree<TJikkoTreeData> &t = model_.VST();
-    const TJikkoTreeData &d = t.Data(n);
+    // as displayed the order rows below a line print as they stand
+    const TJikkoTreeData d = asDisplayed ? t.Data(n) : BudgetBlockLine(model_, n);
     const bool subtotal = d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計");
     const bool parent = asDisplayed && t.HasChildren(n);
     if (asDisplayed)
@@ -414,7 +449,7 @@ std::vector<int> BudgetTemplatePrint::BlockList() const
 {
     // every line of the budget prints: no parent is left out, and the
     // children of a hiding line still make their block
-    return tplprint::BlockList(model_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"), {}, true);
+    return BudgetBlockList(model_, FormatText("HIDE_CHILD_PRINT_FLG"));
 }
 
 void BudgetTemplatePrint::Breakdown()
@@ -458,7 +493,7 @@ void BudgetTemplatePrint::blockLines(tree::NodeId first, bool)
 
 void BudgetTemplatePrint::lineRow()
 {
-    const TJikkoTreeData &d = model_.VST().Data(line_);
+    const TJikkoTreeData d = BudgetBlockLine(model_, line_);
     const bool total = d.R_KUBUN_FLG == QStringLiteral("小計") || d.R_KUBUN_FLG == QStringLiteral("合計");
     const QString suWhole = FormatText("SU_FORMAT");
     const QString suFrac = FormatText("SU_DECIMAL_FORMAT");

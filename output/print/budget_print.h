@@ -58,6 +58,22 @@ void WriteBudgetCover(TemplateSink &sink, const BudgetCoverInput &in, bool leave
 // again whatever happens: the print's cover and the workbook's.
 tplvars::VarList ReadBudgetCoverTexts(TDM_db_m &dm, const ds::ClientDataSet &header);
 
+// The lines of a budget printed block by block, in both the fixed and the
+// user's template (print and workbook). A line whose orders the load hung
+// below it (OrdersBelowOnly: an order with other texts than the line, or
+// several orders) is one line of its parent's block, not a heading: its
+// order rows make no block, and the line shows what was ordered once, as
+// the view rolled it up (the sum, and the supplier and order number its
+// orders share). With a single order below it the line also shows that
+// order's quantity, unit, unit price, marks and remark, as a line whose
+// order has its own texts does.
+TJikkoTreeData BudgetBlockLine(const TYosanModel &model, tree::NodeId n);
+// The blocks of the budget in the user's template (absolute pre-order
+// index of each block's first node): every line prints, HIDE_CHILD_PRINT_FLG
+// (`mode`) picks the levels, and the children of a hiding line still make
+// their block, except the order rows below a line.
+std::vector<int> BudgetBlockList(const TYosanModel &model, const QString &mode);
+
 class BudgetPrint : public TemplateDocument {
 public:
     struct Options {
@@ -83,7 +99,7 @@ public:
 
     // The first node of each block of the per-heading print: the first
     // node, then the first child of every line that has children, in tree
-    // order.
+    // order (not of a line whose order rows hang below it).
     std::vector<tree::NodeId> BlockList() const;
     // The closing lines by the header's price kind.
     void ClosingLines();

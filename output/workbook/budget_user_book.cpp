@@ -74,7 +74,7 @@ const TJikkoTreeData &BudgetBook::data(tree::NodeId n) const
 
 std::vector<int> BudgetBook::BlockList() const
 {
-    return tplprint::BlockList(model_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"), {}, true);
+    return tplprint::BudgetBlockList(model_, FormatText("HIDE_CHILD_PRINT_FLG"));
 }
 
 const std::vector<BudgetBook::CoverFormula> &BudgetBook::CoverFormulas()

@@ -8,6 +8,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "editors/purchasing/yosan_model.h"
+#include "output/print/budget_print.h"
 #include "output/print/template_document.h"
 #include "output/workbook/book_formulas.h"
 #include "output/workbook/xls_m.h"
@@ -113,7 +114,7 @@ void BudgetBook::BlockLines(tree::NodeId first)
 void BudgetBook::LineRow(tree::NodeId node)
 {
     const tree::Tree<TJikkoTreeData> &t = model_.VST();
-    const TJikkoTreeData &d = t.Data(node);
+    const TJikkoTreeData d = tplprint::BudgetBlockLine(model_, node);
     LineState &s = *lines_;
     const bool children = t.HasChildren(node);
     const bool expense = !d.R_KEIHI_RITSU.isZero();

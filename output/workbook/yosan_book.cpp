@@ -4,6 +4,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/purchasing/yosan_model.h"
+#include "output/print/budget_print.h"
 #include "output/print/template_document.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/book_formulas.h"
@@ -285,7 +286,7 @@ void YosanBook::detailLine(tree::NodeId n)
 {
     namespace fx = tplbook::fx;
     const tree::Tree<TJikkoTreeData> &t = model_.VST();
-    const TJikkoTreeData &d = t.Data(n);
+    const TJikkoTreeData d = tplprint::BudgetBlockLine(model_, n);
     const QString &kubun = d.R_KUBUN_FLG;
     const bool children = t.HasChildren(n);
 
@@ -401,11 +402,12 @@ void YosanBook::PerHeading()
     UCHIWAKE_SET();
 
     // The first node of every block: the first top-level line, then the
-    // first child of every line that has children, in tree order.
+    // first child of every line that has children, in tree order (not of a
+    // line whose order rows hang below it).
     std::vector<tree::NodeId> heads;
     int level = 0;
     for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        if (heads.empty() || t.Level(n) > level)
+        if (heads.empty() || (t.Level(n) > level && !model_.OrdersBelowOnly(t.Parent(n))))
             heads.push_back(n);
         level = t.Level(n);
     }

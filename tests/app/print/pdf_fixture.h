@@ -6,8 +6,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace pdf_test {
 
@@ -24,6 +27,34 @@ inline QString pdfText(const QString &pdf, int page = 0)
     p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The words of each page of a PDF with their boxes, as pdftotext -bbox
+// gives them.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+inline std::vector<std::vector<Word>> pageWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<std::vector<Word>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        if (!pages.empty())
+            pages.back().push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                    m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return pages;
 }
 
 // Stands in for the preview window: copies the PDF to `out` and keeps the

@@ -19,6 +19,9 @@
 
 namespace {
 
+using pdf_test::pageWords;
+using pdf_test::Word;
+
 // The text of each page of a PDF.
 QStringList pageTexts(const QString &pdf)
 {
@@ -185,34 +188,6 @@ TEST_F(LongInvoiceTest, CoverAndFourBreakdownPagesInTheReportAndThePdf)
     const QString last = squeezed(pages[4]);
     for (const char *label : {"[合計]", "[消費税]", "[税込み合計]", "1,100,000"})
         EXPECT_TRUE(last.contains(QString::fromUtf8(label))) << label << "\n" << pages[4].toStdString();
-}
-
-// The words of each page of a PDF with their boxes, as pdftotext -bbox
-// gives them.
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
-std::vector<std::vector<Word>> pageWords(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    std::vector<std::vector<Word>> pages;
-    static const QRegularExpression tag(QStringLiteral(
-        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    for (auto it = tag.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
-            pages.emplace_back();
-            continue;
-        }
-        if (!pages.empty())
-            pages.back().push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                                    m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return pages;
 }
 
 // The long invoice with a remark that runs far past the table on its

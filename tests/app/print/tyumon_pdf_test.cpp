@@ -78,8 +78,8 @@ protected:
             return MessageBox::Result::Ok;
         });
         exec(QStringLiteral("UPDATE T_KAISYA SET KAISYA_NAME = '高橋建設'"));
-        exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME, KEISYO) "
-                            "VALUES ('0000070001', 'H1', '丸山設備', '御中')"));
+        exec(QStringLiteral("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME, KEISYO, TEL, "
+                            "FAX) VALUES ('0000070001', 'H1', '丸山設備', '御中', '03-1111-2222', '03-1111-3333')"));
         exec(QStringLiteral("INSERT INTO T_TYUMON (T_ID, T_NO, KOJI_NAME, HATTYUSAKI_ID, H_FORMAT_ID, U_FORMAT_ID, "
                             "TANKA_KUBUN, TAX_RITSU, TAX_HASU, KEI_HASU, T_KEI, T_TAX, T_KEI_KOMI) VALUES ('%1', "
                             "'T-0060', '外壁塗装工事', '0000070001', '0000000003', '0000000004', '税抜', 10, "
@@ -152,13 +152,18 @@ protected:
 
 // 60 lines at 20 a page, none on the cover: the cover, three full pages,
 // and the closing lines on a fifth; the order and its acknowledgement print
-// the same values into their own templates, both titled "注文書".
+// the same values into their own templates, both titled "注文書". The order
+// goes to the supplier, its telephone and fax labelled; the acknowledgement
+// to the own company, the supplier signing it as contractor.
 TEST_F(TyumonPdfTest, OrderAndAcknowledgementOfSixtyLinesFillFivePages)
 {
     const struct {
         bool acknowledgement;
         const char *coverTitle;
-    } cases[] = {{false, "注文書"}, {true, "注文請書"}};
+        std::vector<const char *> parties;  // on the cover
+        std::vector<const char *> absent;   // nowhere on the cover
+    } cases[] = {{false, "注文書", {"丸山設備御中", "TEL03-1111-2222", "FAX03-1111-3333"}, {"請負者"}},
+                 {true, "注文請書", {"高橋建設御中", "請負者", "代表者"}, {"丸山設備", "03-1111-2222"}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.coverTitle);
         ASSERT_TRUE(print(c.acknowledgement)) << shown.join('\n').toStdString();
@@ -166,9 +171,13 @@ TEST_F(TyumonPdfTest, OrderAndAcknowledgementOfSixtyLinesFillFivePages)
         EXPECT_EQ(pageCount, 5);
         ASSERT_EQ(pages.size(), 5);
         const QString cover = squeezed(pages[0]);
-        for (const char *expected :
-             {c.coverTitle, "丸山設備御中", "T-0060", "外壁塗装工事", "高橋建設", "600,000", "60,000", "660,000"})
-            EXPECT_TRUE(cover.contains(QString::fromUtf8(expected))) << expected << "\n" << pages[0].toStdString();
+        std::vector<const char *> expected{c.coverTitle, "T-0060", "外壁塗装工事", "高橋建設", "600,000", "60,000",
+                                           "660,000"};
+        expected.insert(expected.end(), c.parties.begin(), c.parties.end());
+        for (const char *text : expected)
+            EXPECT_TRUE(cover.contains(QString::fromUtf8(text))) << text << "\n" << pages[0].toStdString();
+        for (const char *text : c.absent)
+            EXPECT_FALSE(cover.contains(QString::fromUtf8(text))) << text << "\n" << pages[0].toStdString();
         for (int p = 1; p <= 3; ++p) {
             SCOPED_TRACE(p);
             EXPECT_TRUE(shows(p, p * 20 - 19)) << pages[p].toStdString();

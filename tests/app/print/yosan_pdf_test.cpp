@@ -141,6 +141,18 @@ TEST_F(YosanPdfTest, SampleTemplateFiftyLinesOnFourBreakdownPages)
     EXPECT_TRUE(last.contains(QStringLiteral("明細50")));
     EXPECT_TRUE(last.contains(QStringLiteral("[税込み合計]")));
     EXPECT_TRUE(last.contains(QStringLiteral("集計日：2024/03/10")));
+    // the lines print at a size one reads, without profit columns that no
+    // line fills
+    const std::vector<std::vector<pdf_test::Word>> words = pdf_test::pageWords(pdf());
+    ASSERT_EQ(words.size(), 5u);
+    int seen = 0;
+    for (const pdf_test::Word &w : words[1])
+        if (w.text.startsWith(QStringLiteral("明細"))) {
+            ++seen;
+            EXPECT_GE(w.yMax - w.yMin, 8.0) << w.text.toStdString();
+        }
+    EXPECT_EQ(seen, 15);
+    EXPECT_FALSE(pdfText(pdf(), 2).contains(QStringLiteral("利益")));
 }
 
 TEST_F(YosanPdfTest, SampleTemplateLinesOnTheCover)

@@ -232,9 +232,10 @@ const struct Document {
     const char *caption;  // in the drop-downs and the submenus
     const char *title;    // on the cover
     const char *fileStem;
+    const char *addressee;  // the order goes to the supplier, its acknowledgement comes back
 } kDocuments[] = {
-    {"注文書", "注文書", "注文書（標準） NoT-0077"},
-    {"注文請書", "注文請書", "注文請書（標準） NoT-0077"},
+    {"注文書", "注文書", "注文書（標準） NoT-0077", "丸山設備御中"},
+    {"注文請書", "注文請書", "注文請書（標準） NoT-0077", "高橋建設御中"},
 };
 
 // Both documents printed from the print button's drop-down by the real job
@@ -256,7 +257,7 @@ TEST_F(TyumonOutputsRealTest, PrintsBothDocumentsFromTheDropDown)
         EXPECT_EQ(seen.title, QStringLiteral("注文書"));
         EXPECT_EQ(seen.pages, 2) << "the cover and one page of lines";
         const QString text = squeezed(seen.text);
-        for (const char *expected : {d.title, "丸山設備御中", "T-0077", "外壁塗装工事", "高橋建設", "足場", "135,801"})
+        for (const char *expected : {d.title, d.addressee, "T-0077", "外壁塗装工事", "高橋建設", "足場", "135,801"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << seen.text.toStdString();
     }
     EXPECT_TRUE(prompted.isEmpty()) << "the print asks for no file";
@@ -301,7 +302,7 @@ TEST_F(TyumonOutputsRealTest, WritesEachWorkbookAndThePdf)
     ASSERT_TRUE(QFileInfo(pdf).isFile());
     EXPECT_EQ(report::PdfPageCount(pdf), 2);
     const QString text = squeezed(pdfText(pdf));
-    for (const char *expected : {"注文請書", "丸山設備御中", "T-0077", "足場", "135,801"})
+    for (const char *expected : {"注文請書", "高橋建設御中", "T-0077", "足場", "135,801"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 

@@ -232,8 +232,8 @@ TEST_F(YosanOutputsRealTest, UserTemplateWorkbookAndPdfFromTheMenus)
             names << book.SheetName2(i);
         EXPECT_EQ(names, (QStringList{"表紙", "内訳一覧", "足場工事", "塗装工事"}));
         book.SetSheetNo(0);
-        EXPECT_EQ(book.Cell(QStringLiteral("U3")).GetStr(), QStringLiteral("B-12"));  // "**M_NO"
-        EXPECT_EQ(book.Cell(QStringLiteral("U5")).GetStr(), QStringLiteral("集計日：2024/03/10"));
+        EXPECT_EQ(book.Cell(QStringLiteral("R3")).GetStr(), QStringLiteral("B-12"));  // "**M_NO"
+        EXPECT_EQ(book.Cell(QStringLiteral("R5")).GetStr(), QStringLiteral("集計日：2024/03/10"));
         book.SetSheetNo(book.SheetNo2(QStringLiteral("足場工事")));
         EXPECT_EQ(book.Cell(QStringLiteral("B1")).GetStr(), QStringLiteral("足場工事"));  // "**MIDASHI"
         book.CloseBook();

@@ -92,6 +92,25 @@ protected:
             out.push_back({prefix + QString::number(i), level});
         return out;
     }
+    // An order issued before the summary date, and one of its lines linked
+    // to the fixture's line at `line` (1-based; 0 links to no line).
+    void order(const QString &tId, const QString &no, const QString &supplier)
+    {
+        exec(QStringLiteral("INSERT INTO T_TYUMON (T_ID, M_ID, T_NO, HAKKO_DATE, HATTYUSAKI_ID) VALUES "
+                            "('%1', '%2', '%3', '2024-03-01', '%4')")
+                 .arg(tId, kEst, no, supplier));
+    }
+    void orderLine(const QString &tId, int sub, int line, const QString &name, const char *su, const char *tanka,
+                   const char *kei)
+    {
+        const QString link =
+            line > 0 ? QStringLiteral("'%1'").arg(80000 + line, 10, 10, QLatin1Char('0')) : QStringLiteral("NULL");
+        exec(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, SU, TANI, "
+                            "T_TANKA, T_KEI) VALUES ('%1', '%2', '%3', %4, '%5', %6, 'm2', %7, %8)")
+                 .arg(sub, 10, 10, QLatin1Char('0'))
+                 .arg(tId, kEst, link, name, QString::fromUtf8(su), QString::fromUtf8(tanka),
+                      QString::fromUtf8(kei)));
+    }
     void load() { model.Load(kEst, QDate(2024, 3, 10), true); }
     TJikkoTreeData &data(const QString &name)
     {

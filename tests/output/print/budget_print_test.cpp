@@ -148,6 +148,74 @@ TEST_F(BudgetPrintTest, ContinuousBlockAtTheLastLineStartsAtTheTopOfTheNextPage)
     EXPECT_EQ(got[3], QStringList{"0:x"});
 }
 
+// A line whose orders hang below it as order rows (an order with other
+// texts, or several orders) is one line of its parent's block: no page of
+// its own, the ordered amount once, on the line. Orders that name no line
+// still make the additional-items block.
+TEST_F(BudgetPrintTest, OrderRowsBelowALinePrintOnTheLineInItsParentsBlock)
+{
+    struct OrderLine {
+        int line;  // of A{A1, A2}, B; 0 none
+        const char *name, *su, *tanka, *kei;
+    };
+    struct Case {
+        const char *what;
+        std::vector<OrderLine> orders;
+        std::vector<QStringList> detail;  // pages after the cover
+        const char *tSu;                  // A1's ordered quantity as printed
+        double tKei;                      // A1's ordered amount
+    };
+    const QStringList top{"0:A", "1:B", "2:[合　　　計]", "3:[消　費　税]", "4:[税込み合計]"};
+    const QStringList blockA{"0:A", "1:A1", "2:A2"};
+    const Case cases[] = {
+        {"same texts", {{2, "A1", "2", "450", "900"}}, {top, blockA}, "2m2", 900},
+        {"other texts", {{2, "A1 塗料", "2", "450", "900"}}, {top, blockA}, "2m2", 900},
+        {"two orders", {{2, "A1", "1", "300", "300"}, {2, "A1 追加", "1", "600", "600"}}, {top, blockA}, "", 900},
+        {"no line",
+         {{0, "追加工事", "1", "500", "500"}},
+         {{"0:A", "1:B", "2:積算および追加項目", "3:[合　　　計]", "4:[消　費　税]", "5:[税込み合計]"},
+          blockA,
+          {"0:積算および追加項目", "1:追加工事"}},
+         "",
+         0},
+    };
+    lines({{"A", 0}, {"A1", 1}, {"A2", 1}, {"B", 0}});
+    settingsRow(QStringLiteral("DF_KAI_PAGE_FLG = '○'"));
+    order(QStringLiteral("0000060001"), QStringLiteral("T-001"), QStringLiteral("H1"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM T_TYUMON_SUB"));
+        int sub = 61001;
+        for (const OrderLine &o : c.orders)
+            orderLine(QStringLiteral("0000060001"), sub++, o.line, QString::fromUtf8(o.name), o.su, o.tanka, o.kei);
+        sink = RecordingSink();
+        Y = 0;
+        load();
+        perHeading();
+        std::vector<QStringList> got = pages();
+        ASSERT_FALSE(got.empty());
+        got.erase(got.begin());
+        EXPECT_EQ(got, c.detail);
+        if (c.orders.front().line == 0)
+            continue;
+        // on A's page: the ordered amount once, on A1's line, with the order
+        std::vector<double> amounts;
+        for (const auto &w : sink.of(QStringLiteral("**T_KEI"), QStringLiteral("value")))
+            if (w.page == 2)
+                amounts.push_back(w.value.toDouble());
+        EXPECT_EQ(amounts, std::vector<double>{c.tKei});
+        auto a1 = [&](const char *var, const char *op) {
+            return sink.at(QString::fromLatin1(var), 2, 2, QString::fromLatin1(op));
+        };
+        EXPECT_EQ(a1("**T_KEI", "value"), QVariant(c.tKei));
+        EXPECT_EQ(a1("**YOSAN_ZAN", "value"), QVariant(1000 - c.tKei));
+        EXPECT_EQ(a1("**T_SU", "str"), QVariant(QString::fromUtf8(c.tSu)));
+        EXPECT_EQ(a1("**T_NO", "str"), QVariant(QStringLiteral("T-001")));
+        EXPECT_EQ(a1("**HAKKO_DATE", "value"), QVariant(QStringLiteral("2024/03/01")));
+        EXPECT_EQ(a1("**KOMOKU_NAME", "str"), QVariant(QStringLiteral("A1")));
+    }
+}
+
 TEST_F(BudgetPrintTest, DetailLineCellRules)
 {
     lines({{"expense", 0}, {"subtotal", 0, "1000", "小計"}, {"parent", 0}, {"child", 1}});
@@ -465,6 +533,35 @@ TEST_F(BudgetTemplateTest, PrePassByHiddenLevels)
     EXPECT_EQ(komoku()[1], (QStringList{"0:A2a"}));
     EXPECT_EQ(komoku()[2], (QStringList{"0:A2a1"}));
     EXPECT_FALSE(sink.open);
+}
+
+// The order rows below a line make no block in any mode; the line shows
+// its single order's quantity and price with the amount once.
+TEST_F(BudgetTemplateTest, OrderRowsBelowALineMakeNoBlock)
+{
+    lines({{"A", 0}, {"A1", 1}, {"A2", 1}, {"A2a", 2}, {"B", 0}});
+    order(QStringLiteral("0000060001"), QStringLiteral("T-001"), QStringLiteral("H1"));
+    orderLine(QStringLiteral("0000060001"), 61001, 2, QStringLiteral("A1 塗料"), "2", "450", "900");
+    load();
+    data(QStringLiteral("A2")).R_HIDE_CHILD_FLG = QStringLiteral("○");
+    for (const auto &[mode, blocks] : {std::pair{"NULL", QStringList{"A", "A1", "A2a"}},
+                                       std::pair{"'○'", QStringList{"A", "A1", "A2a"}},
+                                       std::pair{"'●'", QStringList{"A2a"}}}) {
+        SCOPED_TRACE(mode);
+        settingsRow(QStringLiteral("HIDE_CHILD_PRINT_FLG = %1").arg(QString::fromUtf8(mode)));
+        EXPECT_EQ(blockNames(), blocks);
+    }
+    settingsRow(QStringLiteral("HIDE_CHILD_PRINT_FLG = NULL"));
+    run();
+    const std::vector<QStringList> got = komoku();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2], (QStringList{"0:A1", "1:A2"}));
+    EXPECT_EQ(sink.at(QStringLiteral("**T_SU"), 2, 0), QVariant(2.0));
+    EXPECT_EQ(sink.at(QStringLiteral("**T_TANKA"), 2, 0), QVariant(450.0));
+    EXPECT_EQ(sink.at(QStringLiteral("**T_KINGAKU"), 2, 0), QVariant(900.0));
+    EXPECT_EQ(sink.at(QStringLiteral("**T_TANI"), 2, 0, QStringLiteral("str")), QVariant(QStringLiteral("m2")));
+    EXPECT_EQ(sink.at(QStringLiteral("**T_NO"), 2, 0, QStringLiteral("str")), QVariant(QStringLiteral("T-001")));
+    EXPECT_EQ(sink.texts(QStringLiteral("**KOMOKU")).count(QStringLiteral("A1 塗料")), 0);
 }
 
 TEST_F(BudgetTemplateTest, LayoutsBySheetAndBreakMode)

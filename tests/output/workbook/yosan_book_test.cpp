@@ -147,6 +147,24 @@ TEST_F(YosanBookTest, HeadingSheetsAreNamedFromTheirHeadings)
     EXPECT_EQ(heading.text(QStringLiteral("B5"), shared), QStringLiteral("塗装"));
 }
 
+// A line whose only order has other texts than the line keeps its place in
+// its heading's sheet, with the order's figures, and gets no sheet of its own.
+TEST_F(YosanBookTest, ALineWithItsOrderBelowItGetsNoSheet)
+{
+    lines({{QStringLiteral("仮設工事"), 0}, {QStringLiteral("足場"), 1}, {QStringLiteral("養生"), 1}});
+    order(QStringLiteral("0000060001"), QStringLiteral("T-001"), QStringLiteral("H1"));
+    orderLine(QStringLiteral("0000060001"), 61001, 2, QStringLiteral("くさび足場"), "2", "450", "900");
+    load();
+    const QString book = write(false);
+    EXPECT_EQ(sheetNames(book), (QStringList{"表紙", "内訳一覧", "仮設工事"}));
+    const QStringList shared = sharedStrings(book);
+    const StoredSheet heading(book, QStringLiteral("仮設工事"));
+    EXPECT_EQ(heading.text(QStringLiteral("B5"), shared), QStringLiteral("足場"));
+    EXPECT_DOUBLE_EQ(heading.cached(QStringLiteral("P5")), 900);
+    EXPECT_EQ(heading.text(QStringLiteral("T5"), shared), QStringLiteral("T-001"));
+    EXPECT_EQ(heading.text(QStringLiteral("B6"), shared), QStringLiteral("養生"));
+}
+
 // ---- Line formulas ----
 
 // The line at row 12 of a heading block whose first line is row 5 (the
