@@ -12,6 +12,7 @@
 #include "data/routines/reservation.h"
 #include "editors/purchasing/tyumon_actions.h"
 #include "editors/window/code_field.h"
+#include "editors/window/line_grids.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -531,6 +532,13 @@ void TF_tyumon_sub::BeforeOpen()
     // A layout file that cannot be read leaves the design's columns.
     DBGrid1->LoadLayout(FormName());
     MainHelpers::ApplyHintSwitch(this);
+    // Numbers with thousands separators, as the subtotal cells and the
+    // other editors show them.
+    line_grid::LineFields f;
+    f.quantities = {QStringLiteral("SU")};
+    f.prices = {QStringLiteral("T_TANKA")};
+    line_grid::ApplyDisplayFormats(f, doc_.Lines(), false);
+    line_grid::ApplyHeaderFormats(doc_.Header());
 }
 
 void TF_tyumon_sub::AfterOpen()

@@ -367,6 +367,33 @@ TEST_F(TyumonSubTest, TypedCodesAndTheDuplicateNumber)
     w.close();
 }
 
+// Money as the eye reads it: the header's total and tax, a line's amount
+// and a subtotal beside it, all with thousands separators.
+TEST_F(TyumonSubTest, MoneyShowsThousandsSeparators)
+{
+    exec("UPDATE T_TYUMON SET T_KEI_KOMI = 1234567, T_TAX = 1234567 WHERE T_ID = '0000060001'");
+    exec("UPDATE T_TYUMON_SUB SET SU = NULL, T_TANKA = NULL, T_KEI = 1234567 WHERE T_SUB_ID = '0000061001'");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KUBUN_FLG, T_SYOKEI) VALUES "
+         "('0000061002', '0000060001', '0000090001', '小計', 1234567)");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    for (const char *object : {"DBE_T_KEI_KOMI", "DBE_T_TAX"})
+        EXPECT_EQ(box(w, object)->text(), u"1,234,567") << object;
+    // The texts the grid paints in the amount column.
+    QStringList amounts;
+    const auto drawn = w.DBGrid1->OnDrawColumnCell;
+    w.DBGrid1->OnDrawColumnCell = [&](grid::CellDraw &c) {
+        drawn(c);
+        if (c.gridColumn && c.gridColumn->fieldName == QLatin1String("T_KEI"))
+            amounts << c.text;
+    };
+    w.DBGrid1->viewport()->grab();
+    w.DBGrid1->OnDrawColumnCell = drawn;
+    EXPECT_EQ(amounts, QStringList({QStringLiteral("1,234,567"), QStringLiteral("1,234,567")}));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
 // The enabling follows the grid: with the focus in the header the line
 // commands are off; in the grid on an ordinary line F4's list is on.
 TEST_F(TyumonSubTest, TheLineCommandsFollowTheGridsFocus)
