@@ -47,6 +47,7 @@ const QString TF_tyumon_sub::ReserveFailText = QStringLiteral("注文No取得に
 const QString TF_tyumon_sub::CloseQuestionText = QStringLiteral("内容を保存しますか？");
 const QString TF_tyumon_sub::LockedText = QStringLiteral("この注文書はロックされています。");
 const QString TF_tyumon_sub::DuplicateText = QStringLiteral("重複");
+const QString TF_tyumon_sub::ItemsReplacedText = QStringLiteral("発注先の注文項目で「%1」を置き換えました。");
 
 namespace {
 
@@ -387,6 +388,13 @@ void TF_tyumon_sub::buildHeader()
             A_NO_CHECK();
         else if (name == QLatin1String("H_FORMAT_ID") && lookup_.CDS_T_FORMAT && lookup_.CDS_T_FORMAT->Active())
             lookup_.CDS_T_FORMAT->Locate(QStringLiteral("FORMAT_ID"), f->Value());
+        else if (name == QLatin1String("HATTYUSAKI_ID"))
+            // Once the supplier's items are in: say which items it replaced.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_.TYUMON_REPLACED_ITEMS.isEmpty())
+                    SB_SHITA->showMessage(
+                        ItemsReplacedText.arg(m_.TYUMON_REPLACED_ITEMS.join(QStringLiteral("」「"))), 15000);
+            });
     });
 }
 
