@@ -19,6 +19,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTest>
@@ -592,6 +593,32 @@ TEST_F(KojiHubTest, NewEstimateAndInvoiceTakeTheProjectsPersonInCharge)
     EXPECT_EQ(invoice.staff, u"0000050001");
     EXPECT_EQ(invoice.staffName, u"佐藤");
     EXPECT_TRUE(invoice.projectShown);
+}
+
+// 作成方法の選択 offers the copy first only when there is an estimate to copy.
+TEST_F(KojiHubTest, CreationMethodDefaultsToAnEmptyEstimateWhenNoneExists)
+{
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    struct Case {
+        bool estimateExists;
+        bool copyChecked;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.estimateExists);
+        if (c.estimateExists)
+            estimate(QStringLiteral("0000000501"), QStringLiteral("1"));
+        std::optional<bool> copyChecked;
+        QTimer::singleShot(0, &w, [&] {
+            auto *dlg = qobject_cast<TF_koji_mitsumori_insert *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            copyChecked = dlg->RB_COPY->isChecked();
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        trigger(w, "A_INSERT_MITSUMORI");
+        EXPECT_EQ(copyChecked, std::optional<bool>(c.copyChecked));
+    }
 }
 
 TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)
