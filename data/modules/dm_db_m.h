@@ -422,8 +422,12 @@ public:
     void CDS_TYUMONNewRecord(ds::ClientDataSet &DataSet);
     void CDS_TYUMONCalcFields(ds::ClientDataSet &DataSet);
     // Copies the supplier's order texts into the order, items 1..8 only where
-    // the company does not take them from the estimate; 9 and 10 always.
+    // the company does not take them from the estimate; 9 and 10 always. An
+    // item the supplier has neither title nor text for keeps what the order
+    // shows; the titles of the items it replaced are left in
+    // TYUMON_REPLACED_ITEMS for the window to tell the user.
     void CDS_TYUMONHATTYUSAKI_IDChange(ds::Field &Sender);
+    QStringList TYUMON_REPLACED_ITEMS;
     void CDS_TYUMONT_SUM_UCHIWAKEChange(ds::Field &Sender);
     void CDS_TYUMON_SUBBeforeInsert(ds::ClientDataSet &DataSet);
     void CDS_TYUMON_SUBAfterInsert(ds::ClientDataSet &DataSet);

@@ -229,6 +229,10 @@ void TMitsumoriDocument::ApplyProjectValues()
     for (const char *name : {"YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX",
                              "KOJI_NAME", "KOJI_BASYO", "JYOKYO_FLG"})
         same(name);
+    // The project's person in charge, so that the lists name them; a copy
+    // keeps its own when the project has none.
+    if (!F(*koji, "SYAIN_ID").IsNull())
+        same("SYAIN_ID");
     F(h, "KEIYAKU_FLG").Clear();
 }
 

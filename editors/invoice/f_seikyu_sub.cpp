@@ -449,6 +449,13 @@ void TF_seikyu_sub::A_PRINT_COLORExecute()
 
 // ---------------------------------------------------------------- grids
 
+void TF_seikyu_sub::BeforeOpen()
+{
+    TLineEditorWindow::BeforeOpen();
+    // The footer's amounts with thousands separators, as the estimate's.
+    line_grid::ApplyHeaderFormats(doc_.Header());
+}
+
 void TF_seikyu_sub::AttachGrids()
 {
     line_grid::ApplyDisplayFormats(seikyu_grid::Fields(), doc_.Lines(), false);

@@ -154,6 +154,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void ShowLocked(bool locked) override;
     void FirstShowStepOfKind() override { firstShowStep(); }
+    void BeforeOpen() override;
     void AttachGrids() override;
     void AfterOpen() override;
     void Closing() override;

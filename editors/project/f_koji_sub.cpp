@@ -14,6 +14,7 @@
 #include "editors/project/koji_dialogs.h"
 #include "editors/project/koji_hub.h"
 #include "editors/window/command_table.h"
+#include "editors/window/line_grids.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -735,6 +736,10 @@ void TF_koji_sub::A_DATA_OPENExecute()
         return;
     }
     opening_ = false;
+    // The documents' amounts with thousands separators, as the totals and
+    // the editors show them.
+    for (ListKind kind : {ListKind::Estimates, ListKind::Invoices, ListKind::Payments, ListKind::Orders})
+        line_grid::ApplyHeaderFormats(project_.List(kind));
     SL_MITSUMORI_LIST.clear();
     ds::ClientDataSet &m = project_.List(ListKind::Estimates);
     if (!m.IsEmpty()) {

@@ -614,6 +614,17 @@ bool TKojiHub::markLocked(HubDoc doc, const QStringList &ids, bool lock, const l
 
 // ---------------------------------------------------------------- estimates
 
+bool TKojiHub::anyEstimate()
+{
+    try {
+        fb::Statement q(project().Dm().SQLC_DB, QStringLiteral("SELECT FIRST 1 M_ID FROM T_MITSUMORI"));
+        q.open();
+        return q.fetch();
+    } catch (const std::exception &) {
+        return true;  // the copy stays offered
+    }
+}
+
 bool TKojiHub::A_INSERT_MITSUMORIExecute()
 {
     if (!savedAndShown(HubDoc::Estimate))
@@ -623,6 +634,9 @@ bool TKojiHub::A_INSERT_MITSUMORIExecute()
         copy = AskCreation(&w_);
     } else {
         TF_koji_mitsumori_insert dlg(&w_);
+        // With no estimate to copy, an empty one is what can be made.
+        if (!anyEstimate())
+            dlg.RB_NEW->setChecked(true);
         dlg.exec();
         if (dlg.OK_FLG)
             copy = dlg.RB_COPY->isChecked();

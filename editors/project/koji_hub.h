@@ -205,6 +205,8 @@ private:
     // (estimates: the selection reset); false when not saved.
     bool savedAndShown(HubDoc doc);
     // A new estimate: its row reserved, then the editor as `open` asks.
+    // True when some estimate exists to copy from.
+    bool anyEstimate();
     bool openNewEstimate(EstimateOpen open);
     std::optional<QString> currentFor(HubDoc doc, HubCommand command, bool reset = false);
     // The estimates a command on the selection works on: empty when refused.

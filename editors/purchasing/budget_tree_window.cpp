@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace budget_tree {
 
 QHash<QString, QAction *> MakeActions(QWidget &w, const window::ActionSet &specs)
@@ -47,17 +49,45 @@ void SetUpBudgetRows(QTreeView &view)
 
 void Delegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem o = option;
-    o.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(p, o, index);
+    QStyledItemDelegate::paint(p, option, index);
     p->save();
-    paintOver(p, option.rect, index);
+    paintOver(p, option, index);
     p->restore();
 }
 
-void Delegate::PaintLevelMark(QPainter *p, const QRect &r, const QColor &color)
+void Delegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
-    p->fillRect(QRect(r.left(), r.top(), 15, r.height()), color);
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The style would draw a selected cell's text in the highlight text
+    // colour over the model's background, leaving the focused row blank.
+    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
+    if (view && view->currentIndex() == index)
+        option->backgroundBrush = settings::ToQColor(settings::Current().SelectGridColor);
+}
+
+void Delegate::PaintLevelMark(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index,
+                              const QColor &color)
+{
+    const auto *view = qobject_cast<const QTreeView *>(option.widget);
+    if (!view) {
+        p->fillRect(QRect(option.rect.left(), option.rect.top(), 15, option.rect.height()), color);
+        return;
+    }
+    const int left = view->header()->sectionViewportPosition(index.column());
+    const QRect band(left, option.rect.top(), std::min(15, view->indentation()), option.rect.height());
+    p->fillRect(band, color);
+    if (index.parent().isValid() || !view->rootIsDecorated() || !index.model()->hasChildren(index))
+        return;
+    QStyleOption branch;
+    branch.initFrom(view);
+    branch.rect = QRect(left, option.rect.top(), view->indentation(), option.rect.height());
+    branch.state = QStyle::State_Item | QStyle::State_Children | QStyle::State_Enabled;
+    if (view->isExpanded(index))
+        branch.state |= QStyle::State_Open;
+    if (index.sibling(index.row() + 1, 0).isValid())
+        branch.state |= QStyle::State_Sibling;
+    view->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, p, view);
 }
 
 void Delegate::PaintFocusFrame(QPainter *p, const QRect &r, int column, int lastColumn)

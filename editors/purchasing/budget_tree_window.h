@@ -52,16 +52,22 @@ void TrackExpansion(QObject *context, QTreeView &view, tree::NodeTreeModel &mode
     QObject::connect(&view, &QTreeView::collapsed, context, [keep](const QModelIndex &i) { keep(i, false); });
 }
 
-// Paints a cell without the style's focus rectangle, then what paintOver adds.
+// Paints a cell in the model's colours: the focused row keeps its texts
+// and backgrounds (the frame marks it), the focused cell alone takes the
+// selection colour; then what paintOver adds.
 class Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
-    virtual void paintOver(QPainter *p, const QRect &r, const QModelIndex &index) const = 0;
-    // The level mark: a 15 px band at the left of the first column.
-    static void PaintLevelMark(QPainter *p, const QRect &r, const QColor &color);
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    virtual void paintOver(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const = 0;
+    // The level mark: a 15 px band at the left edge of the row, in the
+    // indentation before the line's picture and name (a top-level line's
+    // expand button is drawn again over it).
+    static void PaintLevelMark(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index,
+                               const QColor &color);
     // The focused row's frame in the grid border colour of the settings.
     static void PaintFocusFrame(QPainter *p, const QRect &r, int column, int lastColumn);
 };

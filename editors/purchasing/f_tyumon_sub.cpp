@@ -12,6 +12,7 @@
 #include "data/routines/reservation.h"
 #include "editors/purchasing/tyumon_actions.h"
 #include "editors/window/code_field.h"
+#include "editors/window/line_grids.h"
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -46,6 +47,7 @@ const QString TF_tyumon_sub::ReserveFailText = QStringLiteral("注文No取得に
 const QString TF_tyumon_sub::CloseQuestionText = QStringLiteral("内容を保存しますか？");
 const QString TF_tyumon_sub::LockedText = QStringLiteral("この注文書はロックされています。");
 const QString TF_tyumon_sub::DuplicateText = QStringLiteral("重複");
+const QString TF_tyumon_sub::ItemsReplacedText = QStringLiteral("発注先の注文項目で「%1」を置き換えました。");
 
 namespace {
 
@@ -386,6 +388,13 @@ void TF_tyumon_sub::buildHeader()
             A_NO_CHECK();
         else if (name == QLatin1String("H_FORMAT_ID") && lookup_.CDS_T_FORMAT && lookup_.CDS_T_FORMAT->Active())
             lookup_.CDS_T_FORMAT->Locate(QStringLiteral("FORMAT_ID"), f->Value());
+        else if (name == QLatin1String("HATTYUSAKI_ID"))
+            // Once the supplier's items are in: say which items it replaced.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_.TYUMON_REPLACED_ITEMS.isEmpty())
+                    SB_SHITA->showMessage(
+                        ItemsReplacedText.arg(m_.TYUMON_REPLACED_ITEMS.join(QStringLiteral("」「"))), 15000);
+            });
     });
 }
 
@@ -531,6 +540,13 @@ void TF_tyumon_sub::BeforeOpen()
     // A layout file that cannot be read leaves the design's columns.
     DBGrid1->LoadLayout(FormName());
     MainHelpers::ApplyHintSwitch(this);
+    // Numbers with thousands separators, as the subtotal cells and the
+    // other editors show them.
+    line_grid::LineFields f;
+    f.quantities = {QStringLiteral("SU")};
+    f.prices = {QStringLiteral("T_TANKA")};
+    line_grid::ApplyDisplayFormats(f, doc_.Lines(), false);
+    line_grid::ApplyHeaderFormats(doc_.Header());
 }
 
 void TF_tyumon_sub::AfterOpen()

@@ -91,6 +91,9 @@ public:
     static const QString CloseQuestionText;  // "内容を保存しますか？"
     static const QString LockedText;
     static const QString DuplicateText;      // "重複"
+    // Shown in the status bar when a supplier's own order items replaced
+    // items the order showed; %1: their titles.
+    static const QString ItemsReplacedText;
     // The calendar (tests answer it): caption, shown date; nothing = cancelled.
     static inline std::function<std::optional<QDate>(QWidget *, const QString &, const QDate &)> PickDateHook;
     void A_ACTION_CONTROL();

@@ -277,12 +277,13 @@ public:
     Delegate(TF_yosan_sub &w) : budget_tree::Delegate(&w), w_(w) {}
 
 protected:
-    void paintOver(QPainter *p, const QRect &r, const QModelIndex &index) const override
+    void paintOver(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        const QRect &r = option.rect;
         const NodeId n = w_.VSTModel->NodeOf(index);
         const int c = index.column();
         if (c == 0 && w_.KAISO_KYOTYO_FLG && w_.HasBand(n) && n != w_.Focused())
-            PaintLevelMark(p, r, w_.KAISO_KYOTYO_COLOR);
+            PaintLevelMark(p, option, index, w_.KAISO_KYOTYO_COLOR);
         if (c == 1 || c == 6 || c == 11 || c == 15 || c == 16) {
             p->setPen(Qt::gray);
             p->drawLine(r.right(), r.top(), r.right(), r.bottom());

@@ -99,13 +99,13 @@ public:
     explicit Delegate(TF_syukei_name_syukei &w) : budget_tree::Delegate(&w), w_(w) {}
 
 protected:
-    void paintOver(QPainter *p, const QRect &r, const QModelIndex &index) const override
+    void paintOver(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const NodeId n = w_.VSTModel->NodeOf(index);
         if (index.column() == 0 && w_.HasLevelMark(n))
-            PaintLevelMark(p, r, w_.BudgetView().KAISO_KYOTYO_COLOR);
+            PaintLevelMark(p, option, index, w_.BudgetView().KAISO_KYOTYO_COLOR);
         if (n == w_.Focused())
-            PaintFocusFrame(p, r, index.column(), w_.VSTModel->columnCount() - 1);
+            PaintFocusFrame(p, option.rect, index.column(), w_.VSTModel->columnCount() - 1);
     }
 
 private:

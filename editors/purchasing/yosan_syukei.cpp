@@ -13,6 +13,7 @@
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "editors/window/command_table.h"
+#include "editors/window/line_grids.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
@@ -304,6 +305,8 @@ void TF_yosan_syukei::buildLayout()
     DBGrid1 = new grid::TMultiTitleJvDBGrid(area_);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setReadOnly(true);
+    // The suppliers' amounts with thousands separators, as the tree shows them.
+    line_grid::ApplyHeaderFormats(*dm_.CDS_YOSAN_SYUKEI);
     DBGrid1->setDataSet(dm_.CDS_YOSAN_SYUKEI);
     DBGrid1->setColumns({grid::Column("HATTYUSAKI_CD", QStringLiteral("コード"), 70),
                          grid::Column("HATTYUSAKI_NAME", QStringLiteral("発注先"), 200),

@@ -33,6 +33,8 @@ std::function<void()> CoverForm::Runner(const char *action) const
 
 ds::FieldBinding *CoverForm::Bind(QWidget *edit, const char *field, const QString &caption, bool readOnly)
 {
+    // Named by its caption until the row it stands in names it.
+    edit->setAccessibleName(caption);
     auto *b = new ds::FieldBinding(h_, QString::fromLatin1(field), edit);
     b->setCaption(caption);
     if (readOnly)
@@ -72,6 +74,49 @@ QPlainTextEdit *CoverForm::Memo(const char *object, const char *field, const QSt
     return m;
 }
 
+namespace {
+
+// The inputs of a row's widget: itself, or the inputs a box holds.
+QList<QWidget *> inputsOf(QWidget *x)
+{
+    if (qobject_cast<QLabel *>(x) || qobject_cast<QPushButton *>(x))
+        return {};
+    if (qobject_cast<QLineEdit *>(x) || qobject_cast<QPlainTextEdit *>(x) || qobject_cast<QComboBox *>(x))
+        return {x};
+    QList<QWidget *> in;
+    for (QWidget *c : x->findChildren<QWidget *>())
+        if (qobject_cast<QLineEdit *>(c) || qobject_cast<QPlainTextEdit *>(c) || qobject_cast<QComboBox *>(c))
+            in << c;
+    return in;
+}
+
+// A row's label names its first input (its buddy); an input after it keeps
+// the name its binding gave it, else takes the caption standing before it,
+// as a form made in the designer does; a screen reader, or a test, then
+// finds a field by its caption.
+void NameInputs(QLabel *label, std::initializer_list<QWidget *> widgets)
+{
+    QString caption = label->text();
+    bool first = true;
+    for (QWidget *x : widgets) {
+        if (auto *l = qobject_cast<QLabel *>(x)) {
+            caption = l->text();
+            continue;
+        }
+        for (QWidget *in : inputsOf(x)) {
+            if (first && in->focusPolicy() != Qt::NoFocus) {
+                label->setBuddy(in);
+                in->setAccessibleName(label->text());
+                first = false;
+            } else if (in->accessibleName().isEmpty()) {
+                in->setAccessibleName(caption);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void CoverForm::Row(const QString &caption, std::initializer_list<QWidget *> widgets, const char *labelName)
 {
     auto *box = new QWidget(sheet_);
@@ -85,13 +130,11 @@ void CoverForm::Row(const QString &caption, std::initializer_list<QWidget *> wid
     }
     if (!grows)
         hl->addStretch();  // narrow boxes stand at the left
-    if (labelName) {
-        auto *label = new QLabel(caption, sheet_);
+    auto *label = new QLabel(caption, sheet_);
+    if (labelName)
         label->setObjectName(QString::fromLatin1(labelName));
-        form_->addRow(label, box);
-    } else {
-        form_->addRow(caption, box);
-    }
+    NameInputs(label, widgets);
+    form_->addRow(label, box);
 }
 
 QWidget *CoverForm::Narrow(QWidget *w, int width)
@@ -181,6 +224,8 @@ void CoverForm::Follow(const QString &prefix, int firstTitle, bool now)
                 if (auto *l = sheet->findChild<QLabel *>(QStringLiteral("L_%1%2").arg(komoku).arg(i))) {
                     const QString title = HeaderText(h, QStringLiteral("%1%2_STR").arg(komoku).arg(i));
                     l->setText(title.isEmpty() ? QStringLiteral("項目%1").arg(i) : title);
+                    if (l->buddy())
+                        l->buddy()->setAccessibleName(l->text());
                 }
     };
     QObject::connect(&h, &ds::ClientDataSet::fieldChanged, sheet,

@@ -297,7 +297,9 @@ void TEditorFrame::FormActivate()
     OPEN_FLG = false;
     if (F_main)
         F_main->update();
-    if (!OpenerModal() && !STAND_ALONE && parentWidget())
+    // A modal editor stays over its opener, which stays in sight (the
+    // project editor under an invoice made from it).
+    if (!OpenerModal() && !modal_ && !STAND_ALONE && parentWidget())
         parentWidget()->hide();
     const TMainSettings &s = settings::Current();
     bool due = autoSaveIni().isEmpty();

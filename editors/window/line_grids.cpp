@@ -342,6 +342,8 @@ void ApplyDisplayFormats(const LineFields &f, ds::ClientDataSet &d, bool header)
     }
 }
 
+void ApplyHeaderFormats(ds::ClientDataSet &d) { ApplyDisplayFormats(LineFields{}, d, true); }
+
 QString EditButtonAction(const LineFields &f, bool leftGrid, const QString &field, bool formulaTool)
 {
     if (leftGrid) {

@@ -185,6 +185,9 @@ int NodeImageIndex(const QString &kubun, bool hidesChildren, bool hasChildren, b
 QString DisplayFormatOf(const LineFields &f, const QString &field, bool header);
 // Gives the float and currency fields of `d` that have none their format.
 void ApplyDisplayFormats(const LineFields &f, ds::ClientDataSet &d, bool header);
+// The one display format of money in a document's header or totals, as the
+// estimate's footer shows it: amounts ",0", rates left to their setting.
+void ApplyHeaderFormats(ds::ClientDataSet &d);
 
 // The ellipsis button of a column: the action it runs, empty when none.
 // `formulaTool`: TANKA_TOOL is "計算式".

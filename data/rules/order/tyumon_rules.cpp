@@ -195,6 +195,7 @@ void TDM_db_m::TYUMON_TOTAL_CALC2(ds::Field &Sender)
 void TDM_db_m::CDS_TYUMONHATTYUSAKI_IDChange(ds::Field &Sender)
 {
     ds::ClientDataSet &h = Sender.DataSet();
+    TYUMON_REPLACED_ITEMS.clear();
     const QVariant id = Sender.IsNull() ? QVariant() : QVariant(Sender.AsString());
     ds::ClientDataSet *suppliers = DM_db_lookup ? DM_db_lookup->CDS_T_HATTYUSAKI : nullptr;
     ds::ClientDataSet *company = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
@@ -207,32 +208,34 @@ void TDM_db_m::CDS_TYUMONHATTYUSAKI_IDChange(ds::Field &Sender)
         const QVariantList l = v.toList();
         return l.size() == 2 ? l : QVariantList{QVariant(), QVariant()};
     };
-    auto put = [&h](int n, const QVariant &title, const QVariant &text) {
-        putVariantText(h.FieldByName(QStringLiteral("T_KOMOKU%1_STR").arg(n)), title);
-        putVariantText(h.FieldByName(QStringLiteral("T_KOMOKU%1").arg(n)), text);
-    };
-    for (int n = 1; n <= 8; ++n) {
-        bool fromEstimate = false;
-        if (company && company->Active() && !company->IsEmpty())
-            fromEstimate = !company->FieldByName(QStringLiteral("T_TENKI_FLG%1").arg(n)).IsNull();
-        if (fromEstimate)
-            continue;
+    // A supplier without this item (no title, no text) leaves the order's
+    // item as it is: typing a code never wipes the terms shown.
+    auto put = [&](int n) {
+        QVariantList l;
         try {
-            const QVariantList l = lookup(n);
-            put(n, l[0], l[1]);
+            l = lookup(n);
         } catch (const std::exception &) {
-            // The item keeps its texts.
+            return;  // the item keeps its texts
         }
+        if (l[0].toString().isEmpty() && l[1].toString().isEmpty())
+            return;
+        ds::Field &title = h.FieldByName(QStringLiteral("T_KOMOKU%1_STR").arg(n));
+        ds::Field &text = h.FieldByName(QStringLiteral("T_KOMOKU%1").arg(n));
+        const QString oldTitle = title.AsString(), oldText = text.AsString();
+        putVariantText(title, l[0]);
+        putVariantText(text, l[1]);
+        if ((!oldTitle.isEmpty() || !oldText.isEmpty()) && (title.AsString() != oldTitle || text.AsString() != oldText))
+            TYUMON_REPLACED_ITEMS << (!oldTitle.isEmpty()       ? oldTitle
+                                      : !title.AsString().isEmpty() ? title.AsString()
+                                                                    : QStringLiteral("項目%1").arg(n));
+    };
+    for (int n = 1; n <= 10; ++n) {
+        bool fromEstimate = false;
+        if (n <= 8 && company && company->Active() && !company->IsEmpty())
+            fromEstimate = !company->FieldByName(QStringLiteral("T_TENKI_FLG%1").arg(n)).IsNull();
+        if (!fromEstimate)
+            put(n);
     }
-    QVariantList l9, l10;
-    try {
-        l9 = lookup(9);
-        l10 = lookup(10);
-    } catch (const std::exception &) {
-        l9 = l10 = QVariantList{QVariant(), QVariant()};
-    }
-    put(9, l9[0], l9[1]);
-    put(10, l10[0], l10[1]);
 }
 
 void TDM_db_m::CDS_TYUMONNewRecord(ds::ClientDataSet &DataSet)

@@ -112,6 +112,9 @@ void TDM_db_m::CDS_KOJI_KEICalcFields(ds::ClientDataSet &DataSet)
     ds::Field &yRate = F(DataSet, "Y_RIEKI_RITSU_KOMI");
     ds::Field &tRate = F(DataSet, "T_RIEKI_RITSU_KOMI");
     if (m.isZero()) {
+        // Nothing contracted: nothing is left to bill either, so no
+        // negative "unbilled" amount for the invoices already made.
+        clear(F(DataSet, "MISEIKYU_KOMI"));
         clear(yRate);
         clear(tRate);
         return;

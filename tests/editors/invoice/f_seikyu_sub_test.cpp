@@ -8,6 +8,7 @@
 #include "lists/commands/estimate_commands.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/db/fbdb.h"
 
 #include <QAction>
@@ -156,6 +157,27 @@ TEST_F(SeikyuSubTest, ThePageLinksSwitchBetweenCoverAndBreakdown)
     EXPECT_FALSE(w.IsCoverShown());
     click("Label20", QStringLiteral("請求書の表紙を表示します。"));
     EXPECT_TRUE(w.IsCoverShown());
+}
+
+// Money as the eye reads it: every amount of the footer that holds
+// 1234567 shows "1,234,567", on both tabs.
+TEST_F(SeikyuSubTest, FooterMoneyShowsThousandsSeparators)
+{
+    exec("UPDATE T_SEIKYU SET S_KOJI_KEI = 1234567, S_KEI = 1234567, S_TAX = 1234567, S_KEI_TAX = 1234567, "
+         "S_KEI_KOMI = 1234567, S_BE_NEBIKI = 1234567, S_AF_NEBIKI = 1234567, S_KISEIKYU = 1234567, "
+         "S_HIKAZEI = 1234567, S_H_FUKURIHI = 1234567, S_ROUMUHI = 1234567");
+    TF_seikyu_sub w(dm, lookup);
+    show(w);
+    int checked = 0;
+    for (ds::FieldBinding *b : w.P_FOOTER->findChildren<ds::FieldBinding *>()) {
+        auto *edit = qobject_cast<QLineEdit *>(b->parent());
+        const ds::Field *f = w.Document().Header().FindField(b->fieldName());
+        if (!edit || !f || f->IsNull() || f->AsFloat() != 1234567)
+            continue;
+        EXPECT_EQ(edit->text(), u"1,234,567") << edit->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
 }
 
 // Ctrl+Z reaches the undo of the document; right after opening there is

@@ -148,6 +148,33 @@ TEST_F(KojiSubTest, CommandsStandWhereTheUserFindsThem)
     w.close();
 }
 
+// Money as the eye reads it: the totals panel's amounts and the amounts of
+// the document grids, all with thousands separators.
+TEST_F(KojiSubTest, MoneyShowsThousandsSeparators)
+{
+    storedProject();
+    exec(QStringLiteral("UPDATE T_KOJI SET M_KEI_KOMI = 1234567, Y_KEI_KOMI = 1234567, S_KEI_KOMI = 1234567, "
+                        "N_KEI_KOMI = 1234567, T_KEI_KOMI = 1234567 WHERE KOJI_ID = '%1'")
+             .arg(kProject));
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET M_KEI_KOMI = 1234567"));
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    for (const char *field : {"M_KEI_KOMI", "Y_KEI_KOMI", "S_KEI_KOMI", "T_KEI_KOMI", "N_KEI_KOMI"})
+        EXPECT_EQ(w.TotalEdits.value(QLatin1String(field))->text(), u"1,234,567") << field;
+    QStringList amounts;
+    w.resize(1600, w.height());  // the amount column in sight
+    const auto drawn = w.DBGrid1->OnDrawColumnCell;
+    w.DBGrid1->OnDrawColumnCell = [&](grid::CellDraw &c) {
+        if (drawn)
+            drawn(c);
+        if (c.gridColumn && c.gridColumn->fieldName == QLatin1String("M_KEI_KOMI"))
+            amounts << c.text;
+    };
+    w.DBGrid1->viewport()->grab();
+    w.DBGrid1->OnDrawColumnCell = drawn;
+    EXPECT_EQ(amounts, QStringList(3, QStringLiteral("1,234,567")));
+}
+
 TEST_F(KojiSubTest, KeysDrawTheNumberSaveAndSelectEstimates)
 {
     storedProject();

@@ -6,6 +6,8 @@
 
 #include "editors/project/f_koji_sub.h"
 #include "editors/project/koji_hub.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/invoice/f_seikyu_sub.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
@@ -17,6 +19,9 @@
 #include "tests/support/qt_printers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 
@@ -526,6 +531,95 @@ TEST_F(KojiHubTest, LockAndUnlockOfTheCurrentInvoiceOrOrder)
     }
     answers.clear();
     w.close();
+}
+
+// A new estimate and a new invoice made from the project take its person in
+// charge, and the project editor stays in sight under them and after.
+TEST_F(KojiHubTest, NewEstimateAndInvoiceTakeTheProjectsPersonInCharge)
+{
+    exec(QStringLiteral("INSERT INTO T_SYAIN (SYAIN_ID, SYAIN_CD, SYAIN_NAME) VALUES ('0000050001', 'S1', '佐藤')"));
+    exec(QStringLiteral("UPDATE T_KOJI SET SYAIN_ID = '0000050001' WHERE KOJI_ID = '%1'").arg(kProject));
+    ASSERT_TRUE(lookup.Master_Open());
+    MessageBox::setAnswerer([](const MessageBox::Request &r) {
+        // Closing the new documents unsaved.
+        return r.buttons == MessageBox::Buttons::YesNoCancel ? MessageBox::Result::No : MessageBox::Result::Ok;
+    });
+    TKojiHub::AskCreation = [](QWidget *) -> std::optional<bool> { return false; };  // an empty estimate
+    lists::Openers().newInvoice() = [](QWidget *owner, const lists::InvoiceOpenRequest &r) {
+        TF_seikyu_sub::OpenRequest req;
+        req.OPEN_S_ID = r.OPEN_S_ID;
+        req.isNew = true;
+        req.KOJI_INS_MODE = r.KOJI_INS_MODE;
+        TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req);
+    };
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    struct Seen {
+        QString staff, staffName;
+        bool projectShown = false;
+    };
+    Seen estimate, invoice;
+    auto look = [&w](ds::ClientDataSet &h, Seen &seen) {
+        seen.staff = h.FieldByName(QStringLiteral("SYAIN_ID")).AsString();
+        seen.staffName = h.FieldByName(QStringLiteral("SYAIN_NAME")).AsString();
+        seen.projectShown = w.isVisible();
+    };
+    TF_mitsumori_sub::OnCreated = [&](TF_mitsumori_sub &e) {
+        QTimer::singleShot(50, &e, [&] {
+            look(e.Document().Header(), estimate);
+            e.close();
+        });
+    };
+    TF_seikyu_sub::OnCreated = [&](TF_seikyu_sub &e) {
+        QTimer::singleShot(50, &e, [&] {
+            look(e.Document().Header(), invoice);
+            e.close();
+        });
+    };
+    const auto clear = qScopeGuard([] {
+        TF_mitsumori_sub::OnCreated = {};
+        TF_seikyu_sub::OnCreated = {};
+    });
+    MenuWalker walk(w);
+    ASSERT_TRUE(walk.WalkMenuBar());
+    for (const char *menu : {"menu:見積", "menu:請求"}) {
+        QAction *insert = walk.EnabledAction(QStringLiteral("新規"), QString::fromUtf8(menu));
+        ASSERT_TRUE(insert) << menu;
+        insert->trigger();
+        EXPECT_TRUE(w.isVisible()) << menu;
+    }
+    EXPECT_EQ(estimate.staff, u"0000050001");
+    EXPECT_EQ(estimate.staffName, u"佐藤");
+    EXPECT_TRUE(estimate.projectShown);
+    EXPECT_EQ(invoice.staff, u"0000050001");
+    EXPECT_EQ(invoice.staffName, u"佐藤");
+    EXPECT_TRUE(invoice.projectShown);
+}
+
+// 作成方法の選択 offers the copy first only when there is an estimate to copy.
+TEST_F(KojiHubTest, CreationMethodDefaultsToAnEmptyEstimateWhenNoneExists)
+{
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    struct Case {
+        bool estimateExists;
+        bool copyChecked;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.estimateExists);
+        if (c.estimateExists)
+            estimate(QStringLiteral("0000000501"), QStringLiteral("1"));
+        std::optional<bool> copyChecked;
+        QTimer::singleShot(0, &w, [&] {
+            auto *dlg = qobject_cast<TF_koji_mitsumori_insert *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            copyChecked = dlg->RB_COPY->isChecked();
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        trigger(w, "A_INSERT_MITSUMORI");
+        EXPECT_EQ(copyChecked, std::optional<bool>(c.copyChecked));
+    }
 }
 
 TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)

@@ -287,8 +287,10 @@ TEST_F(KojiProjectTest, TotalsWithoutContractedEstimatesAndTheirColours)
     EXPECT_EQ(f(t, "M_KEI_KOMI").AsMoney(), Money());
     EXPECT_TRUE(f(t, "Y_RIEKI_RITSU_KOMI").IsNull());
     EXPECT_TRUE(f(t, "T_RIEKI_RITSU_KOMI").IsNull());
-    EXPECT_EQ(f(t, "MISEIKYU_KOMI").AsMoney(), Money::fromInt(-5000));
-    EXPECT_EQ(AmountTone(f(t, "MISEIKYU_KOMI")), Tone::Negative);
+    // Nothing contracted, nothing unbilled: no negative amount in red.
+    EXPECT_TRUE(f(t, "MISEIKYU_KOMI").IsNull());
+    EXPECT_EQ(AmountTone(f(t, "MISEIKYU_KOMI")), Tone::Normal);
+    EXPECT_EQ(f(t, "MISYU_KOMI").AsMoney(), Money::fromInt(5000));
     EXPECT_EQ(AmountTone(f(t, "S_KEI_KOMI")), Tone::Normal);
     EXPECT_EQ(AmountTone(f(t, "Y_RIEKI_KOMI")), Tone::Normal);  // 0
     // An empty rate counts as 0 against the target.

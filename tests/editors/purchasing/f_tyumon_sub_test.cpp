@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -363,6 +364,85 @@ TEST_F(TyumonSubTest, TypedCodesAndTheDuplicateNumber)
     QTest::keyClick(no, Qt::Key_Tab);
     EXPECT_TRUE(w.P_NO->isVisibleTo(&w));
     EXPECT_EQ(w.P_NO->text(), TF_tyumon_sub::DuplicateText);
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// A supplier code typed into an order: a supplier without order items of
+// its own leaves the terms shown; one with its own terms replaces them and
+// the status bar says which.
+TEST_F(TyumonSubTest, TypedSupplierCodeKeepsTheTermsShown)
+{
+    exec("UPDATE T_TYUMON SET T_KOMOKU2_STR = '支払条件', T_KOMOKU2 = '月末締め翌月末払い', "
+         "T_KOMOKU3_STR = '支払方法', T_KOMOKU3 = '銀行振込' WHERE T_ID = '0000060001'");
+    exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME) VALUES "
+         "('0000070001', 'H1', '山田工業')");
+    exec("INSERT INTO T_HATTYUSAKI (HATTYUSAKI_ID, HATTYUSAKI_CD, HATTYUSAKI_NAME, T_KOMOKU2_STR, T_KOMOKU2) "
+         "VALUES ('0000070002', 'H2', '川村設備', '支払条件', '20日締め翌月10日払い')");
+    ASSERT_TRUE(lookup.Master_Open());
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    QLineEdit *code = box(w, "DBE_HATTYUSAKI_ID");
+    auto typeCode = [&](const char *typed) {
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, QString::fromLatin1(typed));
+        QTest::keyClick(code, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char *typed;
+        const char *name;
+        const char *terms;
+        const char *method;
+        const char *status;
+    } cases[] = {{"H1", "山田工業", "月末締め翌月末払い", "銀行振込", ""},
+                 {"H2", "川村設備", "20日締め翌月10日払い", "銀行振込", "支払条件"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.SB_SHITA->clearMessage();
+        typeCode(c.typed);
+        EXPECT_EQ(box(w, "DBE_HATTYUSAKI_NAME")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(box<QLabel>(w, "DBText2")->text(), u"支払条件");
+        EXPECT_EQ(box(w, "DBE_T_KOMOKU2")->text(), QString::fromUtf8(c.terms));
+        EXPECT_EQ(box<QLabel>(w, "DBText3")->text(), u"支払方法");
+        EXPECT_EQ(box(w, "DBE_T_KOMOKU3")->text(), QString::fromUtf8(c.method));
+        EXPECT_EQ(w.SB_SHITA->currentMessage(),
+                  *c.status ? TF_tyumon_sub::ItemsReplacedText.arg(QString::fromUtf8(c.status)) : QString());
+    }
+    // What the window shows is what is saved.
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+S")));
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT T_KOMOKU2, T_KOMOKU3 FROM T_TYUMON WHERE T_ID = '0000060001'"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asString(0), u"20日締め翌月10日払い");
+    EXPECT_EQ(q.asString(1), u"銀行振込");
+    w.close();
+}
+
+// Money as the eye reads it: the header's total and tax, a line's amount
+// and a subtotal beside it, all with thousands separators.
+TEST_F(TyumonSubTest, MoneyShowsThousandsSeparators)
+{
+    exec("UPDATE T_TYUMON SET T_KEI_KOMI = 1234567, T_TAX = 1234567 WHERE T_ID = '0000060001'");
+    exec("UPDATE T_TYUMON_SUB SET SU = NULL, T_TANKA = NULL, T_KEI = 1234567 WHERE T_SUB_ID = '0000061001'");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KUBUN_FLG, T_SYOKEI) VALUES "
+         "('0000061002', '0000060001', '0000090001', '小計', 1234567)");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    for (const char *object : {"DBE_T_KEI_KOMI", "DBE_T_TAX"})
+        EXPECT_EQ(box(w, object)->text(), u"1,234,567") << object;
+    // The texts the grid paints in the amount column.
+    QStringList amounts;
+    const auto drawn = w.DBGrid1->OnDrawColumnCell;
+    w.DBGrid1->OnDrawColumnCell = [&](grid::CellDraw &c) {
+        drawn(c);
+        if (c.gridColumn && c.gridColumn->fieldName == QLatin1String("T_KEI"))
+            amounts << c.text;
+    };
+    w.DBGrid1->viewport()->grab();
+    w.DBGrid1->OnDrawColumnCell = drawn;
+    EXPECT_EQ(amounts, QStringList({QStringLiteral("1,234,567"), QStringLiteral("1,234,567")}));
     answers = {MessageBox::Result::No};
     w.close();
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -249,6 +250,44 @@ TEST_F(YosanSubTest, BandAndStatusPanelsFollowTheFocusedLevel)
     w.MI_KYOTYO_FLG = true;
     EXPECT_EQ(w.CellBackground(node(w, "0000080102"), 12), w.MI_KYOTYO_COLOR);
     EXPECT_NE(w.CellBackground(node(w, "0000080102"), 11), w.MI_KYOTYO_COLOR);
+}
+
+// What the eye sees of the tree: the focused row keeps its name and
+// figures, and the selected-level band stands in the indentation, not over
+// the names.
+TEST_F(YosanSubTest, FocusedRowAndBandAsPainted)
+{
+    TF_yosan_sub w(dm);
+    show(w);
+    QTreeView *view = w.TreeView();
+    view->expand(w.VSTModel->IndexOf(node(w, "0000080001")));
+    click(w, node(w, "0000080103"));
+    const QImage shot = view->viewport()->grab().toImage();
+    // Pixels of text: dark (names, quantities) or blue (amounts).
+    const auto inked = [&shot](const QRect &r) {
+        int n = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.right() - 1; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.lightness() < 110 || (c.blue() > 150 && c.red() < 80 && c.green() < 80) ? 1 : 0;
+            }
+        return n;
+    };
+    const QModelIndex focused = w.VSTModel->IndexOf(node(w, "0000080103"));
+    for (int column : {0, 7, 11}) {
+        SCOPED_TRACE(column);
+        EXPECT_GT(inked(view->visualRect(focused.siblingAtColumn(column))), 3);
+    }
+    // A sibling with the band: the band at the row's left edge, the cell
+    // (picture and name) free of it.
+    const QModelIndex sibling = w.VSTModel->IndexOf(node(w, "0000080102"));
+    ASSERT_TRUE(w.HasBand(node(w, "0000080102")));
+    const QRect cell = view->visualRect(sibling);
+    const int left = view->header()->sectionViewportPosition(0);
+    EXPECT_EQ(shot.pixelColor(left + 3, cell.center().y()), w.KAISO_KYOTYO_COLOR);
+    for (int x = cell.left(); x < cell.left() + 15; ++x)
+        EXPECT_NE(shot.pixelColor(x, cell.center().y()), w.KAISO_KYOTYO_COLOR) << x;
+    EXPECT_GT(inked(cell), 3);
 }
 
 TEST_F(YosanSubTest, HistoryAndMovesByKey)

@@ -128,8 +128,8 @@ TEST_F(TyumonDocumentTest, NewOrderDefaults)
         {1, "発注先1", "発注先の本文1", "the supplier replaces an item whose switch is off"},
         {3, "見積3", "", "switch on: the estimate's empty text wins over the company's order item"},
         {4, "見積4", "見積の本文4", "switch on: the estimate's item"},
-        {5, "", "", "the supplier's empty item replaces the company's"},
-        {9, "", "", "the supplier's empty item 9 whatever the company says"},
+        {5, "", "会社の本文5", "a supplier without the item keeps the company's"},
+        {9, "会社9", "会社の本文9", "a supplier without item 9 keeps the company's"},
         {10, "発注先10", "発注先の本文10", "item 10 always from the supplier"},
     };
     for (const Item &i : items) {
@@ -153,14 +153,17 @@ TEST_F(TyumonDocumentTest, WithoutASupplierTheCompanyItemsStayAndAnEmptyWorkName
     EXPECT_EQ(h(TTyumonDocument::ItemTextField(5)), "会社の本文5");
 }
 
-TEST_F(TyumonDocumentTest, PickingTheSameSupplierAgainRefillsItemsNineAndTen)
+// Item 10, which the supplier has, is refilled; item 9, which it has not,
+// keeps what was typed.
+TEST_F(TyumonDocumentTest, PickingTheSameSupplierAgainRefillsOnlyItsOwnItems)
 {
     openNew(QStringLiteral("0000070001"));
     d->Header().FieldByName(QStringLiteral("T_KOMOKU10")).SetAsString(QStringLiteral("手で書いた"));
     d->Header().FieldByName(QStringLiteral("T_KOMOKU9")).SetAsString(QStringLiteral("手で書いた"));
     ASSERT_TRUE(d->SetHeaderId("HATTYUSAKI_ID", QStringLiteral("0000070001")));
     EXPECT_EQ(h(TTyumonDocument::ItemTextField(10)), "発注先の本文10");
-    EXPECT_EQ(h(TTyumonDocument::ItemTextField(9)), "");
+    EXPECT_EQ(h(TTyumonDocument::ItemTextField(9)), "手で書いた");
+    EXPECT_EQ(dm.TYUMON_REPLACED_ITEMS, QStringList{"発注先10"});
 }
 
 // A copy keeps what the reservation gave it and takes everything else.

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +115,31 @@ TEST_F(YosanSyukeiTest, MenusToolBarAndPopupsHoldEveryCommand)
             found = found || f.shortcut == QString::fromLatin1(key);
         EXPECT_TRUE(found) << caption;
     }
+}
+
+// Money as the eye reads it: the suppliers' amounts in the grid carry
+// thousands separators.
+TEST_F(YosanSyukeiTest, MoneyShowsThousandsSeparators)
+{
+    TF_yosan_syukei &w = *summary;
+    w.resize(1200, w.height());
+    QMap<QString, QStringList> painted;
+    const auto drawn = w.DBGrid1->OnDrawColumnCell;
+    w.DBGrid1->OnDrawColumnCell = [&](grid::CellDraw &c) {
+        if (drawn)
+            drawn(c);
+        if (c.gridColumn)
+            painted[c.gridColumn->fieldName] << c.text;
+    };
+    w.DBGrid1->viewport()->grab();
+    w.DBGrid1->OnDrawColumnCell = drawn;
+    EXPECT_TRUE(painted.value(QStringLiteral("M_KEI")).contains(QStringLiteral("390,000")));
+    EXPECT_TRUE(painted.value(QStringLiteral("M_KEI")).contains(QStringLiteral("52,000")));
+    const QRegularExpression ungrouped(QStringLiteral("\\d{4}"));
+    for (const QString &field : {QStringLiteral("M_KEI"), QStringLiteral("Y_KEI"), QStringLiteral("T_KEI"),
+                                 QStringLiteral("YOSAN_ZAN")})
+        for (const QString &text : painted.value(field))
+            EXPECT_FALSE(ungrouped.match(text).hasMatch()) << field.toStdString() << " " << text.toStdString();
 }
 
 TEST_F(YosanSyukeiTest, NewOrderFromASupplierRowReadsItsOpenQuantities)
