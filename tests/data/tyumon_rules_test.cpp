@@ -285,7 +285,7 @@ TEST_F(TyumonRulesTest, TotalsWithAndWithoutTax)
     dm.ON_CALC_FLG = false;
 }
 
-TEST_F(TyumonRulesTest, SupplierChangeCopiesOrderTextsByCompanyFlags)
+TEST_F(TyumonRulesTest, SupplierChangeCopiesOrderTextsByCompanyFlagsAndKeepsWhatItLacks)
 {
     QStringList sets;
     for (int n = 1; n <= 10; ++n)
@@ -312,29 +312,33 @@ TEST_F(TyumonRulesTest, SupplierChangeCopiesOrderTextsByCompanyFlags)
         EXPECT_EQ(text(QStringLiteral("T_KOMOKU%1").arg(n)), (kept ? QStringLiteral("own%1") : QStringLiteral("text%1")).arg(n));
     }
 
-    // An unknown supplier clears the items it takes.
+    // An unknown supplier has none of the items: the order keeps what it shows.
     setHeader("HATTYUSAKI_ID", QStringLiteral("0000000999"));
-    EXPECT_TRUE(h("T_KOMOKU1_STR").IsNull());
-    EXPECT_TRUE(h("T_KOMOKU10").IsNull());
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU1_STR")), QStringLiteral("S1"));
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU10")), QStringLiteral("text10"));
     EXPECT_EQ(text(QStringLiteral("T_KOMOKU2")), QStringLiteral("own2"));
 
-    // Every flag set: only items 9 and 10 change.
+    // Every flag set: only items 9 and 10 come from the supplier.
     dm.SQLC_DB.execute(QStringLiteral("UPDATE T_KAISYA SET T_TENKI_FLG1 = '1', T_TENKI_FLG3 = '1', T_TENKI_FLG4 = "
                                       "'1', T_TENKI_FLG6 = '1', T_TENKI_FLG7 = '1', T_TENKI_FLG8 = '1'"));
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_HATTYUSAKI SET T_KOMOKU1_STR = 'X1', T_KOMOKU9 = 'new9' "
+                                      "WHERE HATTYUSAKI_ID = '0000000100'"));
     lookup.CDS_T_KAISYA->Close();
     lookup.CDS_T_KAISYA->Open(dm.SQLC_DB);
+    lookup.CDS_T_HATTYUSAKI->Close();
+    lookup.CDS_T_HATTYUSAKI->Open(dm.SQLC_DB);
     setHeader("HATTYUSAKI_ID", QStringLiteral("0000000100"));
-    EXPECT_TRUE(h("T_KOMOKU1_STR").IsNull());
-    EXPECT_EQ(text(QStringLiteral("T_KOMOKU9_STR")), QStringLiteral("S9"));
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU1_STR")), QStringLiteral("S1"));
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU9")), QStringLiteral("new9"));
     EXPECT_EQ(text(QStringLiteral("T_KOMOKU10")), QStringLiteral("text10"));
 
-    // The supplier list unreadable: items 1..8 stay, 9 and 10 are cleared.
+    // The supplier list unreadable: every item stays as shown.
     lookup.CDS_T_KAISYA->Close();
     lookup.CDS_T_HATTYUSAKI->Close();
     setHeader("HATTYUSAKI_ID", QStringLiteral("0000000101"));
     EXPECT_EQ(text(QStringLiteral("T_KOMOKU2")), QStringLiteral("own2"));
-    EXPECT_TRUE(h("T_KOMOKU9_STR").IsNull());
-    EXPECT_TRUE(h("T_KOMOKU10").IsNull());
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU9")), QStringLiteral("new9"));
+    EXPECT_EQ(text(QStringLiteral("T_KOMOKU10")), QStringLiteral("text10"));
 }
 
 TEST_F(TyumonRulesTest, AddressAndNewHeader)
