@@ -321,6 +321,27 @@ TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
     EXPECT_FALSE(w.isVisible());
 }
 
+// A name pasted from a spreadsheet or a mail takes its tabs and line breaks
+// as spaces, and is stored so.
+TEST_F(TyumonSubTest, APastedNameTakesItsTabsAndLineBreaksAsSpaces)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    QLineEdit *name = box(w, "DBE_KOJI_NAME");
+    name->setFocus();
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("\tBoard\t\t95\r\n2F"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral(" Board  95 2F"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    QTest::keyClick(w.DBGrid1, Qt::Key_S, Qt::ControlModifier);
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT KOJI_NAME FROM T_TYUMON WHERE T_ID = '0000060001'"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asString(0), QStringLiteral(" Board  95 2F"));
+    w.close();
+}
+
 TEST_F(TyumonSubTest, MinimisingTheOrderMinimisesTheProgram)
 {
     TF_main main(QStringList{});
