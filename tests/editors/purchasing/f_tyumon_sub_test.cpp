@@ -303,10 +303,20 @@ TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
     };
     show(w);
     EXPECT_TRUE(w.L_LOCK1->isVisibleTo(&w));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("注文書　【ロック】"));
     QLineEdit *name = box(w, "DBE_KOJI_NAME");
     name->setFocus();
+    shown.clear();
     QTest::keyClicks(name, QStringLiteral("xyz"));
     EXPECT_EQ(name->text(), "元の注文");
+    // The first refused key says why, once; the moves say nothing.
+    EXPECT_EQ(shown, QStringList{TF_tyumon_sub::LockedText});
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Right);
+    QTest::keyClicks(w.DBGrid1, QStringLiteral("12"));
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    EXPECT_EQ(shown.size(), 1);
+    name->setFocus();
     QTest::keyClick(name, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), box(w, "DBE_KOJI_BASYO"));
     shown.clear();
