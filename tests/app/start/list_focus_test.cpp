@@ -9,9 +9,8 @@
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"
-#include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
-#include "tests/support/test_db.h"
+#include "tests/support/program_home.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,24 +22,15 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class ListFocusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        os::Registry::SetRootFolder(home.path() + "/config");
-        db = testdb::freshServerCopy();
-        write("\\Path", "DBPath", db->data);
-        write("\\Path", "DB_PASSWORD", testdb::serverPassword());
-        write("\\Path", "ZIPPath", db->zip);
-        write("\\Kankyo", "Server", "True");
-        write("\\Kankyo", "KIDO_ACTION", QStringLiteral(u"なし"));
-        write("\\Kankyo", "AutoBackUp", "False");
+        testprogram::PrepareStart(home, db);
+        if (HasFatalFailure())
+            return;
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             boxes << r.text;
             return r.buttons == MessageBox::Buttons::Ok ? MessageBox::Result::Ok : MessageBox::Result::No;
@@ -61,12 +51,6 @@ protected:
         main.reset();
         FreeDataModules();
         MessageBox::setAnswerer({});
-    }
-    static void write(const QString &key, const QString &name, const QString &value)
-    {
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(key, true));
-        reg.WriteString(name, value);
     }
     void exec(const char *sql) { DM_db_m->SQLC_DB.execute(QString::fromUtf8(sql)); }
     // The window's delayed search has run.
