@@ -423,14 +423,13 @@ void TMasterWindow::Activated()
     if (F_main)
         F_main->update();
     MainHelpers::ApplyHintSwitch(this);
-    setEnabled(false);
+    MainHelpers::BusyWindowScope busy(this);
     ds::ClientDataSet *d = DataSet();
     if (OPEN_FLG)
         A_ALLExecute();
     else if (d && d->Active() && settings::Current().AutoRefresh == QStringLiteral("True"))
         A_DATASET_REFRESHExecute();
     OPEN_FLG = false;
-    setEnabled(true);
 }
 
 void TMasterWindow::closeEvent(QCloseEvent *event)

@@ -675,6 +675,34 @@ private:
 
 }  // namespace
 
+BusyWindowScope::BusyWindowScope(QWidget *window) : window_(window)
+{
+    if (!window)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && window->isAncestorOf(focused))
+        focused_ = focused;
+    window->setEnabled(false);
+}
+
+BusyWindowScope::~BusyWindowScope() { release(); }
+
+void BusyWindowScope::release()
+{
+    if (released_ || !window_)
+        return;
+    released_ = true;
+    window_->setEnabled(true);
+    if (!focused_ || !focused_->isVisible() || !focused_->isEnabled())
+        return;
+    QWidget *now = QApplication::focusWidget();
+    // Still inside the window, or in a window of its own (a message box):
+    // where the user is now.
+    if (now && (now->window() != window_->window() || window_->isAncestorOf(now)))
+        return;
+    focused_->setFocus(Qt::OtherFocusReason);
+}
+
 void ApplyHintSwitch(QWidget *window)
 {
     auto *hs = window->findChild<HintSwitch *>(QStringLiteral("HintSwitch"), Qt::FindDirectChildrenOnly);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -149,6 +150,28 @@ std::optional<ColumnFit> FitColumnWidth(const std::vector<GridColumnWidth> &colu
 // The same applied to a table view; `fieldOf` names the field of a column.
 void GRID_COLWIDTH_CONTROL(QTableView *DBGrid, const QString &FieldName, int BorderWidth,
                            const std::function<QString(int column)> &fieldOf);
+
+// ---- A window busy for a moment ----
+
+// Disables `window` for the scope (a list re-reading its rows). A disabled
+// window gives the keyboard focus away: to nothing, or, when the desktop
+// activates the main window meanwhile, to the main window's first control
+// (its page tab). The control of `window` that had the focus gets it back at
+// the end of the scope, unless the user is in another window by then.
+class BusyWindowScope {
+public:
+    explicit BusyWindowScope(QWidget *window);
+    ~BusyWindowScope();
+    BusyWindowScope(const BusyWindowScope &) = delete;
+    BusyWindowScope &operator=(const BusyWindowScope &) = delete;
+    // Enables the window again now (before a message box, say).
+    void release();
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focused_;
+    bool released_ = false;
+};
 
 // ---- Hints and caption panels ----
 

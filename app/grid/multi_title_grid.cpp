@@ -43,9 +43,24 @@ const QString kEllipsis = QStringLiteral("\u2026");
 // is replaced by what is typed first, as in a spreadsheet; F2 and a
 // double-click edit the text in place (the caret at its end). The first
 // caret move or click in the editor gives up the replacing.
+//
+// The editor takes its cell's place, and grows beyond the cell while its
+// text needs more room (leftwards in a right-aligned column, as its text
+// stands there), so that what is typed stays readable.
 class CellEdit : public QLineEdit {
 public:
-    explicit CellEdit(QWidget *parent) : QLineEdit(parent) {}
+    explicit CellEdit(QWidget *parent) : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::textChanged, this, [this] { fit(); });
+    }
+
+    // Places the editor on `cell`, within `area` (the viewport's rectangle).
+    void Place(const QRect &cell, const QRect &area)
+    {
+        cell_ = cell;
+        area_ = area;
+        fit();
+    }
 
     // How the editor was opened: `replace` selects the whole text and lets
     // the first typed character replace it, else the caret goes to the end.
@@ -90,7 +105,33 @@ protected:
     }
 
 private:
+    void fit()
+    {
+        if (!cell_.isValid())
+            return;
+        // The text, the text margins (the "..." button), the edit's own
+        // margin of two pixels each side and the caret.
+        const QMargins m = textMargins();
+        const int need = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * 2 + 2;
+        QRect r = cell_;
+        if (need > r.width()) {
+            if (alignment() & Qt::AlignRight) {
+                r.setLeft(std::max(area_.left(), r.right() - need + 1));
+                if (r.width() < need)
+                    r.setRight(std::min(area_.right(), r.left() + need - 1));
+            } else {
+                r.setRight(std::min(area_.right(), r.left() + need - 1));
+                if (r.width() < need)
+                    r.setLeft(std::max(area_.left(), r.right() - need + 1));
+            }
+        }
+        if (r != geometry())
+            setGeometry(r);
+    }
+
     bool replace_ = false;
+    QRect cell_;
+    QRect area_;
 };
 
 // A cell editor with a "..." button at its right end. The button stands
@@ -348,10 +389,22 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
 
 private:
     TMultiTitleJvDBGrid *grid_;
 };
+
+void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    if (auto *cell = dynamic_cast<CellEdit *>(editor)) {
+        cell->Place(option.rect, grid_->viewport()->rect());
+        return;
+    }
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}
 
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -444,6 +497,12 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *edit = new CellEdit(parent);
         edit->setFrame(false);
         editor = edit;
+    }
+    // The text stands where the cell shows it (numbers at the right).
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const QVariant a = index.data(Qt::TextAlignmentRole);
+        const Qt::Alignment h = a.isValid() ? a.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask : Qt::Alignment(Qt::AlignLeft);
+        line->setAlignment((h ? h : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     QPalette pal = editor->palette();
     pal.setColor(QPalette::Base, grid_->EnterColor);

@@ -63,6 +63,19 @@ bool isMove(int key)
            key == Qt::Key_PageUp || key == Qt::Key_PageDown;
 }
 
+// A key that types, deletes or pastes into a box or a cell.
+bool isEditKey(const QKeyEvent *e)
+{
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
+        return true;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_F2)
+        return true;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
 // A line with nothing in it yet (a line just added by Down).
 bool isBlankLine(const ds::ClientDataSet &lines)
 {
@@ -630,6 +643,10 @@ void TF_tyumon_sub::LinesChanged()
 
 void TF_tyumon_sub::ShowLocked(bool locked)
 {
+    // The caption says it too: the red mark above the header is easily missed.
+    setWindowTitle(locked ? QStringLiteral("注文書　【ロック】") : QStringLiteral("注文書"));
+    if (!locked)
+        lockTold_ = false;
     DBGrid1->setReadOnly(locked);
     for (QObject *o : bindings_)
         if (auto *b = qobject_cast<ds::FieldBinding *>(o))
@@ -910,8 +927,15 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
             MessageBox::warning(LockedText, this);
             return true;
         }
-        if (!isMove(key) && !(mods & Qt::AltModifier) && key != Qt::Key_Escape && key != Qt::Key_Alt)
+        if (!isMove(key) && !(mods & Qt::AltModifier) && key != Qt::Key_Escape && key != Qt::Key_Alt) {
+            // The first key that would have changed something is answered,
+            // so that typing into the order is not silently lost.
+            if (!lockTold_ && isEditKey(e)) {
+                lockTold_ = true;
+                MessageBox::warning(LockedText, this);
+            }
             return true;
+        }
     }
     if (key == Qt::Key_Down && (mods & Qt::AltModifier))
         return false;

@@ -203,6 +203,8 @@ private:
     bool formatPickers_ = true;
     bool firstDone_ = false;
     bool gridFocused_ = false;
+    // The lock message answered a refused key of the locked order already.
+    bool lockTold_ = false;
     // Made at the first use (shared: their types stay private to the line
     // commands). The list goes first: it refers to its owner.
     std::shared_ptr<BuzaiOwner> buzaiOwner_;

@@ -70,10 +70,15 @@ bool openFile(const QString &path, QWidget *owner)
 {
     if (TYosanCommands::OpenFile)
         return TYosanCommands::OpenFile(path, owner);
-    const QString why = office::OpenWithDesktopHandler(path);
+    QString said;
+    const QString why = office::OpenWithDesktopHandler(path, 4000, &said);
     if (why.isEmpty())
         return true;
-    MessageBox::error(QStringLiteral("このファイルを開くアプリケーションが見つかりません。\r\n") + why, owner);
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Error;
+    r.text = QStringLiteral("このファイルを開くアプリケーションが見つかりません。\r\n") + why;
+    r.detail = said;  // the desktop opener's own words
+    MessageBox::show(r, owner);
     return false;
 }
 

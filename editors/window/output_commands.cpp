@@ -149,18 +149,31 @@ QString TOutputCommands::ProposedTextName() const
 
 void TOutputCommands::OpenWritten(const QString &path, const QString &made)
 {
+    QString said;
     const QString why = OpenFile ? (OpenFile(path) ? QString() : QStringLiteral("このファイルを開くアプリケーションが見つかりません。"))
-                                 : office::OpenWithDesktopHandler(path);
+                                 : office::OpenWithDesktopHandler(path, 4000, &said);
     if (why.isEmpty()) {
         MessageBox::information(WrittenText(made, path), &w_);
         return;
     }
-    MessageBox::warning(WrittenText(made, path) + QStringLiteral("\r\n\r\nファイルを開けませんでした。\r\n") + why, &w_);
+    // What the desktop's opener said is in English and often many lines:
+    // kept behind the box's details.
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Warning;
+    r.text = NotOpenedText(made, path);
+    r.detail = said.isEmpty() ? why : why + QStringLiteral("\n\n") + said;
+    MessageBox::show(r, &w_);
 }
 
 QString TOutputCommands::WrittenText(const QString &made, const QString &path)
 {
     return made + QStringLiteral("を作成しました。\r\n\r\n") + QDir::toNativeSeparators(path);
+}
+
+QString TOutputCommands::NotOpenedText(const QString &made, const QString &path)
+{
+    return made + QStringLiteral("は「") + QDir::toNativeSeparators(path) +
+           QStringLiteral("」に作成しましたが、このファイルを開くことのできるプログラムが見つかりませんでした。");
 }
 
 QString TOutputCommands::RememberedFolder(const QString &name) const

@@ -128,6 +128,9 @@ public:
     static const QString ImportQuestionText;
     // "<made>を作成しました。" and the file's path.
     static QString WrittenText(const QString &made, const QString &path);
+    // Written, but nothing on the desktop could open it: one sentence with
+    // where the file is.
+    static QString NotOpenedText(const QString &made, const QString &path);
 
     // The format editor of a format id (modal); true when it saved the
     // format. None installed: a missing template stops the output.

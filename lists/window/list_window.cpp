@@ -691,12 +691,9 @@ void TListWindow::A_EXECSQLExecute()
     positionPending_ = false;
     listCount_ = -1;
     REPAINT_FLG = false;
-    // The window is disabled while the statement runs; a disabled widget
-    // gives its focus away, so the widget that had it gets it back after.
-    QPointer<QWidget> focused = QApplication::focusWidget();
-    if (focused && !isAncestorOf(focused))
-        focused = nullptr;
-    setEnabled(false);
+    // The window is disabled while the statement runs; the control that
+    // had the focus has it again after.
+    MainHelpers::BusyWindowScope busy(this);
     bool opened = false;
     {
         ds::ControlsOff frozen(*d);
@@ -714,15 +711,13 @@ void TListWindow::A_EXECSQLExecute()
                 opened = true;
             } catch (const std::exception &e) {
                 d->Close();
-                setEnabled(true);
+                busy.release();
                 REPAINT_FLG = true;
                 MessageBox::error(QString::fromUtf8(e.what()), this);
             }
         }
     }
-    setEnabled(true);
-    if (focused && !QApplication::focusWidget())
-        focused->setFocus();
+    busy.release();
     if (!st.error.isEmpty()) {
         REPAINT_FLG = true;
         selectCurrentAlone();

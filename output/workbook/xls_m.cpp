@@ -549,10 +549,15 @@ bool Run(QWidget *owner, const QString &call, const QString &outFile, const std:
 
 bool OpenBook(const QString &book, QWidget *owner)
 {
-    const QString why = office::OpenWithDesktopHandler(book);
+    QString said;
+    const QString why = office::OpenWithDesktopHandler(book, 4000, &said);
     if (why.isEmpty())
         return true;
-    MessageBox::error(QStringLiteral("Excelを起動できません。\r\n") + why, owner);
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Error;
+    r.text = QStringLiteral("Excelを起動できません。\r\n") + why;
+    r.detail = said;  // the desktop opener's own words
+    MessageBox::show(r, owner);
     return false;
 }
 

@@ -43,22 +43,48 @@ FieldBinding::CutHandler &cutHandler()
     return handler;
 }
 
-// Keeps input within a number of characters, a surrogate pair counting as
-// one. Text that would go beyond it (typed, pasted, dropped or committed by
-// the input method) is cut: the characters just before the caret, the ones
-// that were inserted last, are dropped until the text fits, so a paste keeps
-// its beginning as far as there is room and a key typed into a full field
+// Turns the tabs and line breaks of text that came into a one-line edit
+// (pasted from a spreadsheet or a mail, dropped) into spaces: a line break
+// (CR LF, CR, LF, the Unicode line and paragraph separators) and a tab each
+// become one space. `pos` keeps its place in the text.
+void foldLineBreaks(QString &input, int &pos)
+{
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        if (c == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n') {
+            input.remove(i + 1, 1);
+            if (pos > i + 1)
+                --pos;
+            input[i] = u' ';
+        } else if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x2028) ||
+                   c == QChar(0x2029)) {
+            input[i] = u' ';
+        }
+    }
+}
+
+// The validator of a one-line edit bound to a text field: tabs and line
+// breaks become spaces (foldLineBreaks), and with a limit the text is kept
+// within a number of characters, a surrogate pair counting as one. Text
+// that would go beyond it (typed, pasted, dropped or committed by the input
+// method) is cut: the characters just before the caret, the ones that were
+// inserted last, are dropped until the text fits, so a paste keeps its
+// beginning as far as there is room and a key typed into a full field
 // changes nothing. A cut of text that came in more than one character at a
 // time (a paste, a drop, the input method) is reported through `cut`.
-class CharLimitValidator : public QValidator {
+class OneLineValidator : public QValidator {
 public:
-    CharLimitValidator(int limit, QObject *parent, std::function<void(qsizetype)> cut)
+    // `limit` 0: no limit.
+    OneLineValidator(int limit, QObject *parent, std::function<void(qsizetype)> cut)
         : QValidator(parent), limit_(limit), cut_(std::move(cut))
     {
     }
     int limit() const { return limit_; }
     State validate(QString &input, int &pos) const override
     {
+        foldLineBreaks(input, pos);
+        if (limit_ <= 0)
+            return Acceptable;
         qsizetype n = 0;
         for (qsizetype i = 0; i < input.size(); ++i) {
             if (input[i].isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate())
@@ -301,15 +327,18 @@ void FieldBinding::applyLimit()
     if (!le)
         return;
     Field *f = field();
-    const int chars = f && f->DataType() == FieldType::WideString ? f->Size() / 4 : 0;
-    auto *current = dynamic_cast<const CharLimitValidator *>(le->validator());
-    if (!limitLength_ || chars <= 0) {
+    auto *current = dynamic_cast<const OneLineValidator *>(le->validator());
+    // A text field takes no tabs or line breaks in its one line, limit or not.
+    if (!f || f->DataType() != FieldType::WideString) {
         if (current)
             le->setValidator(nullptr);
         return;
     }
+    const int chars = limitLength_ && f->Size() > 0 ? f->Size() / 4 : 0;
+    if (!current && le->validator() && chars == 0)
+        return;  // the widget's own rule, no width to keep
     if (!current || current->limit() != chars) {
-        auto *v = new CharLimitValidator(chars, this, [this, chars](qsizetype cut) {
+        auto *v = new OneLineValidator(chars, this, [this, chars](qsizetype cut) {
             // Told once per paste, after the widget shows what it kept.
             QMetaObject::invokeMethod(this, [this, chars, cut] { reportCut(chars, int(cut)); }, Qt::QueuedConnection);
         });

@@ -55,6 +55,8 @@ public:
     // Keeps the text of a line edit within the field's width in characters
     // (a character outside the basic plane counts once): typing stops at the
     // limit and pasted text is cut to it. On by default for text fields.
+    // Either way a one-line edit of a text field turns the tabs and line
+    // breaks of pasted or dropped text into spaces.
     void setLimitLength(bool on);
 
     // The field's name as the user knows it ("消費税率"). A refused value of

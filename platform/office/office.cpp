@@ -140,8 +140,10 @@ bool OpenWithDesktop(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-QString OpenWithDesktopHandler(const QString &path, int waitMs)
+QString OpenWithDesktopHandler(const QString &path, int waitMs, QString *said)
 {
+    if (said)
+        said->clear();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return QStringLiteral("ファイル「%1」が見つかりません。").arg(path);
@@ -173,9 +175,13 @@ QString OpenWithDesktopHandler(const QString &path, int waitMs)
         why = QStringLiteral("デスクトップのファイルを開くプログラムを起動できません (%1)。").arg(p->errorString());
     else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
         why = QStringLiteral("このファイルを開くアプリケーションが見つかりません。");
-    const QString said = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
-    if (!why.isEmpty() && !said.isEmpty())
-        why += u'\n' + said;
+    const QString own = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+    if (!why.isEmpty() && !own.isEmpty()) {
+        if (said)
+            *said = own;
+        else
+            why += u'\n' + own;
+    }
     delete p;
     return why;
 }

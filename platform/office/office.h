@@ -14,8 +14,10 @@ bool OpenWithDesktop(const QString &path);
 // The same through the desktop's handler (xdg-open), waiting up to `waitMs`
 // for its verdict while the window keeps painting: empty when the file was
 // handed over (or the handler is still busy opening it), else the reason
-// it could not be opened.
-QString OpenWithDesktopHandler(const QString &path, int waitMs = 4000);
+// it could not be opened in one sentence. What the handler itself wrote
+// (its own words, often many lines) goes to `said` when given, else it is
+// added to the reason on lines of its own.
+QString OpenWithDesktopHandler(const QString &path, int waitMs = 4000, QString *said = nullptr);
 
 struct PdfOptions {
     // The office program to run; empty: "soffice", then "libreoffice" on PATH.

@@ -517,3 +517,54 @@ TEST_F(GridTest, LayoutOfOtherColumnsAppliesToTheColumnsItNames)
     ASSERT_TRUE(g->LoadLayoutFromFile(path));
     EXPECT_EQ(shape(*g), (QList<Shape>{{"NAME", 120, true}, {"ID", 40, false}, {"NOTE", 90, true}, {"QTY", 80, true}}));
 }
+
+// A number typed into a narrow cell with a "..." button stays readable
+// while it is typed: every digit lies left of the button and inside the
+// editor, whatever the column's width.
+TEST_F(GridTest, DigitsTypedBesideTheEllipsisButtonStayReadable)
+{
+    struct Case {
+        int width;
+        const char *typed;
+    };
+    const Case cases[] = {{65, "900"}, {50, "6000"}, {50, "900"}, {40, "123456"}, {65, "12345678.25"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.typed);
+        GridColumn qty;
+        qty.fieldName = QStringLiteral("QTY");
+        qty.width = c.width;
+        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        qty.buttonStyle = grid::ButtonStyle::Ellipsis;
+        GridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.width = 100;
+        TMultiTitleJvDBGrid g;
+        g.setDataSet(&cds);
+        g.setColumns({name, qty});
+        g.resize(400, 200);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        g.activateWindow();
+        g.setFocus();
+        g.setCurrentIndex(cell(g, 0, "QTY"));
+        // The first key opens the editor; the rest go where the focus is.
+        for (const char *k = c.typed; *k; ++k)
+            QTest::keyClicks(QApplication::focusWidget(), QString(QLatin1Char(*k)));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), QString::fromLatin1(c.typed));
+        auto *button = editor->findChild<QToolButton *>(QStringLiteral("ellipsisButton"));
+        ASSERT_NE(button, nullptr);
+        const auto caretAt = [&](int pos) {
+            editor->setCursorPosition(pos);
+            editor->grab();  // the edit places its text when it paints
+            return editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        };
+        const int first = caretAt(0).center().x(), last = caretAt(int(editor->text().size())).center().x();
+        EXPECT_GE(first, 1);
+        EXPECT_LT(last, button->x());
+        EXPECT_GE(last - first, editor->fontMetrics().horizontalAdvance(editor->text()) - 1);
+        // Right-aligned as the cell shows it: the digits end at the button.
+        EXPECT_GE(last, button->x() - 6);
+    }
+}

@@ -19,7 +19,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"
-#include "tests/support/test_db.h"
+#include "tests/support/program_home.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,18 +86,9 @@ class HostileTypingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-        os::Registry::SetRootFolder(home.path() + "/config");
-        db = testdb::freshServerCopy();
-        write("\\Path", "DBPath", db->data);
-        write("\\Path", "DB_PASSWORD", testdb::serverPassword());
-        write("\\Path", "ZIPPath", db->zip);
-        write("\\Kankyo", "Server", "True");
-        write("\\Kankyo", "KIDO_ACTION", QStringLiteral(u"なし"));
-        write("\\Kankyo", "AutoBackUp", "False");
+        testprogram::PrepareStart(home, db);
+        if (HasFatalFailure())
+            return;
         // Every box answered with its default (or Cancel/No): nothing waits.
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             boxes << r.text;
@@ -131,13 +122,6 @@ protected:
         ui::TSafeApplication::SetReporter([](const QString &context, const QString &what) {
             ADD_FAILURE() << "exception left an event handler: " << context.toStdString() << ": " << what.toStdString();
         });
-    }
-
-    static void write(const QString &key, const QString &name, const QString &value)
-    {
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(key, true));
-        reg.WriteString(name, value);
     }
 
     // Fires every running timer of the window now: the delayed searches.

@@ -301,8 +301,7 @@ TEST_F(OutputCommandsTest, WithoutAFormatTheListIsOfferedAndItsChoiceKept)
     ASSERT_TRUE(w.OutputCommands->A_EXCELExecute()) << shown.join(u'|').toStdString();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].icon, MessageBox::Icon::Warning);
-    EXPECT_TRUE(requests[0].text.startsWith(TMitsumoriOutputCommands::WrittenText(QStringLiteral("Excelファイル"), promptAnswer)));
-    EXPECT_TRUE(requests[0].text.contains(QStringLiteral("ファイルを開けませんでした。"))) << requests[0].text.toStdString();
+    EXPECT_EQ(requests[0].text, TMitsumoriOutputCommands::NotOpenedText(QStringLiteral("Excelファイル"), promptAnswer));
     xlsx::TXlsx b;
     b.ReadBook(promptAnswer);
     EXPECT_GE(b.SheetNo2(QStringLiteral("表紙")), 0);

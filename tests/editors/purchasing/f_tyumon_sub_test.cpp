@@ -304,10 +304,20 @@ TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
     };
     show(w);
     EXPECT_TRUE(w.L_LOCK1->isVisibleTo(&w));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("注文書　【ロック】"));
     QLineEdit *name = box(w, "DBE_KOJI_NAME");
     name->setFocus();
+    shown.clear();
     QTest::keyClicks(name, QStringLiteral("xyz"));
     EXPECT_EQ(name->text(), "元の注文");
+    // The first refused key says why, once; the moves say nothing.
+    EXPECT_EQ(shown, QStringList{TF_tyumon_sub::LockedText});
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Right);
+    QTest::keyClicks(w.DBGrid1, QStringLiteral("12"));
+    EXPECT_FALSE(w.DBGrid1->IsEditing());
+    EXPECT_EQ(shown.size(), 1);
+    name->setFocus();
     QTest::keyClick(name, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), box(w, "DBE_KOJI_BASYO"));
     shown.clear();
@@ -320,6 +330,27 @@ TEST_F(TyumonSubTest, ALockedOrderSwallowsCharactersButTheCursorKeysMove)
     w.close();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
     EXPECT_FALSE(w.isVisible());
+}
+
+// A name pasted from a spreadsheet or a mail takes its tabs and line breaks
+// as spaces, and is stored so.
+TEST_F(TyumonSubTest, APastedNameTakesItsTabsAndLineBreaksAsSpaces)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    QLineEdit *name = box(w, "DBE_KOJI_NAME");
+    name->setFocus();
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("\tBoard\t\t95\r\n2F"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral(" Board  95 2F"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    QTest::keyClick(w.DBGrid1, Qt::Key_S, Qt::ControlModifier);
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT KOJI_NAME FROM T_TYUMON WHERE T_ID = '0000060001'"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asString(0), QStringLiteral(" Board  95 2F"));
+    w.close();
 }
 
 TEST_F(TyumonSubTest, MinimisingTheOrderMinimisesTheProgram)

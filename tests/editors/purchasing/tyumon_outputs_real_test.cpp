@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -304,6 +306,32 @@ TEST_F(TyumonOutputsRealTest, WritesEachWorkbookAndThePdf)
     const QString text = squeezed(pdfText(pdf));
     for (const char *expected : {"注文請書", "高橋建設御中", "T-0077", "足場", "135,801"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+
+    // On a desktop with no program for PDF files (its opener writes many
+    // lines of its own and fails): one sentence that says so and where the
+    // file is, the opener's words only behind the details.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25; do\n"
+                     "  echo \"gio: file://$1: No application is registered as handling this file\" >&2\ndone\nexit 3\n");
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    TOutputCommands::OpenFile = nullptr;
+    requests.clear();
+    const bool written = fromFileMenu(w, QStringLiteral("PDFファイル"), QStringLiteral("注文請書"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(requests.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_EQ(requests[0].icon, MessageBox::Icon::Warning);
+    EXPECT_EQ(requests[0].text, TOutputCommands::NotOpenedText(QStringLiteral("PDFファイル"), pdf));
+    EXPECT_EQ(requests[0].text, QStringLiteral("PDFファイルは「") + pdf +
+                                    QStringLiteral("」に作成しましたが、このファイルを開くことのできるプログラムが見つかりませんでした。"));
+    EXPECT_EQ(requests[0].detail.count(QStringLiteral("No application is registered")), 25) << requests[0].detail.toStdString();
 }
 
 }  // namespace

@@ -284,7 +284,49 @@ TEST(FieldBinding, TypedAndPastedTextIsCutToTheFieldWidthInCharacters)
     EXPECT_EQ(t.f("NAME").AsString(), S("かきくけこ"));
 
     bName.setLimitLength(false);
-    EXPECT_EQ(name.validator(), nullptr);
+    type(name, S("123456789"));
+    EXPECT_EQ(name.text(), S("123456789"));
+}
+
+// A one-line edit of a text field turns the tabs and line breaks of a paste
+// into spaces (one for CR LF), with or without the width limit; the caret
+// stays after the pasted text.
+TEST(FieldBinding, APasteTakesTabsAndLineBreaksAsSpaces)
+{
+    Sheet t;
+    QLineEdit name, free;
+    FieldBinding bName(t.cds, S("NAME"), &name);  // five characters
+    FieldBinding bFree(t.cds, S("NAME"), &free);
+    bFree.setLimitLength(false);
+    struct Case {
+        QLineEdit *edit;
+        const char *before;
+        int caret;
+        const char *pasted;
+        const char *after;
+        int caretAfter;
+    };
+    const Case cases[] = {
+        {&free, "", 0, "\tBoard\t\t95\r\n", " Board  95 ", 11},
+        {&free, "ab", 1, "x\r\ny\nz\rw", "ax y z wb", 8},
+        {&free, "", 0, "a\u2028b\u2029c\vd\fe", "a b c d e", 9},
+        {&name, "", 0, "a\r\nbcdefg", "a bcd", 5},
+        {&name, "a", 1, "\t\t", "a  ", 3},
+    };
+    for (const Case &c : cases) {
+        c.edit->setText(S(c.before));
+        c.edit->setCursorPosition(c.caret);
+        QGuiApplication::clipboard()->setText(S(c.pasted));
+        c.edit->paste();
+        EXPECT_EQ(c.edit->text(), S(c.after)) << c.pasted;
+        EXPECT_EQ(c.edit->cursorPosition(), c.caretAfter) << c.pasted;
+    }
+    free.setFocus();
+    free.selectAll();
+    QGuiApplication::clipboard()->setText(S("x\ty"));
+    free.paste();
+    EXPECT_TRUE(bFree.commit());
+    EXPECT_EQ(t.f("NAME").AsString(), S("x y"));
 }
 
 // A paste that was cut says so once, naming the field and how much was
