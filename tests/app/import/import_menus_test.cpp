@@ -20,6 +20,7 @@
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/program_home.h"
 #include "tests/support/test_db.h"
 
 #include <QAction>
@@ -41,18 +42,7 @@ class ImportMenusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
-        os::Registry::SetRootFolder(home.path() + "/config");
-        db = testdb::freshServerCopy();
-        write("\\Path", "DBPath", db->data);
-        write("\\Path", "DB_PASSWORD", testdb::serverPassword());
-        write("\\Path", "ZIPPath", db->zip);
-        write("\\Kankyo", "Server", "True");
-        write("\\Kankyo", "KIDO_ACTION", QStringLiteral(u"なし"));
-        write("\\Kankyo", "AutoBackUp", "False");
+        testprogram::PrepareStart(home, db);
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             shown << r.text;
             return r.buttons == MessageBox::Buttons::Ok ? MessageBox::Result::Ok : MessageBox::Result::No;
@@ -72,12 +62,6 @@ protected:
         FreeDataModules();
         MessageBox::setAnswerer({});
         FilePrompt::setAnswerer({});
-    }
-    static void write(const QString &key, const QString &name, const QString &value)
-    {
-        os::Registry reg;
-        ASSERT_TRUE(reg.OpenKey(key, true));
-        reg.WriteString(name, value);
     }
     // Runs `act` on the import window once it shows modally.
 
