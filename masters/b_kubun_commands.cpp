@@ -1,7 +1,7 @@
 #include "masters/b_kubun_commands.h"
 
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"

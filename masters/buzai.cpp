@@ -1,7 +1,7 @@
 #include "masters/buzai.h"
 
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/subtree_join.h"
@@ -582,7 +582,7 @@ bool TF_buzai::eventFilter(QObject *watched, QEvent *event)
 
 void RegisterMaterialWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_buzai"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_buzai"), [](TMainFrame &m) -> QWidget * {
         return new TF_buzai(&m);
     });
 }

@@ -1,6 +1,6 @@
 #include "masters/customers.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -178,7 +178,7 @@ TF_custmor::~TF_custmor()
 
 void RegisterCustomerWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_custmor"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_custmor"), [](TMainFrame &m) -> QWidget * {
         F_custmor = new TF_custmor(&m);
         return F_custmor;
     });

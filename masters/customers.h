@@ -6,7 +6,7 @@
 #include "masters/kana_pick_list.h"
 #include "masters/master_window.h"
 
-class TF_main;
+class TMainFrame;
 
 namespace masters {
 

@@ -1,6 +1,6 @@
 #include "masters/format_window.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -683,7 +683,7 @@ bool TF_format::TEMPLATE_FOLDER_CHANGE(const QString &NewFolder)
 
 void RegisterFormatWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_format"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_format"), [](TMainFrame &m) -> QWidget * {
         return new TF_format(&m);
     });
 }

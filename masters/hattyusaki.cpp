@@ -1,7 +1,7 @@
 #include "masters/hattyusaki.h"
 
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -326,7 +326,7 @@ TF_hattyusaki::~TF_hattyusaki()
 
 void RegisterSupplierWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_hattyusaki"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_hattyusaki"), [](TMainFrame &m) -> QWidget * {
         F_hattyusaki = new TF_hattyusaki(&m);
         return F_hattyusaki;
     });

@@ -1,6 +1,6 @@
 #include "masters/kana_pick_list.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"

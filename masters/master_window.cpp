@@ -3,7 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/export/list_export.h"
 #include "app/grid/grid_selection.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"

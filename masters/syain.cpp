@@ -1,6 +1,6 @@
 #include "masters/syain.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -249,7 +249,7 @@ TF_syain::~TF_syain()
 
 void RegisterEmployeeWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_syain"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_syain"), [](TMainFrame &m) -> QWidget * {
         F_syain = new TF_syain(&m);
         return F_syain;
     });

@@ -3,7 +3,7 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "app/dialogs/welfare_dialogs.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
@@ -168,7 +168,7 @@ bool TF_kaisya_pick::PickCurrent()
 
 // ---------------------------------------------------------------- creation
 
-bool TF_kaisya::Run(TF_main &owner)
+bool TF_kaisya::Run(TMainFrame &owner)
 {
     TF_kaisya dlg(&owner);
     dlg.exec();

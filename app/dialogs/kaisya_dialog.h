@@ -20,7 +20,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class TF_kaisya_h_fukurihi;
-class TF_main;
+class TMainFrame;
 
 namespace ds {
 class ClientDataSet;
@@ -66,7 +66,7 @@ public:
     ~TF_kaisya() override;
 
     // Opens the dialog modally for the main window; true when it saved.
-    static bool Run(TF_main &owner);
+    static bool Run(TMainFrame &owner);
 
     // True while the dialog is open unsaved; False once saved or cancelled.
     bool CLOSE_FLG = false;

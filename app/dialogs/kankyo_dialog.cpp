@@ -2,7 +2,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/connection_string.h"
 #include "data/modules/dm_db_m.h"
@@ -197,7 +197,7 @@ void TF_kankyo::SetPanelColor(QPushButton *panel, int bbggrr)
                              .arg(settings::ToQColor(bbggrr).name()));
 }
 
-bool TF_kankyo::Run(TF_main &owner)
+bool TF_kankyo::Run(TMainFrame &owner)
 {
     TF_kankyo dlg(&owner);
     dlg.exec();

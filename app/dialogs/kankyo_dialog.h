@@ -20,7 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TF_main;
+class TMainFrame;
 struct TMainSettings;
 
 namespace ui {
@@ -36,7 +36,7 @@ public:
     ~TF_kankyo() override;
 
     // Shows the dialog modally over the main window; its OK_FLG.
-    static bool Run(TF_main &owner);
+    static bool Run(TMainFrame &owner);
 
     // False while the dialog is shown, True once OK stored the settings.
     bool OK_FLG = false;

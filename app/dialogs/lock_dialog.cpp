@@ -4,7 +4,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -120,7 +120,7 @@ TF_lock_sub::~TF_lock_sub()
         disconnect(cds_, nullptr, this, nullptr);
 }
 
-bool TF_lock_sub::Run(TF_main &owner)
+bool TF_lock_sub::Run(TMainFrame &owner)
 {
     TF_lock_sub dialog(&owner);
     return dialog.exec() == QDialog::Accepted;

@@ -23,7 +23,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TF_main;
+class TMainFrame;
 
 namespace ds {
 class ClientDataSet;
@@ -65,7 +65,7 @@ public:
     static QString PasswordUnsetText();  // "（未設定）"
 
     // Shows the dialog modally over the main window; true when it was saved.
-    static bool Run(TF_main &owner);
+    static bool Run(TMainFrame &owner);
 
     // The feature switch as clicked by the user: written to USE_FLG and
     // posted at once.

@@ -2,7 +2,7 @@
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "platform/dataset/dataset.h"
@@ -152,7 +152,7 @@ TF_password::TF_password(QWidget *owner)
     B_OK = ok_;
 }
 
-bool TF_password::Run(TF_main &owner)
+bool TF_password::Run(TMainFrame &owner)
 {
     TF_password dialog(&owner);
     dialog.exec();
@@ -189,7 +189,7 @@ bool TF_lock_password::Run(QWidget *owner)
     return dialog.OK_FLG;
 }
 
-bool TF_lock_password::Run(TF_main &owner)
+bool TF_lock_password::Run(TMainFrame &owner)
 {
     return Run(static_cast<QWidget *>(&owner));
 }

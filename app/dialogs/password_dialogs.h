@@ -19,7 +19,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TF_main;
+class TMainFrame;
 
 // What the two questions share: a caption, the masked field, "表示(&V)",
 // OK and "キャンセル".
@@ -79,7 +79,7 @@ public:
     static QString StoredPassword();
 
     // Shows the dialog modally over the main window; returns PASS_OK.
-    static bool Run(TF_main &owner);
+    static bool Run(TMainFrame &owner);
 
     // OK: a right password closes the dialog, a wrong one is refused.
     void B_OKClick() { okClick(); }
@@ -110,7 +110,7 @@ public:
     // Shows the dialog modally; returns OK_FLG. The editors and lists call
     // the QWidget form, the main window's lock action the other.
     static bool Run(QWidget *owner);
-    static bool Run(TF_main &owner);
+    static bool Run(TMainFrame &owner);
 
     // OK: a right password closes the dialog, a wrong one is refused.
     void B_CLOSEClick() { okClick(); }

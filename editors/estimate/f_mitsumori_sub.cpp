@@ -29,7 +29,7 @@
 #include "app/common/main_helpers.h"
 #include "app/dialogs/password_dialogs.h"
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -406,7 +406,7 @@ void TF_mitsumori_sub::ShowTaxRate()
 
 void TF_mitsumori_sub::RegisterCommandLineStart()
 {
-    TF_main::OpenCommandLineEditor = [](TF_main &main) {
+    TMainFrame::OpenCommandLineEditor = [](TMainFrame &main) {
         if (!DM_db_m || !DM_db_lookup || !DM_db_m->SQLC_DB.connected())
             return false;
         auto *w = new TF_mitsumori_sub(*DM_db_m, *DM_db_lookup, &main);

@@ -4,7 +4,7 @@
 #include "editors/estimate/mitsumori_grid_modes.h"
 
 #include "app/grid/multi_title_grid.h"
-#include "app/main/keyhook.h"
+#include "app/frame/keyhook.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"

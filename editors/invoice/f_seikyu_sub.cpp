@@ -2,7 +2,7 @@
 
 #include "app/common/calendar_dialog.h"
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/pick_lists.h"

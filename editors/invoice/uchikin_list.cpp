@@ -2,7 +2,7 @@
 
 #include "app/common/main_helpers.h"
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "data/rules/invoice/seikyu_adjust.h"

@@ -5,7 +5,7 @@
 #include "app/common/main_helpers.h"
 #include "app/grid/grid_selection.h"
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/lookup_colours.h"

@@ -1,6 +1,6 @@
 #include "editors/purchasing/budget_tree_window.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 
 #include <QPainter>

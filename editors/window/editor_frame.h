@@ -7,7 +7,7 @@
 // is reached through IEditorDocument only; what the kind adds (its pages,
 // its grids, its cover) comes through the virtual steps below.
 
-#include "app/main/stop_request.h"
+#include "app/frame/stop_request.h"
 #include "editors/window/editor_document.h"
 
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include <QPalette>
 
 #include "app/grid/multi_title_grid.h"
-#include "app/main/keyhook.h"
+#include "app/frame/keyhook.h"
 #include "editors/window/line_editor_window.h"
 #include "platform/dataset/dataset_model.h"
 #include "platform/tree/tree_model.h"

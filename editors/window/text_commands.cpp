@@ -2,7 +2,7 @@
 // remember under the window's key.
 
 #include "app/export/encode_dialog.h"
-#include "app/main/stop_request.h"
+#include "app/frame/stop_request.h"
 #include "app/settings/main_settings.h"
 #include "editors/window/line_editor_window.h"
 #include "editors/window/output_commands.h"

@@ -1,6 +1,6 @@
 #include "lists/commands/koji_commands.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"
@@ -276,7 +276,7 @@ void RegisterKojiListWindow()
         return dialog.OK_FLG;
     };
     TListWindow::RegisterParts(QStringLiteral("TF_koji"), std::move(parts));
-    TF_main::RegisterChildWindow(QStringLiteral("TF_koji"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_koji"), [](TMainFrame &m) -> QWidget * {
         F_koji = new TListWindow(KojiListDescriptor(), &m);
         return F_koji;
     });

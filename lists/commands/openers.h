@@ -1,7 +1,7 @@
 #pragma once
 // The one table of openers: how a list window or the project editor opens
 // the editor or dialog of another part of the program. Each window fills its
-// slot when it is registered at start (app/start/windows.cpp); a command
+// slot when it is registered at start (shell/start/windows.cpp); a command
 // whose slot is empty stays disabled.
 //
 // The table is one object. Its two parts keep the names the lists were

@@ -1,6 +1,6 @@
 #include "lists/commands/seikyu_commands.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/reservation.h"
 #include "lists/commands/estimate_commands.h"
@@ -181,7 +181,7 @@ bool TSeikyuListCommands::A_NYUKINExecute()
     WaitCursor wait;
     auto done = qScopeGuard([this] { NYUKIN_FLG = false; });
     const bool made = F_nyukin == nullptr;
-    if (F_main && TF_main::HasOpener(QStringLiteral("TF_nyukin"))) {
+    if (F_main && TMainFrame::HasOpener(QStringLiteral("TF_nyukin"))) {
         // Made when there is none, shown and activated: the activation
         // narrows it to the current invoice while NYUKIN_FLG holds.
         if (made)
@@ -369,11 +369,11 @@ void RegisterSeikyuListWindows()
     payments.skipFirstQuery = &NyukinFirstQuerySkipped;
     TListWindow::RegisterParts(QStringLiteral("TF_nyukin"), std::move(payments));
 
-    TF_main::RegisterChildWindow(QStringLiteral("TF_seikyu"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_seikyu"), [](TMainFrame &m) -> QWidget * {
         F_seikyu = new TListWindow(SeikyuListDescriptor(), &m);
         return F_seikyu;
     });
-    TF_main::RegisterChildWindow(QStringLiteral("TF_nyukin"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_nyukin"), [](TMainFrame &m) -> QWidget * {
         F_nyukin = new TListWindow(NyukinListDescriptor(), &m);
         return F_nyukin;
     });

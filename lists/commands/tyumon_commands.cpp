@@ -1,6 +1,6 @@
 #include "lists/commands/tyumon_commands.h"
 
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/pick_lists.h"
 #include "data/routines/reservation.h"
@@ -235,7 +235,7 @@ void RegisterTyumonListWindow()
     };
     parts.commands = &AddTyumonListCommands;
     TListWindow::RegisterParts(QStringLiteral("TF_tyumon"), std::move(parts));
-    TF_main::RegisterChildWindow(QStringLiteral("TF_tyumon"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_tyumon"), [](TMainFrame &m) -> QWidget * {
         F_tyumon = new TListWindow(TyumonListDescriptor(), &m);
         return F_tyumon;
     });

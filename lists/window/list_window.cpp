@@ -3,7 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/export/list_export.h"
 #include "app/grid/grid_selection.h"
-#include "app/main/f_main.h"
+#include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -1507,7 +1507,7 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
 
 void RegisterEstimateListWindow()
 {
-    TF_main::RegisterChildWindow(QStringLiteral("TF_mitsumori"), [](TF_main &m) -> QWidget * {
+    TMainFrame::RegisterChildWindow(QStringLiteral("TF_mitsumori"), [](TMainFrame &m) -> QWidget * {
         F_mitsumori = new TListWindow(EstimateListDescriptor(), &m);
         return F_mitsumori;
     });

@@ -7,7 +7,7 @@
 
 #include "lists/commands/seikyu_commands.h"
 
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"

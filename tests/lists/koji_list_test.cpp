@@ -6,7 +6,7 @@
 
 #include "lists/commands/koji_commands.h"
 
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/conditions/column_dialog.h"

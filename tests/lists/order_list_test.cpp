@@ -7,7 +7,7 @@
 
 #include "lists/commands/tyumon_commands.h"
 
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/pick_lists.h"
 #include "lists/conditions/condition_dialogs.h"

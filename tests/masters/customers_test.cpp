@@ -3,7 +3,7 @@
 // delete, the editor's checks and saves, the postal-code search and the
 // renumbering of the codes.
 
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "masters/code_update.h"
 #include "masters/custmor_sub.h"
 #include "masters/customers.h"

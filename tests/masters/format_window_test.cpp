@@ -6,7 +6,7 @@
 // export.
 
 #include "app/export/encode_dialog.h"
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "masters/code_update.h"

@@ -2,7 +2,7 @@
 // values it shows and stores, its checks, its immediate tools and the
 // connection test on a real database.
 #include "app/dialogs/kankyo_dialog.h"
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"

@@ -5,8 +5,8 @@
 // the customer list shows the new rows.
 
 #include "app/import/import_window.h"
-#include "app/main/f_main.h"
-#include "app/start/windows.h"
+#include "shell/main/f_main.h"
+#include "shell/start/windows.h"
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"
 #include "masters/b_kubun_tree.h"

@@ -12,7 +12,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_header_commands.h"
 #include "masters/customers.h"
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"

@@ -6,7 +6,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 
 #include "app/grid/multi_title_grid.h"
-#include "app/main/keyhook.h"
+#include "app/frame/keyhook.h"
 #include "app/settings/main_settings.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/dataset/dataset.h"

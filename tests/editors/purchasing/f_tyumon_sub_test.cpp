@@ -3,7 +3,7 @@
 // question of a new order, a locked order under the keyboard, typed codes.
 
 #include "editors/purchasing/f_tyumon_sub.h"
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "editors/purchasing/tyumon_actions.h"
 
 #include "app/dialogs/option_dialogs.h"

@@ -8,7 +8,7 @@
 
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"

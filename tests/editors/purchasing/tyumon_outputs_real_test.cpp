@@ -7,7 +7,7 @@
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/tyumon_output_commands.h"
 
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 #include "platform/db/fbdb.h"
 #include "platform/report/report.h"
 #include "platform/ui/file_prompt.h"

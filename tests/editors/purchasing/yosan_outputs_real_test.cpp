@@ -10,7 +10,7 @@
 
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"

@@ -6,7 +6,7 @@
 
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "output/workbook/supplier_book.h"
 #include "platform/dataset/dataset.h"

@@ -5,7 +5,7 @@
 #include "editors/purchasing/yosan_syukei.h"
 
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/settings/main_settings.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "editors/purchasing/f_yosan_sub.h"

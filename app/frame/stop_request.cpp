@@ -1,4 +1,4 @@
-#include "app/main/stop_request.h"
+#include "app/frame/stop_request.h"
 
 #include "app/settings/main_settings.h"
 #include "platform/ui/message_box.h"

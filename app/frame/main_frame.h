@@ -1,9 +1,11 @@
 #pragma once
-// The main window: the multiple-document frame of the program, alive for
-// the whole run. It holds every user setting as a public property (read
-// once at creation), carries every command of the frame as an action, and
-// opens the other windows of the program through the openers registered at
-// start.
+// What the program's windows know of the main window: the multiple-document
+// frame, alive for the whole run. It holds every user setting as a public
+// property, carries the frame's commands as actions, grants the rights of
+// the run, and opens the other windows through the openers that each window
+// registers under its form name. The main window itself (its menus, start-up
+// and closing) is built above every window, in the program's shell; the
+// windows reach it only through this class and the global `F_main`.
 
 #include "app/settings/main_settings.h"
 
@@ -20,20 +22,12 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
-class QToolBar;
 class TDM_keyhook;
-namespace fb {
-class Error;
-}
 
-class TF_main : public QMainWindow, public TMainSettings {
+class TMainFrame : public QMainWindow, public TMainSettings {
     Q_OBJECT
 public:
-    // `args`: the program's arguments; a non-empty first one makes this the
-    // command-line start of the estimate editor
-    // (<M_ID> <top> <left> <width> <height> <M_SUB_ID>).
-    explicit TF_main(const QStringList &args, QWidget *parent = nullptr);
-    ~TF_main() override;
+    ~TMainFrame() override;
 
     bool OPEN_FLG = true;
     bool CONNECT_NG_FLG = false;
@@ -48,11 +42,11 @@ public:
     // A child window of the frame, made on first use (by form name, such as
     // "TF_mitsumori"); its conditions dialog, when it has one, is made by
     // the factory too.
-    using ChildFactory = std::function<QWidget *(TF_main &)>;
+    using ChildFactory = std::function<QWidget *(TMainFrame &)>;
     // A modal dialog; returns its OK_FLG (or true when it has none).
-    using DialogRunner = std::function<bool(TF_main &)>;
+    using DialogRunner = std::function<bool(TMainFrame &)>;
     // A window shown without modality, one at a time (TF_zip_update).
-    using WindowFactory = std::function<QWidget *(TF_main &)>;
+    using WindowFactory = std::function<QWidget *(TMainFrame &)>;
     static void RegisterChildWindow(const QString &formName, ChildFactory factory);
     static void RegisterDialog(const QString &formName, DialogRunner runner);
     static void RegisterWindow(const QString &formName, WindowFactory factory);
@@ -100,81 +94,30 @@ public:
     // Enables the work actions that are granted and whose windows exist.
     void UpdateWorkActions();
 
-    // After creation: shows the window in an ordinary start; in a
-    // command-line start the window stays hidden and only the estimate editor
-    // opens. False when there is nothing to run.
-    bool StartUp();
-
     // Opens the estimate editor of a command-line start (`OPEN_M_ID` and
     // `LOCATE_M_SUB_ID` from the arguments); set by the estimate editor.
-    static inline std::function<bool(TF_main &)> OpenCommandLineEditor;
-
-    // The first activation: start-up password, old version, start-up window.
-    void FormActivate();
-    // The close query; false while a modal window is open.
-    bool FormCloseQuery();
-
-    // The hand-over from a second start: a hidden or minimised window is
-    // restored, then brought to the front.
-    void WMUser();
-    void BringToFront();
+    static inline std::function<bool(TMainFrame &)> OpenCommandLineEditor;
 
     // The manual that "マニュアル" opens (a PDF in the program folder).
     static QString ManualFile();
-
-    // True when the server settings name this computer.
-    static bool IsLocalServer(const TMainSettings &s);
-
-    // Why a database could not be used, told apart by the engine's answer:
-    // the server not reached, the path missing or a folder, a file that is
-    // no database, one cut short or damaged, one that cannot be opened (its
-    // rights), or a database without the program's tables.
-    enum class DatabaseFault { Unreachable, Missing, Folder, NotADatabase, Damaged, Unreadable, NotOurs };
-    static DatabaseFault ClassifyOpenError(const fb::Error &e);
-    // What the user is told of a fault other than Unreachable: the path and
-    // what to check (the engine's text goes behind "詳細").
-    static QString DatabaseFaultText(DatabaseFault fault, const QString &path);
-    static QString NotADatabaseText(const QString &path);
 
 signals:
     // The environment settings were stored; open windows take them over.
     void settingsChanged();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // `args`: the program's arguments. The frame becomes `F_main` and the
+    // settings of the run.
+    explicit TMainFrame(const QStringList &args, QWidget *parent = nullptr);
 
-private:
-    void FormCreate();
-    void PlaceWindow();
-    void ConnectAndOpen();
-    void FirstStartRepoint();
-
-public:
-    // Copies each template of `paths` that lies below the folder `under` and
-    // does not exist yet from the file of the same name in `sampleFolder`,
-    // when there is one; never over an existing file. Returns the copies made.
-    static int CopyMissingSamples(const QStringList &paths, const QString &sampleFolder, const QString &under);
-
-private:
-    void BuildActions();
-    void BuildMenusAndToolbars();
+    // Makes a frame action into `slot`; a work action starts disabled (usable
+    // only after the first activation) and is switched by the rights.
     QAction *makeAction(QAction *&slot, const QString &name, const QString &caption,
                         const QString &hint, bool work);
+    // The three kinds of opener, run.
     void OpenChild(QAction *action, const QString &formName);
     bool RunDialog(const QString &formName);
-    void A_KANKYOExecute();
-    void A_LOCKExecute();
-    void A_M_REFRESHExecute();
-    void A_YUBIN_UTILExecute();
     bool ShowWindow(const QString &formName);
-    void A_MANUALExecute();
-    void A_HOMEPAGE_UPDATEExecute();
-    void A_RIEKI_RITSU_FORMAT_CHANGEExecute();
-    void A_OLD_DATA_CHKExecute();
-    void A_AUTO_BACKUPExecute();
-    void ShowConnectionFailure(const QString &text);
-    void ShowDatabaseFault(DatabaseFault fault, const QString &path, const QString &engineText);
 
     QStringList args_;
     QHash<QString, QPointer<QMdiSubWindow>> children_;
@@ -182,8 +125,8 @@ private:
     QList<QAction *> work_;
     QSet<QAction *> granted_;
     QSet<QAction *> opening_;
+    // The child window each work action opens.
     QHash<QAction *, QString> childForms_;
-    bool closing_ = false;
 };
 
-extern TF_main *F_main;
+extern TMainFrame *F_main;

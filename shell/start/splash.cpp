@@ -1,4 +1,4 @@
-#include "app/start/splash.h"
+#include "shell/start/splash.h"
 
 #include <QApplication>
 #include <QFont>

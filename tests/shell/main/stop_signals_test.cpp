@@ -3,7 +3,7 @@
 // changed), and inside this process for what the user's "キャンセル" and a
 // question nobody answers do.
 
-#include "app/main/stop_request.h"
+#include "app/frame/stop_request.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"

@@ -1,4 +1,4 @@
-#include "app/start/program_start.h"
+#include "shell/start/program_start.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"

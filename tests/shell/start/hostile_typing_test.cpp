@@ -9,8 +9,8 @@
 // The same windows are the table of the Escape test: each dialog closes on
 // Escape and has its button to close.
 
-#include "app/main/f_main.h"
-#include "app/start/windows.h"
+#include "shell/main/f_main.h"
+#include "shell/start/windows.h"
 #include "data/modules/buzai_list_owner.h"
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"

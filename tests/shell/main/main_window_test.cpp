@@ -1,5 +1,5 @@
-#include "app/main/f_main.h"
-#include "app/main/startup_choices.h"
+#include "shell/main/f_main.h"
+#include "shell/main/startup_choices.h"
 #include "data/modules/data_modules.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "data/modules/dm_db_lookup.h"
@@ -323,9 +323,9 @@ TEST_F(MainWindowTest, StartUpPasswordGatesTheWorkActionsAndTheAutomaticBackup)
 {
     exec("UPDATE T_KAISYA SET L_PASSWORD = 'hash'");
     int backups = 0;
-    TF_main::RegisterDialog("A_AUTO_BACKUP", [&](TF_main &) { return ++backups > 0; });
+    TF_main::RegisterDialog("A_AUTO_BACKUP", [&](TMainFrame &) { return ++backups > 0; });
     for (const bool right : {false, true}) {
-        TF_main::RegisterDialog("TF_password", [right](TF_main &) { return right; });
+        TF_main::RegisterDialog("TF_password", [right](TMainFrame &) { return right; });
         TF_main &w = start();
         w.FormActivate();
         EXPECT_EQ(enabledWork().size(), right ? 10 : 0);
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, StartUpPasswordGatesTheWorkActionsAndTheAutomaticBackup)
 TEST_F(MainWindowTest, ChildWindowIsMadeOnceAndFreedOnClose)
 {
     int made = 0;
-    TF_main::RegisterChildWindow("TF_mitsumori", [&](TF_main &) {
+    TF_main::RegisterChildWindow("TF_mitsumori", [&](TMainFrame &) {
         ++made;
         auto *w = new QWidget;
         w->setWindowTitle(QStringLiteral(u"見積書一覧"));
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, AWorkActionWaitsForItsWindowAndForTheRightsOfTheRun)
     EXPECT_TRUE(shown.isEmpty());
 
     // A window registered while the program runs makes its action usable.
-    TF_main::RegisterChildWindow("TF_koji", [](TF_main &) { return new QWidget; });
+    TF_main::RegisterChildWindow("TF_koji", [](TMainFrame &) { return new QWidget; });
     EXPECT_TRUE(w.A_KOJI->isEnabled());
     w.A_KOJI->trigger();
     EXPECT_EQ(w.MdiArea->subWindowList().size(), 1);
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, AWorkActionWaitsForItsWindowAndForTheRightsOfTheRun)
 
     // Without the rights of the run, a registered window does not enable it.
     w.A_DISABLED->trigger();
-    TF_main::RegisterChildWindow("TF_syain", [](TF_main &) { return new QWidget; });
+    TF_main::RegisterChildWindow("TF_syain", [](TMainFrame &) { return new QWidget; });
     EXPECT_FALSE(w.A_M_SYAIN->isEnabled());
     EXPECT_FALSE(w.A_KOJI->isEnabled());
     w.A_ENABLED->trigger();
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, FirstStartAsksForTheStartUpWindowAndStoresTheChoice)
 {
     setKankyo("KIDO_ACTION", "");
     int made = 0;
-    TF_main::RegisterChildWindow("TF_mitsumori", [&](TF_main &) {
+    TF_main::RegisterChildWindow("TF_mitsumori", [&](TMainFrame &) {
         ++made;
         return new QWidget;
     });

@@ -1,10 +1,10 @@
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 
 #include "app/common/main_helpers.h"
-#include "app/main/keyhook.h"
-#include "app/main/re_connect_window.h"
-#include "app/main/startup_choices.h"
-#include "app/main/stop_request.h"
+#include "app/frame/keyhook.h"
+#include "shell/main/re_connect_window.h"
+#include "shell/main/startup_choices.h"
+#include "app/frame/stop_request.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -45,27 +45,11 @@
 
 #include <exception>
 
-TF_main *F_main = nullptr;
-
 namespace {
-
-struct Openers {
-    QHash<QString, TF_main::ChildFactory> children;
-    QHash<QString, TF_main::DialogRunner> dialogs;
-    QHash<QString, TF_main::WindowFactory> windows;
-};
-
-Openers &openers()
-{
-    static Openers o;
-    return o;
-}
 
 // The maker's pages.
 const QString kHomePage = QStringLiteral("https://www.tarnwicks.example/");
 const QString kUpdatePage = QStringLiteral("https://www.tarnwicks.example/kestrel3/update.htm");
-
-const QString kNoRight = QStringLiteral("実行する権限がありません。");
 
 void pause(int ms)
 {
@@ -76,94 +60,13 @@ void pause(int ms)
 
 }  // namespace
 
-// ---------------------------------------------------------------- openers
-
-namespace {
-
-// An empty opener takes the form's opener away.
-template <class F>
-void setOpener(QHash<QString, F> &table, const QString &formName, F opener)
-{
-    if (opener)
-        table.insert(formName, std::move(opener));
-    else
-        table.remove(formName);
-}
-
-}  // namespace
-
-void TF_main::RegisterChildWindow(const QString &formName, ChildFactory factory)
-{
-    setOpener(openers().children, formName, std::move(factory));
-    // The action of a window that arrives while the program runs becomes
-    // usable (as far as the rights of the run allow).
-    if (F_main)
-        F_main->UpdateWorkActions();
-}
-
-void TF_main::RegisterDialog(const QString &formName, DialogRunner runner)
-{
-    setOpener(openers().dialogs, formName, std::move(runner));
-}
-
-void TF_main::RegisterWindow(const QString &formName, WindowFactory factory)
-{
-    setOpener(openers().windows, formName, std::move(factory));
-}
-
-bool TF_main::HasOpener(const QString &formName)
-{
-    const Openers &o = openers();
-    return o.children.contains(formName) || o.dialogs.contains(formName) ||
-           o.windows.contains(formName);
-}
-
-TF_main::Registered TF_main::RegisteredForms()
-{
-    const Openers &o = openers();
-    Registered r{o.children.keys(), o.dialogs.keys(), o.windows.keys()};
-    r.children.sort();
-    r.dialogs.sort();
-    r.windows.sort();
-    return r;
-}
-
-bool TF_main::OpenForm(const QString &formName)
-{
-    const Openers &o = openers();
-    if (o.children.contains(formName)) {
-        QAction *action = childForms_.key(formName);
-        if (!action)
-            return false;
-        OpenChild(action, formName);
-        return ChildWindow(formName) != nullptr;
-    }
-    if (o.dialogs.contains(formName))
-        return RunDialog(formName);
-    if (o.windows.contains(formName))
-        return ShowWindow(formName);
-    return false;
-}
-
-QWidget *TF_main::ChildWindow(const QString &formName) const
-{
-    const QPointer<QMdiSubWindow> sub = children_.value(formName);
-    return sub ? sub->widget() : nullptr;
-}
-
-QWidget *TF_main::OpenWindow(const QString &formName) const
-{
-    return windows_.value(formName).data();
-}
-
 // ---------------------------------------------------------------- creation
 
 TF_main::TF_main(const QStringList &args, QWidget *parent)
-    : QMainWindow(parent), args_(args)
+    : TMainFrame(args, parent)
 {
     setObjectName(QStringLiteral("F_main"));
     setWindowTitle(QStringLiteral("QuillmarkVela3"));
-    F_main = this;
     settings::SetCurrent(this);
     FormCreate();
 }
@@ -175,8 +78,6 @@ TF_main::~TF_main()
         DM_db_m->WindowOwner = nullptr;
         DM_db_m->ReconnectPrompt = nullptr;
     }
-    if (F_main == this)
-        F_main = nullptr;
 }
 
 void TF_main::FormCreate()
@@ -514,54 +415,6 @@ int TF_main::CopyMissingSamples(const QStringList &paths, const QString &sampleF
 
 // ---------------------------------------------------------------- actions
 
-QAction *TF_main::makeAction(QAction *&slot, const QString &name, const QString &caption,
-                             const QString &hint, bool work)
-{
-    slot = new QAction(caption, this);
-    slot->setObjectName(name);
-    if (!hint.isEmpty()) {
-        slot->setToolTip(hint);
-        slot->setStatusTip(hint);
-    }
-    if (work) {
-        slot->setEnabled(false);  // usable only after the first activation
-        work_ << slot;
-    }
-    return slot;
-}
-
-QList<QAction *> TF_main::WorkActions() const
-{
-    return work_;
-}
-
-QAction *TF_main::ActionByName(const QString &name) const
-{
-    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-}
-
-bool TF_main::HasRight(QAction *action) const
-{
-    return action && (granted_.contains(action) || !work_.contains(action));
-}
-
-void TF_main::UpdateWorkActions()
-{
-    for (QAction *a : std::as_const(work_)) {
-        const auto form = childForms_.constFind(a);
-        const bool windowThere = form == childForms_.cend() || openers().children.contains(*form);
-        a->setEnabled(granted_.contains(a) && windowThere && !opening_.contains(a));
-    }
-}
-
-bool TF_main::CheckRight(QAction *action)
-{
-    if (HasRight(action))
-        return true;
-    MessageBox::warning(kNoRight, this);
-    return false;
-}
-
 void TF_main::BuildActions()
 {
     QStyle *st = style();
@@ -813,53 +666,6 @@ void TF_main::BuildMenusAndToolbars()
     help->addActions({A_MANUAL, A_HOMEPAGE, A_HOMEPAGE_UPDATE});
 }
 
-void TF_main::OpenChild(QAction *action, const QString &formName)
-{
-    // The action rests while its window is being made.
-    opening_.insert(action);
-    UpdateWorkActions();
-    struct Reenable {
-        TF_main *w;
-        QAction *a;
-        ~Reenable()
-        {
-            w->opening_.remove(a);
-            w->UpdateWorkActions();
-        }
-    } reenable{this, action};
-
-    QMdiSubWindow *sub = children_.value(formName);
-    if (!sub) {
-        const auto factory = openers().children.value(formName);
-        if (!factory)
-            return;  // its action is disabled until the window is registered
-        A_CHILD_COUNT->trigger();
-        QWidget *w = factory(*this);
-        if (!w)
-            return;
-        sub = MdiArea->addSubWindow(w);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(w->windowTitle());
-        sub->setWindowIcon(action->icon());
-        children_.insert(formName, sub);
-        repaint();
-        if (FIRST_CHILD)
-            sub->showMaximized();
-        else
-            sub->show();
-    } else {
-        repaint();
-        sub->show();
-    }
-    MdiArea->setActiveSubWindow(sub);
-}
-
-bool TF_main::RunDialog(const QString &formName)
-{
-    const auto runner = openers().dialogs.value(formName);
-    return runner ? runner(*this) : false;
-}
-
 void TF_main::A_KANKYOExecute()
 {
     if (!RunDialog(QStringLiteral("TF_kankyo")))
@@ -903,30 +709,6 @@ void TF_main::A_YUBIN_UTILExecute()
     if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
         return;
     ShowWindow(QStringLiteral("TF_zip_update"));
-}
-
-bool TF_main::ShowWindow(const QString &name)
-{
-    QPointer<QWidget> w = windows_.value(name);
-    if (!w) {
-        const auto factory = openers().windows.value(name);
-        if (!factory)
-            return false;
-        w = factory(*this);
-        if (!w)
-            return false;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        windows_.insert(name, w);
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return true;
-}
-
-QString TF_main::ManualFile()
-{
-    return settings::ProgramFolder() + QStringLiteral("manual.pdf");
 }
 
 void TF_main::A_MANUALExecute()

@@ -11,8 +11,8 @@
 // "ready" when the change is made and "ended <code>" when the program's
 // start returns.
 
-#include "app/main/f_main.h"
-#include "app/start/program_start.h"
+#include "shell/main/f_main.h"
+#include "shell/start/program_start.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"

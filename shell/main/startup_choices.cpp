@@ -1,4 +1,4 @@
-#include "app/main/startup_choices.h"
+#include "shell/main/startup_choices.h"
 
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"

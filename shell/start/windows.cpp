@@ -1,11 +1,11 @@
-#include "app/start/windows.h"
+#include "shell/start/windows.h"
 
 #include "app/dialogs/kaisya_dialog.h"
 #include "app/import/import_window.h"
 #include "app/dialogs/kankyo_dialog.h"
 #include "app/dialogs/lock_dialog.h"
 #include "app/dialogs/password_dialogs.h"
-#include "app/main/f_main.h"
+#include "shell/main/f_main.h"
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
@@ -228,25 +228,25 @@ void RegisterWindows()
     list_outputs::Register();
 
     // Settings.
-    TF_main::RegisterDialog(QStringLiteral("TF_kankyo"), [](TF_main &m) { return TF_kankyo::Run(m); });
-    TF_main::RegisterDialog(QStringLiteral("TF_kaisya"), [](TF_main &m) { return TF_kaisya::Run(m); });
-    TF_main::RegisterDialog(QStringLiteral("TF_password"), [](TF_main &m) { return TF_password::Run(m); });
-    TF_main::RegisterDialog(QStringLiteral("TF_lock_password"),
-                            [](TF_main &m) { return TF_lock_password::Run(m); });
-    TF_main::RegisterDialog(QStringLiteral("TF_lock_sub"), [](TF_main &m) { return TF_lock_sub::Run(m); });
+    TMainFrame::RegisterDialog(QStringLiteral("TF_kankyo"), [](TMainFrame &m) { return TF_kankyo::Run(m); });
+    TMainFrame::RegisterDialog(QStringLiteral("TF_kaisya"), [](TMainFrame &m) { return TF_kaisya::Run(m); });
+    TMainFrame::RegisterDialog(QStringLiteral("TF_password"), [](TMainFrame &m) { return TF_password::Run(m); });
+    TMainFrame::RegisterDialog(QStringLiteral("TF_lock_password"),
+                            [](TMainFrame &m) { return TF_lock_password::Run(m); });
+    TMainFrame::RegisterDialog(QStringLiteral("TF_lock_sub"), [](TMainFrame &m) { return TF_lock_sub::Run(m); });
 
     // Maintenance.
-    TF_main::RegisterDialog(QStringLiteral("TF_backup"), [](TF_main &owner) {
+    TMainFrame::RegisterDialog(QStringLiteral("TF_backup"), [](TMainFrame &owner) {
         TF_backup dlg(&owner);
         dlg.exec();
         return true;
     });
-    TF_main::RegisterDialog(QStringLiteral("TF_restore"), [](TF_main &owner) {
+    TMainFrame::RegisterDialog(QStringLiteral("TF_restore"), [](TMainFrame &owner) {
         TF_restore dlg(&owner);
         dlg.exec();
         return true;
     });
-    TF_main::RegisterDialog(QStringLiteral("A_AUTO_BACKUP"), [](TF_main &owner) {
+    TMainFrame::RegisterDialog(QStringLiteral("A_AUTO_BACKUP"), [](TMainFrame &owner) {
         RunAutoBackup(&owner);
         return true;
     });
@@ -299,8 +299,8 @@ void RegisterWindows()
     // the ones registered above.
     lists::RegisterTyumonListWindow();
 
-    TF_main::RegisterWindow(QStringLiteral("TF_zip_update"),
-                            [](TF_main &owner) -> QWidget * { return new TF_zip_update(&owner); });
+    TMainFrame::RegisterWindow(QStringLiteral("TF_zip_update"),
+                            [](TMainFrame &owner) -> QWidget * { return new TF_zip_update(&owner); });
 }
 
 }  // namespace start

@@ -2,8 +2,8 @@
 // it prints what it decided and, when it owns the lock, waits to be raised.
 //   start_probe --name=<lock> [--answer=Yes|No] [--hold] [program arguments]
 
-#include "app/main/f_main.h"
-#include "app/start/program_start.h"
+#include "shell/main/f_main.h"
+#include "shell/start/program_start.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/message_box.h"
 

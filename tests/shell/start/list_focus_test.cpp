@@ -4,8 +4,8 @@
 // a search run while the rows have the focus gives it back to the rows.
 
 #include "app/grid/multi_title_grid.h"
-#include "app/main/f_main.h"
-#include "app/start/windows.h"
+#include "shell/main/f_main.h"
+#include "shell/start/windows.h"
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"

@@ -1,4 +1,4 @@
-#include "app/start/program_start.h"
+#include "shell/start/program_start.h"
 #include "platform/os/registry.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/message_box.h"

@@ -1,4 +1,4 @@
-#include "app/main/keyhook.h"
+#include "app/frame/keyhook.h"
 
 #include "app/grid/multi_title_grid.h"
 

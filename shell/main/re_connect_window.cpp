@@ -1,4 +1,4 @@
-#include "app/main/re_connect_window.h"
+#include "shell/main/re_connect_window.h"
 
 #include "data/modules/dm_db_m.h"
 

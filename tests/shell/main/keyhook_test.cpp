@@ -1,5 +1,5 @@
 #include "app/grid/multi_title_grid.h"
-#include "app/main/keyhook.h"
+#include "app/frame/keyhook.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
