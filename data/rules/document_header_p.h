@@ -46,7 +46,7 @@ template <std::size_t N, class Data>
 class HeaderRules {
 public:
     using Kind = HeaderKind<N, Data>;
-    HeaderRules(TDM_db_m &dm, const Kind &k) : dm_(dm), k_(k) {}
+    HeaderRules(TDM_db_m &dm, const HeaderKind<N, Data> &k) : dm_(dm), k_(k) {}
 
     // ---- Works total, labour and welfare cost ----
 
@@ -122,25 +122,25 @@ public:
 
     // ---- Totals and tax ----
 
+    // The totals in the tax mode of the prices; nothing while the totals
+    // are being written.
     void gokei() const
-    {
-        if (!open())
-            return;
-        if (text("TANKA_KUBUN") != u"税込")
-            totalOnTop();
-        else
-            totalWithin();
-    }
-
-    // Prices without tax: the tax goes on top of the total.
-    void totalOnTop() const
     {
         if (dm_.ON_CALC_FLG || !open())
             return;
         mline::FlagGuard g(dm_.ON_CALC_FLG, true, false);
         edit();
         const Money rate = num("TAX_RITSU");
-        const RoundMode mode = taxMode();
+        const RoundMode mode = RoundModeOfAmountText(text("TAX_HASU"));
+        if (text("TANKA_KUBUN") != u"税込")
+            totalOnTop(rate, mode);
+        else
+            totalWithin(rate, mode);
+    }
+
+    // Prices without tax: the tax goes on top of the total.
+    void totalOnTop(Money rate, RoundMode mode) const
+    {
         std::array<Money, N> kei, tax;
         for (std::size_t i = 0; i < N; ++i) {
             kei[i] = num(side(i, "KOJI_KEI")) + num(side(i, "H_FUKURIHI"));
@@ -161,14 +161,8 @@ public:
 
     // Prices with tax ("税込"): the total with tax is the primary value and
     // the tax is taken out of it.
-    void totalWithin() const
+    void totalWithin(Money rate, RoundMode mode) const
     {
-        if (dm_.ON_CALC_FLG || !open())
-            return;
-        mline::FlagGuard g(dm_.ON_CALC_FLG, true, false);
-        edit();
-        const Money rate = num("TAX_RITSU");
-        const RoundMode mode = taxMode();
         std::array<Money, N> own, komi, shown;
         for (std::size_t i = 0; i < N; ++i) {
             own[i] = num(side(i, "KOJI_KEI")) + num(side(i, "H_FUKURIHI"));
@@ -287,7 +281,6 @@ private:
     Money optional(const char *name) const { return name ? num(name) : Money{}; }
     QByteArray sideName(std::size_t i, const char *rest) const { return QByteArray(k_.sides[i]) + rest; }
     ds::Field &side(std::size_t i, const char *rest) const { return mline::F(h(), sideName(i, rest).constData()); }
-    RoundMode taxMode() const { return RoundModeOfAmountText(text("TAX_HASU")); }
     bool unitPriceEstimate() const { return k_.unitPriceMode && text(k_.unitPriceMode) == u"単価見積"; }
     std::array<Money, N> marked(QString Data::*flag, const QString &mark, bool roundFactor) const
     {

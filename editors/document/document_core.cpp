@@ -43,6 +43,8 @@ const DocumentKind EstimateKind{
     "T_M_FOLDER",
     "M_FOLDER_ID",
     "M_SAKI",
+    "M_FOLDER_FLG",
+    &TDM_db_lookup::CDS_T_M_FOLDER,
 };
 
 void EstimateTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Mitsumori_TreeBuild(t, lines); }
@@ -126,12 +128,6 @@ bool TMitsumoriDocument::Open()
     return true;
 }
 
-void TMitsumoriDocument::beforeOpenDatasets()
-{
-    if (lookup_.CDS_T_M_FOLDER && lookup_.CDS_T_M_FOLDER->Active())
-        lookup_.CDS_T_M_FOLDER->Refresh();
-}
-
 void TMitsumoriDocument::newDocumentValues()
 {
     if (INS_COPY_MODE)
@@ -139,11 +135,7 @@ void TMitsumoriDocument::newDocumentValues()
     else
         ApplyNewDefaults();
     ApplyProjectValues();
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (kaisya && kaisya->Active() && F(*kaisya, "M_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        Header().Edit();
-        F(Header(), "M_FOLDER_ID").SetAsString(CHECK_M_FOLDER_ID());
-    }
+    takeDefaultFolder();
 }
 
 bool TMitsumoriDocument::RestoreOpeningState()
@@ -172,28 +164,23 @@ void TMitsumoriDocument::ApplyNewDefaults()
     F(h, "M_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))));
     F(h, "M_TITLE").SetAsString(QStringLiteral("御　見　積　書"));
     F(h, "KOJI_NAME").SetAsString(QString());
-    auto take = [&](ds::ClientDataSet *from, const QString &to, const QString &source) {
-        if (from && from->Active() && !from->IsEmpty())
-            h.FieldByName(to).SetValue(from->FieldByName(source).Value());
-    };
-    auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
-    take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
+    takeFrom(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
     for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("M_KOMOKU%1_STR").arg(i));
+        takeFrom(items, QStringLiteral("M_KOMOKU%1_STR").arg(i));
     for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("M_KOMOKU%1").arg(i));
-    same(kaisya, QStringLiteral("TAX_RITSU"));
-    same(kaisya, QStringLiteral("TANKA_KUBUN"));
-    take(kaisya, QStringLiteral("TAX_PRINT"), QStringLiteral("M_TAX_PRINT"));
-    take(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("M_FORMAT_ID"));
-    same(kaisya, QStringLiteral("INI_RIEKI_RITSU"));
-    take(kaisya, QStringLiteral("TANKA_HOU"), QStringLiteral("INI_TANKA_HOU"));
-    take(kaisya, QStringLiteral("MARUME_KETA"), QStringLiteral("INI_MARUME_KETA"));
-    take(kaisya, QStringLiteral("MARUME_HASU"), QStringLiteral("INI_MARUME_HASU"));
+        takeFrom(items, QStringLiteral("M_KOMOKU%1").arg(i));
+    takeFrom(kaisya, QStringLiteral("TAX_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_KUBUN"));
+    takeFrom(kaisya, QStringLiteral("TAX_PRINT"), QStringLiteral("M_TAX_PRINT"));
+    takeFrom(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("M_FORMAT_ID"));
+    takeFrom(kaisya, QStringLiteral("INI_RIEKI_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_HOU"), QStringLiteral("INI_TANKA_HOU"));
+    takeFrom(kaisya, QStringLiteral("MARUME_KETA"), QStringLiteral("INI_MARUME_KETA"));
+    takeFrom(kaisya, QStringLiteral("MARUME_HASU"), QStringLiteral("INI_MARUME_HASU"));
     takeWelfareDefaults();
     F(h, "M_H_FUKURIHI").SetAsInteger(0);
     F(h, "Y_H_FUKURIHI").SetAsInteger(0);
-    same(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
+    takeFrom(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
 
     ds::ClientDataSet &y = Cover();
     if (y.IsEmpty())
@@ -319,15 +306,9 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 
 void TMitsumoriDocument::afterImport()
 {
-    A_MAKE_VST();
-    m_.CHANGE_POST_FLG = true;
     // The header's totals follow the lines read; the full re-sum then tells
     // when the file's own sums were not those of its lines.
-    if (tree_.First() != tree::NoNode)
-        m_.CalcMitsumoriSumKin(tree_.First());
-    Header().Edit();
-    m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
-    Header().Post();
+    followImportedLines(&TDM_db_m::CALC_M_KOJI_KEI);
     // The tree was built on the lines read just now.
     reSum();
     A_SV_POINT();

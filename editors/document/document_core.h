@@ -330,7 +330,6 @@ protected:
     doctext::Variant textVariant() const override { return doctext::Variant::Estimate; }
     doctext::Sets textSets() const override { return {&Header(), &Cover(), &Lines()}; }
     QString openedId() const override { return OPEN_M_ID; }
-    void beforeOpenDatasets() override;
     void newDocumentValues() override;
     void pageRowsChanged() override { M_KAI_P_ROW_SET(); }
     bool isCurrent() const override;

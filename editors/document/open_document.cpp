@@ -609,13 +609,15 @@ QString TOpenDocument::checkFolderId() const
     return TDM_db_m::NO_ID;
 }
 
+void TOpenDocument::takeFrom(ds::ClientDataSet *from, const QString &to, const QString &source)
+{
+    if (from && from->Active() && !from->IsEmpty())
+        Header().FieldByName(to).SetValue(from->FieldByName(source.isEmpty() ? to : source).Value());
+}
+
 void TOpenDocument::takeWelfareDefaults()
 {
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty())
-        return;
-    ds::ClientDataSet &h = Header();
-    auto same = [&](const QString &name) { h.FieldByName(name).SetValue(kaisya->FieldByName(name).Value()); };
+    auto same = [this](const QString &name) { takeFrom(lookup_.CDS_T_KAISYA, name); };
     same(QStringLiteral("ROUMUHI_HOU"));
     same(QStringLiteral("ROUMUHI_RITSU"));
     static const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
@@ -645,6 +647,24 @@ bool TOpenDocument::importText(const QString &path, const std::function<void()> 
     if (cuts.any())
         Prompts().warning(cuts.Text());
     return true;
+}
+
+void TOpenDocument::beforeOpenDatasets()
+{
+    if (!kind_.folders)
+        return;
+    if (ds::ClientDataSet *folders = lookup_.*kind_.folders; folders && folders->Active())
+        folders->Refresh();
+}
+
+void TOpenDocument::takeDefaultFolder()
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kind_.folderFlagField || !kaisya || !kaisya->Active() || kaisya->IsEmpty() ||
+        F(*kaisya, kind_.folderFlagField).AsString() != QLatin1String("1"))
+        return;
+    Header().Edit();
+    F(Header(), kind_.folderField).SetAsString(checkFolderId());
 }
 
 bool TOpenDocument::takeProjectValues()

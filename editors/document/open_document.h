@@ -20,6 +20,7 @@ class TDM_db_m;
 class TDM_db_lookup;
 namespace ds {
 class ClientDataSet;
+class Field;
 }
 
 namespace doc {
@@ -50,6 +51,8 @@ struct DocumentKind {
     const char *folderTable = nullptr;  // the kind's folders (T_M_FOLDER); null: none
     const char *folderField = nullptr;  // the header's and the company's folder id
     const char *sakiField = nullptr;    // the header's addressee, the project's K_SAKI
+    const char *folderFlagField = nullptr;  // the company's "new documents go to the folder" switch
+    ds::ClientDataSet *TDM_db_lookup::*folders = nullptr;  // the folder list, read again at each opening
 };
 
 // The kind's messages, with the kind's name ("この見積書はロックされています。").
@@ -210,6 +213,11 @@ protected:
     // The company's folder for new documents of the kind when it still
     // exists, else TDM_db_m::NO_ID.
     QString checkFolderId() const;
+    // A new document goes to the company's folder when the company says so.
+    void takeDefaultFolder();
+    // The header field `to` from the field `source` of a company table
+    // (`from`), when the table has its row; `source` empty: the same name.
+    void takeFrom(ds::ClientDataSet *from, const QString &to, const QString &source = {});
     // The company's labour method and rate, the insurances' names, ratios
     // and rates into the header of a new document (CDS_T_KAISYA).
     void takeWelfareDefaults();
@@ -250,7 +258,8 @@ protected:
     // or reading failed. The caller records its first undo point.
     bool OpenWalk(const QString &id, const QString &missingText);
     // The kind's answers to the steps of OpenWalk.
-    virtual void beforeOpenDatasets() {}
+    // The kind's folder list read again.
+    virtual void beforeOpenDatasets();
     virtual void newDocumentValues() {}
     virtual void openedValues() {}
     virtual void buildView() {}

@@ -47,6 +47,8 @@ const DocumentKind InvoiceKind{
     "T_S_FOLDER",
     "S_FOLDER_ID",
     "S_SAKI",
+    "S_FOLDER_FLG",
+    &TDM_db_lookup::CDS_T_S_FOLDER,
 };
 
 void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
@@ -179,6 +181,10 @@ const QString TSeikyuDocument::TaxRateChangedText =
 const QString TSeikyuDocument::RecalcChangedText =
     QStringLiteral("再計算により合計金額が更新されました。\r\n確認してください。");
 
+void TSeikyuDocument::MakeCurrent() { F_seikyu_sub = this; }
+
+bool TSeikyuDocument::isCurrent() const { return F_seikyu_sub == this; }
+
 TSeikyuDocument::TSeikyuDocument(TDM_db_m &m, TDM_db_lookup &lookup) : TLineDocument(doc::InvoiceKind, m, lookup) {}
 
 TSeikyuDocument::~TSeikyuDocument()
@@ -188,10 +194,6 @@ TSeikyuDocument::~TSeikyuDocument()
     if (F_seikyu_sub == this)
         F_seikyu_sub = nullptr;
 }
-
-void TSeikyuDocument::MakeCurrent() { F_seikyu_sub = this; }
-
-bool TSeikyuDocument::isCurrent() const { return F_seikyu_sub == this; }
 
 void TSeikyuDocument::Close()
 {
@@ -213,12 +215,6 @@ bool TSeikyuDocument::Open()
     return true;
 }
 
-void TSeikyuDocument::beforeOpenDatasets()
-{
-    if (lookup_.CDS_T_S_FOLDER && lookup_.CDS_T_S_FOLDER->Active())
-        lookup_.CDS_T_S_FOLDER->Refresh();
-}
-
 void TSeikyuDocument::newDocumentValues()
 {
     if (INS_COPY_MODE)
@@ -229,12 +225,7 @@ void TSeikyuDocument::newDocumentValues()
     ApplyProjectValues();
     if (GOKEI_SEIKYU_MODE)
         A_GOKEI_SEIKYU();
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (kaisya && kaisya->Active() && !kaisya->IsEmpty() &&
-        F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        Header().Edit();
-        F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
-    }
+    takeDefaultFolder();
 }
 
 void TSeikyuDocument::openedValues() { ReadAdvances(); }
@@ -288,12 +279,7 @@ void TSeikyuDocument::ApplyNewDefaults()
     F(h, "S_TITLE").SetAsString(QStringLiteral("御　請　求　書"));
     // The reservation's placeholder work name is no name of the user's.
     F(h, "KOJI_NAME").SetAsString(QString());
-    auto take = [&](ds::ClientDataSet *from, const QString &to, const QString &source) {
-        if (from && from->Active() && !from->IsEmpty())
-            h.FieldByName(to).SetValue(from->FieldByName(source).Value());
-    };
-    auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
-    take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
+    takeFrom(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
     // Each free item from the estimate defaults when the company transfers
     // it, else from the invoice defaults.
     ds::ClientDataSet *estimateItems = lookup_.CDS_T_KAISYA_M;
@@ -302,21 +288,21 @@ void TSeikyuDocument::ApplyNewDefaults()
         const bool fromEstimate = kaisya && kaisya->Active() && !kaisya->IsEmpty() && kaisya->FindField(flag) &&
                                   kaisya->FieldByName(flag).AsString() == QLatin1String("1");
         if (fromEstimate) {
-            take(estimateItems, QStringLiteral("S_KOMOKU%1_STR").arg(i), QStringLiteral("M_KOMOKU%1_STR").arg(i));
-            take(estimateItems, QStringLiteral("S_KOMOKU%1").arg(i), QStringLiteral("M_KOMOKU%1").arg(i));
+            takeFrom(estimateItems, QStringLiteral("S_KOMOKU%1_STR").arg(i), QStringLiteral("M_KOMOKU%1_STR").arg(i));
+            takeFrom(estimateItems, QStringLiteral("S_KOMOKU%1").arg(i), QStringLiteral("M_KOMOKU%1").arg(i));
         } else {
-            same(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
-            same(items, QStringLiteral("S_KOMOKU%1").arg(i));
+            takeFrom(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
+            takeFrom(items, QStringLiteral("S_KOMOKU%1").arg(i));
         }
     }
-    same(kaisya, QStringLiteral("TAX_RITSU"));
-    same(kaisya, QStringLiteral("TANKA_KUBUN"));
+    takeFrom(kaisya, QStringLiteral("TAX_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_KUBUN"));
     F(h, "TAX_PRINT").SetAsString(QStringLiteral("消費税出力"));
-    take(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("S_FORMAT_ID"));
+    takeFrom(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("S_FORMAT_ID"));
     takeWelfareDefaults();
-    same(kaisya, QStringLiteral("HOKENRYO_RITSU"));
+    takeFrom(kaisya, QStringLiteral("HOKENRYO_RITSU"));
     F(h, "S_H_FUKURIHI").SetAsInteger(0);
-    same(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
+    takeFrom(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
 }
 
 void TSeikyuDocument::ApplyProjectValues()
@@ -594,16 +580,8 @@ bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
     return importText(
         F_NAME,
-        [this] {
-            // The tree on the lines read, the header's totals following them.
-            A_MAKE_VST();
-            m_.CHANGE_POST_FLG = true;
-            if (tree_.First() != tree::NoNode)
-                m_.CalcSeikyuSumKin(tree_.First());
-            Header().Edit();
-            m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
-            Header().Post();
-        },
+        // The tree on the lines read, the header's totals following them.
+        [this] { followImportedLines(&TDM_db_m::CALC_S_KOJI_KEI); },
         // The whole re-sum: it tells when the file's sums were not its lines'.
         [this] { A_ALL_RECALC(); });
 }

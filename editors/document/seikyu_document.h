@@ -229,7 +229,6 @@ public:
 protected:
     doctext::Variant textVariant() const override { return doctext::Variant::Invoice; }
     QString openedId() const override { return OPEN_S_ID; }
-    void beforeOpenDatasets() override;
     void newDocumentValues() override;
     void openedValues() override;
     void pageRowsChanged() override;

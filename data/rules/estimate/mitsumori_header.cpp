@@ -26,24 +26,16 @@ TMitsumoriTree *editorTree() { return F_mitsumori_sub ? &F_mitsumori_sub->VST() 
 
 // The estimate's side of the shared header chain: the customer's and the
 // cost side, the unit-price estimate switch.
-const dlines::HeaderKind<2, TMitsumoriTreeData> kHeader{
-    &TDM_db_m::CDS_MITSUMORI,
-    {"M_", "Y_"},
-    {&TMitsumoriTreeData::R_M_SU, &TMitsumoriTreeData::R_Y_SU},
-    {&TMitsumoriTreeData::R_M_KEI, &TMitsumoriTreeData::R_Y_KEI},
-    &editorTree,
-    &TDM_db_m::CalcMitsumoriSumKin,
-    "TANKA_M_FLG",
-};
-
-dlines::HeaderRules<2, TMitsumoriTreeData> rules(TDM_db_m &dm) { return {dm, kHeader}; }
+using Line = TMitsumoriTreeData;
+const dlines::HeaderKind<2, Line> kHeader{&TDM_db_m::CDS_MITSUMORI, {"M_", "Y_"}, {&Line::R_M_SU, &Line::R_Y_SU},
+    {&Line::R_M_KEI, &Line::R_Y_KEI}, &editorTree, &TDM_db_m::CalcMitsumoriSumKin, "TANKA_M_FLG"};
 
 }  // namespace
 
-void TDM_db_m::CALC_M_KOJI_KEI(ds::Field &) { rules(*this).kojiKei(); }
-void TDM_db_m::M_ROUMUHI_KESTREL() { rules(*this).roumuhiKestrel(); }
-void TDM_db_m::M_HIKAZEI_KESTREL() { rules(*this).hikazeiKestrel(); }
-void TDM_db_m::CALC_M_H_FUKURIHI(ds::Field &) { rules(*this).welfare(); }
+void TDM_db_m::CALC_M_KOJI_KEI(ds::Field &) { dlines::HeaderRules(*this, kHeader).kojiKei(); }
+void TDM_db_m::M_ROUMUHI_KESTREL() { dlines::HeaderRules(*this, kHeader).roumuhiKestrel(); }
+void TDM_db_m::M_HIKAZEI_KESTREL() { dlines::HeaderRules(*this, kHeader).hikazeiKestrel(); }
+void TDM_db_m::CALC_M_H_FUKURIHI(ds::Field &) { dlines::HeaderRules(*this, kHeader).welfare(); }
 
 void TDM_db_m::CDS_MITSUMORIM_AF_NEBIKISetText(ds::Field &Sender, const QString &Text)
 {
@@ -92,7 +84,7 @@ void TDM_db_m::AttachMitsumoriHeaderRules()
     if (!CDS_MITSUMORI)
         return;
     ds::ClientDataSet &h = *CDS_MITSUMORI;
-    rules(*this).attach();
+    dlines::HeaderRules(*this, kHeader).attach();
     const dlines::FieldHooks hooks{*this, h};
     hooks.onSetText("M_AF_NEBIKI", &TDM_db_m::CDS_MITSUMORIM_AF_NEBIKISetText);
     hooks.onChange("TANKA_M_FLG", &TDM_db_m::CDS_MITSUMORITANKA_M_FLGChange);

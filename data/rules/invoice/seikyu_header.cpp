@@ -15,27 +15,16 @@ TSeikyuTree *editorTree() { return F_seikyu_sub ? &F_seikyu_sub->VST() : nullptr
 
 // The invoice's side of the shared header chain: one price side and the
 // previous billing, whose tax is shown beside the invoice's own.
-const dlines::HeaderKind<1, TSeikyuTreeData> kHeader{
-    &TDM_db_m::CDS_SEIKYU,
-    {"S_"},
-    {&TSeikyuTreeData::R_S_SU},
-    {&TSeikyuTreeData::R_S_KEI},
-    &editorTree,
-    &TDM_db_m::CalcSeikyuSumKin,
-    nullptr,
-    "S_KISEIKYU",
-    "S_KISEIKYU_TAX",
-    "S_KEI_TAX",
-};
-
-dlines::HeaderRules<1, TSeikyuTreeData> rules(TDM_db_m &dm) { return {dm, kHeader}; }
+const dlines::HeaderKind<1, TSeikyuTreeData> kHeader{&TDM_db_m::CDS_SEIKYU, {"S_"}, {&TSeikyuTreeData::R_S_SU},
+    {&TSeikyuTreeData::R_S_KEI}, &editorTree, &TDM_db_m::CalcSeikyuSumKin, nullptr, "S_KISEIKYU", "S_KISEIKYU_TAX",
+    "S_KEI_TAX"};
 
 }  // namespace
 
-void TDM_db_m::CALC_S_KOJI_KEI(ds::Field &) { rules(*this).kojiKei(); }
-void TDM_db_m::S_ROUMUHI_KESTREL() { rules(*this).roumuhiKestrel(); }
-void TDM_db_m::S_HIKAZEI_KESTREL() { rules(*this).hikazeiKestrel(); }
-void TDM_db_m::CALC_S_H_FUKURIHI(ds::Field &) { rules(*this).welfare(); }
+void TDM_db_m::CALC_S_KOJI_KEI(ds::Field &) { dlines::HeaderRules(*this, kHeader).kojiKei(); }
+void TDM_db_m::S_ROUMUHI_KESTREL() { dlines::HeaderRules(*this, kHeader).roumuhiKestrel(); }
+void TDM_db_m::S_HIKAZEI_KESTREL() { dlines::HeaderRules(*this, kHeader).hikazeiKestrel(); }
+void TDM_db_m::CALC_S_H_FUKURIHI(ds::Field &) { dlines::HeaderRules(*this, kHeader).welfare(); }
 
 // ---- Balance and previous billing ----
 
@@ -65,7 +54,7 @@ void TDM_db_m::AttachSeikyuRules()
 {
     if (CDS_SEIKYU) {
         ds::ClientDataSet &h = *CDS_SEIKYU;
-        rules(*this).attach();
+        dlines::HeaderRules(*this, kHeader).attach();
         const dlines::FieldHooks hooks{*this, h};
         for (const char *n : {"S_AF_NEBIKI", "S_KISEIKYU", "S_KISEIKYU_TAX"})
             hooks.onSetText(n, &TDM_db_m::ADD_MINUS);
