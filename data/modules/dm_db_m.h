@@ -518,26 +518,16 @@ public:
     // Refills S_KAI_P_ROW_LIST for the level of lines the lines dataset shows.
     void S_KAI_P_ROW_SET();
 
-    // Header chain.
+    // Header chain (the chain the estimate shares, data/rules/document_header_p.h):
+    // works total, welfare cost, the labour and the non-taxable line sums.
     void CALC_S_KOJI_KEI(ds::Field &Sender);
-    void CALC_S_GOKEI(ds::Field &Sender);
-    void SEIKYU_TOTAL_CALC(ds::Field &Sender);
-    void SEIKYU_TOTAL_CALC2(ds::Field &Sender);
     void CALC_S_H_FUKURIHI(ds::Field &Sender);
+    void S_HIKAZEI_KESTREL();
+    void S_ROUMUHI_KESTREL();
     // Balance: the invoiced amount less the advance payments.
     void CALC_SASHIHIKI(ds::Field &Sender);
     // Typed amounts held negative: "5000" and "-5000" both store −5000.
     void ADD_MINUS(ds::Field &Sender, const QString &Text);
-    void S_HIKAZEI_KESTREL();
-    void S_ROUMUHI_KESTREL();
-    void CDS_SEIKYUS_BE_NEBIKIChange(ds::Field &Sender);
-    void CDS_SEIKYUS_BE_NEBIKISetText(ds::Field &Sender, const QString &Text);
-    void CDS_SEIKYUS_AF_NEBIKIChange(ds::Field &Sender);
-    void CDS_SEIKYUS_KOJI_KEIChange(ds::Field &Sender);
-    void CDS_SEIKYUROUMUHI_HOUChange(ds::Field &Sender);
-    void CDS_SEIKYUROUMUHI_RITSUChange(ds::Field &Sender);
-    void CDS_SEIKYUTANKA_KUBUNChange(ds::Field &Sender);
-    void CDS_SEIKYUTAX_PRINTSetText(ds::Field &Sender, const QString &Text);
     void CDS_SEIKYUCalcFields(ds::ClientDataSet &DataSet);
 
     // Line events.
@@ -611,16 +601,12 @@ public:
     // discounts and modes, typed discounts and tax printing, calculated fields).
     void AttachMitsumoriHeaderRules();
 
+    // The header chain the invoice shares (data/rules/document_header_p.h).
     // Construction totals: the line sum with the discount of the tax mode.
     // Always written, so the totals follow every run.
     void CALC_M_KOJI_KEI(ds::Field &Sender);
     // Welfare cost of the six insurances, rounded per insurance by KEI_HASU.
     void CALC_M_H_FUKURIHI(ds::Field &Sender);
-    // Totals and tax: MITSUMORI_TOTAL_CALC (prices without tax) or
-    // MITSUMORI_TOTAL_CALC2 (prices with tax, "税込").
-    void CALC_M_GOKEI(ds::Field &Sender);
-    void MITSUMORI_TOTAL_CALC(ds::Field &Sender);
-    void MITSUMORI_TOTAL_CALC2(ds::Field &Sender);
     // Labour cost as the sum of the labour lines ("●"), each times the
     // quantities of its ancestors that take their children's sum as unit
     // price. Runs only with the labour method "積算": a typed cost or one
@@ -629,18 +615,12 @@ public:
     // Non-taxable part as the sum of the non-taxable lines ("※"), same rule.
     void M_HIKAZEI_KESTREL();
 
-    void CDS_MITSUMORIM_BE_NEBIKIChange(ds::Field &Sender);
-    void CDS_MITSUMORIM_AF_NEBIKIChange(ds::Field &Sender);
-    // Typed discounts are stored negative ("5000" → −5000); refused (a typed
-    // text clears) where the mode does not allow the discount.
-    void CDS_MITSUMORIM_BE_NEBIKISetText(ds::Field &Sender, const QString &Text);
+    // What only the estimate has: the discount after tax is refused (a typed
+    // text clears) in a unit-price estimate and with the tax printed apart;
+    // the unit-price estimate switch clears the discounts and the welfare
+    // cost.
     void CDS_MITSUMORIM_AF_NEBIKISetText(ds::Field &Sender, const QString &Text);
-    void CDS_MITSUMORIM_KOJI_KEIChange(ds::Field &Sender);
-    void CDS_MITSUMORIROUMUHI_HOUChange(ds::Field &Sender);
-    void CDS_MITSUMORIROUMUHI_RITSUChange(ds::Field &Sender);
-    void CDS_MITSUMORITANKA_KUBUNChange(ds::Field &Sender);
     void CDS_MITSUMORITANKA_M_FLGChange(ds::Field &Sender);
-    void CDS_MITSUMORITAX_PRINTSetText(ds::Field &Sender, const QString &Text);
     void CDS_MITSUMORICalcFields(ds::ClientDataSet &DataSet);
 
     static const QString ZeikomiBeNebikiWarningText;

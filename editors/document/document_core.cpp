@@ -39,6 +39,12 @@ const DocumentKind EstimateKind{
     "※「ファイル」「PC」「エクスポート」でデータを書き出し、新規見積書にインポートを強くおすすめします。",
     &TDM_db_m::CDS_MITSUMORI_SUBNewRecord,
     "STR_GET_M_SUB_ID",
+    true,
+    "T_M_FOLDER",
+    "M_FOLDER_ID",
+    "M_SAKI",
+    "M_FOLDER_FLG",
+    &TDM_db_lookup::CDS_T_M_FOLDER,
 };
 
 void EstimateTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Mitsumori_TreeBuild(t, lines); }
@@ -81,20 +87,16 @@ struct FlagScope {
 
 }  // namespace
 
-const QString TMitsumoriDocument::MissingText =
-    QStringLiteral("この見積書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TMitsumoriDocument::MissingText = doc::MissingMessageOf(doc::EstimateKind);
 const QString TMitsumoriDocument::ImportQuestionText =
     QStringLiteral("データをインポートします。よろしいですか？\r\n\r\n※　現在のデータはクリアされます。");
 const QString TMitsumoriDocument::ExportDoneText = QStringLiteral("データのエクスポートが完了しました。");
 
-const QString TMitsumoriDocument::LockedText = QStringLiteral("この見積書はロックされています。");
+const QString TMitsumoriDocument::LockedText = doc::LockedMessageOf(doc::EstimateKind);
 
 QString TMitsumoriDocument::LockQuestionText(bool withPassword)
 {
-    QString text = QStringLiteral("この見積書をロックして保存します。よろしいですか？");
-    if (withPassword)
-        text += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
-    return text;
+    return doc::LockQuestionOf(doc::EstimateKind, withPassword);
 }
 
 TMitsumoriDocument::TMitsumoriDocument(TDM_db_m &m, TDM_db_lookup &lookup)
@@ -126,12 +128,6 @@ bool TMitsumoriDocument::Open()
     return true;
 }
 
-void TMitsumoriDocument::beforeOpenDatasets()
-{
-    if (lookup_.CDS_T_M_FOLDER && lookup_.CDS_T_M_FOLDER->Active())
-        lookup_.CDS_T_M_FOLDER->Refresh();
-}
-
 void TMitsumoriDocument::newDocumentValues()
 {
     if (INS_COPY_MODE)
@@ -139,11 +135,7 @@ void TMitsumoriDocument::newDocumentValues()
     else
         ApplyNewDefaults();
     ApplyProjectValues();
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (kaisya && kaisya->Active() && F(*kaisya, "M_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        Header().Edit();
-        F(Header(), "M_FOLDER_ID").SetAsString(CHECK_M_FOLDER_ID());
-    }
+    takeDefaultFolder();
 }
 
 bool TMitsumoriDocument::RestoreOpeningState()
@@ -172,33 +164,23 @@ void TMitsumoriDocument::ApplyNewDefaults()
     F(h, "M_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))));
     F(h, "M_TITLE").SetAsString(QStringLiteral("御　見　積　書"));
     F(h, "KOJI_NAME").SetAsString(QString());
-    auto take = [&](ds::ClientDataSet *from, const QString &to, const QString &source) {
-        if (from && from->Active() && !from->IsEmpty())
-            h.FieldByName(to).SetValue(from->FieldByName(source).Value());
-    };
-    auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
-    take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
+    takeFrom(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
     for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("M_KOMOKU%1_STR").arg(i));
+        takeFrom(items, QStringLiteral("M_KOMOKU%1_STR").arg(i));
     for (int i = 1; i <= 10; ++i)
-        same(items, QStringLiteral("M_KOMOKU%1").arg(i));
-    same(kaisya, QStringLiteral("TAX_RITSU"));
-    same(kaisya, QStringLiteral("TANKA_KUBUN"));
-    take(kaisya, QStringLiteral("TAX_PRINT"), QStringLiteral("M_TAX_PRINT"));
-    take(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("M_FORMAT_ID"));
-    same(kaisya, QStringLiteral("INI_RIEKI_RITSU"));
-    take(kaisya, QStringLiteral("TANKA_HOU"), QStringLiteral("INI_TANKA_HOU"));
-    take(kaisya, QStringLiteral("MARUME_KETA"), QStringLiteral("INI_MARUME_KETA"));
-    take(kaisya, QStringLiteral("MARUME_HASU"), QStringLiteral("INI_MARUME_HASU"));
-    same(kaisya, QStringLiteral("ROUMUHI_HOU"));
-    same(kaisya, QStringLiteral("ROUMUHI_RITSU"));
-    static const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
-    for (const char *suffix : {"_STR", "_K_RITSU", "_RITSU"})
-        for (const char *ins : kInsurances)
-            same(kaisya, QString::fromLatin1(ins) + QString::fromLatin1(suffix));
+        takeFrom(items, QStringLiteral("M_KOMOKU%1").arg(i));
+    takeFrom(kaisya, QStringLiteral("TAX_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_KUBUN"));
+    takeFrom(kaisya, QStringLiteral("TAX_PRINT"), QStringLiteral("M_TAX_PRINT"));
+    takeFrom(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("M_FORMAT_ID"));
+    takeFrom(kaisya, QStringLiteral("INI_RIEKI_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_HOU"), QStringLiteral("INI_TANKA_HOU"));
+    takeFrom(kaisya, QStringLiteral("MARUME_KETA"), QStringLiteral("INI_MARUME_KETA"));
+    takeFrom(kaisya, QStringLiteral("MARUME_HASU"), QStringLiteral("INI_MARUME_HASU"));
+    takeWelfareDefaults();
     F(h, "M_H_FUKURIHI").SetAsInteger(0);
     F(h, "Y_H_FUKURIHI").SetAsInteger(0);
-    same(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
+    takeFrom(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
 
     ds::ClientDataSet &y = Cover();
     if (y.IsEmpty())
@@ -217,56 +199,12 @@ void TMitsumoriDocument::ApplyNewDefaults()
 
 void TMitsumoriDocument::ApplyProjectValues()
 {
-    ds::ClientDataSet *koji = m_.CDS_KOJI;
-    if (!KOJI_INS_MODE || !koji || !koji->Active() || koji->IsEmpty())
+    if (!KOJI_INS_MODE || !takeProjectValues())
         return;
-    ds::ClientDataSet &h = Header();
-    h.Edit();
-    auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
-    for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
-        same(name);
-    F(h, "M_SAKI").SetValue(F(*koji, "K_SAKI").Value());
-    for (const char *name : {"YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX",
-                             "KOJI_NAME", "KOJI_BASYO", "JYOKYO_FLG"})
-        same(name);
-    // The project's person in charge, so that the lists name them; a copy
-    // keeps its own when the project has none.
-    if (!F(*koji, "SYAIN_ID").IsNull())
-        same("SYAIN_ID");
-    F(h, "KEIYAKU_FLG").Clear();
+    F(Header(), "KEIYAKU_FLG").Clear();
 }
 
-QString TMitsumoriDocument::CHECK_M_FOLDER_ID()
-{
-    try {
-        const QString id = F(*lookup_.CDS_T_KAISYA, "M_FOLDER_ID").AsString();
-        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_M_FOLDER WHERE M_FOLDER_ID = :ID"));
-        q.set(QStringLiteral("ID"), id);
-        q.open();
-        if (q.fetch() && q.asInt(0) != 0)
-            return id;
-    } catch (const std::exception &) {
-    }
-    return TDM_db_m::NO_ID;
-}
-
-// Copies every data field of the first row of `sql` (bound :ID) into the
-// current row of `target` except `skip`.
-void TMitsumoriDocument::copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip)
-{
-    fb::Statement q(m_.SQLC_DB, sql);
-    q.set(QStringLiteral("ID"), INS_COPY_M_ID);
-    q.open();
-    if (!q.fetch())
-        return;
-    for (ds::Field *f : target.Fields()) {
-        if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
-            continue;
-        const int col = q.columnIndex(f->FieldName());
-        if (col >= 0)
-            f->SetValue(q.value(col));
-    }
-}
+QString TMitsumoriDocument::CHECK_M_FOLDER_ID() { return checkFolderId(); }
 
 void TMitsumoriDocument::A_INS_COPY()
 {
@@ -276,9 +214,9 @@ void TMitsumoriDocument::A_INS_COPY()
     FlagScope calc(m_.ON_CALC_FLG, true);
     ds::ClientDataSet &h = Header();
     h.Edit();
-    copyTable(QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :ID"), h,
-              {QStringLiteral("M_ID"), QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
-               QStringLiteral("LOCK_FLG"), QStringLiteral("M_DATE"), QStringLiteral("M_NO")});
+    copyRow(QStringLiteral("SELECT * FROM T_MITSUMORI WHERE M_ID = :ID"), INS_COPY_M_ID, h,
+            {QStringLiteral("M_ID"), QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
+             QStringLiteral("LOCK_FLG"), QStringLiteral("M_DATE"), QStringLiteral("M_NO")});
     F(h, "M_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))));
     if (!m_.CDS_KOJI || !m_.CDS_KOJI->Active())
         F(h, "KOJI_NAME").SetAsString(QStringLiteral("（コピー） ") + F(h, "KOJI_NAME").AsString());
@@ -288,7 +226,7 @@ void TMitsumoriDocument::A_INS_COPY()
         y.Append();
     else
         y.Edit();
-    copyTable(QStringLiteral("SELECT * FROM T_MITSUMORI_Y WHERE M_ID = :ID"), y, {QStringLiteral("M_ID")});
+    copyRow(QStringLiteral("SELECT * FROM T_MITSUMORI_Y WHERE M_ID = :ID"), INS_COPY_M_ID, y, {QStringLiteral("M_ID")});
 
     // Lines the estimate keeps out of its view (M_PRINT_FLG) are stored
     // with the copy but stay out of its tree and totals, as after a reopen.
@@ -341,26 +279,10 @@ void TMitsumoriDocument::FocusGridsAfterInsert()
 
 QString TMitsumoriDocument::SaveTimeText(const QString &storedText)
 {
-    return QStringLiteral("他のクライアントでこの見積書のデータが更新されました。\r\n"
-                          "このまま保存するとデータに不整合が起こり、計算がおかしくなる可能性があります。\r\n\r\n"
-                          "他のクライアントの更新時刻： ") +
-           storedText + QStringLiteral("\r\n\r\n") + QStringLiteral("このまま保存しますか？") +
-           QStringLiteral("\r\n\r\n") + QString::fromUtf8(doc::EstimateKind.exportHint);
+    return doc::SaveTimeMessageOf(doc::EstimateKind, storedText);
 }
 
-bool TMitsumoriDocument::A_SAVE(bool *refusedByUser)
-{
-    if (refusedByUser)
-        *refusedByUser = false;
-    if (LockCheck(true))
-        return false;
-    if (SAVE_TIME_CHECK(false) != doc::Answer::Yes) {
-        if (refusedByUser)
-            *refusedByUser = true;
-        return false;
-    }
-    return Commit();
-}
+bool TMitsumoriDocument::A_SAVE(bool *refusedByUser) { return SaveSequence(refusedByUser, false); }
 
 // ---------------------------------------------------------------- snapshot
 
@@ -384,28 +306,12 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 
 void TMitsumoriDocument::afterImport()
 {
-    A_MAKE_VST();
-    m_.CHANGE_POST_FLG = true;
     // The header's totals follow the lines read; the full re-sum then tells
     // when the file's own sums were not those of its lines.
-    if (tree_.First() != tree::NoNode)
-        m_.CalcMitsumoriSumKin(tree_.First());
-    Header().Edit();
-    m_.CALC_M_KOJI_KEI(F(Header(), "M_SUM_UCHIWAKE"));
-    Header().Post();
+    followImportedLines(&TDM_db_m::CALC_M_KOJI_KEI);
     // The tree was built on the lines read just now.
     reSum();
     A_SV_POINT();
-}
-
-QString TMitsumoriDocument::WritePrintCopy(const QString &folder)
-{
-    return doctext::WritePrintCopy(
-        folder, QStringLiteral("一時保存見積書"),
-        [this](const QString &path, const QString &encoding, QString *error) {
-            return WriteDocumentText(path, encoding, error);
-        },
-        &ErrorText);
 }
 
 bool TMitsumoriDocument::WriteSnapshot(const QString &folder)

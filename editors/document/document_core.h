@@ -310,9 +310,8 @@ public:
     // undo point holds the import (undo goes back to before it). The lock
     // state stays the document's own. Auto-save stays idle meanwhile.
     bool CSV_IMPORT_SUB(const QString &F_NAME);
-    // The temporary copy printing reads: a new file in `folder`, "UTF8".
-    // Empty with ErrorText on failure; the caller deletes it after use.
-    QString WritePrintCopy(const QString &folder);
+    // WritePrintCopy, the temporary copy printing reads, is the open
+    // document's.
     // ---- Mobile estimate workbook (mobile_import.cpp) ----
     // Reads a mobile estimate workbook over the open estimate: the cover's
     // and the welfare sheet's named cells into the header, every row of 内訳
@@ -331,7 +330,6 @@ protected:
     doctext::Variant textVariant() const override { return doctext::Variant::Estimate; }
     doctext::Sets textSets() const override { return {&Header(), &Cover(), &Lines()}; }
     QString openedId() const override { return OPEN_M_ID; }
-    void beforeOpenDatasets() override;
     void newDocumentValues() override;
     void pageRowsChanged() override { M_KAI_P_ROW_SET(); }
     bool isCurrent() const override;
@@ -346,7 +344,6 @@ private:
     // After an import replaced the lines: the tree rebuilt on them, the
     // header's totals following, and the import's undo point.
     void afterImport();
-    void copyTable(const QString &sql, ds::ClientDataSet &target, const QStringList &skip);
 
     QString inputOrder_ = QStringLiteral("見積→実行");
     doc::OpeningState opening_;

@@ -246,6 +246,10 @@ protected:
     // "再集計" with its message when the total changed.
     virtual bool allRecalc() = 0;
     void buildView() override { A_MAKE_VST(); }
+    // After an import replaced the lines: the tree built on them and the
+    // header's totals following them (`worksTotal`, the kind's first rule
+    // of the header chain, on <prefix>SUM_UCHIWAKE).
+    void followImportedLines(void (TDM_db_m::*worksTotal)(ds::Field &));
     bool moveLine(bool down);
     // The start of a header command: refused on a closed or locked document
     // (the lock message when `lockMessage`) and, with `needRow`, without a

@@ -53,6 +53,18 @@ void TLineDocument<Tr>::afterUndo(const QString &lineId)
 }
 
 template <class Tr>
+void TLineDocument<Tr>::followImportedLines(void (TDM_db_m::*worksTotal)(ds::Field &))
+{
+    A_MAKE_VST();
+    m_.CHANGE_POST_FLG = true;
+    if (tree_.First() != tree::NoNode)
+        Tr::RollUp(m_, tree_.First());
+    Header().Edit();
+    (m_.*worksTotal)(Header().FieldByName(QLatin1String(Tr::prefix) + QStringLiteral("SUM_UCHIWAKE")));
+    Header().Post();
+}
+
+template <class Tr>
 void TLineDocument<Tr>::A_MAKE_VST()
 {
     const OwnMoves own(ownMoves_);

@@ -1,4 +1,6 @@
 #include "editors/document/open_document.h"
+#include "editors/document/save_report.h"
+#include "editors/document/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -26,6 +28,39 @@ const QString TOpenDocument::UndoQuestionText =
 const QString TOpenDocument::LockDisabledText =
     QStringLiteral("ロック機能は無効です。\r\n\r\nロック機能を使用する場合は「保守・環境」タブの「ロック設定」で有効にしてください。");
 const QString TOpenDocument::UnlockQuestionText = QStringLiteral("ロックを解除します。よろしいですか？");
+const QString TOpenDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
+const QString TOpenDocument::CancelQuestionText =
+    QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+
+QString LockedMessageOf(const DocumentKind &kind)
+{
+    return QStringLiteral("この") + QString::fromUtf8(kind.name) + QStringLiteral("はロックされています。");
+}
+
+QString LockQuestionOf(const DocumentKind &kind, bool withPassword)
+{
+    QString text = QStringLiteral("この") + QString::fromUtf8(kind.name) +
+                   QStringLiteral("をロックして保存します。よろしいですか？");
+    if (withPassword)
+        text += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
+    return text;
+}
+
+QString SaveTimeMessageOf(const DocumentKind &kind, const QString &storedText)
+{
+    return QStringLiteral("他のクライアントでこの") + QString::fromUtf8(kind.name) +
+           QStringLiteral("のデータが更新されました。\r\n"
+                          "このまま保存するとデータに不整合が起こり、計算がおかしくなる可能性があります。\r\n\r\n"
+                          "他のクライアントの更新時刻： ") +
+           storedText + QStringLiteral("\r\n\r\n") + QStringLiteral("このまま保存しますか？") +
+           QStringLiteral("\r\n\r\n") + QString::fromUtf8(kind.exportHint);
+}
+
+QString MissingMessageOf(const DocumentKind &kind)
+{
+    return QStringLiteral("この") + QString::fromUtf8(kind.name) +
+           QStringLiteral("は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+}
 
 TOpenDocument::TOpenDocument(const DocumentKind &kind, TDM_db_m &m, TDM_db_lookup &lookup)
     : kind_(kind), m_(m), lookup_(lookup)
@@ -47,28 +82,13 @@ std::vector<ds::ClientDataSet *> TOpenDocument::datasets() const
     return out;
 }
 
-QString TOpenDocument::LockedMessage() const
-{
-    return QStringLiteral("この") + QString::fromUtf8(kind_.name) + QStringLiteral("はロックされています。");
-}
+QString TOpenDocument::LockedMessage() const { return LockedMessageOf(kind_); }
 
-QString TOpenDocument::LockQuestion(bool withPassword) const
-{
-    QString text = QStringLiteral("この") + QString::fromUtf8(kind_.name) +
-                   QStringLiteral("をロックして保存します。よろしいですか？");
-    if (withPassword)
-        text += QStringLiteral("\r\n\r\n※　ロックの解除にはパスワードが必要になります。");
-    return text;
-}
+QString TOpenDocument::LockQuestion(bool withPassword) const { return LockQuestionOf(kind_, withPassword); }
 
 QString TOpenDocument::SaveTimeMessage(const QString &storedText) const
 {
-    return QStringLiteral("他のクライアントでこの") + QString::fromUtf8(kind_.name) +
-           QStringLiteral("のデータが更新されました。\r\n"
-                          "このまま保存するとデータに不整合が起こり、計算がおかしくなる可能性があります。\r\n\r\n"
-                          "他のクライアントの更新時刻： ") +
-           storedText + QStringLiteral("\r\n\r\n") + QStringLiteral("このまま保存しますか？") +
-           QStringLiteral("\r\n\r\n") + QString::fromUtf8(kind_.exportHint);
+    return SaveTimeMessageOf(kind_, storedText);
 }
 
 // ---------------------------------------------------------------- datasets
@@ -502,6 +522,180 @@ bool TOpenDocument::Commit()
     COMMIT_FLG = true;
     RestartUndo();
     return true;
+}
+
+bool TOpenDocument::SaveSequence(bool *refusedByUser, bool report)
+{
+    if (refusedByUser)
+        *refusedByUser = false;
+    if (ON_SAVE_FLG || !open_)
+        return false;
+    if (LockCheck(true))
+        return false;
+    if (SAVE_TIME_CHECK(false) != Answer::Yes) {
+        if (refusedByUser)
+            *refusedByUser = true;
+        return false;
+    }
+    if (!SaveAllowed())
+        return false;
+    if (Commit())
+        return true;
+    if (report)
+        ReportSaveFailure(Prompts(), ErrorText, ExportOfferText, OnExport);
+    return false;
+}
+
+bool TOpenDocument::Cancel_Chk()
+{
+    if ((!IS_NEW || !kind_.newAsksCancel) && !DATA_CHANGE_CHECK())
+        return true;
+    return Prompts().yes(CancelQuestionText, PromptReply::No, PromptIcon::Warning);
+}
+
+void TOpenDocument::CANCEL_SUB()
+{
+    const bool wasNew = IS_NEW;
+    if (!CancelDocument())
+        Prompts().error(DeleteErrorText);
+    else if (wasNew)
+        IS_NEW = false;  // the reserved row is gone
+    CLOSE_FLG = false;
+    COMMIT_FLG = false;
+}
+
+bool TOpenDocument::DropReservedRow()
+{
+    if (!open_ || !IS_NEW)
+        return true;
+    if (!CancelDocument())
+        return false;
+    IS_NEW = false;
+    return true;
+}
+
+bool TOpenDocument::copyRow(const QString &sql, const QString &sourceId, ds::ClientDataSet &target,
+                            const QStringList &skip)
+{
+    fb::Statement q(m_.SQLC_DB, sql);
+    q.set(QStringLiteral("ID"), sourceId);
+    q.open();
+    if (!q.fetch())
+        return false;
+    for (ds::Field *f : target.Fields()) {
+        if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
+            continue;
+        const int col = q.columnIndex(f->FieldName());
+        if (col >= 0)
+            f->SetValue(q.value(col));
+    }
+    return true;
+}
+
+QString TOpenDocument::checkFolderId() const
+{
+    try {
+        // The table and field names are the kind's own, never input.
+        const QString field = QString::fromLatin1(kind_.folderField);
+        const QString id = F(*lookup_.CDS_T_KAISYA, kind_.folderField).AsString();
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM %1 WHERE %2 = :ID")
+                                        .arg(QString::fromLatin1(kind_.folderTable), field));
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        if (q.fetch() && q.asInt(0) != 0)
+            return id;
+    } catch (const std::exception &) {
+    }
+    return TDM_db_m::NO_ID;
+}
+
+void TOpenDocument::takeFrom(ds::ClientDataSet *from, const QString &to, const QString &source)
+{
+    if (from && from->Active() && !from->IsEmpty())
+        Header().FieldByName(to).SetValue(from->FieldByName(source.isEmpty() ? to : source).Value());
+}
+
+void TOpenDocument::takeWelfareDefaults()
+{
+    auto same = [this](const QString &name) { takeFrom(lookup_.CDS_T_KAISYA, name); };
+    same(QStringLiteral("ROUMUHI_HOU"));
+    same(QStringLiteral("ROUMUHI_RITSU"));
+    static const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
+    for (const char *suffix : {"_STR", "_K_RITSU", "_RITSU"})
+        for (const char *ins : kInsurances)
+            same(QString::fromLatin1(ins) + QString::fromLatin1(suffix));
+}
+
+bool TOpenDocument::importText(const QString &path, const std::function<void()> &whileReading,
+                               const std::function<void()> &after)
+{
+    if (!open_)
+        return false;
+    PostAll();
+    FlagScope importing(ON_IMPORT_FLG, true);
+    CutReport cuts;
+    {
+        RecordingOff off(*this);
+        if (!readDocumentText(path, &cuts))
+            return false;
+        if (whileReading)
+            whileReading();
+    }
+    if (after)
+        after();
+    RestartUndo();
+    if (cuts.any())
+        Prompts().warning(cuts.Text());
+    return true;
+}
+
+void TOpenDocument::beforeOpenDatasets()
+{
+    if (!kind_.folders)
+        return;
+    if (ds::ClientDataSet *folders = lookup_.*kind_.folders; folders && folders->Active())
+        folders->Refresh();
+}
+
+void TOpenDocument::takeDefaultFolder()
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kind_.folderFlagField || !kaisya || !kaisya->Active() || kaisya->IsEmpty() ||
+        F(*kaisya, kind_.folderFlagField).AsString() != QLatin1String("1"))
+        return;
+    Header().Edit();
+    F(Header(), kind_.folderField).SetAsString(checkFolderId());
+}
+
+bool TOpenDocument::takeProjectValues()
+{
+    ds::ClientDataSet *koji = m_.CDS_KOJI;
+    if (!koji || !koji->Active() || koji->IsEmpty())
+        return false;
+    ds::ClientDataSet &h = Header();
+    h.Edit();
+    auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
+    for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
+        same(name);
+    F(h, kind_.sakiField).SetValue(F(*koji, "K_SAKI").Value());
+    for (const char *name : {"YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX",
+                             "KOJI_NAME", "KOJI_BASYO", "JYOKYO_FLG"})
+        same(name);
+    // The project's person in charge, so that the lists name them; a copy
+    // keeps its own when the project has none.
+    if (!F(*koji, "SYAIN_ID").IsNull())
+        same("SYAIN_ID");
+    return true;
+}
+
+QString TOpenDocument::WritePrintCopy(const QString &folder)
+{
+    return doctext::WritePrintCopy(
+        folder, QStringLiteral("一時保存") + QString::fromUtf8(kind_.name),
+        [this](const QString &path, const QString &encoding, QString *error) {
+            return WriteDocumentText(path, encoding, error);
+        },
+        &ErrorText);
 }
 
 bool TOpenDocument::CancelDocument()

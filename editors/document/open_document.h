@@ -20,6 +20,7 @@ class TDM_db_m;
 class TDM_db_lookup;
 namespace ds {
 class ClientDataSet;
+class Field;
 }
 
 namespace doc {
@@ -44,7 +45,21 @@ struct DocumentKind {
     const char *exportHint;        // the advice closing the save-time warning
     void (TDM_db_m::*newLine)(ds::ClientDataSet &);  // the lines' new-record routine
     const char *lineIdProcedure;   // draws a new line id
+    // A new document always asks before it is given up (the reserved row
+    // goes); otherwise only pending changes ask.
+    bool newAsksCancel = true;
+    const char *folderTable = nullptr;  // the kind's folders (T_M_FOLDER); null: none
+    const char *folderField = nullptr;  // the header's and the company's folder id
+    const char *sakiField = nullptr;    // the header's addressee, the project's K_SAKI
+    const char *folderFlagField = nullptr;  // the company's "new documents go to the folder" switch
+    ds::ClientDataSet *TDM_db_lookup::*folders = nullptr;  // the folder list, read again at each opening
 };
+
+// The kind's messages, with the kind's name ("この見積書はロックされています。").
+QString LockedMessageOf(const DocumentKind &kind);
+QString LockQuestionOf(const DocumentKind &kind, bool withPassword);
+QString SaveTimeMessageOf(const DocumentKind &kind, const QString &storedText);
+QString MissingMessageOf(const DocumentKind &kind);
 
 // Answers of the save-time check, as dialog results.
 enum class Answer { Yes = 6, No = 7, Cancel = 2 };
@@ -77,6 +92,9 @@ public:
     bool COMMIT_FLG = false;
     bool ON_SAVE_FLG = false;
     bool ON_IMPORT_FLG = false;  // an import is running
+    // While set, a close request asks about pending changes; the cancel
+    // clears it.
+    bool CLOSE_FLG = true;
     QString ErrorText;
 
     static const QString SaveErrorText;    // "登録エラーが発生しました。"
@@ -84,6 +102,8 @@ public:
     static const QString UndoQuestionText;
     static const QString LockDisabledText;
     static const QString UnlockQuestionText;
+    static const QString ExportOfferText;  // "入力した内容をテキストファイルにエクスポートしますか？"
+    static const QString CancelQuestionText;
     // "この<kind>はロックされています。" and the lock question of this kind.
     QString LockedMessage() const;
     QString LockQuestion(bool withPassword) const;
@@ -144,7 +164,24 @@ public:
     // Stamps and commits. On success: COMMIT_FLG, OLD_KOJI_ID follows, the
     // document counts as saved, a new first undo point. On failure false
     // with ErrorText; every pending edit and the undo list stay.
-    bool Commit();
+    virtual bool Commit();
+    // "保存", the same for every kind: lock check, update-time check, the
+    // kind's checks (SaveAllowed), commit. With `report` a failed commit
+    // shows SaveErrorText and offers the export (OnExport on Yes); the
+    // edits and the undo list stay. `refusedByUser`: the user said No.
+    bool SaveSequence(bool *refusedByUser, bool report);
+    std::function<void()> OnExport;
+    // May the edits be given up: true at once for unchanged edits (and, when
+    // the kind asks so, for an existing document only); else the question
+    // (No focused).
+    bool Cancel_Chk();
+    // Discards the edits, or deletes the reserved row of a new document
+    // ("削除エラーが発生しました。" when that fails; once deleted the
+    // document is no longer new); CLOSE_FLG and COMMIT_FLG off.
+    void CANCEL_SUB();
+    // A new document that was never stored leaves no reserved row behind,
+    // locked or not: true when there is nothing left to delete.
+    bool DropReservedRow();
     // Drops pending changes (existing document) or deletes the reserved row
     // (new document). False with ErrorText when the delete failed.
     bool CancelDocument();
@@ -162,8 +199,40 @@ public:
     bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
     // The same, showing its own failure message.
     bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);
+    // The text file of the document as it stands, for a print of unsaved
+    // edits: "一時保存<kind>" in `folder`. Empty with ErrorText on failure.
+    QString WritePrintCopy(const QString &folder);
 
 protected:
+    // The kind's checks before a save; false keeps the edits unsaved.
+    virtual bool SaveAllowed() { return true; }
+    // Copies every data field of the first row of `sql` (the source bound
+    // as :ID) into the current row of `target` except `skip`. False when
+    // the source has no row.
+    bool copyRow(const QString &sql, const QString &sourceId, ds::ClientDataSet &target, const QStringList &skip);
+    // The company's folder for new documents of the kind when it still
+    // exists, else TDM_db_m::NO_ID.
+    QString checkFolderId() const;
+    // A new document goes to the company's folder when the company says so.
+    void takeDefaultFolder();
+    // The header field `to` from the field `source` of a company table
+    // (`from`), when the table has its row; `source` empty: the same name.
+    void takeFrom(ds::ClientDataSet *from, const QString &to, const QString &source = {});
+    // The company's labour method and rate, the insurances' names, ratios
+    // and rates into the header of a new document (CDS_T_KAISYA).
+    void takeWelfareDefaults();
+    // Reads a text file of the kind over the document, every dataset posted
+    // first and the import flag set meanwhile: `whileReading` (undo
+    // recording off) follows the file with the kind's own steps, `after`
+    // then; the undo list starts again at the imported state and what the
+    // file had cut is said. False when the file could not be read (its
+    // message shown, nothing changed).
+    bool importText(const QString &path, const std::function<void()> &whileReading, const std::function<void()> &after);
+    // The project's customer, address and work into the header of a new
+    // document made from it (CDS_KOJI); the person in charge unless the
+    // project has none. False when there is no project.
+    bool takeProjectValues();
+
     // The kind's text file: its columns and the datasets written.
     virtual doctext::Variant textVariant() const = 0;
     virtual doctext::Sets textSets() const { return doctext::SetsOf(m_, textVariant()); }
@@ -189,7 +258,8 @@ protected:
     // or reading failed. The caller records its first undo point.
     bool OpenWalk(const QString &id, const QString &missingText);
     // The kind's answers to the steps of OpenWalk.
-    virtual void beforeOpenDatasets() {}
+    // The kind's folder list read again.
+    virtual void beforeOpenDatasets();
     virtual void newDocumentValues() {}
     virtual void openedValues() {}
     virtual void buildView() {}

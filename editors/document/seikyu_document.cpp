@@ -43,6 +43,12 @@ const DocumentKind InvoiceKind{
     "※「ファイル」「エクスポート」でデータを書き出し、新規請求書にインポートを強くおすすめします。",
     &TDM_db_m::CDS_SEIKYU_SUBNewRecord,
     "STR_GET_S_SUB_ID",
+    true,
+    "T_S_FOLDER",
+    "S_FOLDER_ID",
+    "S_SAKI",
+    "S_FOLDER_FLG",
+    &TDM_db_lookup::CDS_T_S_FOLDER,
 };
 
 void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
@@ -166,18 +172,18 @@ const char *const kLineSame[] = {
 
 }  // namespace
 
-const QString TSeikyuDocument::MissingText =
-    QStringLiteral("この請求書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TSeikyuDocument::MissingText = doc::MissingMessageOf(doc::InvoiceKind);
 const QString TSeikyuDocument::SourceMissingText =
     QStringLiteral("読み込む元のデータが見つかりません。\r\n他のクライアントで削除された可能性があります。");
-const QString TSeikyuDocument::LockedText = QStringLiteral("この請求書はロックされています。");
-const QString TSeikyuDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
-const QString TSeikyuDocument::CancelQuestionText =
-    QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString TSeikyuDocument::LockedText = doc::LockedMessageOf(doc::InvoiceKind);
 const QString TSeikyuDocument::TaxRateChangedText =
     QStringLiteral("消費税率が現在の税率と異なります。\r\n確認してください。");
 const QString TSeikyuDocument::RecalcChangedText =
     QStringLiteral("再計算により合計金額が更新されました。\r\n確認してください。");
+
+void TSeikyuDocument::MakeCurrent() { F_seikyu_sub = this; }
+
+bool TSeikyuDocument::isCurrent() const { return F_seikyu_sub == this; }
 
 TSeikyuDocument::TSeikyuDocument(TDM_db_m &m, TDM_db_lookup &lookup) : TLineDocument(doc::InvoiceKind, m, lookup) {}
 
@@ -188,10 +194,6 @@ TSeikyuDocument::~TSeikyuDocument()
     if (F_seikyu_sub == this)
         F_seikyu_sub = nullptr;
 }
-
-void TSeikyuDocument::MakeCurrent() { F_seikyu_sub = this; }
-
-bool TSeikyuDocument::isCurrent() const { return F_seikyu_sub == this; }
 
 void TSeikyuDocument::Close()
 {
@@ -213,12 +215,6 @@ bool TSeikyuDocument::Open()
     return true;
 }
 
-void TSeikyuDocument::beforeOpenDatasets()
-{
-    if (lookup_.CDS_T_S_FOLDER && lookup_.CDS_T_S_FOLDER->Active())
-        lookup_.CDS_T_S_FOLDER->Refresh();
-}
-
 void TSeikyuDocument::newDocumentValues()
 {
     if (INS_COPY_MODE)
@@ -229,12 +225,7 @@ void TSeikyuDocument::newDocumentValues()
     ApplyProjectValues();
     if (GOKEI_SEIKYU_MODE)
         A_GOKEI_SEIKYU();
-    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
-    if (kaisya && kaisya->Active() && !kaisya->IsEmpty() &&
-        F(*kaisya, "S_FOLDER_FLG").AsString() == QLatin1String("1")) {
-        Header().Edit();
-        F(Header(), "S_FOLDER_ID").SetAsString(CHECK_S_FOLDER_ID());
-    }
+    takeDefaultFolder();
 }
 
 void TSeikyuDocument::openedValues() { ReadAdvances(); }
@@ -288,12 +279,7 @@ void TSeikyuDocument::ApplyNewDefaults()
     F(h, "S_TITLE").SetAsString(QStringLiteral("御　請　求　書"));
     // The reservation's placeholder work name is no name of the user's.
     F(h, "KOJI_NAME").SetAsString(QString());
-    auto take = [&](ds::ClientDataSet *from, const QString &to, const QString &source) {
-        if (from && from->Active() && !from->IsEmpty())
-            h.FieldByName(to).SetValue(from->FieldByName(source).Value());
-    };
-    auto same = [&](ds::ClientDataSet *from, const QString &name) { take(from, name, name); };
-    take(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
+    takeFrom(kaisya, QStringLiteral("KEISYO"), QStringLiteral("INI_KEISYO"));
     // Each free item from the estimate defaults when the company transfers
     // it, else from the invoice defaults.
     ds::ClientDataSet *estimateItems = lookup_.CDS_T_KAISYA_M;
@@ -302,61 +288,30 @@ void TSeikyuDocument::ApplyNewDefaults()
         const bool fromEstimate = kaisya && kaisya->Active() && !kaisya->IsEmpty() && kaisya->FindField(flag) &&
                                   kaisya->FieldByName(flag).AsString() == QLatin1String("1");
         if (fromEstimate) {
-            take(estimateItems, QStringLiteral("S_KOMOKU%1_STR").arg(i), QStringLiteral("M_KOMOKU%1_STR").arg(i));
-            take(estimateItems, QStringLiteral("S_KOMOKU%1").arg(i), QStringLiteral("M_KOMOKU%1").arg(i));
+            takeFrom(estimateItems, QStringLiteral("S_KOMOKU%1_STR").arg(i), QStringLiteral("M_KOMOKU%1_STR").arg(i));
+            takeFrom(estimateItems, QStringLiteral("S_KOMOKU%1").arg(i), QStringLiteral("M_KOMOKU%1").arg(i));
         } else {
-            same(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
-            same(items, QStringLiteral("S_KOMOKU%1").arg(i));
+            takeFrom(items, QStringLiteral("S_KOMOKU%1_STR").arg(i));
+            takeFrom(items, QStringLiteral("S_KOMOKU%1").arg(i));
         }
     }
-    same(kaisya, QStringLiteral("TAX_RITSU"));
-    same(kaisya, QStringLiteral("TANKA_KUBUN"));
+    takeFrom(kaisya, QStringLiteral("TAX_RITSU"));
+    takeFrom(kaisya, QStringLiteral("TANKA_KUBUN"));
     F(h, "TAX_PRINT").SetAsString(QStringLiteral("消費税出力"));
-    take(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("S_FORMAT_ID"));
-    same(kaisya, QStringLiteral("ROUMUHI_HOU"));
-    same(kaisya, QStringLiteral("ROUMUHI_RITSU"));
-    static const char *const kInsurances[] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
-    for (const char *suffix : {"_STR", "_K_RITSU", "_RITSU"})
-        for (const char *ins : kInsurances)
-            same(kaisya, QString::fromLatin1(ins) + QString::fromLatin1(suffix));
-    same(kaisya, QStringLiteral("HOKENRYO_RITSU"));
+    takeFrom(kaisya, QStringLiteral("FORMAT_ID"), QStringLiteral("S_FORMAT_ID"));
+    takeWelfareDefaults();
+    takeFrom(kaisya, QStringLiteral("HOKENRYO_RITSU"));
     F(h, "S_H_FUKURIHI").SetAsInteger(0);
-    same(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
+    takeFrom(kaisya, QStringLiteral("H_FUKURIHI_CALC_FLG"));
 }
 
 void TSeikyuDocument::ApplyProjectValues()
 {
-    ds::ClientDataSet *koji = m_.CDS_KOJI;
-    if (!KOJI_INS_MODE || !koji || !koji->Active() || koji->IsEmpty())
-        return;
-    ds::ClientDataSet &h = Header();
-    h.Edit();
-    auto same = [&](const char *name) { F(h, name).SetValue(F(*koji, name).Value()); };
-    for (const char *name : {"KOJI_ID", "CUST_NAME", "KEISYO"})
-        same(name);
-    F(h, "S_SAKI").SetValue(F(*koji, "K_SAKI").Value());
-    for (const char *name : {"YUBIN", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "ADDRESS5", "TEL", "FAX",
-                             "KOJI_NAME", "KOJI_BASYO", "JYOKYO_FLG"})
-        same(name);
-    // The project's person in charge, so that the lists name them; a copy
-    // keeps its own when the project has none.
-    if (!F(*koji, "SYAIN_ID").IsNull())
-        same("SYAIN_ID");
+    if (KOJI_INS_MODE)
+        takeProjectValues();
 }
 
-QString TSeikyuDocument::CHECK_S_FOLDER_ID()
-{
-    try {
-        const QString id = F(*lookup_.CDS_T_KAISYA, "S_FOLDER_ID").AsString();
-        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) AS SU FROM T_S_FOLDER WHERE S_FOLDER_ID = :ID"));
-        q.set(QStringLiteral("ID"), id);
-        q.open();
-        if (q.fetch() && q.asInt(0) != 0)
-            return id;
-    } catch (const std::exception &) {
-    }
-    return TDM_db_m::NO_ID;
-}
+QString TSeikyuDocument::CHECK_S_FOLDER_ID() { return checkFolderId(); }
 
 bool TSeikyuDocument::sourceExists(const char *table, const char *idField, const QString &id)
 {
@@ -395,23 +350,9 @@ bool TSeikyuDocument::A_INS_COPY()
     doc::FlagScope calc(m_.ON_CALC_FLG, true);
     ds::ClientDataSet &h = Header();
     h.Edit();
-    {
-        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT * FROM T_SEIKYU WHERE S_ID = :ID"));
-        q.set(QStringLiteral("ID"), INS_COPY_S_ID);
-        q.open();
-        if (q.fetch()) {
-            static const QStringList skip{QStringLiteral("S_ID"), QStringLiteral("INSERT_DATE"),
-                                          QStringLiteral("UPDATE_DATE"), QStringLiteral("LOCK_FLG"),
-                                          QStringLiteral("S_NO")};
-            for (ds::Field *f : h.Fields()) {
-                if (f->Kind() != ds::FieldKind::Data || skip.contains(f->FieldName()))
-                    continue;
-                const int col = q.columnIndex(f->FieldName());
-                if (col >= 0)
-                    f->SetValue(q.value(col));
-            }
-        }
-    }
+    copyRow(QStringLiteral("SELECT * FROM T_SEIKYU WHERE S_ID = :ID"), INS_COPY_S_ID, h,
+            {QStringLiteral("S_ID"), QStringLiteral("INSERT_DATE"), QStringLiteral("UPDATE_DATE"),
+             QStringLiteral("LOCK_FLG"), QStringLiteral("S_NO")});
     if (!m_.CDS_KOJI || !m_.CDS_KOJI->Active())
         F(h, "KOJI_NAME").SetAsString(QStringLiteral("（コピー） ") + F(h, "KOJI_NAME").AsString());
 
@@ -602,29 +543,6 @@ bool TSeikyuDocument::A_ALL_RECALC()
 
 // ---------------------------------------------------------------- save, cancel
 
-bool TSeikyuDocument::A_SAVE(bool *refusedByUser, bool report)
-{
-    if (refusedByUser)
-        *refusedByUser = false;
-    if (ON_SAVE_FLG || !open_)
-        return false;
-    if (LockCheck(true))
-        return false;
-    if (SAVE_TIME_CHECK(false) != doc::Answer::Yes) {
-        if (refusedByUser)
-            *refusedByUser = true;
-        return false;
-    }
-    if (!Error_Chk())
-        return false;
-    if (Commit())
-        return true;
-    if (!report)
-        return false;
-    doc::ReportSaveFailure(Prompts(), ErrorText, ExportOfferText, OnExport);
-    return false;
-}
-
 bool TSeikyuDocument::AutoSaveTick()
 {
     if (!open_ || ON_SAVE_FLG || ON_IMPORT_FLG || !Recording() || !HasLoggedChanges())
@@ -633,21 +551,6 @@ bool TSeikyuDocument::AutoSaveTick()
     if (LockCheck(false))
         return false;
     return A_SAVE();
-}
-
-bool TSeikyuDocument::Cancel_Chk()
-{
-    if (!IS_NEW && !DATA_CHANGE_CHECK())
-        return true;
-    return Prompts().yes(CancelQuestionText, doc::PromptReply::No, doc::PromptIcon::Warning);
-}
-
-void TSeikyuDocument::CANCEL_SUB()
-{
-    if (!CancelDocument())
-        Prompts().error(DeleteErrorText);
-    CLOSE_FLG = false;
-    COMMIT_FLG = false;
 }
 
 bool TSeikyuDocument::A_S_DATE(const std::function<std::optional<QDate>(const QDate &)> &pick)
@@ -675,41 +578,12 @@ bool TSeikyuDocument::TANKA_KUBUN_CHECK(bool checkOn)
 
 bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
-    if (!open_)
-        return false;
-    PostAll();
-    doc::FlagScope importing(ON_IMPORT_FLG, true);
-    doc::CutReport cuts;
-    {
-        RecordingOff off(*this);
-        if (!readDocumentText(F_NAME, &cuts))
-            return false;
+    return importText(
+        F_NAME,
         // The tree on the lines read, the header's totals following them.
-        A_MAKE_VST();
-        m_.CHANGE_POST_FLG = true;
-        if (tree_.First() != tree::NoNode)
-            m_.CalcSeikyuSumKin(tree_.First());
-        Header().Edit();
-        m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
-        Header().Post();
-    }
-    // The whole re-sum: it tells when the file's sums were not its lines'.
-    A_ALL_RECALC();
-    // The import is where undo starts.
-    RestartUndo();
-    if (cuts.any())
-        Prompts().warning(cuts.Text());
-    return true;
-}
-
-QString TSeikyuDocument::WritePrintCopy(const QString &folder)
-{
-    return doctext::WritePrintCopy(
-        folder, QStringLiteral("一時保存請求書"),
-        [this](const QString &path, const QString &encoding, QString *error) {
-            return WriteDocumentText(path, encoding, error);
-        },
-        &ErrorText);
+        [this] { followImportedLines(&TDM_db_m::CALC_S_KOJI_KEI); },
+        // The whole re-sum: it tells when the file's sums were not its lines'.
+        [this] { A_ALL_RECALC(); });
 }
 
 // ---------------------------------------------------------------- labour cost, caption, item titles

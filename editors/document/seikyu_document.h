@@ -117,7 +117,6 @@ public:
     bool NebikiCalcNukiEnabled() const;
 
     // ---- State ----
-    bool CLOSE_FLG = true;
     QString &SV_P_S_LINK_ID = SV_P_LINK_ID;
 
     // ---- ISeikyuEditor ----
@@ -185,31 +184,21 @@ public:
 
     // ---- Save, undo, lock, cancel ----
     static const QString LockedText;        // "この請求書はロックされています。"
-    static const QString ExportOfferText;   // "入力した内容をテキストファイルにエクスポートしますか？"
-    static const QString CancelQuestionText;
     // Shown at the first show of a new invoice whose rate is not the
     // company's (TaxRateDiffers).
     static const QString TaxRateChangedText;
     // The pre-save validation: every invoice passes.
     bool Error_Chk() const { return true; }
-    // "保存": lock check, update-time check, commit. A failed commit shows
-    // SaveErrorText and offers the export (OnExport on Yes); the edits and
-    // the undo list stay. `refusedByUser`: the user answered No. A window
-    // that reports a failed commit itself passes `report` false, so the
-    // message and the offer come once.
-    bool A_SAVE(bool *refusedByUser = nullptr, bool report = true);
-    std::function<void()> OnExport;
+    // "保存" (the open document's SaveSequence). A window that reports a
+    // failed commit itself passes `report` false, so the message and the
+    // offer come once.
+    bool A_SAVE(bool *refusedByUser = nullptr, bool report = true) { return SaveSequence(refusedByUser, report); }
     // The auto-save tick: saves only an unlocked invoice with logged changes
     // while recording is on and no import runs; a locked one is left alone
     // without a message. True when it saved.
     bool AutoSaveTick();
-    // True at once for an existing invoice without changes; else the
-    // question (No focused).
-    bool Cancel_Chk();
-    // Discards the edits, or deletes the reserved row of a new invoice
-    // ("削除エラーが発生しました。" when that fails); CLOSE_FLG and
-    // COMMIT_FLG off.
-    void CANCEL_SUB();
+    // Cancel_Chk and CANCEL_SUB are the open document's: a new invoice
+    // always asks.
     // "請求日": refused on a locked invoice; `pick` is the calendar (it gets
     // the invoice date or today and returns the chosen date, nothing when
     // cancelled). True when the date was written.
@@ -236,14 +225,10 @@ public:
     // imported state. The lock state stays the invoice's own. Auto-save
     // stays idle meanwhile.
     bool CSV_IMPORT_SUB(const QString &F_NAME);
-    // The temporary copy printing writes: a new file of its own in `folder`,
-    // "UTF8". Empty with ErrorText on failure; the caller deletes it.
-    QString WritePrintCopy(const QString &folder);
 
 protected:
     doctext::Variant textVariant() const override { return doctext::Variant::Invoice; }
     QString openedId() const override { return OPEN_S_ID; }
-    void beforeOpenDatasets() override;
     void newDocumentValues() override;
     void openedValues() override;
     void pageRowsChanged() override;

@@ -1,5 +1,6 @@
 #include "editors/estimate/mitsumori_pick_commands.h"
 #include "editors/window/customer_pick.h"
+#include "editors/window/line_pick.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
@@ -27,8 +28,6 @@ namespace mitsumori {
 
 namespace {
 
-const QString kSyokei = QStringLiteral("小計");
-const QString kGokei = QStringLiteral("合計");
 const QString kCall = QStringLiteral("見積");
 
 void editOf(ds::ClientDataSet &d)
@@ -175,131 +174,28 @@ void TMitsumoriPickCommands::A_LISTExecute()
 
 namespace {
 
-// The open cell editor of the grid that has the focus; nothing when none.
-QWidget *openCellEditor(TF_mitsumori_sub &w)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return nullptr;
-    for (grid::TMultiTitleJvDBGrid *g : {w.DBGrid1, w.DBGrid2}) {
-        if (!g->IsEditing() || !g->isAncestorOf(focus))
-            continue;
-        QWidget *e = focus;
-        while (e->parentWidget() && e->parentWidget() != g->viewport())
-            e = e->parentWidget();
-        return e->parentWidget() == g->viewport() ? e : nullptr;
-    }
-    return nullptr;
-}
-
-// Closes the cell editor without writing its text: the picked value takes
-// the cell.
-void dropCellEditor(TF_mitsumori_sub &w)
-{
-    QWidget *e = openCellEditor(w);
-    if (!e)
-        return;
-    for (grid::TMultiTitleJvDBGrid *g : {w.DBGrid1, w.DBGrid2})
-        if (g->viewport()->isAncestorOf(e)) {
-            emit g->itemDelegate()->closeEditor(e, QAbstractItemDelegate::NoHint);
-            return;
-        }
-}
+using Check = window::LinePick::Check;
 
 }  // namespace
 
-bool TMitsumoriPickCommands::lineAllowed(LineCheck check) const
-{
-    ds::ClientDataSet &lines = w_.Document().Lines();
-    const QString kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
-    switch (check) {
-    case LineCheck::Kind:
-        return kubun.isEmpty();
-    case LineCheck::SumKinds:
-        return kubun != kSyokei && kubun != kGokei;
-    case LineCheck::SumKindsAndChildren:
-        return lines.FieldByName(QStringLiteral("CHILD_COUNT")).AsInteger() <= 0 && kubun != kSyokei &&
-               kubun != kGokei;
-    case LineCheck::None:
-        return true;
-    }
-    return true;
-}
+void TMitsumoriPickCommands::pickLine(const window::LinePick &p) { window::PickLine(w_, w_.Document(), kCall, p); }
 
-void TMitsumoriPickCommands::pickLine(const LinePick &p)
-{
-    TMitsumoriDocument &d = w_.Document();
-    ds::ClientDataSet &lines = d.Lines();
-    if (!d.IsOpen() || !lines.Active() || lines.IsEmpty())
-        return;
-    // The checks in the order of the list: the line's kind before the lock
-    // for the supplier list, the connection first for the remark and
-    // summary-category lists.
-    if (p.check == LineCheck::SumKinds) {
-        if (!lineAllowed(p.check) || d.LockCheck(true) || !d.Module().DB_CONNECT_CHK())
-            return;
-    } else if (p.connectionFirst) {
-        if (!d.Module().DB_CONNECT_CHK() || d.LockCheck(true) || !lineAllowed(p.check))
-            return;
-    } else if (d.LockCheck(true) || !lineAllowed(p.check) || !d.Module().DB_CONNECT_CHK()) {
-        return;
-    }
-    if (!PickLists)
-        return;
+void TMitsumoriPickCommands::A_KOMOKU_LISTExecute() { pickLine({PickKind::Komoku, "KOMOKU_NAME", Check::Kind}); }
 
-    PickRequest request;
-    request.call = kCall;
-    const QString field = QString::fromLatin1(p.field);
-    if (p.preFill) {
-        request.filter = openCellEditor(w_) ? w_.Grids->GetDBGridColumnText() : lines.FieldByName(field).AsString();
-    }
-    request.komokuName = lines.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
-    if (p.kind == PickKind::Komoku) {
-        const TMitsumoriTree &t = d.VST();
-        const PVirtualNode n = t.FocusedNode;
-        if (n != tree::NoNode && t.IsValid(n) && t.Level(n) > 0)
-            request.parentName = t.Data(t.Parent(n)).R_KOMOKU_NAME;
-        request.komokuName.clear();
-    }
-    const std::optional<PickResult> picked = PickLists->Pick(p.kind, request, &w_);
-    w_.update();
-    if (!picked)
-        return;
-    dropCellEditor(w_);
-    editOf(lines);
-    lines.FieldByName(field).SetAsString(picked->value);
-    if (p.alwaysTab || (w_.Grids && w_.Grids->MOVE_MODE))
-        sendTab(QApplication::focusWidget());
-}
+void TMitsumoriPickCommands::A_SHIYO_LISTExecute() { pickLine({PickKind::Shiyo, "SHIYO", Check::Kind}); }
 
-void TMitsumoriPickCommands::A_KOMOKU_LISTExecute()
-{
-    pickLine({PickKind::Komoku, "KOMOKU_NAME", LineCheck::Kind, false, true, false});
-}
+void TMitsumoriPickCommands::A_TEKIYO_LISTExecute() { pickLine({PickKind::Tekiyo, "TEKIYO", Check::None, true}); }
 
-void TMitsumoriPickCommands::A_SHIYO_LISTExecute()
-{
-    pickLine({PickKind::Shiyo, "SHIYO", LineCheck::Kind, false, true, false});
-}
-
-void TMitsumoriPickCommands::A_TEKIYO_LISTExecute()
-{
-    pickLine({PickKind::Tekiyo, "TEKIYO", LineCheck::None, true, true, false});
-}
-
-void TMitsumoriPickCommands::A_TANI_LISTExecute()
-{
-    pickLine({PickKind::Tani, "TANI", LineCheck::Kind, false, false, false});
-}
+void TMitsumoriPickCommands::A_TANI_LISTExecute() { pickLine({PickKind::Tani, "TANI", Check::Kind, false, false}); }
 
 void TMitsumoriPickCommands::A_SYUKEI_NAME_LISTExecute()
 {
-    pickLine({PickKind::SyukeiName, "SYUKEI_NAME", LineCheck::SumKindsAndChildren, true, true, false});
+    pickLine({PickKind::SyukeiName, "SYUKEI_NAME", Check::SumKindsAndChildren, true});
 }
 
 void TMitsumoriPickCommands::A_HATTYUSAKI_LISTExecute()
 {
-    pickLine({PickKind::Hattyusaki, "HATTYUSAKI_ID", LineCheck::SumKinds, false, false, true});
+    pickLine({PickKind::Hattyusaki, "HATTYUSAKI_ID", Check::SumKinds, false, false, true});
 }
 
 // ---------------------------------------------------------------- header pickers

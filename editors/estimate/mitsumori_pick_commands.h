@@ -10,6 +10,7 @@
 
 #include "data/modules/pick_lists.h"
 #include "editors/window/customer_pick.h"
+#include "editors/window/line_pick.h"
 #include "editors/window/material_commands.h"
 
 #include <QObject>
@@ -55,20 +56,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class LineCheck { Kind, SumKinds, SumKindsAndChildren, None };
-    struct LinePick {
-        PickKind kind;
-        const char *field;
-        LineCheck check;
-        bool connectionFirst;  // the connection is checked before the lock
-        bool preFill;          // the filter box starts with the typed or stored text
-        bool alwaysTab;
-    };
-    void pickLine(const LinePick &p);
+    // The shared line picker (editors/window/line_pick.h) on the estimate.
+    void pickLine(const window::LinePick &p);
     // Writes `value` into the header field `field` and leaves the caret at
     // the end of its box; Tab sends the Tab key on.
     void putHeader(const char *field, const QVariant &value, const char *box, bool tab);
-    bool lineAllowed(LineCheck check) const;
     QLineEdit *edit(const char *name) const;
     void connectAction(const char *name, void (TMitsumoriPickCommands::*handler)());
     void trigger(const char *name) const;

@@ -53,7 +53,7 @@ const QString kPrinted = QStringLiteral("印刷");
 
 }  // namespace
 
-const QString TF_seikyu_sub::LockedText = QStringLiteral("この請求書はロックされています。");
+const QString TF_seikyu_sub::LockedText = doc::LockedMessageOf(doc::InvoiceKind);
 
 // The document's questions as message boxes over the window.
 class TF_seikyu_sub::Prompts : public doc::IPrompts {
@@ -585,9 +585,15 @@ namespace seikyu {
 
 void RegisterEditor()
 {
-    lists::EstimateOpeners().invoice = [](QWidget *owner, const lists::InvoiceOpenRequest &r) {
+    // Both openers, the estimate list's (always a new invoice) and the
+    // invoice list's, run the one modal editor; without the data modules
+    // nothing opens.
+    auto run = [](QWidget *owner, const TF_seikyu_sub::OpenRequest &req) -> std::optional<bool> {
         if (!DM_db_m || !DM_db_lookup)
-            return;
+            return std::nullopt;
+        return TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req);
+    };
+    lists::EstimateOpeners().invoice = [run](QWidget *owner, const lists::InvoiceOpenRequest &r) {
         TF_seikyu_sub::OpenRequest req;
         req.OPEN_S_ID = r.OPEN_S_ID;
         req.isNew = true;
@@ -597,7 +603,17 @@ void RegisterEditor()
         req.KOJI_INS_MODE = r.KOJI_INS_MODE;
         req.GOKEI_SEIKYU_MODE = r.GOKEI_SEIKYU_MODE;
         req.GOKEI_SEIKYU_ONLY_ONE_FLG = r.GOKEI_SEIKYU_ONLY_ONE_FLG;
-        TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req);
+        run(owner, req);
+    };
+    lists::InvoiceOpeners().invoice = [run](QWidget *owner, const lists::InvoiceEditRequest &r) {
+        TF_seikyu_sub::OpenRequest req;
+        req.OPEN_S_ID = r.OPEN_S_ID;
+        req.isNew = r.isNew;
+        req.INS_COPY_MODE = r.INS_COPY_MODE;
+        req.INS_COPY_S_ID = r.INS_COPY_S_ID;
+        if (r.INS_S_FOLDER_ID)
+            req.INS_S_FOLDER_ID = *r.INS_S_FOLDER_ID;
+        return run(owner, req).value_or(false);
     };
 }
 

@@ -71,7 +71,7 @@ const ActionSpec *FindSpec(const QString &name) { return window::FindSpec(Action
 
 const window::CommandTable &CommandPlaces()
 {
-    static const window::CommandTable table = {
+    static const window::CommandTable rows = {
         {"menu:ファイル", "A_SAVE"},
         {"menu:ファイル", "A_AUTO_SAVE"},
         {"menu:ファイル", "A_DB_CON_CHK"},
@@ -230,25 +230,10 @@ const window::CommandTable &CommandPlaces()
         {"popup:PM_GRID", "-"},
         {"popup:PM_GRID", "A_CLEAR"},
         {"popup:PM_GRID", "A_REC_CUT"},
-        {"popup:PM_GRID", "A_REC_COPY"},
-        {"popup:PM_GRID", "A_REC_COPY_INSERT"},
-        {"popup:PM_GRID", "A_REC_PASTE"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_CLIPBRD_COPY"},
-        {"popup:PM_GRID", "A_CLIPBRD_PASTE"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_MOVE_UP"},
-        {"popup:PM_GRID", "A_MOVE_DOWN"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_SERCH"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_LIST"},
-        {"popup:PM_GRID", "A_BUZAI_LIST"},
-        {"popup:PM_GRID", "A_BUZAI_APPEND"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_EDIT"},
-        {"popup:PM_GRID", "A_COPY"},
     };
+    static const window::CommandTable table =
+        window::Joined({rows, window::LineGridPopupRows("popup:PM_GRID"),
+                        window::Placed("popup:PM_GRID", {"A_EDIT", "A_COPY"})});
     return table;
 }
 
@@ -263,10 +248,8 @@ const std::vector<DropDown> &DropDowns()
     return d;
 }
 
-SeikyuCommandSet::SeikyuCommandSet(QWidget &w) : QObject(&w), w_(w)
+SeikyuCommandSet::SeikyuCommandSet(QWidget &w) : TCommandSet(w, ActionSet(), QStringLiteral("SeikyuCommands"))
 {
-    setObjectName(QStringLiteral("SeikyuCommands"));
-    actions_ = window::MakeActions(w_, ActionSet());
     for (const char *name : {"A_AUTO_SAVE", "A_DEFAULT_COLOR", "A_PRINT_COLOR", "A_TREE_VISIBLE",
                              "A_TOTAL_VISIBLE", "A_TEIKA_VISIBLE"})
         actions_.value(QLatin1String(name))->setCheckable(true);
@@ -276,12 +259,7 @@ void SeikyuCommandSet::Build()
 {
     if (MainMenu)
         return;
-    // Actions the window made after the set joined it too.
-    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
-    MainMenu = bars.menuBar;
-    ToolBar1 = bars.toolBar;
-    Popups = bars.popups;
-    window::PlaceBars(w_, bars, nullptr);
+    MainMenu = buildBars(CommandPlaces());
     for (const DropDown &d : DropDowns()) {
         const QString menu = QString::fromLatin1(d.menu);
         connect(Action(QString::fromLatin1(d.action)), &QAction::triggered, this, [this, menu] {
@@ -290,19 +268,13 @@ void SeikyuCommandSet::Build()
                 DropDownMenu(menu);
         });
     }
-    window::DisableLater(actions_, ActionSet());
 }
-
-void SeikyuCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
 
 void SeikyuCommandSet::DropDownMenu(const QString &menu)
 {
-    QMenu *m = Popups.value(menu);
-    if (!m)
-        return;
     for (const DropDown &d : DropDowns())
         if (menu == QLatin1String(d.menu))
-            window::DropDownUnder(*m, w_.findChild<QWidget *>(QString::fromLatin1(d.button)));
+            dropDown(menu, d.button);
 }
 
 }  // namespace seikyu

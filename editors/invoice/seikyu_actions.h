@@ -5,18 +5,11 @@
 // SeikyuCommandSet makes the actions on a window and builds its bars from
 // these tables, so that a test can walk them as a user finds them.
 
-#include <QHash>
-#include <QObject>
+#include "editors/window/command_table.h"
+
 #include <QString>
 
 #include <vector>
-
-class QAction;
-class QMenu;
-class QMenuBar;
-class QToolBar;
-class QWidget;
-#include "editors/window/command_table.h"
 
 namespace seikyu {
 
@@ -38,31 +31,20 @@ struct DropDown {
 const std::vector<DropDown> &DropDowns();
 
 // The actions and bars of one window.
-class SeikyuCommandSet : public QObject {
+class SeikyuCommandSet : public window::TCommandSet {
     Q_OBJECT
 public:
     // Makes every action of ActionSet on `w` (keys on the whole window);
     // actions `w` already has by that name keep their handlers.
     explicit SeikyuCommandSet(QWidget &w);
 
-    QAction *Action(const QString &name) const { return actions_.value(name); }
-    const QHash<QString, QAction *> &Actions() const { return actions_; }
-
     // Builds the menu bar, the tool bar and the drop-downs, and connects
     // the drop-down commands. Commands marked `later` are disabled.
     void Build();
-    // Takes the edit keys away (a cell editor opened) or gives them back.
-    void SetEditKeys(bool on);
     // Drops `menu` under its tool button.
     void DropDownMenu(const QString &menu);
 
     QMenuBar *MainMenu = nullptr;
-    QToolBar *ToolBar1 = nullptr;
-    QHash<QString, QMenu *> Popups;
-
-private:
-    QWidget &w_;
-    QHash<QString, QAction *> actions_;
 };
 
 }  // namespace seikyu

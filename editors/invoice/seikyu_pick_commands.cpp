@@ -6,6 +6,7 @@
 #include "data/modules/pick_lists.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_grids.h"
+#include "editors/window/line_pick.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
@@ -18,6 +19,7 @@
 namespace {
 
 const QString kCall = QStringLiteral("請求");
+using Check = window::LinePick::Check;
 
 void sendTab(QWidget *to)
 {
@@ -27,31 +29,7 @@ void sendTab(QWidget *to)
     QApplication::sendEvent(to, &tab);
 }
 
-// The grid whose cell editor has the focus, and that editor; none when closed.
-std::pair<grid::TMultiTitleJvDBGrid *, QWidget *> openCellEditor(TF_seikyu_sub &w)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return {};
-    for (grid::TMultiTitleJvDBGrid *g : {w.DBGrid1, w.DBGrid2}) {
-        if (!g->IsEditing() || !g->viewport()->isAncestorOf(focus))
-            continue;
-        QWidget *e = focus;
-        while (e->parentWidget() && e->parentWidget() != g->viewport())
-            e = e->parentWidget();
-        return {g, e};
-    }
-    return {};
-}
-
 }  // namespace
-
-struct TSeikyuPickCommands::LinePick {
-    PickKind kind;
-    const char *field;
-    bool kindMustBeEmpty;  // only an ordinary line (KUBUN_FLG empty)
-    bool preFill;          // the filter box gets the typed text or the cell's value
-};
 
 TSeikyuPickCommands::TSeikyuPickCommands(TF_seikyu_sub &w) : QObject(&w), w_(w)
 {
@@ -118,50 +96,14 @@ void TSeikyuPickCommands::A_LISTExecute()
     }
 }
 
-void TSeikyuPickCommands::pickLine(const LinePick &p)
-{
-    TSeikyuDocument &d = w_.Document();
-    ds::ClientDataSet &lines = d.Lines();
-    if (!d.IsOpen() || !lines.Active() || lines.IsEmpty())
-        return;
-    if (d.LockCheck(true))
-        return;
-    if (p.kindMustBeEmpty && !lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString().isEmpty())
-        return;
-    if (!d.Module().DB_CONNECT_CHK() || !PickLists)
-        return;
-    PickRequest request;
-    request.call = kCall;
-    const QString field = QString::fromLatin1(p.field);
-    const auto [grid, editor] = openCellEditor(w_);
-    if (p.preFill)
-        request.filter = editor ? w_.Grids->GetDBGridColumnText() : lines.FieldByName(field).AsString();
-    request.komokuName = lines.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
-    if (p.kind == PickKind::Komoku) {
-        TSeikyuTree &t = d.VST();
-        const tree::NodeId n = t.FocusedNode;
-        if (n != tree::NoNode && t.IsValid(n) && t.Parent(n) != tree::NoNode)
-            request.parentName = t.Data(t.Parent(n)).R_KOMOKU_NAME;
-        request.komokuName.clear();
-    }
-    const std::optional<PickResult> picked = PickLists->Pick(p.kind, request, &w_);
-    w_.update();
-    if (!picked)
-        return;
-    // The typed text gives way to the picked value.
-    if (grid && editor)
-        emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (!lines.Editing())
-        lines.Edit();
-    lines.FieldByName(field).SetAsString(picked->value);
-    if (w_.Grids && w_.Grids->MOVE_MODE)
-        sendTab(QApplication::focusWidget());
-}
+// The shared line pickers (editors/window/line_pick.h): the lock before the
+// line's kind and the connection for every list.
+void TSeikyuPickCommands::pickLine(const window::LinePick &p) { window::PickLine(w_, w_.Document(), kCall, p); }
 
-void TSeikyuPickCommands::A_KOMOKU_LISTExecute() { pickLine({PickKind::Komoku, "KOMOKU_NAME", true, true}); }
-void TSeikyuPickCommands::A_SHIYO_LISTExecute() { pickLine({PickKind::Shiyo, "SHIYO", true, true}); }
-void TSeikyuPickCommands::A_TANI_LISTExecute() { pickLine({PickKind::Tani, "TANI", true, false}); }
-void TSeikyuPickCommands::A_TEKIYO_LISTExecute() { pickLine({PickKind::Tekiyo, "TEKIYO", false, true}); }
+void TSeikyuPickCommands::A_KOMOKU_LISTExecute() { pickLine({PickKind::Komoku, "KOMOKU_NAME", Check::Kind}); }
+void TSeikyuPickCommands::A_SHIYO_LISTExecute() { pickLine({PickKind::Shiyo, "SHIYO", Check::Kind}); }
+void TSeikyuPickCommands::A_TANI_LISTExecute() { pickLine({PickKind::Tani, "TANI", Check::Kind, false, false}); }
+void TSeikyuPickCommands::A_TEKIYO_LISTExecute() { pickLine({PickKind::Tekiyo, "TEKIYO", Check::None}); }
 
 void TSeikyuPickCommands::pickHeader(int kind, const char *field, const QString &fieldName, bool tab)
 {

@@ -12,6 +12,9 @@
 #include <QString>
 
 class TF_seikyu_sub;
+namespace window {
+struct LinePick;
+}
 
 class TSeikyuPickCommands : public QObject {
     Q_OBJECT
@@ -30,8 +33,7 @@ public:
     void A_FORMAT_LISTExecute();
 
 private:
-    struct LinePick;
-    void pickLine(const LinePick &p);
+    void pickLine(const window::LinePick &p);
     void pickHeader(int kind, const char *field, const QString &fieldName, bool tab);
     void trigger(const QString &action);
 

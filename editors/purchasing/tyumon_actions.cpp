@@ -56,7 +56,7 @@ const ActionSpec *FindSpec(const QString &name) { return window::FindSpec(Action
 
 const window::CommandTable &CommandPlaces()
 {
-    static const window::CommandTable table = {
+    static const window::CommandTable rows = {
         {"menu:ファイル(&F)", "A_SAVE"},
         {"menu:ファイル(&F)", "A_DB_CON_CHK"},
         {"menu:ファイル(&F)", "-"},
@@ -143,24 +143,9 @@ const window::CommandTable &CommandPlaces()
         {"popup:PM_GRID", "-"},
         {"popup:PM_GRID", "A_MITSUMORI_READ"},
         {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_REC_COPY"},
-        {"popup:PM_GRID", "A_REC_COPY_INSERT"},
-        {"popup:PM_GRID", "A_REC_PASTE"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_CLIPBRD_COPY"},
-        {"popup:PM_GRID", "A_CLIPBRD_PASTE"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_MOVE_UP"},
-        {"popup:PM_GRID", "A_MOVE_DOWN"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_SERCH"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_LIST"},
-        {"popup:PM_GRID", "A_BUZAI_LIST"},
-        {"popup:PM_GRID", "A_BUZAI_APPEND"},
-        {"popup:PM_GRID", "-"},
-        {"popup:PM_GRID", "A_COPY"},
     };
+    static const window::CommandTable table = window::Joined(
+        {rows, window::LineGridPopupRows("popup:PM_GRID"), window::Placed("popup:PM_GRID", {"A_COPY"})});
     return table;
 }
 
@@ -207,24 +192,15 @@ bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2)
 }
 
 
-TyumonCommandSet::TyumonCommandSet(QWidget &w) : QObject(&w), w_(w)
-{
-    setObjectName(QStringLiteral("TyumonCommands"));
-    actions_ = window::MakeActions(w_, ActionSet());
-}
+TyumonCommandSet::TyumonCommandSet(QWidget &w) : TCommandSet(w, ActionSet(), QStringLiteral("TyumonCommands")) {}
 
 void TyumonCommandSet::Build()
 {
     if (MainMenu1)
         return;
-    // Actions the window made after the set was filled join it.
-    const window::CommandBars bars = window::BuildCommands(w_, CommandPlaces(), actions_);
-    MainMenu1 = bars.menuBar;
+    MainMenu1 = buildBars(CommandPlaces());
     if (MainMenu1)
         MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    ToolBar1 = bars.toolBar;
-    Popups = bars.popups;
-    window::PlaceBars(w_, bars, nullptr);
     connect(Action(QStringLiteral("A_KEI_POPUP")), &QAction::triggered, this, [this] {
         // A key reaches a drop-down only while the window is active.
         if (w_.isActiveWindow())
@@ -246,7 +222,6 @@ void TyumonCommandSet::Build()
                                     a->trigger();
                             });
                     }
-    window::DisableLater(actions_, ActionSet());
 }
 
 void TyumonCommandSet::Apply(const LineFacts &facts)
@@ -258,18 +233,12 @@ void TyumonCommandSet::Apply(const LineFacts &facts)
     }
 }
 
-void TyumonCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, ActionSet(), on); }
-
 bool TyumonCommandSet::EditKeysOn() const
 {
     QAction *a = Action(QStringLiteral("A_INSERT"));
     return a && !a->shortcut().isEmpty();
 }
 
-void TyumonCommandSet::DropDownKei()
-{
-    if (QMenu *m = Popups.value(QStringLiteral("PM_KEI")))
-        window::DropDownUnder(*m, w_.findChild<QWidget *>(QStringLiteral("TB_KEI")));
-}
+void TyumonCommandSet::DropDownKei() { dropDown(QStringLiteral("PM_KEI"), "TB_KEI"); }
 
 }  // namespace tyumon

@@ -6,19 +6,12 @@
 // the line grid. TyumonCommandSet makes the actions on a window and builds
 // its bars from these tables.
 
-#include <QHash>
-#include <QObject>
+#include "editors/window/command_table.h"
+
 #include <QString>
 
 #include <utility>
 #include <vector>
-
-class QAction;
-class QMenu;
-class QMenuBar;
-class QToolBar;
-class QWidget;
-#include "editors/window/command_table.h"
 
 namespace tyumon {
 
@@ -50,15 +43,12 @@ std::vector<std::pair<QString, bool>> ActionStates(const LineFacts &facts);
 bool PageMarkAfter(int lineNo, bool linesOnCover, int recordSu1, int recordSu2);
 
 // The actions and bars of one window.
-class TyumonCommandSet : public QObject {
+class TyumonCommandSet : public window::TCommandSet {
     Q_OBJECT
 public:
     // Makes every action of ActionSet on `w` (keys on the whole window);
     // actions `w` already has by that name keep their handlers.
     explicit TyumonCommandSet(QWidget &w);
-
-    QAction *Action(const QString &name) const { return actions_.value(name); }
-    const QHash<QString, QAction *> &Actions() const { return actions_; }
 
     // Builds the menu bar, the tool bar, the drop-down and the pop-up; the
     // parent items "Excelファイル" and "印刷" run their command when opened.
@@ -66,18 +56,10 @@ public:
     void Build();
     // Applies ActionStates; a command marked `later` stays disabled.
     void Apply(const LineFacts &facts);
-    // Takes the edit keys away (a cell editor opened) or gives them back.
-    void SetEditKeys(bool on);
     bool EditKeysOn() const;
     void DropDownKei();
 
     QMenuBar *MainMenu1 = nullptr;
-    QToolBar *ToolBar1 = nullptr;
-    QHash<QString, QMenu *> Popups;
-
-private:
-    QWidget &w_;
-    QHash<QString, QAction *> actions_;
 };
 
 }  // namespace tyumon

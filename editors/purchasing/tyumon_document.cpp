@@ -1,7 +1,5 @@
 #include "editors/purchasing/tyumon_document.h"
-#include "editors/document/save_report.h"
 #include "editors/document/document_text.h"
-#include "editors/document/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -36,6 +34,7 @@ const DocumentKind OrderKind{
     "※「ファイル」「エクスポート」でデータを書き出し、新規注文書にインポートを強くおすすめします。",
     &TDM_db_m::CDS_TYUMON_SUBNewRecord,
     "STR_GET_T_SUB_ID",
+    false,
 };
 
 }  // namespace doc
@@ -58,14 +57,10 @@ void put(ds::Field &to, const QVariant &v)
 
 }  // namespace
 
-const QString TTyumonDocument::MissingText =
-    QStringLiteral("この注文書は見つかりません。\r\n他のクライアントで削除された可能性があります。");
+const QString TTyumonDocument::MissingText = doc::MissingMessageOf(doc::OrderKind);
 const QString TTyumonDocument::SourceMissingText =
     QStringLiteral("読み込む元のデータが見つかりません。\r\n他のクライアントで削除された可能性があります。");
-const QString TTyumonDocument::LockedText = QStringLiteral("この注文書はロックされています。");
-const QString TTyumonDocument::ExportOfferText = QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？");
-const QString TTyumonDocument::CancelQuestionText =
-    QStringLiteral("中止してよろしいですか？\r\n\r\n※現在編集中の内容は破棄されます。");
+const QString TTyumonDocument::LockedText = doc::LockedMessageOf(doc::OrderKind);
 
 TTyumonDocument::TTyumonDocument(TDM_db_m &m, TDM_db_lookup &lookup) : TOpenDocument(doc::OrderKind, m, lookup) {}
 
@@ -328,55 +323,6 @@ bool TTyumonDocument::Commit()
     return true;
 }
 
-bool TTyumonDocument::A_SAVE(bool *refusedByUser, bool report)
-{
-    if (refusedByUser)
-        *refusedByUser = false;
-    if (ON_SAVE_FLG || !open_ || !Error_Chk())
-        return false;
-    if (LockCheck(true))
-        return false;
-    if (SAVE_TIME_CHECK(false) != doc::Answer::Yes) {
-        if (refusedByUser)
-            *refusedByUser = true;
-        return false;
-    }
-    if (Commit())
-        return true;
-    if (!report)
-        return false;
-    doc::ReportSaveFailure(Prompts(), ErrorText, ExportOfferText, OnExport);
-    return false;
-}
-
-bool TTyumonDocument::Cancel_Chk()
-{
-    if (!DATA_CHANGE_CHECK())
-        return true;
-    return Prompts().yes(CancelQuestionText, doc::PromptReply::No, doc::PromptIcon::Warning);
-}
-
-void TTyumonDocument::CANCEL_SUB()
-{
-    const bool wasNew = IS_NEW;
-    if (!CancelDocument())
-        Prompts().error(DeleteErrorText);
-    else if (wasNew)
-        IS_NEW = false;  // the reserved row is gone
-    CLOSE_FLG = false;
-    COMMIT_FLG = false;
-}
-
-bool TTyumonDocument::DropReservedRow()
-{
-    if (!open_ || !IS_NEW)
-        return true;
-    if (!CancelDocument())
-        return false;
-    IS_NEW = false;
-    return true;
-}
-
 // ---------------------------------------------------------------- header
 
 bool TTyumonDocument::PickDate(const char *field, const std::function<std::optional<QDate>(const QDate &)> &pick)
@@ -434,23 +380,13 @@ std::optional<int> TTyumonDocument::StatusColor() const
 
 bool TTyumonDocument::CSV_IMPORT_SUB(const QString &F_NAME)
 {
-    if (!open_)
-        return false;
-    PostAll();
-    doc::FlagScope importing(ON_IMPORT_FLG, true);
-    doc::CutReport cuts;
-    {
-        RecordingOff off(*this);
-        if (!readDocumentText(F_NAME, &cuts))
-            return false;
+    return importText(
+        F_NAME,
         // The estimate's number and name of this order's own estimate; links
         // to lines of another estimate are dropped.
-        A_CALC_FIELD_SET();
-    }
-    if (!Lines().IsEmpty())
-        Lines().First();
-    RestartUndo();
-    if (cuts.any())
-        Prompts().warning(cuts.Text());
-    return true;
+        [this] { A_CALC_FIELD_SET(); },
+        [this] {
+            if (!Lines().IsEmpty())
+                Lines().First();
+        });
 }

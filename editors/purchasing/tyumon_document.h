@@ -68,9 +68,6 @@ public:
     bool A_INS_COPY();
     static const QString SourceMissingText;
 
-    // ---- State ----
-    bool CLOSE_FLG = true;
-
     // ---- ITyumonEditor ----
     void A_ACTION_CONTROL() override;
     void A_SV_POINT() override { RecordPoint(); }
@@ -78,30 +75,18 @@ public:
 
     // ---- Save, undo, lock, cancel ----
     static const QString LockedText;       // "この注文書はロックされています。"
-    static const QString ExportOfferText;  // "入力した内容をテキストファイルにエクスポートしますか？"
-    static const QString CancelQuestionText;
     // The pre-save validation: every order passes.
     bool Error_Chk() const { return true; }
     // Stamps and commits header and lines in one transaction (the order
     // routine stamps the server's time). On success the order is no longer
     // new, COMMIT_FLG is set and the undo list starts again. On failure
     // false with ErrorText; every pending edit and the undo list stay.
-    bool Commit();
-    // "保存": lock check, update-time check, commit. With `report` a failed
-    // commit shows SaveErrorText and offers the export (OnExport on Yes);
-    // the edits and the undo list stay. `refusedByUser`: the user said No.
-    bool A_SAVE(bool *refusedByUser = nullptr, bool report = true);
-    std::function<void()> OnExport;
-    // True at once when nothing is being edited and nothing changed; else
-    // the question (No focused).
-    bool Cancel_Chk();
-    // Discards the edits, or deletes the reserved row of a new order
-    // ("削除エラーが発生しました。" when that fails); CLOSE_FLG and
-    // COMMIT_FLG off.
-    void CANCEL_SUB();
-    // A new order that was never stored leaves no reserved row behind,
-    // locked or not: true when there is nothing left to delete.
-    bool DropReservedRow();
+    bool Commit() override;
+    // "保存" (the open document's SaveSequence). `report` false: the
+    // window reports a failed commit itself.
+    bool A_SAVE(bool *refusedByUser = nullptr, bool report = true) { return SaveSequence(refusedByUser, report); }
+    // Cancel_Chk, CANCEL_SUB and DropReservedRow are the open document's:
+    // an order asks before it is given up only when it has changes.
 
     // ---- Document text file ----
     // WriteDocumentText and CSV_EXPORT_SUB are the open document's, over

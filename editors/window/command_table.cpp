@@ -330,4 +330,54 @@ void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch)
         box->setStretchFactor(stretch, 1);
 }
 
+CommandTable Placed(const char *where, std::initializer_list<const char *> actions)
+{
+    CommandTable t;
+    t.reserve(actions.size());
+    for (const char *a : actions)
+        t.push_back({where, a});
+    return t;
+}
+
+CommandTable Joined(std::initializer_list<CommandTable> parts)
+{
+    CommandTable t;
+    for (const CommandTable &p : parts)
+        t.insert(t.end(), p.begin(), p.end());
+    return t;
+}
+
+CommandTable LineGridPopupRows(const char *where)
+{
+    return Placed(where, {"A_REC_COPY", "A_REC_COPY_INSERT", "A_REC_PASTE", "-", "A_CLIPBRD_COPY", "A_CLIPBRD_PASTE",
+                          "-", "A_MOVE_UP", "A_MOVE_DOWN", "-", "A_SERCH", "-", "A_LIST", "A_BUZAI_LIST",
+                          "A_BUZAI_APPEND", "-"});
+}
+
+TCommandSet::TCommandSet(QWidget &w, const ActionSet &specs, const QString &objectName)
+    : QObject(&w), w_(w), specs_(specs)
+{
+    setObjectName(objectName);
+    actions_ = MakeActions(w_, specs_);
+}
+
+void TCommandSet::SetEditKeys(bool on) { window::SetEditKeys(actions_, specs_, on); }
+
+QMenuBar *TCommandSet::buildBars(const CommandTable &table)
+{
+    // Actions the window made after the set was filled join it.
+    const CommandBars bars = BuildCommands(w_, table, actions_);
+    ToolBar1 = bars.toolBar;
+    Popups = bars.popups;
+    PlaceBars(w_, bars, nullptr);
+    DisableLater(actions_, specs_);
+    return bars.menuBar;
+}
+
+void TCommandSet::dropDown(const QString &menu, const char *button)
+{
+    if (QMenu *m = Popups.value(menu))
+        DropDownUnder(*m, w_.findChild<QWidget *>(QString::fromLatin1(button)));
+}
+
 }  // namespace window

@@ -6,6 +6,7 @@
 // rules of the actions hold wherever a command stands.
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -101,6 +102,43 @@ void PlaceBars(QWidget &window, const CommandBars &bars, QWidget *stretch);
 
 // Opens `menu` just under `button` (at the pointer when there is none).
 void DropDownUnder(QMenu &menu, QWidget *button);
+
+// A table of rows `rows`, each a command placed at `where`: the kinds'
+// tables share runs of rows wherever they stand.
+CommandTable Placed(const char *where, std::initializer_list<const char *> actions);
+// Tables one after the other.
+CommandTable Joined(std::initializer_list<CommandTable> parts);
+// The rows a line grid's pop-up ends with in every kind: the line copy
+// buffer, the clipboard, the moves, the find, the pick lists.
+CommandTable LineGridPopupRows(const char *where);
+
+// The actions and bars of one document window, made from its kind's set
+// and table.
+class TCommandSet : public QObject {
+    Q_OBJECT
+public:
+    QAction *Action(const QString &name) const { return actions_.value(name); }
+    const QHash<QString, QAction *> &Actions() const { return actions_; }
+    // Takes the edit keys away (a cell editor opened) or gives them back.
+    void SetEditKeys(bool on);
+
+    QToolBar *ToolBar1 = nullptr;
+    QHash<QString, QMenu *> Popups;
+
+protected:
+    // Makes every action of `specs` on `w` (keys on the whole window);
+    // actions `w` already has by that name keep their handlers.
+    TCommandSet(QWidget &w, const ActionSet &specs, const QString &objectName);
+    // Builds the bars of `table` at the top of the window, the commands
+    // marked later disabled; the menu bar, null when the table has none.
+    QMenuBar *buildBars(const CommandTable &table);
+    // Drops `menu` down under the tool button `button`.
+    void dropDown(const QString &menu, const char *button);
+
+    QWidget &w_;
+    const ActionSet &specs_;
+    QHash<QString, QAction *> actions_;
+};
 
 // Opens `menu` where `target` is right-clicked (or gets the context-menu
 // key), after `before` (the enabling rules) ran. For an item view the

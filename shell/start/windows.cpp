@@ -211,7 +211,7 @@ void RegisterWindows()
     mitsumori::TMitsumoriOutputCommands::EditFormat = &masters::EditFormatById;
     // The document editors' address dialogs search the postal codes.
     RegisterZipSearch();
-    // The estimate list opens the invoice editor.
+    // The estimate list and the invoice list open the invoice editor.
     seikyu::RegisterEditor();
     // The combined-invoice dialog of the estimate list and the project
     // editor, and the invoice editor's build of a combined invoice.
@@ -261,20 +261,9 @@ void RegisterWindows()
     // Document lists.
     lists::RegisterEstimateListWindow();
     RegisterListParts();
-    // The invoice and payment lists, with the invoice editor they open.
+    // The invoice and payment lists, with the payment entry they open (the
+    // invoice editor registered above).
     lists::RegisterSeikyuListWindows();
-    lists::InvoiceOpeners().invoice = [](QWidget *owner, const lists::InvoiceEditRequest &r) {
-        if (!DM_db_m || !DM_db_lookup)
-            return false;
-        TF_seikyu_sub::OpenRequest req;
-        req.OPEN_S_ID = r.OPEN_S_ID;
-        req.isNew = r.isNew;
-        req.INS_COPY_MODE = r.INS_COPY_MODE;
-        req.INS_COPY_S_ID = r.INS_COPY_S_ID;
-        if (r.INS_S_FOLDER_ID)
-            req.INS_S_FOLDER_ID = *r.INS_S_FOLDER_ID;
-        return TF_seikyu_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, req).value_or(false);
-    };
     lists::InvoiceOpeners().payment = [](QWidget *owner, const lists::PaymentEditRequest &r) {
         payment::NyukinOpenRequest req;
         req.OPEN_NYUKIN_ID = r.OPEN_NYUKIN_ID;

@@ -11,6 +11,7 @@
 #include "app/common/main_helpers.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/fbdb.h"
 #include "tests/data/dm_fixture.h"
 
 #include <QHash>
@@ -487,6 +488,34 @@ TYPED_TEST(LineKindsTest, ADeleteThatMeetsAMissingRowPutsEveryLineBack)
     all.CloneCursor(this->lines(), true);
     EXPECT_EQ(all.RecordCount(), 4);
     this->expectRowsMatchTree();
+}
+
+// The save and the cancel every kind shares: a new document given up has
+// lost its reserved row and is new no more (the invoice kept it new, so a
+// later drop deleted once more); a closed document saves nothing and asks
+// nothing (the estimate's save went on to its lock and time checks).
+TYPED_TEST(LineKindsTest, AGivenUpDocumentIsNewNoMoreAndAClosedOneSavesNothing)
+{
+    this->standardLines();
+    this->open();
+    this->d->IS_NEW = true;  // sid(1) stands for the row reserved for it
+    this->prompts.answer = doc::PromptReply::Yes;
+    ASSERT_TRUE(this->d->Cancel_Chk());
+    this->d->CANCEL_SUB();
+    EXPECT_FALSE(this->d->IS_NEW);
+    EXPECT_FALSE(this->d->CLOSE_FLG);
+    EXPECT_TRUE(this->d->DropReservedRow());
+    fb::Statement q(this->dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :ID")
+                                          .arg(QLatin1String(this->kind().headerTable),
+                                               QLatin1String(this->kind().idField)));
+    q.set(QStringLiteral("ID"), sid(1));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.asInt(0), 0);
+    this->prompts.texts.clear();
+    this->d->Close();
+    EXPECT_FALSE(this->d->A_SAVE());
+    EXPECT_TRUE(this->prompts.texts.isEmpty());
 }
 
 // ---------------------------------------------------------------- the invoice's own
