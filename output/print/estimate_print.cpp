@@ -12,9 +12,7 @@ namespace tplprint {
 
 namespace {
 
-const QString kNo = QStringLiteral("**NO");
 const QString kKomoku = QStringLiteral("**KOMOKU");
-const QString kKikaku = QStringLiteral("**KIKAKU");
 
 // The cells of a decorated total row.
 const QStringList &keiCells()
@@ -29,11 +27,6 @@ const QStringList &keiCells()
                                    QStringLiteral("**HATTYUSAKI_NAME"),
                                    QStringLiteral("**UCHIWAKE_MEMO")};
     return cells;
-}
-
-QVariant money(const Money &m)
-{
-    return m.toDouble();
 }
 
 }  // namespace
@@ -120,55 +113,22 @@ TreeDocument::Heading EstimatePrint::heading(tree::NodeId parent) const
 
 void EstimatePrint::lineRow()
 {
-    const ds::ClientDataSet &d = lines();
-    const QString kubun = FieldText(d, "KUBUN_FLG");
-    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
-    const QString suWhole = FormatText("SU_FORMAT");
-    const QString suFrac = FormatText("SU_DECIMAL_FORMAT");
-    const QString tankaWhole = FormatText("TANKA_FORMAT");
-    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
-
-    if (total)
-        KEI_FONT_SET(keiCells());
-    Str(kNo, FieldText(d, "KOMOKU_NO"));
-    if (total)
-        Indent(kKomoku, report::kTotalLabelIndent);
-    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
-    Str(kKikaku, FieldText(d, "SHIYO"));
-    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
-    Str(QStringLiteral("**ROUMUHI_FLG"), FieldText(d, "ROUMUHI_FLG"));
-    auto quantity = [&](const char *field, const QString &var) {
-        if (FieldIsNull(d, field))
-            return;
-        const Money su = FieldMoney(d, field);
-        Format(var, NumberFormat(su, suWhole, suFrac));
-        Value(var, money(su));
-    };
-    quantity("M_SU", QStringLiteral("**M_SU"));
-    quantity("Y_SU", QStringLiteral("**Y_SU"));
-    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
-    Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
-    Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
-    Value(QStringLiteral("**NEBIKI_RITSU"), FieldValue(d, "NEBIKI_RITSU"));
-    Value(QStringLiteral("**SHIKIRI_RITSU"), FieldValue(d, "SHIKIRI_RITSU"));
-    auto unitPrice = [&](const char *suField, const char *field, const QString &var) {
-        const bool one = !FieldIsNull(d, suField) && FieldMoney(d, suField) == Money::fromInt(1);
-        if (one && !tankaFlg_)
-            return;
-        Format(var, NumberFormat(FieldMoney(d, field), tankaWhole, tankaFrac));
-        Value(var, FieldValue(d, field));
-    };
-    unitPrice("M_SU", "M_TANKA", QStringLiteral("**M_TANKA"));
-    unitPrice("Y_SU", "Y_TANKA", QStringLiteral("**Y_TANKA"));
-    Value(QStringLiteral("**M_KINGAKU"), FieldValue(d, total ? "M_SYOKEI" : "M_KEI"));
-    Value(QStringLiteral("**Y_KINGAKU"), FieldValue(d, total ? "Y_SYOKEI" : "Y_KEI"));
-    Value(QStringLiteral("**RIEKI"), FieldValue(d, total ? "SYOKEI_RIEKI" : "RIEKI"));
-    Value(QStringLiteral("**RIEKI_RITSU"), FieldValue(d, total ? "SYOKEI_RIEKI_RITSU" : "RIEKI_RITSU"));
-    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
-    Str(QStringLiteral("**HATTYUSAKI_CD"), FieldText(d, "HATTYUSAKI_CD"));
-    Str(QStringLiteral("**HATTYUSAKI_NAME"), FieldText(d, "HATTYUSAKI_NAME"));
-    Str(QStringLiteral("**UCHIWAKE_MEMO"), FieldText(d, "MEMO"));
-    Str(QStringLiteral("**SYUKEI_NAME"), FieldText(d, "SYUKEI_NAME"));
+    static const LineLayout layout{
+        {{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
+        {{"**M_SU", "M_SU", "**M_TANKA", "M_TANKA"}, {"**Y_SU", "Y_SU", "**Y_TANKA", "Y_TANKA"}},
+        true,
+        {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}, {"**SHIKIRI_RITSU", "SHIKIRI_RITSU"}},
+        {{"**M_KINGAKU", "M_KEI", "M_SYOKEI"},
+         {"**Y_KINGAKU", "Y_KEI", "Y_SYOKEI"},
+         {"**RIEKI", "RIEKI", "SYOKEI_RIEKI"},
+         {"**RIEKI_RITSU", "RIEKI_RITSU", "SYOKEI_RIEKI_RITSU"}},
+        {{"**BIKOU", "TEKIYO"},
+         {"**HATTYUSAKI_CD", "HATTYUSAKI_CD"},
+         {"**HATTYUSAKI_NAME", "HATTYUSAKI_NAME"},
+         {"**UCHIWAKE_MEMO", "MEMO"},
+         {"**SYUKEI_NAME", "SYUKEI_NAME"}},
+        keiCells()};
+    LineCells(layout, lines(), tankaFlg_);
 }
 
 void EstimatePrint::PAGE_HEADER_WRITE()

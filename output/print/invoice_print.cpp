@@ -102,39 +102,14 @@ void InvoicePrint::PAGE_HEADER_WRITE()
 
 void InvoicePrint::lineRow()
 {
-    const ds::ClientDataSet &d = lines_;
-    const QString kubun = FieldText(d, "KUBUN_FLG");
-    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
-    const QString tankaWhole = FormatText("TANKA_FORMAT");
-    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
-
-    if (total)
-        KEI_FONT_SET(keiCells());
-    Str(QStringLiteral("**NO"), FieldText(d, "KOMOKU_NO"));
-    if (total)
-        Indent(kKomoku, report::kTotalLabelIndent);
-    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
-    Str(QStringLiteral("**KIKAKU"), FieldText(d, "SHIYO"));
-    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
-    Str(QStringLiteral("**ROUMUHI_FLG"), FieldText(d, "ROUMUHI_FLG"));
-    const bool hasSu = !FieldIsNull(d, "S_SU");
-    const Money su = FieldMoney(d, "S_SU");
-    if (hasSu) {
-        Format(QStringLiteral("**S_SU"), NumberFormat(su, FormatText("SU_FORMAT"), FormatText("SU_DECIMAL_FORMAT")));
-        Value(QStringLiteral("**S_SU"), su.toDouble());
-    }
-    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
-    Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
-    Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
-    Value(QStringLiteral("**NEBIKI_RITSU"), FieldValue(d, "NEBIKI_RITSU"));
-    // A quantity of exactly 1 shows no unit price unless the format asks.
-    if (!(hasSu && su == Money::fromInt(1)) || tankaFlg_) {
-        Format(QStringLiteral("**S_TANKA"), NumberFormat(FieldMoney(d, "S_TANKA"), tankaWhole, tankaFrac));
-        Value(QStringLiteral("**S_TANKA"), FieldValue(d, "S_TANKA"));
-    }
-    Value(QStringLiteral("**S_KINGAKU"), FieldValue(d, total ? "S_SYOKEI" : "S_KEI"));
-    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
-    Str(QStringLiteral("**UCHIWAKE_MEMO"), FieldText(d, "MEMO"));
+    static const LineLayout layout{{{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
+                                   {{"**S_SU", "S_SU", "**S_TANKA", "S_TANKA"}},
+                                   true,
+                                   {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}},
+                                   {{"**S_KINGAKU", "S_KEI", "S_SYOKEI"}},
+                                   {{"**BIKOU", "TEKIYO"}, {"**UCHIWAKE_MEMO", "MEMO"}},
+                                   keiCells()};
+    LineCells(layout, lines_, tankaFlg_);
 }
 
 // ---- Closing lines ----
