@@ -1,6 +1,7 @@
 #include "output/print/estimate_print.h"
 
 #include "output/print/template_vars.h"
+#include "output/print/tree_print_impl.h"
 
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
@@ -29,26 +30,36 @@ const QStringList &keiCells()
     return cells;
 }
 
+// The cells of a line.
+const TemplateDocument::LineLayout &lineLayout()
+{
+    static const TemplateDocument::LineLayout layout{
+        {{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
+        {{"**M_SU", "M_SU", "**M_TANKA", "M_TANKA"}, {"**Y_SU", "Y_SU", "**Y_TANKA", "Y_TANKA"}},
+        true,
+        {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}, {"**SHIKIRI_RITSU", "SHIKIRI_RITSU"}},
+        {{"**M_KINGAKU", "M_KEI", "M_SYOKEI"},
+         {"**Y_KINGAKU", "Y_KEI", "Y_SYOKEI"},
+         {"**RIEKI", "RIEKI", "SYOKEI_RIEKI"},
+         {"**RIEKI_RITSU", "RIEKI_RITSU", "SYOKEI_RIEKI_RITSU"}},
+        {{"**BIKOU", "TEKIYO"},
+         {"**HATTYUSAKI_CD", "HATTYUSAKI_CD"},
+         {"**HATTYUSAKI_NAME", "HATTYUSAKI_NAME"},
+         {"**UCHIWAKE_MEMO", "MEMO"},
+         {"**SYUKEI_NAME", "SYUKEI_NAME"}},
+        keiCells()};
+    return layout;
+}
+
 }  // namespace
+
+template class TreePrint<TMitsumoriDocument>;
 
 EstimatePrint::EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                              ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                              QString &printSheet, int incY)
-    : DocumentPrint(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
-      doc_(doc),
-      kaisya_(kaisya),
-      kojiCd_(std::move(kojiCd))
+    : TreePrint(sink, doc, format, kaisya, std::move(kojiCd), y, printSheet, incY, tplvars::Estimate, lineLayout())
 {
-}
-
-ds::ClientDataSet &EstimatePrint::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &EstimatePrint::lines() const
-{
-    return doc_.Lines();
 }
 
 std::vector<int> EstimatePrint::BlockList() const
@@ -90,58 +101,9 @@ QString EstimatePrint::BlockFilter(bool yFlg, bool level0, const QString &parent
                    "Y_SYOKEI = 0))))");
 }
 
-void EstimatePrint::Breakdown()
-{
-    Blocks(BlockList());
-}
-
 QString EstimatePrint::blockFilter(tree::NodeId first, bool top) const
 {
     return BlockFilter(FormatOn("Y_FLG"), top, doc_.VST().Data(first).R_P_M_LINK_ID);
-}
-
-QString EstimatePrint::blockLabel(tree::NodeId first) const
-{
-    return doc_.KomokuLabelWrite(first);
-}
-
-TreeDocument::Heading EstimatePrint::heading(tree::NodeId parent) const
-{
-    const TMitsumoriTreeData &p = doc_.VST().Data(parent);
-    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
-}
-
-void EstimatePrint::lineRow()
-{
-    static const LineLayout layout{
-        {{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
-        {{"**M_SU", "M_SU", "**M_TANKA", "M_TANKA"}, {"**Y_SU", "Y_SU", "**Y_TANKA", "Y_TANKA"}},
-        true,
-        {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}, {"**SHIKIRI_RITSU", "SHIKIRI_RITSU"}},
-        {{"**M_KINGAKU", "M_KEI", "M_SYOKEI"},
-         {"**Y_KINGAKU", "Y_KEI", "Y_SYOKEI"},
-         {"**RIEKI", "RIEKI", "SYOKEI_RIEKI"},
-         {"**RIEKI_RITSU", "RIEKI_RITSU", "SYOKEI_RIEKI_RITSU"}},
-        {{"**BIKOU", "TEKIYO"},
-         {"**HATTYUSAKI_CD", "HATTYUSAKI_CD"},
-         {"**HATTYUSAKI_NAME", "HATTYUSAKI_NAME"},
-         {"**UCHIWAKE_MEMO", "MEMO"},
-         {"**SYUKEI_NAME", "SYUKEI_NAME"}},
-        keiCells()};
-    LineCells(layout, lines(), tankaFlg_);
-}
-
-void EstimatePrint::PAGE_HEADER_WRITE()
-{
-    const ds::ClientDataSet &h = header();
-    if (FormatText("DTL_NOT_KAIPAGE_FLG").isEmpty())
-        HeaderStr(QStringLiteral("**MIDASHI"), label_);
-    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya_, "KAISYA_NAME"));
-    HeaderStr(QStringLiteral("**M_NO"), FieldText(h, "M_NO"));
-    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
-    if (!FieldIsNull(h, "M_DATE"))
-        HeaderValue(QStringLiteral("**M_DATE"), FieldValue(h, "M_DATE"));
-    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
 }
 
 // ---- Closing lines ----

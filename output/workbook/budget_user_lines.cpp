@@ -24,20 +24,6 @@ using namespace fx;
 
 namespace {
 
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-
-// The workbook layer's horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
-// Font colour of the plain amounts of the non-taxable part and the tax.
-constexpr qint64 kPlainColor = 0x80000008;
-
 const Money kOne = Money::fromInt(1);
 
 // The whole or the decimal number format of a value.

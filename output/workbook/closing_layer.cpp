@@ -14,6 +14,19 @@
 
 namespace tplbook {
 
+const QString kSyokeiText = QStringLiteral("[小　　　計]");
+const QString kGokeiText = QStringLiteral("[合　　　計]");
+const QString kNebikiText = QStringLiteral("[値　　　引]");
+const QString kKojiKeiText = QStringLiteral("[工　事　計]");
+const QString kFukurihiText = QStringLiteral("[法定福利費]");
+const QString kHikazeiText = QStringLiteral("[うち非課税]");
+const QString kNukiText = QStringLiteral("[税抜き合計]");
+const QString kTaxText = QStringLiteral("[消　費　税]");
+const QString kKomiText = QStringLiteral("[税込み合計]");
+const QString kKiseikyuText = QStringLiteral("[既請求金額]");
+const QString kUchikinText = QStringLiteral("[内　　　金]");
+const QString kSeikyuText = QStringLiteral("[御請求金額]");
+
 const char *const TemplateBook::kInsuranceKeys[6] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
 
 void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
@@ -78,7 +91,7 @@ QString TemplateBook::LinesLess(const QString &prefix, int kin, int from, int to
 {
     QString t = QStringLiteral("SUM(%1)").arg(fx::Range(prefix, Letters(kin), from, to));
     // the subtotal and total rows repeat the lines above them
-    for (const QString &label : QStringList{QStringLiteral("[小　　　計]"), QStringLiteral("[合　　　計]")} + less)
+    for (const QString &label : QStringList{kSyokeiText, kGokeiText} + less)
         t += u'-' + LabelSum(prefix, kin, from, to, label);
     return t;
 }

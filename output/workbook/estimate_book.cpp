@@ -4,6 +4,7 @@
 #include "editors/document/document_core.h"
 #include "output/print/estimate_print.h"
 #include "output/workbook/book_formulas.h"
+#include "output/workbook/tree_book_impl.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -14,35 +15,21 @@ namespace tplbook {
 
 using namespace fx;
 
-namespace {
-
-const char *const kDetail[] = {"**NO",           "**KOMOKU",         "**KIKAKU",      "**M_SU",
-                               "**Y_SU",         "**TANI",           "**M_TANKA",     "**Y_TANKA",
-                               "**M_KINGAKU",    "**Y_KINGAKU",      "**RIEKI_RITSU", "**RIEKI",
-                               "**BIKOU",        "**HATTYUSAKI_CD",  "**HATTYUSAKI_NAME",
-                               "**TAX_FLG",      "**TEIKA",          "**NEBIKI_RITSU", "**SHIKIRI_RITSU",
-                               "**ROUMUHI_FLG",  "**UCHIWAKE_MEMO",  "**SYUKEI_NAME"};
-const char *const kLettered[] = {"**KOMOKU",      "**M_SU",    "**M_TANKA",       "**M_KINGAKU", "**Y_SU",
-                                 "**Y_TANKA",     "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI",     "**TAX_FLG",
-                                 "**TEIKA",       "**NEBIKI_RITSU", "**SHIKIRI_RITSU"};
-
-}  // namespace
-
 const Profile &EstimateProfile()
 {
-    static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail) {
-            bool lettered = false;
-            for (const char *l : kLettered)
-                lettered = lettered || qstrcmp(v, l) == 0;
-            p.detail.push_back({v, lettered});
-        }
-        p.linkedHeader = {"**M_NO", "**KAISYA", "**KOJI", "**M_DATE", "**KOKYAKU"};
-        return p;
-    }();
+    static const Profile p = DetailProfile(
+        {"**NO", "**KOMOKU", "**KIKAKU", "**M_SU", "**Y_SU", "**TANI", "**M_TANKA", "**Y_TANKA", "**M_KINGAKU",
+         "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI", "**BIKOU", "**HATTYUSAKI_CD", "**HATTYUSAKI_NAME", "**TAX_FLG",
+         "**TEIKA", "**NEBIKI_RITSU", "**SHIKIRI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO", "**SYUKEI_NAME"},
+        {"**KOMOKU", "**M_SU", "**M_TANKA", "**M_KINGAKU", "**Y_SU", "**Y_TANKA", "**Y_KINGAKU", "**RIEKI_RITSU",
+         "**RIEKI", "**TAX_FLG", "**TEIKA", "**NEBIKI_RITSU", "**SHIKIRI_RITSU"},
+        {"**M_NO", "**KAISYA", "**KOJI", "**M_DATE", "**KOKYAKU"});
     return p;
 }
+
+template class TreeBook<TMitsumoriDocument>;
+
+namespace {
 
 const LineKind &estimateLines()
 {
@@ -59,11 +46,13 @@ const LineKind &estimateLines()
     return k;
 }
 
+}  // namespace
+
 using LF = LineFields;
 
 EstimateBook::EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                            ds::ClientDataSet &kaisya, ds::ClientDataSet *xlsCol)
-    : LineBook(job, EstimateProfile(), estimateLines(), doc.Lines(), format, xlsCol), doc_(doc), kaisya_(kaisya)
+    : TreeBook(job, EstimateProfile(), estimateLines(), tplvars::Estimate, doc, format, kaisya, xlsCol)
 {
     vMSu_ = Var("**M_SU"), vYSu_ = Var("**Y_SU"), vMTanka_ = Var("**M_TANKA"), vYTanka_ = Var("**Y_TANKA");
     vMKin_ = Var("**M_KINGAKU"), vYKin_ = Var("**Y_KINGAKU"), vRiekiRitsu_ = Var("**RIEKI_RITSU");
@@ -74,16 +63,6 @@ EstimateBook::EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDat
 
 EstimateBook::~EstimateBook() = default;
 
-ds::ClientDataSet &EstimateBook::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &EstimateBook::lines() const
-{
-    return doc_.Lines();
-}
-
 QString EstimateBook::BlockFilter(bool yFlg, bool level0, const QString &parentLinkId)
 {
     return tplprint::EstimatePrint::BlockFilter(yFlg, level0, parentLinkId);
@@ -91,31 +70,13 @@ QString EstimateBook::BlockFilter(bool yFlg, bool level0, const QString &parentL
 
 // ---- Cover ----
 
-void EstimateBook::CoverBlock()
+std::vector<tplvars::VarList> EstimateBook::CoverAmounts() const
 {
     const ds::ClientDataSet &h = header();
-    const QString kojiId = tplprint::FieldText(h, "KOJI_ID");
-    QString kojiCd;
-    if (!kojiId.isEmpty())
-        Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
-
-    tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Estimate, kojiCd));
-    tplvars::Write(book_, tplvars::EstimateAmounts(h));
+    std::vector<tplvars::VarList> amounts{tplvars::EstimateAmounts(h)};
     if (tplprint::FieldText(h, "TAX_PRINT") == QStringLiteral("消費税出力"))
-        tplvars::Write(book_, tplvars::EstimateTax(h));
-    tplvars::Write(book_, tplvars::Company(kaisya_));
-    tplvars::Write(book_, tplvars::Staff(h, tplvars::Estimate));
-    tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
-}
-
-std::vector<HeaderValue> EstimateBook::SheetHeader() const
-{
-    const ds::ClientDataSet &h = header();
-    return {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")},
-            {"**M_NO", tplprint::FieldText(h, "M_NO")},
-            {"**KOJI", tplprint::FieldText(h, "KOJI_NAME")},
-            {"**M_DATE", tplprint::FieldValue(h, "M_DATE"), true},
-            {"**KOKYAKU", tplvars::Kokyaku(h)}};
+        amounts.push_back(tplvars::EstimateTax(h));
+    return amounts;
 }
 
 // ---- Blocks ----
@@ -136,12 +97,6 @@ void EstimateBook::Blocks()
     WriteBlocks(t, blocks, rows, tplprint::FieldIsNull(header(), "TANKA_M_FLG"));
 }
 
-LineBook::BlockHeading EstimateBook::HeadingOf(tree::NodeId parent, tree::NodeId first) const
-{
-    const TMitsumoriTreeData &p = doc_.VST().Data(parent);
-    return {doc_.KomokuLabelWrite(first), p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_SHIYO};
-}
-
 QString EstimateBook::ParentKeyOf(tree::NodeId first) const
 {
     return doc_.VST().Data(first).R_P_M_LINK_ID;
@@ -159,38 +114,12 @@ LineBook::BlockTotal EstimateBook::TotalOf(tree::NodeId parent) const
 
 namespace {
 
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-
-// Font colour of the plain amounts of the non-taxable part and the tax.
-constexpr qint64 kPlainColor = 0x80000008;
-
 QString criterion(const QString &label)
 {
     return QStringLiteral("\"=") + label + u'"';
 }
 
 }  // namespace
-
-bool EstimateBook::headerNull(const char *field) const
-{
-    return tplprint::FieldIsNull(header(), field);
-}
-
-Money EstimateBook::headerMoney(const char *field) const
-{
-    return tplprint::FieldMoney(header(), field);
-}
-
-double EstimateBook::headerNumber(const char *field) const
-{
-    return headerMoney(field).toDouble();
-}
 
 QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int from, int to) const
 {
@@ -498,7 +427,7 @@ void EstimateBook::FinalPass()
     if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
         HeadingFonts({vNo_, vKomoku_, vKikaku_});
     if (FormatOn("KEI_FLG"))
-        TotalFonts({QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText,
+        TotalFonts({kSyokeiText, kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText,
                     kTaxText, kKomiText},
                    {vKomoku_, vMKin_, vYKin_, vRieki_, vRiekiRitsu_, vBikou_, vHcd_, vHname_, vMemo_});
     if (FUNC_FLG) {

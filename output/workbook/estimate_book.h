@@ -28,7 +28,9 @@ namespace tplbook {
 // The detail variables and cover-linked header variables of the estimate.
 const Profile &EstimateProfile();
 
-class EstimateBook : public LineBook {
+extern template class TreeBook<TMitsumoriDocument>;
+
+class EstimateBook : public TreeBook<TMitsumoriDocument> {
 public:
     EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                  ds::ClientDataSet *xlsCol);
@@ -38,15 +40,13 @@ public:
     static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
 
 protected:
-    void CoverBlock() override;
+    std::vector<tplvars::VarList> CoverAmounts() const override;
     void Blocks() override;
     void FinalPass() override;
-    std::vector<HeaderValue> SheetHeader() const override;
 
     // After the lines of the top-level block of an estimate that is not a
     // unit-price one: the closing lines; each raises Y and blockRows_.
     void ClosingLines() override;
-    BlockHeading HeadingOf(tree::NodeId parent, tree::NodeId first) const override;
     QString ParentKeyOf(tree::NodeId first) const override;
     BlockTotal TotalOf(tree::NodeId parent) const override;
 
@@ -55,9 +55,6 @@ protected:
     // line, itemised per insurance when the format asks for it.
     virtual void WelfareSection();
     enum class Term { Lines, LabelSum, TaxIncluded };
-    bool headerNull(const char *field) const;
-    Money headerMoney(const char *field) const;
-    double headerNumber(const char *field) const;
     QString closingTerm(Term term, int kin, const QString &prefix, int from, int to) const;
     // The formula of a closing total of the current row; empty when no row
     // stands above it.
@@ -86,12 +83,6 @@ protected:
     void LineProfit(bool subtotalKind) override;
     // The selling side by the frame, the cost side its share of it.
     void ExpenseAmounts() override;
-
-    ds::ClientDataSet &header() const;
-    ds::ClientDataSet &lines() const;
-
-    TMitsumoriDocument &doc_;
-    ds::ClientDataSet &kaisya_;
 
     // The sheet index and 1-based row of the last closing total written.
     struct ClosingAt {

@@ -5,6 +5,7 @@
 #include "output/print/invoice_print.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/book_formulas.h"
+#include "output/workbook/tree_book_impl.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 
@@ -14,28 +15,19 @@ namespace tplbook {
 
 using namespace fx;
 
-namespace {
-
-const char *const kDetail[] = {"**NO",       "**KOMOKU", "**KIKAKU",       "**S_SU",         "**TANI",
-                               "**S_TANKA",  "**S_KINGAKU", "**BIKOU",      "**TAX_FLG",      "**TEIKA",
-                               "**NEBIKI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO"};
-const char *const kLettered[] = {"**KOMOKU", "**S_SU", "**S_TANKA", "**S_KINGAKU", "**TAX_FLG", "**TEIKA",
-                                 "**NEBIKI_RITSU"};
-
-}  // namespace
-
 const Profile &InvoiceProfile()
 {
-    static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail)
-            p.detail.push_back({v, std::any_of(std::begin(kLettered), std::end(kLettered),
-                                               [v](const char *l) { return qstrcmp(v, l) == 0; })});
-        p.linkedHeader = {"**S_NO", "**KAISYA", "**KOJI", "**S_DATE", "**KOKYAKU"};
-        return p;
-    }();
+    static const Profile p = DetailProfile(
+        {"**NO", "**KOMOKU", "**KIKAKU", "**S_SU", "**TANI", "**S_TANKA", "**S_KINGAKU", "**BIKOU", "**TAX_FLG",
+         "**TEIKA", "**NEBIKI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO"},
+        {"**KOMOKU", "**S_SU", "**S_TANKA", "**S_KINGAKU", "**TAX_FLG", "**TEIKA", "**NEBIKI_RITSU"},
+        {"**S_NO", "**KAISYA", "**KOJI", "**S_DATE", "**KOKYAKU"});
     return p;
 }
+
+template class TreeBook<TSeikyuDocument>;
+
+namespace {
 
 const LineKind &invoiceLines()
 {
@@ -46,9 +38,11 @@ const LineKind &invoiceLines()
     return k;
 }
 
+}  // namespace
+
 InvoiceBook::InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                          ds::ClientDataSet *xlsCol)
-    : LineBook(job, InvoiceProfile(), invoiceLines(), doc.Lines(), format, xlsCol), doc_(doc), kaisya_(kaisya)
+    : TreeBook(job, InvoiceProfile(), invoiceLines(), tplvars::Invoice, doc, format, kaisya, xlsCol)
 {
     vSu_ = Var("**S_SU"), vTanka_ = Var("**S_TANKA"), vKin_ = Var("**S_KINGAKU"), vBikou_ = Var("**BIKOU");
     vNebiki_ = Var("**NEBIKI_RITSU");
@@ -56,42 +50,12 @@ InvoiceBook::InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet 
 
 InvoiceBook::~InvoiceBook() = default;
 
-ds::ClientDataSet &InvoiceBook::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &InvoiceBook::lines() const
-{
-    return doc_.Lines();
-}
-
 // ---- Cover ----
 
-void InvoiceBook::CoverBlock()
+std::vector<tplvars::VarList> InvoiceBook::CoverAmounts() const
 {
-    const ds::ClientDataSet &h = header();
-    const QString kojiId = tplprint::FieldText(h, "KOJI_ID");
-    QString kojiCd;
-    if (!kojiId.isEmpty())
-        Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
-
-    tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
     // the workbook shows 0 where no advance was paid
-    tplvars::Write(book_, tplvars::InvoiceAmounts(h, true));
-    tplvars::Write(book_, tplvars::Company(kaisya_));
-    tplvars::Write(book_, tplvars::Staff(h, tplvars::Invoice));
-    tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
-}
-
-std::vector<HeaderValue> InvoiceBook::SheetHeader() const
-{
-    const ds::ClientDataSet &h = header();
-    return {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")},
-            {"**S_NO", tplprint::FieldText(h, "S_NO")},
-            {"**KOJI", tplprint::FieldText(h, "KOJI_NAME")},
-            {"**S_DATE", tplprint::FieldValue(h, "S_DATE"), true},
-            {"**KOKYAKU", tplvars::Kokyaku(h)}};
+    return {tplvars::InvoiceAmounts(header(), true)};
 }
 
 // ---- Blocks ----
@@ -118,12 +82,6 @@ void InvoiceBook::Blocks()
     FillListEnd();
 }
 
-LineBook::BlockHeading InvoiceBook::HeadingOf(tree::NodeId parent, tree::NodeId first) const
-{
-    const TSeikyuTreeData &p = doc_.VST().Data(parent);
-    return {doc_.KomokuLabelWrite(first), p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_SHIYO};
-}
-
 QString InvoiceBook::ParentKeyOf(tree::NodeId first) const
 {
     return doc_.VST().Data(first).R_P_S_LINK_ID;
@@ -139,22 +97,6 @@ LineBook::BlockTotal InvoiceBook::TotalOf(tree::NodeId parent) const
 
 namespace {
 
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-const QString kKiseikyuText = QStringLiteral("[既請求金額]");
-const QString kUchikinText = QStringLiteral("[内　　　金]");
-const QString kSeikyuText = QStringLiteral("[御請求金額]");
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-
-// Font colour of the plain amounts of the non-taxable part, the tax and
-// the amount billed.
-constexpr qint64 kPlainColor = 0x80000008;
-
 // An amount written after a reference: always with its operator.
 QString signedText(const Money &m)
 {
@@ -163,21 +105,6 @@ QString signedText(const Money &m)
 }
 
 }  // namespace
-
-bool InvoiceBook::headerNull(const char *field) const
-{
-    return tplprint::FieldIsNull(header(), field);
-}
-
-Money InvoiceBook::headerMoney(const char *field) const
-{
-    return tplprint::FieldMoney(header(), field);
-}
-
-double InvoiceBook::headerNumber(const char *field) const
-{
-    return headerMoney(field).toDouble();
-}
 
 std::vector<TemplateBook::CoverLink> InvoiceBook::onRow(const std::vector<RefLink> &links) const
 {

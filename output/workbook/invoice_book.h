@@ -24,22 +24,22 @@ namespace tplbook {
 // header variables of the invoice.
 const Profile &InvoiceProfile();
 
-class InvoiceBook : public LineBook {
+extern template class TreeBook<TSeikyuDocument>;
+
+class InvoiceBook : public TreeBook<TSeikyuDocument> {
 public:
     InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                 ds::ClientDataSet *xlsCol);
     ~InvoiceBook() override;
 
 protected:
-    void CoverBlock() override;
+    std::vector<tplvars::VarList> CoverAmounts() const override;
     void Blocks() override;
-    std::vector<HeaderValue> SheetHeader() const override;
 
     // After the lines of the top-level block: the closing lines, from the
     // discounts through the tax and the earlier invoices to the amount
     // billed; each raises Y and blockRows_.
     void ClosingLines() override;
-    BlockHeading HeadingOf(tree::NodeId parent, tree::NodeId first) const override;
     QString ParentKeyOf(tree::NodeId first) const override;
     BlockTotal TotalOf(tree::NodeId parent) const override;
     // Heading and total fonts; with formulas on, the tax and the amount
@@ -52,9 +52,6 @@ protected:
     // ---- Closing lines ----
     // The invoice's closing plan by its price kind, its advances last.
     std::vector<ClosingStep> ClosingPlan();
-    bool headerNull(const char *field) const;
-    Money headerMoney(const char *field) const;
-    double headerNumber(const char *field) const;
     // A cover variable linked to the amount cell of the current closing
     // row: the reference itself, or a formula made from it.
     struct RefLink {
@@ -72,11 +69,6 @@ protected:
     int komiRow_ = 0;
     int komiSheet_ = -1;
 
-    ds::ClientDataSet &header() const;
-    ds::ClientDataSet &lines() const;
-
-    TSeikyuDocument &doc_;
-    ds::ClientDataSet &kaisya_;
 
     int vSu_, vTanka_, vKin_, vBikou_, vNebiki_;
 };

@@ -8,13 +8,6 @@ namespace tplbook {
 
 using namespace fx;
 
-namespace {
-
-// The workbook layer's horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
-
-}  // namespace
-
 // ---- Line fields ----
 
 LineFields::LineFields(const ds::ClientDataSet &d, const char *keyField, const std::vector<SideNames> &names) : d_(d)
@@ -205,33 +198,14 @@ void LineBook::lineRow()
     Marker().PutStr(key);
     RememberRow(key);
 
-    auto text = [&](int var, const ds::Field *field) {
-        if (Has(var))
-            At(var).PutStr(LF::text(field));
-    };
-    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
-        if (!Has(var) || LF::null(field))
-            return;
-        const Money v = field->AsMoney();
-        xlsx::XlsCell cell = At(var);
-        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
-        cell.PutDouble(v.toDouble());
-    };
-
-    if (Has(vNo_) && !LF::null(f.no))
-        At(vNo_).PutValue(f.no->Value());
-    if (Has(vKomoku_)) {
-        if (kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計"))
-            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
-        At(vKomoku_).PutStr(LF::text(f.name));
-    }
-    text(vKikaku_, f.spec);
-    text(vTaxFlg_, f.taxFlg);
-    text(vRoumuhi_, f.roumuhi);
+    putItem(vNo_, vKomoku_, f.no, f.name, kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計"));
+    putText(vKikaku_, f.spec);
+    putText(vTaxFlg_, f.taxFlg);
+    putText(vRoumuhi_, f.roumuhi);
     for (size_t s = 0; s < sideVars_.size(); ++s)
-        formatted(sideVars_[s].su, f.sides[s].su, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    text(vTani_, f.tani);
-    formatted(vTeika_, f.teika, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
+        putFormatted(sideVars_[s].su, f.sides[s].su, "SU_FORMAT", "SU_DECIMAL_FORMAT");
+    putText(vTani_, f.tani);
+    putFormatted(vTeika_, f.teika, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
     for (size_t s = 0; s < sideVars_.size(); ++s)
         if (Has(sideVars_[s].rate) && !LF::null(f.sides[s].rate))
             At(sideVars_[s].rate).PutDouble(f.sides[s].rate->AsMoney().toDouble());
@@ -256,7 +230,7 @@ void LineBook::lineRow()
         LineProfit(false);
     }
     for (const auto &[var, field] : texts_)
-        text(var, field);
+        putText(var, field);
 
     const int kin = sideVars_.front().kin;
     if (!total && !expense && Has(kin)) {

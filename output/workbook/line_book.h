@@ -11,6 +11,7 @@
 // variables and fields of each side, the texts after the amounts) and its
 // tree (the heading and block total of a parent node).
 
+#include "output/print/template_vars.h"
 #include "output/workbook/template_book.h"
 
 #include "platform/dataset/money.h"
@@ -137,6 +138,34 @@ private:
     QString prevRef_;
     int prevBlock_ = -1;
     int block_ = 0;
+};
+
+// A document of a line tree (estimate, invoice) on the line book: the
+// document, the company row and the kind's cover profile; the cover's
+// header, company, staff and stamp around the kind's amounts, the header of
+// every breakdown sheet and each block's heading. The members are defined
+// in tree_book_impl.h, instantiated once by each kind.
+template <class Document>
+class TreeBook : public LineBook {
+protected:
+    TreeBook(TF_xls_m &job, const Profile &profile, const LineKind &kind, const tplvars::DocumentProfile &cover,
+             Document &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya, ds::ClientDataSet *xlsCol);
+
+    void CoverBlock() override;
+    // The kind's amounts on the cover, after its header.
+    virtual std::vector<tplvars::VarList> CoverAmounts() const = 0;
+    std::vector<HeaderValue> SheetHeader() const override;
+    BlockHeading HeadingOf(tree::NodeId parent, tree::NodeId first) const override;
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+    bool headerNull(const char *field) const;
+    Money headerMoney(const char *field) const;
+    double headerNumber(const char *field) const;
+
+    Document &doc_;
+    ds::ClientDataSet &kaisya_;
+    const tplvars::DocumentProfile &cover_;
 };
 
 }  // namespace tplbook

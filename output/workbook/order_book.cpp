@@ -16,22 +16,8 @@ using namespace fx;
 
 namespace {
 
-const char *const kDetail[] = {"**NO",      "**KOMOKU", "**KIKAKU", "**SU",     "**TANI",
-                               "**TANKA",   "**KINGAKU", "**BIKOU", "**TAX_FLG"};
-const char *const kLettered[] = {"**KOMOKU", "**SU", "**TANKA", "**KINGAKU", "**TAX_FLG"};
-
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kNukiText = QStringLiteral("[税抜き合計]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
 // The mark of a line without consumption tax.
 const QString kNoTaxMark = QStringLiteral("※");
-
-// Font colour of the tax's plain amount.
-constexpr qint64 kPlainColor = 0x80000008;
-// The horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
 
 // The order's cover items: nine free items on the workbook's cover.
 const tplvars::DocumentProfile &coverProfile()
@@ -62,11 +48,9 @@ const QString OrderBook::ListSheetTakenText =
 const Profile &OrderProfile()
 {
     static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail)
-            p.detail.push_back({v, std::any_of(std::begin(kLettered), std::end(kLettered),
-                                               [v](const char *l) { return qstrcmp(v, l) == 0; })});
-        p.linkedHeader = {"**KAISYA", "**T_NO", "**KOJI"};
+        Profile p = DetailProfile(
+            {"**NO", "**KOMOKU", "**KIKAKU", "**SU", "**TANI", "**TANKA", "**KINGAKU", "**BIKOU", "**TAX_FLG"},
+            {"**KOMOKU", "**SU", "**TANKA", "**KINGAKU", "**TAX_FLG"}, {"**KAISYA", "**T_NO", "**KOJI"});
         p.keepCover = true;
         return p;
     }();
@@ -177,34 +161,16 @@ void OrderBook::lineRow()
     const bool total = kubun == QStringLiteral("合計");
 
     Marker().PutStr(LF::text(f.key));
-    auto text = [&](int var, const ds::Field *field) {
-        if (Has(var))
-            At(var).PutStr(LF::text(field));
-    };
-    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
-        const Money v = field->AsMoney();
-        xlsx::XlsCell cell = At(var);
-        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
-        cell.PutDouble(v.toDouble());
-    };
-
-    if (Has(vNo_) && !LF::null(f.no))
-        At(vNo_).PutValue(f.no->Value());
-    if (Has(vKomoku_)) {
-        if (subtotal || total)
-            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
-        At(vKomoku_).PutStr(LF::text(f.name));
-    }
-    text(vKikaku_, f.spec);
-    text(vTaxFlg_, f.taxFlg);
-    if (Has(vSu_) && !LF::null(f.sides[0].su))
-        formatted(vSu_, f.sides[0].su, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    text(vTani_, f.tani);
+    putItem(vNo_, vKomoku_, f.no, f.name, subtotal || total);
+    putText(vKikaku_, f.spec);
+    putText(vTaxFlg_, f.taxFlg);
+    putFormatted(vSu_, f.sides[0].su, "SU_FORMAT", "SU_DECIMAL_FORMAT");
+    putText(vTani_, f.tani);
     const bool one = LF::one(f.sides[0].su);
-    if (Has(vTanka_) && !(one && !TANKA_FLG) && !LF::null(f.sides[0].tanka))
-        formatted(vTanka_, f.sides[0].tanka, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
+    if (!(one && !TANKA_FLG))
+        putFormatted(vTanka_, f.sides[0].tanka, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
     amount(subtotal, total);
-    text(vBikou_, f.tekiyo);
+    putText(vBikou_, f.tekiyo);
     restart(subtotal, total);
 }
 

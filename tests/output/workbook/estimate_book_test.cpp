@@ -235,6 +235,31 @@ TEST_F(EstimateBookTest, ExpenseWithoutARoundingUnitRoundsToWholeYen)
     }
 }
 
+// An expense on the preceding line that opens a block has no line above it
+// in its block: it keeps its stored amount (the line it would take stands in
+// another block, on another sheet), as the invoice's does.
+class BlockOpeningExpenseTest : public EstimateBookTest {
+protected:
+    void Lines() override
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'足場'"}, {"M_SU", "2"}, {"M_TANKA", "1000"}, {"M_KEI", "2000"}});
+        row(2, 0, 0, {{"KOMOKU_NAME", "'乙棟'"}, {"CHILD_COUNT", "2"}, {"M_SU", "1"}, {"M_KEI", "1105"}});
+        row(3, 2, 1, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費(直前)'"}, {"KEIHI_RITSU", "5"},
+                      {"KEIHI_MARUME", "1"}, {"M_KEI", "105"}});
+        row(4, 2, 1, {{"KOMOKU_NAME", "'屋根'"}, {"M_SU", "2"}, {"M_TANKA", "500"}, {"M_KEI", "1000"}});
+    }
+};
+
+TEST_F(BlockOpeningExpenseTest, KeepsItsAmount)
+{
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet child(out, QStringLiteral("乙棟"));
+    ASSERT_TRUE(child.found());
+    EXPECT_EQ(child.formula("H8"), QString());
+    EXPECT_DOUBLE_EQ(child.cached("H8"), 105);
+    EXPECT_EQ(child.formula("H9"), QStringLiteral("TRUNC(E9*F9)"));
+}
+
 TEST_F(EstimateBookTest, PageBreaksEveryFiftyRows)
 {
     setFormat({{"RECORD_SU2", 50}});
