@@ -29,32 +29,33 @@ const QString kSeikyuText = QStringLiteral("[御請求金額]");
 
 const char *const TemplateBook::kInsuranceKeys[6] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
 
-void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
+void WriteCoverLinks(xlsx::TXlsx &book, const QString &prefix, const std::vector<CoverLink> &links, qint64 color)
 {
     if (links.empty())
         return;
-    QString prefix;
     // The closing row's own sheet: a list sheet the template already held
     // need not be the last one nor the one added last.
-    const int lines = book_.SheetNo();
-    if (kind() == Sheet::Breakdown) {
-        const int cover = book_.SheetNo2(kCover);
-        if (cover < 0)
-            return;
-        prefix = xlsx::SheetPrefix(book_.SheetName());
-        book_.SetSheetNo(cover);
-    }
+    const int lines = book.SheetNo();
+    const int cover = book.SheetNo2(kCover);
+    if (cover < 0)
+        return;
+    book.SetSheetNo(cover);
     for (const CoverLink &l : links)
-        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
+        for (xlsx::XlsCell &cell : book.Cells(QString::fromLatin1(l.var.constData())))
             Guarded([&] {
-                cell.Attr().PutFontColor(linkColor_);
+                cell.Attr().PutFontColor(color);
                 if (l.formula)
                     cell.PutFunc(l.formula(prefix), l.cached);
                 else
                     cell.PutDouble(l.cached);
             });
-    if (kind() == Sheet::Breakdown)
-        book_.SetSheetNo(lines);
+    book.SetSheetNo(lines);
+}
+
+void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
+{
+    WriteCoverLinks(book_, kind() == Sheet::Breakdown ? xlsx::SheetPrefix(book_.SheetName()) : QString(), links,
+                    linkColor_);
 }
 
 TemplateBook::CoverLink TemplateBook::CellLink(const char *var, int kin, double cached) const

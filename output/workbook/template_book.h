@@ -123,6 +123,21 @@ struct Profile {
 Profile DetailProfile(const std::vector<const char *> &detail, const std::vector<const char *> &lettered,
                       std::vector<const char *> linkedHeader);
 
+// A cover variable linked to a closing cell: the formula made from the
+// sheet prefix of the closing row ("" when it stands on the cover); without
+// a formula the value is written.
+struct CoverLink {
+    QByteArray var;  // owned: some names are made up on the spot
+    std::function<QString(const QString &prefix)> formula;
+    double cached;
+};
+// The cover links of a closing row on the sheet "表紙" of `book`: every cell
+// of each link's variable (each write guarded) in `color`; `prefix` is the
+// closing row's sheet prefix. The selected sheet is selected again
+// afterwards; nothing when the book has no cover. Every document workbook
+// links its closing rows through it.
+void WriteCoverLinks(xlsx::TXlsx &book, const QString &prefix, const std::vector<CoverLink> &links, qint64 color);
+
 // A header value of a breakdown sheet.
 struct HeaderValue {
     const char *var;
@@ -278,14 +293,7 @@ public:
     Sheet levelSheet_ = Sheet::Cover;
 
     // ---- Closing layer (closing_layer.cpp), shared by the documents ----
-    // A cover variable linked to a closing cell: the formula made from the
-    // sheet prefix of the closing row ("" when it stands on the cover);
-    // without a formula the value is written.
-    struct CoverLink {
-        QByteArray var;  // owned: some names are made up on the spot
-        std::function<QString(const QString &prefix)> formula;
-        double cached;
-    };
+    using CoverLink = tplbook::CoverLink;
     // The links on the cover, each write guarded; the lines' sheet is
     // selected again afterwards. Nothing when the book has no cover.
     void LinkCover(const std::vector<CoverLink> &links);

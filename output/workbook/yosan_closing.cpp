@@ -23,7 +23,6 @@ namespace {
 
 using tplprint::FieldMoney;
 using tplprint::FieldText;
-using tplprint::Guarded;
 
 constexpr int kColA = 0, kColB = 1, kColG = 6, kColL = 11, kColP = 15, kColQ = 16, kColW = 22;
 using tplbook::kPlainColor;
@@ -174,25 +173,16 @@ private:
 
     void links(const Line &line, int r)
     {
-        if (line.links.empty())
-            return;
-        xlsx::TXlsx &b = yb_.book();
-        for (int i = 0, n = b.SheetCount(); i < n; ++i) {
-            b.SetSheetNo(i);
-            if (b.SheetName2(i) == QStringLiteral("表紙"))
-                break;
-        }
-        const QString prefix = xlsx::SheetPrefix(yb_.sheetName());
+        std::vector<tplbook::CoverLink> links;
         for (const Link &lk : line.links) {
-            if (lk.var == nullptr)
-                continue;
-            Guarded([&] {
-                const QString var = QLatin1String(lk.var);
-                b.Cell(var).Attr().PutFontColor(yb_.linkColor());
-                b.Cell(var).PutFunc(prefix + letter(lk.col) + QString::number(r), FieldMoney(h_, lk.field).toDouble());
-            });
+            const QString ref = letter(lk.col) + QString::number(r);
+            links.push_back({QByteArray(lk.var), [ref](const QString &prefix) { return prefix + ref; },
+                             FieldMoney(h_, lk.field).toDouble()});
         }
-        b.SetSheetNo(b.SheetCount() - 1);
+        xlsx::TXlsx &b = yb_.book();
+        tplbook::WriteCoverLinks(b, xlsx::SheetPrefix(yb_.sheetName()), links, yb_.linkColor());
+        if (!links.empty())
+            b.SetSheetNo(b.SheetCount() - 1);
     }
 
     YosanBook &yb_;
