@@ -154,40 +154,39 @@ void TF_ap_m::Guarded(const std::function<void()> &body)
     }
 }
 
-void TF_ap_m::A_MITSUMORI(TMitsumoriDocument &doc)
+namespace {
+
+// A document of a line tree (estimate, invoice) printed by its print into
+// the template of its report format (the current row of CDS_T_FORMAT).
+template <class Print, class Document>
+void treePrint(TF_ap_m &form, Document &doc)
 {
-    A_PRE_SYORI();
-    Guarded([&] {
-        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
+    form.A_PRE_SYORI();
+    form.Guarded([&] {
+        form.XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
         ds::ClientDataSet *format = formatRow();
         ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
         if (!format || !kaisya || !format->Active() || format->IsEmpty())
             throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
-        tplprint::ReportSink sink(XlsReport1);
-        tplprint::EstimatePrint print(
+        tplprint::ReportSink sink(form.XlsReport1);
+        Print print(
             sink, doc, *format, *kaisya,
-            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
-            PRINT_SHEET, INC_Y);
+            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, form.Y,
+            form.PRINT_SHEET, form.INC_Y);
         print.Run();
     });
 }
 
+}  // namespace
+
+void TF_ap_m::A_MITSUMORI(TMitsumoriDocument &doc)
+{
+    treePrint<tplprint::EstimatePrint>(*this, doc);
+}
+
 void TF_ap_m::A_SEIKYU(TSeikyuDocument &doc)
 {
-    A_PRE_SYORI();
-    Guarded([&] {
-        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
-        ds::ClientDataSet *format = formatRow();
-        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-        if (!format || !kaisya || !format->Active() || format->IsEmpty())
-            throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
-        tplprint::ReportSink sink(XlsReport1);
-        tplprint::InvoicePrint print(
-            sink, doc, *format, *kaisya,
-            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
-            PRINT_SHEET, INC_Y);
-        print.Run();
-    });
+    treePrint<tplprint::InvoicePrint>(*this, doc);
 }
 
 void TF_ap_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)

@@ -1,5 +1,7 @@
 #include "output/print/budget_print.h"
 
+#include "output/print/budget_closing.h"
+
 #include "output/print/template_vars.h"
 
 #include "data/modules/dm_db_m.h"
@@ -307,88 +309,46 @@ void BudgetPrint::detailLine(tree::NodeId n, bool asDisplayed)
 void BudgetPrint::ClosingLines()
 {
     const ds::ClientDataSet &h = model_.Header();
-    struct Amount {
-        const char *var;
-        const char *field;
-        bool unlessZero;
-        bool guarded;
-    };
-    struct Row {
-        const char *label;
-        bool shown;
-        std::vector<Amount> amounts;
-        const char *tekiyo = nullptr;  // the remark of a discount
-        bool guardedLabel = false;
-    };
-    auto nonZero = [&h](const char *field) { return !FieldMoney(h, field).isZero(); };
-    const bool fukurihi = nonZero("M_H_FUKURIHI");
-    auto nebiki = [&h](const char *field, const char *tekiyo) {
-        return Row{"[値　　　引]", !FieldIsNull(h, field), {{"**M_KEI", field, false, false}}, tekiyo};
-    };
-    const Row kojiKei{"[工　事　計]",
-                      fukurihi,
-                      {{"**M_KEI", "M_KOJI_KEI", false, true},
-                       {"**Y_KEI", "Y_KOJI_KEI", false, true},
-                       {"**T_KEI", "T_KOJI_KEI_KIKAN", false, true},
-                       {"**YOSAN_ZAN", "KOJI_KEI_ZAN", true, false}},
-                      nullptr,
-                      true};
-    const Row welfare{"[法定福利費]",
-                      fukurihi,
-                      {{"**M_KEI", "M_H_FUKURIHI", false, true}, {"**Y_KEI", "Y_H_FUKURIHI", false, true}},
-                      nullptr,
-                      true};
-    const Row total{"[合　　　計]",
-                    !FieldIsNull(h, "M_KEI"),
-                    {{"**M_KEI", "M_KEI", true, false},
-                     {"**Y_KEI", "Y_KEI", true, false},
-                     {"**T_KEI", "T_KEI_KIKAN", true, false},
-                     {"**YOSAN_ZAN", "ZAN", true, false}}};
-    const Row hikazei{"[うち非課税]",
-                      nonZero("M_HIKAZEI") || nonZero("T_HIKAZEI_KIKAN"),
-                      {{"**M_KEI", "M_HIKAZEI", false, true},
-                       {"**Y_KEI", "Y_HIKAZEI", false, true},
-                       {"**T_KEI", "T_HIKAZEI_KIKAN", false, true}},
-                      nullptr,
-                      true};
-    const Row tax{"[消　費　税]",
-                  true,
-                  {{"**M_KEI", "M_TAX", true, false},
-                   {"**Y_KEI", "Y_TAX", true, false},
-                   {"**T_KEI", "T_TAX_KIKAN", true, false}}};
-    const Row keiKomi{"[税込み合計]",
-                      true,
-                      {{"**M_KEI", "M_KEI_KOMI", true, false},
-                       {"**Y_KEI", "Y_KEI_KOMI", true, false},
-                       {"**T_KEI", "T_KEI_KOMI_KIKAN", true, false},
-                       {"**YOSAN_ZAN", "ZAN_KOMI", true, false}}};
-
-    const bool withTax = FieldText(h, "TANKA_KUBUN") == QStringLiteral("税込");
-    const std::vector<Row> rows =
-        withTax ? std::vector<Row>{nebiki("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO"), kojiKei, welfare, keiKomi, hikazei,
-                                   tax, total}
-                : std::vector<Row>{nebiki("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO"), kojiKei, welfare, total, hikazei,
-                                   tax, keiKomi};
-    for (const Row &r : rows) {
-        if (!r.shown)
+    using L = BudgetLine;
+    const std::vector<BudgetStep> steps =
+        BudgetTaxIncluded(h)
+            ? std::vector<BudgetStep>{{L::DiscountAfter}, {L::WorksTotal}, {L::Welfare}, {L::TotalWithTax},
+                                      {L::NonTaxable}, {L::Tax}, {L::Total, BudgetWhen::NotNull}}
+            : std::vector<BudgetStep>{{L::DiscountBefore}, {L::WorksTotal}, {L::Welfare},
+                                      {L::Total, BudgetWhen::NotNull}, {L::NonTaxable}, {L::Tax}, {L::TotalWithTax}};
+    for (const BudgetStep &st : steps) {
+        const BudgetClosingLine &r = BudgetClosingOf(st.id);
+        if (!BudgetLineShown(r, st.when, h))
             continue;
         // the end of a full page is not guarded here
         if (Y >= LinesPerPage())
             PageBreak(false);
+        // the works total, the welfare cost and the non-taxable part are
+        // written guarded (but for the remaining amount); the totals and
+        // the tax, and every remaining amount, only when not 0
+        const bool guardedLine = st.id == L::WorksTotal || st.id == L::Welfare || st.id == L::NonTaxable;
+        const bool totals = st.id == L::Total || st.id == L::Tax || st.id == L::TotalWithTax;
         auto step = [](bool guarded, auto &&op) {
             if (guarded)
                 Guarded(op);
             else
                 op();
         };
-        step(r.guardedLabel, [&] {
+        step(guardedLine, [&] {
             sink_.PutIndent(At(kKomokuName), report::kTotalLabelIndent);
             sink_.PutStr(At(kKomokuName), QString::fromUtf8(r.label));
         });
-        for (const Amount &a : r.amounts)
-            step(a.guarded, [&] { putMoney(QString::fromLatin1(a.var), FieldMoney(h, a.field), a.unlessZero); });
-        if (r.tekiyo)
-            put(QStringLiteral("**TEKIYO"), FieldText(h, r.tekiyo));
+        const std::pair<const char *, const char *> amounts[] = {
+            {"**M_KEI", r.m}, {"**Y_KEI", r.y}, {"**T_KEI", r.t}, {"**YOSAN_ZAN", r.zan}};
+        for (const auto &[var, field] : amounts) {
+            if (!field)
+                continue;
+            const bool zan = field == r.zan;
+            step(guardedLine && !zan,
+                 [&] { putMoney(QString::fromLatin1(var), FieldMoney(h, field), totals || zan); });
+        }
+        if (r.remark)
+            put(QStringLiteral("**TEKIYO"), FieldText(h, r.remark));
         ++Y;
     }
 }
@@ -566,75 +526,31 @@ void BudgetTemplatePrint::lineRow()
 
 void BudgetTemplatePrint::ClosingLines()
 {
-    using W = When;
-    const ClosingRow kojiKei{"[工　事　計]",
-                             W::NonZero,
-                             "M_H_FUKURIHI",
-                             {{"**M_KINGAKU", "M_KOJI_KEI"},
-                              {"**Y_KINGAKU", "Y_KOJI_KEI"},
-                              {"**RIEKI_RITSU", "KOJI_KEI_RIEKI_RITSU"},
-                              {"**RIEKI", "KOJI_KEI_RIEKI"},
-                              {"**T_KINGAKU", "T_KOJI_KEI_KIKAN"},
-                              {"**T_RIEKI_RITSU", "T_KOJI_KEI_RIEKI_RITSU"},
-                              {"**T_RIEKI", "T_KOJI_KEI_RIEKI"},
-                              {"**Y_ZANDAKA", "KOJI_KEI_ZAN"}}};
-    const ClosingRow welfare{"[法定福利費]",
-                             W::NonZero,
-                             "M_H_FUKURIHI",
-                             {{"**M_KINGAKU", "M_H_FUKURIHI"}, {"**Y_KINGAKU", "Y_H_FUKURIHI"}}};
-    auto keiKomi = [](W when) {
-        return ClosingRow{"[税込み合計]",
-                          when,
-                          "M_KEI_KOMI",
-                          {{"**M_KINGAKU", "M_KEI_KOMI"},
-                           {"**Y_KINGAKU", "Y_KEI_KOMI"},
-                           {"**RIEKI_RITSU", "KEI_KOMI_RIEKI_RITSU"},
-                           {"**RIEKI", "KEI_KOMI_RIEKI"},
-                           {"**T_KINGAKU", "T_KEI_KOMI_KIKAN"},
-                           {"**T_RIEKI_RITSU", "T_KEI_KOMI_RIEKI_RITSU"},
-                           {"**T_RIEKI", "T_KEI_KOMI_RIEKI"},
-                           {"**Y_ZANDAKA", "ZAN_KOMI"}}};
-    };
-    auto tax = [](W when) {
-        return ClosingRow{"[消　費　税]",
-                          when,
-                          "M_TAX",
-                          {{"**M_KINGAKU", "M_TAX"}, {"**Y_KINGAKU", "Y_TAX"}, {"**T_KINGAKU", "T_TAX_KIKAN"}}};
-    };
-    auto nebiki = [](const char *field, const char *remark) {
-        return ClosingRow{"[値　　　引]", W::NotNull, field, {{"**M_KINGAKU", field}}, remark};
-    };
     const ds::ClientDataSet &h = model_.Header();
-    // "[うち非課税]" also for what was ordered without tax
-    ClosingRow hikazei{"[うち非課税]",
-                       W::Always,
-                       nullptr,
-                       {{"**M_KINGAKU", "M_HIKAZEI"}, {"**Y_KINGAKU", "Y_HIKAZEI"}, {"**T_KINGAKU", "T_HIKAZEI_KIKAN"}}};
-    hikazei.enabled = !FieldMoney(h, "M_HIKAZEI").isZero() || !FieldMoney(h, "T_HIKAZEI_KIKAN").isZero();
-
+    using L = BudgetLine;
+    using W = BudgetWhen;
+    const std::vector<BudgetStep> steps =
+        BudgetTaxIncluded(h)
+            ? std::vector<BudgetStep>{{L::DiscountAfter}, {L::WorksTotal}, {L::Welfare}, {L::TotalWithTax},
+                                      {L::NonTaxable}, {L::Tax}}
+            : std::vector<BudgetStep>{{L::DiscountBefore}, {L::WorksTotal},           {L::Welfare},
+                                      {L::Total, W::NotNull},  {L::NonTaxable},           {L::Tax, W::NotNull},
+                                      {L::DiscountAfter},      {L::TotalWithTax, W::NotNull}};
     std::vector<ClosingRow> rows;
-    if (FieldText(h, "TANKA_KUBUN") == QStringLiteral("税込")) {
-        rows = {nebiki("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO"), kojiKei, welfare, keiKomi(W::Always), hikazei,
-                tax(W::Always)};
-    } else {
-        rows = {nebiki("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO"),
-                kojiKei,
-                welfare,
-                {"[合　　　計]",
-                 W::NotNull,
-                 "M_KEI",
-                 {{"**M_KINGAKU", "M_KEI"},
-                  {"**Y_KINGAKU", "Y_KEI"},
-                  {"**RIEKI_RITSU", "KEI_RIEKI_RITSU"},
-                  {"**RIEKI", "KEI_RIEKI"},
-                  {"**T_KINGAKU", "T_KEI_KIKAN"},
-                  {"**T_RIEKI_RITSU", "T_KEI_RIEKI_RITSU"},
-                  {"**T_RIEKI", "T_KEI_RIEKI"},
-                  {"**Y_ZANDAKA", "ZAN"}}},
-                hikazei,
-                tax(W::NotNull),
-                nebiki("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO"),
-                keiKomi(W::NotNull)};
+    for (const BudgetStep &st : steps) {
+        const BudgetClosingLine &r = BudgetClosingOf(st.id);
+        ClosingRow row{r.label};
+        // "[うち非課税]" also for what was ordered without tax
+        row.enabled = BudgetLineShown(r, st.when, h);
+        const std::pair<const char *, const char *> amounts[] = {
+            {"**M_KINGAKU", r.m},          {"**Y_KINGAKU", r.y},         {"**RIEKI_RITSU", r.riekiRitsu},
+            {"**RIEKI", r.rieki},          {"**T_KINGAKU", r.t},         {"**T_RIEKI_RITSU", r.tRiekiRitsu},
+            {"**T_RIEKI", r.tRieki},       {"**Y_ZANDAKA", r.zan}};
+        for (const auto &a : amounts)
+            if (a.second)
+                row.amounts.push_back(a);
+        row.remark = r.remark;
+        rows.push_back(row);
     }
     ClosingTable(rows, h, keiCells(), {});
 }

@@ -1,6 +1,7 @@
 #include "output/print/estimate_print.h"
 
 #include "output/print/template_vars.h"
+#include "output/print/tree_print_impl.h"
 
 #include "editors/document/document_core.h"
 #include "platform/dataset/dataset.h"
@@ -12,9 +13,7 @@ namespace tplprint {
 
 namespace {
 
-const QString kNo = QStringLiteral("**NO");
 const QString kKomoku = QStringLiteral("**KOMOKU");
-const QString kKikaku = QStringLiteral("**KIKAKU");
 
 // The cells of a decorated total row.
 const QStringList &keiCells()
@@ -31,31 +30,36 @@ const QStringList &keiCells()
     return cells;
 }
 
-QVariant money(const Money &m)
+// The cells of a line.
+const TemplateDocument::LineLayout &lineLayout()
 {
-    return m.toDouble();
+    static const TemplateDocument::LineLayout layout{
+        {{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
+        {{"**M_SU", "M_SU", "**M_TANKA", "M_TANKA"}, {"**Y_SU", "Y_SU", "**Y_TANKA", "Y_TANKA"}},
+        true,
+        {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}, {"**SHIKIRI_RITSU", "SHIKIRI_RITSU"}},
+        {{"**M_KINGAKU", "M_KEI", "M_SYOKEI"},
+         {"**Y_KINGAKU", "Y_KEI", "Y_SYOKEI"},
+         {"**RIEKI", "RIEKI", "SYOKEI_RIEKI"},
+         {"**RIEKI_RITSU", "RIEKI_RITSU", "SYOKEI_RIEKI_RITSU"}},
+        {{"**BIKOU", "TEKIYO"},
+         {"**HATTYUSAKI_CD", "HATTYUSAKI_CD"},
+         {"**HATTYUSAKI_NAME", "HATTYUSAKI_NAME"},
+         {"**UCHIWAKE_MEMO", "MEMO"},
+         {"**SYUKEI_NAME", "SYUKEI_NAME"}},
+        keiCells()};
+    return layout;
 }
 
 }  // namespace
 
+template class TreePrint<TMitsumoriDocument>;
+
 EstimatePrint::EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                              ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                              QString &printSheet, int incY)
-    : DocumentPrint(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
-      doc_(doc),
-      kaisya_(kaisya),
-      kojiCd_(std::move(kojiCd))
+    : TreePrint(sink, doc, format, kaisya, std::move(kojiCd), y, printSheet, incY, tplvars::Estimate, lineLayout())
 {
-}
-
-ds::ClientDataSet &EstimatePrint::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &EstimatePrint::lines() const
-{
-    return doc_.Lines();
 }
 
 std::vector<int> EstimatePrint::BlockList() const
@@ -97,91 +101,9 @@ QString EstimatePrint::BlockFilter(bool yFlg, bool level0, const QString &parent
                    "Y_SYOKEI = 0))))");
 }
 
-void EstimatePrint::Breakdown()
-{
-    Blocks(BlockList());
-}
-
 QString EstimatePrint::blockFilter(tree::NodeId first, bool top) const
 {
     return BlockFilter(FormatOn("Y_FLG"), top, doc_.VST().Data(first).R_P_M_LINK_ID);
-}
-
-QString EstimatePrint::blockLabel(tree::NodeId first) const
-{
-    return doc_.KomokuLabelWrite(first);
-}
-
-TreeDocument::Heading EstimatePrint::heading(tree::NodeId parent) const
-{
-    const TMitsumoriTreeData &p = doc_.VST().Data(parent);
-    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
-}
-
-void EstimatePrint::lineRow()
-{
-    const ds::ClientDataSet &d = lines();
-    const QString kubun = FieldText(d, "KUBUN_FLG");
-    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
-    const QString suWhole = FormatText("SU_FORMAT");
-    const QString suFrac = FormatText("SU_DECIMAL_FORMAT");
-    const QString tankaWhole = FormatText("TANKA_FORMAT");
-    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
-
-    if (total)
-        KEI_FONT_SET(keiCells());
-    Str(kNo, FieldText(d, "KOMOKU_NO"));
-    if (total)
-        Indent(kKomoku, report::kTotalLabelIndent);
-    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
-    Str(kKikaku, FieldText(d, "SHIYO"));
-    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
-    Str(QStringLiteral("**ROUMUHI_FLG"), FieldText(d, "ROUMUHI_FLG"));
-    auto quantity = [&](const char *field, const QString &var) {
-        if (FieldIsNull(d, field))
-            return;
-        const Money su = FieldMoney(d, field);
-        Format(var, NumberFormat(su, suWhole, suFrac));
-        Value(var, money(su));
-    };
-    quantity("M_SU", QStringLiteral("**M_SU"));
-    quantity("Y_SU", QStringLiteral("**Y_SU"));
-    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
-    Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
-    Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
-    Value(QStringLiteral("**NEBIKI_RITSU"), FieldValue(d, "NEBIKI_RITSU"));
-    Value(QStringLiteral("**SHIKIRI_RITSU"), FieldValue(d, "SHIKIRI_RITSU"));
-    auto unitPrice = [&](const char *suField, const char *field, const QString &var) {
-        const bool one = !FieldIsNull(d, suField) && FieldMoney(d, suField) == Money::fromInt(1);
-        if (one && !tankaFlg_)
-            return;
-        Format(var, NumberFormat(FieldMoney(d, field), tankaWhole, tankaFrac));
-        Value(var, FieldValue(d, field));
-    };
-    unitPrice("M_SU", "M_TANKA", QStringLiteral("**M_TANKA"));
-    unitPrice("Y_SU", "Y_TANKA", QStringLiteral("**Y_TANKA"));
-    Value(QStringLiteral("**M_KINGAKU"), FieldValue(d, total ? "M_SYOKEI" : "M_KEI"));
-    Value(QStringLiteral("**Y_KINGAKU"), FieldValue(d, total ? "Y_SYOKEI" : "Y_KEI"));
-    Value(QStringLiteral("**RIEKI"), FieldValue(d, total ? "SYOKEI_RIEKI" : "RIEKI"));
-    Value(QStringLiteral("**RIEKI_RITSU"), FieldValue(d, total ? "SYOKEI_RIEKI_RITSU" : "RIEKI_RITSU"));
-    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
-    Str(QStringLiteral("**HATTYUSAKI_CD"), FieldText(d, "HATTYUSAKI_CD"));
-    Str(QStringLiteral("**HATTYUSAKI_NAME"), FieldText(d, "HATTYUSAKI_NAME"));
-    Str(QStringLiteral("**UCHIWAKE_MEMO"), FieldText(d, "MEMO"));
-    Str(QStringLiteral("**SYUKEI_NAME"), FieldText(d, "SYUKEI_NAME"));
-}
-
-void EstimatePrint::PAGE_HEADER_WRITE()
-{
-    const ds::ClientDataSet &h = header();
-    if (FormatText("DTL_NOT_KAIPAGE_FLG").isEmpty())
-        HeaderStr(QStringLiteral("**MIDASHI"), label_);
-    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya_, "KAISYA_NAME"));
-    HeaderStr(QStringLiteral("**M_NO"), FieldText(h, "M_NO"));
-    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
-    if (!FieldIsNull(h, "M_DATE"))
-        HeaderValue(QStringLiteral("**M_DATE"), FieldValue(h, "M_DATE"));
-    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
 }
 
 // ---- Closing lines ----

@@ -19,7 +19,9 @@ class TMitsumoriDocument;
 
 namespace tplprint {
 
-class EstimatePrint : public DocumentPrint {
+extern template class TreePrint<TMitsumoriDocument>;
+
+class EstimatePrint : public TreePrint<TMitsumoriDocument> {
 public:
     // `kojiCd`: the project code of a project id ("" when none).
     EstimatePrint(TemplateSink &sink, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
@@ -30,10 +32,7 @@ public:
     // prints only the hidden levels); left open for the breakdown.
     void Cover() override;
     // The blocks: for each, the absolute pre-order index of its first node.
-    std::vector<int> BlockList() const;
-    // The block loop, the closing lines after the level-0 block, and the
-    // last page ended.
-    void Breakdown() override;
+    std::vector<int> BlockList() const override;
     // The closing lines (only for an estimate that is not a unit-price one).
     void ClosingLines() override;
 
@@ -41,18 +40,7 @@ public:
     static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
 
 protected:
-    void PAGE_HEADER_WRITE() override;
     QString blockFilter(tree::NodeId first, bool top) const override;
-    QString blockLabel(tree::NodeId first) const override;
-    Heading heading(tree::NodeId parent) const override;
-    void lineRow() override;
-
-    ds::ClientDataSet &header() const;
-    ds::ClientDataSet &lines() const;
-
-    TMitsumoriDocument &doc_;
-    ds::ClientDataSet &kaisya_;
-    std::function<QString(const QString &)> kojiCd_;
 };
 
 // The blocks of an estimate's breakdown over its tree: the absolute

@@ -1,6 +1,7 @@
 #include "output/print/invoice_print.h"
 
 #include "output/print/template_vars.h"
+#include "output/print/tree_print_impl.h"
 
 #include "editors/document/seikyu_document.h"
 #include "platform/dataset/dataset.h"
@@ -20,49 +21,39 @@ const QStringList &keiCells()
     return cells;
 }
 
+// The cells of a line.
+const TemplateDocument::LineLayout &lineLayout()
+{
+    static const TemplateDocument::LineLayout layout{
+        {{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}, {"**ROUMUHI_FLG", "ROUMUHI_FLG"}},
+        {{"**S_SU", "S_SU", "**S_TANKA", "S_TANKA"}},
+        true,
+        {{"**NEBIKI_RITSU", "NEBIKI_RITSU"}},
+        {{"**S_KINGAKU", "S_KEI", "S_SYOKEI"}},
+        {{"**BIKOU", "TEKIYO"}, {"**UCHIWAKE_MEMO", "MEMO"}},
+        keiCells()};
+    return layout;
+}
+
 }  // namespace
+
+template class TreePrint<TSeikyuDocument>;
 
 InvoicePrint::InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format,
                            ds::ClientDataSet &kaisya, std::function<QString(const QString &)> kojiCd, int &y,
                            QString &printSheet, int incY)
-    : DocumentPrint(sink, format, doc.Lines(), doc.VST(), y, printSheet, incY),
-      doc_(doc),
-      kaisya_(kaisya),
-      kojiCd_(std::move(kojiCd))
+    : TreePrint(sink, doc, format, kaisya, std::move(kojiCd), y, printSheet, incY, tplvars::Invoice, lineLayout())
 {
-}
-
-ds::ClientDataSet &InvoicePrint::header() const
-{
-    return doc_.Header();
 }
 
 void InvoicePrint::Cover()
 {
-    if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
-        return;
-
-    sink_.BeginPage(QStringLiteral("表紙"), QStringLiteral("1"));
-
-    const ds::ClientDataSet &h = header();
-    const QString kojiId = FieldText(h, "KOJI_ID");
-    const QString kojiCd = kojiId.isEmpty() || !kojiCd_ ? QString() : kojiCd_(kojiId);
-
-    tplvars::Write(sink_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
-    tplvars::Write(sink_, tplvars::Company(kaisya_));
-    tplvars::Write(sink_, tplvars::InvoiceAmounts(h));
-    tplvars::Write(sink_, tplvars::Staff(h, tplvars::Invoice));
-    tplvars::WriteStamp(sink_, FieldText(h, "IMAGE1"), format_);
+    coverPage({tplvars::InvoiceAmounts(header())});
 }
 
 std::vector<int> InvoicePrint::BlockList() const
 {
     return tplprint::BlockList(doc_.VST(), FormatText("HIDE_CHILD_PRINT_FLG"));
-}
-
-void InvoicePrint::Breakdown()
-{
-    Blocks(BlockList());
 }
 
 QString InvoicePrint::BlockFilter(bool top, const QString &parentLinkId)
@@ -74,67 +65,6 @@ QString InvoicePrint::BlockFilter(bool top, const QString &parentLinkId)
 QString InvoicePrint::blockFilter(tree::NodeId first, bool top) const
 {
     return BlockFilter(top, doc_.VST().Data(first).R_P_S_LINK_ID);
-}
-
-QString InvoicePrint::blockLabel(tree::NodeId first) const
-{
-    return doc_.KomokuLabelWrite(first);
-}
-
-TreeDocument::Heading InvoicePrint::heading(tree::NodeId parent) const
-{
-    const TSeikyuTreeData &p = doc_.VST().Data(parent);
-    return {p.R_KOMOKU_NO, p.R_KOMOKU_NAME, p.R_TEKIYO};
-}
-
-void InvoicePrint::PAGE_HEADER_WRITE()
-{
-    const ds::ClientDataSet &h = header();
-    if (FormatText("DTL_NOT_KAIPAGE_FLG").isEmpty())
-        HeaderStr(QStringLiteral("**MIDASHI"), label_);
-    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya_, "KAISYA_NAME"));
-    HeaderStr(QStringLiteral("**S_NO"), FieldText(h, "S_NO"));
-    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
-    if (!FieldIsNull(h, "S_DATE"))
-        HeaderValue(QStringLiteral("**S_DATE"), FieldValue(h, "S_DATE"));
-    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
-}
-
-void InvoicePrint::lineRow()
-{
-    const ds::ClientDataSet &d = lines_;
-    const QString kubun = FieldText(d, "KUBUN_FLG");
-    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
-    const QString tankaWhole = FormatText("TANKA_FORMAT");
-    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
-
-    if (total)
-        KEI_FONT_SET(keiCells());
-    Str(QStringLiteral("**NO"), FieldText(d, "KOMOKU_NO"));
-    if (total)
-        Indent(kKomoku, report::kTotalLabelIndent);
-    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
-    Str(QStringLiteral("**KIKAKU"), FieldText(d, "SHIYO"));
-    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
-    Str(QStringLiteral("**ROUMUHI_FLG"), FieldText(d, "ROUMUHI_FLG"));
-    const bool hasSu = !FieldIsNull(d, "S_SU");
-    const Money su = FieldMoney(d, "S_SU");
-    if (hasSu) {
-        Format(QStringLiteral("**S_SU"), NumberFormat(su, FormatText("SU_FORMAT"), FormatText("SU_DECIMAL_FORMAT")));
-        Value(QStringLiteral("**S_SU"), su.toDouble());
-    }
-    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
-    Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
-    Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
-    Value(QStringLiteral("**NEBIKI_RITSU"), FieldValue(d, "NEBIKI_RITSU"));
-    // A quantity of exactly 1 shows no unit price unless the format asks.
-    if (!(hasSu && su == Money::fromInt(1)) || tankaFlg_) {
-        Format(QStringLiteral("**S_TANKA"), NumberFormat(FieldMoney(d, "S_TANKA"), tankaWhole, tankaFrac));
-        Value(QStringLiteral("**S_TANKA"), FieldValue(d, "S_TANKA"));
-    }
-    Value(QStringLiteral("**S_KINGAKU"), FieldValue(d, total ? "S_SYOKEI" : "S_KEI"));
-    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
-    Str(QStringLiteral("**UCHIWAKE_MEMO"), FieldText(d, "MEMO"));
 }
 
 // ---- Closing lines ----

@@ -20,7 +20,9 @@ class TSeikyuDocument;
 
 namespace tplprint {
 
-class InvoicePrint : public DocumentPrint {
+extern template class TreePrint<TSeikyuDocument>;
+
+class InvoicePrint : public TreePrint<TSeikyuDocument> {
 public:
     // `kojiCd`: the project code of a project id ("" when none).
     InvoicePrint(TemplateSink &sink, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
@@ -31,10 +33,7 @@ public:
     // hidden levels); left open for the breakdown.
     void Cover() override;
     // The blocks: for each, the absolute pre-order index of its first node.
-    std::vector<int> BlockList() const;
-    // The block loop, the closing lines after the top-level block, and the
-    // last page ended.
-    void Breakdown() override;
+    std::vector<int> BlockList() const override;
     // The closing lines: the table of the invoice's price kind (with or
     // without tax), then the advance payments and the amount now billed.
     void ClosingLines() override;
@@ -43,17 +42,7 @@ public:
     static QString BlockFilter(bool top, const QString &parentLinkId);
 
 protected:
-    void PAGE_HEADER_WRITE() override;
     QString blockFilter(tree::NodeId first, bool top) const override;
-    QString blockLabel(tree::NodeId first) const override;
-    Heading heading(tree::NodeId parent) const override;
-    void lineRow() override;
-
-    ds::ClientDataSet &header() const;
-
-    TSeikyuDocument &doc_;
-    ds::ClientDataSet &kaisya_;
-    std::function<QString(const QString &)> kojiCd_;
 };
 
 }  // namespace tplprint

@@ -76,35 +76,15 @@ void OrderPrint::Lines()
 
 void OrderPrint::lineRow()
 {
-    const ds::ClientDataSet &d = lines_;
-    const QString kubun = FieldText(d, "KUBUN_FLG");
-    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
-
-    if (total)
-        KEI_FONT_SET(keiCells());
-    Str(QStringLiteral("**NO"), FieldText(d, "KOMOKU_NO"));
-    if (total)
-        Indent(kKomoku, report::kTotalLabelIndent);
-    Str(kKomoku, FieldText(d, "KOMOKU_NAME"));
-    Str(QStringLiteral("**KIKAKU"), FieldText(d, "SHIYO"));
-    Str(QStringLiteral("**TAX_FLG"), FieldText(d, "TAX_FLG"));
-    // Quantities and prices are judged at four decimals; an empty quantity
-    // counts as 0.
-    const bool hasSu = !FieldIsNull(d, "SU");
-    const Money su = FieldMoney(d, "SU");
-    if (hasSu) {
-        Format(QStringLiteral("**SU"), NumberFormat(su, FormatText("SU_FORMAT"), FormatText("SU_DECIMAL_FORMAT")));
-        Value(QStringLiteral("**SU"), su.toDouble());
-    }
-    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
-    // A quantity of exactly 1 shows no unit price unless the format asks.
-    if (su != Money::fromInt(1) || tankaFlg_) {
-        Format(QStringLiteral("**TANKA"),
-               NumberFormat(FieldMoney(d, "T_TANKA"), FormatText("TANKA_FORMAT"), FormatText("TANKA_DECIMAL_FORMAT")));
-        Value(QStringLiteral("**TANKA"), FieldValue(d, "T_TANKA"));
-    }
-    Value(kKingaku, FieldValue(d, total ? "T_SYOKEI" : "T_KEI"));
-    Str(QStringLiteral("**BIKOU"), FieldText(d, "TEKIYO"));
+    // quantities and prices are judged at four decimals
+    static const LineLayout layout{{{"**KIKAKU", "SHIYO"}, {"**TAX_FLG", "TAX_FLG"}},
+                                   {{"**SU", "SU", "**TANKA", "T_TANKA"}},
+                                   false,
+                                   {},
+                                   {{"**KINGAKU", "T_KEI", "T_SYOKEI"}},
+                                   {{"**BIKOU", "TEKIYO"}},
+                                   keiCells()};
+    LineCells(layout, lines_, tankaFlg_);
 }
 
 const std::vector<OrderPrint::ClosingRow> &OrderPrint::ClosingTable(const QString &tankaKubun)

@@ -159,6 +159,54 @@ void TemplateDocument::KEI_FONT_SET(const QStringList &cells)
         fontSet(cells, "KEI_B_FLG", "KEI_I_FLG", "KEI_U_FLG", "KEI_FONT");
 }
 
+void TemplateDocument::LineCells(const LineLayout &l, const ds::ClientDataSet &d, bool tankaFlg)
+{
+    const QString kubun = FieldText(d, "KUBUN_FLG");
+    const bool total = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
+    const QString tankaWhole = FormatText("TANKA_FORMAT");
+    const QString tankaFrac = FormatText("TANKA_DECIMAL_FORMAT");
+    const QString komoku = QStringLiteral("**KOMOKU");
+    auto texts = [&](const VarFields &list) {
+        for (const auto &[var, field] : list)
+            Str(QString::fromLatin1(var), FieldText(d, field));
+    };
+
+    if (total)
+        KEI_FONT_SET(l.keiCells);
+    Str(QStringLiteral("**NO"), FieldText(d, "KOMOKU_NO"));
+    if (total)
+        Indent(komoku, report::kTotalLabelIndent);
+    Str(komoku, FieldText(d, "KOMOKU_NAME"));
+    texts(l.leading);
+    for (const LineLayout::Side &s : l.sides) {
+        if (FieldIsNull(d, s.suField))
+            continue;
+        const Money su = FieldMoney(d, s.suField);
+        const QString var = QString::fromLatin1(s.suVar);
+        Format(var, NumberFormat(su, FormatText("SU_FORMAT"), FormatText("SU_DECIMAL_FORMAT")));
+        Value(var, su.toDouble());
+    }
+    Str(QStringLiteral("**TANI"), FieldText(d, "TANI"));
+    if (l.listPrice) {
+        Format(QStringLiteral("**TEIKA"), NumberFormat(FieldMoney(d, "TEIKA"), tankaWhole, tankaFrac));
+        Value(QStringLiteral("**TEIKA"), FieldValue(d, "TEIKA"));
+    }
+    for (const auto &[var, field] : l.rates)
+        Value(QString::fromLatin1(var), FieldValue(d, field));
+    for (const LineLayout::Side &s : l.sides) {
+        // a quantity of exactly 1 shows no unit price unless the format asks
+        const bool one = !FieldIsNull(d, s.suField) && FieldMoney(d, s.suField) == Money::fromInt(1);
+        if (one && !tankaFlg)
+            continue;
+        const QString var = QString::fromLatin1(s.tankaVar);
+        Format(var, NumberFormat(FieldMoney(d, s.tankaField), tankaWhole, tankaFrac));
+        Value(var, FieldValue(d, s.tankaField));
+    }
+    for (const LineLayout::Amount &a : l.amounts)
+        Value(QString::fromLatin1(a.var), FieldValue(d, total ? a.totalField : a.field));
+    texts(l.texts);
+}
+
 void TemplateDocument::ClosingLineBlock(const QStringList &keiCells, const QString &label, const Values &values)
 {
     PageFullCheck();

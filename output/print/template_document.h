@@ -48,6 +48,30 @@ public:
     // written as such and empties the cell).
     using Values = std::vector<std::pair<QString, QVariant>>;
 
+    // The cells of a document's line (estimate, invoice, order) by its
+    // kind: "**NO" and "**KOMOKU" (indented on a subtotal or total line),
+    // the texts before the quantities, each side's quantity, "**TANI", the
+    // list price and its rates, each side's unit price (none for a
+    // quantity of exactly 1 unless the format asks), the amounts (a
+    // subtotal or total line's from its subtotal field) and the texts after
+    // them. Variables and fields as pairs (variable, field).
+    using VarFields = std::vector<std::pair<const char *, const char *>>;
+    struct LineLayout {
+        struct Side {
+            const char *suVar, *suField, *tankaVar, *tankaField;
+        };
+        struct Amount {
+            const char *var, *field, *totalField;
+        };
+        VarFields leading;
+        std::vector<Side> sides;
+        bool listPrice = false;  // "**TEIKA" from TEIKA
+        VarFields rates;         // plain values after the list price
+        std::vector<Amount> amounts;
+        VarFields texts;
+        QStringList keiCells;  // the total-row font of a subtotal or total line
+    };
+
 protected:
     // Output on the cover sheet with RECORD_SU1 lines per page, or on the
     // breakdown sheet with RECORD_SU2. A count below 1 (formats from older
@@ -67,6 +91,10 @@ protected:
     // only when KEI_FLG is set.
     void MIDASHI_FONT_SET(const QStringList &cells);
     void KEI_FONT_SET(const QStringList &cells);
+
+    // The current line of `lines` at row Y by `layout`; `tankaFlg`: unit
+    // prices of a quantity of 1 are printed too.
+    void LineCells(const LineLayout &layout, const ds::ClientDataSet &lines, bool tankaFlg);
 
     // One closing line: page-full check, total-row font on `keiCells`,
     // label indent, the label on "**KOMOKU", the values, Y := Y + 1.

@@ -247,4 +247,37 @@ void DocumentPrint::Opening()
         UCHIWAKE_SET();
 }
 
+void DocumentPrint::CoverPage(const ds::ClientDataSet &h, const ds::ClientDataSet &kaisya,
+                              const tplvars::DocumentProfile &profile,
+                              const std::function<QString(const QString &)> &kojiCd,
+                              const std::vector<tplvars::VarList> &amounts)
+{
+    if (FormatText("HIDE_CHILD_PRINT_FLG") == QStringLiteral("●"))
+        return;
+
+    sink_.BeginPage(QStringLiteral("表紙"), QStringLiteral("1"));
+
+    const QString kojiId = FieldText(h, "KOJI_ID");
+    const QString code = kojiId.isEmpty() || !kojiCd ? QString() : kojiCd(kojiId);
+    tplvars::Write(sink_, tplvars::DocumentHeader(h, profile, code));
+    tplvars::Write(sink_, tplvars::Company(kaisya));
+    for (const tplvars::VarList &list : amounts)
+        tplvars::Write(sink_, list);
+    tplvars::Write(sink_, tplvars::Staff(h, profile));
+    tplvars::WriteStamp(sink_, FieldText(h, "IMAGE1"), format_);
+}
+
+void DocumentPrint::DocumentPageHeader(const ds::ClientDataSet &h, const ds::ClientDataSet &kaisya,
+                                       const tplvars::DocumentProfile &profile)
+{
+    if (FormatText("DTL_NOT_KAIPAGE_FLG").isEmpty())
+        HeaderStr(QStringLiteral("**MIDASHI"), label_);
+    HeaderStr(QStringLiteral("**KAISYA"), FieldText(kaisya, "KAISYA_NAME"));
+    HeaderStr(QString::fromLatin1(profile.noVar), FieldText(h, profile.noField));
+    HeaderStr(QStringLiteral("**KOJI"), FieldText(h, "KOJI_NAME"));
+    if (!FieldIsNull(h, profile.dateField))
+        HeaderValue(QString::fromLatin1(profile.dateVar), FieldValue(h, profile.dateField));
+    HeaderStr(QStringLiteral("**KOKYAKU"), tplvars::Kokyaku(h));
+}
+
 }  // namespace tplprint

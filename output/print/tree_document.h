@@ -10,6 +10,7 @@
 // lines' filter, its line row, its page header and its closing rows.
 
 #include "output/print/template_document.h"
+#include "output/print/template_vars.h"
 
 #include "platform/tree/node_store.h"
 
@@ -151,7 +152,55 @@ public:
     virtual void Breakdown() = 0;
 
 protected:
+    // The cover page from "表紙" (none in the mode that prints only the
+    // hidden levels): the header of `profile` with the project code
+    // `kojiCd` gives (none: no code), the company, the `amounts`, the
+    // employee in charge and the stamp. Left open for the breakdown.
+    void CoverPage(const ds::ClientDataSet &header, const ds::ClientDataSet &kaisya,
+                   const tplvars::DocumentProfile &profile, const std::function<QString(const QString &)> &kojiCd,
+                   const std::vector<tplvars::VarList> &amounts);
+    // The header of a breakdown page: the block's breadcrumb on a page per
+    // block, the company, the document's number, project, date and customer.
+    void DocumentPageHeader(const ds::ClientDataSet &header, const ds::ClientDataSet &kaisya,
+                            const tplvars::DocumentProfile &profile);
+
     bool tankaFlg_ = false;  // unit prices of a quantity of 1 are printed too
+};
+
+// A document of a line tree (estimate, invoice) printed by its kind: the
+// cover profile, the line layout; the kind adds its cover amounts, its
+// blocks and their filter and its closing lines. The members are defined in
+// tree_print_impl.h, instantiated once by each kind.
+template <class Document>
+class TreePrint : public DocumentPrint {
+public:
+    // `kojiCd`: the project code of a project id ("" when none).
+    TreePrint(TemplateSink &sink, Document &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
+              std::function<QString(const QString &)> kojiCd, int &y, QString &printSheet, int incY,
+              const tplvars::DocumentProfile &profile, const LineLayout &line);
+
+    // The blocks: for each, the absolute pre-order index of its first node.
+    virtual std::vector<int> BlockList() const = 0;
+    // The block loop, the closing lines after the top-level block, and the
+    // last page ended.
+    void Breakdown() override;
+
+protected:
+    void PAGE_HEADER_WRITE() override;
+    QString blockLabel(tree::NodeId first) const override;
+    Heading heading(tree::NodeId parent) const override;
+    void lineRow() override;
+    // The cover page with the kind's `amounts`.
+    void coverPage(const std::vector<tplvars::VarList> &amounts);
+
+    ds::ClientDataSet &header() const;
+    ds::ClientDataSet &lines() const;
+
+    Document &doc_;
+    ds::ClientDataSet &kaisya_;
+    std::function<QString(const QString &)> kojiCd_;
+    const tplvars::DocumentProfile &profile_;
+    const LineLayout &line_;
 };
 
 }  // namespace tplprint

@@ -6,6 +6,8 @@
 
 #include "output/workbook/budget_user_book.h"
 
+#include "output/print/budget_closing.h"
+
 #include "data/modules/dm_db_lookup.h"
 #include "editors/purchasing/yosan_model.h"
 #include "output/print/budget_print.h"
@@ -23,20 +25,6 @@ namespace tplbook {
 using namespace fx;
 
 namespace {
-
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-
-// The workbook layer's horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
-// Font colour of the plain amounts of the non-taxable part and the tax.
-constexpr qint64 kPlainColor = 0x80000008;
 
 const Money kOne = Money::fromInt(1);
 
@@ -341,10 +329,7 @@ void BudgetBook::ClosingLines()
     const ds::ClientDataSet &h = header();
     auto money = [&h](const char *field) { return tplprint::FieldMoney(h, field); };
     auto number = [&](const char *field) { return money(field).toDouble(); };
-    auto isNull = [&h](const char *field) { return tplprint::FieldIsNull(h, field); };
-    const bool taxIncluded = tplprint::FieldText(h, "TANKA_KUBUN") == QStringLiteral("税込");
-    const bool welfare = !money("M_H_FUKURIHI").isZero();
-    const bool hikazei = !money("M_HIKAZEI").isZero() || !money("T_HIKAZEI_KIKAN").isZero();
+    const bool taxIncluded = tplprint::BudgetTaxIncluded(h);
     LineState &s = *lines_;
     s.komiSheet = -1;
     s.komiRow = 0;
@@ -399,45 +384,53 @@ void BudgetBook::ClosingLines()
                            },
                            linksOf(sides)};
     };
-    auto discount = [&](const char *amount, const char *remark, bool linked) {
-        return ClosingStep{kNebikiText, [isNull, amount] { return !isNull(amount); },
-                           [this, number, amount, remark, &h] {
-                               PutClosingValue(vMKingaku, number(amount));
+
+    // The lines of the budget's closing table: their sides on the three
+    // amount columns, written when the table says.
+    using L = tplprint::BudgetLine;
+    auto line = [](L id) -> const tplprint::BudgetClosingLine & { return tplprint::BudgetClosingOf(id); };
+    auto sidesOf = [this](const tplprint::BudgetClosingLine &r) {
+        std::vector<Side> sides;
+        for (const Side &sd :
+             {Side{vMKingaku, r.m, r.mVar}, Side{vYKingaku, r.y, r.yVar}, Side{vTKingaku, r.t, r.tVar}})
+            if (sd.field)
+                sides.push_back(sd);
+        return sides;
+    };
+    auto shown = [&h](L id) {
+        return [&h, id] { return BudgetLineShown(tplprint::BudgetClosingOf(id), tplprint::BudgetWhen::Table, h); };
+    };
+    auto label = [&line](L id) { return QString::fromUtf8(line(id).label); };
+    const std::vector<Side> fukurihi = sidesOf(line(L::Welfare));
+    const std::vector<Side> hikazeiSides = sidesOf(line(L::NonTaxable));
+    const std::vector<Side> tax = sidesOf(line(L::Tax));
+    const std::vector<Side> gokei = sidesOf(line(L::Total));
+    const std::vector<Side> komi = sidesOf(line(L::TotalWithTax));
+
+    ClosingStep kojiKeiRow =
+        sumRow(label(L::WorksTotal), sidesOf(line(L::WorksTotal)), line(L::WorksTotal).zan, 0, {}, nullptr);
+    kojiKeiRow.when = shown(L::WorksTotal);
+    const ClosingStep fukurihiRow{label(L::Welfare), shown(L::Welfare), values(fukurihi, -1), linksOf(fukurihi)};
+    const ClosingStep hikazeiRow{label(L::NonTaxable), shown(L::NonTaxable), values(hikazeiSides, kPlainColor),
+                                 linksOf(hikazeiSides)};
+    auto discount = [&](L id) {
+        const tplprint::BudgetClosingLine &r = line(id);
+        return ClosingStep{QString::fromUtf8(r.label), shown(id),
+                           [this, number, &r, &h] {
+                               PutClosingValue(vMKingaku, number(r.m));
                                if (Has(vBikou))
-                                   At(vBikou).PutStr(tplprint::FieldText(h, remark));
+                                   At(vBikou).PutStr(tplprint::FieldText(h, r.remark));
                            },
-                           linksOf({{vMKingaku, amount, linked ? "**M_AF_NEBIKI" : nullptr}})};
+                           linksOf({{vMKingaku, r.m, r.mVar}})};
     };
 
-    const std::vector<Side> kojiKei = {{vMKingaku, "M_KOJI_KEI", "**M_KOJI_KEI"},
-                                       {vYKingaku, "Y_KOJI_KEI", "**Y_KOJI_KEI"},
-                                       {vTKingaku, "T_KOJI_KEI_KIKAN", "**T_KOJI_KEI"}};
-    const std::vector<Side> fukurihi = {{vMKingaku, "M_H_FUKURIHI", "**M_H_FUKURIHI"},
-                                        {vYKingaku, "Y_H_FUKURIHI", "**Y_H_FUKURIHI"}};
-    const std::vector<Side> gokei = {
-        {vMKingaku, "M_KEI", "**M_KEI"}, {vYKingaku, "Y_KEI", "**Y_KEI"}, {vTKingaku, "T_KEI_KIKAN", "**T_KEI"}};
-    const std::vector<Side> hikazeiSides = {{vMKingaku, "M_HIKAZEI", "**M_HIKAZEI"},
-                                            {vYKingaku, "Y_HIKAZEI", "**Y_HIKAZEI"},
-                                            {vTKingaku, "T_HIKAZEI_KIKAN", "**T_HIKAZEI"}};
-    const std::vector<Side> tax = {
-        {vMKingaku, "M_TAX", "**M_TAX"}, {vYKingaku, "Y_TAX", "**Y_TAX"}, {vTKingaku, "T_TAX_KIKAN", "**T_TAX"}};
-    const std::vector<Side> komi = {{vMKingaku, "M_KEI_KOMI", "**M_KEI_KOMI"},
-                                    {vYKingaku, "Y_KEI_KOMI", "**Y_KEI_KOMI"},
-                                    {vTKingaku, "T_KEI_KOMI_KIKAN", "**T_KEI_KOMI"}};
-
-    auto when = [](bool on) { return [on] { return on; }; };
-    ClosingStep kojiKeiRow = sumRow(kKojiKeiText, kojiKei, "KOJI_KEI_ZAN", 0, {}, nullptr);
-    kojiKeiRow.when = when(welfare);
-    const ClosingStep fukurihiRow{kFukurihiText, when(welfare), values(fukurihi, -1), linksOf(fukurihi)};
-    const ClosingStep hikazeiRow{kHikazeiText, when(hikazei), values(hikazeiSides, kPlainColor),
-                                 linksOf(hikazeiSides)};
-
     if (!taxIncluded) {
-        RunClosingPlan({discount("M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO", false), kojiKeiRow, fukurihiRow,
-                        sumRow(kGokeiText, gokei, "ZAN", job_.GOKEI_S_ROW, {kKojiKeiText}, nullptr), hikazeiRow,
-                        {kTaxText, nullptr, values(tax, kPlainColor), linksOf(tax)},
-                        discount("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true),
-                        sumRow(kKomiText, komi, "ZAN_KOMI", 0, {kKojiKeiText, kHikazeiText}, nullptr)});
+        RunClosingPlan({discount(L::DiscountBefore), kojiKeiRow, fukurihiRow,
+                        sumRow(label(L::Total), gokei, line(L::Total).zan, job_.GOKEI_S_ROW, {kKojiKeiText}, nullptr),
+                        hikazeiRow, {label(L::Tax), nullptr, values(tax, kPlainColor), linksOf(tax)},
+                        discount(L::DiscountAfter),
+                        sumRow(label(L::TotalWithTax), komi, line(L::TotalWithTax).zan, 0,
+                               {kKojiKeiText, kHikazeiText}, nullptr)});
         return;
     }
 
@@ -477,9 +470,9 @@ void BudgetBook::ClosingLines()
         }
         return links;
     };
-    RunClosingPlan({discount("M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO", true), kojiKeiRow, fukurihiRow,
-                    sumRow(kKomiText, komi, "ZAN_KOMI", 0, {kKojiKeiText}, rememberKomi), hikazeiRow,
-                    {kTaxText, nullptr, values(tax, kPlainColor), taxLinks}});
+    RunClosingPlan({discount(L::DiscountAfter), kojiKeiRow, fukurihiRow,
+                    sumRow(label(L::TotalWithTax), komi, line(L::TotalWithTax).zan, 0, {kKojiKeiText}, rememberKomi),
+                    hikazeiRow, {label(L::Tax), nullptr, values(tax, kPlainColor), taxLinks}});
 }
 
 // ---- Final passes ----

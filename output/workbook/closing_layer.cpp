@@ -14,34 +14,48 @@
 
 namespace tplbook {
 
+const QString kSyokeiText = QStringLiteral("[小　　　計]");
+const QString kGokeiText = QStringLiteral("[合　　　計]");
+const QString kNebikiText = QStringLiteral("[値　　　引]");
+const QString kKojiKeiText = QStringLiteral("[工　事　計]");
+const QString kFukurihiText = QStringLiteral("[法定福利費]");
+const QString kHikazeiText = QStringLiteral("[うち非課税]");
+const QString kNukiText = QStringLiteral("[税抜き合計]");
+const QString kTaxText = QStringLiteral("[消　費　税]");
+const QString kKomiText = QStringLiteral("[税込み合計]");
+const QString kKiseikyuText = QStringLiteral("[既請求金額]");
+const QString kUchikinText = QStringLiteral("[内　　　金]");
+const QString kSeikyuText = QStringLiteral("[御請求金額]");
+
 const char *const TemplateBook::kInsuranceKeys[6] = {"KENPO", "KAIGO", "KOSEI", "JIDO", "KOYO", "ROSAI"};
 
-void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
+void WriteCoverLinks(xlsx::TXlsx &book, const QString &prefix, const std::vector<CoverLink> &links, qint64 color)
 {
     if (links.empty())
         return;
-    QString prefix;
     // The closing row's own sheet: a list sheet the template already held
     // need not be the last one nor the one added last.
-    const int lines = book_.SheetNo();
-    if (kind() == Sheet::Breakdown) {
-        const int cover = book_.SheetNo2(kCover);
-        if (cover < 0)
-            return;
-        prefix = xlsx::SheetPrefix(book_.SheetName());
-        book_.SetSheetNo(cover);
-    }
+    const int lines = book.SheetNo();
+    const int cover = book.SheetNo2(kCover);
+    if (cover < 0)
+        return;
+    book.SetSheetNo(cover);
     for (const CoverLink &l : links)
-        for (xlsx::XlsCell &cell : book_.Cells(QString::fromLatin1(l.var.constData())))
+        for (xlsx::XlsCell &cell : book.Cells(QString::fromLatin1(l.var.constData())))
             Guarded([&] {
-                cell.Attr().PutFontColor(linkColor_);
+                cell.Attr().PutFontColor(color);
                 if (l.formula)
                     cell.PutFunc(l.formula(prefix), l.cached);
                 else
                     cell.PutDouble(l.cached);
             });
-    if (kind() == Sheet::Breakdown)
-        book_.SetSheetNo(lines);
+    book.SetSheetNo(lines);
+}
+
+void TemplateBook::LinkCover(const std::vector<CoverLink> &links)
+{
+    WriteCoverLinks(book_, kind() == Sheet::Breakdown ? xlsx::SheetPrefix(book_.SheetName()) : QString(), links,
+                    linkColor_);
 }
 
 TemplateBook::CoverLink TemplateBook::CellLink(const char *var, int kin, double cached) const
@@ -78,7 +92,7 @@ QString TemplateBook::LinesLess(const QString &prefix, int kin, int from, int to
 {
     QString t = QStringLiteral("SUM(%1)").arg(fx::Range(prefix, Letters(kin), from, to));
     // the subtotal and total rows repeat the lines above them
-    for (const QString &label : QStringList{QStringLiteral("[小　　　計]"), QStringLiteral("[合　　　計]")} + less)
+    for (const QString &label : QStringList{kSyokeiText, kGokeiText} + less)
         t += u'-' + LabelSum(prefix, kin, from, to, label);
     return t;
 }

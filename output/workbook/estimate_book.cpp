@@ -4,6 +4,7 @@
 #include "editors/document/document_core.h"
 #include "output/print/estimate_print.h"
 #include "output/workbook/book_formulas.h"
+#include "output/workbook/tree_book_impl.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
@@ -14,99 +15,53 @@ namespace tplbook {
 
 using namespace fx;
 
+const Profile &EstimateProfile()
+{
+    static const Profile p = DetailProfile(
+        {"**NO", "**KOMOKU", "**KIKAKU", "**M_SU", "**Y_SU", "**TANI", "**M_TANKA", "**Y_TANKA", "**M_KINGAKU",
+         "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI", "**BIKOU", "**HATTYUSAKI_CD", "**HATTYUSAKI_NAME", "**TAX_FLG",
+         "**TEIKA", "**NEBIKI_RITSU", "**SHIKIRI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO", "**SYUKEI_NAME"},
+        {"**KOMOKU", "**M_SU", "**M_TANKA", "**M_KINGAKU", "**Y_SU", "**Y_TANKA", "**Y_KINGAKU", "**RIEKI_RITSU",
+         "**RIEKI", "**TAX_FLG", "**TEIKA", "**NEBIKI_RITSU", "**SHIKIRI_RITSU"},
+        {"**M_NO", "**KAISYA", "**KOJI", "**M_DATE", "**KOKYAKU"});
+    return p;
+}
+
+template class TreeBook<TMitsumoriDocument>;
+
 namespace {
 
-// The workbook layer's horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
-
-const char *const kDetail[] = {"**NO",           "**KOMOKU",         "**KIKAKU",      "**M_SU",
-                               "**Y_SU",         "**TANI",           "**M_TANKA",     "**Y_TANKA",
-                               "**M_KINGAKU",    "**Y_KINGAKU",      "**RIEKI_RITSU", "**RIEKI",
-                               "**BIKOU",        "**HATTYUSAKI_CD",  "**HATTYUSAKI_NAME",
-                               "**TAX_FLG",      "**TEIKA",          "**NEBIKI_RITSU", "**SHIKIRI_RITSU",
-                               "**ROUMUHI_FLG",  "**UCHIWAKE_MEMO",  "**SYUKEI_NAME"};
-const char *const kLettered[] = {"**KOMOKU",      "**M_SU",    "**M_TANKA",       "**M_KINGAKU", "**Y_SU",
-                                 "**Y_TANKA",     "**Y_KINGAKU", "**RIEKI_RITSU", "**RIEKI",     "**TAX_FLG",
-                                 "**TEIKA",       "**NEBIKI_RITSU", "**SHIKIRI_RITSU"};
-
-QVariant numberOf(const ds::Field *f)
+const LineKind &estimateLines()
 {
-    return f && !f->IsNull() ? QVariant(f->AsMoney().toDouble()) : QVariant();
+    static const LineKind k{"M_LINK_ID",
+                            {{"**M_SU", "**M_TANKA", "**M_KINGAKU", "**NEBIKI_RITSU",
+                              {"M_SU", "M_TANKA", "M_KEI", "M_SYOKEI", "NEBIKI_RITSU"}},
+                             {"**Y_SU", "**Y_TANKA", "**Y_KINGAKU", "**SHIKIRI_RITSU",
+                              {"Y_SU", "Y_TANKA", "Y_KEI", "Y_SYOKEI", "SHIKIRI_RITSU"}}},
+                            {{"**BIKOU", "TEKIYO"},
+                             {"**HATTYUSAKI_CD", "HATTYUSAKI_CD"},
+                             {"**HATTYUSAKI_NAME", "HATTYUSAKI_NAME"},
+                             {"**UCHIWAKE_MEMO", "MEMO"},
+                             {"**SYUKEI_NAME", "SYUKEI_NAME"}}};
+    return k;
 }
 
 }  // namespace
 
-const Profile &EstimateProfile()
-{
-    static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail) {
-            bool lettered = false;
-            for (const char *l : kLettered)
-                lettered = lettered || qstrcmp(v, l) == 0;
-            p.detail.push_back({v, lettered});
-        }
-        p.linkedHeader = {"**M_NO", "**KAISYA", "**KOJI", "**M_DATE", "**KOKYAKU"};
-        return p;
-    }();
-    return p;
-}
-
-struct EstimateBook::LineFields {
-    explicit LineFields(const ds::ClientDataSet &d)
-    {
-        auto f = [&d](const char *name) { return d.FindField(QString::fromLatin1(name)); };
-        M_LINK_ID = f("M_LINK_ID"), KUBUN_FLG = f("KUBUN_FLG"), CHILD_COUNT = f("CHILD_COUNT");
-        KOMOKU_NO = f("KOMOKU_NO"), KOMOKU_NAME = f("KOMOKU_NAME"), SHIYO = f("SHIYO"), TAX_FLG = f("TAX_FLG");
-        ROUMUHI_FLG = f("ROUMUHI_FLG"), M_SU = f("M_SU"), Y_SU = f("Y_SU"), TANI = f("TANI"), TEIKA = f("TEIKA");
-        NEBIKI_RITSU = f("NEBIKI_RITSU"), SHIKIRI_RITSU = f("SHIKIRI_RITSU"), M_TANKA = f("M_TANKA");
-        Y_TANKA = f("Y_TANKA"), M_KEI = f("M_KEI"), Y_KEI = f("Y_KEI"), M_SYOKEI = f("M_SYOKEI");
-        Y_SYOKEI = f("Y_SYOKEI"), RIEKI = f("RIEKI"), RIEKI_RITSU = f("RIEKI_RITSU"), SYOKEI_RIEKI = f("SYOKEI_RIEKI");
-        SYOKEI_RIEKI_RITSU = f("SYOKEI_RIEKI_RITSU"), KEIHI_RITSU = f("KEIHI_RITSU");
-        KEIHI_RIEKI_RITSU = f("KEIHI_RIEKI_RITSU"), KEIHI_MARUME = f("KEIHI_MARUME");
-        KEIHI_HASU_SYORI = f("KEIHI_HASU_SYORI"), TENKI_KUBUN = f("TENKI_KUBUN"), TANKA_MARUME = f("TANKA_MARUME");
-        TEKIYO = f("TEKIYO"), HATTYUSAKI_CD = f("HATTYUSAKI_CD"), HATTYUSAKI_NAME = f("HATTYUSAKI_NAME");
-        MEMO = f("MEMO"), SYUKEI_NAME = f("SYUKEI_NAME");
-    }
-    const ds::Field *M_LINK_ID, *KUBUN_FLG, *CHILD_COUNT, *KOMOKU_NO, *KOMOKU_NAME, *SHIYO, *TAX_FLG, *ROUMUHI_FLG,
-        *M_SU, *Y_SU, *TANI, *TEIKA, *NEBIKI_RITSU, *SHIKIRI_RITSU, *M_TANKA, *Y_TANKA, *M_KEI, *Y_KEI, *M_SYOKEI,
-        *Y_SYOKEI, *RIEKI, *RIEKI_RITSU, *SYOKEI_RIEKI, *SYOKEI_RIEKI_RITSU, *KEIHI_RITSU, *KEIHI_RIEKI_RITSU,
-        *KEIHI_MARUME, *KEIHI_HASU_SYORI, *TENKI_KUBUN, *TANKA_MARUME, *TEKIYO, *HATTYUSAKI_CD, *HATTYUSAKI_NAME,
-        *MEMO, *SYUKEI_NAME;
-
-    static bool null(const ds::Field *f) { return !f || f->IsNull(); }
-    static QString text(const ds::Field *f) { return null(f) ? QString() : f->AsString(); }
-    static Money money(const ds::Field *f) { return null(f) ? Money() : f->AsMoney(); }
-    static int count(const ds::Field *f) { return null(f) ? 0 : f->AsInteger(); }
-};
-
-using LF = EstimateBook::LineFields;
+using LF = LineFields;
 
 EstimateBook::EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format,
                            ds::ClientDataSet &kaisya, ds::ClientDataSet *xlsCol)
-    : TemplateBook(job, EstimateProfile(), format, xlsCol), doc_(doc), kaisya_(kaisya)
+    : TreeBook(job, EstimateProfile(), estimateLines(), tplvars::Estimate, doc, format, kaisya, xlsCol)
 {
-    vNo_ = Var("**NO"), vKomoku_ = Var("**KOMOKU"), vKikaku_ = Var("**KIKAKU"), vMSu_ = Var("**M_SU");
-    vYSu_ = Var("**Y_SU"), vTani_ = Var("**TANI"), vMTanka_ = Var("**M_TANKA"), vYTanka_ = Var("**Y_TANKA");
+    vMSu_ = Var("**M_SU"), vYSu_ = Var("**Y_SU"), vMTanka_ = Var("**M_TANKA"), vYTanka_ = Var("**Y_TANKA");
     vMKin_ = Var("**M_KINGAKU"), vYKin_ = Var("**Y_KINGAKU"), vRiekiRitsu_ = Var("**RIEKI_RITSU");
     vRieki_ = Var("**RIEKI"), vBikou_ = Var("**BIKOU"), vHcd_ = Var("**HATTYUSAKI_CD");
-    vHname_ = Var("**HATTYUSAKI_NAME"), vTaxFlg_ = Var("**TAX_FLG"), vTeika_ = Var("**TEIKA");
-    vNebiki_ = Var("**NEBIKI_RITSU"), vShikiri_ = Var("**SHIKIRI_RITSU"), vRoumuhi_ = Var("**ROUMUHI_FLG");
+    vHname_ = Var("**HATTYUSAKI_NAME"), vNebiki_ = Var("**NEBIKI_RITSU"), vShikiri_ = Var("**SHIKIRI_RITSU");
     vMemo_ = Var("**UCHIWAKE_MEMO"), vSyukei_ = Var("**SYUKEI_NAME");
-    f_ = std::make_unique<LineFields>(lines());
 }
 
 EstimateBook::~EstimateBook() = default;
-
-ds::ClientDataSet &EstimateBook::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &EstimateBook::lines() const
-{
-    return doc_.Lines();
-}
 
 QString EstimateBook::BlockFilter(bool yFlg, bool level0, const QString &parentLinkId)
 {
@@ -115,31 +70,13 @@ QString EstimateBook::BlockFilter(bool yFlg, bool level0, const QString &parentL
 
 // ---- Cover ----
 
-void EstimateBook::CoverBlock()
+std::vector<tplvars::VarList> EstimateBook::CoverAmounts() const
 {
     const ds::ClientDataSet &h = header();
-    const QString kojiId = tplprint::FieldText(h, "KOJI_ID");
-    QString kojiCd;
-    if (!kojiId.isEmpty())
-        Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
-
-    tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Estimate, kojiCd));
-    tplvars::Write(book_, tplvars::EstimateAmounts(h));
+    std::vector<tplvars::VarList> amounts{tplvars::EstimateAmounts(h)};
     if (tplprint::FieldText(h, "TAX_PRINT") == QStringLiteral("消費税出力"))
-        tplvars::Write(book_, tplvars::EstimateTax(h));
-    tplvars::Write(book_, tplvars::Company(kaisya_));
-    tplvars::Write(book_, tplvars::Staff(h, tplvars::Estimate));
-    tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
-}
-
-std::vector<HeaderValue> EstimateBook::SheetHeader() const
-{
-    const ds::ClientDataSet &h = header();
-    return {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")},
-            {"**M_NO", tplprint::FieldText(h, "M_NO")},
-            {"**KOJI", tplprint::FieldText(h, "KOJI_NAME")},
-            {"**M_DATE", tplprint::FieldValue(h, "M_DATE"), true},
-            {"**KOKYAKU", tplvars::Kokyaku(h)}};
+        amounts.push_back(tplvars::EstimateTax(h));
+    return amounts;
 }
 
 // ---- Blocks ----
@@ -151,96 +88,31 @@ void EstimateBook::Blocks()
         tplprint::EstimateBlockList(t, FormatText("HIDE_CHILD_PRINT_FLG"), FormatText("Y_FLG"));
     if (blocks.empty())
         return;
-    std::vector<PVirtualNode> order;
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n))
-        order.push_back(n);
-
-    ds::ClientDataSet &d = lines();
     keiHasu_ = tplprint::FieldText(header(), "KEI_HASU");
     const bool yFlg = FormatOn("Y_FLG");
-    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
-    const bool unitPriceOnly = !tplprint::FieldIsNull(header(), "TANKA_M_FLG");
-    const bool taxIncluded = tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込");
     const BlockRows rows(
-        d, BlockFilter(yFlg, true, QString()),
+        lines(), BlockFilter(yFlg, true, QString()),
         [yFlg](const QString &parent) { return BlockFilter(yFlg, false, parent); }, "P_M_LINK_ID");
+    // a unit-price estimate has no closing lines
+    WriteBlocks(t, blocks, rows, tplprint::FieldIsNull(header(), "TANKA_M_FLG"));
+}
 
-    for (const int entry : blocks) {
-        const PVirtualNode node = order[size_t(entry)];
-        const bool topLevel = t.Level(node) == 0;
-        heading = Heading();
-        headingData_ = nullptr;
-        if (!topLevel) {
-            const TMitsumoriTreeData &p = t.Data(t.Parent(node));
-            headingData_ = &p;
-            heading.present = true;
-            heading.label = doc_.KomokuLabelWrite(node);
-            heading.no = p.R_KOMOKU_NO;
-            heading.name = p.R_KOMOKU_NAME;
-            heading.spec = p.R_SHIYO;
-        }
-        const std::vector<int> &records = topLevel ? rows.Top() : rows.Of(t.Data(node).R_P_M_LINK_ID);
-        blockRows_ = int(records.size());
+QString EstimateBook::ParentKeyOf(tree::NodeId first) const
+{
+    return doc_.VST().Data(first).R_P_M_LINK_ID;
+}
 
-        if (kind() == Sheet::Breakdown) {
-            UCHIWAKE_SET();
-            UCHIWAKE_SHEET_ADD();
-        }
-
-        // Opening rows: on the continuous list a separator below the earlier
-        // blocks and the heading's row.
-        if (continuous && kind() == Sheet::Breakdown && !SheetAdded()) {
-            DETAIL_ROW_ADD();
-            Marker().PutStr(kSeparatorMarker);
-            ++job_.Y;
-        } else {
-            job_.Y = 0;
-        }
-        if (continuous && heading.present) {
-            DETAIL_ROW_ADD();
-            Marker().PutStr(kHeadingMarker);
-            if (Has(vNo_))
-                At(vNo_).PutStr(heading.no);
-            if (Has(vKomoku_))
-                At(vKomoku_).PutStr(heading.name);
-            if (Has(vKikaku_))
-                At(vKikaku_).PutStr(heading.spec);
-            ++job_.Y;
-        }
-        StartRanges();
-
-        for (const int record : records) {
-            LineOverflow();
-            DETAIL_ROW_ADD();
-            if (kind() == Sheet::Breakdown)
-                UCHIWAKE_SET();
-            d.SetRecNo(record);
-            lineRow();
-            ++job_.Y;
-        }
-
-        if (topLevel && !unitPriceOnly)
-            ClosingLines(taxIncluded);
-        blockEnd(topLevel);
-        if (topLevel)
-            UCHIWAKE_SET();
-    }
+LineBook::BlockTotal EstimateBook::TotalOf(tree::NodeId parent) const
+{
+    const TMitsumoriTreeData &h = doc_.VST().Data(parent);
+    return {h.R_M_LINK_ID,
+            h.R_TENKI_KUBUN == QStringLiteral("単価"),
+            {{h.R_M_SU, h.R_M_TANKA, h.R_M_KEI}, {h.R_Y_SU, h.R_Y_TANKA, h.R_Y_KEI}}};
 }
 
 // ---- Closing lines ----
 
 namespace {
-
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-
-// Font colour of the plain amounts of the non-taxable part and the tax.
-constexpr qint64 kPlainColor = 0x80000008;
 
 QString criterion(const QString &label)
 {
@@ -248,21 +120,6 @@ QString criterion(const QString &label)
 }
 
 }  // namespace
-
-bool EstimateBook::headerNull(const char *field) const
-{
-    return tplprint::FieldIsNull(header(), field);
-}
-
-Money EstimateBook::headerMoney(const char *field) const
-{
-    return tplprint::FieldMoney(header(), field);
-}
-
-double EstimateBook::headerNumber(const char *field) const
-{
-    return headerMoney(field).toDouble();
-}
 
 QString EstimateBook::closingTerm(Term term, int kin, const QString &prefix, int from, int to) const
 {
@@ -467,10 +324,10 @@ std::vector<TemplateBook::ClosingStep> EstimateBook::ClosingPlan(bool taxInclude
     return plan;
 }
 
-void EstimateBook::ClosingLines(bool taxIncluded)
+void EstimateBook::ClosingLines()
 {
     closingAt_ = {};
-    RunClosingPlan(ClosingPlan(taxIncluded));
+    RunClosingPlan(ClosingPlan(tplprint::FieldText(header(), "TANKA_KUBUN") == QStringLiteral("税込")));
 }
 
 // ---- Welfare cost ----
@@ -519,270 +376,46 @@ void EstimateBook::WelfareSection()
         BlankClosingRow();
 }
 
-void EstimateBook::blockEnd(bool topLevel)
-{
-    FillBlockEnd(topLevel);
-    if (headingData_)
-        blockTotalLink(*headingData_);
-}
-
-void EstimateBook::blockTotalLink(const TMitsumoriTreeData &h)
-{
-    // The heading's row was written by an earlier block: its amount (or
-    // unit price) becomes the total of this block's rows.
-    if (const RowAt *at = RowOf(h.R_M_LINK_ID)) {
-        const QString n = xlsx::SheetPrefix(CurrentSheet());
-        const int g = job_.GOKEI_S_ROW, e = Row0();
-        const QString k = Letters(vKomoku_);
-        auto total = [&](int kin) {
-            const QString l = Letters(kin);
-            const QString amounts = Range(n, l, g, e);
-            const QString labels = Range(n, k, g, e);
-            return QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)").arg(amounts, labels, kSyokeiCriterion, kGokeiCriterion);
-        };
-        const QString sheet = book_.SheetName2(at->sheet);
-        book_.SetSheetNo(at->sheet);
-        const bool tanka = h.R_TENKI_KUBUN == QStringLiteral("単価");
-        const Money one = Money::fromInt(1);
-        auto link = [&](int target, int kin, const Money &cached) {
-            const int c = ColOn(sheet, target);
-            if (c < 0)
-                return;
-            xlsx::XlsCell cell = book_.Pos(c, at->row);
-            cell.Attr().PutFontColor(linkColor_);
-            cell.PutFunc(total(kin), cached.toDouble());
-        };
-        if (tanka && (h.R_M_SU != one || TANKA_FLG))
-            link(vMTanka_, vMKin_, h.R_M_TANKA);
-        else
-            link(vMKin_, vMKin_, h.R_M_KEI);
-        if (tanka && (h.R_Y_SU != one || TANKA_FLG))
-            link(vYTanka_, vYKin_, h.R_Y_TANKA);
-        else
-            link(vYKin_, vYKin_, h.R_Y_KEI);
-    }
-    book_.SetSheetNo(book_.SheetCount() - 1);
-}
-
 // ---- Line rows ----
 
-void EstimateBook::lineRow()
-{
-    const LineFields &f = *f_;
-    const QString kubun = LF::text(f.KUBUN_FLG);
-    const bool expense = !LF::money(f.KEIHI_RITSU).isZero();
-    const bool subtotal = !expense && kubun == QStringLiteral("小計");
-    const bool total = !expense && kubun == QStringLiteral("合計");
-    const int r = Row1();
-
-    const QString linkId = LF::text(f.M_LINK_ID);
-    Marker().PutStr(linkId);
-    RememberRow(linkId);
-
-    auto text = [&](int var, const ds::Field *field) {
-        if (Has(var))
-            At(var).PutStr(LF::text(field));
-    };
-    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
-        if (!Has(var) || LF::null(field))
-            return;
-        const Money v = field->AsMoney();
-        xlsx::XlsCell cell = At(var);
-        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
-        cell.PutDouble(v.toDouble());
-    };
-    auto plain = [&](int var, const ds::Field *field) {
-        if (Has(var) && !LF::null(field))
-            At(var).PutDouble(field->AsMoney().toDouble());
-    };
-
-    if (Has(vNo_) && !LF::null(f.KOMOKU_NO))
-        At(vNo_).PutValue(f.KOMOKU_NO->Value());
-    if (Has(vKomoku_)) {
-        if (subtotal || total)
-            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
-        At(vKomoku_).PutStr(LF::text(f.KOMOKU_NAME));
-    }
-    text(vKikaku_, f.SHIYO);
-    text(vTaxFlg_, f.TAX_FLG);
-    text(vRoumuhi_, f.ROUMUHI_FLG);
-    formatted(vMSu_, f.M_SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    formatted(vYSu_, f.Y_SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    text(vTani_, f.TANI);
-    formatted(vTeika_, f.TEIKA, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
-    plain(vNebiki_, f.NEBIKI_RITSU);
-    plain(vShikiri_, f.SHIKIRI_RITSU);
-    for (const bool budget : {false, true}) {
-        const int var = budget ? vYTanka_ : vMTanka_;
-        if (!Has(var))
-            continue;
-        const bool whole = LF::money(budget ? f.Y_TANKA : f.M_TANKA).isWhole();
-        At(var).Attr().PutFormat(FormatText(whole ? "TANKA_FORMAT" : "TANKA_DECIMAL_FORMAT"));
-        unitPrice(budget);
-    }
-    if (expense) {
-        expenseAmounts();
-        profit(false);
-    } else if (subtotal || total) {
-        subtotalAmount(false, total);
-        subtotalAmount(true, total);
-        profit(true);
-    } else {
-        ordinaryAmount(false);
-        ordinaryAmount(true);
-        profit(false);
-    }
-    text(vBikou_, f.TEKIYO);
-    text(vHcd_, f.HATTYUSAKI_CD);
-    text(vHname_, f.HATTYUSAKI_NAME);
-    text(vMemo_, f.MEMO);
-    text(vSyukei_, f.SYUKEI_NAME);
-
-    RestartRanges(subtotal, total || expense);
-    if (!total && !expense && Has(vMKin_))
-        prevRef_ = (OnCover() ? xlsx::SheetPrefix(kCover) : QString()) + CellRef(vMKin_, r);
-}
-
-void EstimateBook::unitPrice(bool budget)
-{
-    const LineFields &f = *f_;
-    const int tanka = budget ? vYTanka_ : vMTanka_;
-    const int suVar = budget ? vYSu_ : vMSu_;
-    const int kin = budget ? vYKin_ : vMKin_;
-    const int rateVar = budget ? vShikiri_ : vNebiki_;
-    const ds::Field *su = budget ? f.Y_SU : f.M_SU;
-    const ds::Field *value = budget ? f.Y_TANKA : f.M_TANKA;
-    const ds::Field *rate = budget ? f.SHIKIRI_RITSU : f.NEBIKI_RITSU;
-    const int r = Row1();
-    const bool percent = IsPercent(LF::text(f.TANI));
-    const QString &keiHasu = keiHasu_;
-
-    if (LF::text(f.TENKI_KUBUN) == QStringLiteral("金額") && LF::count(f.CHILD_COUNT) > 0) {
-        // a parent that posts its children's total as its amount: the unit
-        // price follows from it
-        if (!Has(suVar) || !Has(kin))
-            return;
-        const QString s = CellRef(suVar, r);
-        QString body = CellRef(kin, r) + u'/' + s;
-        if (percent)
-            body += QStringLiteral("*100");
-        const int digits = LF::null(f.TANKA_MARUME) ? 0 : f.TANKA_MARUME->AsInteger();
-        putFormula(tanka,
-                   QStringLiteral("IF(AND(%1<>0,%1<>1),%2,\"\")").arg(s, RoundDigits(keiHasu, body, digits)),
-                   numberOf(value));
-        return;
-    }
-    const bool one = !LF::null(su) && su->AsMoney() == Money::fromInt(1);
-    if ((one && !TANKA_FLG) || LF::null(value))
-        return;
-    if (Has(vTeika_) && Has(rateVar) && !LF::null(f.TEIKA) && !LF::null(rate))
-        putFormula(tanka,
-                   RoundWhole(keiHasu, CellRef(vTeika_, r) + u'*' + CellRef(rateVar, r) + QStringLiteral("/100")),
-                   numberOf(value));
-    else
-        putNumber(tanka, numberOf(value));
-}
-
-void EstimateBook::ordinaryAmount(bool budget)
-{
-    const LineFields &f = *f_;
-    const int kin = budget ? vYKin_ : vMKin_;
-    const int suVar = budget ? vYSu_ : vMSu_;
-    const int tanka = budget ? vYTanka_ : vMTanka_;
-    const ds::Field *su = budget ? f.Y_SU : f.M_SU;
-    const ds::Field *kei = budget ? f.Y_KEI : f.M_KEI;
-    if (!Has(kin) || LF::null(kei))
-        return;
-    const bool one = !LF::null(su) && su->AsMoney() == Money::fromInt(1);
-    const bool childless = LF::count(f.CHILD_COUNT) == 0;
-    if (Has(suVar) && Has(tanka) && (TANKA_FLG || !one) &&
-        (childless || LF::text(f.TENKI_KUBUN) == QStringLiteral("単価"))) {
-        const int r = Row1();
-        QString body = CellRef(suVar, r) + u'*' + CellRef(tanka, r);
-        if (IsPercent(LF::text(f.TANI)))
-            body += QStringLiteral("/100");
-        putFormula(kin, RoundWhole(keiHasu_, body), numberOf(kei));
-    } else {
-        putNumber(kin, numberOf(kei));
-    }
-}
-
-void EstimateBook::profit(bool subtotalKind)
+void EstimateBook::LineProfit(bool subtotalKind)
 {
     const LineFields &f = *f_;
     const int r = Row1();
     const bool formulas = Has(vMKin_) && Has(vYKin_);
     const QString h = CellRef(vMKin_, r);
     const QString k = CellRef(vYKin_, r);
-    const ds::Field *rate = subtotalKind ? f.SYOKEI_RIEKI_RITSU : f.RIEKI_RITSU;
-    const ds::Field *amount = subtotalKind ? f.SYOKEI_RIEKI : f.RIEKI;
+    const ds::Field *rate = subtotalKind ? f.syokeiRiekiRitsu : f.riekiRitsu;
+    const ds::Field *amount = subtotalKind ? f.syokeiRieki : f.rieki;
     if (Has(vRiekiRitsu_) && !LF::null(rate)) {
         if (formulas)
-            putFormula(vRiekiRitsu_, QStringLiteral("(%1-%2)/%1*100").arg(h, k), numberOf(rate));
+            putFormula(vRiekiRitsu_, QStringLiteral("(%1-%2)/%1*100").arg(h, k), LF::number(rate));
         else
-            putNumber(vRiekiRitsu_, numberOf(rate));
+            putNumber(vRiekiRitsu_, LF::number(rate));
     }
     if (Has(vRieki_) && !LF::null(amount)) {
         if (formulas)
-            putFormula(vRieki_, h + u'-' + k, numberOf(amount));
+            putFormula(vRieki_, h + u'-' + k, LF::number(amount));
         else
-            putNumber(vRieki_, numberOf(amount));
+            putNumber(vRieki_, LF::number(amount));
     }
 }
 
-void EstimateBook::subtotalAmount(bool budget, bool total)
+void EstimateBook::ExpenseAmounts()
 {
+    LineBook::ExpenseAmounts();
     const LineFields &f = *f_;
-    const int kin = budget ? vYKin_ : vMKin_;
-    const ds::Field *value = budget ? f.Y_SYOKEI : f.M_SYOKEI;
-    if (!Has(kin) || LF::null(value))
+    const ds::Field *yKei = f.sides[1].kei;
+    if (!Has(vYKin_) || LF::null(yKei))
         return;
-    const int start = total ? job_.GOKEI_S_ROW : job_.SYOKEI_S_ROW;
-    const Sheet startSheet = total ? gokeiSheet_ : syokeiSheet_;
-    const QString formula = RangeSum(kin, start, startSheet, total);
-    if (formula.isEmpty())
-        putNumber(kin, numberOf(value));
+    if (Has(vMKin_))
+        putFormula(vYKin_,
+                   RoundWhole(LF::text(f.keihiHasu), CellRef(vMKin_, Row1()) + u'*' +
+                                                         LF::money(f.keihiRiekiRitsu).toShortString() +
+                                                         QStringLiteral("/100")),
+                   LF::number(yKei));
     else
-        putFormula(kin, formula, numberOf(value));
-}
-
-void EstimateBook::expenseAmounts()
-{
-    const LineFields &f = *f_;
-    const QString kubun = LF::text(f.KUBUN_FLG);
-    const QString hasu = LF::text(f.KEIHI_HASU_SYORI);
-    const bool previous = kubun == QStringLiteral("経費(直前)");
-    if (Has(vMKin_) && (previous || !LF::null(f.M_KEI))) {
-        const QString rate = LF::money(f.KEIHI_RITSU).toShortString();
-        QString body;
-        if (previous) {
-            if (!prevRef_.isEmpty())
-                body = prevRef_ + u'*' + rate + QStringLiteral("/100");
-        } else {
-            const bool level = kubun == QStringLiteral("経費(階層)");
-            const int start = level ? levelRow_ : sectionRow_;
-            const bool fromCover = (level && levelSheet_ != kind()) ||
-                                   (kubun == QStringLiteral("経費(小計)") && sectionSheet_ != kind());
-            // an unnamed kind whose section began on the cover keeps the
-            // one-sheet form
-            const QString sum = RangeSum(vMKin_, start, fromCover ? Sheet::Cover : kind(), true);
-            if (!sum.isEmpty())
-                body = u'(' + sum + QStringLiteral(")*") + rate + QStringLiteral("/100");
-        }
-        if (body.isEmpty())
-            putNumber(vMKin_, numberOf(f.M_KEI));
-        else
-            putFormula(vMKin_, RoundUnit(hasu, body, LF::money(f.KEIHI_MARUME)), numberOf(f.M_KEI));
-    }
-    if (Has(vYKin_) && !LF::null(f.Y_KEI)) {
-        if (Has(vMKin_))
-            putFormula(vYKin_,
-                       RoundWhole(hasu, CellRef(vMKin_, Row1()) + u'*' +
-                                            LF::money(f.KEIHI_RIEKI_RITSU).toShortString() + QStringLiteral("/100")),
-                       numberOf(f.Y_KEI));
-        else
-            putNumber(vYKin_, numberOf(f.Y_KEI));
-    }
+        putNumber(vYKin_, LF::number(yKei));
 }
 
 // ---- Final pass ----
@@ -794,7 +427,7 @@ void EstimateBook::FinalPass()
     if (FormatOn("DTL_NOT_KAIPAGE_FLG"))
         HeadingFonts({vNo_, vKomoku_, vKikaku_});
     if (FormatOn("KEI_FLG"))
-        TotalFonts({QStringLiteral("[小　　　計]"), kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText,
+        TotalFonts({kSyokeiText, kGokeiText, kNebikiText, kKojiKeiText, kFukurihiText, kHikazeiText,
                     kTaxText, kKomiText},
                    {vKomoku_, vMKin_, vYKin_, vRieki_, vRiekiRitsu_, vBikou_, vHcd_, vHname_, vMemo_});
     if (FUNC_FLG) {

@@ -10,12 +10,11 @@
 // company row and the column-letter table; leaves the lines' filter and
 // current row as it found them.
 
-#include "output/workbook/template_book.h"
+#include "output/workbook/line_book.h"
 
 #include "data/rules/estimate/mitsumori_editor.h"
 
 #include <functional>
-#include <memory>
 
 class TMitsumoriDocument;
 class TDM_db_lookup;
@@ -29,10 +28,10 @@ namespace tplbook {
 // The detail variables and cover-linked header variables of the estimate.
 const Profile &EstimateProfile();
 
-class EstimateBook : public TemplateBook {
-public:
-    struct LineFields;
+extern template class TreeBook<TMitsumoriDocument>;
 
+class EstimateBook : public TreeBook<TMitsumoriDocument> {
+public:
     EstimateBook(TF_xls_m &job, TMitsumoriDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                  ds::ClientDataSet *xlsCol);
     ~EstimateBook() override;
@@ -41,23 +40,21 @@ public:
     static QString BlockFilter(bool yFlg, bool level0, const QString &parentLinkId);
 
 protected:
-    void CoverBlock() override;
+    std::vector<tplvars::VarList> CoverAmounts() const override;
     void Blocks() override;
     void FinalPass() override;
-    std::vector<HeaderValue> SheetHeader() const override;
 
     // After the lines of the top-level block of an estimate that is not a
     // unit-price one: the closing lines; each raises Y and blockRows_.
-    virtual void ClosingLines(bool taxIncluded);
+    void ClosingLines() override;
+    QString ParentKeyOf(tree::NodeId first) const override;
+    BlockTotal TotalOf(tree::NodeId parent) const override;
 
     // ---- Closing lines ----
     // The statutory welfare cost after the construction total: its total
     // line, itemised per insurance when the format asks for it.
     virtual void WelfareSection();
     enum class Term { Lines, LabelSum, TaxIncluded };
-    bool headerNull(const char *field) const;
-    Money headerMoney(const char *field) const;
-    double headerNumber(const char *field) const;
     QString closingTerm(Term term, int kin, const QString &prefix, int from, int to) const;
     // The formula of a closing total of the current row; empty when no row
     // stands above it.
@@ -83,25 +80,9 @@ protected:
     void valueConversion();
 
     // ---- Line rows ----
-    void lineRow();
-    void unitPrice(bool budget);
-    void ordinaryAmount(bool budget);
-    void profit(bool subtotalKind);
-    void subtotalAmount(bool budget, bool total);
-    void expenseAmounts();
-    void blockEnd(bool topLevel);
-    void blockTotalLink(const TMitsumoriTreeData &h);
-
-    ds::ClientDataSet &header() const;
-    ds::ClientDataSet &lines() const;
-
-    TMitsumoriDocument &doc_;
-    ds::ClientDataSet &kaisya_;
-
-    // The estimate amount cell of the last ordinary or subtotal line.
-    QString prevRef_;
-    QString keiHasu_;
-    const TMitsumoriTreeData *headingData_ = nullptr;
+    void LineProfit(bool subtotalKind) override;
+    // The selling side by the frame, the cost side its share of it.
+    void ExpenseAmounts() override;
 
     // The sheet index and 1-based row of the last closing total written.
     struct ClosingAt {
@@ -112,11 +93,8 @@ protected:
     QString mWelfare_, yWelfare_;
 
     // Variable indexes.
-    int vNo_, vKomoku_, vKikaku_, vMSu_, vYSu_, vTani_, vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_, vRieki_,
-        vBikou_, vHcd_, vHname_, vTaxFlg_, vTeika_, vNebiki_, vShikiri_, vRoumuhi_, vMemo_, vSyukei_;
-
-    // The line fields, found once.
-    std::unique_ptr<LineFields> f_;
+    int vMSu_, vYSu_, vMTanka_, vYTanka_, vMKin_, vYKin_, vRiekiRitsu_, vRieki_, vBikou_, vHcd_, vHname_, vNebiki_,
+        vShikiri_, vMemo_, vSyukei_;
 };
 
 }  // namespace tplbook

@@ -5,6 +5,7 @@
 #include "output/print/invoice_print.h"
 #include "output/print/template_vars.h"
 #include "output/workbook/book_formulas.h"
+#include "output/workbook/tree_book_impl.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 
@@ -14,112 +15,47 @@ namespace tplbook {
 
 using namespace fx;
 
+const Profile &InvoiceProfile()
+{
+    static const Profile p = DetailProfile(
+        {"**NO", "**KOMOKU", "**KIKAKU", "**S_SU", "**TANI", "**S_TANKA", "**S_KINGAKU", "**BIKOU", "**TAX_FLG",
+         "**TEIKA", "**NEBIKI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO"},
+        {"**KOMOKU", "**S_SU", "**S_TANKA", "**S_KINGAKU", "**TAX_FLG", "**TEIKA", "**NEBIKI_RITSU"},
+        {"**S_NO", "**KAISYA", "**KOJI", "**S_DATE", "**KOKYAKU"});
+    return p;
+}
+
+template class TreeBook<TSeikyuDocument>;
+
 namespace {
 
-const QString kSyokeiKubun = QStringLiteral("小計");
-const QString kGokeiKubun = QStringLiteral("合計");
-// The workbook layer's horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
-
-const char *const kDetail[] = {"**NO",       "**KOMOKU", "**KIKAKU",       "**S_SU",         "**TANI",
-                               "**S_TANKA",  "**S_KINGAKU", "**BIKOU",      "**TAX_FLG",      "**TEIKA",
-                               "**NEBIKI_RITSU", "**ROUMUHI_FLG", "**UCHIWAKE_MEMO"};
-const char *const kLettered[] = {"**KOMOKU", "**S_SU", "**S_TANKA", "**S_KINGAKU", "**TAX_FLG", "**TEIKA",
-                                 "**NEBIKI_RITSU"};
-
-QVariant numberOf(const ds::Field *f)
+const LineKind &invoiceLines()
 {
-    return f && !f->IsNull() ? QVariant(f->AsMoney().toDouble()) : QVariant();
+    static const LineKind k{"S_LINK_ID",
+                            {{"**S_SU", "**S_TANKA", "**S_KINGAKU", "**NEBIKI_RITSU",
+                              {"S_SU", "S_TANKA", "S_KEI", "S_SYOKEI", "NEBIKI_RITSU"}}},
+                            {{"**BIKOU", "TEKIYO"}, {"**UCHIWAKE_MEMO", "MEMO"}}};
+    return k;
 }
 
 }  // namespace
 
-const Profile &InvoiceProfile()
-{
-    static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail)
-            p.detail.push_back({v, std::any_of(std::begin(kLettered), std::end(kLettered),
-                                               [v](const char *l) { return qstrcmp(v, l) == 0; })});
-        p.linkedHeader = {"**S_NO", "**KAISYA", "**KOJI", "**S_DATE", "**KOKYAKU"};
-        return p;
-    }();
-    return p;
-}
-
-struct InvoiceBook::LineFields {
-    explicit LineFields(const ds::ClientDataSet &d)
-    {
-        auto f = [&d](const char *name) { return d.FindField(QString::fromLatin1(name)); };
-        S_LINK_ID = f("S_LINK_ID"), KUBUN_FLG = f("KUBUN_FLG"), KOMOKU_NO = f("KOMOKU_NO");
-        KOMOKU_NAME = f("KOMOKU_NAME"), SHIYO = f("SHIYO"), TAX_FLG = f("TAX_FLG"), ROUMUHI_FLG = f("ROUMUHI_FLG");
-        S_SU = f("S_SU"), TANI = f("TANI"), TEIKA = f("TEIKA"), NEBIKI_RITSU = f("NEBIKI_RITSU");
-        S_TANKA = f("S_TANKA"), S_KEI = f("S_KEI"), S_SYOKEI = f("S_SYOKEI"), TENKI_KUBUN = f("TENKI_KUBUN");
-        CHILD_COUNT = f("CHILD_COUNT"), TANKA_MARUME = f("TANKA_MARUME"), KEIHI_RITSU = f("KEIHI_RITSU");
-        KEIHI_HASU_SYORI = f("KEIHI_HASU_SYORI"), KEIHI_MARUME = f("KEIHI_MARUME"), TEKIYO = f("TEKIYO");
-        MEMO = f("MEMO");
-    }
-    const ds::Field *S_LINK_ID, *KUBUN_FLG, *KOMOKU_NO, *KOMOKU_NAME, *SHIYO, *TAX_FLG, *ROUMUHI_FLG, *S_SU, *TANI,
-        *TEIKA, *NEBIKI_RITSU, *S_TANKA, *S_KEI, *S_SYOKEI, *TENKI_KUBUN, *CHILD_COUNT, *TANKA_MARUME,
-        *KEIHI_RITSU, *KEIHI_HASU_SYORI, *KEIHI_MARUME, *TEKIYO, *MEMO;
-
-    static bool null(const ds::Field *f) { return !f || f->IsNull(); }
-    static QString text(const ds::Field *f) { return null(f) ? QString() : f->AsString(); }
-    static Money money(const ds::Field *f) { return null(f) ? Money() : f->AsMoney(); }
-    static int count(const ds::Field *f) { return null(f) ? 0 : f->AsInteger(); }
-};
-
-using LF = InvoiceBook::LineFields;
-
 InvoiceBook::InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                          ds::ClientDataSet *xlsCol)
-    : TemplateBook(job, InvoiceProfile(), format, xlsCol), doc_(doc), kaisya_(kaisya)
+    : TreeBook(job, InvoiceProfile(), invoiceLines(), tplvars::Invoice, doc, format, kaisya, xlsCol)
 {
-    vNo_ = Var("**NO"), vKomoku_ = Var("**KOMOKU"), vKikaku_ = Var("**KIKAKU"), vSu_ = Var("**S_SU");
-    vTani_ = Var("**TANI"), vTanka_ = Var("**S_TANKA"), vKin_ = Var("**S_KINGAKU"), vBikou_ = Var("**BIKOU");
-    vTaxFlg_ = Var("**TAX_FLG"), vTeika_ = Var("**TEIKA"), vNebiki_ = Var("**NEBIKI_RITSU");
-    vRoumuhi_ = Var("**ROUMUHI_FLG"), vMemo_ = Var("**UCHIWAKE_MEMO");
-    f_ = std::make_unique<LineFields>(lines());
+    vSu_ = Var("**S_SU"), vTanka_ = Var("**S_TANKA"), vKin_ = Var("**S_KINGAKU"), vBikou_ = Var("**BIKOU");
+    vNebiki_ = Var("**NEBIKI_RITSU");
 }
 
 InvoiceBook::~InvoiceBook() = default;
 
-ds::ClientDataSet &InvoiceBook::header() const
-{
-    return doc_.Header();
-}
-
-ds::ClientDataSet &InvoiceBook::lines() const
-{
-    return doc_.Lines();
-}
-
 // ---- Cover ----
 
-void InvoiceBook::CoverBlock()
+std::vector<tplvars::VarList> InvoiceBook::CoverAmounts() const
 {
-    const ds::ClientDataSet &h = header();
-    const QString kojiId = tplprint::FieldText(h, "KOJI_ID");
-    QString kojiCd;
-    if (!kojiId.isEmpty())
-        Guarded([&] { kojiCd = doc_.Module().GET_KOJI_CD(kojiId); });
-
-    tplvars::Write(book_, tplvars::DocumentHeader(h, tplvars::Invoice, kojiCd));
     // the workbook shows 0 where no advance was paid
-    tplvars::Write(book_, tplvars::InvoiceAmounts(h, true));
-    tplvars::Write(book_, tplvars::Company(kaisya_));
-    tplvars::Write(book_, tplvars::Staff(h, tplvars::Invoice));
-    tplvars::WriteStamp(book_, tplprint::FieldText(h, "IMAGE1"), format_);
-}
-
-std::vector<HeaderValue> InvoiceBook::SheetHeader() const
-{
-    const ds::ClientDataSet &h = header();
-    return {{"**KAISYA", tplprint::FieldText(kaisya_, "KAISYA_NAME")},
-            {"**S_NO", tplprint::FieldText(h, "S_NO")},
-            {"**KOJI", tplprint::FieldText(h, "KOJI_NAME")},
-            {"**S_DATE", tplprint::FieldValue(h, "S_DATE"), true},
-            {"**KOKYAKU", tplvars::Kokyaku(h)}};
+    return {tplvars::InvoiceAmounts(header(), true)};
 }
 
 // ---- Blocks ----
@@ -131,283 +67,35 @@ void InvoiceBook::Blocks()
     const std::vector<int> blocks = tplprint::BlockList(t, mode);
     if (blocks.empty())
         return;
-    const std::vector<tree::NodeId> order = tplprint::PreOrder(t);
-
-    ds::ClientDataSet &d = lines();
     keiHasu_ = tplprint::FieldText(header(), "KEI_HASU");
-    const bool continuous = FormatOn("DTL_NOT_KAIPAGE_FLG");
     const BlockRows rows(
-        d, tplprint::InvoicePrint::BlockFilter(true, QString()),
+        lines(), tplprint::InvoicePrint::BlockFilter(true, QString()),
         [](const QString &parent) { return tplprint::InvoicePrint::BlockFilter(false, parent); }, "P_S_LINK_ID");
 
     // Only the hidden levels: the cover goes at the end, so no line is
     // written onto it; the blocks start on breakdown sheets.
     if (mode == QStringLiteral("●"))
         UCHIWAKE_SET();
-
-    block_ = 0;
-    for (const int entry : blocks) {
-        ++block_;
-        const tree::NodeId node = order[size_t(entry)];
-        const bool topLevel = t.Level(node) == 0;
-        const TSeikyuTreeData *headingData = nullptr;
-        heading = Heading();
-        if (!topLevel) {
-            const TSeikyuTreeData &p = t.Data(t.Parent(node));
-            headingData = &p;
-            heading.present = true;
-            heading.label = doc_.KomokuLabelWrite(node);
-            heading.no = p.R_KOMOKU_NO;
-            heading.name = p.R_KOMOKU_NAME;
-            heading.spec = p.R_SHIYO;
-        }
-        const std::vector<int> &records = topLevel ? rows.Top() : rows.Of(t.Data(node).R_P_S_LINK_ID);
-        blockRows_ = int(records.size());
-
-        if (kind() == Sheet::Breakdown) {
-            UCHIWAKE_SET();
-            UCHIWAKE_SHEET_ADD();
-        }
-        if (continuous && kind() == Sheet::Breakdown && !SheetAdded()) {
-            DETAIL_ROW_ADD();
-            Marker().PutStr(kSeparatorMarker);
-            ++job_.Y;
-        } else {
-            job_.Y = 0;
-        }
-        if (continuous && heading.present) {
-            DETAIL_ROW_ADD();
-            Marker().PutStr(kHeadingMarker);
-            if (Has(vNo_))
-                At(vNo_).PutStr(heading.no);
-            if (Has(vKomoku_))
-                At(vKomoku_).PutStr(heading.name);
-            if (Has(vKikaku_))
-                At(vKikaku_).PutStr(heading.spec);
-            ++job_.Y;
-        }
-        StartRanges();
-
-        for (const int record : records) {
-            LineOverflow();
-            DETAIL_ROW_ADD();
-            if (kind() == Sheet::Breakdown)
-                UCHIWAKE_SET();
-            d.SetRecNo(record);
-            lineRow();
-            ++job_.Y;
-        }
-
-        if (topLevel)
-            ClosingLines();
-        blockEnd(topLevel, headingData);
-        if (topLevel)
-            UCHIWAKE_SET();
-    }
+    WriteBlocks(t, blocks, rows, true);
 
     // The list ends at the end of a page.
     FillListEnd();
 }
 
-void InvoiceBook::blockEnd(bool topLevel, const TSeikyuTreeData *h)
+QString InvoiceBook::ParentKeyOf(tree::NodeId first) const
 {
-    FillBlockEnd(topLevel);
-    if (!h)
-        return;
-    // The heading's row, written by an earlier block: its amount (or unit
-    // price) becomes the total of this block's rows.
-    if (const RowAt *at = RowOf(h->R_S_LINK_ID)) {
-        const QString n = xlsx::SheetPrefix(CurrentSheet());
-        const int g = job_.GOKEI_S_ROW, e = Row0();
-        const QString amounts = Range(n, Letters(vKin_), g, e);
-        const QString items = Range(n, Letters(vKomoku_), g, e);
-        const QString total = QStringLiteral("SUM(%1)-SUMIF(%2,%3,%1)-SUMIF(%2,%4,%1)")
-                                  .arg(amounts, items, kSyokeiCriterion, kGokeiCriterion);
-        const QString sheet = book_.SheetName2(at->sheet);
-        const bool tanka = h->R_TENKI_KUBUN == QStringLiteral("単価") && (h->R_S_SU != Money::fromInt(1) || TANKA_FLG);
-        const int c = ColOn(sheet, tanka ? vTanka_ : vKin_);
-        if (c >= 0) {
-            book_.SetSheetNo(at->sheet);
-            xlsx::XlsCell cell = book_.Pos(c, at->row);
-            cell.Attr().PutFontColor(linkColor_);
-            cell.PutFunc(total, (tanka ? h->R_S_TANKA : h->R_S_KEI).toDouble());
-        }
-    }
-    book_.SetSheetNo(book_.SheetCount() - 1);
+    return doc_.VST().Data(first).R_P_S_LINK_ID;
 }
 
-// ---- Line rows ----
-
-void InvoiceBook::lineRow()
+LineBook::BlockTotal InvoiceBook::TotalOf(tree::NodeId parent) const
 {
-    const LineFields &f = *f_;
-    const QString kubun = LF::text(f.KUBUN_FLG);
-    const bool expense = !LF::money(f.KEIHI_RITSU).isZero();
-    const bool subtotal = !expense && kubun == kSyokeiKubun;
-    const bool total = !expense && kubun == kGokeiKubun;
-    const int r = Row1();
-
-    const QString linkId = LF::text(f.S_LINK_ID);
-    Marker().PutStr(linkId);
-    RememberRow(linkId);
-
-    auto text = [&](int var, const ds::Field *field) {
-        if (Has(var))
-            At(var).PutStr(LF::text(field));
-    };
-    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
-        if (!Has(var) || LF::null(field))
-            return;
-        const Money v = field->AsMoney();
-        xlsx::XlsCell cell = At(var);
-        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
-        cell.PutDouble(v.toDouble());
-    };
-
-    if (Has(vNo_) && !LF::null(f.KOMOKU_NO))
-        At(vNo_).PutValue(f.KOMOKU_NO->Value());
-    if (Has(vKomoku_)) {
-        if (kubun == kSyokeiKubun || kubun == kGokeiKubun)
-            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
-        At(vKomoku_).PutStr(LF::text(f.KOMOKU_NAME));
-    }
-    text(vKikaku_, f.SHIYO);
-    text(vTaxFlg_, f.TAX_FLG);
-    text(vRoumuhi_, f.ROUMUHI_FLG);
-    formatted(vSu_, f.S_SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    text(vTani_, f.TANI);
-    formatted(vTeika_, f.TEIKA, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
-    if (Has(vNebiki_) && !LF::null(f.NEBIKI_RITSU))
-        At(vNebiki_).PutDouble(f.NEBIKI_RITSU->AsMoney().toDouble());
-    if (Has(vTanka_)) {
-        At(vTanka_).Attr().PutFormat(FormatText(LF::money(f.S_TANKA).isWhole() ? "TANKA_FORMAT" : "TANKA_DECIMAL_FORMAT"));
-        unitPrice();
-    }
-    if (expense)
-        expenseAmount();
-    else if (subtotal || total)
-        subtotalAmount(total);
-    else
-        ordinaryAmount();
-    text(vBikou_, f.TEKIYO);
-    text(vMemo_, f.MEMO);
-
-    if (!total && !expense && Has(vKin_)) {
-        prevRef_ = (OnCover() ? xlsx::SheetPrefix(kCover) : QString()) + CellRef(vKin_, r);
-        prevBlock_ = block_;
-    }
-    RestartRanges(subtotal, total || expense);
-}
-
-void InvoiceBook::unitPrice()
-{
-    const LineFields &f = *f_;
-    const int r = Row1();
-    if (LF::text(f.TENKI_KUBUN) == QStringLiteral("金額") && LF::count(f.CHILD_COUNT) > 0) {
-        // a parent that posts its children's total as its amount: the unit
-        // price follows from it
-        if (!Has(vSu_) || !Has(vKin_))
-            return;
-        const QString s = CellRef(vSu_, r);
-        QString body = CellRef(vKin_, r) + u'/' + s;
-        if (IsPercent(LF::text(f.TANI)))
-            body += QStringLiteral("*100");
-        const int digits = LF::null(f.TANKA_MARUME) ? 0 : f.TANKA_MARUME->AsInteger();
-        putFormula(vTanka_, QStringLiteral("IF(AND(%1<>0,%1<>1),%2,\"\")").arg(s, RoundDigits(keiHasu_, body, digits)),
-                   numberOf(f.S_TANKA));
-        return;
-    }
-    const bool one = !LF::null(f.S_SU) && f.S_SU->AsMoney() == Money::fromInt(1);
-    if ((one && !TANKA_FLG) || LF::null(f.S_TANKA))
-        return;
-    if (Has(vTeika_) && Has(vNebiki_) && !LF::null(f.TEIKA) && !LF::null(f.NEBIKI_RITSU))
-        putFormula(vTanka_,
-                   RoundWhole(keiHasu_, CellRef(vTeika_, r) + u'*' + CellRef(vNebiki_, r) + QStringLiteral("/100")),
-                   numberOf(f.S_TANKA));
-    else
-        putNumber(vTanka_, numberOf(f.S_TANKA));
-}
-
-void InvoiceBook::ordinaryAmount()
-{
-    const LineFields &f = *f_;
-    if (!Has(vKin_) || LF::null(f.S_KEI))
-        return;
-    const bool one = !LF::null(f.S_SU) && f.S_SU->AsMoney() == Money::fromInt(1);
-    const bool childless = LF::count(f.CHILD_COUNT) == 0;
-    if (Has(vSu_) && Has(vTanka_) && (TANKA_FLG || !one) &&
-        (childless || LF::text(f.TENKI_KUBUN) == QStringLiteral("単価"))) {
-        const int r = Row1();
-        QString body = CellRef(vSu_, r) + u'*' + CellRef(vTanka_, r);
-        if (IsPercent(LF::text(f.TANI)))
-            body += QStringLiteral("/100");
-        putFormula(vKin_, RoundWhole(keiHasu_, body), numberOf(f.S_KEI));
-    } else {
-        putNumber(vKin_, numberOf(f.S_KEI));
-    }
-}
-
-void InvoiceBook::subtotalAmount(bool total)
-{
-    const LineFields &f = *f_;
-    if (!Has(vKin_) || LF::null(f.S_SYOKEI))
-        return;
-    // a total whose block began on the cover sums both parts as a subtotal
-    // does, its subtotal rows taken out
-    const QString formula = total ? RangeSum(vKin_, job_.GOKEI_S_ROW, gokeiSheet_, true)
-                                  : RangeSum(vKin_, job_.SYOKEI_S_ROW, syokeiSheet_, false);
-    if (formula.isEmpty())
-        putNumber(vKin_, numberOf(f.S_SYOKEI));
-    else
-        putFormula(vKin_, formula, numberOf(f.S_SYOKEI));
-}
-
-void InvoiceBook::expenseAmount()
-{
-    const LineFields &f = *f_;
-    const QString kubun = LF::text(f.KUBUN_FLG);
-    const bool previous = kubun == QStringLiteral("経費(直前)");
-    if (!Has(vKin_) || (!previous && LF::null(f.S_KEI)))
-        return;
-    const QString rate = LF::money(f.KEIHI_RITSU).toShortString();
-    QString body;
-    if (previous) {
-        // the line above in this block; across blocks the stored amount
-        if (!prevRef_.isEmpty() && prevBlock_ == block_)
-            body = prevRef_ + u'*' + rate + QStringLiteral("/100");
-    } else {
-        const bool level = kubun == QStringLiteral("経費(階層)");
-        const QString sum = level ? RangeSum(vKin_, levelRow_, levelSheet_, true)
-                                  : RangeSum(vKin_, sectionRow_, sectionSheet_, true);
-        if (!sum.isEmpty())
-            body = u'(' + sum + QStringLiteral(")*") + rate + QStringLiteral("/100");
-    }
-    if (body.isEmpty()) {
-        putNumber(vKin_, numberOf(f.S_KEI));
-        return;
-    }
-    putFormula(vKin_, RoundUnit(LF::text(f.KEIHI_HASU_SYORI), body, LF::money(f.KEIHI_MARUME)), numberOf(f.S_KEI));
+    const TSeikyuTreeData &h = doc_.VST().Data(parent);
+    return {h.R_S_LINK_ID, h.R_TENKI_KUBUN == QStringLiteral("単価"), {{h.R_S_SU, h.R_S_TANKA, h.R_S_KEI}}};
 }
 
 // ---- Closing lines ----
 
 namespace {
-
-const QString kNebikiText = QStringLiteral("[値　　　引]");
-const QString kKojiKeiText = QStringLiteral("[工　事　計]");
-const QString kFukurihiText = QStringLiteral("[法定福利費]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kHikazeiText = QStringLiteral("[うち非課税]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
-const QString kKiseikyuText = QStringLiteral("[既請求金額]");
-const QString kUchikinText = QStringLiteral("[内　　　金]");
-const QString kSeikyuText = QStringLiteral("[御請求金額]");
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-
-// Font colour of the plain amounts of the non-taxable part, the tax and
-// the amount billed.
-constexpr qint64 kPlainColor = 0x80000008;
 
 // An amount written after a reference: always with its operator.
 QString signedText(const Money &m)
@@ -417,21 +105,6 @@ QString signedText(const Money &m)
 }
 
 }  // namespace
-
-bool InvoiceBook::headerNull(const char *field) const
-{
-    return tplprint::FieldIsNull(header(), field);
-}
-
-Money InvoiceBook::headerMoney(const char *field) const
-{
-    return tplprint::FieldMoney(header(), field);
-}
-
-double InvoiceBook::headerNumber(const char *field) const
-{
-    return headerMoney(field).toDouble();
-}
 
 std::vector<TemplateBook::CoverLink> InvoiceBook::onRow(const std::vector<RefLink> &links) const
 {

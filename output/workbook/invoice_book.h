@@ -10,12 +10,11 @@
 // company row and the column-letter table; the caller restores the lines'
 // filter and current row.
 
-#include "output/workbook/template_book.h"
+#include "output/workbook/line_book.h"
 
 #include "data/rules/invoice/seikyu_editor.h"
 
 #include <functional>
-#include <memory>
 
 class TSeikyuDocument;
 
@@ -25,23 +24,24 @@ namespace tplbook {
 // header variables of the invoice.
 const Profile &InvoiceProfile();
 
-class InvoiceBook : public TemplateBook {
-public:
-    struct LineFields;
+extern template class TreeBook<TSeikyuDocument>;
 
+class InvoiceBook : public TreeBook<TSeikyuDocument> {
+public:
     InvoiceBook(TF_xls_m &job, TSeikyuDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                 ds::ClientDataSet *xlsCol);
     ~InvoiceBook() override;
 
 protected:
-    void CoverBlock() override;
+    std::vector<tplvars::VarList> CoverAmounts() const override;
     void Blocks() override;
-    std::vector<HeaderValue> SheetHeader() const override;
 
     // After the lines of the top-level block: the closing lines, from the
     // discounts through the tax and the earlier invoices to the amount
     // billed; each raises Y and blockRows_.
-    virtual void ClosingLines();
+    void ClosingLines() override;
+    QString ParentKeyOf(tree::NodeId first) const override;
+    BlockTotal TotalOf(tree::NodeId parent) const override;
     // Heading and total fonts; with formulas on, the tax and the amount
     // billed as formulas over the closing rows; with formulas off, every
     // formula of the amount columns and the cover totals as their values.
@@ -52,9 +52,6 @@ protected:
     // ---- Closing lines ----
     // The invoice's closing plan by its price kind, its advances last.
     std::vector<ClosingStep> ClosingPlan();
-    bool headerNull(const char *field) const;
-    Money headerMoney(const char *field) const;
-    double headerNumber(const char *field) const;
     // A cover variable linked to the amount cell of the current closing
     // row: the reference itself, or a formula made from it.
     struct RefLink {
@@ -72,30 +69,8 @@ protected:
     int komiRow_ = 0;
     int komiSheet_ = -1;
 
-    void lineRow();
-    void unitPrice();
-    void ordinaryAmount();
-    void subtotalAmount(bool total);
-    void expenseAmount();
-    void blockEnd(bool topLevel, const TSeikyuTreeData *headingData);
 
-    ds::ClientDataSet &header() const;
-    ds::ClientDataSet &lines() const;
-
-    TSeikyuDocument &doc_;
-    ds::ClientDataSet &kaisya_;
-    QString keiHasu_;
-    // The amount cell of the last ordinary or subtotal line, and the block
-    // it stands in: an expense line on the preceding line refers to it only
-    // within its own block.
-    QString prevRef_;
-    int prevBlock_ = -1;
-    int block_ = 0;
-
-    int vNo_, vKomoku_, vKikaku_, vSu_, vTani_, vTanka_, vKin_, vBikou_, vTaxFlg_, vTeika_, vNebiki_, vRoumuhi_,
-        vMemo_;
-
-    std::unique_ptr<LineFields> f_;
+    int vSu_, vTanka_, vKin_, vBikou_, vNebiki_;
 };
 
 }  // namespace tplbook

@@ -16,22 +16,8 @@ using namespace fx;
 
 namespace {
 
-const char *const kDetail[] = {"**NO",      "**KOMOKU", "**KIKAKU", "**SU",     "**TANI",
-                               "**TANKA",   "**KINGAKU", "**BIKOU", "**TAX_FLG"};
-const char *const kLettered[] = {"**KOMOKU", "**SU", "**TANKA", "**KINGAKU", "**TAX_FLG"};
-
-const QString kSyokeiText = QStringLiteral("[小　　　計]");
-const QString kGokeiText = QStringLiteral("[合　　　計]");
-const QString kNukiText = QStringLiteral("[税抜き合計]");
-const QString kTaxText = QStringLiteral("[消　費　税]");
-const QString kKomiText = QStringLiteral("[税込み合計]");
 // The mark of a line without consumption tax.
 const QString kNoTaxMark = QStringLiteral("※");
-
-// Font colour of the tax's plain amount.
-constexpr qint64 kPlainColor = 0x80000008;
-// The horizontal position of a subtotal or total label.
-constexpr int kTotalAlign = 22;
 
 // The order's cover items: nine free items on the workbook's cover.
 const tplvars::DocumentProfile &coverProfile()
@@ -54,11 +40,6 @@ tplvars::VarList amounts(const ds::ClientDataSet &h)
     return out;
 }
 
-QVariant numberOf(const ds::Field *f)
-{
-    return f && !f->IsNull() ? QVariant(f->AsMoney().toDouble()) : QVariant();
-}
-
 }  // namespace
 
 const QString OrderBook::ListSheetTakenText =
@@ -67,34 +48,16 @@ const QString OrderBook::ListSheetTakenText =
 const Profile &OrderProfile()
 {
     static const Profile p = [] {
-        Profile p;
-        for (const char *v : kDetail)
-            p.detail.push_back({v, std::any_of(std::begin(kLettered), std::end(kLettered),
-                                               [v](const char *l) { return qstrcmp(v, l) == 0; })});
-        p.linkedHeader = {"**KAISYA", "**T_NO", "**KOJI"};
+        Profile p = DetailProfile(
+            {"**NO", "**KOMOKU", "**KIKAKU", "**SU", "**TANI", "**TANKA", "**KINGAKU", "**BIKOU", "**TAX_FLG"},
+            {"**KOMOKU", "**SU", "**TANKA", "**KINGAKU", "**TAX_FLG"}, {"**KAISYA", "**T_NO", "**KOJI"});
         p.keepCover = true;
         return p;
     }();
     return p;
 }
 
-struct OrderBook::LineFields {
-    explicit LineFields(const ds::ClientDataSet &d)
-    {
-        auto f = [&d](const char *name) { return d.FindField(QString::fromLatin1(name)); };
-        T_SUB_ID = f("T_SUB_ID"), KOMOKU_NO = f("KOMOKU_NO"), KUBUN_FLG = f("KUBUN_FLG");
-        KOMOKU_NAME = f("KOMOKU_NAME"), SHIYO = f("SHIYO"), TAX_FLG = f("TAX_FLG"), SU = f("SU"), TANI = f("TANI");
-        T_TANKA = f("T_TANKA"), T_KEI = f("T_KEI"), T_SYOKEI = f("T_SYOKEI"), TEKIYO = f("TEKIYO");
-    }
-    const ds::Field *T_SUB_ID, *KOMOKU_NO, *KUBUN_FLG, *KOMOKU_NAME, *SHIYO, *TAX_FLG, *SU, *TANI, *T_TANKA, *T_KEI,
-        *T_SYOKEI, *TEKIYO;
-
-    static bool null(const ds::Field *f) { return !f || f->IsNull(); }
-    static QString text(const ds::Field *f) { return null(f) ? QString() : f->AsString(); }
-    static Money money(const ds::Field *f) { return null(f) ? Money() : f->AsMoney(); }
-};
-
-using LF = OrderBook::LineFields;
+using LF = LineFields;
 
 OrderBook::OrderBook(TF_xls_m &job, doc::TOpenDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
                      ds::ClientDataSet *xlsCol)
@@ -103,7 +66,8 @@ OrderBook::OrderBook(TF_xls_m &job, doc::TOpenDocument &doc, ds::ClientDataSet &
     vNo_ = Var("**NO"), vKomoku_ = Var("**KOMOKU"), vKikaku_ = Var("**KIKAKU"), vSu_ = Var("**SU");
     vTani_ = Var("**TANI"), vTanka_ = Var("**TANKA"), vKin_ = Var("**KINGAKU"), vBikou_ = Var("**BIKOU");
     vTaxFlg_ = Var("**TAX_FLG");
-    f_ = std::make_unique<LineFields>(lines());
+    f_ = std::make_unique<LineFields>(lines(), "T_SUB_ID",
+                                      std::vector<LineFields::SideNames>{{"SU", "T_TANKA", "T_KEI", "T_SYOKEI"}});
 }
 
 OrderBook::~OrderBook() = default;
@@ -192,39 +156,21 @@ void OrderBook::Blocks()
 void OrderBook::lineRow()
 {
     const LineFields &f = *f_;
-    const QString kubun = LF::text(f.KUBUN_FLG);
+    const QString kubun = LF::text(f.kubun);
     const bool subtotal = kubun == QStringLiteral("小計");
     const bool total = kubun == QStringLiteral("合計");
 
-    Marker().PutStr(LF::text(f.T_SUB_ID));
-    auto text = [&](int var, const ds::Field *field) {
-        if (Has(var))
-            At(var).PutStr(LF::text(field));
-    };
-    auto formatted = [&](int var, const ds::Field *field, const char *whole, const char *fraction) {
-        const Money v = field->AsMoney();
-        xlsx::XlsCell cell = At(var);
-        cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
-        cell.PutDouble(v.toDouble());
-    };
-
-    if (Has(vNo_) && !LF::null(f.KOMOKU_NO))
-        At(vNo_).PutValue(f.KOMOKU_NO->Value());
-    if (Has(vKomoku_)) {
-        if (subtotal || total)
-            At(vKomoku_).Attr().PutPosHorz(kTotalAlign);
-        At(vKomoku_).PutStr(LF::text(f.KOMOKU_NAME));
-    }
-    text(vKikaku_, f.SHIYO);
-    text(vTaxFlg_, f.TAX_FLG);
-    if (Has(vSu_) && !LF::null(f.SU))
-        formatted(vSu_, f.SU, "SU_FORMAT", "SU_DECIMAL_FORMAT");
-    text(vTani_, f.TANI);
-    const bool one = !LF::null(f.SU) && f.SU->AsMoney() == Money::fromInt(1);
-    if (Has(vTanka_) && !(one && !TANKA_FLG) && !LF::null(f.T_TANKA))
-        formatted(vTanka_, f.T_TANKA, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
+    Marker().PutStr(LF::text(f.key));
+    putItem(vNo_, vKomoku_, f.no, f.name, subtotal || total);
+    putText(vKikaku_, f.spec);
+    putText(vTaxFlg_, f.taxFlg);
+    putFormatted(vSu_, f.sides[0].su, "SU_FORMAT", "SU_DECIMAL_FORMAT");
+    putText(vTani_, f.tani);
+    const bool one = LF::one(f.sides[0].su);
+    if (!(one && !TANKA_FLG))
+        putFormatted(vTanka_, f.sides[0].tanka, "TANKA_FORMAT", "TANKA_DECIMAL_FORMAT");
     amount(subtotal, total);
-    text(vBikou_, f.TEKIYO);
+    putText(vBikou_, f.tekiyo);
     restart(subtotal, total);
 }
 
@@ -234,29 +180,29 @@ void OrderBook::amount(bool subtotal, bool total)
     if (!Has(vKin_))
         return;
     if (subtotal || total) {
-        if (LF::null(f.T_SYOKEI))
+        if (LF::null(f.sides[0].syokei))
             return;
         // a total sums its block without the subtotal lines in it
         const QString formula = total ? RangeSum(vKin_, job_.GOKEI_S_ROW, gokeiSheet_, true)
                                       : RangeSum(vKin_, job_.SYOKEI_S_ROW, syokeiSheet_, false);
         if (formula.isEmpty())
-            putNumber(vKin_, numberOf(f.T_SYOKEI));
+            putNumber(vKin_, LF::number(f.sides[0].syokei));
         else
-            putFormula(vKin_, formula, numberOf(f.T_SYOKEI));
+            putFormula(vKin_, formula, LF::number(f.sides[0].syokei));
         return;
     }
-    if (LF::null(f.T_KEI))
+    if (LF::null(f.sides[0].kei))
         return;
-    const bool one = !LF::null(f.SU) && f.SU->AsMoney() == Money::fromInt(1);
-    if (!Has(vSu_) || !Has(vTanka_) || LF::null(f.SU) || LF::null(f.T_TANKA) || (one && !TANKA_FLG)) {
-        putNumber(vKin_, numberOf(f.T_KEI));
+    const bool one = LF::one(f.sides[0].su);
+    if (!Has(vSu_) || !Has(vTanka_) || LF::null(f.sides[0].su) || LF::null(f.sides[0].tanka) || (one && !TANKA_FLG)) {
+        putNumber(vKin_, LF::number(f.sides[0].kei));
         return;
     }
     const int r = Row1();
     QString body = CellRef(vSu_, r) + u'*' + CellRef(vTanka_, r);
-    if (IsPercent(LF::text(f.TANI)))
+    if (IsPercent(LF::text(f.tani)))
         body += QStringLiteral("/100");
-    putFormula(vKin_, RoundWhole(keiHasu_, body), numberOf(f.T_KEI));
+    putFormula(vKin_, RoundWhole(keiHasu_, body), LF::number(f.sides[0].kei));
 }
 
 void OrderBook::restart(bool subtotal, bool total)

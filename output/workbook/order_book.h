@@ -13,7 +13,7 @@
 // row and the column-letter table; the caller restores the lines' current
 // row.
 
-#include "output/workbook/template_book.h"
+#include "output/workbook/line_book.h"
 
 #include <memory>
 
@@ -29,8 +29,6 @@ const Profile &OrderProfile();
 
 class OrderBook : public TemplateBook {
 public:
-    struct LineFields;
-
     OrderBook(TF_xls_m &job, doc::TOpenDocument &doc, ds::ClientDataSet &format, ds::ClientDataSet &kaisya,
               ds::ClientDataSet *xlsCol);
     ~OrderBook() override;

@@ -15,6 +15,17 @@
 
 namespace tplbook {
 
+Profile DetailProfile(const std::vector<const char *> &detail, const std::vector<const char *> &lettered,
+                      std::vector<const char *> linkedHeader)
+{
+    Profile p;
+    for (const char *v : detail)
+        p.detail.push_back(
+            {v, std::any_of(lettered.begin(), lettered.end(), [v](const char *l) { return qstrcmp(v, l) == 0; })});
+    p.linkedHeader = std::move(linkedHeader);
+    return p;
+}
+
 const QString kCover = QStringLiteral("表紙");
 const QString kBreakdown = QStringLiteral("内訳");
 const QString kListSheet = QStringLiteral("内訳一覧");
@@ -27,10 +38,9 @@ const QString TemplateBook::NoBreakdownDetailText =
 
 namespace {
 
-// The workbook layer's horizontal positions that stand for the plain item
-// text and the centred label of subtotal, total and closing rows.
+// The workbook layer's horizontal position that stands for the plain item
+// text.
 constexpr int kItemAlign = 21;
-constexpr int kTotalAlign = 22;
 
 constexpr int kSheetNameChars = 31;
 
@@ -476,6 +486,33 @@ void TemplateBook::putNumber(int var, const QVariant &value)
         cell.PutValue(QVariant());
     else
         cell.PutDouble(value.toDouble());
+}
+
+void TemplateBook::putText(int var, const ds::Field *field)
+{
+    if (Has(var))
+        At(var).PutStr(field && !field->IsNull() ? field->AsString() : QString());
+}
+
+void TemplateBook::putFormatted(int var, const ds::Field *field, const char *whole, const char *fraction)
+{
+    if (!Has(var) || !field || field->IsNull())
+        return;
+    const Money v = field->AsMoney();
+    xlsx::XlsCell cell = At(var);
+    cell.Attr().PutFormat(FormatText(v.isWhole() ? whole : fraction));
+    cell.PutDouble(v.toDouble());
+}
+
+void TemplateBook::putItem(int noVar, int itemVar, const ds::Field *no, const ds::Field *name, bool totalRow)
+{
+    if (Has(noVar) && no && !no->IsNull())
+        At(noVar).PutValue(no->Value());
+    if (Has(itemVar)) {
+        if (totalRow)
+            At(itemVar).Attr().PutPosHorz(kTotalAlign);
+        putText(itemVar, name);
+    }
 }
 
 void TemplateBook::RememberRow(const QString &linkId)

@@ -32,6 +32,7 @@ class TF_xls_m;
 
 namespace ds {
 class ClientDataSet;
+class Field;
 }
 
 namespace tplbook {
@@ -46,6 +47,27 @@ extern const QString kHeadingMarker;    // "-999999999": heading rows
 
 // Font colour of a cell whose number stands where a formula could.
 constexpr qint64 kResetColor = 0x80000000;
+// The workbook layer's horizontal position that stands for the centred
+// label of subtotal, total and closing rows.
+constexpr int kTotalAlign = 22;
+// Font colour of the plain amounts of the closing rows (the non-taxable
+// part, the tax, the amount billed).
+constexpr qint64 kPlainColor = 0x80000008;
+
+// The labels of the subtotal, total and closing rows, by which the closing
+// formulas tell the rows apart (three full-width spaces where they stand).
+extern const QString kSyokeiText;    // "[小　　　計]"
+extern const QString kGokeiText;     // "[合　　　計]"
+extern const QString kNebikiText;    // "[値　　　引]"
+extern const QString kKojiKeiText;   // "[工　事　計]"
+extern const QString kFukurihiText;  // "[法定福利費]"
+extern const QString kHikazeiText;   // "[うち非課税]"
+extern const QString kNukiText;      // "[税抜き合計]"
+extern const QString kTaxText;       // "[消　費　税]"
+extern const QString kKomiText;      // "[税込み合計]"
+extern const QString kKiseikyuText;  // "[既請求金額]"
+extern const QString kUchikinText;   // "[内　　　金]"
+extern const QString kSeikyuText;    // "[御請求金額]"
 
 // The lines of every block, found in one pass over the lines dataset: the
 // rows the top-level block's filter takes and, per parent line, the rows
@@ -94,6 +116,27 @@ struct Profile {
     // The cover stays in the book whatever HIDE_CHILD_PRINT_FLG says.
     bool keepCover = false;
 };
+
+// A profile of the detail variables `detail` (in the order of the scan),
+// those of `lettered` keeping their column letters, and the header
+// variables `linkedHeader`.
+Profile DetailProfile(const std::vector<const char *> &detail, const std::vector<const char *> &lettered,
+                      std::vector<const char *> linkedHeader);
+
+// A cover variable linked to a closing cell: the formula made from the
+// sheet prefix of the closing row ("" when it stands on the cover); without
+// a formula the value is written.
+struct CoverLink {
+    QByteArray var;  // owned: some names are made up on the spot
+    std::function<QString(const QString &prefix)> formula;
+    double cached;
+};
+// The cover links of a closing row on the sheet "表紙" of `book`: every cell
+// of each link's variable (each write guarded) in `color`; `prefix` is the
+// closing row's sheet prefix. The selected sheet is selected again
+// afterwards; nothing when the book has no cover. Every document workbook
+// links its closing rows through it.
+void WriteCoverLinks(xlsx::TXlsx &book, const QString &prefix, const std::vector<CoverLink> &links, qint64 color);
 
 // A header value of a breakdown sheet.
 struct HeaderValue {
@@ -187,6 +230,14 @@ public:
     void putFormula(int var, const QString &formula, const QVariant &cached);
     // A plain number (null: emptied), in the reset colour.
     void putNumber(int var, const QVariant &value);
+    // A line field's text ("" for null), when the column exists.
+    void putText(int var, const ds::Field *field);
+    // A line field's number in the format's whole or fractional number
+    // format (by the value), when the column exists and the field holds one.
+    void putFormatted(int var, const ds::Field *field, const char *whole, const char *fraction);
+    // A line's number and item name; a subtotal or total line's name at the
+    // totals' position.
+    void putItem(int noVar, int itemVar, const ds::Field *no, const ds::Field *name, bool totalRow);
 
     // ---- Where each line's row was written ----
     struct RowAt {
@@ -242,14 +293,7 @@ public:
     Sheet levelSheet_ = Sheet::Cover;
 
     // ---- Closing layer (closing_layer.cpp), shared by the documents ----
-    // A cover variable linked to a closing cell: the formula made from the
-    // sheet prefix of the closing row ("" when it stands on the cover);
-    // without a formula the value is written.
-    struct CoverLink {
-        QByteArray var;  // owned: some names are made up on the spot
-        std::function<QString(const QString &prefix)> formula;
-        double cached;
-    };
+    using CoverLink = tplbook::CoverLink;
     // The links on the cover, each write guarded; the lines' sheet is
     // selected again afterwards. Nothing when the book has no cover.
     void LinkCover(const std::vector<CoverLink> &links);

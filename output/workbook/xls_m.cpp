@@ -141,22 +141,27 @@ void TF_xls_m::RunAction(const std::function<void()> &setUp, const std::function
 
 // ---- Documents in the user's templates ----
 
-void TF_xls_m::A_MITSUMORI(TMitsumoriDocument &doc)
+namespace {
+
+// A document of a line tree (estimate, invoice) written into the template
+// of its report format (the current row of CDS_T_FORMAT) by its book; the
+// lines' filter and current row (by `subIdField`) as before afterwards.
+template <class Book, class Document>
+void runTreeBook(TF_xls_m &job, Document &doc, const char *subIdField)
 {
     ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
     ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
     if (!format || !kaisya || !format->Active() || format->IsEmpty())
         throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
     ds::ClientDataSet &lines = doc.Lines();
-    std::unique_ptr<tplbook::EstimateBook> book;
+    std::unique_ptr<Book> book;
     std::optional<ds::ControlsOff> controls;
     const QString filter = lines.Filter();
     const bool filtered = lines.Filtered();
-    const QString current = currentText(&lines, "M_SUB_ID");
-    RunAction(
+    const QString current = currentText(&lines, subIdField);
+    job.RunAction(
         [&] {
-            book = std::make_unique<tplbook::EstimateBook>(*this, doc, *format, *kaisya,
-                                                           DM_db_lookup->CDS_T_XLS_COL);
+            book = std::make_unique<Book>(job, doc, *format, *kaisya, DM_db_lookup->CDS_T_XLS_COL);
             book->Prepare();
             controls.emplace(lines);
         },
@@ -165,37 +170,21 @@ void TF_xls_m::A_MITSUMORI(TMitsumoriDocument &doc)
             lines.SetFilter(filter);
             lines.SetFiltered(filtered);
             if (!current.isEmpty())
-                lines.Locate(QStringLiteral("M_SUB_ID"), current);
+                lines.Locate(QString::fromLatin1(subIdField), current);
             controls.reset();
         });
 }
 
+}  // namespace
+
+void TF_xls_m::A_MITSUMORI(TMitsumoriDocument &doc)
+{
+    runTreeBook<tplbook::EstimateBook>(*this, doc, "M_SUB_ID");
+}
+
 void TF_xls_m::A_SEIKYU(TSeikyuDocument &doc)
 {
-    ds::ClientDataSet *format = DM_db_lookup ? DM_db_lookup->CDS_T_FORMAT : nullptr;
-    ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-    if (!format || !kaisya || !format->Active() || format->IsEmpty())
-        throw xlsx::XlsxError(QStringLiteral("帳票書式が選ばれていません。"));
-    ds::ClientDataSet &lines = doc.Lines();
-    std::unique_ptr<tplbook::InvoiceBook> book;
-    std::optional<ds::ControlsOff> controls;
-    const QString filter = lines.Filter();
-    const bool filtered = lines.Filtered();
-    const QString current = currentText(&lines, "S_SUB_ID");
-    RunAction(
-        [&] {
-            book = std::make_unique<tplbook::InvoiceBook>(*this, doc, *format, *kaisya, DM_db_lookup->CDS_T_XLS_COL);
-            book->Prepare();
-            controls.emplace(lines);
-        },
-        [&] { book->Fill(); },
-        [&] {
-            lines.SetFilter(filter);
-            lines.SetFiltered(filtered);
-            if (!current.isEmpty())
-                lines.Locate(QStringLiteral("S_SUB_ID"), current);
-            controls.reset();
-        });
+    runTreeBook<tplbook::InvoiceBook>(*this, doc, "S_SUB_ID");
 }
 
 void TF_xls_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)

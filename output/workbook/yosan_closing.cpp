@@ -5,8 +5,10 @@
 // figures cached, and the cover cells linked to the row.
 #include "output/workbook/yosan_book.h"
 
+#include "output/print/budget_closing.h"
 #include "output/print/template_document.h"
 #include "output/workbook/book_formulas.h"
+#include "output/workbook/template_book.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/xlsx/xlsx.h"
@@ -19,16 +21,11 @@ namespace yosanbook {
 
 namespace {
 
-using tplprint::FieldIsNull;
 using tplprint::FieldMoney;
 using tplprint::FieldText;
-using tplprint::Guarded;
 
 constexpr int kColA = 0, kColB = 1, kColG = 6, kColL = 11, kColP = 15, kColQ = 16, kColW = 22;
-constexpr int kIndent = 22;
-constexpr qint64 kPlainColor = 0x80000008;
-
-const QString kKojiKeiLabel = QStringLiteral("[工　事　計]");
+using tplbook::kPlainColor;
 
 enum class Kind {
     None,
@@ -60,10 +57,6 @@ struct Line {
     std::vector<Link> links;
 };
 
-bool notNull(const ds::ClientDataSet &h, const char *f)
-{
-    return !FieldIsNull(h, f);
-}
 bool nonZero(const ds::ClientDataSet &h, const char *f)
 {
     return !FieldMoney(h, f).isZero();
@@ -85,7 +78,7 @@ QString linesSum(const QString &c, int from, int to, bool lessWorks)
     QString f = fx::SumLessSubtotals(QString(), c, QStringLiteral("B"), from, to) +
                 QStringLiteral("-SUMIF(%1,%2,%3)").arg(items, fx::kGokeiCriterion, range);
     if (lessWorks)
-        f += QStringLiteral("-SUMIF(%1,\"=%2\",%3)").arg(items, kKojiKeiLabel, range);
+        f += QStringLiteral("-SUMIF(%1,\"=%2\",%3)").arg(items, tplbook::kKojiKeiText, range);
     return f;
 }
 
@@ -123,7 +116,7 @@ private:
         const int r = row0 + 1;
         b.Pos(kColA, row0).PutStr(QStringLiteral("9999999999"));
         xlsx::XlsCell label = b.Pos(kColB, row0);
-        label.Attr().PutIndent(kIndent);
+        label.Attr().PutIndent(tplbook::kTotalAlign);
         label.PutStr(line.label);
         const std::pair<int, const Entry *> cells[] = {
             {kColG, &line.g}, {kColL, &line.l}, {kColP, &line.p}, {kColQ, &line.q}, {kColW, &line.w}};
@@ -180,25 +173,16 @@ private:
 
     void links(const Line &line, int r)
     {
-        if (line.links.empty())
-            return;
-        xlsx::TXlsx &b = yb_.book();
-        for (int i = 0, n = b.SheetCount(); i < n; ++i) {
-            b.SetSheetNo(i);
-            if (b.SheetName2(i) == QStringLiteral("表紙"))
-                break;
-        }
-        const QString prefix = xlsx::SheetPrefix(yb_.sheetName());
+        std::vector<tplbook::CoverLink> links;
         for (const Link &lk : line.links) {
-            if (lk.var == nullptr)
-                continue;
-            Guarded([&] {
-                const QString var = QLatin1String(lk.var);
-                b.Cell(var).Attr().PutFontColor(yb_.linkColor());
-                b.Cell(var).PutFunc(prefix + letter(lk.col) + QString::number(r), FieldMoney(h_, lk.field).toDouble());
-            });
+            const QString ref = letter(lk.col) + QString::number(r);
+            links.push_back({QByteArray(lk.var), [ref](const QString &prefix) { return prefix + ref; },
+                             FieldMoney(h_, lk.field).toDouble()});
         }
-        b.SetSheetNo(b.SheetCount() - 1);
+        xlsx::TXlsx &b = yb_.book();
+        tplbook::WriteCoverLinks(b, xlsx::SheetPrefix(yb_.sheetName()), links, yb_.linkColor());
+        if (!links.empty())
+            b.SetSheetNo(b.SheetCount() - 1);
     }
 
     YosanBook &yb_;
@@ -207,111 +191,61 @@ private:
     std::vector<const Line *> written_;
 };
 
-Line workTotal()
+// The row of a closing line of the budget's table: its amounts by their
+// kind (`total`: the kind of the totals' formulas), its remark in W, its
+// cover links.
+Line lineOf(tplprint::BudgetLine id, Kind total = Kind::None)
 {
-    return {kKojiKeiLabel,
-            [](const ds::ClientDataSet &h) { return nonZero(h, "M_H_FUKURIHI"); },
-            {Kind::WorkSum, "M_KOJI_KEI"},
-            {Kind::WorkSum, "Y_KOJI_KEI"},
-            {Kind::WorkSum, "T_KOJI_KEI_KIKAN"},
-            {Kind::Remaining, "KOJI_KEI_ZAN"},
-            {},
-            {{"**M_KOJI_KEI", kColG, "M_KOJI_KEI"},
-             {"**Y_KOJI_KEI", kColL, "Y_KOJI_KEI"},
-             {"**T_KOJI_KEI", kColP, "T_KOJI_KEI_KIKAN"},
-             {"**Z_KOJI_KEI", kColQ, "KOJI_KEI_ZAN"}}};
-}
-
-Line welfare()
-{
-    return {QStringLiteral("[法定福利費]"),
-            [](const ds::ClientDataSet &h) { return nonZero(h, "M_H_FUKURIHI"); },
-            {Kind::Value, "M_H_FUKURIHI"},
-            {Kind::Value, "Y_H_FUKURIHI"},
-            {},
-            {},
-            {},
-            {{"**M_H_FUKURIHI", kColG, "M_H_FUKURIHI"}, {"**Y_H_FUKURIHI", kColL, "Y_H_FUKURIHI"}}};
-}
-
-Line tax()
-{
-    return {QStringLiteral("[消　費　税]"),
-            {},
-            {Kind::Plain, "M_TAX"},
-            {Kind::Plain, "Y_TAX"},
-            {Kind::Plain, "T_TAX_KIKAN"},
-            {},
-            {},
-            {{"**M_TAX", kColG, "M_TAX"}, {"**Y_TAX", kColL, "Y_TAX"}, {"**T_TAX", kColP, "T_TAX_KIKAN"}}};
-}
-
-Line nonTaxable()
-{
-    return {QStringLiteral("[うち非課税]"),
-            [](const ds::ClientDataSet &h) { return nonZero(h, "M_HIKAZEI") || nonZero(h, "T_HIKAZEI_KIKAN"); },
-            {Kind::Plain, "M_HIKAZEI"},
-            {Kind::Plain, "Y_HIKAZEI"},
-            {Kind::Plain, "T_HIKAZEI_KIKAN"},
-            {},
-            {},
-            {{"**M_HIKAZEI", kColG, "M_HIKAZEI"},
-             {"**Y_HIKAZEI", kColL, "Y_HIKAZEI"},
-             {"**T_HIKAZEI", kColP, "T_HIKAZEI_KIKAN"}}};
-}
-
-Line discountAfterTax(bool linked)
-{
-    Line line{QStringLiteral("[値　　　引]"),
-              [](const ds::ClientDataSet &h) { return notNull(h, "M_AF_NEBIKI"); },
-              {Kind::Value, "M_AF_NEBIKI"},
-              {},
-              {},
-              {},
-              {Kind::Text, "M_AF_NEBIKI_TEKIYO"},
-              {}};
-    if (linked)
-        line.links = {{"**M_AF_NEBIKI", kColG, "M_AF_NEBIKI"}};
+    using L = tplprint::BudgetLine;
+    const tplprint::BudgetClosingLine &r = tplprint::BudgetClosingOf(id);
+    Line line;
+    line.label = QString::fromUtf8(r.label);
+    line.when = [&r](const ds::ClientDataSet &h) { return BudgetLineShown(r, tplprint::BudgetWhen::Table, h); };
+    switch (id) {
+    case L::DiscountBefore:
+    case L::DiscountAfter:
+        line.g = {Kind::Value, r.m};
+        line.w = {Kind::Text, r.remark};
+        break;
+    case L::Welfare:
+        line.g = {Kind::Value, r.m};
+        line.l = {Kind::Value, r.y};
+        break;
+    case L::NonTaxable:
+    case L::Tax:
+        line.g = {Kind::Plain, r.m};
+        line.l = {Kind::Plain, r.y};
+        line.p = {Kind::Plain, r.t};
+        break;
+    case L::WorksTotal:
+    case L::Total:
+    case L::TotalWithTax: {
+        const Kind k = id == L::WorksTotal ? Kind::WorkSum : total;
+        line.g = {k, r.m};
+        line.l = {k, r.y};
+        line.p = {k, r.t};
+        line.q = {Kind::Remaining, r.zan};
+        break;
+    }
+    }
+    const std::pair<const char *, std::pair<int, const char *>> links[] = {
+        {r.mVar, {kColG, r.m}}, {r.yVar, {kColL, r.y}}, {r.tVar, {kColP, r.t}}, {r.zanVar, {kColQ, r.zan}}};
+    for (const auto &[var, at] : links)
+        if (var)
+            line.links.push_back({var, at.first, at.second});
     return line;
-}
-
-Line totalLine(Kind kind, const QString &label, const char *m, const char *y, const char *t, const char *z,
-               std::vector<Link> links)
-{
-    return {label, {}, {kind, m}, {kind, y}, {kind, t}, {Kind::Remaining, z}, {}, std::move(links)};
 }
 
 // Prices without tax: discount, works total, welfare, total, tax,
 // non-taxable part, discount after tax, total with tax.
 int withoutTax(YosanBook &yb)
 {
+    using L = tplprint::BudgetLine;
     const ds::ClientDataSet &h = yb.header();
     TF_xls_m &job = yb.job();
-    std::vector<Line> plan;
-    plan.push_back({QStringLiteral("[値　　　引]"),
-                    [](const ds::ClientDataSet &h) { return notNull(h, "M_BE_NEBIKI"); },
-                    {Kind::Value, "M_BE_NEBIKI"},
-                    {},
-                    {},
-                    {},
-                    {Kind::Text, "M_BE_NEBIKI_TEKIYO"},
-                    {}});
-    plan.push_back(workTotal());
-    plan.push_back(welfare());
-    plan.push_back(totalLine(Kind::Sum, QStringLiteral("[合　　　計]"), "M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN",
-                             {{"**M_KEI", kColG, "M_KEI"},
-                              {"**Y_KEI", kColL, "Y_KEI"},
-                              {"**T_KEI", kColP, "T_KEI_KIKAN"},
-                              {"**Z_KEI", kColQ, "ZAN"}}));
-    plan.push_back(tax());
-    plan.push_back(nonTaxable());
-    plan.push_back(discountAfterTax(true));
-    plan.push_back(totalLine(Kind::Plus, QStringLiteral("[税込み合計]"), "M_KEI_KOMI", "Y_KEI_KOMI",
-                             "T_KEI_KOMI_KIKAN", "ZAN_KOMI",
-                             {{"**M_KEI_KOMI", kColG, "M_KEI_KOMI"},
-                              {"**Y_KEI_KOMI", kColL, "Y_KEI_KOMI"},
-                              {"**T_KEI_KOMI", kColP, "T_KEI_KOMI_KIKAN"},
-                              {"**Z_KEI_KOMI", kColQ, "ZAN_KOMI"}}));
+    const std::vector<Line> plan{lineOf(L::DiscountBefore), lineOf(L::WorksTotal),   lineOf(L::Welfare),
+                                 lineOf(L::Total, Kind::Sum), lineOf(L::Tax),         lineOf(L::NonTaxable),
+                                 lineOf(L::DiscountAfter),   lineOf(L::TotalWithTax, Kind::Plus)};
 
     Writer w(yb);
     // the works total and the total sum the list from its first row (the
@@ -335,27 +269,13 @@ int withoutTax(YosanBook &yb)
 // tax, non-taxable part, tax, total before tax.
 int withTax(YosanBook &yb)
 {
+    using L = tplprint::BudgetLine;
     TF_xls_m &job = yb.job();
-    std::vector<Line> plan;
-    plan.push_back(discountAfterTax(true));
-    Line works = workTotal();
+    std::vector<Line> plan{lineOf(L::DiscountAfter),         lineOf(L::WorksTotal), lineOf(L::Welfare),
+                           lineOf(L::TotalWithTax, Kind::Sum), lineOf(L::NonTaxable), lineOf(L::Tax),
+                           lineOf(L::Total, Kind::Minus)};
     if (!yb.asDisplayed())
-        works.links.pop_back();  // the remaining works budget keeps the cover's number
-    plan.push_back(works);
-    plan.push_back(welfare());
-    plan.push_back(totalLine(Kind::Sum, QStringLiteral("[税込み合計]"), "M_KEI_KOMI", "Y_KEI_KOMI",
-                             "T_KEI_KOMI_KIKAN", "ZAN_KOMI",
-                             {{"**M_KEI_KOMI", kColG, "M_KEI_KOMI"},
-                              {"**Y_KEI_KOMI", kColL, "Y_KEI_KOMI"},
-                              {"**T_KEI_KOMI", kColP, "T_KEI_KOMI_KIKAN"},
-                              {"**Z_KEI_KOMI", kColQ, "ZAN_KOMI"}}));
-    plan.push_back(nonTaxable());
-    plan.push_back(tax());
-    plan.push_back(totalLine(Kind::Minus, QStringLiteral("[合　　　計]"), "M_KEI", "Y_KEI", "T_KEI_KIKAN", "ZAN",
-                             {{"**M_KEI", kColG, "M_KEI"},
-                              {"**Y_KEI", kColL, "Y_KEI"},
-                              {"**T_KEI", kColP, "T_KEI_KIKAN"},
-                              {"**Z_KEI", kColQ, "ZAN"}}));
+        plan[1].links.pop_back();  // the remaining works budget keeps the cover's number
     Writer w(yb);
     w.sumFrom = [&] { return job.DSR + 1; };
     const Line *nonTaxableLine = &plan[4];
@@ -371,7 +291,7 @@ int withTax(YosanBook &yb)
 
 int ClosingLines(YosanBook &book)
 {
-    if (FieldText(book.header(), "TANKA_KUBUN") == QStringLiteral("税込"))
+    if (tplprint::BudgetTaxIncluded(book.header()))
         return withTax(book);
     return withoutTax(book);
 }

@@ -84,9 +84,10 @@ public:
     }
     void cover()
     {
-        tplprint::EstimatePrint print(
-            sink, *d, *lookup.CDS_T_FORMAT, *lookup.CDS_T_KAISYA,
-            [this](const QString &id) { return dm.GET_KOJI_CD(id); }, Y, sheet, 2);
+        std::function<QString(const QString &)> kojiCd;
+        if (projectCodes)
+            kojiCd = [this](const QString &id) { return dm.GET_KOJI_CD(id); };
+        tplprint::EstimatePrint print(sink, *d, *lookup.CDS_T_FORMAT, *lookup.CDS_T_KAISYA, kojiCd, Y, sheet, 2);
         print.Cover();
     }
     // Any write of any kind to the variable.
@@ -109,6 +110,7 @@ public:
 
     QTemporaryDir dir;
     QString stamp;
+    bool projectCodes = true;  // off: the print is given no project-code lookup
     RecordingSink sink;
     int Y = 0;
     QString sheet = QStringLiteral("内訳");
@@ -241,6 +243,12 @@ const CoverCase kCases[] = {
          EXPECT_EQ(t.text("**KOJI_CD"), "");
          EXPECT_EQ(t.text("**M_TITLE"), "");
          EXPECT_EQ(t.text("**K_ADDRESS12345"), "東京都");
+     }},
+    // as the invoice's print: no project code without a lookup
+    {"WithoutAProjectCodeLookup", [](EstimateCoverTest &t) { t.projectCodes = false; },
+     [](EstimateCoverTest &t) {
+         EXPECT_EQ(t.text("**KOJI_CD"), "");
+         EXPECT_EQ(t.text("**M_NO"), "E-7");
      }},
     {"StampWidthZeroIsTwentyMillimetres",
      [](EstimateCoverTest &t) {

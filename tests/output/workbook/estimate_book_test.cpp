@@ -235,6 +235,52 @@ TEST_F(EstimateBookTest, ExpenseWithoutARoundingUnitRoundsToWholeYen)
     }
 }
 
+// An expense line of a kind of its own sums its section like one of the
+// subtotal's, and a section that began on the cover with both parts, as the
+// invoice's does.
+TEST_F(EstimateBookTest, ExpenseOfAnotherKindSumsTheCoverPartToo)
+{
+    makeTemplate(tpl, 30);
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}, {"RECORD_SU1", 6}});
+    exec(QStringLiteral("DELETE FROM T_MITSUMORI_SUB"));
+    for (int i = 1; i <= 8; ++i)
+        row(i, 0, 0, {{"KOMOKU_NAME", "'行'"}, {"M_SU", "1"}, {"M_TANKA", "100"}, {"M_KEI", "100"}});
+    row(9, 0, 0, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費'"}, {"KEIHI_RITSU", "10"},
+                  {"KEIHI_MARUME", "1"}, {"M_KEI", "0"}});
+    d->Close();
+    ASSERT_TRUE(d->Open());
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("H10"),
+              QStringLiteral("ROUND((SUM('表紙'!H30:H35)-SUMIF('表紙'!C30:C35,\"=[小　　　計]\",'表紙'!H30:H35)"
+                             "+SUM(H8:H9)-SUMIF(C8:C9,\"=[小　　　計]\",H8:H9))*10/100/1,0)*1"));
+}
+
+// An expense on the preceding line that opens a block has no line above it
+// in its block: it keeps its stored amount (the line it would take stands in
+// another block, on another sheet), as the invoice's does.
+class BlockOpeningExpenseTest : public EstimateBookTest {
+protected:
+    void Lines() override
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'足場'"}, {"M_SU", "2"}, {"M_TANKA", "1000"}, {"M_KEI", "2000"}});
+        row(2, 0, 0, {{"KOMOKU_NAME", "'乙棟'"}, {"CHILD_COUNT", "2"}, {"M_SU", "1"}, {"M_KEI", "1105"}});
+        row(3, 2, 1, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費(直前)'"}, {"KEIHI_RITSU", "5"},
+                      {"KEIHI_MARUME", "1"}, {"M_KEI", "105"}});
+        row(4, 2, 1, {{"KOMOKU_NAME", "'屋根'"}, {"M_SU", "2"}, {"M_TANKA", "500"}, {"M_KEI", "1000"}});
+    }
+};
+
+TEST_F(BlockOpeningExpenseTest, KeepsItsAmount)
+{
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet child(out, QStringLiteral("乙棟"));
+    ASSERT_TRUE(child.found());
+    EXPECT_EQ(child.formula("H8"), QString());
+    EXPECT_DOUBLE_EQ(child.cached("H8"), 105);
+    EXPECT_EQ(child.formula("H9"), QStringLiteral("TRUNC(E9*F9)"));
+}
+
 TEST_F(EstimateBookTest, PageBreaksEveryFiftyRows)
 {
     setFormat({{"RECORD_SU2", 50}});

@@ -172,6 +172,54 @@ TEST_F(WorkedInvoiceTest, LineFormulasAcrossTheCoverAndTheListRecalculateToTheCa
     EXPECT_GE(compared, 12);
 }
 
+// An expense line of a kind of its own sums its section like one of the
+// subtotal's, and a section that began on the cover with both parts, as the
+// estimate's does.
+class OtherExpenseKindTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        for (int i = 1; i <= 12; ++i)
+            row(i, 0, 0, {{"KOMOKU_NAME", "'材料'"}, {"S_SU", "1"}, {"S_TANKA", "100"}, {"S_KEI", "100"}});
+        row(13, 0, 0, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費'"}, {"KEIHI_RITSU", "10"},
+                       {"KEIHI_MARUME", "1"}, {"S_KEI", "0"}});
+    }
+};
+
+TEST_F(OtherExpenseKindTest, SumsTheCoverPartToo)
+{
+    setFormat({{"DTL_ON_HYOSHI_FLG", QStringLiteral("○")}});
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet list(out, QStringLiteral("内訳一覧"));
+    EXPECT_EQ(list.formula("H8"),
+              QStringLiteral("ROUND((SUM('表紙'!H12:H21)-SUMIF('表紙'!C12:C21,\"=[小　　　計]\",'表紙'!H12:H21)"
+                             "+SUM(H6:H7)-SUMIF(C6:C7,\"=[小　　　計]\",H6:H7))*10/100/1,0)*1"));
+}
+
+// An expense on the preceding line that opens a block has no line above it
+// in its block: it keeps its stored amount, as the estimate's does.
+class BlockOpeningExpenseTest : public InvoiceBookTest {
+protected:
+    void Lines() override
+    {
+        row(1, 0, 0, {{"KOMOKU_NAME", "'足場'"}, {"S_SU", "2"}, {"S_TANKA", "1000"}, {"S_KEI", "2000"}});
+        row(2, 0, 0, {{"KOMOKU_NAME", "'乙棟'"}, {"CHILD_COUNT", "2"}, {"S_SU", "1"}, {"S_KEI", "1105"}});
+        row(3, 2, 1, {{"KOMOKU_NAME", "'諸経費'"}, {"KUBUN_FLG", "'経費(直前)'"}, {"KEIHI_RITSU", "5"},
+                      {"KEIHI_MARUME", "1"}, {"S_KEI", "105"}});
+        row(4, 2, 1, {{"KOMOKU_NAME", "'屋根'"}, {"S_SU", "2"}, {"S_TANKA", "500"}, {"S_KEI", "1000"}});
+    }
+};
+
+TEST_F(BlockOpeningExpenseTest, KeepsItsAmount)
+{
+    ASSERT_TRUE(write()) << shown.join('\n').toStdString();
+    const StoredSheet child(out, QStringLiteral("乙棟"));
+    ASSERT_TRUE(child.found());
+    EXPECT_EQ(child.formula("H6"), QString());
+    EXPECT_DOUBLE_EQ(child.cached("H6"), 105);
+    EXPECT_EQ(child.formula("H7"), QStringLiteral("TRUNC(E7*G7)"));
+}
+
 // Blocks by the printed-level mode, with the first heading hiding its
 // children: sheets, and under "●" no line on the cover that goes away.
 class HiddenLevelsTest : public InvoiceBookTest {
