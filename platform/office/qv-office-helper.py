@@ -124,10 +124,11 @@ class Office:
                 pass
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
+        # One still starting (no desktop yet) is killed at once: the program
+        # that quits while it starts does not wait for it.
+        if self.proc is not None and self.proc.poll() is None and self.desktop is not None:
             try:
-                if self.desktop is not None:
-                    self.desktop.terminate()
+                self.desktop.terminate()
             except Exception:
                 pass
             try:

@@ -5,6 +5,7 @@
 #include "platform/xlsx/xlsx.h"
 #include "tests/support/qt_printers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -188,6 +189,48 @@ TEST_F(WarmOfficeTest, StopLeavesNoProcessAndNoFolder)
     ASSERT_TRUE(office::ConvertToPdf(book("b.xlsx", QStringLiteral("再開"), 1), pdf).ok());
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("再開")));
     EXPECT_NE(warm().ListenerPid(), listener);
+}
+
+// Processes whose command line names `text`.
+QList<qint64> processesNaming(const QString &text)
+{
+    QList<qint64> found;
+    const QByteArray wanted = QFile::encodeName(text);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == QCoreApplication::applicationPid())
+            continue;
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.isEmpty() && !stat.contains(") Z ") &&
+            readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
+TEST_F(WarmOfficeTest, StopWhileTheListenerStartsEndsItAndItsHelper)
+{
+    // the program quits while LibreOffice is still starting in the background
+    warm().Stop();
+    const int starts = warm().Starts();
+    warm().Start();
+    EXPECT_EQ(warm().Starts(), starts + 1);
+    QElapsedTimer t;
+    t.start();
+    bool office = false;
+    while (!office && t.elapsed() < 30000) {
+        for (qint64 pid : processesNaming(tmp->path()))
+            office = office || readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("--accept=pipe");
+        if (!office)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(office) << "LibreOffice did not start";
+    warm().Stop();
+    for (qint64 pid : processesNaming(tmp->path()))
+        EXPECT_TRUE(gone(pid)) << pid;
+    EXPECT_EQ(warm().ListenerPid(), 0);
+    EXPECT_EQ(QDir(tmp->path()).entryList({QStringLiteral("qv-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 }  // namespace
