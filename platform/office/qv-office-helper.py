@@ -7,7 +7,9 @@
 #   helper -> program  {"ready": true, "pid": N}  once LibreOffice answers
 #                      {"ready": false, "error": "..."}  and exits when not
 #   program -> helper  {"in": "/path/book.xlsx", "out": "/path/book.pdf"}
-#   helper -> program  {"ok": true}
+#   helper -> program  {"progress": "load"|"write", "value": N, "range": M}
+#                      any number of times while it converts (a few a second)
+#                      {"ok": true}
 #                      {"ok": false, "dead": bool, "error": "..."}
 #
 # LibreOffice runs in a session of its own (its pid is its group), with the
@@ -29,6 +31,42 @@ RESTART_EXIT = 81  # LibreOffice asks to be started again (a new profile)
 def reply(obj):
     sys.stdout.write(json.dumps(obj, ensure_ascii=False) + "\n")
     sys.stdout.flush()
+
+
+def progress(stage):
+    """A status indicator that passes LibreOffice's progress of `stage` on
+    to the program, at most ten times a second and at the end."""
+    import unohelper
+    from com.sun.star.task import XStatusIndicator
+
+    class Indicator(unohelper.Base, XStatusIndicator):
+        def __init__(self):
+            self.range = 0
+            self.last = 0.0
+
+        def send(self, value, force=False):
+            now = time.monotonic()
+            if force or now - self.last >= 0.1:
+                self.last = now
+                reply({"progress": stage, "value": int(value), "range": int(self.range)})
+
+        def start(self, text, range):
+            self.range = range
+            self.send(0, True)
+
+        def end(self):
+            self.send(self.range, True)
+
+        def setText(self, text):
+            pass
+
+        def setValue(self, value):
+            self.send(value)
+
+        def reset(self):
+            pass
+
+    return Indicator()
 
 
 class Office:
@@ -112,11 +150,12 @@ class Office:
 
         doc = self.desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(src), "_blank", 0,
-            (prop("Hidden", True), prop("ReadOnly", True)))
+            (prop("Hidden", True), prop("ReadOnly", True), prop("StatusIndicator", progress("load"))))
         if doc is None:
             raise RuntimeError("LibreOffice could not open the workbook")
         try:
-            doc.storeToURL(uno.systemPathToFileUrl(dst), (prop("FilterName", "calc_pdf_Export"),))
+            doc.storeToURL(uno.systemPathToFileUrl(dst),
+                           (prop("FilterName", "calc_pdf_Export"), prop("StatusIndicator", progress("write"))))
         finally:
             try:
                 doc.close(True)

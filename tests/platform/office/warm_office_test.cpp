@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,49 @@ TEST_F(WarmOfficeTest, OneListenerConvertsBookAfterBook)
     // nothing beside the books
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               QStringList({"a.xlsx", "b.xlsx", "見積 1.pdf"}));
+}
+
+TEST_F(WarmOfficeTest, ProgressTellsTheStartTheReadingAndThePagesWritten)
+{
+    warm().Stop();
+    using Stage = office::PdfProgress::Stage;
+    std::vector<office::PdfProgress> told;
+    office::PdfOptions options;
+    options.progress = [&](const office::PdfProgress &p) { told.push_back(p); };
+    // three sheets, a page each
+    const QString path = dir.filePath("three.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(path);
+        for (int i = 1; i < 3; ++i)
+            b.CopySheet(0, i, QString::number(i + 1));
+        for (int i = 0; i < 3; ++i) {
+            b.SetSheetNo(i);
+            b.Pos(0, 0).PutStr(QStringLiteral("頁%1").arg(i + 1));
+        }
+        b.CloseBook();
+    }
+    const QString pdf = dir.filePath("three.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(path, pdf, options).ok());
+    ASSERT_FALSE(told.empty());
+    // LibreOffice's start first, then reading, then writing to the last page
+    EXPECT_EQ(told.front().stage, Stage::Starting);
+    auto last = [&](Stage stage) {
+        const auto it = std::find_if(told.rbegin(), told.rend(), [&](const auto &p) { return p.stage == stage; });
+        return it == told.rend() ? std::optional<office::PdfProgress>() : std::optional(*it);
+    };
+    ASSERT_TRUE(last(Stage::Reading));
+    ASSERT_TRUE(last(Stage::Writing));
+    EXPECT_EQ(last(Stage::Writing)->range, 3);
+    EXPECT_EQ(last(Stage::Writing)->value, 3);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end(),
+                               [](const auto &a, const auto &b) { return int(a.stage) < int(b.stage); }));
+
+    // a listener already there: no start to tell
+    told.clear();
+    ASSERT_TRUE(office::ConvertToPdf(path, pdf, options).ok());
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().stage, Stage::Starting);
 }
 
 TEST_F(WarmOfficeTest, KilledListenerIsReplaced)
