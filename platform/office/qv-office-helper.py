@@ -6,6 +6,9 @@
 #
 #   helper -> program  {"ready": true, "pid": N}  once LibreOffice answers
 #                      {"ready": false, "error": "..."}  and exits when not
+#   program -> helper  {"warm": true}  (no answer) a small workbook written,
+#                      read and made a PDF, so that the first real conversion
+#                      finds Calc and its filters loaded
 #   program -> helper  {"in": "/path/book.xlsx", "out": "/path/book.pdf"}
 #   helper -> program  {"progress": "load"|"write", "value": N, "range": M}
 #                      any number of times while it converts (a few a second)
@@ -138,7 +141,7 @@ class Office:
         except Exception:
             return False
 
-    def convert(self, src, dst):
+    def convert(self, src, dst, quiet=False):
         import uno
         from com.sun.star.beans import PropertyValue
 
@@ -150,16 +153,47 @@ class Office:
 
         doc = self.desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(src), "_blank", 0,
-            (prop("Hidden", True), prop("ReadOnly", True), prop("StatusIndicator", progress("load"))))
+            (prop("Hidden", True), prop("ReadOnly", True)) +
+            (() if quiet else (prop("StatusIndicator", progress("load")),)))
         if doc is None:
             raise RuntimeError("LibreOffice could not open the workbook")
         try:
             doc.storeToURL(uno.systemPathToFileUrl(dst),
-                           (prop("FilterName", "calc_pdf_Export"), prop("StatusIndicator", progress("write"))))
+                           (prop("FilterName", "calc_pdf_Export"),) +
+                           (() if quiet else (prop("StatusIndicator", progress("write")),)))
         finally:
             try:
                 doc.close(True)
             except Exception:
+                pass
+
+    def warm_up(self):
+        import uno
+        from com.sun.star.beans import PropertyValue
+
+        def prop(name, value):
+            p = PropertyValue()
+            p.Name = name
+            p.Value = value
+            return p
+
+        tmp = os.path.join(self.work, "tmp")
+        book = os.path.join(tmp, "warm-up.xlsx")
+        pdf = os.path.join(tmp, "warm-up.pdf")
+        try:
+            doc = self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+            try:
+                doc.getSheets().getByIndex(0).getCellByPosition(0, 0).setString("準備")
+                doc.storeToURL(uno.systemPathToFileUrl(book), (prop("FilterName", "Calc Office Open XML"),))
+            finally:
+                doc.close(True)
+            self.convert(book, pdf, quiet=True)
+        except Exception:
+            pass  # the first conversion loads what is missing
+        for f in (book, pdf):
+            try:
+                os.remove(f)
+            except OSError:
                 pass
 
     def stop(self):
@@ -220,6 +254,9 @@ def main():
                 continue
             if request.get("quit"):
                 break
+            if request.get("warm"):
+                office.warm_up()
+                continue
             try:
                 office.convert(request["in"], request["out"])
                 reply({"ok": True})

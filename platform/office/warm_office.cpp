@@ -299,7 +299,11 @@ void WarmOffice::Start()
     std::unique_lock<std::mutex> lock(d->m, std::try_to_lock);
     if (!lock.owns_lock() || d->disabled || d->running())
         return;
-    d->spawn();
+    // Started ahead of a conversion, it also makes a small PDF of its own
+    // once it answers (read when it is ready, no answer), so that the first
+    // conversion does not load Calc and its filters either.
+    if (d->spawn())
+        d->send(QJsonObject{{QStringLiteral("warm"), true}});
 }
 
 void WarmOffice::Stop()
