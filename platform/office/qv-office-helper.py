@@ -22,11 +22,14 @@
 # that nothing of it outlives the program.
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import time
+import zipfile
+from xml.sax.saxutils import unescape
 
 RESTART_EXIT = 81  # LibreOffice asks to be started again (a new profile)
 
@@ -34,6 +37,97 @@ RESTART_EXIT = 81  # LibreOffice asks to be started again (a new profile)
 def reply(obj):
     sys.stdout.write(json.dumps(obj, ensure_ascii=False) + "\n")
     sys.stdout.flush()
+
+
+SHEET_NAMES = re.compile(
+    r'<definedName\s+name="_xlnm\.(Print_Area|Print_Titles)"\s+localSheetId="(\d+)"\s*>([^<]*)</definedName>')
+REF = r"(?:'(?:[^']|'')+'|[^'!,]+)!"
+AREA_PART = re.compile("^" + REF + r"(\$?[A-Z]{1,3}\$?\d+(?::\$?[A-Z]{1,3}\$?\d+)?)$")
+ROWS_PART = re.compile("^" + REF + r"\$?(\d+):\$?(\d+)$")
+COLUMNS_PART = re.compile("^" + REF + r"\$?([A-Z]{1,3}):\$?([A-Z]{1,3})$")
+
+
+def column_number(letters):
+    n = 0
+    for c in letters:
+        n = n * 26 + ord(c) - ord("A") + 1
+    return n - 1
+
+
+def split_page_names(src, dst):
+    """Copies the workbook `src` to `dst` without its sheets' print areas
+    and print titles and returns them as {sheet index: {"areas": [range],
+    "rows": (first, last), "columns": (first, last)}} (0-based), or None
+    when there are none or one is not a plain range (the book is then read
+    as it stands).
+
+    LibreOffice reads these sheet names from the file far slower than it
+    takes the same settings through its interface after loading (86 sheets:
+    about a second against a few tenths), and the pages come out the same."""
+    with zipfile.ZipFile(src) as book:
+        workbook = book.read("xl/workbook.xml").decode("utf-8")
+        found = SHEET_NAMES.findall(workbook)
+        if not found:
+            return None
+        pages = {}
+        for kind, sheet, text in found:
+            page = pages.setdefault(int(sheet), {})
+            for part in unescape(text, {"&apos;": "'", "&quot;": '"'}).split(","):
+                part = part.strip()
+                area = AREA_PART.match(part) if kind == "Print_Area" else None
+                rows = ROWS_PART.match(part) if kind == "Print_Titles" else None
+                columns = COLUMNS_PART.match(part) if kind == "Print_Titles" else None
+                if area:
+                    page.setdefault("areas", []).append(area.group(1))
+                elif rows and "rows" not in page:
+                    page["rows"] = (int(rows.group(1)) - 1, int(rows.group(2)) - 1)
+                elif columns and "columns" not in page:
+                    page["columns"] = (column_number(columns.group(1)), column_number(columns.group(2)))
+                else:
+                    return None
+        workbook = SHEET_NAMES.sub("", workbook)
+        workbook = re.sub(r"<definedNames>\s*</definedNames>", "", workbook)
+        with zipfile.ZipFile(dst, "w") as out:
+            for item in book.infolist():
+                data = workbook.encode("utf-8") if item.filename == "xl/workbook.xml" else book.read(item)
+                out.writestr(item, data)
+    return pages
+
+
+def apply_page_names(doc, pages):
+    """Gives the sheets of `doc` the print areas and titles of split_page_names."""
+    import uno
+    doc.lockControllers()
+    doc.addActionLock()
+    try:
+        give_page_names(uno, doc, pages)
+    finally:
+        doc.removeActionLock()
+        doc.unlockControllers()
+
+
+def give_page_names(uno, doc, pages):
+    sheets = doc.getSheets()
+    for index, page in pages.items():
+        sheet = sheets.getByIndex(index)
+
+        def lines(first, last, rows):
+            r = uno.createUnoStruct("com.sun.star.table.CellRangeAddress")
+            r.Sheet = index
+            if rows:
+                r.StartRow, r.EndRow = first, last
+            else:
+                r.StartColumn, r.EndColumn = first, last
+            return r
+
+        if "areas" in page:
+            sheet.setPrintAreas(tuple(sheet.getCellRangeByName(a).getRangeAddress() for a in page["areas"]))
+        if "rows" in page:
+            sheet.setTitleRows(lines(*page["rows"], True))
+            sheet.setPrintTitleRows(True)
+        if "columns" in page:
+            sheet.setTitleColumns(lines(*page["columns"], False))
+            sheet.setPrintTitleColumns(True)
 
 
 def progress(stage):
@@ -151,10 +245,39 @@ class Office:
             p.Value = value
             return p
 
-        doc = self.desktop.loadComponentFromURL(
-            uno.systemPathToFileUrl(src), "_blank", 0,
-            (prop("Hidden", True), prop("ReadOnly", True)) +
-            (() if quiet else (prop("StatusIndicator", progress("load")),)))
+        def load(path):
+            return self.desktop.loadComponentFromURL(
+                uno.systemPathToFileUrl(path), "_blank", 0,
+                (prop("Hidden", True), prop("ReadOnly", True)) +
+                (() if quiet else (prop("StatusIndicator", progress("load")),)))
+
+        # The print areas and titles given after loading (see
+        # split_page_names); on any trouble the book is read as it stands.
+        doc = None
+        pages = None
+        lean = os.path.join(os.path.dirname(src), "lean-" + os.path.basename(src))
+        if src.lower().endswith(".xlsx"):
+            try:
+                pages = split_page_names(src, lean)
+            except Exception:
+                pages = None
+        if pages:
+            try:
+                doc = load(lean)
+                apply_page_names(doc, pages)
+            except Exception:
+                if doc is not None:
+                    try:
+                        doc.close(True)
+                    except Exception:
+                        pass
+                doc = None
+        try:
+            os.remove(lean)
+        except OSError:
+            pass
+        if doc is None:
+            doc = load(src)
         if doc is None:
             raise RuntimeError("LibreOffice could not open the workbook")
         try:

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QPdfDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -164,6 +166,65 @@ TEST_F(WarmOfficeTest, ProgressTellsTheStartTheReadingAndThePagesWritten)
     ASSERT_TRUE(office::ConvertToPdf(path, pdf, options).ok());
     ASSERT_FALSE(told.empty());
     EXPECT_NE(told.front().stage, Stage::Starting);
+}
+
+// The warm converter gives the sheets their print areas and titles after
+// loading the book (faster than LibreOffice reading them from the file):
+// the pages must be those of the book read as it stands, as the cold
+// conversion reads it.
+TEST_F(WarmOfficeTest, PrintAreasAndTitlesGivenAfterLoadingMakeTheSamePages)
+{
+    if (!office::WarmOffice::Instance().Available())
+        GTEST_SKIP();
+    const QString path = dir.filePath("areas.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(path);
+        b.CopySheet(0, 1, QStringLiteral("長い頁"));
+        b.CopySheet(0, 2, QStringLiteral("It's"));
+        // a page whose area leaves out what stands beside and below it
+        b.SetSheetNo(0);
+        b.Pos(0, 0).PutStr(QStringLiteral("範囲内"));
+        b.Pos(5, 0).PutStr(QStringLiteral("右の外"));
+        b.Pos(0, 9).PutStr(QStringLiteral("下の外"));
+        b.SetPrintArea(QStringLiteral("A1:C5"));
+        // a sheet of several pages repeating its two title rows
+        b.SetSheetNo(1);
+        b.Pos(0, 0).PutStr(QStringLiteral("見出し一"));
+        b.Pos(0, 1).PutStr(QStringLiteral("見出し二"));
+        for (int r = 2; r < 160; ++r)
+            b.Pos(0, r).PutStr(QStringLiteral("行%1").arg(r + 1));
+        b.SetPrintTitles(0, 1);
+        b.SetPrintArea(QStringLiteral("A1:B160"));
+        // a quoted sheet name with a quote in it
+        b.SetSheetNo(2);
+        b.Pos(1, 1).PutStr(QStringLiteral("引用"));
+        b.Pos(7, 7).PutStr(QStringLiteral("外"));
+        b.SetPrintArea(QStringLiteral("B2:C3"));
+        b.CloseBook();
+    }
+    const QString warmPdf = dir.filePath("warm.pdf"), coldPdf = dir.filePath("cold.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(path, warmPdf).ok());
+    office::PdfOptions cold;
+    cold.warm = false;
+    ASSERT_TRUE(office::ConvertToPdf(path, coldPdf, cold).ok());
+    const QString warmText = pdfText(warmPdf), coldText = pdfText(coldPdf);
+    EXPECT_EQ(warmText, coldText);
+    EXPECT_GT(warmText.count(QStringLiteral("見出し一")), 1) << warmText.toStdString();
+    EXPECT_TRUE(warmText.contains(QStringLiteral("範囲内")));
+    EXPECT_TRUE(warmText.contains(QStringLiteral("引用")));
+    QStringList lines;
+    for (const QString &line : warmText.split(QLatin1Char('\n')))
+        lines << line.trimmed();
+    for (const QString &outside : {QStringLiteral("右の外"), QStringLiteral("下の外"), QStringLiteral("外")})
+        EXPECT_FALSE(lines.contains(outside)) << outside.toStdString();
+    // the pages themselves, drawn
+    QPdfDocument w, c;
+    ASSERT_EQ(w.load(warmPdf), QPdfDocument::Error::None);
+    ASSERT_EQ(c.load(coldPdf), QPdfDocument::Error::None);
+    ASSERT_EQ(w.pageCount(), c.pageCount());
+    for (int i = 0; i < w.pageCount(); ++i)
+        EXPECT_EQ(w.render(i, QSize(300, 420)), c.render(i, QSize(300, 420))) << "page " << i + 1;
 }
 
 TEST_F(WarmOfficeTest, KilledListenerIsReplaced)
