@@ -17,17 +17,24 @@
 
 #include <vector>
 
-// `book` converted to the PDF `pdfName` in the temporary folder; the PDF's
-// pages as a counter, the PDF removed after.
+// `book` converted to the PDF `pdfName` in the temporary folder by the warm
+// converter (its start, done once per session in the background, before
+// the timing); the PDF's pages and the seconds a page as counters, the PDF
+// removed after.
 inline void BenchPdfConvert(benchmark::State &state, const QString &book, const QString &pdfName)
 {
     const QString pdf = QDir::temp().filePath(pdfName);
+    office::ConvertToPdf(book, pdf);
     for (auto _ : state) {
         const office::PdfResult res = office::ConvertToPdf(book, pdf);
         if (!res.ok())
             state.SkipWithError(res.error.toStdString().c_str());
     }
-    state.counters["pdf pages"] = report::PdfPageCount(pdf);
+    const int pages = report::PdfPageCount(pdf);
+    state.counters["pdf pages"] = pages;
+    if (pages > 0)
+        state.counters["s a page"] =
+            benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     QFile::remove(pdf);
 }
 

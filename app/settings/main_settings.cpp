@@ -221,6 +221,7 @@ const StrDefault kKankyoStrings[] = {
     {u"HOUTEI_TAX_RITSU_CHECK_FLG", &TMainSettings::HOUTEI_TAX_RITSU_CHECK_FLG, u"True"},
     {u"EXCEL_PROGID", &TMainSettings::EXCEL_PROGID, u"Excel.Application"},
     {u"CONNECT_CHK_FLG", &TMainSettings::CONNECT_CHK_FLG, u"False"},
+    {u"PDF_WARM_START", &TMainSettings::PDF_WARM_START, u"True"},
 };
 
 struct IntDefault {

@@ -81,6 +81,9 @@ struct TMainSettings {
     qint64 LINK_COLOR = 0;  // the workbook writer's colour code
     QString EXCEL_PROGID;
     QString CONNECT_CHK_FLG;
+    // "True": the PDF converter (LibreOffice) starts in the background once
+    // the main window is up, so that the first preview does not wait for it.
+    QString PDF_WARM_START;
 
     // "\Kankyo", integers
     int AUTO_SAVE_INTERVAL = 0;

@@ -15,6 +15,10 @@
 #include "platform/prompt/busy_notice.h"
 
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -131,6 +135,78 @@ std::optional<int> declaredLength(const QString &table, const QString &column)
         return -1;
     }
 }
+
+// What the catalogue already holds, read in one statement before the steps:
+// every column of the user's tables with its declared length, the indexes
+// and the triggers. A probe that the snapshot answers "there" is not sent
+// (each one a statement prepared and opened on the server, some forty of
+// them on every start); whatever it does not hold, or a snapshot that could
+// not be read, is probed as before, so a step runs exactly when it did.
+class CatalogueSnapshot {
+public:
+    void read(fb::Connection &db)
+    {
+        try {
+            fb::Statement q(db, QStringLiteral(
+                "SELECT 'C', TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
+                "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0) "
+                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 "
+                "UNION ALL SELECT 'I', TRIM(RDB$INDEX_NAME), '', 0 FROM RDB$INDICES "
+                "UNION ALL SELECT 'T', TRIM(RDB$TRIGGER_NAME), '', 0 FROM RDB$TRIGGERS"));
+            q.open();
+            while (q.fetch()) {
+                const QString kind = q.asString(0);
+                if (kind == u"C") {
+                    const QString table = q.asString(1);
+                    columns_.insert(table + u'.' + q.asString(2), q.asInt(3));
+                    tables_.insert(table);
+                } else if (kind == u"I") {
+                    indexes_.insert(q.asString(1));
+                } else {
+                    triggers_.insert(q.asString(1));
+                }
+            }
+            q.close();
+        } catch (const fb::Error &e) {
+            if (e.isUnreadableFile())
+                throw;
+            clear();
+        } catch (const std::exception &) {
+            clear();
+        }
+    }
+    // True when `sql`, a probe "SELECT <column> FROM <table>" or
+    // "SELECT * FROM <table>", would open.
+    bool opens(const QString &sql) const
+    {
+        static const QRegularExpression probe(QStringLiteral("^SELECT (\\*|[A-Z0-9_]+) FROM ([A-Z0-9_]+)$"));
+        const QRegularExpressionMatch m = probe.match(sql);
+        if (!m.hasMatch())
+            return false;
+        const QString column = m.captured(1), table = m.captured(2);
+        return column == u"*" ? tables_.contains(table) : columns_.contains(table + u'.' + column);
+    }
+    // True when the column is there and at least `length` long.
+    bool holds(const QString &table, const QString &column, int length) const
+    {
+        const auto it = columns_.constFind(table + u'.' + column);
+        return it != columns_.cend() && *it >= length;
+    }
+    bool hasIndex(const QString &name) const { return indexes_.contains(name); }
+    bool hasTrigger(const QString &name) const { return triggers_.contains(name); }
+
+private:
+    void clear()
+    {
+        columns_.clear();
+        tables_.clear();
+        indexes_.clear();
+        triggers_.clear();
+    }
+    QHash<QString, int> columns_;
+    QSet<QString> tables_, indexes_, triggers_;
+};
 
 // Text columns that later releases made wider; databases made before that
 // are widened in place.
@@ -306,8 +382,17 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         return false;
     }
 
+    CatalogueSnapshot catalogue;
+    catalogue.read(DM_db_m->SQLC_DB);
+    auto opens = [&](const QString &sql) { return catalogue.opens(sql) || SQL_OPEN_CHK(sql); };
+    // A named index is probed by refreshing its statistics: sent only for
+    // one the snapshot lacks (the line indexes below are refreshed always).
+    auto indexThere = [&](const QString &name) {
+        return catalogue.hasIndex(name) || SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + name);
+    };
+
     // Folders of the company record.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT M_FOLDER_ID FROM T_KAISYA"))) {
+    if (!opens(QStringLiteral("SELECT M_FOLDER_ID FROM T_KAISYA"))) {
         if (!change("1", QStringLiteral("ALTER TABLE T_KAISYA ADD M_FOLDER_ID VARCHAR(10),ADD S_FOLDER_ID VARCHAR(10),"
                                         "ADD K_FOLDER_ID VARCHAR(10),ADD M_FOLDER_FLG VARCHAR(2),ADD S_FOLDER_FLG "
                                         "VARCHAR(2),ADD K_FOLDER_FLG VARCHAR(2)")))
@@ -317,34 +402,34 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
     }
     // Previous billing on invoices.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT S_KISEIKYU_TEKIYO FROM T_SEIKYU"))) {
+    if (!opens(QStringLiteral("SELECT S_KISEIKYU_TEKIYO FROM T_SEIKYU"))) {
         if (!change("3", QStringLiteral("ALTER TABLE T_SEIKYU ADD S_KISEIKYU_TEKIYO VARCHAR(200), ADD S_KISEIKYU DOUBLE "
                                         "PRECISION, ALTER S_KISEIKYU_TEKIYO POSITION 25, ALTER S_KISEIKYU POSITION 35;")))
             return false;
     }
     // Document locks.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT LOCK_FLG FROM T_KOJI"))) {
+    if (!opens(QStringLiteral("SELECT LOCK_FLG FROM T_KOJI"))) {
         if (!change("4", QStringLiteral("ALTER TABLE T_KOJI ADD LOCK_FLG VARCHAR(4);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI"))) {
+    if (!opens(QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI"))) {
         if (!change("5", QStringLiteral("ALTER TABLE T_MITSUMORI ADD LOCK_FLG VARCHAR(4);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT LOCK_FLG FROM T_SEIKYU"))) {
+    if (!opens(QStringLiteral("SELECT LOCK_FLG FROM T_SEIKYU"))) {
         if (!change("6", QStringLiteral("ALTER TABLE T_SEIKYU ADD LOCK_FLG VARCHAR(4);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT LOCK_FLG FROM T_NYUKIN"))) {
+    if (!opens(QStringLiteral("SELECT LOCK_FLG FROM T_NYUKIN"))) {
         if (!change("7", QStringLiteral("ALTER TABLE T_NYUKIN ADD LOCK_FLG VARCHAR(4);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT LOCK_FLG FROM T_TYUMON"))) {
+    if (!opens(QStringLiteral("SELECT LOCK_FLG FROM T_TYUMON"))) {
         if (!change("8", QStringLiteral("ALTER TABLE T_TYUMON ADD LOCK_FLG VARCHAR(4);")))
             return false;
     }
     // Lock settings; the unlock password column holds a salted hash.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_LOCK"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_LOCK"))) {
         if (!change("9", QStringLiteral("CREATE TABLE T_LOCK ( USE_FLG SMALLINT, UNLOCK_PASSWORD VARCHAR(128), COPY_FLG "
                                         "SMALLINT, LOAD_FLG SMALLINT, DELETE_FLG SMALLINT,PRINT_FLG SMALLINT, EXCEL_FLG "
                                         "SMALLINT, PDF_FLG SMALLINT, FOLDER_FLG SMALLINT, EXPORT_FLG SMALLINT, "
@@ -357,16 +442,16 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
     }
     // Line memos.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT MEMO FROM T_MITSUMORI_SUB"))) {
+    if (!opens(QStringLiteral("SELECT MEMO FROM T_MITSUMORI_SUB"))) {
         if (!change("11", QStringLiteral("ALTER TABLE T_MITSUMORI_SUB ADD MEMO VARCHAR(200);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT MEMO FROM T_SEIKYU_SUB"))) {
+    if (!opens(QStringLiteral("SELECT MEMO FROM T_SEIKYU_SUB"))) {
         if (!change("12", QStringLiteral("ALTER TABLE T_SEIKYU_SUB ADD MEMO VARCHAR(200);")))
             return false;
     }
     // Invoice tax split into own tax and previous-billing tax.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT S_KISEIKYU_TAX FROM T_SEIKYU"))) {
+    if (!opens(QStringLiteral("SELECT S_KISEIKYU_TAX FROM T_SEIKYU"))) {
         if (!change("13", QStringLiteral("ALTER TABLE T_SEIKYU ADD S_KISEIKYU_TAX DOUBLE PRECISION, ADD S_KEI_TAX DOUBLE "
                                          "PRECISION, ALTER S_KISEIKYU_TAX POSITION 36, ALTER S_KEI_TAX POSITION 33, "
                                          "ALTER S_TAX POSITION 37;")))
@@ -378,16 +463,16 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
     }
     // Summary classes of materials.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT SYUKEI_NAME FROM T_MITSUMORI_SUB"))) {
+    if (!opens(QStringLiteral("SELECT SYUKEI_NAME FROM T_MITSUMORI_SUB"))) {
         if (!change("16", QStringLiteral("ALTER TABLE T_MITSUMORI_SUB ADD SYUKEI_NAME VARCHAR(20);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_SYUKEI_NAME"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_SYUKEI_NAME"))) {
         if (!change("17", QStringLiteral("CREATE TABLE T_SYUKEI_NAME ( SYUKEI_NAME VARCHAR(20), FONT_COLOR INTEGER, "
                                          "SORT_ID DOUBLE PRECISION, PRIMARY KEY (SYUKEI_NAME) );")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT SYUKEI_NAME FROM T_BUZAI"))) {
+    if (!opens(QStringLiteral("SELECT SYUKEI_NAME FROM T_BUZAI"))) {
         if (!change("18", QStringLiteral("ALTER TABLE T_BUZAI ADD SYUKEI_NAME VARCHAR(20);")))
             return false;
     }
@@ -398,18 +483,18 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
                                          "'部材', 20, NULL);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_SYUKEI_NAME_PRINT"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_SYUKEI_NAME_PRINT"))) {
         if (!change("20", QStringLiteral("CREATE TABLE T_SYUKEI_NAME_PRINT ( PRINT_KUBUN VARCHAR(20), DF_OUT VARCHAR(8), "
                                          "DF_KAI_PAGE_FLG VARCHAR(2) );")))
             return false;
     }
     // Order status.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT JYOKYO_FLG FROM T_TYUMON"))) {
+    if (!opens(QStringLiteral("SELECT JYOKYO_FLG FROM T_TYUMON"))) {
         if (!change("21", QStringLiteral("ALTER TABLE T_TYUMON ADD JYOKYO_FLG VARCHAR(20);")))
             return false;
     }
     // Addressee of estimates and invoices on customers and projects.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT M_SAKI FROM T_CUSTMOR"))) {
+    if (!opens(QStringLiteral("SELECT M_SAKI FROM T_CUSTMOR"))) {
         if (!change("22", QStringLiteral("ALTER TABLE T_CUSTMOR ADD M_SAKI VARCHAR(200);")))
             return false;
     }
@@ -420,7 +505,7 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
                                          "'顧客', 200, NULL);")))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT K_SAKI FROM T_KOJI"))) {
+    if (!opens(QStringLiteral("SELECT K_SAKI FROM T_KOJI"))) {
         if (!change("24", QStringLiteral("ALTER TABLE T_KOJI ADD K_SAKI VARCHAR(200);")))
             return false;
     }
@@ -432,7 +517,7 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
     }
     // Default honorific of the company record.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT INI_KEISYO FROM T_KAISYA"))) {
+    if (!opens(QStringLiteral("SELECT INI_KEISYO FROM T_KAISYA"))) {
         if (!change("26", QStringLiteral("ALTER TABLE T_KAISYA ADD INI_KEISYO VARCHAR(20);")))
             return false;
     }
@@ -441,6 +526,10 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
     for (const Widening &w : kWidenings) {
         const QString table = QString::fromLatin1(w.table);
         const QString column = QString::fromLatin1(w.column);
+        if (catalogue.holds(table, column, w.length)) {
+            ++number;
+            continue;
+        }
         const std::optional<int> length = declaredLength(table, column);
         if (length && *length < w.length) {
             const QString sql =
@@ -451,13 +540,13 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         ++number;
     }
     // Number locks, which serialise the reservations of document numbers.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_NO_LOCK"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_NO_LOCK"))) {
         if (!change("35", QStringLiteral("CREATE TABLE T_NO_LOCK ( NO_KIND VARCHAR(31) NOT NULL, LOCK_COUNT INTEGER, "
                                          "CONSTRAINT PK_T_NO_LOCK PRIMARY KEY (NO_KIND) );")))
             return false;
     }
     // Update time of projects, for the check against overwriting a newer save.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT UPDATE_DATE FROM T_KOJI"))) {
+    if (!opens(QStringLiteral("SELECT UPDATE_DATE FROM T_KOJI"))) {
         if (!change("36", QStringLiteral("ALTER TABLE T_KOJI ADD UPDATE_DATE TIMESTAMP;")))
             return false;
     }
@@ -476,7 +565,7 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
     }
     // The line history's list of item names: the trigger first, so no line
     // written while the list is filled is missed (a name twice is harmless).
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_RIREKI_KOMOKU"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_RIREKI_KOMOKU"))) {
         if (!change("37", rireki_names::kTableSql))
             return false;
         if (!change("38", rireki_names::kTriggerSql))
@@ -485,17 +574,18 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
     }
     // The change stamps of the line history's index, each object probed.
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT GEN_ID(GEN_RIREKI_STAMP, 0) FROM RDB$DATABASE"))) {
+    if (!opens(QStringLiteral("SELECT GEN_ID(GEN_RIREKI_STAMP, 0) FROM RDB$DATABASE"))) {
         if (!change("40", rireki_stamps::kSequenceSql))
             return false;
     }
-    if (!SQL_OPEN_CHK(QStringLiteral("SELECT * FROM T_RIREKI_STAMP"))) {
+    if (!opens(QStringLiteral("SELECT * FROM T_RIREKI_STAMP"))) {
         if (!change("41", rireki_stamps::kTableSql))
             return false;
     }
     int stampStep = 42;
     for (const rireki_stamps::Trigger &t : rireki_stamps::Triggers()) {
-        if (countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
+        if (!catalogue.hasTrigger(t.name) &&
+            countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
                            .arg(t.name)) == 0 &&
             !change(QByteArray::number(stampStep).constData(), t.sql))
             return false;
@@ -505,7 +595,7 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
     // does not stop the start (the number is then found the slow way).
     int indexStep = 4;
     for (const number_index::NumberIndex &ix : number_index::Indexes()) {
-        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + ix.name)) {
+        if (!indexThere(ix.name)) {
             if (!SQL_UPDATE_EXEC(ix.sql))
                 showStepError(QStringLiteral("5-%1").arg(indexStep));
         }
@@ -513,14 +603,14 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
     }
     for (const auto &[name, sql] : {std::pair{"T_RIREKI_KOMOKU_NAME", rireki_names::kNameIndexSql},
                                     std::pair{"T_MITSUMORI_SUB_KOMOKU_NAME", rireki_names::kLineIndexSql}}) {
-        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + QLatin1String(name))) {
+        if (!indexThere(QLatin1String(name))) {
             if (!SQL_UPDATE_EXEC(sql))
                 showStepError(QStringLiteral("5-%1").arg(indexStep));
         }
         ++indexStep;
     }
     for (const list_index::ListIndex &ix : list_index::Indexes()) {
-        if (!SQL_EXEC_CHK(QStringLiteral("SET STATISTICS INDEX ") + ix.name)) {
+        if (!indexThere(ix.name)) {
             if (!SQL_UPDATE_EXEC(ix.sql))
                 showStepError(QStringLiteral("5-%1").arg(indexStep));
         }

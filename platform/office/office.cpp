@@ -232,6 +232,8 @@ PdfResult ConvertCold(const QString &workbook, const QString &pdfOut, const PdfO
     const QString program = FindOfficeProgram(options);
     if (program.isEmpty())
         return Fail(S::ProgramMissing, MissingProgramText());
+    if (options.progress)
+        options.progress(PdfProgress{});
 
     const QFileInfo source(workbook);
     if (!source.isFile())

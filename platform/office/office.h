@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace office {
 
@@ -18,6 +19,16 @@ bool OpenWithDesktop(const QString &path);
 // (its own words, often many lines) goes to `said` when given, else it is
 // added to the reason on lines of its own.
 QString OpenWithDesktopHandler(const QString &path, int waitMs = 4000, QString *said = nullptr);
+
+// How far a conversion is, as the converter tells it: LibreOffice starting
+// (no figures), the book being read (`value` of `range`), the PDF being
+// written (`value` pages of `range`).
+struct PdfProgress {
+    enum class Stage { Starting, Reading, Writing };
+    Stage stage = Stage::Starting;
+    int value = 0;
+    int range = 0;
+};
 
 struct PdfOptions {
     // The office program to run; empty: "soffice", then "libreoffice" on PATH.
@@ -36,6 +47,10 @@ struct PdfOptions {
     // see warm_office.h) when it can be had; a cold LibreOffice otherwise.
     // Never when `program` is given.
     bool warm = true;
+    // Told how far the conversion is, on the thread that converts; the
+    // figures come from the warm converter (a cold one says only that it
+    // starts).
+    std::function<void(const PdfProgress &)> progress;
 };
 
 struct PdfResult {

@@ -299,7 +299,11 @@ void WarmOffice::Start()
     std::unique_lock<std::mutex> lock(d->m, std::try_to_lock);
     if (!lock.owns_lock() || d->disabled || d->running())
         return;
-    d->spawn();
+    // Started ahead of a conversion, it also makes a small PDF of its own
+    // once it answers (read when it is ready, no answer), so that the first
+    // conversion does not load Calc and its filters either.
+    if (d->spawn())
+        d->send(QJsonObject{{QStringLiteral("warm"), true}});
 }
 
 void WarmOffice::Stop()
@@ -342,6 +346,8 @@ std::optional<PdfResult> WarmOffice::Convert(const QString &workbook, const QStr
             return std::nullopt;  // nothing to run it with: cold
         std::string line;
         if (!d->ready) {
+            if (options.progress)
+                options.progress(PdfProgress{});
             const Wait w = d->readLine(line, clock, deadline, options.cancel);
             if (w == Wait::Cancelled || w == Wait::TimedOut)
                 return stopped(w);
@@ -373,11 +379,22 @@ std::optional<PdfResult> WarmOffice::Convert(const QString &workbook, const QStr
             return std::nullopt;
         }
         const bool sent = d->send(QJsonObject{{QStringLiteral("in"), input}, {QStringLiteral("out"), pdf}});
-        const Wait w = sent ? d->readLine(line, clock, deadline, options.cancel) : Wait::Eof;
+        // the progress lines, then the answer
+        Wait w = sent ? Wait::Line : Wait::Eof;
+        QJsonObject answer;
+        while (w == Wait::Line) {
+            w = d->readLine(line, clock, deadline, options.cancel);
+            answer = w == Wait::Line ? QJsonDocument::fromJson(QByteArray::fromStdString(line)).object() : QJsonObject();
+            const QString stage = answer.value(QStringLiteral("progress")).toString();
+            if (stage.isEmpty())
+                break;
+            if (options.progress)
+                options.progress(PdfProgress{stage == u"write" ? PdfProgress::Stage::Writing : PdfProgress::Stage::Reading,
+                                             answer.value(QStringLiteral("value")).toInt(),
+                                             answer.value(QStringLiteral("range")).toInt()});
+        }
         if (w == Wait::Cancelled || w == Wait::TimedOut)
             return stopped(w);  // the job folder goes with the work folder
-        const QJsonObject answer =
-            w == Wait::Line ? QJsonDocument::fromJson(QByteArray::fromStdString(line)).object() : QJsonObject();
         const bool ok = answer.value(QStringLiteral("ok")).toBool();
         if (!ok) {
             const bool dead = w != Wait::Line || answer.value(QStringLiteral("dead")).toBool();

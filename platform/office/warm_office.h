@@ -35,6 +35,8 @@ public:
     // there (nothing is started).
     bool Available() const;
     // Starts the listener unless it runs or is starting; returns at once.
+    // Once it answers, it converts a small book of its own, so that the
+    // first conversion finds everything loaded.
     void Start();
     // Converts `workbook` to `pdfOut` as ConvertToPdf() does (time limit,
     // cancel flag, the PDF replaced only by a complete one). Nothing when

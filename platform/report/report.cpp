@@ -489,12 +489,43 @@ QString TXlsxReport::WorkFolder() const
     return d->work ? d->work->path() : QString();
 }
 
+void ShowPdfProgress(TF_progress& window, int stage, int value, int range)
+{
+    using Stage = office::PdfProgress::Stage;
+    QString title = QStringLiteral("PDF 作成中...");
+    if (stage == int(Stage::Starting)) {
+        title += QStringLiteral(" LibreOffice を起動しています");
+        window.PB_NOW->setRange(0, 0);
+    } else if (stage >= 0 && range > 0) {
+        window.PB_NOW->setRange(0, range);
+        window.PB_NOW->setValue(std::clamp(value, 0, range));
+        if (stage == int(Stage::Writing)) {
+            title += QStringLiteral(" %1 / %2 ページ").arg(std::clamp(value, 0, range)).arg(range);
+        } else {
+            title += QStringLiteral(" 読み込み中");
+        }
+    }
+    window.setWindowTitle(title);
+}
+
 void ConvertToPdfWithProgress(const QString& bookPath, const QString& pdf, const office::PdfOptions& given)
 {
     std::atomic<bool> stop(false);
     const std::atomic<bool>* cancel = given.cancel;
     office::PdfOptions options = given;
     options.cancel = &stop;
+    // How far it is, from the converting thread to the window's timer.
+    struct Told {
+        std::atomic<int> stage{-1}, value{0}, range{0};
+    };
+    auto told = std::make_shared<Told>();
+    options.progress = [told, also = given.progress](const office::PdfProgress& p) {
+        told->value = p.value;
+        told->range = p.range;
+        told->stage = int(p.stage);
+        if (also)
+            also(p);
+    };
 
     QPointer<TF_progress> progress;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -511,6 +542,8 @@ void ConvertToPdfWithProgress(const QString& bookPath, const QString& pdf, const
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if ((cancel && cancel->load()) || (progress && progress->ABORT_FLG))
             stop = true;
+        if (progress)
+            ShowPdfProgress(*progress, told->stage, told->value, told->range);
     });
     watcher.setFuture(QtConcurrent::run([bookPath, pdf, options] { return office::ConvertToPdf(bookPath, pdf, options); }));
     poll.start();

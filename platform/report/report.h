@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <vector>
 
+class TF_progress;
+
 namespace xlsx {
 class TXlsx;
 class XlsAttr;
@@ -235,5 +237,9 @@ int PdfPageCount(const QString& path);
 // windows. Throws Cancelled when stopped, ReportError with the reason when
 // the conversion fails.
 void ConvertToPdfWithProgress(const QString& book, const QString& pdf, const office::PdfOptions& options = {});
+// The busy window's title and bar for the converter's `stage` (an
+// office::PdfProgress::Stage, -1 before the first word): LibreOffice
+// starting, the book read (bar), "n / m ページ" written (bar).
+void ShowPdfProgress(TF_progress& window, int stage, int value, int range);
 
 }  // namespace report

@@ -13,6 +13,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/office/office.h"
+#include "platform/office/warm_office.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/please_wait.h"
@@ -868,6 +869,15 @@ void TF_main::FormActivate()
     else if (KIDO_ACTION == u"見積書")
         A_MITSUMORI->trigger();
     activateWindow();
+    WarmUpPdfConverter();
+}
+
+void TF_main::WarmUpPdfConverter()
+{
+    if (PDF_WARM_START != u"True" || qEnvironmentVariable("QV_PDF_WARM_START") == u"0")
+        return;
+    // after the events that paint the first window
+    QTimer::singleShot(0, this, [] { office::WarmOffice::Instance().Start(); });
 }
 
 bool TF_main::FormCloseQuery()

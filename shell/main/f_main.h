@@ -27,6 +27,11 @@ public:
 
     // The first activation: start-up password, old version, start-up window.
     void FormActivate();
+    // The PDF converter warmed up in the background once the start-up is
+    // done (the first window up), unless PDF_WARM_START is off or the
+    // environment says QV_PDF_WARM_START=0 (the tests' environment does).
+    // Returns at once; the converter starts in processes of its own.
+    void WarmUpPdfConverter();
     // The close query; false while a modal window is open.
     bool FormCloseQuery();
 

@@ -8,6 +8,7 @@
 #include "data/modules/data_modules.h"
 #include "platform/os/registry.h"
 #include "platform/db/fbdb.h"
+#include "platform/office/warm_office.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
@@ -157,6 +158,9 @@ int RunProgram(QApplication &app)
         stopRequest.Request(earlySignal);
 
     const int rc = mainWindow->StartUp() ? app.exec() : 0;
+    // The PDF converter ends with the windows (at once when it is still
+    // starting), not at the process's exit.
+    office::WarmOffice::Instance().Stop();
     mainWindow.reset();
     FreeDataModules();
     return rc;

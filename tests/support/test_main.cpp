@@ -9,6 +9,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test pays for a LibreOffice started behind the main window; the
+    // test of that start sets it back.
+    if (qEnvironmentVariableIsEmpty("QV_PDF_WARM_START"))
+        qputenv("QV_PDF_WARM_START", "0");
     // The program's own application object, so that windows are tested
     // behind the same safety net; an exception that reaches it fails the
     // running test (a test of the net itself puts its own reporter in).

@@ -5,7 +5,10 @@
 #include "platform/xlsx/xlsx.h"
 #include "tests/support/qt_printers.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QPdfDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -119,6 +125,108 @@ TEST_F(WarmOfficeTest, OneListenerConvertsBookAfterBook)
               QStringList({"a.xlsx", "b.xlsx", "見積 1.pdf"}));
 }
 
+TEST_F(WarmOfficeTest, ProgressTellsTheStartTheReadingAndThePagesWritten)
+{
+    warm().Stop();
+    using Stage = office::PdfProgress::Stage;
+    std::vector<office::PdfProgress> told;
+    office::PdfOptions options;
+    options.progress = [&](const office::PdfProgress &p) { told.push_back(p); };
+    // three sheets, a page each
+    const QString path = dir.filePath("three.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(path);
+        for (int i = 1; i < 3; ++i)
+            b.CopySheet(0, i, QString::number(i + 1));
+        for (int i = 0; i < 3; ++i) {
+            b.SetSheetNo(i);
+            b.Pos(0, 0).PutStr(QStringLiteral("頁%1").arg(i + 1));
+        }
+        b.CloseBook();
+    }
+    const QString pdf = dir.filePath("three.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(path, pdf, options).ok());
+    ASSERT_FALSE(told.empty());
+    // LibreOffice's start first, then reading, then writing to the last page
+    EXPECT_EQ(told.front().stage, Stage::Starting);
+    auto last = [&](Stage stage) {
+        const auto it = std::find_if(told.rbegin(), told.rend(), [&](const auto &p) { return p.stage == stage; });
+        return it == told.rend() ? std::optional<office::PdfProgress>() : std::optional(*it);
+    };
+    ASSERT_TRUE(last(Stage::Reading));
+    ASSERT_TRUE(last(Stage::Writing));
+    EXPECT_EQ(last(Stage::Writing)->range, 3);
+    EXPECT_EQ(last(Stage::Writing)->value, 3);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end(),
+                               [](const auto &a, const auto &b) { return int(a.stage) < int(b.stage); }));
+
+    // a listener already there: no start to tell
+    told.clear();
+    ASSERT_TRUE(office::ConvertToPdf(path, pdf, options).ok());
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().stage, Stage::Starting);
+}
+
+// The warm converter gives the sheets their print areas and titles after
+// loading the book (faster than LibreOffice reading them from the file):
+// the pages must be those of the book read as it stands, as the cold
+// conversion reads it.
+TEST_F(WarmOfficeTest, PrintAreasAndTitlesGivenAfterLoadingMakeTheSamePages)
+{
+    if (!office::WarmOffice::Instance().Available())
+        GTEST_SKIP();
+    const QString path = dir.filePath("areas.xlsx");
+    {
+        xlsx::TXlsx b;
+        b.NewBook(path);
+        b.CopySheet(0, 1, QStringLiteral("長い頁"));
+        b.CopySheet(0, 2, QStringLiteral("It's"));
+        // a page whose area leaves out what stands beside and below it
+        b.SetSheetNo(0);
+        b.Pos(0, 0).PutStr(QStringLiteral("範囲内"));
+        b.Pos(5, 0).PutStr(QStringLiteral("右の外"));
+        b.Pos(0, 9).PutStr(QStringLiteral("下の外"));
+        b.SetPrintArea(QStringLiteral("A1:C5"));
+        // a sheet of several pages repeating its two title rows
+        b.SetSheetNo(1);
+        b.Pos(0, 0).PutStr(QStringLiteral("見出し一"));
+        b.Pos(0, 1).PutStr(QStringLiteral("見出し二"));
+        for (int r = 2; r < 160; ++r)
+            b.Pos(0, r).PutStr(QStringLiteral("行%1").arg(r + 1));
+        b.SetPrintTitles(0, 1);
+        b.SetPrintArea(QStringLiteral("A1:B160"));
+        // a quoted sheet name with a quote in it
+        b.SetSheetNo(2);
+        b.Pos(1, 1).PutStr(QStringLiteral("引用"));
+        b.Pos(7, 7).PutStr(QStringLiteral("外"));
+        b.SetPrintArea(QStringLiteral("B2:C3"));
+        b.CloseBook();
+    }
+    const QString warmPdf = dir.filePath("warm.pdf"), coldPdf = dir.filePath("cold.pdf");
+    ASSERT_TRUE(office::ConvertToPdf(path, warmPdf).ok());
+    office::PdfOptions cold;
+    cold.warm = false;
+    ASSERT_TRUE(office::ConvertToPdf(path, coldPdf, cold).ok());
+    const QString warmText = pdfText(warmPdf), coldText = pdfText(coldPdf);
+    EXPECT_EQ(warmText, coldText);
+    EXPECT_GT(warmText.count(QStringLiteral("見出し一")), 1) << warmText.toStdString();
+    EXPECT_TRUE(warmText.contains(QStringLiteral("範囲内")));
+    EXPECT_TRUE(warmText.contains(QStringLiteral("引用")));
+    QStringList lines;
+    for (const QString &line : warmText.split(QLatin1Char('\n')))
+        lines << line.trimmed();
+    for (const QString &outside : {QStringLiteral("右の外"), QStringLiteral("下の外"), QStringLiteral("外")})
+        EXPECT_FALSE(lines.contains(outside)) << outside.toStdString();
+    // the pages themselves, drawn
+    QPdfDocument w, c;
+    ASSERT_EQ(w.load(warmPdf), QPdfDocument::Error::None);
+    ASSERT_EQ(c.load(coldPdf), QPdfDocument::Error::None);
+    ASSERT_EQ(w.pageCount(), c.pageCount());
+    for (int i = 0; i < w.pageCount(); ++i)
+        EXPECT_EQ(w.render(i, QSize(300, 420)), c.render(i, QSize(300, 420))) << "page " << i + 1;
+}
+
 TEST_F(WarmOfficeTest, KilledListenerIsReplaced)
 {
     const QString pdf = dir.filePath("out.pdf");
@@ -188,6 +296,48 @@ TEST_F(WarmOfficeTest, StopLeavesNoProcessAndNoFolder)
     ASSERT_TRUE(office::ConvertToPdf(book("b.xlsx", QStringLiteral("再開"), 1), pdf).ok());
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("再開")));
     EXPECT_NE(warm().ListenerPid(), listener);
+}
+
+// Processes whose command line names `text`.
+QList<qint64> processesNaming(const QString &text)
+{
+    QList<qint64> found;
+    const QByteArray wanted = QFile::encodeName(text);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == QCoreApplication::applicationPid())
+            continue;
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.isEmpty() && !stat.contains(") Z ") &&
+            readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
+TEST_F(WarmOfficeTest, StopWhileTheListenerStartsEndsItAndItsHelper)
+{
+    // the program quits while LibreOffice is still starting in the background
+    warm().Stop();
+    const int starts = warm().Starts();
+    warm().Start();
+    EXPECT_EQ(warm().Starts(), starts + 1);
+    QElapsedTimer t;
+    t.start();
+    bool office = false;
+    while (!office && t.elapsed() < 30000) {
+        for (qint64 pid : processesNaming(tmp->path()))
+            office = office || readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("--accept=pipe");
+        if (!office)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(office) << "LibreOffice did not start";
+    warm().Stop();
+    for (qint64 pid : processesNaming(tmp->path()))
+        EXPECT_TRUE(gone(pid)) << pid;
+    EXPECT_EQ(warm().ListenerPid(), 0);
+    EXPECT_EQ(QDir(tmp->path()).entryList({QStringLiteral("qv-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 }  // namespace
