@@ -2,7 +2,8 @@
 // shown, the first activation's query, the grid painted) beside a raw
 // fetch of its list statement; and the template folder change over all of
 // them (every row repointed, one transaction) beside 2,000 prepared
-// UPDATEs of the two paths in one transaction.
+// UPDATEs of the two paths in one transaction, and beside the same
+// UPDATEs matching each row on every column as the window's save does.
 //
 // Goal: within 2× of each baseline.
 //
@@ -127,11 +128,74 @@ void BM_RawUpdates(benchmark::State &state)
     }
 }
 
+// The same 2,000 updates as the window's save makes them: each row matched
+// on every column's old value (another workstation's change to any column
+// refuses the change), one prepared statement, one transaction, the rows in
+// the list's order.
+void BM_RawUpdatesMatchingEveryColumn(benchmark::State &state)
+{
+    Bench &b = bench();
+    fb::Connection &c = b.m.SQLC_DB;
+    struct Old {
+        QVariantList values;
+        QString p1, p2;
+    };
+    bool toA = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QStringList columns;
+        std::vector<Old> rows;
+        {
+            fb::Statement q(c, QStringLiteral("SELECT * FROM T_FORMAT ORDER BY FORMAT_KUBUN, FORMAT_CD"));
+            q.open();
+            for (const auto &col : q.columns())
+                columns << col.name;
+            while (q.fetch()) {
+                Old o;
+                for (int i = 0; i < columns.size(); ++i)
+                    o.values << (q.isNull(i) ? QVariant() : q.value(i));
+                o.p1 = q.asString(static_cast<int>(columns.indexOf(QStringLiteral("XLS_PATH1"))));
+                o.p2 = q.asString(static_cast<int>(columns.indexOf(QStringLiteral("XLS_PATH2"))));
+                rows.push_back(std::move(o));
+            }
+        }
+        const QString folder = toA ? b.folderA : b.folderB;
+        state.ResumeTiming();
+        c.startTransaction(1);
+        QHash<QString, std::shared_ptr<fb::Statement>> prepared;
+        for (const Old &o : rows) {
+            QStringList where;
+            for (int i = 0; i < columns.size(); ++i)
+                where << (o.values.at(i).isNull() ? columns.at(i) + QStringLiteral(" IS NULL")
+                                                  : columns.at(i) + QStringLiteral(" = :W") + QString::number(i));
+            const QString sql = QStringLiteral("UPDATE T_FORMAT SET XLS_PATH1 = :P1, XLS_PATH2 = :P2 WHERE ") +
+                                where.join(QStringLiteral(" AND "));
+            auto &st = prepared[sql];
+            if (!st)
+                st = std::make_shared<fb::Statement>(c, sql);
+            st->clearParams();
+            const auto name = [](const QString &path) {
+                return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+            };
+            st->set(QStringLiteral("P1"), folder + u'/' + name(o.p1));
+            st->set(QStringLiteral("P2"), folder + u'/' + name(o.p2));
+            for (int i = 0; i < columns.size(); ++i)
+                if (!o.values.at(i).isNull())
+                    st->set(QStringLiteral("W") + QString::number(i), o.values.at(i));
+            if (st->execute() != 1)
+                state.SkipWithError("row not matched");
+        }
+        c.commit();
+        toA = !toA;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WindowFirstShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawListFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawUpdatesMatchingEveryColumn)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }
