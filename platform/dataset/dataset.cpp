@@ -1707,38 +1707,15 @@ int ClientDataSet::filteredViewPlace(int idx, Row *row) const
 
 void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
 {
+    const bool own = origin == this && cur_ == row;  // own insert posted: the new row was already shown
     // A filtered view in store order takes the new row in its place (or
     // leaves it out) without testing every row again.
-    if (const int place = filterActive() ? filteredViewPlace(idx, row) : -2; place != -2) {
-        const bool own = origin == this && cur_ == row;
-        if (place == -1 && !own)
-            return;
-        if (place >= 0) {
-            view_.insert(view_.begin() + place, row);
-            if (own) {
-                const bool samePlace = pos_ == place;
-                pos_ = place;
-                if (samePlace)
-                    notify([this, place] { emit rowChanged(place); });
-                else
-                    notify([this] { emit dataSetChanged(); });
-                return;
-            }
-            int vis = place;
-            if (state_ == DataSetState::Insert) {
-                if (place <= pos_)
-                    ++pos_;
-                else
-                    ++vis;
-            } else if (!cur_) {
-                cur_ = row;
-                pos_ = place;
-            } else if (place <= pos_) {
-                ++pos_;
-            }
-            notify([this, vis] { emit rowInserted(vis); });
-            return;
-        }
+    if (const int place = filterActive() ? filteredViewPlace(idx, row) : -2; place >= 0) {
+        view_.insert(view_.begin() + place, row);
+        rowTaken(place, row, own);
+        return;
+    } else if (place == -1 && !own) {
+        return;
     }
     if (viewActive()) {
         viewDirty_ = true;
@@ -1748,21 +1725,30 @@ void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
         }
         return;
     }
-    if (origin == this && cur_ == row) {  // own insert posted: the new row was already shown
-        pos_ = idx;
-        notify([this, idx] { emit rowChanged(idx); });
+    rowTaken(idx, row, own);
+}
+
+void ClientDataSet::rowTaken(int vis, Row *row, bool own)
+{
+    if (own) {
+        const bool shownThere = pos_ == vis || !viewActive();
+        pos_ = vis;
+        if (shownThere)
+            notify([this, vis] { emit rowChanged(vis); });
+        else
+            notify([this] { emit dataSetChanged(); });
         return;
     }
-    int vis = idx;
+    const int place = vis;
     if (state_ == DataSetState::Insert) {
-        if (idx <= pos_)
+        if (place <= pos_)
             ++pos_;
         else
             ++vis;
     } else if (!cur_) {
         cur_ = row;
-        pos_ = idx;
-    } else if (idx <= pos_) {
+        pos_ = place;
+    } else if (place <= pos_) {
         ++pos_;
     }
     notify([this, vis] { emit rowInserted(vis); });

@@ -265,6 +265,9 @@ private:
     // inserted into the store at `storeIndex`: -1 when the filter leaves it
     // out, -2 when the view must be worked out again.
     int filteredViewPlace(int storeIndex, Row *row) const;
+    // A row now at visible place `vis`: the cursor's place follows it (an
+    // own posted insert stays current there) and the views are told.
+    void rowTaken(int vis, Row *row, bool own);
     void onStoreRemoved(int storeIndex, Row *row, ClientDataSet *origin);
     void onStoreUpdated(Row *row, ClientDataSet *origin);
     void onStoreReset();
