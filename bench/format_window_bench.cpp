@@ -2,7 +2,8 @@
 // shown, the first activation's query, the grid painted) beside a raw
 // fetch of its list statement; and the template folder change over all of
 // them (every row repointed, one transaction) beside 2,000 prepared
-// UPDATEs of the two paths in one transaction.
+// UPDATEs of the two paths in one transaction, and beside the same
+// UPDATEs matching each row on every column as the window's save does.
 //
 // Goal: within 2× of each baseline.
 //
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -127,11 +129,92 @@ void BM_RawUpdates(benchmark::State &state)
     }
 }
 
+// The same 2,000 updates as the window's save makes them: each row matched
+// on every column's old value (another workstation's change to any column
+// refuses the change), one prepared statement per shape of NULL columns,
+// one transaction, the rows in the list's order. The rows are read before
+// the clock starts.
+double rawUpdatesMatchingEveryColumn(fb::Connection &c, const QString &folder)
+{
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    {
+        fb::Statement q(c, QStringLiteral("SELECT * FROM T_FORMAT ORDER BY FORMAT_KUBUN, FORMAT_CD"));
+        q.open();
+        for (const auto &col : q.columns())
+            columns << col.name;
+        while (q.fetch()) {
+            QVariantList values;
+            for (int i = 0; i < columns.size(); ++i)
+                values << (q.isNull(i) ? QVariant() : q.value(i));
+            rows.push_back(std::move(values));
+        }
+    }
+    const auto p1 = columns.indexOf(QStringLiteral("XLS_PATH1")), p2 = columns.indexOf(QStringLiteral("XLS_PATH2"));
+    const auto name = [](const QString &path) {
+        return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    c.startTransaction(1);
+    QHash<QString, std::shared_ptr<fb::Statement>> prepared;
+    for (const QVariantList &o : rows) {
+        QStringList where;
+        for (int i = 0; i < columns.size(); ++i)
+            where << (o.at(i).isNull() ? columns.at(i) + QStringLiteral(" IS NULL")
+                                       : columns.at(i) + QStringLiteral(" = :W") + QString::number(i));
+        const QString sql = QStringLiteral("UPDATE T_FORMAT SET XLS_PATH1 = :P1, XLS_PATH2 = :P2 WHERE ") +
+                            where.join(QStringLiteral(" AND "));
+        auto &st = prepared[sql];
+        if (!st)
+            st = std::make_shared<fb::Statement>(c, sql);
+        st->clearParams();
+        st->set(QStringLiteral("P1"), folder + u'/' + name(o.at(p1).toString()));
+        st->set(QStringLiteral("P2"), folder + u'/' + name(o.at(p2).toString()));
+        for (int i = 0; i < columns.size(); ++i)
+            if (!o.at(i).isNull())
+                st->set(QStringLiteral("W") + QString::number(i), o.at(i));
+        if (st->execute() != 1)
+            qFatal("a row was not matched");
+    }
+    c.commit();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The window's folder change and the floor above in turns within one
+// iteration, since the engine's cost of updating the same rows again grows
+// and shrinks with the record versions left behind: the window moves the
+// paths into one folder, the bare updates back into the other, and the
+// window's list is read again untimed. The counters are each one's
+// milliseconds; the time is the window's.
+void BM_FolderChangeBesideUpdatesMatchingEveryColumn(benchmark::State &state)
+{
+    Bench &b = bench();
+    masters::TF_format w(nullptr);
+    w.show();
+    w.Activated();
+    double window = 0, raw = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!w.TEMPLATE_FOLDER_CHANGE(b.folderA))
+            state.SkipWithError("not stored");
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        window += ms;
+        raw += rawUpdatesMatchingEveryColumn(b.m.SQLC_DB, b.folderB);
+        w.A_ALLExecute();
+    }
+    state.counters["window_ms"] = benchmark::Counter(window, benchmark::Counter::kAvgIterations);
+    state.counters["bare_ms"] = benchmark::Counter(raw, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WindowFirstShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawListFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderChangeBesideUpdatesMatchingEveryColumn)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

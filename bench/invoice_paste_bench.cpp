@@ -6,7 +6,8 @@
 // alone (no events, no tree, no undo), and the estimate's paste of the same
 // rows. The paste is undone outside the timing.
 //
-// Goal: within 3x of the bare append and within 1.2x of the estimate.
+// Goal: under 5 s, within 2x of the bare append and within 1.2x of the
+// estimate.
 //
 // Run: build/bench/invoice_paste_bench
 

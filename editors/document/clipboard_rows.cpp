@@ -1,5 +1,6 @@
 #include "editors/document/clipboard_rows.h"
 #include "editors/document/cut_report.h"
+#include "editors/document/line_rows_p.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -245,6 +246,8 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
     doc::CutReport cuts;
     int pastedRow = 1;  // the row of the pasted text being written
     try {
+        // The ids of the new lines in one transaction.
+        linerows::IdDraws ids(m.SQLC_DB);
         ControlsOff controls(lines);
         FlagScope pasting(m.ON_PASTE_FLG, true);
         auto focus = [&](int line) {
@@ -509,6 +512,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
     const int savePoint = lines.SavePoint();
     doc::CutReport cuts;
     try {
+        linerows::IdDraws ids(m.SQLC_DB);
         ds::ControlsOff controls(lines);
         ds::ClientDataSet clone;
         clone.CloneCursor(lines, true);

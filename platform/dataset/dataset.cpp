@@ -1342,6 +1342,22 @@ QVariantList keyList(const QVariant &values, size_t count)
 }
 }  // namespace
 
+bool ClientDataSet::isWholeKey(const std::vector<int> &fields) const
+{
+    size_t keys = 0;
+    for (const auto &f : fields_)
+        if (f->kind_ == FieldKind::Data && f->Flags.inKey)
+            ++keys;
+    if (keys == 0 || keys != fields.size())
+        return false;
+    for (int i : fields) {
+        const Field &f = *fields_[static_cast<size_t>(i)];
+        if (f.kind_ != FieldKind::Data || !f.Flags.inKey)
+            return false;
+    }
+    return true;
+}
+
 bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, int options)
 {
     requireActive();
@@ -1357,6 +1373,14 @@ bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, 
             vals[static_cast<qsizetype>(i)] = f.coerce(vals[static_cast<qsizetype>(i)]);
     }
     const std::vector<Row *> &v = view();
+    // The key the rows are saved by names one row at most: when the current
+    // row has the values, it is that row.
+    if (options == 0 && cur_ && pos_ >= 0 && static_cast<size_t>(pos_) < v.size() &&
+        v[static_cast<size_t>(pos_)] == cur_ && isWholeKey(fs) && rowHasKeys(cur_, fs, vals, options)) {
+        bof_ = eof_ = false;
+        moveTo(pos_);
+        return true;
+    }
     for (size_t i = 0; i < v.size(); ++i) {
         if (rowHasKeys(v[i], fs, vals, options)) {
             bof_ = eof_ = false;
@@ -1658,8 +1682,41 @@ void ClientDataSet::Delete()
 // ---------------------------------------------------------------------------
 // Notifications from the shared rows
 
+int ClientDataSet::filteredViewPlace(int idx, Row *row) const
+{
+    if (orderActive() || viewDirty_ || store_->batch != 0 || store_->bulk)
+        return -2;
+    if (!rowMatches(row))
+        return -1;
+    // The nearest row before it that the view holds; a long run of rows the
+    // filter leaves out is cheaper to test all at once.
+    constexpr int kLookBack = 64;
+    for (int k = idx - 1; k >= 0; --k) {
+        if (idx - k > kLookBack)
+            return -2;
+        Row *before = store_->rowAt(k);
+        if (!rowMatches(before))
+            continue;
+        for (size_t v = view_.size(); v-- > 0;)
+            if (view_[v] == before)
+                return static_cast<int>(v) + 1;
+        return -2;
+    }
+    return 0;
+}
+
 void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
 {
+    const bool own = origin == this && cur_ == row;  // own insert posted: the new row was already shown
+    // A filtered view in store order takes the new row in its place (or
+    // leaves it out) without testing every row again.
+    if (const int place = filterActive() ? filteredViewPlace(idx, row) : -2; place >= 0) {
+        view_.insert(view_.begin() + place, row);
+        rowTaken(place, row, own);
+        return;
+    } else if (place == -1 && !own) {
+        return;
+    }
     if (viewActive()) {
         viewDirty_ = true;
         if (store_->batch == 0) {
@@ -1668,21 +1725,30 @@ void ClientDataSet::onStoreInserted(int idx, Row *row, ClientDataSet *origin)
         }
         return;
     }
-    if (origin == this && cur_ == row) {  // own insert posted: the new row was already shown
-        pos_ = idx;
-        notify([this, idx] { emit rowChanged(idx); });
+    rowTaken(idx, row, own);
+}
+
+void ClientDataSet::rowTaken(int vis, Row *row, bool own)
+{
+    if (own) {
+        const bool shownThere = pos_ == vis || !viewActive();
+        pos_ = vis;
+        if (shownThere)
+            notify([this, vis] { emit rowChanged(vis); });
+        else
+            notify([this] { emit dataSetChanged(); });
         return;
     }
-    int vis = idx;
+    const int place = vis;
     if (state_ == DataSetState::Insert) {
-        if (idx <= pos_)
+        if (place <= pos_)
             ++pos_;
         else
             ++vis;
     } else if (!cur_) {
         cur_ = row;
-        pos_ = idx;
-    } else if (idx <= pos_) {
+        pos_ = place;
+    } else if (place <= pos_) {
         ++pos_;
     }
     notify([this, vis] { emit rowInserted(vis); });

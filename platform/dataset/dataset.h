@@ -261,6 +261,13 @@ private:
 
     // Notifications from the shared store.
     void onStoreInserted(int storeIndex, Row *row, ClientDataSet *origin);
+    // The place in a filtered view (no order, not stale) of a row just
+    // inserted into the store at `storeIndex`: -1 when the filter leaves it
+    // out, -2 when the view must be worked out again.
+    int filteredViewPlace(int storeIndex, Row *row) const;
+    // A row now at visible place `vis`: the cursor's place follows it (an
+    // own posted insert stays current there) and the views are told.
+    void rowTaken(int vis, Row *row, bool own);
     void onStoreRemoved(int storeIndex, Row *row, ClientDataSet *origin);
     void onStoreUpdated(Row *row, ClientDataSet *origin);
     void onStoreReset();
@@ -272,6 +279,8 @@ private:
     void fire(const Event &e) { if (e) e(*this); }
     std::vector<int> resolveFields(const QString &names) const;
     bool rowHasKeys(Row *row, const std::vector<int> &fields, const QVariantList &values, int options) const;
+    // `fields` are exactly the key fields the rows are saved by.
+    bool isWholeKey(const std::vector<int> &fields) const;
     void rebuildFilter();
     // Packets: the statement of rows from..to (1-based) of the open command,
     // with its parameters bound; the stored column each result column feeds;

@@ -633,3 +633,76 @@ TEST(DataSetOrder, RowsFollowTheOrderFieldsAlsoAfterCachedChanges)
     EXPECT_EQ(l.cds.Lookup(QStringLiteral("ID"), QStringLiteral("a"), QStringLiteral("QTY")).toDouble(), 3);
     EXPECT_THROW(l.cds.SetIndexFieldNames(QStringLiteral("NOPE")), DataSetError);
 }
+
+TEST(DataSetView, AFilteredViewTakesInsertedRowsWhereAFreshFilterPutsThem)
+{
+    Lines l;
+    for (int i = 0; i < 6; ++i)
+        l.add(QStringLiteral("r%1").arg(i), i % 2 ? QStringLiteral("x") : QStringLiteral("y"), i);
+    l.cds.SetFilter(QStringLiteral("NAME = 'x'"));
+    l.cds.SetFiltered(true);
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"r1", "r3", "r5"}));
+    ClientDataSet other;
+    other.CloneCursor(l.cds, true);
+    int inserted = 0, reset = 0;
+    QObject::connect(&l.cds, &ClientDataSet::rowInserted, [&](int) { ++inserted; });
+    QObject::connect(&l.cds, &ClientDataSet::dataSetChanged, [&] { ++reset; });
+    // The view as a filter worked out from scratch shows it.
+    auto fresh = [&l] {
+        ClientDataSet c;
+        c.CloneCursor(l.cds, false);
+        return idsInView(c);
+    };
+    auto put = [](ClientDataSet &d, const QString &id, const QString &name, int beforeRecNo) {
+        if (beforeRecNo > 0) {
+            d.SetRecNo(beforeRecNo);
+            d.Insert();
+        } else {
+            d.Append();
+        }
+        d.FieldByName(QStringLiteral("ID")).SetAsString(id);
+        d.FieldByName(QStringLiteral("NAME")).SetAsString(name);
+        d.Post();
+    };
+    // Through another cursor: at the end, at the front, in the middle, in
+    // and out of the filter.
+    put(other, QStringLiteral("a1"), QStringLiteral("x"), 0);
+    put(other, QStringLiteral("a2"), QStringLiteral("y"), 0);
+    put(other, QStringLiteral("a3"), QStringLiteral("x"), 1);
+    put(other, QStringLiteral("a4"), QStringLiteral("x"), 4);
+    put(other, QStringLiteral("a5"), QStringLiteral("y"), 3);
+    EXPECT_EQ(idsInView(l.cds), fresh());
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"a3", "r1", "a4", "r3", "r5", "a1"}));
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(reset, 0);
+    // Through the filtered cursor itself: the posted row stays current.
+    l.cds.SetRecNo(2);
+    put(l.cds, QStringLiteral("b1"), QStringLiteral("x"), 2);
+    EXPECT_EQ(l.f("ID").AsString(), QStringLiteral("b1"));
+    EXPECT_EQ(l.cds.RecNo(), 2);
+    put(l.cds, QStringLiteral("b2"), QStringLiteral("x"), 0);
+    EXPECT_EQ(l.cds.RecNo(), 8);
+    // A row the filter leaves out goes from the view, as before.
+    put(l.cds, QStringLiteral("b3"), QStringLiteral("y"), 1);
+    EXPECT_EQ(idsInView(l.cds), fresh());
+    EXPECT_EQ(idsInView(l.cds), (QStringList{"a3", "b1", "r1", "a4", "r3", "r5", "a1", "b2"}));
+    // After a run of rows the filter leaves out, the view is worked out again.
+    for (int i = 0; i < 70; ++i)
+        put(other, QStringLiteral("c%1").arg(i), QStringLiteral("y"), 0);
+    put(other, QStringLiteral("d1"), QStringLiteral("x"), 0);
+    EXPECT_EQ(idsInView(l.cds), fresh());
+    EXPECT_EQ(idsInView(l.cds).last(), QStringLiteral("d1"));
+
+    // A locate on the key finds the current row without walking the rows
+    // before it; on other fields the first row that has the values wins.
+    l.cds.SetFiltered(false);
+    l.cds.Last();
+    EXPECT_TRUE(l.cds.Locate(QStringLiteral("ID"), QStringLiteral("d1")));
+    EXPECT_EQ(l.f("ID").AsString(), QStringLiteral("d1"));
+    EXPECT_FALSE(l.cds.Eof());
+    EXPECT_TRUE(l.cds.Locate(QStringLiteral("ID"), QStringLiteral("r1")));
+    EXPECT_EQ(l.f("ID").AsString(), QStringLiteral("r1"));
+    l.cds.Last();
+    EXPECT_TRUE(l.cds.Locate(QStringLiteral("NAME"), QStringLiteral("x")));
+    EXPECT_EQ(l.f("ID").AsString(), QStringLiteral("a3"));
+}
