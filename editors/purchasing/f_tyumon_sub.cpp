@@ -1003,8 +1003,9 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
         }
         return false;
     }
-    // Outside the grid the cursor keys and Enter walk the boxes.
-    if (qobject_cast<QMenu *>(target))
+    // Outside the grid the cursor keys and Enter walk the boxes (a menu and
+    // the menu bar opened by Alt keep theirs).
+    if (qobject_cast<QMenu *>(target) || qobject_cast<QMenuBar *>(target))
         return false;
     if (mods & (Qt::ControlModifier | Qt::AltModifier))
         return false;

@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,4 +174,68 @@ TEST_F(ListFocusTest, ASearchLeavesTheFocusWhereItWasAndReturnTakesItToTheFoundR
     EXPECT_GT(moved, 0);
     for (const char *form : {"TF_mitsumori", "TF_seikyu", "TF_nyukin", "TF_koji", "TF_tyumon", "TF_custmor"})
         EXPECT_TRUE(walked.contains(QLatin1String(form))) << form;
+}
+
+// A function key works as soon as a list shows: F1 pressed right after the
+// list was opened (no click into it first, the desktop having moved the
+// focus while the list read its rows) opens its new record. And Alt alone
+// opens the main window's menu bar from a list; Escape leaves it with the
+// keys back where they were.
+TEST_F(ListFocusTest, F1RightAfterAListOpensMakesANewRecordAndAltOpensTheMenuBar)
+{
+    auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? (f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName()).toStdString()
+                 : std::string("nothing");
+    };
+    DesktopFocus desktop;
+    desktop.main = main.get();
+    qApp->installEventFilter(&desktop);
+    for (const QString &form : TF_main::RegisteredForms().children) {
+        SCOPED_TRACE(form.toStdString());
+        ASSERT_TRUE(main->OpenForm(form));
+        QWidget *w = main->ChildWindow(form);
+        ASSERT_NE(w, nullptr);
+        QTest::qWaitFor([&] { return searched(w); }, 5000);
+        QCoreApplication::processEvents();
+        QString opened;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                QTimer::singleShot(10, hook);
+                return;
+            }
+            opened = modal->windowTitle();
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->QDialog::done(QDialog::Rejected);
+        };
+        QTimer::singleShot(0, hook);
+        QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
+        QTest::keyClick(at, Qt::Key_F1);
+        QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000);
+        EXPECT_FALSE(opened.isEmpty()) << focusName();
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    qApp->removeEventFilter(&desktop);
+
+    // Alt from the rows of a list: the main window's menu bar, its first menu
+    // highlighted; Escape gives the keys back to the rows.
+    ASSERT_TRUE(main->OpenForm(QStringLiteral("TF_custmor")));
+    QWidget *w = main->ChildWindow(QStringLiteral("TF_custmor"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searched(w); }, 5000));
+    auto *grid = w->findChild<grid::TMultiTitleJvDBGrid *>(QStringLiteral("RxDBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus()) << focusName();
+    QMenuBar *bar = main->menuBar();
+    QTest::keyClick(grid, Qt::Key_Alt);
+    ASSERT_NE(bar->activeAction(), nullptr) << focusName();
+    EXPECT_EQ(bar->activeAction()->text(), QStringLiteral("処理(&S)"));
+    EXPECT_TRUE(bar->hasFocus()) << focusName();
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(grid->hasFocus()) << focusName();
 }

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <functional>
@@ -209,6 +211,60 @@ TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsThe
         key(Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(shown.isEmpty());
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Alt alone opens the editor's menu bar: its first menu is highlighted, Down
+// drops it down; Escape closes the menu, a second Escape leaves the menu bar
+// and gives the keys back to the grid they came from; the window stays.
+TEST_F(GridKeysTest, AltAloneOpensTheMenuBarOfEveryEditor)
+{
+    struct Case {
+        const char *editor;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto *bar = w.findChild<QMenuBar *>();
+        ASSERT_NE(bar, nullptr);
+        grid::TMultiTitleJvDBGrid *g = e.grids.first();
+        g->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(focused(), g);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+
+        key(Qt::Key_Alt);
+        ASSERT_NE(bar->activeAction(), nullptr);
+        EXPECT_EQ(bar->activeAction(), bar->actions().first());
+        QMenu *menu = bar->activeAction()->menu();
+        ASSERT_NE(menu, nullptr);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        // The open menu takes the first Escape (the keys of a popup go to it).
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_NE(bar->activeAction(), nullptr);
+        key(Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(focused(), g);
         answers = {MessageBox::Result::No};
         w.close();
     }
