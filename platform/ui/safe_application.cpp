@@ -1,8 +1,10 @@
 #include "platform/ui/safe_application.h"
 
+#include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QProxyStyle>
@@ -67,6 +69,10 @@ TSafeApplication::TSafeApplication(int &argc, char **argv) : QApplication(argc, 
 
 bool TSafeApplication::notify(QObject *receiver, QEvent *event)
 {
+    // A one-line edit takes pasted tabs and line breaks as spaces.
+    if (event->type() == QEvent::Polish)
+        if (auto *edit = qobject_cast<QLineEdit *>(receiver))
+            FoldPastedLineBreaks(edit);
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
