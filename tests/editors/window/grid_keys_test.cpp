@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QTest>
 
@@ -265,6 +266,85 @@ TEST_F(GridKeysTest, AltAloneOpensTheMenuBarOfEveryEditor)
         EXPECT_EQ(bar->activeAction(), nullptr);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(focused(), g);
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The line grids' moves, one table over the three editors: Down on the last
+// line adds a line (none under a line still blank; a cell typed into is
+// written first); Ctrl+Home and Ctrl+End, PageUp and PageDown go to the
+// first and the last line; Home and End to the first and the last column.
+TEST_F(GridKeysTest, DownOnTheLastLineAddsALineAndTheJumpKeysMoveInEveryEditor)
+{
+    struct Case {
+        const char *editor;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        const auto [g, name] = place(e, QStringLiteral("KOMOKU_NAME"));
+        ASSERT_NE(g, nullptr);
+        auto rows = [g = g] { return g->model()->rowCount(); };
+        ASSERT_EQ(rows(), 1);
+        g->setFocus();
+        g->SetSelectedIndex(name);
+        QCoreApplication::processEvents();
+
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 2);
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 2) << "no second line under a blank one";
+        // The new line typed into, then Down: written, and one more line.
+        g->setFocus();
+        g->SetSelectedIndex(name);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(g->currentIndex().row(), 1);
+        type("kabe");
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 3);
+        ds::ClientDataSet c2;
+        c2.CloneCursor(e.lines(), true);
+        QStringList names;
+        for (c2.First(); !c2.Eof(); c2.Next())
+            names << c2.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        EXPECT_TRUE(names.contains(QStringLiteral("kabe"))) << names.join(u'|').toStdString();
+
+        g->setFocus();
+        const int last = rows() - 1;
+        struct Jump {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int row;  // -1: unchanged
+            int column;  // -1: unchanged, -2: the last
+        };
+        const Jump jumps[] = {
+            {Qt::Key_Home, Qt::ControlModifier, 0, -1},  {Qt::Key_End, Qt::ControlModifier, last, -1},
+            {Qt::Key_PageUp, Qt::NoModifier, 0, -1},     {Qt::Key_PageDown, Qt::NoModifier, last, -1},
+            {Qt::Key_Home, Qt::NoModifier, -1, 0},       {Qt::Key_End, Qt::NoModifier, -1, -2},
+        };
+        for (const Jump &j : jumps) {
+            SCOPED_TRACE(QKeySequence(j.key | j.mods).toString().toStdString());
+            ASSERT_EQ(focused(), g);
+            const int row = g->currentIndex().row();
+            key(j.key, j.mods);
+            EXPECT_EQ(g->currentIndex().row(), j.row == -1 ? row : j.row);
+            if (j.column != -1)
+                EXPECT_EQ(g->SelectedIndex(), j.column == -2 ? g->columnCount() - 1 : j.column);
+        }
         answers = {MessageBox::Result::No};
         w.close();
     }
