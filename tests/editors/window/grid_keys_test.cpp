@@ -6,6 +6,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/tyumon_output_commands.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "platform/dataset/dataset.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -348,6 +350,56 @@ TEST_F(GridKeysTest, DownOnTheLastLineAddsALineAndTheJumpKeysMoveInEveryEditor)
         answers = {MessageBox::Result::No};
         w.close();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A function key works in a cover field just emptied: F11 (印刷) after the
+// document's date was cleared runs the print command, in every editor.
+TEST_F(GridKeysTest, F11AfterEmptyingTheCoverDateRunsThePrint)
+{
+    // The order's print is usable once its writers are set (the program
+    // sets them at start-up).
+    const tyumon::OrderOutputs kept = tyumon::Outputs();
+    tyumon::SetOrderOutputs({[](TF_ap_m &, TTyumonDocument &, bool) {}, [](TF_xls_m &, TTyumonDocument &, bool) {}});
+    struct Case {
+        const char *editor;
+        const char *date;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", "DBE_M_DATE", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", "DBE_S_DATE", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", "DBE_HAKKO_DATE", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QAction *print = w.findChild<QAction *>(QStringLiteral("A_PRINT"));
+        ASSERT_NE(print, nullptr);
+        int printed = 0;
+        QObject::disconnect(print, &QAction::triggered, nullptr, nullptr);  // no preview in the test
+        QObject::connect(print, &QAction::triggered, &w, [&] { ++printed; });
+        if (auto *pages = w.findChild<QTabWidget *>())
+            pages->setCurrentIndex(0);
+        auto *date = w.findChild<QLineEdit *>(QString::fromLatin1(c.date));
+        ASSERT_NE(date, nullptr);
+        date->setFocus();
+        QCoreApplication::processEvents();
+        date->selectAll();
+        key(Qt::Key_Backspace);
+        ASSERT_TRUE(date->text().isEmpty());
+        key(Qt::Key_F11);
+        EXPECT_EQ(printed, 1);
+        answers = {MessageBox::Result::No, MessageBox::Result::No};
+        w.close();
+    }
+    tyumon::SetOrderOutputs(kept);
 }
 
 }  // namespace
