@@ -862,7 +862,10 @@ bool TLineGrids::coverEvent(QObject *watched, QEvent *event)
                       qobject_cast<QPlainTextEdit *>(field->parentWidget()) ||
                       qobject_cast<QTextEdit *>(field->parentWidget());
     const bool entry = qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field) || memo;
-    if (!entry)
+    // A check box of the cover takes no colour, but Enter and the arrows
+    // move on from it as from a field.
+    const bool check = qobject_cast<QCheckBox *>(field) != nullptr;
+    if (!entry && !(check && event->type() == QEvent::KeyPress))
         return false;
     QWidget *colored = memo && !qobject_cast<QPlainTextEdit *>(field) && !qobject_cast<QTextEdit *>(field)
                            ? field->parentWidget()
@@ -910,6 +913,7 @@ bool TLineGrids::coverEvent(QObject *watched, QEvent *event)
         const bool forward = k == Qt::Key_Down || k == Qt::Key_Return || k == Qt::Key_Enter;
         if (!forward && k != Qt::Key_Up)
             return false;
+
         // As Tab and Shift+Tab.
         QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                       forward ? Qt::NoModifier : Qt::ShiftModifier);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QSplitter>
@@ -592,6 +593,61 @@ TEST_F(UserDrivenEditorTest, TheTreePanelKeepsItsWidth)
         EXPECT_EQ(w.P_VST->width(), 196) << "opening " << i;
         EXPECT_TRUE(w.close());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Enter moves through the cover's fields in reading order, row by row and
+// left to right, over the check boxes at its end (契約, 単価見積) and on to
+// the first;
+// a memo takes Enter as a new line and is left by Tab. The window's title
+// follows the project name once Enter leaves its field.
+TEST_F(UserDrivenEditorTest, EnterWalksTheCoverInReadingOrderAndTheTitleFollows)
+{
+    exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) "
+         "VALUES ('0000090009', '1', '切捨て', '切捨て', 10, '税抜')");
+    TF_mitsumori_sub w(dm, lookup);
+    show(w, QStringLiteral("0000090009"));
+    ASSERT_EQ(focused(w)->objectName(), QStringLiteral("DBE_CUST_NAME"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("見積書 - [ 1　 ]"));
+    struct Step {
+        const char *field;
+        const char *next;
+    };
+    const Step steps[] = {
+        {"DBE_CUST_NAME", "DBE_KEISYO"},         {"DBE_KEISYO", "DBE_M_SAKI"},
+        {"DBE_M_SAKI", "DBE_TEL"},               {"DBE_TEL", "DBE_FAX"},
+        {"DBE_FAX", "DBE_KOJI_NAME"},            {"DBE_KOJI_NAME", "DBE_KOJI_BASYO"},
+        {"DBE_KOJI_BASYO", "DBE_M_TITLE"},       {"DBE_M_TITLE", "DBE_JYOKYO_FLG"},
+        {"DBE_JYOKYO_FLG", "DBE_SYAIN_ID"},      {"DBE_SYAIN_ID", "DBE_KOJI_ID"},
+        {"DBE_KOJI_ID", "DBE_FORMAT_ID"},        {"DBE_FORMAT_ID", "DBE_M_KOMOKU1"},
+        {"DBE_M_KOMOKU1", "DBE_M_KOMOKU2"},      {"DBE_M_KOMOKU2", "DBE_M_KOMOKU3"},
+        {"DBE_M_KOMOKU3", "DBE_M_KOMOKU4"},      {"DBE_M_KOMOKU4", "DBE_M_KOMOKU5"},
+        {"DBE_M_KOMOKU5", "DBE_M_KOMOKU6"},      {"DBE_M_KOMOKU6", "DBM_M_KOMOKU7"},
+        {"DBM_M_KOMOKU7", "DBE_M_KOMOKU8"},      {"DBE_M_KOMOKU8", "DBE_M_KOMOKU9"},
+        {"DBE_M_KOMOKU9", "DBE_M_KOMOKU10"},     {"DBE_M_KOMOKU10", "DBE_TAX_PRINT"},
+        {"DBE_TAX_PRINT", "DBE_TAX_RITSU3"},     {"DBE_TAX_RITSU3", "DBE_M_KEI3"},
+        {"DBE_M_KEI3", "DBE_M_TAX3"},            {"DBE_M_TAX3", "DBE_M_KEI_KOMI3"},
+        {"DBE_M_KEI_KOMI3", "DBM_M_BIKOU"},      {"DBM_M_BIKOU", "CB_KEIYAKU_FLG"},
+        {"CB_KEIYAKU_FLG", "CB_TANKA_M_FLG"},    {"CB_TANKA_M_FLG", "DBE_M_NO"},
+        {"DBE_M_NO", "DBE_M_DATE"},
+        {"DBE_M_DATE", "DBE_CUST_NAME"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.field);
+        ASSERT_EQ(focused(w)->objectName(), QLatin1String(s.field));
+        if (qstrcmp(s.field, "DBE_KOJI_NAME") == 0)
+            type(w, QStringLiteral("koji"));
+        const bool memo = qobject_cast<QPlainTextEdit *>(focused(w)) != nullptr;
+        key(w, memo ? Qt::Key_Tab : Qt::Key_Return);
+        EXPECT_EQ(focused(w)->objectName(), QLatin1String(s.next));
+        if (qstrcmp(s.field, "DBE_KOJI_NAME") == 0)
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("見積書 - [ 1　koji ]"));
+    }
+    answers = {MessageBox::Result::No};
+    w.close();
 }
 
 }  // namespace
