@@ -470,6 +470,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         QString typed;
         bool paste;
         QString message;
+        Qt::Key leave = Qt::Key_Return;  // the key that leaves the cell
     };
     const QList<Refusal> refusals = {
         {"M_SU", QStringLiteral("abc"), false, QStringLiteral("見積数量に数値を入力してください。")},
@@ -477,6 +478,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         {"M_TANKA", QStringLiteral("99999999999999999"), false,
          QStringLiteral("見積単価：金額が扱える範囲を超えています。")},
         {"M_SU", QStringLiteral("1\t2"), true, QStringLiteral("見積数量：タブや改行は入力できません。")},
+        {"M_SU", QStringLiteral("abc"), false, QStringLiteral("見積数量に数値を入力してください。"), Qt::Key_Tab},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.typed.toStdString());
@@ -490,7 +492,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         } else {
             type(w, r.typed);
         }
-        key(w, Qt::Key_Return);
+        key(w, r.leave);
         QTRY_COMPARE(shown.size(), 1);
         EXPECT_EQ(shown.value(0), r.message);
         // Back in the cell with the refused text for correction.
@@ -498,8 +500,19 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->text(), r.typed);
+        // The highlight stays on the refused cell, not on the one Enter was
+        // going to.
+        auto highlighted = [&] {
+            const QModelIndexList sel = w.DBGrid2->selectionModel()->selectedIndexes();
+            return sel.size() == 1 ? w.DBGrid2->column(w.DBGrid2->horizontalHeader()->visualIndex(sel[0].column())).fieldName
+                                   : QStringLiteral("<%1 cells>").arg(sel.size());
+        };
+        EXPECT_EQ(w.DBGrid2->SelectedFieldName(), QLatin1String(r.field));
+        EXPECT_EQ(highlighted(), QLatin1String(r.field));
         key(w, Qt::Key_Escape);
         EXPECT_FALSE(w.DBGrid2->IsEditing());
+        EXPECT_EQ(w.DBGrid2->SelectedFieldName(), QLatin1String(r.field));
+        EXPECT_EQ(highlighted(), QLatin1String(r.field));
         EXPECT_EQ(w.Document().Lines().FieldByName(QStringLiteral("M_SU")).AsString(), QStringLiteral("2"));
         EXPECT_EQ(w.Document().Lines().FieldByName(QStringLiteral("M_TANKA")).AsString(), QStringLiteral("15000"));
     }
