@@ -37,6 +37,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -857,7 +858,20 @@ void TF_main::OpenChild(QAction *action, const QString &formName)
 bool TF_main::RunDialog(const QString &formName)
 {
     const auto runner = openers().dialogs.value(formName);
-    return runner ? runner(*this) : false;
+    if (!runner)
+        return false;
+    // The keys go back where the user was when the dialog closes (a backup
+    // window closes itself when its work is done).
+    const QPointer<QWidget> was = QApplication::focusWidget();
+    const bool result = runner(*this);
+    if (was && was->isVisible() && was->isEnabled() && !QApplication::activeModalWidget()) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == was->window()) {
+            was->window()->activateWindow();
+            was->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return result;
 }
 
 void TF_main::A_KANKYOExecute()

@@ -5,16 +5,20 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "app/main/f_main.h"
+#include "app/maintenance/backup_dialog.h"
 #include "app/start/windows.h"
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/menu_walker.h"
 #include "tests/support/program_home.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -238,4 +242,65 @@ TEST_F(ListFocusTest, F1RightAfterAListOpensMakesANewRecordAndAltOpensTheMenuBar
     QTest::keyClick(bar, Qt::Key_Escape);
     EXPECT_EQ(bar->activeAction(), nullptr);
     EXPECT_TRUE(grid->hasFocus()) << focusName();
+}
+
+// The backup window as the user reaches it from a list: Return on its
+// command button, the file named, the
+// report of the finished backup confirmed; the window closes as it does
+// after every backup, and the keys go back where the user was: the list's
+// rows, where Down moves on.
+TEST_F(ListFocusTest, AfterABackupTheKeysAreBackWhereTheUserWas)
+{
+    // A stand-in for the server's tool that writes the file and ends well.
+    const QString tool = home.filePath(QStringLiteral("gbak"));
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a; do last=$a; done\nprintf backup > \"$last\"\nexit 0\n");
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testprogram::WriteSetting("\\Path", "GBAKPath", tool);
+    const QString file = home.filePath(QStringLiteral("today.GBK"));
+    FilePrompt::setAnswerer([&](const FilePrompt::Request &) { return file; });
+
+    exec("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000040001', 'C1', '商会')");
+    exec("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000040002', 'C2', '工業')");
+    ASSERT_TRUE(main->OpenForm(QStringLiteral("TF_custmor")));
+    QWidget *w = main->ChildWindow(QStringLiteral("TF_custmor"));
+    auto *grid = w->findChild<grid::TMultiTitleJvDBGrid *>(QStringLiteral("RxDBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searched(w) && grid->model() && grid->model()->rowCount() == 2; }, 5000));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, grid->currentIndex().column() < 0 ? 0 : grid->currentIndex().column()));
+    ASSERT_TRUE(grid->hasFocus());
+
+    bool ran = false;
+    std::function<void()> hook = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(10, hook);
+            return;
+        }
+        if (!modal->isActiveWindow()) {
+            QTimer::singleShot(10, hook);  // not up yet
+            return;
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Return);
+        ran = true;
+        if (modal && modal->isVisible())
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->QDialog::done(QDialog::Rejected);
+    };
+    QTimer::singleShot(0, hook);
+    main->OpenForm(QStringLiteral("TF_backup"));
+    QCoreApplication::processEvents();
+    FilePrompt::setAnswerer({});
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(boxes.contains(TF_backup::DoneText)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
 }
