@@ -1,5 +1,6 @@
 #include "app/common/dialog_keys.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -34,14 +36,25 @@ public:
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (enter_ == EnterKey::DefaultButton)
+            if (enter_ == EnterKey::DefaultButton && !isButton(w))
                 return false;
             if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
                 qobject_cast<QTextEdit *>(w->parentWidget()) ||
                 qobject_cast<QPlainTextEdit *>(w->parentWidget()))
                 return false;  // a new line in a memo
-            if (isButton(w))
-                return false;  // Enter presses the focused button
+            if (isButton(w)) {
+                // Enter presses the focused button, whatever its kind.
+                if (w->isEnabled())
+                    static_cast<QAbstractButton *>(w)->click();
+                return true;
+            }
+            if (enter_ == EnterKey::NextControl && isLastField(w)) {
+                // On the last field Enter confirms: the default button.
+                if (QPushButton *ok = defaultButton()) {
+                    ok->click();
+                    return true;
+                }
+            }
             move(w, true);
             return true;
         case Qt::Key_Down:
@@ -67,6 +80,27 @@ private:
         QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
                       next ? Qt::NoModifier : Qt::ShiftModifier);
         QApplication::sendEvent(w, &tab);
+    }
+    // The control Tab goes to from `w` is a button, or the first control
+    // again: `w` is the dialog's last field.
+    bool isLastField(QWidget *w) const
+    {
+        for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+            if (n == dialog_)
+                return true;  // round to the start
+            if (n->window() != dialog_ || !n->isEnabled() || !n->isVisibleTo(dialog_) ||
+                !(n->focusPolicy() & Qt::TabFocus) || n->focusProxy())
+                continue;
+            return isButton(n);
+        }
+        return true;
+    }
+    QPushButton *defaultButton() const
+    {
+        for (QPushButton *b : dialog_->findChildren<QPushButton *>())
+            if (b->isDefault() && b->isEnabled() && b->isVisibleTo(dialog_) && b->window() == dialog_)
+                return b;
+        return nullptr;
     }
     static bool isButton(QWidget *w) { return w->inherits("QAbstractButton") && !w->inherits("QCheckBox") && !w->inherits("QRadioButton"); }
     static bool isMultiLine(QWidget *w)

@@ -1,8 +1,9 @@
 #pragma once
 // The keyboard of the dialogs: the dialog sees keys first; Enter and Down
-// move to the next control, Up to the previous one; Alt+Down and keys
-// while a list is dropped down are left to the control; in a multi-line
-// text Enter makes a new line. Record dialogs add F11 ("登録") and F12
+// move to the next control, Up to the previous one; Enter on the last field
+// (the next control is a button) presses the default button, Enter on a
+// button presses that button; Alt+Down and keys while a list is dropped
+// down are left to the control; in a multi-line text Enter makes a new line. Record dialogs add F11 ("登録") and F12
 // ("中止") through their actions.
 
 class QAction;

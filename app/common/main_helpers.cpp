@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSpacerItem>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -693,14 +695,36 @@ void BusyWindowScope::release()
         return;
     released_ = true;
     window_->setEnabled(true);
-    if (!focused_ || !focused_->isVisible() || !focused_->isEnabled())
-        return;
     QWidget *now = QApplication::focusWidget();
     // Still inside the window, or in a window of its own (a message box):
     // where the user is now.
     if (now && (now->window() != window_->window() || window_->isAncestorOf(now)))
         return;
-    focused_->setFocus(Qt::OtherFocusReason);
+    if (focused_) {
+        if (focused_->isVisible() && focused_->isEnabled())
+            focused_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // None of the window had the focus: its first reading as it opens. While
+    // it is the window the user works in and the focus is nowhere, on its
+    // frame or outside every child window (the main window's page tab), its
+    // first control takes the keys, so that its function keys work at once.
+    QMdiSubWindow *sub = nullptr;
+    for (QWidget *p = window_->parentWidget(); p && !sub; p = p->parentWidget())
+        sub = qobject_cast<QMdiSubWindow *>(p);
+    const bool current = sub ? sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub : window_->isActiveWindow();
+    if (!current || !window_->isVisible())
+        return;
+    for (QWidget *p = now; p; p = p->parentWidget())
+        if (auto *other = qobject_cast<QMdiSubWindow *>(p); other && other != sub)
+            return;  // in another child window
+    for (QWidget *w = window_->nextInFocusChain(); w && w != window_; w = w->nextInFocusChain()) {
+        if (window_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+            !w->focusProxy()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ApplyHintSwitch(QWidget *window)

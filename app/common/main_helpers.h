@@ -157,7 +157,9 @@ void GRID_COLWIDTH_CONTROL(QTableView *DBGrid, const QString &FieldName, int Bor
 // window gives the keyboard focus away: to nothing, or, when the desktop
 // activates the main window meanwhile, to the main window's first control
 // (its page tab). The control of `window` that had the focus gets it back at
-// the end of the scope, unless the user is in another window by then.
+// the end of the scope, unless the user is in another window by then; when
+// none had it (the first reading as the window opens), the window's first
+// control takes it while the window is the one the user works in.
 class BusyWindowScope {
 public:
     explicit BusyWindowScope(QWidget *window);

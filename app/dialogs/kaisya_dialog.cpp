@@ -209,6 +209,7 @@ TF_kaisya::TF_kaisya(QWidget *owner)
     B_CANCEL->setObjectName(QStringLiteral("B_CANCEL"));
     B_COMMIT->setAutoDefault(false);
     B_CANCEL->setAutoDefault(false);
+    B_COMMIT->setDefault(true);  // Enter on the last field stores the record
     connect(B_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
     connect(B_CANCEL, &QPushButton::clicked, A_CANCEL, &QAction::trigger);
     auto *buttons = new QHBoxLayout;
@@ -354,6 +355,7 @@ void TF_kaisya::buildHeader(QWidget *area)
     g->addWidget(captionPanel(QStringLiteral("備考"), panel, area), ++r, 4);
     auto *bikou = new QPlainTextEdit(area);
     bikou->setMaximumHeight(48);
+    bikou->setTabChangesFocus(true);  // Tab leaves the memo, Enter makes a new line
     g->addWidget(bindEdit(K, QStringLiteral("BIKOU"), bikou, imOpen), r, 5);
 }
 
@@ -400,6 +402,7 @@ QWidget *TF_kaisya::itemsBox(const QString &prefix, int count, bool withTenki, s
         } else {
             auto *m = new QPlainTextEdit(w);
             m->setMaximumHeight(44);
+            m->setTabChangesFocus(true);
             row.text = bindEdit(dsName, base, m, imOpen);
         }
         row.textBinding = row.text->findChild<ds::FieldBinding *>();

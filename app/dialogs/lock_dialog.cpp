@@ -82,6 +82,7 @@ TF_lock_sub::TF_lock_sub(QWidget *owner)
     A_CANCEL = actions.A_CANCEL;
     connect(A_COMMIT, &QAction::triggered, this, [this] { A_COMMITExecute(); });
     connect(A_CANCEL, &QAction::triggered, this, &TF_lock_sub::A_CANCELExecute);
+    B_COMMIT->setDefault(true);  // Enter on the last field stores the settings
     connect(B_COMMIT, &QPushButton::clicked, A_COMMIT, &QAction::trigger);
     connect(B_CANCEL, &QPushButton::clicked, A_CANCEL, &QAction::trigger);
     connect(CB_USE_FLG, &QCheckBox::clicked, this, &TF_lock_sub::CB_USE_FLGClick);

@@ -4,6 +4,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -215,7 +216,20 @@ void TMainFrame::OpenChild(QAction *action, const QString &formName)
 bool TMainFrame::RunDialog(const QString &formName)
 {
     const auto runner = openers().dialogs.value(formName);
-    return runner ? runner(*this) : false;
+    if (!runner)
+        return false;
+    // The keys go back where the user was when the dialog closes (a backup
+    // window closes itself when its work is done).
+    const QPointer<QWidget> was = QApplication::focusWidget();
+    const bool result = runner(*this);
+    if (was && was->isVisible() && was->isEnabled() && !QApplication::activeModalWidget()) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == was->window()) {
+            was->window()->activateWindow();
+            was->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return result;
 }
 
 bool TMainFrame::ShowWindow(const QString &name)

@@ -1027,8 +1027,52 @@ bool TMultiTitleJvDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QE
     return opened;
 }
 
+bool TMultiTitleJvDBGrid::CommitEdit()
+{
+    if (!IsEditing())
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+    return true;
+}
+
+void TMultiTitleJvDBGrid::setAppendOnDown(std::function<void()> append) { appendOnDown_ = std::move(append); }
+
+bool TMultiTitleJvDBGrid::IsBlankRow() const
+{
+    const ds::ClientDataSet *d = dataSet();
+    if (!d || !d->Active() || d->IsEmpty())
+        return true;
+    for (const GridColumn &c : columns_) {
+        const ds::Field *f = d->FindField(c.fieldName);
+        if (!f || f->Kind() != ds::FieldKind::Data || f->IsNull())
+            continue;
+        const ds::FieldType t = f->DataType();
+        if (t == ds::FieldType::Float || t == ds::FieldType::Currency || t == ds::FieldType::Integer ||
+            t == ds::FieldType::SmallInt || t == ds::FieldType::LargeInt) {
+            if (f->AsFloat() != 0)
+                return false;
+        } else if (!f->AsString().trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TMultiTitleJvDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (appendOnDown_ && event->key() == Qt::Key_Down &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && model() &&
+        currentIndex().row() == model()->rowCount() - 1 && !readOnly_) {
+        event->accept();
+        CommitEdit();
+        appendOnDown_();
+        return;
+    }
     QTableView::keyPressEvent(event);
     followSelectedColumn();
 }

@@ -165,6 +165,18 @@ public:
     // Closes the open cell editor without writing what it holds (Escape in
     // the cell); false when none was open.
     bool CancelEdit();
+    // Closes the open cell editor writing what it holds; false when none
+    // was open.
+    bool CommitEdit();
+
+    // Down on the last row adds a line, as in a data grid: `append` is run
+    // after the open cell is written (it adds no line under one still blank,
+    // see IsBlankRow); the window's rules (a locked document, a total line)
+    // come first through its key filter.
+    void setAppendOnDown(std::function<void()> append);
+    // The current line has nothing in the cells of the grid's columns (a
+    // number 0 counts as nothing).
+    bool IsBlankRow() const;
 
     // ---- Columns (display positions) ----
     void setColumns(const QList<GridColumn> &columns);
@@ -314,6 +326,7 @@ private:
     QString refusedText_;
     bool reporting_ = false;  // a refusal is being shown
     bool opening_ = false;    // a cell editor is being made
+    std::function<void()> appendOnDown_;
 };
 
 }  // namespace grid

@@ -1,5 +1,6 @@
 #include "app/maintenance/maintenance_layout.h"
 
+#include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ void BuildMaintenanceLayout(QDialog *dialog, const QString &groupTitle, const QS
     row->addWidget(close);
     outer->addLayout(row);
     MainHelpers::ApplyHintSwitch(dialog);
+    // Return on the command button runs it, as on any button.
+    MainHelpers::InstallDialogKeys(dialog);
     dialog->setModal(true);
     dialog->setFixedSize(dialog->sizeHint());
 }

@@ -278,6 +278,7 @@ void TF_mitsumori_sub::buildCover(QWidget *cover)
     auto *scroll = new QScrollArea(cover);
     scroll->setObjectName(QStringLiteral("ScrollBox1"));
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own between the cover's fields
     auto *sheet = new QWidget(scroll);
     sheet->setObjectName(QStringLiteral("P_OMOTE"));
     scroll->setWidget(sheet);

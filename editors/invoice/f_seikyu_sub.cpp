@@ -192,6 +192,7 @@ void TF_seikyu_sub::buildCover()
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("ScrollBox1"));
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own between the cover's fields
     auto *sheet = new QWidget(scroll);
     sheet->setObjectName(QStringLiteral("P_OMOTE"));
     scroll->setWidget(sheet);

@@ -76,17 +76,6 @@ bool isEditKey(const QKeyEvent *e)
     return !t.isEmpty() && t.at(0).isPrint();
 }
 
-// A line with nothing in it yet (a line just added by Down).
-bool isBlankLine(const ds::ClientDataSet &lines)
-{
-    for (const char *f : {"KOMOKU_NO", "KOMOKU_NAME", "SHIYO", "SU", "TANI", "T_TANKA", "T_KEI", "TEKIYO", "KUBUN_FLG"}) {
-        const ds::Field *field = lines.FindField(QLatin1String(f));
-        if (field && !field->IsNull() && !field->AsString().isEmpty())
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // The document's questions as message boxes over the window.
@@ -448,6 +437,18 @@ void TF_tyumon_sub::buildGrid()
     split->setStretchFactor(1, 1);
     Body()->addWidget(split, 1);
     DBGrid1->installEventFilter(this);
+    // Down on the last line adds a line (not a second one under a line still
+    // empty), in the same column.
+    DBGrid1->setAppendOnDown([this] {
+        ds::ClientDataSet &lines = doc_.Lines();
+        if (DBGrid1->IsBlankRow())
+            return;
+        if (lines.State() != ds::DataSetState::Browse)
+            lines.Post();
+        const int column = DBGrid1->currentIndex().column();
+        if (doc_.AppendLine() && DBGrid1->model()->rowCount() > 0)
+            DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->model()->rowCount() - 1, column));
+    });
 }
 
 void TF_tyumon_sub::wireCommands()
@@ -951,19 +952,6 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
             return true;
         if (!lines.Active() || lines.IsEmpty())
             return false;
-        // Down on the last line adds a line (not a second one under a line
-        // still empty); a cell being edited is written first.
-        if (key == Qt::Key_Down && mods == Qt::NoModifier && DBGrid1->model() &&
-            DBGrid1->currentIndex().row() == DBGrid1->model()->rowCount() - 1) {
-            if (DBGrid1->IsEditing())
-                DBGrid1->setFocus();
-            if (lines.State() != ds::DataSetState::Browse)
-                lines.Post();
-            const int column = DBGrid1->currentIndex().column();
-            if (!isBlankLine(lines) && doc_.AppendLine() && DBGrid1->model()->rowCount() > 0)
-                DBGrid1->setCurrentIndex(DBGrid1->model()->index(DBGrid1->model()->rowCount() - 1, column));
-            return true;
-        }
         const QString kubun = lines.FieldByName(QStringLiteral("KUBUN_FLG")).AsString();
         const bool closing = kubun == QStringLiteral("小計") || kubun == QStringLiteral("合計");
         const int col = DBGrid1->currentIndex().column();
@@ -1003,8 +991,9 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
         }
         return false;
     }
-    // Outside the grid the cursor keys and Enter walk the boxes.
-    if (qobject_cast<QMenu *>(target))
+    // Outside the grid the cursor keys and Enter walk the boxes (a menu and
+    // the menu bar opened by Alt keep theirs).
+    if (qobject_cast<QMenu *>(target) || qobject_cast<QMenuBar *>(target))
         return false;
     if (mods & (Qt::ControlModifier | Qt::AltModifier))
         return false;

@@ -387,9 +387,14 @@ bool isNumeric(const ds::Field *f)
 }
 
 bool isArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
+// The keys that jump through the lines and cells without changing any.
+bool isJump(int key)
+{
+    return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
 bool isNavigation(int key)
 {
-    return isArrow(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Alt;
+    return isArrow(key) || isJump(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Alt;
 }
 
 // The line tree's captions, colours and pictures as the kind sees them.
@@ -518,6 +523,14 @@ TLineGrids::TLineGrids(TLineEditorWindow &window, const LineFields &fields, Line
             trigger(QStringLiteral("A_TENKI_KUBUN_EDIT"));
     });
     w_.VST->setItemDelegate(new TreeDelegate(w_, host_));
+    // Down on the last line of the page adds a line at its end (none under
+    // a line still blank in both grids).
+    for (TMultiTitleJvDBGrid *g : {g1, g2})
+        g->setAppendOnDown([this] {
+            if (w_.DBGrid1->IsBlankRow() && w_.DBGrid2->IsBlankRow())
+                return;
+            trigger(QStringLiteral("A_APPEND"));
+        });
 
     qApp->installEventFilter(this);
     TDM_keyhook::WatchEditor(&w_, {g1, g2});
@@ -849,7 +862,10 @@ bool TLineGrids::coverEvent(QObject *watched, QEvent *event)
                       qobject_cast<QPlainTextEdit *>(field->parentWidget()) ||
                       qobject_cast<QTextEdit *>(field->parentWidget());
     const bool entry = qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field) || memo;
-    if (!entry)
+    // A check box of the cover takes no colour, but Enter and the arrows
+    // move on from it as from a field.
+    const bool check = qobject_cast<QCheckBox *>(field) != nullptr;
+    if (!entry && !(check && event->type() == QEvent::KeyPress))
         return false;
     QWidget *colored = memo && !qobject_cast<QPlainTextEdit *>(field) && !qobject_cast<QTextEdit *>(field)
                            ? field->parentWidget()
@@ -897,6 +913,7 @@ bool TLineGrids::coverEvent(QObject *watched, QEvent *event)
         const bool forward = k == Qt::Key_Down || k == Qt::Key_Return || k == Qt::Key_Enter;
         if (!forward && k != Qt::Key_Up)
             return false;
+
         // As Tab and Shift+Tab.
         QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                       forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -985,7 +1002,7 @@ bool TLineGrids::gridKey(TMultiTitleJvDBGrid *g, QKeyEvent *key)
     if (kind.total()) {
         if (k == Qt::Key_Down)
             return true;
-        if (field != kTEKIYO && !(k == Qt::Key_Up || k == Qt::Key_Left || k == Qt::Key_Right))
+        if (field != kTEKIYO && !(k == Qt::Key_Up || k == Qt::Key_Left || k == Qt::Key_Right || isJump(k)))
             return true;
     } else if (kind.subtotal() && field != kTEKIYO && !isNavigation(k) && k != Qt::Key_Return && k != Qt::Key_Enter) {
         return true;

@@ -1,6 +1,7 @@
 #include "platform/dataset/field_binding.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/ui/edit_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,28 +44,8 @@ FieldBinding::CutHandler &cutHandler()
     return handler;
 }
 
-// Turns the tabs and line breaks of text that came into a one-line edit
-// (pasted from a spreadsheet or a mail, dropped) into spaces: a line break
-// (CR LF, CR, LF, the Unicode line and paragraph separators) and a tab each
-// become one space. `pos` keeps its place in the text.
-void foldLineBreaks(QString &input, int &pos)
-{
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        const QChar c = input[i];
-        if (c == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n') {
-            input.remove(i + 1, 1);
-            if (pos > i + 1)
-                --pos;
-            input[i] = u' ';
-        } else if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x2028) ||
-                   c == QChar(0x2029)) {
-            input[i] = u' ';
-        }
-    }
-}
-
 // The validator of a one-line edit bound to a text field: tabs and line
-// breaks become spaces (foldLineBreaks), and with a limit the text is kept
+// breaks become spaces (ui::FoldLineBreaks), and with a limit the text is kept
 // within a number of characters, a surrogate pair counting as one. Text
 // that would go beyond it (typed, pasted, dropped or committed by the input
 // method) is cut: the characters just before the caret, the ones that were
@@ -72,17 +53,17 @@ void foldLineBreaks(QString &input, int &pos)
 // beginning as far as there is room and a key typed into a full field
 // changes nothing. A cut of text that came in more than one character at a
 // time (a paste, a drop, the input method) is reported through `cut`.
-class OneLineValidator : public QValidator {
+class OneLineValidator : public ui::OneLineValidator {
 public:
     // `limit` 0: no limit.
     OneLineValidator(int limit, QObject *parent, std::function<void(qsizetype)> cut)
-        : QValidator(parent), limit_(limit), cut_(std::move(cut))
+        : ui::OneLineValidator(parent), limit_(limit), cut_(std::move(cut))
     {
     }
     int limit() const { return limit_; }
     State validate(QString &input, int &pos) const override
     {
-        foldLineBreaks(input, pos);
+        ui::FoldLineBreaks(input, pos);
         if (limit_ <= 0)
             return Acceptable;
         qsizetype n = 0;
@@ -336,7 +317,7 @@ void FieldBinding::applyLimit()
     }
     const int chars = limitLength_ && f->Size() > 0 ? f->Size() / 4 : 0;
     if (!current && le->validator() && chars == 0)
-        return;  // the widget's own rule, no width to keep
+        return;  // the widget's own rule (or the plain one-line rule), no width to keep
     if (!current || current->limit() != chars) {
         auto *v = new OneLineValidator(chars, this, [this, chars](qsizetype cut) {
             // Told once per paste, after the widget shows what it kept.

@@ -1,5 +1,6 @@
 #include "platform/ui/edit_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLocale>
@@ -9,6 +10,38 @@
 #include <QValidator>
 
 namespace ui {
+
+void FoldLineBreaks(QString &input, int &pos)
+{
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        if (c == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n') {
+            input.remove(i + 1, 1);
+            if (pos > i + 1)
+                --pos;
+            input[i] = u' ';
+        } else if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x2028) ||
+                   c == QChar(0x2029)) {
+            input[i] = u' ';
+        }
+    }
+}
+
+QValidator::State OneLineValidator::validate(QString &input, int &pos) const
+{
+    FoldLineBreaks(input, pos);
+    return Acceptable;
+}
+
+void FoldPastedLineBreaks(QLineEdit *edit)
+{
+    if (!edit || edit->validator() || !edit->inputMask().isEmpty())
+        return;
+    for (QWidget *p = edit->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(p))
+            return;
+    edit->setValidator(new OneLineValidator(edit));
+}
 
 QString FoldNumberText(const QString &s)
 {

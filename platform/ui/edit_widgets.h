@@ -3,6 +3,7 @@
 // calculator), a numeric edit with a calculator button and a spin edit.
 
 #include <QLineEdit>
+#include <QValidator>
 #include <QSpinBox>
 
 class QAction;
@@ -77,5 +78,24 @@ protected:
 
 // Full-width digits, signs, comma and point in their half-width form.
 QString FoldNumberText(const QString &s);
+
+// Turns the tabs and line breaks of text that came into a one-line edit
+// (pasted from a spreadsheet or a mail, dropped) into spaces: a line break
+// (CR LF, CR, LF, the Unicode line and paragraph separators) and a tab each
+// become one space. `pos` keeps its place in the text.
+void FoldLineBreaks(QString &input, int &pos);
+
+// The validator of a one-line edit that takes any text: FoldLineBreaks,
+// nothing refused.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+// Gives `edit` the OneLineValidator unless it has a rule of its own (a
+// validator or an input mask); a cell editor of a grid keeps the grid's
+// rule. The application object does this for every line edit it shows.
+void FoldPastedLineBreaks(QLineEdit *edit);
 
 }  // namespace ui

@@ -1,10 +1,13 @@
 #include "platform/ui/safe_application.h"
 
+#include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMetaEnum>
+#include <QProxyStyle>
 #include <QWidget>
 
 #include <exception>
@@ -39,10 +42,37 @@ QString describe(const QObject *o)
 
 }  // namespace
 
-TSafeApplication::TSafeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+namespace {
+
+// The desktop's style with the menu bar reached by Alt alone, as on the
+// desktop the office knows: Alt pressed and let go opens the menu bar of
+// the window (its first menu highlighted), the arrows and access letters go
+// on from there.
+class AltMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+TSafeApplication::TSafeApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setStyle(new AltMenuStyle);
+}
 
 bool TSafeApplication::notify(QObject *receiver, QEvent *event)
 {
+    // A one-line edit takes pasted tabs and line breaks as spaces.
+    if (event->type() == QEvent::Polish)
+        if (auto *edit = qobject_cast<QLineEdit *>(receiver))
+            FoldPastedLineBreaks(edit);
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {

@@ -18,6 +18,9 @@ inline const QString kEventErrorText = QStringLiteral("エラーが発生しま�
 class TSafeApplication : public QApplication {
     Q_OBJECT
 public:
+    // Also sets the program's style: the desktop's, with Alt alone opening
+    // a window's menu bar. Every line edit it shows takes the tabs and line
+    // breaks of a paste as spaces (FoldPastedLineBreaks).
     TSafeApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;

@@ -38,6 +38,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QSplitter>
@@ -469,6 +470,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         QString typed;
         bool paste;
         QString message;
+        Qt::Key leave = Qt::Key_Return;  // the key that leaves the cell
     };
     const QList<Refusal> refusals = {
         {"M_SU", QStringLiteral("abc"), false, QStringLiteral("見積数量に数値を入力してください。")},
@@ -476,6 +478,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         {"M_TANKA", QStringLiteral("99999999999999999"), false,
          QStringLiteral("見積単価：金額が扱える範囲を超えています。")},
         {"M_SU", QStringLiteral("1\t2"), true, QStringLiteral("見積数量：タブや改行は入力できません。")},
+        {"M_SU", QStringLiteral("abc"), false, QStringLiteral("見積数量に数値を入力してください。"), Qt::Key_Tab},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.typed.toStdString());
@@ -489,7 +492,7 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         } else {
             type(w, r.typed);
         }
-        key(w, Qt::Key_Return);
+        key(w, r.leave);
         QTRY_COMPARE(shown.size(), 1);
         EXPECT_EQ(shown.value(0), r.message);
         // Back in the cell with the refused text for correction.
@@ -497,8 +500,19 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->text(), r.typed);
+        // The highlight stays on the refused cell, not on the one Enter was
+        // going to.
+        auto highlighted = [&] {
+            const QModelIndexList sel = w.DBGrid2->selectionModel()->selectedIndexes();
+            return sel.size() == 1 ? w.DBGrid2->column(w.DBGrid2->horizontalHeader()->visualIndex(sel[0].column())).fieldName
+                                   : QStringLiteral("<%1 cells>").arg(sel.size());
+        };
+        EXPECT_EQ(w.DBGrid2->SelectedFieldName(), QLatin1String(r.field));
+        EXPECT_EQ(highlighted(), QLatin1String(r.field));
         key(w, Qt::Key_Escape);
         EXPECT_FALSE(w.DBGrid2->IsEditing());
+        EXPECT_EQ(w.DBGrid2->SelectedFieldName(), QLatin1String(r.field));
+        EXPECT_EQ(highlighted(), QLatin1String(r.field));
         EXPECT_EQ(w.Document().Lines().FieldByName(QStringLiteral("M_SU")).AsString(), QStringLiteral("2"));
         EXPECT_EQ(w.Document().Lines().FieldByName(QStringLiteral("M_TANKA")).AsString(), QStringLiteral("15000"));
     }
@@ -592,6 +606,61 @@ TEST_F(UserDrivenEditorTest, TheTreePanelKeepsItsWidth)
         EXPECT_EQ(w.P_VST->width(), 196) << "opening " << i;
         EXPECT_TRUE(w.close());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Enter moves through the cover's fields in reading order, row by row and
+// left to right, over the check boxes at its end (契約, 単価見積) and on to
+// the first;
+// a memo takes Enter as a new line and is left by Tab. The window's title
+// follows the project name once Enter leaves its field.
+TEST_F(UserDrivenEditorTest, EnterWalksTheCoverInReadingOrderAndTheTitleFollows)
+{
+    exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) "
+         "VALUES ('0000090009', '1', '切捨て', '切捨て', 10, '税抜')");
+    TF_mitsumori_sub w(dm, lookup);
+    show(w, QStringLiteral("0000090009"));
+    ASSERT_EQ(focused(w)->objectName(), QStringLiteral("DBE_CUST_NAME"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("見積書 - [ 1　 ]"));
+    struct Step {
+        const char *field;
+        const char *next;
+    };
+    const Step steps[] = {
+        {"DBE_CUST_NAME", "DBE_KEISYO"},         {"DBE_KEISYO", "DBE_M_SAKI"},
+        {"DBE_M_SAKI", "DBE_TEL"},               {"DBE_TEL", "DBE_FAX"},
+        {"DBE_FAX", "DBE_KOJI_NAME"},            {"DBE_KOJI_NAME", "DBE_KOJI_BASYO"},
+        {"DBE_KOJI_BASYO", "DBE_M_TITLE"},       {"DBE_M_TITLE", "DBE_JYOKYO_FLG"},
+        {"DBE_JYOKYO_FLG", "DBE_SYAIN_ID"},      {"DBE_SYAIN_ID", "DBE_KOJI_ID"},
+        {"DBE_KOJI_ID", "DBE_FORMAT_ID"},        {"DBE_FORMAT_ID", "DBE_M_KOMOKU1"},
+        {"DBE_M_KOMOKU1", "DBE_M_KOMOKU2"},      {"DBE_M_KOMOKU2", "DBE_M_KOMOKU3"},
+        {"DBE_M_KOMOKU3", "DBE_M_KOMOKU4"},      {"DBE_M_KOMOKU4", "DBE_M_KOMOKU5"},
+        {"DBE_M_KOMOKU5", "DBE_M_KOMOKU6"},      {"DBE_M_KOMOKU6", "DBM_M_KOMOKU7"},
+        {"DBM_M_KOMOKU7", "DBE_M_KOMOKU8"},      {"DBE_M_KOMOKU8", "DBE_M_KOMOKU9"},
+        {"DBE_M_KOMOKU9", "DBE_M_KOMOKU10"},     {"DBE_M_KOMOKU10", "DBE_TAX_PRINT"},
+        {"DBE_TAX_PRINT", "DBE_TAX_RITSU3"},     {"DBE_TAX_RITSU3", "DBE_M_KEI3"},
+        {"DBE_M_KEI3", "DBE_M_TAX3"},            {"DBE_M_TAX3", "DBE_M_KEI_KOMI3"},
+        {"DBE_M_KEI_KOMI3", "DBM_M_BIKOU"},      {"DBM_M_BIKOU", "CB_KEIYAKU_FLG"},
+        {"CB_KEIYAKU_FLG", "CB_TANKA_M_FLG"},    {"CB_TANKA_M_FLG", "DBE_M_NO"},
+        {"DBE_M_NO", "DBE_M_DATE"},
+        {"DBE_M_DATE", "DBE_CUST_NAME"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.field);
+        ASSERT_EQ(focused(w)->objectName(), QLatin1String(s.field));
+        if (qstrcmp(s.field, "DBE_KOJI_NAME") == 0)
+            type(w, QStringLiteral("koji"));
+        const bool memo = qobject_cast<QPlainTextEdit *>(focused(w)) != nullptr;
+        key(w, memo ? Qt::Key_Tab : Qt::Key_Return);
+        EXPECT_EQ(focused(w)->objectName(), QLatin1String(s.next));
+        if (qstrcmp(s.field, "DBE_KOJI_NAME") == 0)
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("見積書 - [ 1　koji ]"));
+    }
+    answers = {MessageBox::Result::No};
+    w.close();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/tyumon_output_commands.h"
 
 #include "app/grid/multi_title_grid.h"
 #include "platform/dataset/dataset.h"
@@ -13,6 +14,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -212,6 +217,189 @@ TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsThe
         answers = {MessageBox::Result::No};
         w.close();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Alt alone opens the editor's menu bar: its first menu is highlighted, Down
+// drops it down; Escape closes the menu, a second Escape leaves the menu bar
+// and gives the keys back to the grid they came from; the window stays.
+TEST_F(GridKeysTest, AltAloneOpensTheMenuBarOfEveryEditor)
+{
+    struct Case {
+        const char *editor;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto *bar = w.findChild<QMenuBar *>();
+        ASSERT_NE(bar, nullptr);
+        grid::TMultiTitleJvDBGrid *g = e.grids.first();
+        g->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(focused(), g);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+
+        key(Qt::Key_Alt);
+        ASSERT_NE(bar->activeAction(), nullptr);
+        EXPECT_EQ(bar->activeAction(), bar->actions().first());
+        QMenu *menu = bar->activeAction()->menu();
+        ASSERT_NE(menu, nullptr);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        // The open menu takes the first Escape (the keys of a popup go to it).
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_NE(bar->activeAction(), nullptr);
+        key(Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(focused(), g);
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The line grids' moves, one table over the three editors: Down on the last
+// line adds a line (none under a line still blank; a cell typed into is
+// written first); Ctrl+Home and Ctrl+End, PageUp and PageDown go to the
+// first and the last line; Home and End to the first and the last column.
+TEST_F(GridKeysTest, DownOnTheLastLineAddsALineAndTheJumpKeysMoveInEveryEditor)
+{
+    struct Case {
+        const char *editor;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        const auto [g, name] = place(e, QStringLiteral("KOMOKU_NAME"));
+        ASSERT_NE(g, nullptr);
+        auto rows = [g = g] { return g->model()->rowCount(); };
+        ASSERT_EQ(rows(), 1);
+        g->setFocus();
+        g->SetSelectedIndex(name);
+        QCoreApplication::processEvents();
+
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 2);
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 2) << "no second line under a blank one";
+        // The new line typed into, then Down: written, and one more line.
+        g->setFocus();
+        g->SetSelectedIndex(name);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(g->currentIndex().row(), 1);
+        type("kabe");
+        key(Qt::Key_Down);
+        EXPECT_EQ(rows(), 3);
+        ds::ClientDataSet c2;
+        c2.CloneCursor(e.lines(), true);
+        QStringList names;
+        for (c2.First(); !c2.Eof(); c2.Next())
+            names << c2.FieldByName(QStringLiteral("KOMOKU_NAME")).AsString();
+        EXPECT_TRUE(names.contains(QStringLiteral("kabe"))) << names.join(u'|').toStdString();
+
+        g->setFocus();
+        const int last = rows() - 1;
+        struct Jump {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int row;  // -1: unchanged
+            int column;  // -1: unchanged, -2: the last
+        };
+        const Jump jumps[] = {
+            {Qt::Key_Home, Qt::ControlModifier, 0, -1},  {Qt::Key_End, Qt::ControlModifier, last, -1},
+            {Qt::Key_PageUp, Qt::NoModifier, 0, -1},     {Qt::Key_PageDown, Qt::NoModifier, last, -1},
+            {Qt::Key_Home, Qt::NoModifier, -1, 0},       {Qt::Key_End, Qt::NoModifier, -1, -2},
+        };
+        for (const Jump &j : jumps) {
+            SCOPED_TRACE(QKeySequence(j.key | j.mods).toString().toStdString());
+            ASSERT_EQ(focused(), g);
+            const int row = g->currentIndex().row();
+            key(j.key, j.mods);
+            EXPECT_EQ(g->currentIndex().row(), j.row == -1 ? row : j.row);
+            if (j.column != -1)
+                EXPECT_EQ(g->SelectedIndex(), j.column == -2 ? g->columnCount() - 1 : j.column);
+        }
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A function key works in a cover field just emptied: F11 (印刷) after the
+// document's date was cleared runs the print command, in every editor.
+TEST_F(GridKeysTest, F11AfterEmptyingTheCoverDateRunsThePrint)
+{
+    // The order's print is usable once its writers are set (the program
+    // sets them at start-up).
+    const tyumon::OrderOutputs kept = tyumon::Outputs();
+    tyumon::SetOrderOutputs({[](TF_ap_m &, TTyumonDocument &, bool) {}, [](TF_xls_m &, TTyumonDocument &, bool) {}});
+    struct Case {
+        const char *editor;
+        const char *date;
+        std::function<OpenEditor(GridKeysTest &)> open;
+    };
+    const Case cases[] = {
+        {"estimate", "DBE_M_DATE", [](GridKeysTest &t) { return t.estimate(); }},
+        {"invoice", "DBE_S_DATE", [](GridKeysTest &t) { return t.invoice(); }},
+        {"order", "DBE_HAKKO_DATE", [](GridKeysTest &t) { return t.order(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = c.open(*this);
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QAction *print = w.findChild<QAction *>(QStringLiteral("A_PRINT"));
+        ASSERT_NE(print, nullptr);
+        int printed = 0;
+        QObject::disconnect(print, &QAction::triggered, nullptr, nullptr);  // no preview in the test
+        QObject::connect(print, &QAction::triggered, &w, [&] { ++printed; });
+        if (auto *pages = w.findChild<QTabWidget *>())
+            pages->setCurrentIndex(0);
+        auto *date = w.findChild<QLineEdit *>(QString::fromLatin1(c.date));
+        ASSERT_NE(date, nullptr);
+        date->setFocus();
+        QCoreApplication::processEvents();
+        date->selectAll();
+        key(Qt::Key_Backspace);
+        ASSERT_TRUE(date->text().isEmpty());
+        key(Qt::Key_F11);
+        EXPECT_EQ(printed, 1);
+        answers = {MessageBox::Result::No, MessageBox::Result::No};
+        w.close();
+    }
+    tyumon::SetOrderOutputs(kept);
 }
 
 }  // namespace

@@ -5,7 +5,13 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIntValidator>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -97,4 +103,34 @@ TEST_F(SafeApplicationTest, TheLogNamesTheReceiverItsWindowAndTheEvent)
     QCoreApplication::processEvents();
     for (const char *part : {"QLineEdit", "E_BUZAI_CD", "F_buzai_list", "部材リスト", "User"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(part))) << seen.toStdString();
+}
+
+// Every one-line edit the program shows, bound to no field (a search box, a
+// free edit of a dialog), takes the tabs and line breaks of a paste as
+// spaces, Ctrl+V as the user presses it; an edit with its own rule keeps it.
+TEST(OneLineEdits, APasteIntoAnUnboundOneLineEditTakesTabsAndLineBreaksAsSpaces)
+{
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    auto *search = new QComboBox(&window);
+    search->setEditable(true);
+    auto *number = new QLineEdit(&window);
+    auto *digits = new QIntValidator(0, 999999, number);
+    number->setValidator(digits);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(search);
+    layout->addWidget(number);
+    window.show();
+    QCoreApplication::processEvents();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("Board\t95\r\n張り\n"));
+    for (QLineEdit *e : {edit, search->lineEdit()}) {
+        SCOPED_TRACE(e == edit ? "edit" : "search box");
+        e->setFocus();
+        e->setText(QStringLiteral("["));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(e->text(), QStringLiteral("[Board 95 張り "));
+    }
+    EXPECT_EQ(number->validator(), digits);
 }

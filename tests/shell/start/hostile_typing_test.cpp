@@ -10,6 +10,7 @@
 // Escape and has its button to close.
 
 #include "shell/main/f_main.h"
+#include "app/settings/main_settings.h"
 #include "shell/start/windows.h"
 #include "data/modules/buzai_list_owner.h"
 #include "data/modules/data_modules.h"
@@ -17,6 +18,7 @@
 #include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"
 #include "tests/support/program_home.h"
@@ -24,10 +26,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,4 +335,119 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogClosesOnEscapeAndHasItsCloseButto
         EXPECT_TRUE(hasButton) << buttons.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(okNotDefault.isEmpty()) << "OK is not the default button";
     }
+}
+
+// Return confirms every dialog the main window opens, and Escape cancels
+// it. Where Enter moves on through the fields, Return pressed again and
+// again from the first field reaches the last one and confirms there (a
+// memo is left by Tab, as it takes Return as a new line; other buttons than
+// the default are passed by Tab); a dialog whose control is its command
+// button runs the command. Escape, after Down moved into the next control,
+// closes the dialog as cancelled.
+TEST_F(HostileTypingTest, EveryRegisteredDialogConfirmsOnReturnAndCancelsOnEscape)
+{
+    QStringList asked;
+    FilePrompt::setAnswerer([&](const FilePrompt::Request &r) {
+        asked << r.title;
+        return QString();
+    });
+    struct Case {
+        const char *form;
+        const char *asks;  // the file prompt its command opens; else it closes as accepted
+    };
+    const Case cases[] = {
+        {"TF_backup", "バックアップ"},
+        {"TF_kaisya", nullptr},
+        {"TF_kankyo", nullptr},
+        {"TF_lock_password", nullptr},
+        {"TF_lock_sub", nullptr},
+        {"TF_password", nullptr},
+        {"TF_restore", "データベースの復元"},
+    };
+    // The folders the settings name exist, so that the settings' own checks pass.
+    QDir().mkpath(settings::Current().GRIDPass);
+    QDir().mkpath(settings::Current().BACKUPPass);
+    QStringList tabled;
+    for (const Case &c : cases)
+        tabled << QString::fromLatin1(c.form);
+    QStringList registered;
+    for (const QString &form : TF_main::RegisteredForms().dialogs)
+        if (form.startsWith(QLatin1String("TF_")))
+            registered << form;
+    EXPECT_EQ(registered, tabled) << "a dialog without its row";
+
+    // Opens the form and runs `keys` on it while it is up; how it ended:
+    // whether its default button (OK, 登録) was pressed, whether it closed,
+    // and its result.
+    struct Outcome {
+        bool confirmed = false;
+        bool closed = false;
+        int result = -1;
+    };
+    auto run = [&](const QString &form, const std::function<void(QWidget *)> &keys) {
+        QPointer<QWidget> shown;
+        Outcome o;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                QTimer::singleShot(10, hook);
+                return;
+            }
+            shown = modal;
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                QObject::connect(d, &QDialog::finished, d, [&](int r) { o.result = r; });
+            for (QPushButton *b : modal->findChildren<QPushButton *>())
+                if (b->isDefault())
+                    QObject::connect(b, &QPushButton::clicked, modal, [&] { o.confirmed = true; });
+            keys(modal);
+            o.closed = !shown || !shown->isVisible();
+            if (!o.closed)
+                if (auto *d = qobject_cast<QDialog *>(shown.data()))
+                    d->QDialog::done(100);  // not to hang the run
+        };
+        QTimer::singleShot(0, hook);
+        main->OpenForm(form);
+        return o;
+    };
+    for (const Case &c : cases) {
+        const QString form = QString::fromLatin1(c.form);
+        SCOPED_TRACE(c.form);
+        boxes.clear();
+        asked.clear();
+        QStringList path;
+        const Outcome returned = run(form, [&](QWidget *dialog) {
+            QPointer<QWidget> d(dialog);
+            for (int step = 0; step < 80 && d && d->isVisible() && boxes.isEmpty() && asked.isEmpty(); ++step) {
+                QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+                path << at->objectName();
+                const bool memo = qobject_cast<QPlainTextEdit *>(at) || qobject_cast<QTextEdit *>(at) ||
+                                  qobject_cast<QPlainTextEdit *>(at->parentWidget());
+                auto *button = qobject_cast<QPushButton *>(at);
+                QTest::keyClick(at, memo || (button && !button->isDefault()) ? Qt::Key_Tab : Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
+        });
+        const std::string walked = path.join(QLatin1Char(' ')).toStdString();
+        if (c.asks) {
+            EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.asks)}) << walked;
+        } else {
+            EXPECT_TRUE(returned.confirmed) << walked;
+            EXPECT_TRUE(returned.closed) << walked;
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+        }
+
+        // Escape from the second control cancels.
+        const Outcome escaped = run(form, [&](QWidget *dialog) {
+            QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            QTest::keyClick(at, Qt::Key_Down);
+            QCoreApplication::processEvents();
+            at = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            QTest::keyClick(at, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        });
+        EXPECT_TRUE(escaped.closed);
+        EXPECT_FALSE(escaped.confirmed);
+        EXPECT_EQ(escaped.result, QDialog::Rejected);
+    }
+    FilePrompt::setAnswerer({});
 }

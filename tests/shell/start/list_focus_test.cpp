@@ -5,17 +5,23 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "shell/main/f_main.h"
+#include "app/maintenance/backup_dialog.h"
 #include "shell/start/windows.h"
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"
+#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/menu_walker.h"
 #include "tests/support/program_home.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,4 +178,129 @@ TEST_F(ListFocusTest, ASearchLeavesTheFocusWhereItWasAndReturnTakesItToTheFoundR
     EXPECT_GT(moved, 0);
     for (const char *form : {"TF_mitsumori", "TF_seikyu", "TF_nyukin", "TF_koji", "TF_tyumon", "TF_custmor"})
         EXPECT_TRUE(walked.contains(QLatin1String(form))) << form;
+}
+
+// A function key works as soon as a list shows: F1 pressed right after the
+// list was opened (no click into it first, the desktop having moved the
+// focus while the list read its rows) opens its new record. And Alt alone
+// opens the main window's menu bar from a list; Escape leaves it with the
+// keys back where they were.
+TEST_F(ListFocusTest, F1RightAfterAListOpensMakesANewRecordAndAltOpensTheMenuBar)
+{
+    auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? (f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className()) : f->objectName()).toStdString()
+                 : std::string("nothing");
+    };
+    DesktopFocus desktop;
+    desktop.main = main.get();
+    qApp->installEventFilter(&desktop);
+    for (const QString &form : TF_main::RegisteredForms().children) {
+        SCOPED_TRACE(form.toStdString());
+        ASSERT_TRUE(main->OpenForm(form));
+        QWidget *w = main->ChildWindow(form);
+        ASSERT_NE(w, nullptr);
+        QTest::qWaitFor([&] { return searched(w); }, 5000);
+        QCoreApplication::processEvents();
+        QString opened;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                QTimer::singleShot(10, hook);
+                return;
+            }
+            opened = modal->windowTitle();
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->QDialog::done(QDialog::Rejected);
+        };
+        QTimer::singleShot(0, hook);
+        QWidget *at = QApplication::focusWidget() ? QApplication::focusWidget() : main.get();
+        QTest::keyClick(at, Qt::Key_F1);
+        QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000);
+        EXPECT_FALSE(opened.isEmpty()) << focusName();
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    qApp->removeEventFilter(&desktop);
+
+    // Alt from the rows of a list: the main window's menu bar, its first menu
+    // highlighted; Escape gives the keys back to the rows.
+    ASSERT_TRUE(main->OpenForm(QStringLiteral("TF_custmor")));
+    QWidget *w = main->ChildWindow(QStringLiteral("TF_custmor"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searched(w); }, 5000));
+    auto *grid = w->findChild<grid::TMultiTitleJvDBGrid *>(QStringLiteral("RxDBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus()) << focusName();
+    QMenuBar *bar = main->menuBar();
+    QTest::keyClick(grid, Qt::Key_Alt);
+    ASSERT_NE(bar->activeAction(), nullptr) << focusName();
+    EXPECT_EQ(bar->activeAction()->text(), QStringLiteral("処理(&S)"));
+    EXPECT_TRUE(bar->hasFocus()) << focusName();
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(grid->hasFocus()) << focusName();
+}
+
+// The backup window as the user reaches it from a list: Return on its
+// command button, the file named, the
+// report of the finished backup confirmed; the window closes as it does
+// after every backup, and the keys go back where the user was: the list's
+// rows, where Down moves on.
+TEST_F(ListFocusTest, AfterABackupTheKeysAreBackWhereTheUserWas)
+{
+    // A stand-in for the server's tool that writes the file and ends well.
+    const QString tool = home.filePath(QStringLiteral("gbak"));
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a; do last=$a; done\nprintf backup > \"$last\"\nexit 0\n");
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testprogram::WriteSetting("\\Path", "GBAKPath", tool);
+    const QString file = home.filePath(QStringLiteral("today.GBK"));
+    FilePrompt::setAnswerer([&](const FilePrompt::Request &) { return file; });
+
+    exec("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000040001', 'C1', '商会')");
+    exec("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000040002', 'C2', '工業')");
+    ASSERT_TRUE(main->OpenForm(QStringLiteral("TF_custmor")));
+    QWidget *w = main->ChildWindow(QStringLiteral("TF_custmor"));
+    auto *grid = w->findChild<grid::TMultiTitleJvDBGrid *>(QStringLiteral("RxDBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searched(w) && grid->model() && grid->model()->rowCount() == 2; }, 5000));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, grid->currentIndex().column() < 0 ? 0 : grid->currentIndex().column()));
+    ASSERT_TRUE(grid->hasFocus());
+
+    bool ran = false;
+    std::function<void()> hook = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(10, hook);
+            return;
+        }
+        if (!modal->isActiveWindow()) {
+            QTimer::singleShot(10, hook);  // not up yet
+            return;
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Return);
+        ran = true;
+        if (modal && modal->isVisible())
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->QDialog::done(QDialog::Rejected);
+    };
+    QTimer::singleShot(0, hook);
+    main->OpenForm(QStringLiteral("TF_backup"));
+    QCoreApplication::processEvents();
+    FilePrompt::setAnswerer({});
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(boxes.contains(TF_backup::DoneText)) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
 }
