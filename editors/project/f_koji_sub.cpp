@@ -662,7 +662,8 @@ void TF_koji_sub::readBounds()
         } else {
             const QScreen *screen = QGuiApplication::primaryScreen();
             const int available = screen ? screen->availableGeometry().width() : 1024;
-            resize(std::min(1024, available), 700);
+            // Within a 768-pixel screen with its panel and the title bar.
+            resize(std::min(1024, available), 680);
         }
     }
     Splitter->setSizes({pWidth, std::max(200, width() - pWidth)});

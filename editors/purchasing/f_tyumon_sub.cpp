@@ -41,6 +41,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TF_tyumon_sub::ReserveFailText = QStringLiteral("注文No取得に失敗しました。再度実行してください。");
@@ -442,10 +443,21 @@ void TF_tyumon_sub::buildGrid()
     DBGrid1->setDefaultRowHeight(20);
     DBGrid1->SetTitleHeight(32);
     l->addWidget(DBGrid1);
+    // The header scrolls in its part of the window, so that the lines keep
+    // the height on a low screen; the lines take what the window grows by.
+    auto *header = new QScrollArea(this);
+    header->setObjectName(QStringLiteral("SB_HYOSHI"));
+    header->setWidget(P_HYOSHI);
+    header->setWidgetResizable(true);
+    header->setFrameShape(QFrame::NoFrame);
+    header->setMinimumHeight(120);
     auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(P_HYOSHI);
+    split->addWidget(header);
     split->addWidget(lines);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    split->setSizes({250, 350});
     Body()->addWidget(split, 1);
     DBGrid1->installEventFilter(this);
 }
