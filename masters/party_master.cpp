@@ -182,6 +182,9 @@ QLabel *TPartyDialog::AddRow(const QString &caption, QWidget *field, QWidget *be
     QLabel *label = CaptionPanel(caption);
     rows_->addWidget(label, row, 0, field->inherits("QPlainTextEdit") ? Qt::AlignTop : Qt::Alignment());
     if (beside) {
+        // Enter and Tab go from the field to what stands beside it.
+        if (beside->focusPolicy() != Qt::NoFocus)
+            setTabOrder(field, beside);
         auto *h = new QHBoxLayout;
         h->addWidget(field, 1);
         h->addWidget(beside, 1);
@@ -243,7 +246,18 @@ void TPartyDialog::AddCodeRow(QWidget *beside)
             }
         });
     connect(CodeEdit, &ui::ButtonEdit::buttonClicked, A_MAX_CODENO, &QAction::trigger);
-    AddRow(QStringLiteral("コードNo"), CodeEdit, beside);
+    AddRow(QStringLiteral("コードNo"), CodeEdit);
+    if (beside) {
+        // A check box beside the code is no field of the order of entry:
+        // Enter after the code goes on to the reading, Tab reaches the box
+        // after the memo.
+        auto *h = new QHBoxLayout;
+        rows_->removeWidget(CodeEdit);
+        h->addWidget(CodeEdit, 1);
+        h->addWidget(beside, 1);
+        rows_->addLayout(h, rows_->rowCount() - 1, 1);
+        codeBeside_ = beside;
+    }
 }
 
 void TPartyDialog::AddNameRows(QWidget *besideName)
@@ -299,6 +313,8 @@ void TPartyDialog::AddMemoRow()
     Bind(MemoEdit, kind_.Field("BIKOU"));
     MainHelpers::SetImeMode(MemoEdit, imOpen);
     AddRow(QStringLiteral("備考"), MemoEdit);
+    if (codeBeside_)
+        setTabOrder(MemoEdit, codeBeside_);
 }
 
 void TPartyDialog::showEvent(QShowEvent *event)

@@ -153,6 +153,7 @@ private:
     PartyKind kind_;
     QHBoxLayout *columns_ = nullptr;
     QGridLayout *rows_ = nullptr;
+    QWidget *codeBeside_ = nullptr;
     bool focused_ = false;
 };
 

@@ -105,9 +105,6 @@ TF_syain_sub::TF_syain_sub(QWidget *owner) : TPartyDialog(EmployeeKind(), owner)
     Rows()->addWidget(P_IMAGE1, 0, 2, 5, 1, Qt::AlignTop);
     AddContactRows();
     AddMemoRow();
-    // The check box beside the code is no field of the order of entry:
-    // Enter after the code goes on to the reading; Tab reaches the box last.
-    setTabOrder(MemoEdit, CB_TAISYOKU);
 
     auto action = [this](const char *name, const QString &text) {
         auto *a = new QAction(text, this);
