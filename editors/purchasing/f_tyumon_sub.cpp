@@ -20,6 +20,7 @@
 #include "platform/os/registry.h"
 #include "platform/prompt/wait_cursor.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/message_box.h"
 
 #include <QAction>
@@ -229,6 +230,13 @@ void TF_tyumon_sub::buildHeader()
         return e;
     };
     auto label = [this](const QString &text) { return new QLabel(text, P_HYOSHI); };
+    // A caption names the field after it (its buddy), as a screen reader or
+    // a test finds it.
+    auto captioned = [&](const QString &text, QWidget *field) {
+        QLabel *l = label(text);
+        ui::NameInputs(l, {field});
+        return l;
+    };
     // A label that shows a header field (the item titles, the price mode).
     QList<std::pair<QLabel *, QString>> shown;
     auto shownLabel = [&](const QString &object, const QString &field) {
@@ -257,9 +265,9 @@ void TF_tyumon_sub::buildHeader()
 
     // Top band: number, duplicate mark, title, order date, status.
     auto *top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("No.")));
     QLineEdit *no = edit("DBE_T_NO", "T_NO", QStringLiteral("発注Noを入力します。"), nullptr, imClose);
     no->setMaximumWidth(180);
+    top->addWidget(captioned(QStringLiteral("No."), no));
     top->addWidget(no);
     P_NO = new QLabel(DuplicateText, P_HYOSHI);
     P_NO->setObjectName(QStringLiteral("P_NO"));
@@ -275,17 +283,17 @@ void TF_tyumon_sub::buildHeader()
     title->setFont(big);
     top->addWidget(title);
     top->addStretch();
-    top->addWidget(label(QStringLiteral("注文日")));
     auto *date = static_cast<ui::ButtonEdit *>(
         edit("DBE_HAKKO_DATE", "HAKKO_DATE", QStringLiteral("注文日を入力します。　[F4]キーでカレンダーを表示します。"),
              "A_HAKKO_DATE", imClose));
     date->setGlyph(ui::ButtonEdit::Glyph::Calendar);
     date->setMaximumWidth(130);
+    top->addWidget(captioned(QStringLiteral("注文日"), date));
     top->addWidget(date);
-    top->addWidget(label(QStringLiteral("状況")));
     QLineEdit *status = edit("DBE_JYOKYO_FLG", "JYOKYO_FLG", QStringLiteral("状況を入力します。　[F4]キーでリストを表示します。"),
                              "A_JYOKYO_FLG_LIST");
     status->setMaximumWidth(140);
+    top->addWidget(captioned(QStringLiteral("状況"), status));
     top->addWidget(status);
     outer->addLayout(top);
 
@@ -295,11 +303,14 @@ void TF_tyumon_sub::buildHeader()
     cols->setColumnStretch(3, 1);
     int left = 0;
     int right = 0;
-    auto addLeft = [&](QWidget *caption, QWidget *field) {
+    auto addLeft = [&](QLabel *caption, QWidget *field, bool name = true) {
+        if (name)
+            ui::NameInputs(caption, {field});
         cols->addWidget(caption, left, 0);
         cols->addWidget(field, left++, 1);
     };
-    auto addRight = [&](QWidget *caption, QWidget *field) {
+    auto addRight = [&](QLabel *caption, QWidget *field) {
+        ui::NameInputs(caption, {field});
         cols->addWidget(caption, right, 2);
         cols->addWidget(field, right++, 3);
     };
@@ -318,6 +329,7 @@ void TF_tyumon_sub::buildHeader()
         auto *e = static_cast<ui::ButtonEdit *>(edit("DBE_KOKI_E", "KOKI_E", hint, "A_KOKI_E", imClose));
         s->setGlyph(ui::ButtonEdit::Glyph::Calendar);
         e->setGlyph(ui::ButtonEdit::Glyph::Calendar);
+        e->setAccessibleName(QStringLiteral("工期・納期 ～"));
         auto *titles = new QPushButton(QStringLiteral("…"), P_HYOSHI);
         titles->setObjectName(QStringLiteral("SpeedButton1"));
         titles->setToolTip(QStringLiteral("各項目のタイトルを編集します。"));
@@ -338,8 +350,11 @@ void TF_tyumon_sub::buildHeader()
         QLineEdit *tax = readOnly("DBE_T_TAX", "T_TAX");
         QLineEdit *rate = edit("DBE_TAX_RITSU", "TAX_RITSU", QStringLiteral("消費税率を入力します。"), nullptr, imClose);
         rate->setMaximumWidth(60);
+        kei->setAccessibleName(QStringLiteral("注文金額"));
+        tax->setAccessibleName(QStringLiteral("消費税"));
+        rate->setAccessibleName(QStringLiteral("消費税率"));
         addLeft(label(QStringLiteral("注文金額")),
-                hbox({kei, label(QStringLiteral("（うち消費税")), tax, rate, label(QStringLiteral("% ）"))}));
+                hbox({kei, label(QStringLiteral("（うち消費税")), tax, rate, label(QStringLiteral("% ）"))}), false);
     }
 
     addRight(label(QStringLiteral("担当者")),
@@ -386,8 +401,13 @@ void TF_tyumon_sub::buildHeader()
             b->buttonAction()->setEnabled(formatPickers_);
 
     auto refresh = [&h, shown] {
-        for (const auto &[l, field] : shown)
+        for (const auto &[l, field] : shown) {
             l->setText(window::HeaderText(h, field));
+            // An item's field is named by its title, an untitled one by
+            // its number ("項目3", its hint).
+            if (QWidget *b = l->buddy())
+                b->setAccessibleName(l->text().isEmpty() ? b->toolTip() : l->text());
+        }
     };
     connect(&h, &ds::ClientDataSet::fieldChanged, this, [refresh](ds::Field *) { refresh(); });
     for (auto signal : {&ds::ClientDataSet::dataSetChanged, &ds::ClientDataSet::currentChanged})

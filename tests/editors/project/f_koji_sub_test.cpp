@@ -15,6 +15,7 @@
 #include "platform/ui/file_prompt.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/named_inputs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -173,6 +174,23 @@ TEST_F(KojiSubTest, MoneyShowsThousandsSeparators)
     w.DBGrid1->viewport()->grab();
     w.DBGrid1->OnDrawColumnCell = drawn;
     EXPECT_EQ(amounts, QStringList(3, QStringLiteral("1,234,567")));
+}
+
+// Every input of the project's header is named by its caption.
+TEST_F(KojiSubTest, TheHeadersInputsAreNamedByTheirCaptions)
+{
+    storedProject();
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    testsupport::ExpectNamedInputs(*w.P_HEADER, {{"工事No", "DBE_KOJI_CD"},
+                                                 {"顧客名", "DBE_CUST_NAME"},
+                                                 {"工事名", "DBE_KOJI_NAME"},
+                                                 {"見積・請求先", "DBE_K_SAKI"},
+                                                 {"担当者", "DBE_SYAIN_ID"},
+                                                 {"完成日", "DBE_KOKI_E"},
+                                                 {"フォルダ", "DBE_FILE_FOLDER"},
+                                                 {"備考", "DBE_BIKOU"}});
+    EXPECT_EQ(w.TotalEdits.value(QStringLiteral("MISEIKYU_KOMI"))->accessibleName(), u"未請求金額");
 }
 
 TEST_F(KojiSubTest, KeysDrawTheNumberSaveAndSelectEstimates)
