@@ -955,6 +955,22 @@ void TF_koji_sub::onKojiField(const QString &field)
         for (ui::ButtonEdit *e : DBE_IMAGE)
             if (auto *b = e->findChild<ds::FieldBinding *>())
                 b->refresh();
+    } else if (field == QLatin1String("CUST_NAME") && !opening_ && !takingCustomer_) {
+        // A customer's code typed as the name takes that customer, as the
+        // customer list would; any other text stays the name.
+        const QString typed = text(QStringLiteral("CUST_NAME"));
+        QTimer::singleShot(0, this, [this, typed] {
+            if (text(QStringLiteral("CUST_NAME")) != typed)
+                return;
+            takeCustomer([&]() -> std::optional<QVariantMap> {
+                if (!project_.TakeCustomerByCode(typed))
+                    return std::nullopt;
+                QVariantMap taken;
+                for (int i = 1; i <= 5; ++i)
+                    taken.insert(QStringLiteral("ADDRESS%1").arg(i), text(QStringLiteral("ADDRESS%1").arg(i)));
+                return taken;
+            });
+        });
     } else if (field == QLatin1String("K_FOLDER_ID")) {
         L_K_FOLDER_NAME->setText(text(QStringLiteral("K_FOLDER_NAME")));
     }
@@ -1038,22 +1054,27 @@ void TF_koji_sub::A_CUST_LISTExecute()
     if (!picked)
         return;
     commitTyped();
-    static const char *const kFields[][2] = {{"CUST_NAME", "CUST_NAME"}, {"KEISYO", "KEISYO"},
-                                             {"M_SAKI", "K_SAKI"},       {"YUBIN", "YUBIN"},
-                                             {"ADDRESS1", "ADDRESS1"},   {"ADDRESS2", "ADDRESS2"},
-                                             {"ADDRESS3", "ADDRESS3"},   {"ADDRESS4", "ADDRESS4"},
-                                             {"ADDRESS5", "ADDRESS5"},   {"TEL", "TEL"},
-                                             {"FAX", "FAX"}};
-    for (const auto &f : kFields)
-        setField(QLatin1String(f[1]), picked->row.value(QLatin1String(f[0])));
+    takeCustomer([&] {
+        project_.TakeCustomer(picked->row);
+        return picked->row;
+    });
+    focusEnd(DBE_CUST_NAME);
+}
+
+void TF_koji_sub::takeCustomer(const std::function<std::optional<QVariantMap>()> &take)
+{
+    takingCustomer_ = true;
+    const std::optional<QVariantMap> customer = take();
+    takingCustomer_ = false;
+    if (!customer)
+        return;
     QString address;
     for (int i = 1; i <= 5; ++i)
-        address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
+        address += customer->value(QStringLiteral("ADDRESS%1").arg(i)).toString();
     if (settings::Current().KOJI_BASYO_TENKI_FLG == QStringLiteral("True") && !address.isEmpty() &&
         MessageBox::confirm(kSiteQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, this) ==
             MessageBox::Result::Yes)
         setField(QStringLiteral("KOJI_BASYO"), address);
-    focusEnd(DBE_CUST_NAME);
 }
 
 void TF_koji_sub::A_SYAIN_LISTExecute()
