@@ -420,6 +420,19 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
         if (form.startsWith(QLatin1String("TF_")))
             checkModalFit(form, [&] { main->OpenForm(form); });
 
+    // The pick lists and the materials list.
+    for (const PickKind kind : {PickKind::Komoku, PickKind::Tani, PickKind::Hattyusaki, PickKind::Syain,
+                                PickKind::Koji, PickKind::Cust, PickKind::Mitsumori, PickKind::Seikyu}) {
+        PickRequest rq;
+        rq.call = QStringLiteral("見積");
+        rq.fieldName = QStringLiteral("M_KOMOKU1");
+        checkModalFit(QStringLiteral("pick list %1").arg(static_cast<int>(kind)),
+                      [&] { PickLists->Pick(kind, rq, main.get()); });
+    }
+    NoEditor editor;
+    std::unique_ptr<IBuzaiList> materials = PickLists->CreateBuzaiList(editor, main.get());
+    checkModalFit(QStringLiteral("TF_buzai_list"), [&] { materials->ShowModal(); });
+
     // The project editor on a new project.
     checkModalFit(QStringLiteral("TF_koji_sub"), [&] {
         project::ProjectOpen open;
