@@ -1,7 +1,6 @@
 #include "masters/hattyusaki.h"
 
 #include "app/common/main_helpers.h"
-#include "app/frame/main_frame.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -53,12 +52,6 @@ QList<SearchColumn> supplierColumns(bool withCategory)
     return c;
 }
 
-void refreshSupplierLookup()
-{
-    if (DM_db_lookup && DM_db_lookup->CDS_T_HATTYUSAKI && DM_db_lookup->CDS_T_HATTYUSAKI->Active())
-        DM_db_lookup->CDS_T_HATTYUSAKI->Refresh();
-}
-
 // The category condition of the pick list: the shown name's id (the first
 // category of that name); an unknown name matches no supplier.
 SearchStatement categoryCondition(const QString &name)
@@ -79,28 +72,9 @@ SearchStatement categoryCondition(const QString &name)
 
 KanaPickListSpec listSpec()
 {
-    KanaPickListSpec k;
-    PickListSpec &s = k.list;
-    s.formName = QStringLiteral("F_hattyusaki_list");
-    s.caption = QStringLiteral("発注先リスト");
-    s.clientSize = {330, 400};
-    s.minimumSize = {330, 100};
-    s.masterDataSet = [] { return DM_db_list ? DM_db_list->CDS_HATTYUSAKI_LIST : nullptr; };
-    s.masterTable = QStringLiteral("T_HATTYUSAKI");
-    s.keyField = QStringLiteral("HATTYUSAKI_ID");
-    s.keyWidth = 10;
-    s.masterColumns = {grid::Column("HATTYUSAKI_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
-                       grid::Column("HATTYUSAKI_NAME", QStringLiteral("発注先名"), 220)};
-    s.insertHint = QStringLiteral("発注先を新規登録します。");
-    s.loadHint = QStringLiteral("選択している発注先を編集します。");
-    s.deleteHint = QStringLiteral("選択している発注先を削除します。");
-    s.deleteQuestion =
-        QStringLiteral("選択している発注先を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。");
-    k.codeField = QStringLiteral("HATTYUSAKI_CD");
-    k.kanaField = QStringLiteral("HATTYUSAKI_NAME_KANA");
+    KanaPickListSpec k = PartyListSpec(SupplierKind(), 220);
     k.searchColumns = supplierColumns(false);
     k.selectHead = QStringLiteral("SELECT  * FROM  T_HATTYUSAKI WHERE  LIST_FLG = '●' ");
-    k.orderBy = QStringLiteral(" HATTYUSAKI_CD ");
     k.conditions = [](const TKanaPickList &list, const QString &word) {
         SearchStatement st = WordCondition(list.KanaSpec().searchColumns, word);
         if (auto *self = qobject_cast<const TF_hattyusaki_list *>(&list); self && self->E_H_SYOZOKU) {
@@ -111,25 +85,13 @@ KanaPickListSpec listSpec()
         }
         return st;
     };
-    k.titleSort = {{QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("HATTYUSAKI_NAME_KANA;HATTYUSAKI_ID")},
-                   {QStringLiteral("HATTYUSAKI_CD"), QStringLiteral("HATTYUSAKI_CD;HATTYUSAKI_ID")}};
-    k.rightsAction = QStringLiteral("A_M_HATTYUSAKI");
-    k.dialogOpen = [] { return F_hattyusaki_sub != nullptr; };
-    k.busyText = kSupplierBusyText;
     k.savedCodeToWordBox = false;
-    k.recordDialog = [](TKanaPickList &list, const RecordRequest &rq) -> std::optional<SavedRow> {
-        const bool edit = rq.kind == RecordRequest::Edit;
-        const QString oldCode =
-            edit ? list.MasterDataSet()->FieldByName(QStringLiteral("HATTYUSAKI_CD")).AsString() : QString();
-        return RunSupplierEditor(&list, edit ? rq.key : QString(), oldCode);
-    };
     k.deleteAllowed = [](TKanaPickList &list) {
         if (!SupplierInUse(list.MasterDataSet()->FieldByName(QStringLiteral("HATTYUSAKI_ID")).AsString()))
             return true;
         MessageBox::warning(kSupplierInUseText, &list);
         return false;
     };
-    k.refreshLookup = refreshSupplierLookup;
     k.wordHint = QStringLiteral("文字列を入力してリストを絞り込みます。(Ctrl+F)");
     return k;
 }
@@ -154,77 +116,30 @@ void drawListMark(grid::CellDraw &c)
 
 MasterWindowSpec windowSpec()
 {
-    MasterWindowSpec s;
-    s.formName = QStringLiteral("F_hattyusaki");
-    s.caption = QStringLiteral("発注先");
-    s.title = QStringLiteral("【発注先】");
-    s.menuTitle = QStringLiteral("発注先(&A)");
-    s.dataSet = [] { return DM_db_m ? DM_db_m->CDS_Q_HATTYUSAKI : nullptr; };
-    s.table = QStringLiteral("T_HATTYUSAKI");
-    s.idField = QStringLiteral("HATTYUSAKI_ID");
-    s.codeField = QStringLiteral("HATTYUSAKI_CD");
-    s.kanaField = QStringLiteral("HATTYUSAKI_NAME_KANA");
+    QList<MasterWindowSpec::FieldLabel> tail;
+    for (int i = 1; i <= 9; ++i)
+        tail.append({QStringLiteral("T_KOMOKU%1_STR").arg(i), QStringLiteral("タイトル%1").arg(i)});
+    for (int i = 1; i <= 9; ++i)
+        tail.append({QStringLiteral("T_KOMOKU%1").arg(i), QStringLiteral("内容%1").arg(i)});
+    tail.append({QStringLiteral("LIST_FLG"), QStringLiteral("リスト")});
+    MasterWindowSpec s = PartyWindowSpec(SupplierKind(),
+                                         {{QStringLiteral("KEISYO"), QStringLiteral("敬称")},
+                                          {QStringLiteral("SYOZOKU_CD"), QStringLiteral("発注先区分コードNo")},
+                                          {QStringLiteral("SYOZOKU_NAME"), QStringLiteral("発注先区分")}},
+                                         tail);
     s.searchHead = kJoinHead + QStringLiteral("WHERE  HATTYUSAKI_ID IS NOT NULL ");
     s.allHead = kJoinHead;
     s.searchColumns = supplierColumns(true);
-    s.columns = {grid::Column("LIST_FLG", {}, 40, Qt::AlignCenter),
-                 grid::Column("HATTYUSAKI_CD", {}, 80),
-                 grid::Column("HATTYUSAKI_NAME", {}, 160),
-                 grid::Column("SYOZOKU_NAME", {}, 120, Qt::AlignCenter),
-                 grid::Column("TEL", {}, 90, Qt::AlignCenter),
-                 grid::Column("FAX", {}, 90, Qt::AlignCenter),
-                 grid::Column("MAIL", {}, 200),
-                 grid::Column("ADDRESS", {}, 300),
-                 grid::Column("HATTYUSAKI_BIKOU", {}, 300)};
-    s.sortColumnOf = {{QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("HATTYUSAKI_NAME_KANA")},
-                      {QStringLiteral("ADDRESS"), QStringLiteral("YUBIN")}};
+    s.columns = {grid::Column("LIST_FLG", {}, 40, Qt::AlignCenter), grid::Column("HATTYUSAKI_CD", {}, 80),
+                 grid::Column("HATTYUSAKI_NAME", {}, 160), grid::Column("SYOZOKU_NAME", {}, 120, Qt::AlignCenter)};
+    s.columns += PartyContactColumns();
+    s.columns.append(grid::Column("HATTYUSAKI_BIKOU", {}, 300));
     s.initialDirection = QStringLiteral("昇順");
-    s.labels = {{QStringLiteral("HATTYUSAKI_CD"), QStringLiteral("コードNo")},
-                {QStringLiteral("HATTYUSAKI_NAME"), QStringLiteral("発注先名")},
-                {QStringLiteral("HATTYUSAKI_NAME_KANA"), QStringLiteral("ふりがな")},
-                {QStringLiteral("KEISYO"), QStringLiteral("敬称")},
-                {QStringLiteral("SYOZOKU_CD"), QStringLiteral("発注先区分コードNo")},
-                {QStringLiteral("SYOZOKU_NAME"), QStringLiteral("発注先区分")},
-                {QStringLiteral("TEL"), QStringLiteral("TEL")},
-                {QStringLiteral("FAX"), QStringLiteral("FAX")},
-                {QStringLiteral("MAIL"), QStringLiteral("E-mail")},
-                {QStringLiteral("YUBIN"), QStringLiteral("郵便番号")},
-                {QStringLiteral("ADDRESS1"), QStringLiteral("都道府県")},
-                {QStringLiteral("ADDRESS2"), QStringLiteral("市区町村")},
-                {QStringLiteral("ADDRESS3"), QStringLiteral("町域")},
-                {QStringLiteral("ADDRESS4"), QStringLiteral("番地")},
-                {QStringLiteral("ADDRESS5"), QStringLiteral("ビル名等")},
-                {QStringLiteral("HATTYUSAKI_BIKOU"), QStringLiteral("備考")}};
-    for (int i = 1; i <= 9; ++i)
-        s.labels.append({QStringLiteral("T_KOMOKU%1_STR").arg(i), QStringLiteral("タイトル%1").arg(i)});
-    for (int i = 1; i <= 9; ++i)
-        s.labels.append({QStringLiteral("T_KOMOKU%1").arg(i), QStringLiteral("内容%1").arg(i)});
-    s.labels.append({QStringLiteral("LIST_FLG"), QStringLiteral("リスト")});
-    s.labels.append({QStringLiteral("ADDRESS"), QStringLiteral("住所"), false});
-    s.recordDialog = [](TMasterWindow &w, const QString &id, const QString &code) -> std::optional<QString> {
-        const std::optional<SavedRow> saved = RunSupplierEditor(&w, id, code);
-        return saved ? std::optional<QString>(saved->id) : std::nullopt;
-    };
-    s.dialogOpen = [] { return F_hattyusaki_sub != nullptr; };
-    s.busyText = kSupplierBusyText;
-    s.deleteQuestion = QStringLiteral(
-        "選択している発注先を削除してよろしいですか？\r\n\r\n注：一度削除すると元に戻せません。\r\n"
-        "　　使用されている発注先は削除されません。");
+    s.deleteQuestion += QStringLiteral("\r\n　　使用されている発注先は削除されません。");
     s.deleteRow = [](const QString &id) { return DM_db_m && DM_db_m->HATTYUSAKI_DELETE(id); };
     s.inUse = SupplierInUse;
-    s.refreshLookup = refreshSupplierLookup;
-    s.importCall = QStringLiteral("発注先");
-    s.printCall = QStringLiteral("発注先一覧表");
-    s.printCaption = QStringLiteral("一覧表");
-    s.printHint = QStringLiteral("発注先一覧表を印刷します。");
-    s.bookCall = QStringLiteral("発注先");
     s.labelCall = QStringLiteral("発注先一覧");
     s.wordHint = QStringLiteral("発注先を検索する文字列を入力します。 (Ctrl+F)");
-    s.gridHint = QStringLiteral("ダブルクリックで選択している発注先を編集します。");
-    s.insertHint = QStringLiteral("発注先を新規登録します。");
-    s.loadHint = QStringLiteral("選択している発注先を編集します。");
-    s.deleteHint = QStringLiteral("選択している発注先を削除します。");
-    s.allHint = QStringLiteral("登録されているすべての発注先を表示します。");
     s.drawCell = drawListMark;
     return s;
 }
@@ -324,12 +239,6 @@ TF_hattyusaki::~TF_hattyusaki()
         F_hattyusaki = nullptr;
 }
 
-void RegisterSupplierWindow()
-{
-    TMainFrame::RegisterChildWindow(QStringLiteral("TF_hattyusaki"), [](TMainFrame &m) -> QWidget * {
-        F_hattyusaki = new TF_hattyusaki(&m);
-        return F_hattyusaki;
-    });
-}
+void RegisterSupplierWindow() { RegisterPartyWindow(QStringLiteral("TF_hattyusaki"), F_hattyusaki); }
 
 }  // namespace masters

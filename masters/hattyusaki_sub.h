@@ -8,8 +8,7 @@
 // take the item from the estimate settings (then shown read-only), item 9
 // is always the supplier's, item 10 is carried without a field.
 
-#include "masters/kana_pick_list.h"
-#include "masters/record_dialog.h"
+#include "masters/party_master.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,31 +24,18 @@ namespace masters {
 inline const QString kTyumonIniQuestion = QStringLiteral("注文書情報を初期化します。よろしいですか？");
 inline const QString kSupplierBusyText = QStringLiteral("すでに登録画面が開かれています。");
 
-class TF_hattyusaki_sub : public TRecordDialog {
+class TF_hattyusaki_sub : public TPartyDialog {
     Q_OBJECT
 public:
     explicit TF_hattyusaki_sub(QWidget *owner);
 
     QString &OPEN_HATTYUSAKI_ID = OPEN_KEY;
-    QString OLD_CD;  // the code before editing; empty for a new supplier
 
-    ui::ButtonEdit *DBE_HATTYUSAKI_CD = nullptr;
+    ui::ButtonEdit *&DBE_HATTYUSAKI_CD = CodeEdit;
     QCheckBox *CB_LIST_FLG = nullptr;
-    QLineEdit *DBE_HATTYUSAKI_NAME_KANA = nullptr;
-    QLineEdit *DBE_HATTYUSAKI_NAME = nullptr;
-    QComboBox *DBC_KEISYO = nullptr;
+    QLineEdit *&DBE_HATTYUSAKI_NAME = NameEdit;
     ui::ButtonEdit *DBE_SYOZOKU_ID = nullptr;
     QLineEdit *DBE_SYOZOKU_NAME = nullptr;
-    QLineEdit *DBE_TEL = nullptr;
-    QLineEdit *DBE_FAX = nullptr;
-    QLineEdit *DBE_MAIL = nullptr;
-    ui::ButtonEdit *DBE_YUBIN = nullptr;
-    QLineEdit *DBE_ADDRESS1 = nullptr;
-    QLineEdit *DBE_ADDRESS2 = nullptr;
-    QLineEdit *DBE_ADDRESS3 = nullptr;
-    QLineEdit *DBE_ADDRESS4 = nullptr;
-    QLineEdit *DBE_ADDRESS5 = nullptr;
-    QPlainTextEdit *DBM_HATTYUSAKI_BIKOU = nullptr;
     QGroupBox *GB_TYUMON = nullptr;
     // Order defaults, index 0 = item 1: the title edits and the value fields
     // (QLineEdit for items 1-6, QPlainTextEdit for 7-9).
@@ -57,13 +43,9 @@ public:
     QWidget *ValueEdit[9] = {};
     QPushButton *BB_TYUMON_INI = nullptr;
 
-    QAction *A_MAX_CODENO = nullptr;
-    QAction *A_YUBIN = nullptr;
     QAction *A_H_SYOZOKU_LIST = nullptr;
     QAction *A_TYUMON_INI = nullptr;
 
-    void A_MAX_CODENOExecute();
-    void A_YUBINExecute();
     void A_H_SYOZOKU_LISTExecute();
     void A_TYUMON_INIExecute();
     // Binds the rows of the order defaults as the company switches say.
@@ -73,10 +55,9 @@ public:
 
 protected:
     QVariantMap StartValues() const override;
-    bool ExtraChecks() override;
     void DataSetOpened() override;
     void BeforePost(ds::ClientDataSet &d) override;
-    void showEvent(QShowEvent *event) override;
+    void FirstShown() override { A_TYUMON_TENKI_VIEWExecute(); }
 
 private:
     bool tenkiBound_ = false;

@@ -86,11 +86,17 @@ void TRecordDialog::SetMode(bool isNew)
 
 bool TRecordDialog::IsNew() const { return P_KUBUN->text() == kModeNew; }
 
-QLabel *TRecordDialog::AddTitlePanel(const QString &title)
+QLabel *TRecordDialog::CaptionPanel(const QString &title)
 {
     auto *panel = new QLabel(title, this);
     panel->setObjectName(QStringLiteral("JvPanel%1").arg(++panels_));
     MainHelpers::PaintCaptionPanel(panel);
+    return panel;
+}
+
+QLabel *TRecordDialog::AddTitlePanel(const QString &title)
+{
+    QLabel *panel = CaptionPanel(title);
     body_->addWidget(panel);
     return panel;
 }
@@ -117,6 +123,14 @@ ds::FieldBinding *TRecordDialog::Bind(QWidget *edit, const QString &field)
     auto *b = new ds::FieldBinding(*d, field, edit, nullptr);
     bindings_.push_back(b);
     return b;
+}
+
+ds::FieldBinding *TRecordDialog::BindingOf(const QWidget *edit) const
+{
+    for (ds::FieldBinding *b : bindings_)
+        if (b->widget() == edit)
+            return b;
+    return nullptr;
 }
 
 QWidget *TRecordDialog::EditOf(const QString &field) const { return edits_.value(field); }

@@ -157,10 +157,14 @@ protected:
     QVBoxLayout *Body() const { return body_; }
     // A caption panel "JvPanel<n>" with `title` in the title colours.
     QLabel *AddTitlePanel(const QString &title);
+    // The same panel, not yet placed.
+    QLabel *CaptionPanel(const QString &title);
     // A titled line edit `name` bound to `field`, with its hint.
     QLineEdit *AddTextEdit(const QString &name, const QString &field, const QString &title, const QString &hint);
     // Binds any edit widget to `field` of the dataset.
     ds::FieldBinding *Bind(QWidget *edit, const QString &field);
+    // The binding of `edit`; null when it has none.
+    ds::FieldBinding *BindingOf(const QWidget *edit) const;
     // 最大コード: the next free code of `t` for this row, once the user
     // agreed, written into its code field (the record put into editing);
     // the focus then on `box` with the caret at its end.

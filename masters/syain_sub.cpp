@@ -3,9 +3,10 @@
 #include "app/common/calendar_dialog.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "masters/code_update.h"
-#include "masters/custmor_sub.h"
 #include "masters/zip_search.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -39,31 +40,7 @@ const QString TF_syain_sub::ImageFilter =
 
 namespace {
 
-const QString kBusyText = QStringLiteral("すでに社員登録画面が開かれています。");
 const QSize kImagePanel{128, 149};
-
-RecordDialogSpec specOf()
-{
-    RecordDialogSpec s;
-    s.formName = QStringLiteral("F_syain_sub");
-    s.caption = QStringLiteral("社員登録");
-    s.dataSet = [] { return DM_db_m ? DM_db_m->CDS_SYAIN : nullptr; };
-    s.keyParam = QStringLiteral("SYAIN_ID");
-    s.required = {{QStringLiteral("SYAIN_CD"), QStringLiteral("コードNoを入力して下さい。")},
-                  {QStringLiteral("SYAIN_NAME"), QStringLiteral("氏名を入力してください。")}};
-    s.failureText = kRegisterConflictText;
-    // A new employee's row is begun at once: closing it always asks.
-    s.closeQuestion = CloseQuestion::NewOrChanges;
-    return s;
-}
-
-// Moves the layout items from `from` on out of `box` into `to`.
-void moveItems(QBoxLayout *box, int from, QBoxLayout *to)
-{
-    while (box->count() > from)
-        if (QLayoutItem *item = box->takeAt(from))
-            to->addItem(item);
-}
 
 }  // namespace
 
@@ -91,95 +68,43 @@ QImage SealImage(const QString &path, const QSize &box)
     return img;
 }
 
-TF_syain_sub::TF_syain_sub(QWidget *owner) : TRecordDialog(specOf(), owner)
+const PartyKind &EmployeeKind()
 {
-    auto buttonEdit = [this](const char *name, const char *field, const QString &hint, QBoxLayout *into,
-                             ds::FieldBinding **binding = nullptr) {
-        auto *e = new ui::ButtonEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setToolTip(hint);
-        into->addWidget(e);
-        ds::FieldBinding *b = Bind(e, QLatin1String(field));
-        if (binding)
-            *binding = b;
-        return e;
-    };
+    static const PartyKind kind{.noun = QStringLiteral("社員"), .prefix = QStringLiteral("SYAIN"),
+                                .table = QStringLiteral("T_SYAIN"), .nameCaption = QStringLiteral("氏名"),
+                                .busyText = QStringLiteral("すでに社員登録画面が開かれています。"), .windowForm = QStringLiteral("F_syain"),
+                                .listForm = QStringLiteral("F_syain_list"), .recordSet = &TDM_db_m::CDS_SYAIN, .windowSet = &TDM_db_m::CDS_Q_SYAIN,
+                                .listSet = &TDM_db_list::CDS_SYAIN_LIST, .lookupSet = &TDM_db_lookup::CDS_T_SYAIN,
+                                .editorOpen = [] { return F_syain_sub != nullptr; }, .runEditor = RunEmployeeEditor,
+                                // A new employee's row is begun at once: closing it always asks.
+                                .upperCaseCode = false, .closeQuestion = CloseQuestion::NewOrChanges};
+    return kind;
+}
 
-    // Code, reading and name on the left, the seal panel on their right.
-    const int headStart = Body()->count();
-    AddTitlePanel(QStringLiteral("コードNo"));
-    auto *codeRow = new QHBoxLayout;
-    DBE_SYAIN_CD =
-        buttonEdit("DBE_SYAIN_CD", "SYAIN_CD",
-                   QStringLiteral("この社員のコード番号を入力します。　[F4]キーで自動採番します。"), codeRow);
+TF_syain_sub::TF_syain_sub(QWidget *owner) : TPartyDialog(EmployeeKind(), owner)
+{
     CB_TAISYOKU = new QCheckBox(QStringLiteral("退職(&T)"), this);
     CB_TAISYOKU->setObjectName(QStringLiteral("CB_TAISYOKU"));
     CB_TAISYOKU->setToolTip(QStringLiteral("退職者はチェックします。"));
-    codeRow->addWidget(CB_TAISYOKU);
-    Body()->addLayout(codeRow);
-    DBE_SYAIN_NAME_KANA = AddTextEdit(QStringLiteral("DBE_SYAIN_NAME_KANA"), QStringLiteral("SYAIN_NAME_KANA"),
-                                      QStringLiteral("ふりがな"), QStringLiteral("氏名のふりがなを入力します。"));
-    DBE_SYAIN_NAME = AddTextEdit(QStringLiteral("DBE_SYAIN_NAME"), QStringLiteral("SYAIN_NAME"), QStringLiteral("氏名"),
-                                 QStringLiteral("氏名を入力します。"));
-    auto *head = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    moveItems(Body(), headStart, left);
-    left->addStretch();
-    head->addLayout(left, 1);
+    AddCodeRow(CB_TAISYOKU);
+    AddNameRows();
+    DBE_IMAGE1 = ButtonLine("DBE_IMAGE1", QStringLiteral("IMAGE1"),
+                            QStringLiteral("帳票に出力する印鑑画像ファイルを選択します。"), imClose);
+    AddRow(kSyainImageCaption, DBE_IMAGE1);
+    DBE_BIRTH = ButtonLine("DBE_BIRTH", QStringLiteral("BIRTH"), QStringLiteral("生年月日を入力します。"), imClose);
+    birth_ = BindingOf(DBE_BIRTH);
+    DBE_BIRTH->setGlyph(ui::ButtonEdit::Glyph::Calendar);
+    DBE_BIRTH->setMaxLength(10);
+    AddRow(QStringLiteral("生年月日"), DBE_BIRTH);
+    // The seal panel right of the rows from the code to the birth date.
     P_IMAGE1 = new QLabel(kSyainImageCaption, this);
     P_IMAGE1->setObjectName(QStringLiteral("P_IMAGE1"));
     P_IMAGE1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     P_IMAGE1->setAlignment(Qt::AlignCenter);
     P_IMAGE1->setFixedSize(kImagePanel);
-    head->addWidget(P_IMAGE1, 0, Qt::AlignTop);
-    Body()->addLayout(head);
-
-    AddTitlePanel(kSyainImageCaption);
-    DBE_IMAGE1 =
-        buttonEdit("DBE_IMAGE1", "IMAGE1", QStringLiteral("帳票に出力する印鑑画像ファイルを選択します。"), Body());
-    AddTitlePanel(QStringLiteral("生年月日"));
-    DBE_BIRTH = buttonEdit("DBE_BIRTH", "BIRTH", QStringLiteral("生年月日を入力します。"), Body(), &birth_);
-    DBE_BIRTH->setGlyph(ui::ButtonEdit::Glyph::Calendar);
-    DBE_BIRTH->setMaxLength(10);
-    DBE_TEL = AddTextEdit(QStringLiteral("DBE_TEL"), QStringLiteral("TEL"), QStringLiteral("TEL"),
-                          QStringLiteral("電話番号を入力します。"));
-    DBE_FAX = AddTextEdit(QStringLiteral("DBE_FAX"), QStringLiteral("FAX"), QStringLiteral("FAX"),
-                          QStringLiteral("FAX番号を入力します。"));
-    DBE_MAIL = AddTextEdit(QStringLiteral("DBE_MAIL"), QStringLiteral("MAIL"), QStringLiteral("E-mail"),
-                           QStringLiteral("E-mailアドレスを入力します。"));
-    AddTitlePanel(QStringLiteral("〒"));
-    DBE_YUBIN =
-        buttonEdit("DBE_YUBIN", "YUBIN",
-                   QStringLiteral("住所の郵便番号を入力します。　[F4]キーで住所検索フォームを表示します。"), Body());
-    DBE_ADDRESS1 = AddTextEdit(QStringLiteral("DBE_ADDRESS1"), QStringLiteral("ADDRESS1"), QStringLiteral("都道府県"),
-                               QStringLiteral("住所の都道府県を入力します。"));
-    DBE_ADDRESS2 = AddTextEdit(QStringLiteral("DBE_ADDRESS2"), QStringLiteral("ADDRESS2"), QStringLiteral("市区町村"),
-                               QStringLiteral("住所の市区町村を入力します。"));
-    DBE_ADDRESS3 = AddTextEdit(QStringLiteral("DBE_ADDRESS3"), QStringLiteral("ADDRESS3"), QStringLiteral("町域"),
-                               QStringLiteral("住所の町域を入力します。"));
-    DBE_ADDRESS4 = AddTextEdit(QStringLiteral("DBE_ADDRESS4"), QStringLiteral("ADDRESS4"), QStringLiteral("番地"),
-                               QStringLiteral("住所の番地を入力します。"));
-    DBE_ADDRESS5 = AddTextEdit(QStringLiteral("DBE_ADDRESS5"), QStringLiteral("ADDRESS5"), QStringLiteral("ビル名等"),
-                               QStringLiteral("住所のビル名等を入力します。"));
-    AddTitlePanel(QStringLiteral("備考"));
-    DBM_SYAIN_BIKOU = new QPlainTextEdit(this);
-    DBM_SYAIN_BIKOU->setObjectName(QStringLiteral("DBM_SYAIN_BIKOU"));
-    DBM_SYAIN_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
-    DBM_SYAIN_BIKOU->setTabChangesFocus(true);
-    DBM_SYAIN_BIKOU->setFixedHeight(60);
-    Body()->addWidget(DBM_SYAIN_BIKOU);
-    Bind(DBM_SYAIN_BIKOU, QStringLiteral("SYAIN_BIKOU"));
-
-    for (QWidget *e :
-         {static_cast<QWidget *>(DBE_SYAIN_CD), static_cast<QWidget *>(DBE_IMAGE1), static_cast<QWidget *>(DBE_BIRTH),
-          static_cast<QWidget *>(DBE_TEL), static_cast<QWidget *>(DBE_FAX), static_cast<QWidget *>(DBE_MAIL),
-          static_cast<QWidget *>(DBE_YUBIN), static_cast<QWidget *>(DBE_ADDRESS4)})
-        MainHelpers::SetImeMode(e, imClose);
-    for (QWidget *e : {static_cast<QWidget *>(DBE_SYAIN_NAME_KANA), static_cast<QWidget *>(DBE_SYAIN_NAME),
-                       static_cast<QWidget *>(DBE_ADDRESS1), static_cast<QWidget *>(DBE_ADDRESS2),
-                       static_cast<QWidget *>(DBE_ADDRESS3), static_cast<QWidget *>(DBE_ADDRESS5),
-                       static_cast<QWidget *>(DBM_SYAIN_BIKOU)})
-        MainHelpers::SetImeMode(e, imOpen);
+    Rows()->addWidget(P_IMAGE1, 0, 2, 5, 1, Qt::AlignTop);
+    AddContactRows();
+    AddMemoRow();
 
     auto action = [this](const char *name, const QString &text) {
         auto *a = new QAction(text, this);
@@ -191,17 +116,11 @@ TF_syain_sub::TF_syain_sub(QWidget *owner) : TRecordDialog(specOf(), owner)
     A_LIST->setShortcut(Qt::Key_F4);
     A_LIST->setShortcutContext(Qt::WindowShortcut);
     addAction(A_LIST);
-    A_MAX_CODENO = action("A_MAX_CODENO", {});
-    A_YUBIN = action("A_YUBIN", QStringLiteral("〒検索"));
     A_BIRTH = action("A_BIRTH", {});
     A_IMAGE_OPEN = action("A_IMAGE_OPEN", QStringLiteral("画像ファイルを選択"));
     connect(A_LIST, &QAction::triggered, this, [this] { A_LISTExecute(); });
-    connect(A_MAX_CODENO, &QAction::triggered, this, [this] { A_MAX_CODENOExecute(); });
-    connect(A_YUBIN, &QAction::triggered, this, [this] { A_YUBINExecute(); });
     connect(A_BIRTH, &QAction::triggered, this, [this] { A_BIRTHExecute(); });
     connect(A_IMAGE_OPEN, &QAction::triggered, this, [this] { A_IMAGE_OPENExecute(); });
-    connect(DBE_SYAIN_CD, &ui::ButtonEdit::buttonClicked, A_MAX_CODENO, &QAction::trigger);
-    connect(DBE_YUBIN, &ui::ButtonEdit::buttonClicked, A_YUBIN, &QAction::trigger);
     connect(DBE_BIRTH, &ui::ButtonEdit::buttonClicked, A_BIRTH, &QAction::trigger);
     connect(DBE_IMAGE1, &ui::ButtonEdit::buttonClicked, A_IMAGE_OPEN, &QAction::trigger);
     P_IMAGE1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -222,16 +141,6 @@ TF_syain_sub::~TF_syain_sub() = default;
 QString TF_syain_sub::ImageFolder()
 {
     return settings::MyDocumentsPath() + QStringLiteral("/QuillmarkVela3/excel");
-}
-
-void TF_syain_sub::showEvent(QShowEvent *event)
-{
-    const bool first = !property("qv_syain_shown").toBool();
-    TRecordDialog::showEvent(event);
-    if (!first)
-        return;
-    setProperty("qv_syain_shown", true);
-    DBE_SYAIN_CD->setFocus();
 }
 
 bool TF_syain_sub::eventFilter(QObject *watched, QEvent *event)
@@ -277,11 +186,7 @@ bool TF_syain_sub::ExtraChecks()
         DBE_BIRTH->setFocus();
         return false;
     }
-    const QString code = d->FieldByName(QStringLiteral("SYAIN_CD")).AsString().trimmed();
-    if (!CodeIsFree(CodeTable{"T_SYAIN", "SYAIN_CD", ""}, code, OLD_CD, DBE_SYAIN_CD, this))
-        return false;
-    TrimCodeAndName(*d, QStringLiteral("SYAIN_CD"), QStringLiteral("SYAIN_NAME"));
-    return true;
+    return TPartyDialog::ExtraChecks();
 }
 
 void TF_syain_sub::BeforePost(ds::ClientDataSet &d)
@@ -307,16 +212,6 @@ void TF_syain_sub::A_LISTExecute()
         A_IMAGE_OPEN->trigger();
     else if (w == DBE_BIRTH)
         A_BIRTH->trigger();
-}
-
-void TF_syain_sub::A_MAX_CODENOExecute()
-{
-    ProposeCodeInto(CodeTable{"T_SYAIN", "SYAIN_CD", "SYAIN_ID"}, DBE_SYAIN_CD);
-}
-
-void TF_syain_sub::A_YUBINExecute()
-{
-    FillAddressFromZip(DBE_ADDRESS4);
 }
 
 void TF_syain_sub::A_BIRTHExecute()
@@ -379,7 +274,7 @@ void TF_syain_sub::A_IMAGE_LOADExecute()
 
 std::optional<SavedRow> RunEmployeeEditor(QWidget *owner, const QString &id, const QString &oldCode)
 {
-    return RunCodedEditor<TF_syain_sub>(F_syain_sub, owner, kBusyText, id, oldCode, QStringLiteral("SYAIN_ID"), QStringLiteral("SYAIN_CD"));
+    return RunPartyEditor(F_syain_sub, EmployeeKind(), owner, id, oldCode);
 }
 
 }  // namespace masters

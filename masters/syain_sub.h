@@ -5,8 +5,7 @@
 // marks employees who have left, keeps the path of a seal image file and
 // shows that image, and refuses a code another employee has.
 
-#include "masters/kana_pick_list.h"
-#include "masters/record_dialog.h"
+#include "masters/party_master.h"
 
 #include <QImage>
 
@@ -33,43 +32,27 @@ inline const QString kSyainLeftMark = QStringLiteral("退職");
 // name ending in ".png", ".PNG" or ".Png", else drawn on white.
 QImage SealImage(const QString &path, const QSize &box);
 
-class TF_syain_sub : public TRecordDialog {
+class TF_syain_sub : public TPartyDialog {
     Q_OBJECT
 public:
     explicit TF_syain_sub(QWidget *owner);
     ~TF_syain_sub() override;
 
     QString &OPEN_SYAIN_ID = OPEN_KEY;
-    QString OLD_CD;  // the code before editing; empty for a new employee
 
-    ui::ButtonEdit *DBE_SYAIN_CD = nullptr;
+    ui::ButtonEdit *&DBE_SYAIN_CD = CodeEdit;
     QCheckBox *CB_TAISYOKU = nullptr;
-    QLineEdit *DBE_SYAIN_NAME_KANA = nullptr;
-    QLineEdit *DBE_SYAIN_NAME = nullptr;
+    QLineEdit *&DBE_SYAIN_NAME = NameEdit;
     ui::ButtonEdit *DBE_IMAGE1 = nullptr;
     ui::ButtonEdit *DBE_BIRTH = nullptr;
-    QLineEdit *DBE_TEL = nullptr;
-    QLineEdit *DBE_FAX = nullptr;
-    QLineEdit *DBE_MAIL = nullptr;
-    ui::ButtonEdit *DBE_YUBIN = nullptr;
-    QLineEdit *DBE_ADDRESS1 = nullptr;
-    QLineEdit *DBE_ADDRESS2 = nullptr;
-    QLineEdit *DBE_ADDRESS3 = nullptr;
-    QLineEdit *DBE_ADDRESS4 = nullptr;
-    QLineEdit *DBE_ADDRESS5 = nullptr;
-    QPlainTextEdit *DBM_SYAIN_BIKOU = nullptr;
     // The framed seal panel: the image, or its caption while none is shown.
     QLabel *P_IMAGE1 = nullptr;
 
     QAction *A_LIST = nullptr;
-    QAction *A_MAX_CODENO = nullptr;
-    QAction *A_YUBIN = nullptr;
     QAction *A_BIRTH = nullptr;
     QAction *A_IMAGE_OPEN = nullptr;
 
     void A_LISTExecute();
-    void A_MAX_CODENOExecute();
-    void A_YUBINExecute();
     void A_BIRTHExecute();
     void A_IMAGE_OPENExecute();
     void A_IMAGE_LOADExecute();
@@ -82,7 +65,6 @@ protected:
     bool ExtraChecks() override;
     void DataSetOpened() override;
     void BeforePost(ds::ClientDataSet &d) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -189,11 +190,19 @@ TF_kaisya::TF_kaisya(QWidget *owner)
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->addTab(buildMitsumoriTab(), QStringLiteral("見積書(&M)"));
-    PageControl->addTab(buildSeikyuTab(), QStringLiteral("請求書(&S)"));
-    PageControl->addTab(buildYosanTab(), QStringLiteral("実行予算書(&Y)"));
-    PageControl->addTab(buildTyumonTab(), QStringLiteral("注文書(&T)"));
-    PageControl->addTab(buildKojiTab(), QStringLiteral("工事(&K)"));
+    // A page taller than a laptop screen leaves scrolls in its tab.
+    auto scrolled = [this](QWidget *page) {
+        auto *s = new QScrollArea(this);
+        s->setWidget(page);
+        s->setWidgetResizable(true);
+        s->setFrameShape(QFrame::NoFrame);
+        return s;
+    };
+    PageControl->addTab(scrolled(buildMitsumoriTab()), QStringLiteral("見積書(&M)"));
+    PageControl->addTab(scrolled(buildSeikyuTab()), QStringLiteral("請求書(&S)"));
+    PageControl->addTab(scrolled(buildYosanTab()), QStringLiteral("実行予算書(&Y)"));
+    PageControl->addTab(scrolled(buildTyumonTab()), QStringLiteral("注文書(&T)"));
+    PageControl->addTab(scrolled(buildKojiTab()), QStringLiteral("工事(&K)"));
 
     const MainHelpers::RecordActions actions = MainHelpers::AddRecordActions(this, true);
     A_COMMIT = actions.A_COMMIT;

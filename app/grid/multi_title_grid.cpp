@@ -406,6 +406,14 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
 }
 
+FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment)
+{
+    if (alignment.testFlag(Qt::AlignRight) || metrics.horizontalAdvance(text) <= width)
+        return {text, alignment};
+    return {metrics.elidedText(text, Qt::ElideRight, width),
+            (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft};
+}
+
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
@@ -441,7 +449,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         p.setClipRect(d.rect, Qt::IntersectClip);
         p.setFont(d.font);
         p.setPen(d.textColor);
-        p.drawText(d.rect.adjusted(2, 0, -2, 0), static_cast<int>(d.alignment) | Qt::TextSingleLine, d.text);
+        const QRect box = d.rect.adjusted(2, 0, -2, 0);
+        const FittedText shown = FitCellText(p.fontMetrics(), box.width(), d.text, d.alignment);
+        p.drawText(box, static_cast<int>(shown.alignment) | Qt::TextSingleLine, shown.text);
         p.restore();
     };
 

@@ -43,6 +43,8 @@ class DataSetViewLink;
 class Field;
 }  // namespace ds
 
+class QFontMetrics;
+
 namespace grid {
 
 class GridDelegate;
@@ -112,6 +114,15 @@ QString CellCaption(const QString &title, const QString &displayLabel, const QSt
 // One cell about to be painted. The drawing hook may change the style,
 // paint over the cell after DrawDefault, or paint it itself and set
 // skipDefault.
+// The text a cell of `width` pixels shows: a text that does not fit shows
+// its head (a telephone number its area code), cut with "…", unless it
+// stands at the right (a number keeps its digits at the right edge).
+struct FittedText {
+    QString text;
+    Qt::Alignment alignment;
+};
+FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment);
+
 struct CellDraw {
     QPainter *painter = nullptr;
     QRect rect;

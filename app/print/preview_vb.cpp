@@ -320,6 +320,10 @@ TF_preview_vb::TF_preview_vb(QWidget *owner)
     status->addWidget(SB_PAGE);
     status->addWidget(SB_TITLE);
     status->addWidget(SB_EMPTY);
+    SB_PRINTER = new QLabel(status);
+    SB_PRINTER->setObjectName(QStringLiteral("SB_PRINTER"));
+    SB_PRINTER->setStyleSheet(QStringLiteral("color: red;"));
+    status->addWidget(SB_PRINTER, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -422,7 +426,20 @@ void TF_preview_vb::choosePrinter()
 {
     printerName_ = ChoosePrinterName(settings::Current().PR_NAME, QPrinterInfo::availablePrinterNames(),
                                      QPrinterInfo::defaultPrinterName());
-    A_PRINT->setEnabled(document_->pageCount() > 0 && (!printerName_.isEmpty() || PrinterFactory));
+    updatePrintAction();
+}
+
+const QString TF_preview_vb::NoPrinterText =
+    QStringLiteral("プリンタが設定されていないため印刷できません。［プリンタ］でプリンタを選択してください。");
+
+void TF_preview_vb::updatePrintAction()
+{
+    const bool printer = !printerName_.isEmpty() || PrinterFactory;
+    A_PRINT->setEnabled(document_->pageCount() > 0 && printer);
+    const QString why = printer ? QString() : NoPrinterText;
+    A_PRINT->setToolTip(printer ? QStringLiteral("印刷します。") : why);
+    A_PRINT->setStatusTip(A_PRINT->toolTip());
+    SB_PRINTER->setText(why);
 }
 
 // ---- Pages ----
@@ -537,7 +554,7 @@ void TF_preview_vb::A_PRINTERExecute()
     // Only a printer the system knows is taken; a cancelled choice changes nothing.
     if (!chosen.isEmpty() && (PrinterFactory || QPrinterInfo::availablePrinterNames().contains(chosen))) {
         printerName_ = chosen;
-        A_PRINT->setEnabled(document_->pageCount() > 0);
+        updatePrintAction();
     }
 }
 

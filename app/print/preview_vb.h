@@ -122,6 +122,9 @@ public:
     QLabel *SB_PAGE = nullptr;   // "<page> / <pages>"
     QLabel *SB_TITLE = nullptr;  // TITLE1
     QLabel *SB_EMPTY = nullptr;
+    // Why 印刷 is off while no printer is set up; empty otherwise.
+    QLabel *SB_PRINTER = nullptr;
+    static const QString NoPrinterText;
 
     void A_FIRSTExecute();
     void A_PREExecute();
@@ -147,6 +150,9 @@ protected:
 
 private:
     void choosePrinter();
+    // 印刷 on while there are pages and a printer; without a printer the
+    // action's hint and the status bar say so.
+    void updatePrintAction();
     void applyZoomIndex();
     void updateNavigation();
     bool printPages(int first, int last, int copies);

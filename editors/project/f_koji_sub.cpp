@@ -23,6 +23,7 @@
 #include "platform/os/registry.h"
 #include "platform/prompt/wait_cursor.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
@@ -285,8 +286,12 @@ void TF_koji_sub::buildHeader()
         e->setToolTip(QString::fromUtf8(hint));
         return e;
     };
+    // Each caption names its field (its buddy), as a screen reader or a
+    // test finds it.
     auto addRow = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr) {
-        g->addWidget(captionPanel(caption, P_HEADER), row, 0);
+        QLabel *label = captionPanel(caption, P_HEADER);
+        ui::NameInputs(label, {w, extra});
+        g->addWidget(label, row, 0);
         if (extra) {
             auto *box = new QHBoxLayout;
             box->setSpacing(2);
@@ -367,7 +372,9 @@ void TF_koji_sub::buildHeader()
         TotalEdits.insert(field, e);
         const int r = row + i / 2;
         const int c = (i % 2) * 2;
-        g->addWidget(captionPanel(QString::fromUtf8(totals[i][0]), P_HEADER), r, c);
+        QLabel *label = captionPanel(QString::fromUtf8(totals[i][0]), P_HEADER);
+        ui::NameInputs(label, {e});
+        g->addWidget(label, r, c);
         g->addWidget(e, r, c + 1);
     }
     row += 6;
@@ -381,6 +388,7 @@ void TF_koji_sub::buildHeader()
     L_FILE_FOLDER = captionPanel(QStringLiteral("フォルダ"), P_HEADER);
     L_FILE_FOLDER->setObjectName(QStringLiteral("L_FILE_FOLDER"));
     L_FILE_FOLDER->installEventFilter(this);
+    ui::NameInputs(L_FILE_FOLDER, {DBE_FILE_FOLDER});
     g->addWidget(L_FILE_FOLDER, row, 0);
     g->addWidget(DBE_FILE_FOLDER, row, 1, 1, 3);
     ++row;
@@ -391,6 +399,7 @@ void TF_koji_sub::buildHeader()
         L_FILE_STR[i] = captionPanel(QString(), P_HEADER);
         L_FILE_STR[i]->setObjectName(QStringLiteral("L_FILE%1_STR").arg(i + 1));
         L_FILE_STR[i]->installEventFilter(this);
+        L_FILE_STR[i]->setBuddy(DBE_FILE[i]);
         g->addWidget(L_FILE_STR[i], row, 0);
         g->addWidget(DBE_FILE[i], row, 1, 1, 3);
         ++row;
@@ -399,7 +408,9 @@ void TF_koji_sub::buildHeader()
     DBE_BIKOU->setObjectName(QStringLiteral("DBE_BIKOU"));
     DBE_BIKOU->setToolTip(QStringLiteral("備考欄です。"));
     DBE_BIKOU->setMinimumHeight(60);
-    g->addWidget(captionPanel(QStringLiteral("備考"), P_HEADER), row, 0, Qt::AlignTop);
+    QLabel *memo = captionPanel(QStringLiteral("備考"), P_HEADER);
+    ui::NameInputs(memo, {DBE_BIKOU});
+    g->addWidget(memo, row, 0, Qt::AlignTop);
     g->addWidget(DBE_BIKOU, row, 1, 1, 3);
     g->setRowStretch(row, 1);
     g->setColumnStretch(1, 1);
@@ -662,7 +673,8 @@ void TF_koji_sub::readBounds()
         } else {
             const QScreen *screen = QGuiApplication::primaryScreen();
             const int available = screen ? screen->availableGeometry().width() : 1024;
-            resize(std::min(1024, available), 700);
+            // Within a 768-pixel screen with its panel and the title bar.
+            resize(std::min(1024, available), 680);
         }
     }
     Splitter->setSizes({pWidth, std::max(200, width() - pWidth)});
@@ -943,6 +955,22 @@ void TF_koji_sub::onKojiField(const QString &field)
         for (ui::ButtonEdit *e : DBE_IMAGE)
             if (auto *b = e->findChild<ds::FieldBinding *>())
                 b->refresh();
+    } else if (field == QLatin1String("CUST_NAME") && !opening_ && !takingCustomer_) {
+        // A customer's code typed as the name takes that customer, as the
+        // customer list would; any other text stays the name.
+        const QString typed = text(QStringLiteral("CUST_NAME"));
+        QTimer::singleShot(0, this, [this, typed] {
+            if (text(QStringLiteral("CUST_NAME")) != typed)
+                return;
+            takeCustomer([&]() -> std::optional<QVariantMap> {
+                if (!project_.TakeCustomerByCode(typed))
+                    return std::nullopt;
+                QVariantMap taken;
+                for (int i = 1; i <= 5; ++i)
+                    taken.insert(QStringLiteral("ADDRESS%1").arg(i), text(QStringLiteral("ADDRESS%1").arg(i)));
+                return taken;
+            });
+        });
     } else if (field == QLatin1String("K_FOLDER_ID")) {
         L_K_FOLDER_NAME->setText(text(QStringLiteral("K_FOLDER_NAME")));
     }
@@ -950,8 +978,13 @@ void TF_koji_sub::onKojiField(const QString &field)
 
 void TF_koji_sub::refreshFileTitles()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         L_FILE_STR[i]->setText(text(QStringLiteral("FILE%1_STR").arg(i + 1)));
+        // A file's field is named by its title, an untitled one by its
+        // number.
+        const QString title = L_FILE_STR[i]->text();
+        DBE_FILE[i]->setAccessibleName(title.isEmpty() ? QStringLiteral("ファイル%1").arg(i + 1) : title);
+    }
     L_K_FOLDER_NAME->setText(text(QStringLiteral("K_FOLDER_NAME")));
 }
 
@@ -1021,22 +1054,27 @@ void TF_koji_sub::A_CUST_LISTExecute()
     if (!picked)
         return;
     commitTyped();
-    static const char *const kFields[][2] = {{"CUST_NAME", "CUST_NAME"}, {"KEISYO", "KEISYO"},
-                                             {"M_SAKI", "K_SAKI"},       {"YUBIN", "YUBIN"},
-                                             {"ADDRESS1", "ADDRESS1"},   {"ADDRESS2", "ADDRESS2"},
-                                             {"ADDRESS3", "ADDRESS3"},   {"ADDRESS4", "ADDRESS4"},
-                                             {"ADDRESS5", "ADDRESS5"},   {"TEL", "TEL"},
-                                             {"FAX", "FAX"}};
-    for (const auto &f : kFields)
-        setField(QLatin1String(f[1]), picked->row.value(QLatin1String(f[0])));
+    takeCustomer([&] {
+        project_.TakeCustomer(picked->row);
+        return picked->row;
+    });
+    focusEnd(DBE_CUST_NAME);
+}
+
+void TF_koji_sub::takeCustomer(const std::function<std::optional<QVariantMap>()> &take)
+{
+    takingCustomer_ = true;
+    const std::optional<QVariantMap> customer = take();
+    takingCustomer_ = false;
+    if (!customer)
+        return;
     QString address;
     for (int i = 1; i <= 5; ++i)
-        address += picked->row.value(QStringLiteral("ADDRESS%1").arg(i)).toString();
+        address += customer->value(QStringLiteral("ADDRESS%1").arg(i)).toString();
     if (settings::Current().KOJI_BASYO_TENKI_FLG == QStringLiteral("True") && !address.isEmpty() &&
         MessageBox::confirm(kSiteQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, this) ==
             MessageBox::Result::Yes)
         setField(QStringLiteral("KOJI_BASYO"), address);
-    focusEnd(DBE_CUST_NAME);
 }
 
 void TF_koji_sub::A_SYAIN_LISTExecute()

@@ -180,6 +180,9 @@ private:
     // Writes typed text into the row; false when a field refused it.
     bool commitTyped();
     void setField(const QString &field, const QVariant &value);
+    // Runs `take`, which takes a customer into the project (or nothing),
+    // then offers the customer's address as the site.
+    void takeCustomer(const std::function<std::optional<QVariantMap>()> &take);
     QString text(const QString &field) const;
     void focusEnd(QLineEdit *edit);
     // Closing: the question, the save or the discard. False keeps the window.
@@ -191,6 +194,7 @@ private:
     QHash<QString, QAction *> actions_;
     QPixmap images_[4];
     bool opening_ = false;
+    bool takingCustomer_ = false;  // a customer's texts are being taken
     bool closing_ = false;
     bool shown_ = false;
 };

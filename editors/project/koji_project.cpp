@@ -533,6 +533,54 @@ void TKojiProject::detachAll()
             MessageBox::error(kRegisterErrorText, Owner);
 }
 
+void TKojiProject::TakeCustomer(const QVariantMap &customer)
+{
+    ds::ClientDataSet &k = Koji();
+    if (!k.Active())
+        return;
+    if (!k.Editing())
+        k.Edit();
+    // YUBIN before the address lines: the customer's address wins over the
+    // postal-code lookup the code sets off.
+    static const char *const kFields[][2] = {{"CUST_NAME", "CUST_NAME"}, {"KEISYO", "KEISYO"},
+                                             {"M_SAKI", "K_SAKI"},       {"YUBIN", "YUBIN"},
+                                             {"ADDRESS1", "ADDRESS1"},   {"ADDRESS2", "ADDRESS2"},
+                                             {"ADDRESS3", "ADDRESS3"},   {"ADDRESS4", "ADDRESS4"},
+                                             {"ADDRESS5", "ADDRESS5"},   {"TEL", "TEL"},
+                                             {"FAX", "FAX"}};
+    for (const auto &f : kFields) {
+        const QVariant v = customer.value(QLatin1String(f[0]));
+        ds::Field &to = k.FieldByName(QLatin1String(f[1]));
+        if (!v.isValid() || v.isNull())
+            to.Clear();
+        else
+            to.SetValue(v);
+    }
+}
+
+bool TKojiProject::TakeCustomerByCode(const QString &typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty())
+        return false;
+    QVariantMap customer;
+    try {
+        fb::Statement q(dm_.SQLC_DB, QStringLiteral("SELECT CUST_NAME, KEISYO, M_SAKI, YUBIN, ADDRESS1, ADDRESS2, "
+                                                    "ADDRESS3, ADDRESS4, ADDRESS5, TEL, FAX FROM T_CUSTMOR "
+                                                    "WHERE CUST_CD = :CD"));
+        q.set(QStringLiteral("CD"), code);
+        q.open();
+        if (!q.fetch())
+            return false;
+        for (int c = 0; c < q.columnCount(); ++c)
+            customer.insert(q.columns()[c].name, q.value(c));
+    } catch (const std::exception &) {
+        return false;  // no customer's code (longer than any code, say)
+    }
+    TakeCustomer(customer);
+    return true;
+}
+
 std::optional<QString> TKojiProject::NextCode()
 {
     CodeMaxima m;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -173,6 +174,15 @@ public:
     // The next project number, after the question: nothing on a refusal
     // (non-numeric codes warned), "No" or a failure.
     std::optional<QString> NextCode();
+
+    // The customer's texts taken into the project (name, honorific, the
+    // addressee into K_SAKI, postal code, address, telephone, fax), as the
+    // customer list's choice gives them; the customer's id is not kept.
+    void TakeCustomer(const QVariantMap &customer);
+    // The customer whose code is `typed` (a code typed into the customer
+    // name): taken as a choice of the customer list; false, and the typed
+    // text stays the name, when no customer has that code.
+    bool TakeCustomerByCode(const QString &typed);
 
     // The project's status question: its conditions hold now.
     bool StatusQuestionDueNow() const;

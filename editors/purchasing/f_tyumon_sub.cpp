@@ -20,6 +20,7 @@
 #include "platform/os/registry.h"
 #include "platform/prompt/wait_cursor.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/message_box.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 const QString TF_tyumon_sub::ReserveFailText = QStringLiteral("注文No取得に失敗しました。再度実行してください。");
@@ -217,6 +219,13 @@ void TF_tyumon_sub::buildHeader()
         return e;
     };
     auto label = [this](const QString &text) { return new QLabel(text, P_HYOSHI); };
+    // A caption names the field after it (its buddy), as a screen reader or
+    // a test finds it.
+    auto captioned = [&](const QString &text, QWidget *field) {
+        QLabel *l = label(text);
+        ui::NameInputs(l, {field});
+        return l;
+    };
     // A label that shows a header field (the item titles, the price mode).
     QList<std::pair<QLabel *, QString>> shown;
     auto shownLabel = [&](const QString &object, const QString &field) {
@@ -245,9 +254,9 @@ void TF_tyumon_sub::buildHeader()
 
     // Top band: number, duplicate mark, title, order date, status.
     auto *top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("No.")));
     QLineEdit *no = edit("DBE_T_NO", "T_NO", QStringLiteral("発注Noを入力します。"), nullptr, imClose);
     no->setMaximumWidth(180);
+    top->addWidget(captioned(QStringLiteral("No."), no));
     top->addWidget(no);
     P_NO = new QLabel(DuplicateText, P_HYOSHI);
     P_NO->setObjectName(QStringLiteral("P_NO"));
@@ -263,17 +272,17 @@ void TF_tyumon_sub::buildHeader()
     title->setFont(big);
     top->addWidget(title);
     top->addStretch();
-    top->addWidget(label(QStringLiteral("注文日")));
     auto *date = static_cast<ui::ButtonEdit *>(
         edit("DBE_HAKKO_DATE", "HAKKO_DATE", QStringLiteral("注文日を入力します。　[F4]キーでカレンダーを表示します。"),
              "A_HAKKO_DATE", imClose));
     date->setGlyph(ui::ButtonEdit::Glyph::Calendar);
     date->setMaximumWidth(130);
+    top->addWidget(captioned(QStringLiteral("注文日"), date));
     top->addWidget(date);
-    top->addWidget(label(QStringLiteral("状況")));
     QLineEdit *status = edit("DBE_JYOKYO_FLG", "JYOKYO_FLG", QStringLiteral("状況を入力します。　[F4]キーでリストを表示します。"),
                              "A_JYOKYO_FLG_LIST");
     status->setMaximumWidth(140);
+    top->addWidget(captioned(QStringLiteral("状況"), status));
     top->addWidget(status);
     outer->addLayout(top);
 
@@ -283,11 +292,14 @@ void TF_tyumon_sub::buildHeader()
     cols->setColumnStretch(3, 1);
     int left = 0;
     int right = 0;
-    auto addLeft = [&](QWidget *caption, QWidget *field) {
+    auto addLeft = [&](QLabel *caption, QWidget *field, bool name = true) {
+        if (name)
+            ui::NameInputs(caption, {field});
         cols->addWidget(caption, left, 0);
         cols->addWidget(field, left++, 1);
     };
-    auto addRight = [&](QWidget *caption, QWidget *field) {
+    auto addRight = [&](QLabel *caption, QWidget *field) {
+        ui::NameInputs(caption, {field});
         cols->addWidget(caption, right, 2);
         cols->addWidget(field, right++, 3);
     };
@@ -306,6 +318,7 @@ void TF_tyumon_sub::buildHeader()
         auto *e = static_cast<ui::ButtonEdit *>(edit("DBE_KOKI_E", "KOKI_E", hint, "A_KOKI_E", imClose));
         s->setGlyph(ui::ButtonEdit::Glyph::Calendar);
         e->setGlyph(ui::ButtonEdit::Glyph::Calendar);
+        e->setAccessibleName(QStringLiteral("工期・納期 ～"));
         auto *titles = new QPushButton(QStringLiteral("…"), P_HYOSHI);
         titles->setObjectName(QStringLiteral("SpeedButton1"));
         titles->setToolTip(QStringLiteral("各項目のタイトルを編集します。"));
@@ -326,8 +339,11 @@ void TF_tyumon_sub::buildHeader()
         QLineEdit *tax = readOnly("DBE_T_TAX", "T_TAX");
         QLineEdit *rate = edit("DBE_TAX_RITSU", "TAX_RITSU", QStringLiteral("消費税率を入力します。"), nullptr, imClose);
         rate->setMaximumWidth(60);
+        kei->setAccessibleName(QStringLiteral("注文金額"));
+        tax->setAccessibleName(QStringLiteral("消費税"));
+        rate->setAccessibleName(QStringLiteral("消費税率"));
         addLeft(label(QStringLiteral("注文金額")),
-                hbox({kei, label(QStringLiteral("（うち消費税")), tax, rate, label(QStringLiteral("% ）"))}));
+                hbox({kei, label(QStringLiteral("（うち消費税")), tax, rate, label(QStringLiteral("% ）"))}), false);
     }
 
     addRight(label(QStringLiteral("担当者")),
@@ -374,8 +390,13 @@ void TF_tyumon_sub::buildHeader()
             b->buttonAction()->setEnabled(formatPickers_);
 
     auto refresh = [&h, shown] {
-        for (const auto &[l, field] : shown)
+        for (const auto &[l, field] : shown) {
             l->setText(window::HeaderText(h, field));
+            // An item's field is named by its title, an untitled one by
+            // its number ("項目3", its hint).
+            if (QWidget *b = l->buddy())
+                b->setAccessibleName(l->text().isEmpty() ? b->toolTip() : l->text());
+        }
     };
     connect(&h, &ds::ClientDataSet::fieldChanged, this, [refresh](ds::Field *) { refresh(); });
     for (auto signal : {&ds::ClientDataSet::dataSetChanged, &ds::ClientDataSet::currentChanged})
@@ -431,10 +452,21 @@ void TF_tyumon_sub::buildGrid()
     DBGrid1->setDefaultRowHeight(20);
     DBGrid1->SetTitleHeight(32);
     l->addWidget(DBGrid1);
+    // The header scrolls in its part of the window, so that the lines keep
+    // the height on a low screen; the lines take what the window grows by.
+    auto *header = new QScrollArea(this);
+    header->setObjectName(QStringLiteral("SB_HYOSHI"));
+    header->setWidget(P_HYOSHI);
+    header->setWidgetResizable(true);
+    header->setFrameShape(QFrame::NoFrame);
+    header->setMinimumHeight(120);
     auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(P_HYOSHI);
+    split->addWidget(header);
     split->addWidget(lines);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    split->setSizes({250, 350});
     Body()->addWidget(split, 1);
     DBGrid1->installEventFilter(this);
     // Down on the last line adds a line (not a second one under a line still

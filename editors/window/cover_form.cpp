@@ -5,6 +5,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -74,49 +75,6 @@ QPlainTextEdit *CoverForm::Memo(const char *object, const char *field, const QSt
     return m;
 }
 
-namespace {
-
-// The inputs of a row's widget: itself, or the inputs a box holds.
-QList<QWidget *> inputsOf(QWidget *x)
-{
-    if (qobject_cast<QLabel *>(x) || qobject_cast<QPushButton *>(x))
-        return {};
-    if (qobject_cast<QLineEdit *>(x) || qobject_cast<QPlainTextEdit *>(x) || qobject_cast<QComboBox *>(x))
-        return {x};
-    QList<QWidget *> in;
-    for (QWidget *c : x->findChildren<QWidget *>())
-        if (qobject_cast<QLineEdit *>(c) || qobject_cast<QPlainTextEdit *>(c) || qobject_cast<QComboBox *>(c))
-            in << c;
-    return in;
-}
-
-// A row's label names its first input (its buddy); an input after it keeps
-// the name its binding gave it, else takes the caption standing before it,
-// as a form made in the designer does; a screen reader, or a test, then
-// finds a field by its caption.
-void NameInputs(QLabel *label, std::initializer_list<QWidget *> widgets)
-{
-    QString caption = label->text();
-    bool first = true;
-    for (QWidget *x : widgets) {
-        if (auto *l = qobject_cast<QLabel *>(x)) {
-            caption = l->text();
-            continue;
-        }
-        for (QWidget *in : inputsOf(x)) {
-            if (first && in->focusPolicy() != Qt::NoFocus) {
-                label->setBuddy(in);
-                in->setAccessibleName(label->text());
-                first = false;
-            } else if (in->accessibleName().isEmpty()) {
-                in->setAccessibleName(caption);
-            }
-        }
-    }
-}
-
-}  // namespace
-
 void CoverForm::Row(const QString &caption, std::initializer_list<QWidget *> widgets, const char *labelName)
 {
     auto *box = new QWidget(sheet_);
@@ -133,7 +91,7 @@ void CoverForm::Row(const QString &caption, std::initializer_list<QWidget *> wid
     auto *label = new QLabel(caption, sheet_);
     if (labelName)
         label->setObjectName(QString::fromLatin1(labelName));
-    NameInputs(label, widgets);
+    ui::NameInputs(label, widgets);
     form_->addRow(label, box);
 }
 

@@ -202,6 +202,11 @@ void TLineEditorWindow::SetLineDocument(ILineDocument &d)
         if (const tree::NodeId n = VST_MODEL->NodeOf(i); n != tree::NoNode)
             ldoc_->Tree().SetExpanded(n, false);
     });
+    // The node of the line being edited shows each text as it is typed in
+    // (the data module writes it into the node's record), not only once the
+    // line is posted.
+    connect(&d.Lines(), &ds::ClientDataSet::fieldChanged, VST_MODEL,
+            [this] { VST_MODEL->NodeChanged(ldoc_->Tree().FocusedNode); });
 }
 
 // ---------------------------------------------------------------- settings

@@ -568,3 +568,35 @@ TEST_F(GridTest, DigitsTypedBesideTheEllipsisButtonStayReadable)
         EXPECT_GE(last, button->x() - 6);
     }
 }
+
+// A cell shows the head of a text too long for it (a telephone number its
+// area code, cut with "…"); a number at the right keeps its right edge; a
+// text that fits stands as its column says.
+TEST(GridCells, ATextTooLongShowsItsHead)
+{
+    const QFontMetrics m(QApplication::font());
+    const QString tel = QStringLiteral("03-1234-5678 (代表) 内線 1234");
+    struct Case {
+        QString text;
+        Qt::Alignment alignment;
+        bool cut;
+    } cases[] = {{tel, Qt::AlignCenter, true},
+                 {tel, Qt::AlignLeft | Qt::AlignVCenter, true},
+                 {QStringLiteral("1,234,567,890,123"), Qt::AlignRight | Qt::AlignVCenter, false},
+                 {QStringLiteral("03-1234"), Qt::AlignCenter, false}};
+    const int width = m.horizontalAdvance(QStringLiteral("03-1234-5678"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const grid::FittedText shown = grid::FitCellText(m, width, c.text, c.alignment);
+        if (c.cut) {
+            EXPECT_TRUE(shown.text.startsWith(QStringLiteral("03-1"))) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.endsWith(QChar(0x2026))) << shown.text.toStdString();
+            EXPECT_LE(m.horizontalAdvance(shown.text), width);
+            EXPECT_EQ(shown.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+            EXPECT_EQ(shown.alignment & Qt::AlignVertical_Mask, c.alignment & Qt::AlignVertical_Mask);
+        } else {
+            EXPECT_EQ(shown.text, c.text);
+            EXPECT_EQ(shown.alignment, c.alignment);
+        }
+    }
+}

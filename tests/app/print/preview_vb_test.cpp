@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -442,6 +443,16 @@ TEST_F(PreviewFixture, PrintingNeedsAPrinterTheSystemKnows)
     auto p = preview(2);
     EXPECT_FALSE(p->A_PRINT->isEnabled());
     EXPECT_TRUE(p->PrinterName().isEmpty());
+    // The disabled 印刷 says why: its button's hint and the status bar.
+    QToolButton *print = nullptr;
+    for (QToolButton *b : p->findChildren<QToolButton *>())
+        if (b->defaultAction() == p->A_PRINT)
+            print = b;
+    ASSERT_NE(print, nullptr);
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_EQ(print->toolTip(), TF_preview_vb::NoPrinterText);
+    EXPECT_EQ(p->SB_PRINTER->text(), TF_preview_vb::NoPrinterText);
+    EXPECT_TRUE(p->SB_PRINTER->isVisible());
     TF_preview_vb::PrinterDialogAnswerer = [] { return QStringLiteral("Nowhere"); };
     p->A_PRINTERExecute();
     EXPECT_FALSE(p->A_PRINT->isEnabled());
@@ -452,6 +463,8 @@ TEST_F(PreviewFixture, PrintingNeedsAPrinterTheSystemKnows)
     p->A_PRINTERExecute();
     EXPECT_TRUE(p->A_PRINT->isEnabled());
     EXPECT_EQ(p->PrinterName(), QStringLiteral("Nowhere"));
+    EXPECT_EQ(print->toolTip(), u"印刷します。");
+    EXPECT_TRUE(p->SB_PRINTER->text().isEmpty());
 }
 
 TEST_F(PreviewFixture, EachPageKeepsItsOrientation)

@@ -597,6 +597,40 @@ TEST_F(UserDrivenEditorTest, ExpenseLineByDoubleClickAndTheGoalSeekByPriceKind)
 }
 
 // The tree panel keeps the width it was given, opening after opening.
+// The tree's node of the line being edited shows what is typed into the
+// line before the line is posted, for an edited line and for a new one: its
+// text and the tree told to draw it again.
+TEST_F(UserDrivenEditorTest, TheNodeOfTheEditedLineShowsWhatIsTyped)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    show(w, QStringLiteral("0000090001"));
+    toBreakdown(w);
+    key(w, Qt::Key_Right, Qt::ShiftModifier);  // into 工事A's lines
+    QList<QModelIndex> redrawn;
+    QObject::connect(w.VST_MODEL, &QAbstractItemModel::dataChanged, &w,
+            [&redrawn](const QModelIndex &from, const QModelIndex &) { redrawn << from; });
+    auto nodeText = [&w, &redrawn] {
+        EXPECT_TRUE(redrawn.contains(w.VST->currentIndex())) << "the node was not drawn again";
+        redrawn.clear();
+        return w.VST_MODEL->data(w.VST->currentIndex(), Qt::DisplayRole).toString();
+    };
+    click(w.DBGrid1, 0, "KOMOKU_NAME");
+    type(w, QStringLiteral("Xa"));
+    key(w, Qt::Key_Return);
+    ASSERT_TRUE(w.Document().Lines().Editing());
+    EXPECT_TRUE(nodeText().contains(QStringLiteral("Xa"))) << nodeText().toStdString();
+    // A new line at the end of the page (行の追加).
+    const int rows = w.DBGrid1->model()->rowCount();
+    key(w, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_EQ(w.DBGrid1->model()->rowCount(), rows + 1);
+    type(w, QStringLiteral("Yb"));
+    key(w, Qt::Key_Return);
+    ASSERT_TRUE(w.Document().Lines().Editing());
+    EXPECT_TRUE(nodeText().contains(QStringLiteral("Yb"))) << nodeText().toStdString();
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
 TEST_F(UserDrivenEditorTest, TheTreePanelKeepsItsWidth)
 {
     for (int i = 0; i < 3; ++i) {

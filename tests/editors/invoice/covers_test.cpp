@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "tests/editors/estimate/editor_fixture.h"
+#include "tests/support/named_inputs.h"
 
 namespace {
 
@@ -36,25 +37,6 @@ protected:
         return {{"DBE_SYAIN_ID", "DBE_SYAIN_NAME", "0000000777", "77", "山田太郎"},
                 {"DBE_FORMAT_ID", "DBE_FORMAT_NAME", "0000000555", "55", "標準請求書"},
                 {"DBE_KOJI_ID", "DBE_KOJI_ID_NAME", "0000000333", "K-33", "駅前改修"}};
-    }
-    // Every input of a cover is named by its caption (the label's buddy),
-    // so that a screen reader tells one field from another.
-    static void expectNamedInputs(QWidget &sheet, const std::vector<std::pair<const char *, const char *>> &byName)
-    {
-        for (QWidget *in : sheet.findChildren<QWidget *>()) {
-            const bool input = qobject_cast<QLineEdit *>(in) || qobject_cast<QPlainTextEdit *>(in) ||
-                               qobject_cast<QComboBox *>(in);
-            if (input && in->focusPolicy() != Qt::NoFocus && !qobject_cast<QComboBox *>(in->parentWidget()))
-                EXPECT_FALSE(in->accessibleName().isEmpty()) << in->objectName().toStdString();
-        }
-        for (const auto &[name, object] : byName) {
-            QWidget *found = nullptr;
-            for (QWidget *in : sheet.findChildren<QWidget *>())
-                if (in->accessibleName() == QString::fromUtf8(name) && in->focusPolicy() != Qt::NoFocus)
-                    found = found ? found : in;
-            ASSERT_TRUE(found) << name;
-            EXPECT_EQ(found->objectName(), QLatin1String(object)) << name;
-        }
     }
     static void expectCodesAndNames(QWidget &w)
     {
@@ -81,7 +63,7 @@ TEST_F(CoversTest, TheEstimateCoverShowsCodesWithTheirNames)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     expectCodesAndNames(w);
     QWidget *sheet = w.findChild<QLineEdit *>(QStringLiteral("DBE_CUST_NAME"))->parentWidget()->parentWidget();
-    expectNamedInputs(*sheet, {{"顧客名", "DBE_CUST_NAME"}, {"工事名", "DBE_KOJI_NAME"}, {"担当者", "DBE_SYAIN_ID"},
+    testsupport::ExpectNamedInputs(*sheet, {{"顧客名", "DBE_CUST_NAME"}, {"工事名", "DBE_KOJI_NAME"}, {"担当者", "DBE_SYAIN_ID"},
                                {"消費税率", "DBE_TAX_RITSU3"}});
 }
 
@@ -106,7 +88,7 @@ TEST_F(CoversTest, TheInvoiceCoverShowsCodesWithTheirNamesAndStoresATypedCodeAsI
     EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("DBT_ADDRESS1234"))->text(), "〒100-0001 東京都千代田区千代田1-1");
     EXPECT_EQ(cover.folder->text(), "令和の請求");
     EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("L_S_KOMOKU8"))->text(), "支払条件");
-    expectNamedInputs(sheet, {{"顧客名", "DBE_CUST_NAME"}, {"敬称", "DBE_KEISYO"}, {"工事名", "DBE_KOJI_NAME"},
+    testsupport::ExpectNamedInputs(sheet, {{"顧客名", "DBE_CUST_NAME"}, {"敬称", "DBE_KEISYO"}, {"工事名", "DBE_KOJI_NAME"},
                               {"工事場所", "DBE_KOJI_BASYO"}, {"FAX", "DBE_FAX"}, {"担当者", "DBE_SYAIN_ID"},
                               {"支払条件", "DBE_S_KOMOKU8"}, {"消費税率", "DBE_TAX_RITSU3"}});
     EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("L_S_KOMOKU8"))->buddy()->objectName(), "DBE_S_KOMOKU8");

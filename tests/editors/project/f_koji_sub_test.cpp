@@ -15,10 +15,12 @@
 #include "platform/ui/file_prompt.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/named_inputs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +175,54 @@ TEST_F(KojiSubTest, MoneyShowsThousandsSeparators)
     w.DBGrid1->viewport()->grab();
     w.DBGrid1->OnDrawColumnCell = drawn;
     EXPECT_EQ(amounts, QStringList(3, QStringLiteral("1,234,567")));
+}
+
+// Every input of the project's header is named by its caption.
+TEST_F(KojiSubTest, TheHeadersInputsAreNamedByTheirCaptions)
+{
+    storedProject();
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    testsupport::ExpectNamedInputs(*w.P_HEADER, {{"工事No", "DBE_KOJI_CD"},
+                                                 {"顧客名", "DBE_CUST_NAME"},
+                                                 {"工事名", "DBE_KOJI_NAME"},
+                                                 {"見積・請求先", "DBE_K_SAKI"},
+                                                 {"担当者", "DBE_SYAIN_ID"},
+                                                 {"完成日", "DBE_KOKI_E"},
+                                                 {"フォルダ", "DBE_FILE_FOLDER"},
+                                                 {"備考", "DBE_BIKOU"}});
+    EXPECT_EQ(w.TotalEdits.value(QStringLiteral("MISEIKYU_KOMI"))->accessibleName(), u"未請求金額");
+}
+
+// A customer's code typed into 顧客名 takes that customer, as the customer
+// list would; a text that is no customer's code stays the name.
+TEST_F(KojiSubTest, ACustomerCodeTypedAsTheNameTakesThatCustomer)
+{
+    storedProject();
+    exec(QStringLiteral("INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME, KEISYO, M_SAKI, TEL, ADDRESS1) VALUES "
+                        "('0000000077', 'C77', '山田工務店', '御中', '山田工務店 本社', '03-1234-5678', '東京都')"));
+    settings::Current().KOJI_BASYO_TENKI_FLG = QStringLiteral("False");
+    TF_koji_sub w(dm, &lookup);
+    show(w);
+    ds::ClientDataSet &k = w.Project().Koji();
+    auto typeName = [&](const QString &typed) {
+        w.DBE_CUST_NAME->setFocus();
+        w.DBE_CUST_NAME->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(w.DBE_CUST_NAME, &commit);
+        QTest::keyClick(w.DBE_CUST_NAME, Qt::Key_Return);
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    };
+    typeName(QStringLiteral("C77"));
+    EXPECT_EQ(k.FieldByName(QStringLiteral("CUST_NAME")).AsString(), u"山田工務店");
+    EXPECT_EQ(k.FieldByName(QStringLiteral("K_SAKI")).AsString(), u"山田工務店 本社");
+    EXPECT_EQ(k.FieldByName(QStringLiteral("TEL")).AsString(), u"03-1234-5678");
+    EXPECT_EQ(w.DBE_CUST_NAME->text(), u"山田工務店");
+    typeName(QStringLiteral("C78 新しいお客様"));
+    EXPECT_EQ(k.FieldByName(QStringLiteral("CUST_NAME")).AsString(), u"C78 新しいお客様");
+    EXPECT_EQ(k.FieldByName(QStringLiteral("K_SAKI")).AsString(), u"山田工務店 本社");
 }
 
 TEST_F(KojiSubTest, KeysDrawTheNumberSaveAndSelectEstimates)

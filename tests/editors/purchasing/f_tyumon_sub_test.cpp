@@ -16,6 +16,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
+#include "tests/support/named_inputs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -474,6 +475,26 @@ TEST_F(TyumonSubTest, MoneyShowsThousandsSeparators)
     w.DBGrid1->viewport()->grab();
     w.DBGrid1->OnDrawColumnCell = drawn;
     EXPECT_EQ(amounts, QStringList({QStringLiteral("1,234,567"), QStringLiteral("1,234,567")}));
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// Every input of the order's header is named by its caption; an item's field
+// by the item's title.
+TEST_F(TyumonSubTest, TheHeadersInputsAreNamedByTheirCaptions)
+{
+    exec("UPDATE T_TYUMON SET T_KOMOKU1_STR = '支払条件' WHERE T_ID = '0000060001'");
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    testsupport::ExpectNamedInputs(*w.P_HYOSHI, {{"No.", "DBE_T_NO"},
+                                                  {"注文日", "DBE_HAKKO_DATE"},
+                                                  {"発注先", "DBE_HATTYUSAKI_ID"},
+                                                  {"工事名", "DBE_KOJI_NAME"},
+                                                  {"工期・納期", "DBE_KOKI_S"},
+                                                  {"支払条件", "DBE_T_KOMOKU1"},
+                                                  {"消費税率", "DBE_TAX_RITSU"},
+                                                  {"担当者", "DBE_SYAIN_ID"},
+                                                  {"備考", "DBM_T_BIKOU"}});
     answers = {MessageBox::Result::No};
     w.close();
 }

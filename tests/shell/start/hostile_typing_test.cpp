@@ -7,20 +7,30 @@
 // exception may come out of a window (the application object's safety net
 // fails the test when one reaches it) and no window may close.
 // The same windows are the table of the Escape test: each dialog closes on
-// Escape and has its button to close.
+// Escape and has its button to close; and of the screen test: every window
+// and dialog a user reaches (with the masters' record dialogs, the project
+// editor and the order editor) fits a 1366×768 laptop screen and takes the
+// keys at once.
 
-#include "shell/main/f_main.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
+#include "shell/main/f_main.h"
 #include "shell/start/windows.h"
 #include "data/modules/buzai_list_owner.h"
 #include "data/modules/data_modules.h"
+#include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/project/f_koji_sub.h"
+#include "editors/purchasing/f_tyumon_sub.h"
+#include "lists/commands/openers.h"
+#include "platform/db/fbdb.h"
 #include "data/modules/pick_lists.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"
+#include "tests/support/menu_walker.h"
 #include "tests/support/program_home.h"
 
 #include <QAbstractButton>
@@ -44,6 +54,9 @@
 #include <iostream>
 
 namespace {
+
+// 1366×768 less a 40-pixel panel and a 30-pixel title bar.
+constexpr QSize kRoom{1366, 768 - 40 - 30};
 
 // The texts typed into a field whose limit is `limit` characters (QLineEdit's
 // unit: UTF-16 code units).
@@ -227,9 +240,59 @@ protected:
         EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
     }
 
+    // The window fits, and its focus is on a field of its own that takes a
+    // digit typed into it.
+    void checkFit(QWidget *top, const QString &name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(top);
+        QCoreApplication::processEvents();
+        const QSize s = top->size();
+        EXPECT_LE(s.width(), kRoom.width()) << "width " << s.width();
+        EXPECT_LE(s.height(), kRoom.height()) << "height " << s.height();
+        const QSize least = top->minimumSize().expandedTo(top->minimumSizeHint());
+        EXPECT_LE(least.height(), kRoom.height()) << "least height " << least.height();
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f && top->isAncestorOf(f)) << "focus on " << (f ? f->objectName().toStdString() : "nothing");
+        if (auto *e = qobject_cast<QLineEdit *>(f); e && !e->isReadOnly()) {
+            const QString before = e->text();
+            e->end(false);
+            QTest::keyClick(e, Qt::Key_7);
+            EXPECT_NE(e->text(), before) << f->objectName().toStdString() << " took no key";
+        }
+        if (auto *e = qobject_cast<TF_tyumon_sub *>(top))
+            orderLinesHeight = e->DBGrid1->viewport()->height();
+        sizes << QStringLiteral("%1 %2x%3").arg(name).arg(s.width()).arg(s.height());
+    }
+
+    // Runs `open`, which shows a modal window, checks that window while it is
+    // up and rejects it.
+    void checkModalFit(const QString &name, const std::function<void()> &open)
+    {
+        bool seen = false;
+        bool returned = false;
+        std::function<void()> hook = [&] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible()) {
+                if (!returned)
+                    QTimer::singleShot(10, hook);
+                return;
+            }
+            seen = true;
+            checkFit(modal, name);
+            modal->QDialog::done(QDialog::Rejected);
+        };
+        QTimer::singleShot(0, hook);
+        open();
+        returned = true;
+        EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+    }
+
     QTemporaryDir home;
     std::unique_ptr<testdb::Copy> db;
     std::unique_ptr<TF_main> main;
+    QStringList sizes;
+    int orderLinesHeight = 0;
     QStringList boxes;
     QStringList walked;
     QString current;
@@ -450,4 +513,63 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogConfirmsOnReturnAndCancelsOnEscap
         EXPECT_EQ(escaped.result, QDialog::Rejected);
     }
     FilePrompt::setAnswerer({});
+
+TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
+{
+    main->resize(kRoom);
+    const TF_main::Registered forms = TF_main::RegisteredForms();
+    ASSERT_FALSE(forms.children.isEmpty());
+    for (const QString &form : forms.children) {
+        ASSERT_TRUE(main->OpenForm(form)) << form.toStdString();
+        QWidget *w = main->ChildWindow(form);
+        // A child window stands in the frame: the frame is what must fit.
+        checkFit(w ? w->window() : nullptr, form);
+        // The masters' record dialogs, opened as the user does.
+        for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain"})
+            if (form == QLatin1String(master))
+                checkModalFit(form + QStringLiteral(" 新規"), [&] {
+                    EXPECT_TRUE(menuwalk::Choose(*w, QStringLiteral("toolbar"), QStringLiteral("新規 ［F1］")));
+                });
+    }
+    for (const QString &form : forms.windows) {
+        ASSERT_TRUE(main->OpenForm(form)) << form.toStdString();
+        checkFit(main->OpenWindow(form), form);
+    }
+    for (const QString &form : forms.dialogs)
+        if (form.startsWith(QLatin1String("TF_")))
+            checkModalFit(form, [&] { main->OpenForm(form); });
+
+    // The pick lists and the materials list.
+    for (const PickKind kind : {PickKind::Komoku, PickKind::Tani, PickKind::Hattyusaki, PickKind::Syain,
+                                PickKind::Koji, PickKind::Cust, PickKind::Mitsumori, PickKind::Seikyu}) {
+        PickRequest rq;
+        rq.call = QStringLiteral("見積");
+        rq.fieldName = QStringLiteral("M_KOMOKU1");
+        checkModalFit(QStringLiteral("pick list %1").arg(static_cast<int>(kind)),
+                      [&] { PickLists->Pick(kind, rq, main.get()); });
+    }
+    NoEditor editor;
+    std::unique_ptr<IBuzaiList> materials = PickLists->CreateBuzaiList(editor, main.get());
+    checkModalFit(QStringLiteral("TF_buzai_list"), [&] { materials->ShowModal(); });
+
+    // The project editor on a new project.
+    checkModalFit(QStringLiteral("TF_koji_sub"), [&] {
+        project::ProjectOpen open;
+        open.request.OPEN_KOJI_ID = QStringLiteral("0000000000");
+        project::RunProjectEditor(main.get(), open);
+    });
+    // The order editor on a stored order.
+    DM_db_m->SQLC_DB.execute(
+        QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')"));
+    DM_db_m->SQLC_DB.execute(QStringLiteral(
+        "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
+        "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
+    checkModalFit(QStringLiteral("TF_tyumon_sub"), [&] {
+        TF_tyumon_sub::OpenRequest r;
+        r.OPEN_T_ID = QStringLiteral("0000060001");
+        TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+    });
+    // Below its header the order shows ten lines at least.
+    EXPECT_GE(orderLinesHeight, 10 * 20) << "the order's lines have " << orderLinesHeight << " pixels";
+    std::cout << sizes.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
