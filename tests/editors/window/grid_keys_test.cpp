@@ -37,6 +37,18 @@ struct OpenEditor {
 
 class GridKeysTest : public EditorWindowFixture {
 protected:
+    // The three editors with line grids, one row each of a table over them.
+    struct EditorCase {
+        const char *editor;
+        OpenEditor (GridKeysTest::*open)();
+    };
+    static std::vector<EditorCase> EditorCases()
+    {
+        return {{"estimate", &GridKeysTest::estimate},
+                {"invoice", &GridKeysTest::invoice},
+                {"order", &GridKeysTest::order}};
+    }
+
     void SetUp() override
     {
         EditorWindowFixture::SetUp();
@@ -161,18 +173,9 @@ protected:
 
 TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsTheWindow)
 {
-    struct Case {
-        const char *editor;
-        std::function<OpenEditor(GridKeysTest &)> open;
-    };
-    const Case cases[] = {
-        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
-        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
-        {"order", [](GridKeysTest &t) { return t.order(); }},
-    };
-    for (const Case &c : cases) {
+    for (const EditorCase &c : EditorCases()) {
         SCOPED_TRACE(c.editor);
-        OpenEditor e = c.open(*this);
+        OpenEditor e = (this->*c.open)();
         QWidget &w = *e.window;
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -228,18 +231,9 @@ namespace {
 // and gives the keys back to the grid they came from; the window stays.
 TEST_F(GridKeysTest, AltAloneOpensTheMenuBarOfEveryEditor)
 {
-    struct Case {
-        const char *editor;
-        std::function<OpenEditor(GridKeysTest &)> open;
-    };
-    const Case cases[] = {
-        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
-        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
-        {"order", [](GridKeysTest &t) { return t.order(); }},
-    };
-    for (const Case &c : cases) {
+    for (const EditorCase &c : EditorCases()) {
         SCOPED_TRACE(c.editor);
-        OpenEditor e = c.open(*this);
+        OpenEditor e = (this->*c.open)();
         QWidget &w = *e.window;
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -283,18 +277,9 @@ namespace {
 // first and the last line; Home and End to the first and the last column.
 TEST_F(GridKeysTest, DownOnTheLastLineAddsALineAndTheJumpKeysMoveInEveryEditor)
 {
-    struct Case {
-        const char *editor;
-        std::function<OpenEditor(GridKeysTest &)> open;
-    };
-    const Case cases[] = {
-        {"estimate", [](GridKeysTest &t) { return t.estimate(); }},
-        {"invoice", [](GridKeysTest &t) { return t.invoice(); }},
-        {"order", [](GridKeysTest &t) { return t.order(); }},
-    };
-    for (const Case &c : cases) {
+    for (const EditorCase &c : EditorCases()) {
         SCOPED_TRACE(c.editor);
-        OpenEditor e = c.open(*this);
+        OpenEditor e = (this->*c.open)();
         QWidget &w = *e.window;
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -513,6 +513,7 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogConfirmsOnReturnAndCancelsOnEscap
         EXPECT_EQ(escaped.result, QDialog::Rejected);
     }
     FilePrompt::setAnswerer({});
+}
 
 TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
 {
