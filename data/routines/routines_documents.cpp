@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <array>
@@ -106,12 +107,26 @@ std::array<QString, N> readRow(fb::Connection &c, const QString &sql, const QStr
 namespace {
 
 // Reads the sums of `sumSql` for :ID and writes them as :V0, :V1... with
-// `updateSql`. A sum over no rows is 0.
+// `updateSql` ("UPDATE <table> SET ... WHERE <key> = :ID"). A sum over no
+// rows is 0. The row to write is locked before the sum is read: a
+// workstation that stored its rows and wrote the same total meanwhile either
+// has committed, so the sum counts its rows, or holds the row, so this save
+// waits and fails as a conflict (and is tried again) instead of writing a
+// sum without them.
 bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const char *updateSql)
 {
     if (id.isEmpty())
         return true;
     try {
+        static const QRegularExpression target(QStringLiteral("^UPDATE (\\w+) SET .* (WHERE \\w+ = :ID)$"));
+        const QRegularExpressionMatch row = target.match(QString::fromUtf8(updateSql));
+        Q_ASSERT(row.hasMatch());
+        fb::Statement lock(m.SQLC_DB,
+                           QStringLiteral("SELECT 1 FROM %1 %2 WITH LOCK").arg(row.captured(1), row.captured(2)));
+        lock.set(QStringLiteral("ID"), id);
+        lock.open();
+        lock.fetch();
+        lock.close();
         fb::Statement sum(m.SQLC_DB, QString::fromUtf8(sumSql));
         sum.set(QStringLiteral("ID"), id);
         sum.open();
