@@ -51,6 +51,16 @@ private:
     }
 };
 
+// The prompts of an editor window: each box over the window.
+class WindowPrompts : public IPrompts {
+public:
+    explicit WindowPrompts(QWidget &w) : w_(w) {}
+    PromptReply Show(const PromptRequest &r) override { return MessageBox::show(r, &w_); }
+
+private:
+    QWidget &w_;
+};
+
 // The prompts of a document no window gave any.
 IPrompts &DefaultPrompts();
 

@@ -55,16 +55,6 @@ const QString kPrinted = QStringLiteral("印刷");
 
 const QString TF_seikyu_sub::LockedText = doc::LockedMessageOf(doc::InvoiceKind);
 
-// The document's questions as message boxes over the window.
-class TF_seikyu_sub::Prompts : public doc::IPrompts {
-public:
-    explicit Prompts(QWidget &w) : w_(w) {}
-    doc::PromptReply Show(const doc::PromptRequest &r) override { return MessageBox::show(r, &w_); }
-
-private:
-    QWidget &w_;
-};
-
 
 // What the window frame asks of the invoice: the shared forwarders, with
 // the invoice made the current one before it opens.
@@ -104,7 +94,7 @@ TF_seikyu_sub::TF_seikyu_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
       edoc_(std::make_unique<LineDocument>(doc_, *this)),
       m_(m),
       lookup_(lookup),
-      prompts_(std::make_unique<Prompts>(*this))
+      prompts_(std::make_unique<doc::WindowPrompts>(*this))
 {
     doc_.SetPrompts(prompts_.get());
     SetLineDocument(*edoc_);
@@ -358,7 +348,7 @@ void TF_seikyu_sub::startFirstShow()
         return;
     }
     if (!T_ON_SHOW->isActive()) {
-        setEnabled(false);
+        HoldForShowStep();
         T_ON_SHOW->start();
     }
 }
@@ -380,7 +370,7 @@ void TF_seikyu_sub::firstShowStep()
         ShowLinesChanged();
         break;
     case FirstShow::PickEstimate:
-        setEnabled(false);
+        HoldForShowStep();
         T_MITSUMORI_SELECT->start();
         break;
     case FirstShow::Nothing:
@@ -402,7 +392,7 @@ void TF_seikyu_sub::T_MITSUMORI_SELECTTimer()
         rq.project = doc_.Header().FieldByName(QStringLiteral("KOJI_ID")).AsString();
         chosen = PickLists->Pick(PickKind::Mitsumori, rq, this);
     }
-    setEnabled(true);
+    ReleaseShowStep();
     if (chosen && !chosen->value.isEmpty()) {
         doc_.INS_COPY_M_ID = chosen->value;
         doc_.A_INS_MITSUMORI_READ();

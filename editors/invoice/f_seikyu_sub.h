@@ -160,7 +160,6 @@ protected:
     void Closing() override;
 
 private:
-    class Prompts;
     class LineDocument;
     void buildCover();
     void wireCommands();
@@ -176,7 +175,7 @@ private:
     window::LineOperationsOf<TSeikyuDocument> lineOps_{doc_};
     TDM_db_m &m_;
     TDM_db_lookup &lookup_;
-    std::unique_ptr<Prompts> prompts_;
+    std::unique_ptr<doc::IPrompts> prompts_;  // boxes over the window
     QLineEdit *custName_ = nullptr;
     QLineEdit *taxRitsu_ = nullptr;
     QList<QObject *> coverBindings_;

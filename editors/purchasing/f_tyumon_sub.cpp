@@ -80,16 +80,6 @@ bool isEditKey(const QKeyEvent *e)
 
 }  // namespace
 
-// The document's questions as message boxes over the window.
-class TF_tyumon_sub::Prompts : public doc::IPrompts {
-public:
-    explicit Prompts(QWidget &w) : w_(w) {}
-    doc::PromptReply Show(const doc::PromptRequest &r) override { return MessageBox::show(r, &w_); }
-
-private:
-    QWidget &w_;
-};
-
 // What the window frame asks of the order: the shared forwarders, with the
 // order made the current one before it opens.
 class TF_tyumon_sub::Doc : public window::EditorDocumentOf<TTyumonDocument> {
@@ -110,7 +100,7 @@ TF_tyumon_sub::TF_tyumon_sub(TDM_db_m &m, TDM_db_lookup &lookup, QWidget *owner)
       edoc_(std::make_unique<Doc>(doc_)),
       m_(m),
       lookup_(lookup),
-      prompts_(std::make_unique<Prompts>(*this))
+      prompts_(std::make_unique<doc::WindowPrompts>(*this))
 {
     doc_.SetPrompts(prompts_.get());
     SetEditorDocument(*edoc_);

@@ -170,7 +170,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    class Prompts;
     class Doc;
     class BuzaiOwner;
     void wireLineCommands();
@@ -198,7 +197,7 @@ private:
     std::unique_ptr<Doc> edoc_;
     TDM_db_m &m_;
     TDM_db_lookup &lookup_;
-    std::unique_ptr<Prompts> prompts_;
+    std::unique_ptr<doc::IPrompts> prompts_;  // boxes over the window
     QList<QObject *> bindings_;
     bool formatPickers_ = true;
     bool firstDone_ = false;

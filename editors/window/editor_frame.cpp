@@ -310,15 +310,39 @@ void TEditorFrame::FormActivate()
     if (edoc_->IsNew() && edoc_->TaxRateDiffers())
         due = true;
     if (due) {
-        setEnabled(false);
+        HoldForShowStep();
         T_ON_SHOW->start();
     }
+}
+
+void TEditorFrame::HoldForShowStep()
+{
+    // Disabling the window takes the keys from its field.
+    if (isEnabled())
+        onShowFocus_ = focusWidget();
+    setEnabled(false);
+}
+
+void TEditorFrame::ReleaseShowStep()
+{
+    setEnabled(true);
+    // A pick list closed over the window leaves no window active where no
+    // window manager hands the activation back.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (isVisible() && isEnabled() && !QApplication::activeWindow() && (!modal || modal == this))
+            activateWindow();
+    });
+    // (In a window that is not the active one this only marks the field.)
+    if (onShowFocus_ && onShowFocus_->isVisible() && onShowFocus_->isEnabled() && !isAncestorOf(focusWidget()))
+        onShowFocus_->setFocus(Qt::OtherFocusReason);
+    onShowFocus_.clear();
 }
 
 void TEditorFrame::T_ON_SHOWTimer()
 {
     T_ON_SHOW->stop();
-    setEnabled(true);
+    ReleaseShowStep();
     if (autoSaveIni().isEmpty() && AutoSaveSelect && AutoSaveSelect(this)) {
         os::Registry reg;
         if (reg.OpenKey(QStringLiteral("\\Kankyo"), true)) {

@@ -11,6 +11,7 @@
 #include "editors/window/editor_document.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -175,6 +176,11 @@ protected:
     // source document), after the auto-save questions and before the
     // tax-rate warning, which then sees the rate the step brought.
     virtual void FirstShowStepOfKind() {}
+    // Disables the window for a step of its showing (a question, a pick
+    // list); ReleaseShowStep enables it again and gives the keys back to the
+    // field that had them.
+    void HoldForShowStep();
+    void ReleaseShowStep();
     // The start-up warning of a new document's tax rate: where to go.
     virtual void ShowTaxRate() {}
     // The opener's modal flag is set.
@@ -208,6 +214,9 @@ private:
     QString windowName_;  // "見積書": the first caption
     QVBoxLayout *body_ = nullptr;
     bool shown_ = false;
+    // The field that had the keys when the window was disabled for the first
+    // showing's questions; it gets them back once the window is enabled.
+    QPointer<QWidget> onShowFocus_;
     bool autoSaving_ = false;            // the running save is an auto-save
     bool autoSaveFailureShown_ = false;  // a failed auto-save said so already
     bool closing_ = false;               // a close request was granted: the dialog hides

@@ -20,6 +20,8 @@
 #include "data/modules/data_modules.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/invoice/f_seikyu_sub.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
 #include "lists/commands/openers.h"
@@ -45,6 +47,7 @@
 #include <QTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
@@ -247,6 +250,24 @@ protected:
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(top);
         QCoreApplication::processEvents();
+        // An editor stays disabled for its first second (its questions on
+        // showing); the user types once it is enabled. A new invoice first
+        // offers the estimates to copy: the user takes none.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (m && m != top)
+                m->reject();
+        });
+        closer.start(50);
+        auto *invoice = qobject_cast<TF_seikyu_sub *>(top);
+        const auto focusedIn = [&] {
+            QWidget *f = QApplication::focusWidget();
+            return f && top->isAncestorOf(f);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return top->isEnabled() && (!invoice || invoice->StartUpDone()) && focusedIn(); }, 5000));
+        closer.stop();
         const QSize s = top->size();
         EXPECT_LE(s.width(), kRoom.width()) << "width " << s.width();
         EXPECT_LE(s.height(), kRoom.height()) << "height " << s.height();
@@ -517,6 +538,11 @@ TEST_F(HostileTypingTest, EveryRegisteredDialogConfirmsOnReturnAndCancelsOnEscap
 
 TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
 {
+    // The editors' first question (whether to save automatically) is a
+    // dialog of its own, answered here as the user did once before.
+    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
+    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
+    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
     main->resize(kRoom);
     const TF_main::Registered forms = TF_main::RegisteredForms();
     ASSERT_FALSE(forms.children.isEmpty());
@@ -569,6 +595,18 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
         TF_tyumon_sub::OpenRequest r;
         r.OPEN_T_ID = QStringLiteral("0000060001");
         TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+    });
+    // A new estimate and a new invoice, as 新規 of their lists opens them:
+    // the focus on the cover's first field.
+    checkModalFit(QStringLiteral("TF_mitsumori_sub"), [&] {
+        TF_mitsumori_sub::OpenRequest r;
+        r.isNew = true;
+        TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+    });
+    checkModalFit(QStringLiteral("TF_seikyu_sub"), [&] {
+        TF_seikyu_sub::OpenRequest r;
+        r.isNew = true;
+        TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
     });
     // Below its header the order shows ten lines at least.
     EXPECT_GE(orderLinesHeight, 10 * 20) << "the order's lines have " << orderLinesHeight << " pixels";
