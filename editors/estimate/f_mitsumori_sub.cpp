@@ -8,6 +8,7 @@
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_grid_kind.h"
 #include "editors/estimate/komoku_no_dialog.h"
+#include "editors/window/cover_form.h"
 #include "editors/window/line_clipboard.h"
 #include "editors/window/line_commands.h"
 #include "editors/window/material_commands.h"
@@ -274,15 +275,7 @@ void TF_mitsumori_sub::WriteViewSettings()
 
 void TF_mitsumori_sub::buildCover(QWidget *cover)
 {
-    auto *outer = new QVBoxLayout(cover);
-    auto *scroll = new QScrollArea(cover);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own between the cover's fields
-    auto *sheet = new QWidget(scroll);
-    sheet->setObjectName(QStringLiteral("P_OMOTE"));
-    scroll->setWidget(sheet);
-    outer->addWidget(scroll);
+    QWidget *sheet = window::CoverForm::ScrollingSheet(cover);
 
     // The header's edits, the address, the names beside the codes and the
     // folder.

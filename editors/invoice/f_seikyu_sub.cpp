@@ -19,6 +19,7 @@
 #include "editors/invoice/seikyu_pick_commands.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
+#include "editors/window/cover_form.h"
 #include "editors/window/line_clipboard.h"
 #include "editors/window/material_commands.h"
 #include "editors/window/command_table.h"
@@ -178,15 +179,7 @@ void TF_seikyu_sub::AfterOpen()
 void TF_seikyu_sub::buildCover()
 {
     QWidget *page = CoverPage();
-    auto *outer = new QVBoxLayout(page);
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own between the cover's fields
-    auto *sheet = new QWidget(scroll);
-    sheet->setObjectName(QStringLiteral("P_OMOTE"));
-    scroll->setWidget(sheet);
-    outer->addWidget(scroll);
+    QWidget *sheet = window::CoverForm::ScrollingSheet(page);
     const seikyu_cover::Cover c =
         seikyu_cover::Build(doc_.Header(), m_.SQLC_DB, sheet, [this](const char *name) {
             if (QAction *a = Action(QString::fromLatin1(name)))

@@ -8,6 +8,8 @@
 #include "platform/ui/field_names.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,20 @@
 #include <QVBoxLayout>
 
 namespace window {
+
+QWidget *CoverForm::ScrollingSheet(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *sheet = new QWidget(scroll);
+    sheet->setObjectName(QStringLiteral("P_OMOTE"));
+    scroll->setWidget(sheet);
+    outer->addWidget(scroll);
+    return sheet;
+}
 
 CoverForm::CoverForm(ds::ClientDataSet &h, QWidget *sheet, RunCommand run, QList<QObject *> &bindings)
     : h_(h), sheet_(sheet), run_(std::move(run)), bindings_(bindings), form_(new QFormLayout(sheet))

@@ -34,6 +34,10 @@ public:
     // to `bindings`.
     CoverForm(ds::ClientDataSet &h, QWidget *sheet, RunCommand run, QList<QObject *> &bindings);
 
+    // The sheet the cover is built on (P_OMOTE), scrolling on `page`
+    // (ScrollBox1, no stop of its own between the cover's fields).
+    static QWidget *ScrollingSheet(QWidget *page);
+
     QFormLayout *Form() const { return form_; }
     QWidget *Sheet() const { return sheet_; }
     // A click handler running `action`.
