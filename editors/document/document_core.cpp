@@ -308,7 +308,7 @@ void TMitsumoriDocument::afterImport()
 {
     // The header's totals follow the lines read; the full re-sum then tells
     // when the file's own sums were not those of its lines.
-    followImportedLines(&TDM_db_m::CALC_M_KOJI_KEI);
+    followImportedLines([](TDM_db_m &m, ds::Field &f) { m.CALC_M_KOJI_KEI(f); });
     // The tree was built on the lines read just now.
     reSum();
     A_SV_POINT();

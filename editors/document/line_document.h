@@ -249,7 +249,7 @@ protected:
     // After an import replaced the lines: the tree built on them and the
     // header's totals following them (`worksTotal`, the kind's first rule
     // of the header chain, on <prefix>SUM_UCHIWAKE).
-    void followImportedLines(void (TDM_db_m::*worksTotal)(ds::Field &));
+    void followImportedLines(void (*worksTotal)(TDM_db_m &, ds::Field &));
     bool moveLine(bool down);
     // The start of a header command: refused on a closed or locked document
     // (the lock message when `lockMessage`) and, with `needRow`, without a

@@ -581,7 +581,7 @@ bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     return importText(
         F_NAME,
         // The tree on the lines read, the header's totals following them.
-        [this] { followImportedLines(&TDM_db_m::CALC_S_KOJI_KEI); },
+        [this] { followImportedLines([](TDM_db_m &m, ds::Field &f) { m.CALC_S_KOJI_KEI(f); }); },
         // The whole re-sum: it tells when the file's sums were not its lines'.
         [this] { A_ALL_RECALC(); });
 }
