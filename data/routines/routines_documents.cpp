@@ -15,7 +15,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <array>
@@ -106,23 +105,29 @@ std::array<QString, N> readRow(fb::Connection &c, const QString &sql, const QStr
 
 namespace {
 
+// The row a roll-up writes: its table and key.
+struct TotalRow {
+    const char *table;
+    const char *key;
+};
+constexpr TotalRow kProjectRow{"T_KOJI", "KOJI_ID"};
+constexpr TotalRow kEstimateRow{"T_MITSUMORI", "M_ID"};
+constexpr TotalRow kInvoiceRow{"T_SEIKYU", "S_ID"};
+
 // Reads the sums of `sumSql` for :ID and writes them as :V0, :V1... with
-// `updateSql` ("UPDATE <table> SET ... WHERE <key> = :ID"). A sum over no
-// rows is 0. The row to write is locked before the sum is read: a
-// workstation that stored its rows and wrote the same total meanwhile either
-// has committed, so the sum counts its rows, or holds the row, so this save
-// waits and fails as a conflict (and is tried again) instead of writing a
-// sum without them.
-bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const char *updateSql)
+// `assignments` into `row` whose key is :ID. A sum over no rows is 0. The
+// row is locked before the sum is read: a workstation that stored its rows
+// and wrote the same total meanwhile either has committed, so the sum counts
+// its rows, or holds the row, so this save waits and fails as a conflict
+// (and is tried again) instead of writing a sum without them.
+bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const TotalRow &row, const char *assignments)
 {
     if (id.isEmpty())
         return true;
+    const QString table = QString::fromLatin1(row.table);
+    const QString where = QStringLiteral("WHERE %1 = :ID").arg(QLatin1String(row.key));
     try {
-        static const QRegularExpression target(QStringLiteral("^UPDATE (\\w+) SET .* (WHERE \\w+ = :ID)$"));
-        const QRegularExpressionMatch row = target.match(QString::fromUtf8(updateSql));
-        Q_ASSERT(row.hasMatch());
-        fb::Statement lock(m.SQLC_DB,
-                           QStringLiteral("SELECT 1 FROM %1 %2 WITH LOCK").arg(row.captured(1), row.captured(2)));
+        fb::Statement lock(m.SQLC_DB, QStringLiteral("SELECT 1 FROM %1 %2 WITH LOCK").arg(table, where));
         lock.set(QStringLiteral("ID"), id);
         lock.open();
         lock.fetch();
@@ -135,7 +140,8 @@ bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const char *upda
             for (int i = 0; i < sum.columnCount(); ++i)
                 values[static_cast<size_t>(i)] = sum.isNull(i) ? 0.0 : sum.asDouble(i);
         sum.close();
-        fb::Statement update(m.SQLC_DB, QString::fromUtf8(updateSql));
+        fb::Statement update(m.SQLC_DB,
+                             QStringLiteral("UPDATE %1 SET %2 %3").arg(table, QString::fromLatin1(assignments), where));
         update.set(QStringLiteral("ID"), id);
         for (size_t i = 0; i < values.size(); ++i)
             update.set(QStringLiteral("V%1").arg(i), values[i]);
@@ -155,31 +161,31 @@ bool TDM_db_m::KOJI_MITSUMORI_UPDATE(const QString &KOJI_ID)
     return rollUp(*this, KOJI_ID,
                   "SELECT SUM(M_KEI_KOMI) AS M_KEI_KOMI, SUM(Y_KEI_KOMI) AS Y_KEI_KOMI FROM T_MITSUMORI "
                   "WHERE KOJI_ID = :ID AND KEIYAKU_FLG = '契約'",
-                  "UPDATE T_KOJI SET M_KEI_KOMI = :V0, Y_KEI_KOMI = :V1 WHERE KOJI_ID = :ID");
+                  kProjectRow, "M_KEI_KOMI = :V0, Y_KEI_KOMI = :V1");
 }
 
 bool TDM_db_m::KOJI_KEIYAKU_UPDATE(const QString &KOJI_ID)
 {
     return rollUp(*this, KOJI_ID, "SELECT SUM(K_KEI_KOMI) AS K_KEI_KOMI FROM T_KEIYAKU WHERE KOJI_ID = :ID",
-                  "UPDATE T_KOJI SET K_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+                  kProjectRow, "K_KEI_KOMI = :V0");
 }
 
 bool TDM_db_m::KOJI_SEIKYU_UPDATE(const QString &KOJI_ID)
 {
     return rollUp(*this, KOJI_ID, "SELECT SUM(S_KEI_KOMI) AS S_KEI_KOMI FROM T_SEIKYU WHERE KOJI_ID = :ID",
-                  "UPDATE T_KOJI SET S_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+                  kProjectRow, "S_KEI_KOMI = :V0");
 }
 
 bool TDM_db_m::KOJI_NYUKIN_UPDATE(const QString &KOJI_ID)
 {
     return rollUp(*this, KOJI_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE KOJI_ID = :ID",
-                  "UPDATE T_KOJI SET N_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+                  kProjectRow, "N_KEI_KOMI = :V0");
 }
 
 bool TDM_db_m::KOJI_TYUMON_UPDATE(const QString &KOJI_ID)
 {
     return rollUp(*this, KOJI_ID, "SELECT SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON WHERE KOJI_ID = :ID",
-                  "UPDATE T_KOJI SET T_KEI_KOMI = :V0 WHERE KOJI_ID = :ID");
+                  kProjectRow, "T_KEI_KOMI = :V0");
 }
 
 bool TDM_db_m::MITSUMORI_TYUMON_UPDATE(const QString &M_ID)
@@ -187,13 +193,13 @@ bool TDM_db_m::MITSUMORI_TYUMON_UPDATE(const QString &M_ID)
     return rollUp(*this, M_ID,
                   "SELECT SUM(T_KEI) AS T_KEI, SUM(T_TAX) AS T_TAX, SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON "
                   "WHERE M_ID = :ID",
-                  "UPDATE T_MITSUMORI SET T_KEI = :V0, T_TAX = :V1, T_KEI_KOMI = :V2 WHERE M_ID = :ID");
+                  kEstimateRow, "T_KEI = :V0, T_TAX = :V1, T_KEI_KOMI = :V2");
 }
 
 bool TDM_db_m::SEIKYU_NYUKIN_UPDATE(const QString &S_ID)
 {
     return rollUp(*this, S_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE S_ID = :ID",
-                  "UPDATE T_SEIKYU SET NYUKIN = :V0 WHERE S_ID = :ID");
+                  kInvoiceRow, "NYUKIN = :V0");
 }
 
 // ---------------------------------------------------------------- saves

@@ -49,6 +49,7 @@ const DocumentKind EstimateKind{
 
 void EstimateTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Mitsumori_TreeBuild(t, lines); }
 bool EstimateTraits::RollUp(TDM_db_m &m, tree::NodeId n) { return m.CalcMitsumoriSumKin(n); }
+void EstimateTraits::WorksTotal(TDM_db_m &m, ds::Field &sumUchiwake) { m.CALC_M_KOJI_KEI(sumUchiwake); }
 void EstimateTraits::SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row) { m.Mitsumori_TreeData_Set(n, row); }
 void EstimateTraits::RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode)
 {
@@ -308,7 +309,7 @@ void TMitsumoriDocument::afterImport()
 {
     // The header's totals follow the lines read; the full re-sum then tells
     // when the file's own sums were not those of its lines.
-    followImportedLines([](TDM_db_m &m, ds::Field &f) { m.CALC_M_KOJI_KEI(f); });
+    followImportedLines();
     // The tree was built on the lines read just now.
     reSum();
     A_SV_POINT();

@@ -28,6 +28,7 @@ class TDM_db_m;
 class TDM_db_lookup;
 namespace ds {
 class ClientDataSet;
+class Field;
 }
 namespace readlines {
 class ReadTree;
@@ -54,6 +55,8 @@ struct EstimateTraits {
     static constexpr const char *prefix = "M_";
     static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
     static bool RollUp(TDM_db_m &m, tree::NodeId n);
+    // The header chain's first rule, on M_SUM_UCHIWAKE.
+    static void WorksTotal(TDM_db_m &m, ds::Field &sumUchiwake);
     static void SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row);
     static void RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode);
     static bool RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted);

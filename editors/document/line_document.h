@@ -247,9 +247,9 @@ protected:
     virtual bool allRecalc() = 0;
     void buildView() override { A_MAKE_VST(); }
     // After an import replaced the lines: the tree built on them and the
-    // header's totals following them (`worksTotal`, the kind's first rule
-    // of the header chain, on <prefix>SUM_UCHIWAKE).
-    void followImportedLines(void (*worksTotal)(TDM_db_m &, ds::Field &));
+    // header's totals following them (the kind's first rule of the header
+    // chain, on <prefix>SUM_UCHIWAKE).
+    void followImportedLines();
     bool moveLine(bool down);
     // The start of a header command: refused on a closed or locked document
     // (the lock message when `lockMessage`) and, with `needRow`, without a

@@ -53,14 +53,14 @@ void TLineDocument<Tr>::afterUndo(const QString &lineId)
 }
 
 template <class Tr>
-void TLineDocument<Tr>::followImportedLines(void (*worksTotal)(TDM_db_m &, ds::Field &))
+void TLineDocument<Tr>::followImportedLines()
 {
     A_MAKE_VST();
     m_.CHANGE_POST_FLG = true;
     if (tree_.First() != tree::NoNode)
         Tr::RollUp(m_, tree_.First());
     Header().Edit();
-    worksTotal(m_, Header().FieldByName(QLatin1String(Tr::prefix) + QStringLiteral("SUM_UCHIWAKE")));
+    Tr::WorksTotal(m_, Header().FieldByName(QLatin1String(Tr::prefix) + QStringLiteral("SUM_UCHIWAKE")));
     Header().Post();
 }
 

@@ -53,6 +53,7 @@ const DocumentKind InvoiceKind{
 
 void InvoiceTraits::Build(tree::Tree<Data> &t, ds::ClientDataSet &lines) { TDM_db_m::Seikyu_TreeBuild(t, lines); }
 bool InvoiceTraits::RollUp(TDM_db_m &m, tree::NodeId n) { return m.CalcSeikyuSumKin(n); }
+void InvoiceTraits::WorksTotal(TDM_db_m &m, ds::Field &sumUchiwake) { m.CALC_S_KOJI_KEI(sumUchiwake); }
 void InvoiceTraits::SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row) { m.Seikyu_TreeData_Set(n, row); }
 void InvoiceTraits::RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode)
 {
@@ -581,7 +582,7 @@ bool TSeikyuDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     return importText(
         F_NAME,
         // The tree on the lines read, the header's totals following them.
-        [this] { followImportedLines([](TDM_db_m &m, ds::Field &f) { m.CALC_S_KOJI_KEI(f); }); },
+        [this] { followImportedLines(); },
         // The whole re-sum: it tells when the file's sums were not its lines'.
         [this] { A_ALL_RECALC(); });
 }

@@ -42,6 +42,8 @@ struct InvoiceTraits {
     static constexpr const char *prefix = "S_";
     static void Build(tree::Tree<Data> &t, ds::ClientDataSet &lines);
     static bool RollUp(TDM_db_m &m, tree::NodeId n);
+    // The header chain's first rule, on S_SUM_UCHIWAKE.
+    static void WorksTotal(TDM_db_m &m, ds::Field &sumUchiwake);
     static void SetNode(TDM_db_m &m, tree::NodeId n, ds::ClientDataSet &row);
     static void RecalcLine(TDM_db_m &m, ds::ClientDataSet &c, int children, RoundMode mode);
     static bool RollUpBranches(TDM_db_m &m, const std::function<bool(tree::NodeId)> &wanted);
