@@ -609,19 +609,15 @@ void TPickList::A_DELETEExecute()
         WaitCursor wait;
         m->Delete();
         const bool ok = DM_db_m->RunRoutine(
-            5,
-            [m](fb::Connection &c) {
-                if (m->ApplyUpdates(c, 0) != 0)
-                    throw std::runtime_error(m->LastApplyError().toStdString());
-            },
-            [m] { m->MergeChangeLog(); });
+            5, [m](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*m, c); }, [m] { m->MergeChangeLog(); });
         if (ok) {
             m->Refresh();
             if (spec_.afterChange)
                 spec_.afterChange();
         } else {
             m->CancelUpdates();
-            MessageBox::error(kDeleteErrorText, this);
+            MessageBox::error(
+                DM_db_m->FailureText(kDeleteErrorText, RecordNoun(spec_.caption), QStringLiteral("削除")), this);
         }
     }
     showCount(m->RecordCount());
@@ -688,14 +684,10 @@ void TPickList::moveRow(bool up)
                 break;
             }
             ok = DM_db_m->RunRoutine(
-                5,
-                [m](fb::Connection &c) {
-                    if (m->ApplyUpdates(c, 0) != 0)
-                        throw std::runtime_error(m->LastApplyError().toStdString());
-                },
-                [m] { m->MergeChangeLog(); });
+                5, [m](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*m, c); }, [m] { m->MergeChangeLog(); });
         } catch (const std::exception &) {
             ok = false;
+            DM_db_m->LastRowBusy = false;
         }
         if (!ok) {
             // Nothing of the move stays behind for a later save: the cache
@@ -713,7 +705,8 @@ void TPickList::moveRow(bool up)
         m->Locate(endField, endValue);
     }
     if (!ok)
-        MessageBox::error(kMoveErrorText, this);
+        MessageBox::error(DM_db_m->FailureText(kMoveErrorText, RecordNoun(spec_.caption), QStringLiteral("実行")),
+                          this);
 }
 
 // ---------------------------------------------------------------- search words

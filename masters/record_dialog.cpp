@@ -242,15 +242,13 @@ bool TRecordDialog::save()
         MessageBox::error(spec_.failureText, this);
         return false;
     }
+    // A row another workstation holds is waited for a bounded time; then
+    // the user is told so and what was typed stays for another try.
     const bool ok = DM_db_m->RunRoutine(
-        5,
-        [d](fb::Connection &c) {
-            if (d->ApplyUpdates(c, 0) != 0)
-                throw std::runtime_error(d->LastApplyError().toStdString());
-        },
-        [d] { d->MergeChangeLog(); });
+        5, [d](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*d, c); }, [d] { d->MergeChangeLog(); });
     if (!ok)
-        MessageBox::error(spec_.failureText, this);
+        MessageBox::error(DM_db_m->FailureText(spec_.failureText, RecordNoun(spec_.caption), QStringLiteral("登録")),
+                          this);
     return ok;
 }
 

@@ -52,6 +52,16 @@ inline const QString kSaveQuestionText = QStringLiteral("変更を保存しま�
 inline const QString kModeNew = QStringLiteral("新規");
 inline const QString kModeEdit = QStringLiteral("修正");
 
+// What a master window's caption names ("顧客登録", "顧客リスト": "顧客");
+// "データ" when it names nothing else.
+inline QString RecordNoun(const QString &caption)
+{
+    for (const QString &suffix : {QStringLiteral("登録"), QStringLiteral("リスト")})
+        if (caption.endsWith(suffix) && caption.size() > suffix.size())
+            return caption.chopped(suffix.size());
+    return QStringLiteral("データ");
+}
+
 enum class CheckOrder {
     RequiredFirst,    // required fields, then the connection
     ConnectionFirst,  // the connection, then the required fields

@@ -921,7 +921,7 @@ void TF_kaisya::B_HATTYUSAKI_UPDATEClick()
         if (DM_db_lookup && DM_db_lookup->CDS_T_HATTYUSAKI && DM_db_lookup->CDS_T_HATTYUSAKI->Active())
             DM_db_lookup->CDS_T_HATTYUSAKI->Refresh();
     } else {
-        MessageBox::error(SaveErrorText, this);
+        MessageBox::error(DM_db_m->FailureText(SaveErrorText, QStringLiteral("発注先"), QStringLiteral("実行")), this);
     }
 }
 
@@ -1060,7 +1060,9 @@ TF_kaisya::SaveResult TF_kaisya::save()
     }
 
     if (!DM_db_m->KAISYA_COMMIT()) {
-        MessageBox::error(SaveErrorText, this);
+        // The dialog stays open with what was typed.
+        MessageBox::error(DM_db_m->FailureText(SaveErrorText, QStringLiteral("会社情報"), QStringLiteral("登録")),
+                          this);
         return SaveResult::Failed;
     }
     if (DM_db_lookup) {

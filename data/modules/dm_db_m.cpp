@@ -98,7 +98,7 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
     if (SQLC_DB.inTransaction())
         return false;
     try {
-        SQLC_DB.startTransaction(number, lockTimeoutSeconds);
+        SQLC_DB.startTransaction(number, lockTimeoutSeconds < 0 ? SAVE_LOCK_TIMEOUT : lockTimeoutSeconds);
         work(SQLC_DB);
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
@@ -116,6 +116,27 @@ void TDM_db_m::NoteRowBusy(const std::exception &e)
 {
     if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isLockConflict())
         LastRowBusy = true;
+    else if (dynamic_cast<const RowBusyError *>(&e))
+        LastRowBusy = true;
+}
+
+void TDM_db_m::ApplyOrThrow(ds::ClientDataSet &d, fb::Connection &c)
+{
+    if (!d.Active() || d.ApplyUpdates(c, 0) == 0)
+        return;
+    if (d.LastApplyRowBusy())
+        throw RowBusyError(d.LastApplyError().toStdString());
+    throw std::runtime_error(d.LastApplyError().toStdString());
+}
+
+QString TDM_db_m::RowBusyText(const QString &what, const QString &action)
+{
+    return QStringLiteral("この%1は他のクライアントで保存中です。\r\nしばらくしてから再度%2してください。").arg(what, action);
+}
+
+QString TDM_db_m::FailureText(const QString &fallback, const QString &what, const QString &action) const
+{
+    return LastRowBusy ? RowBusyText(what, action) : fallback;
 }
 
 QString TDM_db_m::UTF8_SEIKIKA(const QString &input)

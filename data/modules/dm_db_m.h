@@ -82,17 +82,38 @@ public:
     // error rolls everything back and returns false; the error text is kept in
     // LastErrorText for the caller's own message. `afterCommit` runs only when
     // the commit went through.
-    // `lockTimeoutSeconds` > 0 bounds the waits for rows other workstations hold.
+    // Each wait for a row another workstation holds lasts at most
+    // `lockTimeoutSeconds` (by default SAVE_LOCK_TIMEOUT; 0 waits until the
+    // holder ends); then the routine fails with LastRowBusy set.
     bool RunRoutine(int number, const std::function<void(fb::Connection &)> &work,
-                    const std::function<void()> &afterCommit = {}, int lockTimeoutSeconds = 0);
+                    const std::function<void()> &afterCommit = {}, int lockTimeoutSeconds = kRoutineLockTimeout);
+    static constexpr int kRoutineLockTimeout = -1;
     // The last routine failed on a row another workstation held or had just
     // changed while this one waited for it (the engine reports both alike).
     bool LastRowBusy = false;
     // Notes such a failure `e` in LastRowBusy (a routine's own catch calls
     // it before it turns the error into false).
     void NoteRowBusy(const std::exception &e);
-    // The longest a save or delete of a document waits for rows another
-    // workstation's save holds, in seconds; then it is refused as busy.
+    // Thrown by ApplyOrThrow when the apply failed on a row another
+    // workstation held; NoteRowBusy counts it like the engine's own error.
+    struct RowBusyError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // Writes the pending changes of `d` inside the open transaction on `c`;
+    // throws on an apply error (RowBusyError when a row was held). A closed
+    // dataset has nothing to write.
+    static void ApplyOrThrow(ds::ClientDataSet &d, fb::Connection &c);
+    // "この<what>は他のクライアントで保存中です。" with when to try `action`
+    // again: the refusal of a write whose rows another workstation held.
+    static QString RowBusyText(const QString &what = QStringLiteral("データ"),
+                               const QString &action = QStringLiteral("保存"));
+    // The message of the last failed routine: RowBusyText(what, action)
+    // when it failed on a held row, else `fallback`.
+    QString FailureText(const QString &fallback, const QString &what = QStringLiteral("データ"),
+                        const QString &action = QStringLiteral("保存")) const;
+    // The longest any write routine waits for rows another workstation
+    // holds, in seconds (a save with its tries again in all); then it is
+    // refused as busy.
     int SAVE_LOCK_TIMEOUT = 5;
     // How often at most a save whose rows another workstation held is run
     // again (within SAVE_LOCK_TIMEOUT in all): a total many workstations
@@ -184,10 +205,13 @@ public:
                        const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     // Runs again when another workstation's payment changed the same
     // invoice's or project's total meanwhile; when it still cannot,
-    // LastErrorText is PaymentBusyText and LastRowBusy is set.
+    // LastErrorText is PaymentBusyText (PaymentHeldText when the payment's
+    // own row was held) and LastRowBusy is set.
     bool NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
                        const QString &NEW_S_ID);
     static const QString PaymentBusyText;
+    // The refusal when the payment's own row was held elsewhere.
+    static const QString PaymentHeldText;
     // Stamps the order's UPDATE_DATE itself.
     bool TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);
     bool KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE = std::nullopt);

@@ -31,10 +31,8 @@ namespace {
 // closed dataset has nothing to write.
 void apply(ds::ClientDataSet *d, fb::Connection &c)
 {
-    if (!d || !d->Active())
-        return;
-    if (d->ApplyUpdates(c, 0) != 0)
-        throw std::runtime_error(d->LastApplyError().toStdString());
+    if (d)
+        TDM_db_m::ApplyOrThrow(*d, c);
 }
 
 void merge(std::initializer_list<ds::ClientDataSet *> sets)
@@ -273,7 +271,7 @@ TDM_db_m::SaveConflictInfo describeConflict(fb::Connection &c, const StampedDocu
     }
     if (q.asInt(3) == 1) {
         info.busy = true;
-        info.text = QStringLiteral("この%1は他のクライアントで保存中です。\r\nしばらくしてから再度保存してください。").arg(kind);
+        info.text = TDM_db_m::RowBusyText(kind);
         return info;
     }
     info.text = QStringLiteral("他のクライアントでこの%1のデータが更新されました。").arg(kind);
@@ -352,28 +350,40 @@ QString idOf(ds::ClientDataSet *d, const char *field)
 const QString kBusyText = QStringLiteral("他のクライアントが保存中のため、時間内に保存できませんでした。\r\n"
                                          "しばらくしてから再度保存してください。");
 
-// Runs a save or delete, waiting at most SAVE_LOCK_TIMEOUT for rows other
-// workstations hold. When it failed only on such a row (a total many
+// Runs a save or delete, waiting at most SAVE_LOCK_TIMEOUT in all for rows
+// other workstations hold. When it failed only on such a row (a total many
 // workstations re-sum, like an invoice's paid total, or the document's own
 // row taken by another save), it runs again in a new transaction, which sees
-// what the other one committed: SAVE_TRIES at most and only while the time
-// limit lasts, with short pauses that grow. `beforeRetry` puts back what a
-// failed try changed in the datasets.
+// what the other one committed: SAVE_TRIES at most, with short pauses that
+// grow. The engine's wait is given in whole seconds, so a try again waits at
+// most the whole seconds left of the limit after its pause, and with less
+// than one second left none is started: the save never waits past its limit.
+// `beforeRetry` puts back what a failed try changed in the datasets.
 bool runRetrying(TDM_db_m &m, int number, const std::function<void(fb::Connection &)> &work,
                  const std::function<void()> &afterCommit, const std::function<void()> &beforeRetry = {})
 {
+    const int limit = m.SAVE_LOCK_TIMEOUT;  // 0: the waits have no limit
     QElapsedTimer clock;
     clock.start();
+    int wait = limit;
     for (int attempt = 1;; ++attempt) {
         m.SaveConflict.reset();
-        if (m.RunRoutine(number, work, afterCommit, m.SAVE_LOCK_TIMEOUT))
+        if (m.RunRoutine(number, work, afterCommit, wait))
             return true;
+        // The claim tells a held document from one saved elsewhere; any
+        // other step (a payment has no claim) by the engine's error.
         const bool heldElsewhere = m.SaveConflict ? m.SaveConflict->busy : m.LastRowBusy;
-        if (!heldElsewhere || attempt >= m.SAVE_TRIES || clock.elapsed() >= qint64(m.SAVE_LOCK_TIMEOUT) * 1000)
+        if (!heldElsewhere || attempt >= m.SAVE_TRIES)
             return false;
+        const int pause = 20 * attempt + static_cast<int>(QRandomGenerator::global()->bounded(30));
+        if (limit > 0) {
+            const qint64 left = qint64(limit) * 1000 - clock.elapsed() - pause;
+            if (left < 1000)
+                return false;
+            wait = static_cast<int>(left / 1000);
+        }
         if (beforeRetry)
             beforeRetry();
-        const int pause = 20 * attempt + static_cast<int>(QRandomGenerator::global()->bounded(30));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 }
@@ -400,6 +410,10 @@ bool runSave(TDM_db_m &m, int number, ds::ClientDataSet *header, const StampedDo
 }
 
 }  // namespace
+
+const QString TDM_db_m::PaymentHeldText =
+    QStringLiteral("この入金は他のクライアントで保存中のため、登録できませんでした。\r\n"
+                   "入力した内容はそのままです。しばらくしてから再度登録してください。");
 
 const QString TDM_db_m::PaymentBusyText =
     QStringLiteral("他のクライアントが同じ請求書または工事の入金を登録中のため、登録できませんでした。\r\n"
@@ -463,8 +477,9 @@ bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI
         [&] { merge({CDS_NYUKIN}); });
     if (!ok) {
         restoreUpdateDate(CDS_NYUKIN);
+        // The payment's own row held elsewhere, or the totals it re-sums.
         if (LastRowBusy)
-            LastErrorText = PaymentBusyText;
+            LastErrorText = CDS_NYUKIN && CDS_NYUKIN->LastApplyRowBusy() ? PaymentHeldText : PaymentBusyText;
     }
     return ok;
 }

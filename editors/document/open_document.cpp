@@ -362,7 +362,7 @@ bool TOpenDocument::A_LOCK()
         return false;
     if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
                       F(Header(), kind_.idField).AsString(), TDM_db_m::LOCK_MARK)) {
-        Prompts().error(SaveErrorText);
+        Prompts().error(m_.FailureText(SaveErrorText, QString::fromUtf8(kind_.name), QStringLiteral("実行")));
         return false;
     }
     LOCK_FLG = true;
@@ -384,7 +384,7 @@ bool TOpenDocument::A_UNLOCK(const std::function<bool()> &askPassword)
     }
     if (!m_.DATA_LOCK(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField),
                       F(Header(), kind_.idField).AsString(), QString())) {
-        Prompts().error(SaveErrorText);
+        Prompts().error(m_.FailureText(SaveErrorText, QString::fromUtf8(kind_.name), QStringLiteral("実行")));
         return false;
     }
     LOCK_FLG = false;
@@ -557,7 +557,7 @@ void TOpenDocument::CANCEL_SUB()
 {
     const bool wasNew = IS_NEW;
     if (!CancelDocument())
-        Prompts().error(DeleteErrorText);
+        Prompts().error(m_.FailureText(DeleteErrorText, QString::fromUtf8(kind_.name), QStringLiteral("削除")));
     else if (wasNew)
         IS_NEW = false;  // the reserved row is gone
     CLOSE_FLG = false;

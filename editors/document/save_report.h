@@ -10,8 +10,9 @@ namespace doc {
 
 class IPrompts;
 
-// Shows SaveErrorText with `errorText` as the detail, then asks
-// `exportOffer`; `onExport` runs on Yes.
+// Shows SaveErrorText with the reason `errorText` under it (the engine's
+// own text goes to the detail instead), then asks `exportOffer`;
+// `onExport` runs on Yes.
 void ReportSaveFailure(IPrompts &prompts, const QString &errorText, const QString &exportOffer,
                        const std::function<void()> &onExport);
 

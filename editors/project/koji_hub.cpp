@@ -566,7 +566,10 @@ bool TKojiHub::attach(HubDoc doc, const QString &id)
     const bool stored = doc == HubDoc::Estimate ? dm.MITSUMORI_KOJI_ID_UPDATE(id, koji)
                                                 : dm.SEIKYU_KOJI_ID_UPDATE(id, koji);
     if (!stored) {
-        MessageBox::error(kRegisterErrorText, &w_);
+        MessageBox::error(dm.FailureText(kRegisterErrorText,
+                                         doc == HubDoc::Estimate ? QStringLiteral("見積書") : QStringLiteral("請求書"),
+                                         QStringLiteral("実行")),
+                          &w_);
         return false;
     }
     if (doc == HubDoc::Estimate)
@@ -754,7 +757,9 @@ bool TKojiHub::A_RELEASE_MITSUMORIExecute()
             if (ids.size() > 1 && Gate(HubCommand::Detach, HubDoc::Estimate, id, false))
                 continue;
             if (!project().Dm().MITSUMORI_KOJI_ID_UPDATE(id, QString()))
-                MessageBox::error(kRegisterErrorText, &w_);
+                MessageBox::error(project().Dm().FailureText(kRegisterErrorText, QStringLiteral("見積書"),
+                                                             QStringLiteral("実行")),
+                                  &w_);
         }
     }
     refreshEstimates();
@@ -771,7 +776,9 @@ bool TKojiHub::A_MITSUMORI_KEIYAKUExecute()
         WaitCursor wait;
         for (const QString &id : ids)
             if (!project().Dm().MITSUMORI_KEIYAKU_FLG_UPDATE(id)) {
-                MessageBox::error(kRegisterErrorText, &w_);
+                MessageBox::error(project().Dm().FailureText(kRegisterErrorText, QStringLiteral("見積書"),
+                                                             QStringLiteral("実行")),
+                                  &w_);
                 return true;
             }
     }
@@ -1005,7 +1012,9 @@ bool TKojiHub::A_RELEASE_SEIKYUExecute()
         !ask(QStringLiteral("選択している請求書をこの工事から除外します。よろしいですか？"), MessageBox::Result::No, &w_))
         return false;
     if (!project().Dm().SEIKYU_KOJI_ID_UPDATE(*id, QString())) {
-        MessageBox::error(kRegisterErrorText, &w_);
+        MessageBox::error(project().Dm().FailureText(kRegisterErrorText, QStringLiteral("請求書"),
+                                                     QStringLiteral("実行")),
+                          &w_);
         return true;
     }
     refreshInvoices();

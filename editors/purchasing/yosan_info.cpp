@@ -36,6 +36,7 @@ const QString TF_yosan_sub_edit::ConflictText =
                    "\r\n編集を中止して再度開き直してください。");
 const QString TF_yosan_sub_edit::CloseQuestion = QStringLiteral("内容を保存しますか？");
 const QString TF_yosan_sub_edit::LockedText = QStringLiteral("この見積書はロックされています。");
+const QString TF_yosan_sub_edit::DeletedText = QStringLiteral("この見積書は他のクライアントで削除されました。");
 
 namespace {
 
@@ -270,7 +271,8 @@ bool TF_yosan_sub_edit::apply()
     // meanwhile refuses this one, and the typed texts stay in the window.
     // The estimate's row is held while the cover is written, so that it is
     // not locked elsewhere in between; locked meanwhile, nothing is written.
-    bool lockedElsewhere = false;
+    // An estimate deleted meanwhile gets no cover row of its own.
+    bool lockedElsewhere = false, deletedElsewhere = false, coverStep = false;
     const QString mId = fieldText(c, QStringLiteral("M_ID"));
     const bool ok = m_.RunRoutine(
         1,
@@ -278,8 +280,13 @@ bool TF_yosan_sub_edit::apply()
             fb::Statement row(conn, QStringLiteral("SELECT LOCK_FLG FROM T_MITSUMORI WHERE M_ID = :M_ID WITH LOCK"));
             row.set(QStringLiteral("M_ID"), mId);
             row.open();
-            const bool marked = row.fetch() && !row.isNull(0) && !row.asString(0).isEmpty();
+            const bool found = row.fetch();
+            const bool marked = found && !row.isNull(0) && !row.asString(0).isEmpty();
             row.close();
+            if (!found) {
+                deletedElsewhere = true;
+                throw std::runtime_error(DeletedText.toStdString());
+            }
             if (marked) {
                 fb::Statement feature(conn, QStringLiteral("SELECT COUNT(*) FROM T_LOCK WHERE USE_FLG = 1"));
                 feature.open();
@@ -287,10 +294,10 @@ bool TF_yosan_sub_edit::apply()
                 if (lockedElsewhere)
                     throw std::runtime_error(LockedText.toStdString());
             }
-            if (c.ApplyUpdates(conn, 0) != 0)
-                throw std::runtime_error(c.LastApplyError().toStdString());
+            coverStep = true;
+            TDM_db_m::ApplyOrThrow(c, conn);
         },
-        [&c] { c.MergeChangeLog(); }, m_.SAVE_LOCK_TIMEOUT);
+        [&c] { c.MergeChangeLog(); });
     if (ok) {
         fresh_ = false;
         return true;
@@ -298,7 +305,7 @@ bool TF_yosan_sub_edit::apply()
     // A new cover row that another workstation stored first is a conflict
     // too (its texts are not overwritten).
     bool storedElsewhere = false;
-    if (fresh_ && !lockedElsewhere) {
+    if (fresh_ && !lockedElsewhere && !deletedElsewhere && !m_.LastRowBusy) {
         try {
             fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_Y WHERE M_ID = :M_ID"));
             q.set(QStringLiteral("M_ID"), mId);
@@ -307,10 +314,18 @@ bool TF_yosan_sub_edit::apply()
         } catch (const std::exception &) {
         }
     }
-    MessageBox::error(lockedElsewhere                                                    ? LockedText
-                      : c.LastApplyConflict() || m_.LastRowBusy || storedElsewhere ? ConflictText
-                                                                                   : SaveErrorText,
-                      this);
+    // Held by another workstation's save: said so, and the typed texts stay
+    // for another try (the estimate's row or the cover's own).
+    QString text = SaveErrorText;
+    if (lockedElsewhere)
+        text = LockedText;
+    else if (deletedElsewhere)
+        text = DeletedText;
+    else if (m_.LastRowBusy)
+        text = m_.FailureText(SaveErrorText, coverStep ? QStringLiteral("実行予算書") : QStringLiteral("見積書"));
+    else if (c.LastApplyConflict() || storedElsewhere)
+        text = ConflictText;
+    MessageBox::error(text, this);
     return false;
 }
 

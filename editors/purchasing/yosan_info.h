@@ -28,6 +28,7 @@ public:
     static const QString ConflictText;
     static const QString CloseQuestion;   // "内容を保存しますか？"
     static const QString LockedText;      // "この見積書はロックされています。"
+    static const QString DeletedText;     // the estimate is gone: no cover row is written
 
     TF_yosan_sub_edit(TYosanModel &budget, TDM_db_m &m, QWidget *owner = nullptr);
     ~TF_yosan_sub_edit() override;

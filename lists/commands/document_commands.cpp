@@ -138,7 +138,7 @@ void DeleteDocuments(const DocumentCommandKind &kind, const QStringList &ids,
         if (kind.deletable && !(DM_db_m->*kind.deletable)(id))
             continue;  // and so are those the kind keeps (an invoice with payments)
         if (!(DM_db_m->*kind.remove)(id))
-            MessageBox::error(kCommandErrorText, owner);
+            MessageBox::error(DM_db_m->FailureText(kCommandErrorText, kind.name, QStringLiteral("削除")), owner);
     }
 }
 
@@ -147,7 +147,7 @@ bool MarkDocuments(const DocumentCommandKind &kind, const QStringList &ids, bool
     WaitCursor wait;
     for (const QString &id : ids)
         if (!DM_db_m->DATA_LOCK(kind.table, kind.keyField, id, lock ? TDM_db_m::LOCK_MARK : QString())) {
-            MessageBox::error(kCommandErrorText, owner);
+            MessageBox::error(DM_db_m->FailureText(kCommandErrorText, kind.name, QStringLiteral("実行")), owner);
             return false;
         }
     return true;

@@ -464,7 +464,9 @@ bool TFolderTree::A_FOLDER_DELETEExecute()
         if (!DM_db_m->NODE_REFUSAL.isEmpty())
             MessageBox::warning(DM_db_m->NODE_REFUSAL, this);
         else
-            MessageBox::error(kFolderDeleteErrorText, this);
+            MessageBox::error(DM_db_m->FailureText(kFolderDeleteErrorText, QStringLiteral("フォルダ"),
+                                                   QStringLiteral("削除")),
+                              this);
         if (DM_db_m->NODE_GONE)
             A_MAKE_VSTExecute(id);
         return false;
@@ -491,7 +493,9 @@ bool TFolderTree::MoveFolder(bool up)
         ok = DM_db_m->NODE_CODE_SWAP(*kind_.nodes, id, store_.Data(sibling).id);
     }
     if (!ok && !DM_db_m->NODE_GONE) {
-        MessageBox::error(kFolderRegisterErrorText, this);
+        MessageBox::error(DM_db_m->FailureText(kFolderRegisterErrorText, QStringLiteral("フォルダ"),
+                                               QStringLiteral("実行")),
+                          this);
         return false;
     }
     // Swapped, or a folder was deleted meanwhile: the tree shows the table.

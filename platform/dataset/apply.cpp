@@ -52,6 +52,7 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
     CheckBrowseMode();
     lastApplyError_.clear();
     lastApplyConflict_ = false;
+    lastApplyRowBusy_ = false;
     Store &s = *store_;
     if (s.log.empty())
         return 0;
@@ -172,6 +173,8 @@ int ClientDataSet::ApplyUpdates(fb::Connection &conn, int maxErrors)
             }
             return true;
         } catch (const fb::Error &e) {
+            if (e.isLockConflict())
+                lastApplyRowBusy_ = true;
             return !failed(e.text());
         }
     };

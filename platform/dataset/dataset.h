@@ -187,6 +187,9 @@ public:
     // The last apply was refused because a row was gone or changed in the
     // database since it was read (rather than by an error of the engine).
     bool LastApplyConflict() const { return lastApplyConflict_; }
+    // The last apply failed on a row another transaction held (its lock
+    // wait ran out, or the holder changed the row while this one waited).
+    bool LastApplyRowBusy() const { return lastApplyRowBusy_; }
 
     // ---- Cloned cursors ----
     // Makes this dataset a cursor over `source`'s rows and change log. reset:
@@ -335,6 +338,7 @@ private:
 
     QString lastApplyError_;
     bool lastApplyConflict_ = false;
+    bool lastApplyRowBusy_ = false;
     int controlsDisabled_ = 0;
     bool pendingChange_ = false;
 

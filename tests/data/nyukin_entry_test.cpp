@@ -5,6 +5,8 @@
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -275,6 +277,90 @@ TEST_F(NyukinEntryTest, APaymentBlockedByAnotherWorkstationSaysSoAndKeepsTheEntr
     other.disconnect();
     ASSERT_TRUE(e.A_COMMIT());
     EXPECT_EQ(paid("0000000101"), 80777.0);
+}
+
+// The payment's own row is held by another workstation's save that does not
+// end: the save gives up within its limit, says the payment is being saved
+// elsewhere (nothing was changed, so nothing needs reopening) and keeps the
+// typed amount, which is stored once the other is gone.
+TEST_F(NyukinEntryTest, APaymentHeldElsewhereSaysSoAndKeepsTheEntry)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE T_NYUKIN SET BIKOU = BIKOU WHERE NYUKIN_ID = '0000000301'"));
+
+    TNyukinEntry e(dm);
+    e.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+    e.IsNew = false;
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("N_KEI_KOMI").SetAsMoney(M(31000));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(e.A_COMMIT());
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(shown, QStringList{TDM_db_m::PaymentHeldText});
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), M(31000));
+    EXPECT_TRUE(e.Pending());
+
+    other.rollback();
+    other.disconnect();
+    ASSERT_TRUE(e.A_COMMIT());
+    EXPECT_EQ(paid("0000000101"), 81000.0);
+}
+
+// Another workstation stores a payment on the same invoice while this one is
+// saving: it re-sums the invoice and commits while this save waits for the
+// invoice's row. This save's first try fails on the changed row; the second
+// sees the other's payment and stores this one, and the paid totals count
+// both.
+TEST_F(NyukinEntryTest, APaymentTriesAgainAfterAnotherChangedTheInvoice)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, N_KEI_KOMI) VALUES "
+                                 "('0000000399', '0000000101', '0000000201', 500)"));
+    other.execute(QStringLiteral("UPDATE T_SEIKYU SET NYUKIN = 80500 WHERE S_ID = '0000000101'"));
+    // The other commits once this save waits on the invoice's row.
+    std::thread committer([&] {
+        fb::Connection watch;
+        watch.connect(testdb::embedded(db->data));
+        QElapsedTimer waited;
+        waited.start();
+        bool waiting = false;
+        while (!waiting && waited.elapsed() < 10000) {
+            watch.startTransaction(1);
+            fb::Statement q(watch, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                                  "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                                  "MON$SQL_TEXT CONTAINING 'T_SEIKYU' AND "
+                                                  "MON$SQL_TEXT CONTAINING 'WITH LOCK'"));
+            q.open();
+            waiting = q.fetch() && q.asInt(0) > 0;
+            q.close();
+            watch.commit();
+            if (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        other.commit();
+        watch.disconnect();
+    });
+    ListFilterSId = [] { return QStringLiteral("0000000101"); };
+    TNyukinEntry e(dm);
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("N_KEI_KOMI").SetAsMoney(M(777));
+    dm.SAVE_LOCK_TIMEOUT = 8;
+    const bool saved = e.A_COMMIT();
+    committer.join();
+    other.disconnect();
+    ASSERT_TRUE(saved) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE S_ID = '0000000101'")), 4.0);
+    EXPECT_EQ(paid("0000000101"), 81277.0);
+    EXPECT_EQ(projectPaid("0000000201"), 81277.0);
 }
 
 TEST_F(NyukinEntryTest, ACopyKeepsEverythingButItsId)

@@ -436,7 +436,150 @@ TEST_P(SaveCheckTest, ASaveHeldElsewhereGivesUpWithAMessage)
     EXPECT_EQ(stored("KOJI_NAME"), QStringLiteral("Aの名前"));
 }
 
+// The limit holds for the whole save: the engine's wait runs out just
+// under it, and no second full wait follows.
+TEST_P(SaveCheckTest, AHeldSaveGivesUpWithinItsLimit)
+{
+    const Kind &k = GetParam();
+    openDocument(dm);
+    setField(dm.*k.header, "KOJI_NAME", QStringLiteral("Aの名前"));
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE %1 SET KOJI_NAME = KOJI_NAME WHERE %2 = '%3'")
+                      .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(kId)));
+
+    dm.SAVE_LOCK_TIMEOUT = 2;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(save(dm));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(dm.SaveConflict && dm.SaveConflict->busy);
+    other.rollback();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveCheckTest, testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- held rows
+
+// Every other write of the module waits a bounded time for a row another
+// workstation holds (its save hangs, or its process froze mid-save), then
+// is refused as busy with nothing changed; once the holder is gone the same
+// call goes through.
+struct HeldWrite {
+    const char *name;
+    const char *hold;  // what the other workstation changes and keeps open
+    bool (*write)(TDM_db_m &);
+    const char *check;  // one value that the write changes
+};
+
+const HeldWrite kHeldWrites[] = {
+    {"EstimateDelete", "UPDATE T_MITSUMORI SET KOJI_NAME = KOJI_NAME WHERE M_ID = '0000000001'",
+     [](TDM_db_m &m) { return m.MITSUMORI_DELETE(QStringLiteral("0000000001")); },
+     "SELECT COUNT(*) FROM T_MITSUMORI"},
+    {"InvoiceDelete", "UPDATE T_SEIKYU SET KOJI_NAME = KOJI_NAME WHERE S_ID = '0000000101'",
+     [](TDM_db_m &m) { return m.SEIKYU_DELETE(QStringLiteral("0000000101")); }, "SELECT COUNT(*) FROM T_SEIKYU"},
+    {"OrderDelete", "UPDATE T_TYUMON SET KOJI_NAME = KOJI_NAME WHERE T_ID = '0000000301'",
+     [](TDM_db_m &m) { return m.TYUMON_DELETE(QStringLiteral("0000000301")); }, "SELECT COUNT(*) FROM T_TYUMON"},
+    {"ContractDeleteBehindItsProject", "UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000000201'",
+     [](TDM_db_m &m) { return m.KEIYAKU_DELETE(QStringLiteral("0000000401")); }, "SELECT COUNT(*) FROM T_KEIYAKU"},
+    {"ProjectDelete", "UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000000201'",
+     [](TDM_db_m &m) { return m.KOJI_DELETE(QStringLiteral("0000000201")); }, "SELECT COUNT(*) FROM T_KOJI"},
+    {"Lock", "UPDATE T_SEIKYU SET KOJI_NAME = KOJI_NAME WHERE S_ID = '0000000101'",
+     [](TDM_db_m &m) {
+         return m.DATA_LOCK(QStringLiteral("T_SEIKYU"), QStringLiteral("S_ID"), QStringLiteral("0000000101"),
+                            TDM_db_m::LOCK_MARK);
+     },
+     "SELECT COUNT(*) FROM T_SEIKYU WHERE LOCK_FLG IS NOT NULL"},
+    {"AttachBehindTheNewProject", "UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000000202'",
+     [](TDM_db_m &m) { return m.MITSUMORI_KOJI_ID_UPDATE(QStringLiteral("0000000001"), QStringLiteral("0000000202")); },
+     "SELECT COUNT(*) FROM T_MITSUMORI WHERE KOJI_ID = '0000000202'"},
+    {"DetachBehindTheOldProject", "UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000000201'",
+     [](TDM_db_m &m) { return m.SEIKYU_KOJI_ID_UPDATE(QStringLiteral("0000000101"), QString()); },
+     "SELECT COUNT(*) FROM T_SEIKYU WHERE KOJI_ID IS NULL"},
+    {"ContractMark", "UPDATE T_MITSUMORI SET KOJI_NAME = KOJI_NAME WHERE M_ID = '0000000001'",
+     [](TDM_db_m &m) { return m.MITSUMORI_KEIYAKU_FLG_UPDATE(QStringLiteral("0000000001")); },
+     "SELECT COUNT(*) FROM T_MITSUMORI WHERE KEIYAKU_FLG IS NOT NULL"},
+    {"FolderMove", "UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000000201'",
+     [](TDM_db_m &m) { return m.KOJI_K_FOLDER_UPDATE(QStringLiteral("0000000201"), QStringLiteral("0000000009")); },
+     "SELECT COUNT(*) FROM T_KOJI WHERE K_FOLDER_ID = '0000000009'"},
+    {"CustomerDelete", "UPDATE T_CUSTMOR SET CUST_NAME = CUST_NAME WHERE CUST_ID = '0000000501'",
+     [](TDM_db_m &m) { return m.CUST_DELETE(QStringLiteral("0000000501")); }, "SELECT COUNT(*) FROM T_CUSTMOR"},
+    {"CustomerSave", "UPDATE T_CUSTMOR SET CUST_NAME = CUST_NAME WHERE CUST_ID = '0000000501'",
+     [](TDM_db_m &m) {
+         // As the record dialog saves its row.
+         open(m.CDS_CUSTMOR, "CUST_ID", QStringLiteral("0000000501"), m.SQLC_DB);
+         setField(m.CDS_CUSTMOR, "CUST_NAME", QStringLiteral("新しい顧客名"));
+         ds::ClientDataSet *d = m.CDS_CUSTMOR;
+         return m.RunRoutine(5, [d](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*d, c); });
+     },
+     "SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_NAME = '新しい顧客名'"},
+    {"CompanyRecord", "UPDATE T_KAISYA SET KAISYA_NAME = KAISYA_NAME",
+     [](TDM_db_m &m) {
+         if (!m.CDS_KAISYA->Active())
+             m.CDS_KAISYA->Open(m.SQLC_DB);
+         setField(m.CDS_KAISYA, "KAISYA_NAME", QStringLiteral("新しい社名"));
+         return m.KAISYA_COMMIT();
+     },
+     "SELECT COUNT(*) FROM T_KAISYA WHERE KAISYA_NAME = '新しい社名'"},
+};
+
+void PrintTo(const HeldWrite &w, std::ostream *os)
+{
+    *os << w.name;
+}
+
+class HeldRowTest : public ModulesFixture, public testing::WithParamInterface<HeldWrite> {
+protected:
+    void SetUp() override
+    {
+        ModulesFixture::SetUp();
+        for (const char *sql : {
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000000201', 'K-1', '一')",
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000000202', 'K-2', '二')",
+                 "INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_ID, KOJI_NAME) VALUES ('0000000001', '1', "
+                 "'0000000201', '見積')",
+                 "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID, KOJI_NAME) VALUES ('0000000101', '1', "
+                 "'0000000201', '請求')",
+                 "INSERT INTO T_TYUMON (T_ID, T_NO, M_ID, KOJI_ID, KOJI_NAME) VALUES ('0000000301', '1-001', "
+                 "'0000000001', '0000000201', '注文')",
+                 "INSERT INTO T_KEIYAKU (K_ID, KOJI_ID, K_KEI_KOMI) VALUES ('0000000401', '0000000201', 1000)",
+                 "INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000000501', 'C1', '顧客')",
+             })
+            dm.SQLC_DB.execute(QString::fromUtf8(sql));
+    }
+    int count(const char *sql) { return value(dm.SQLC_DB, QString::fromUtf8(sql)).toInt(); }
+};
+
+TEST_P(HeldRowTest, GivesUpWithinTheLimitSaysBusyAndGoesThroughOnceFree)
+{
+    const HeldWrite &w = GetParam();
+    const int before = count(w.check);
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(5);
+    other.execute(QString::fromUtf8(w.hold));
+
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(w.write(dm));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(dm.LastRowBusy) << dm.LastErrorText.toStdString();
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+    EXPECT_EQ(dm.FailureText(QStringLiteral("エラー"), QStringLiteral("見積書"), QStringLiteral("削除")),
+              QStringLiteral("この見積書は他のクライアントで保存中です。\r\nしばらくしてから再度削除してください。"));
+    EXPECT_EQ(count(w.check), before);
+
+    other.rollback();  // the holder's process died
+    other.disconnect();
+    EXPECT_TRUE(w.write(dm)) << dm.LastErrorText.toStdString();
+    EXPECT_NE(count(w.check), before);
+    EXPECT_EQ(dm.FailureText(QStringLiteral("エラー")), QStringLiteral("エラー"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, HeldRowTest, testing::ValuesIn(kHeldWrites),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/masters/masters_fixture.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 using namespace masters;
@@ -107,6 +108,37 @@ TEST_F(RecordDialogTest, EditFindsTheRowByItsOldText)
     EXPECT_TRUE(d->COMMIT_FLG);
     EXPECT_EQ(rows(QStringLiteral("T_SHIYO"), QStringLiteral("SHIYO = 'W1200' AND SORT_ID = 4")), 1);
     EXPECT_EQ(rows(QStringLiteral("T_SHIYO"), QStringLiteral("SHIYO = 'W900'")), 0);
+}
+
+// Another workstation's save holds the row and does not end: the save gives
+// up within its limit, says the row is being saved elsewhere, and the dialog
+// stays open with what was typed; once the holder is gone it saves.
+TEST_F(RecordDialogTest, ARowHeldElsewhereIsRefusedInTimeAndTheEditStays)
+{
+    exec(QStringLiteral("INSERT INTO T_KOMOKU (KOMOKU_NAME, SORT_ID) VALUES ('解体工事', 1)"));
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(5);
+    other.execute(QStringLiteral("UPDATE T_KOMOKU SET SORT_ID = SORT_ID WHERE KOMOKU_NAME = '解体工事'"));
+
+    auto d = open<TF_komoku_sub>(false, QStringLiteral("解体工事"));
+    type(d->DBE_KOMOKU_NAME, QStringLiteral("解体工事（内装）"));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    QElapsedTimer clock;
+    clock.start();
+    d->A_COMMIT->trigger();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(d->COMMIT_FLG);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("この項目は他のクライアントで保存中です。\r\n"
+                                                "しばらくしてから再度登録してください。")});
+    EXPECT_EQ(d->DBE_KOMOKU_NAME->text(), QStringLiteral("解体工事（内装）"));
+
+    other.rollback();
+    other.disconnect();
+    d->A_COMMIT->trigger();
+    EXPECT_TRUE(d->COMMIT_FLG);
+    EXPECT_EQ(rows(QStringLiteral("T_KOMOKU"), QStringLiteral("KOMOKU_NAME = '解体工事（内装）'")), 1);
 }
 
 TEST_F(RecordDialogTest, CancelAsksOnlyWithChanges)

@@ -146,9 +146,10 @@ bool TNyukinEntry::A_COMMIT(Check *failed)
     putText(F(d, "KOJI_ID"), koji);
     d.Post();
     if (!m_.NYUKIN_COMMIT(OLD_KOJI_ID, koji, OLD_S_ID, sId)) {
-        // Another workstation kept re-summing the same invoice or project:
-        // nothing of this payment is wrong, it is simply saved again later.
-        MessageBox::error(m_.LastRowBusy ? TDM_db_m::PaymentBusyText : kConflictText);
+        // Another workstation held this payment or kept re-summing the same
+        // invoice or project: nothing of this payment is wrong, the entry
+        // stays as typed and is simply saved again later.
+        MessageBox::error(m_.LastRowBusy ? m_.LastErrorText : kConflictText);
         return false;
     }
     COMMIT_FLG = true;

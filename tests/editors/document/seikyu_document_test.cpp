@@ -269,7 +269,10 @@ TEST_F(SeikyuDocumentTest, AFailedSaveShowsItsErrorOffersTheExportAndKeepsTheEdi
     prompts.seen.clear();
     EXPECT_FALSE(d.A_SAVE());
     ASSERT_EQ(prompts.seen.size(), 2);
-    EXPECT_EQ(prompts.seen[0].text, QStringLiteral("登録エラーが発生しました。"));
+    // The reason is told at once, not behind the box's details.
+    EXPECT_EQ(prompts.seen[0].text,
+              QStringLiteral("登録エラーが発生しました。\r\n\r\nこの請求書は他のクライアントで削除されました。"));
+    EXPECT_TRUE(prompts.seen[0].detail.isEmpty());
     EXPECT_EQ(prompts.seen[0].icon, doc::PromptIcon::Error);
     EXPECT_EQ(prompts.seen[1].text, QStringLiteral("入力した内容をテキストファイルにエクスポートしますか？"));
     EXPECT_EQ(exports, 1);
@@ -282,6 +285,40 @@ TEST_F(SeikyuDocumentTest, AFailedSaveShowsItsErrorOffersTheExportAndKeepsTheEdi
     prompts.answer = doc::PromptReply::No;
     EXPECT_FALSE(d.A_SAVE());
     EXPECT_EQ(exports, 1);
+}
+
+// Another workstation's save holds the invoice: the box says so under the
+// save error; the engine's own text of a failure stays in the details.
+TEST_F(SeikyuDocumentTest, ARefusedSaveSaysWhyInTheBoxAndTheEngineTextInTheDetails)
+{
+    storedInvoice();
+    TSeikyuDocument &d = open(sid(901));
+    type(d, sid(201), QStringLiteral("変更"));
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = KOJI_NAME WHERE S_ID = '%1'").arg(sid(901)));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    prompts.answer = doc::PromptReply::No;
+    prompts.seen.clear();
+    EXPECT_FALSE(d.A_SAVE());
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen[0].text,
+              QStringLiteral("登録エラーが発生しました。\r\n\r\n") + TDM_db_m::RowBusyText(QStringLiteral("請求書")));
+    EXPECT_TRUE(prompts.seen[0].detail.isEmpty());
+    other.rollback();
+    other.disconnect();
+
+    // A line the table refuses: the engine's text goes to the details.
+    dm.SQLC_DB.executeImmediate(QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused by test'"));
+    dm.SQLC_DB.executeImmediate(QStringLiteral("CREATE TRIGGER TR_TEST_REFUSE FOR T_SEIKYU_SUB BEFORE UPDATE AS "
+                                               "BEGIN EXCEPTION E_TEST_REFUSED; END"));
+    prompts.seen.clear();
+    EXPECT_FALSE(d.A_SAVE());
+    ASSERT_FALSE(prompts.seen.empty());
+    EXPECT_EQ(prompts.seen[0].text, QStringLiteral("登録エラーが発生しました。"));
+    EXPECT_TRUE(prompts.seen[0].detail.contains(QStringLiteral("refused by test")))
+        << prompts.seen[0].detail.toStdString();
 }
 
 // ---------------------------------------------------------------- opening modes

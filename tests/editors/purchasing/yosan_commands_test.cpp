@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -686,6 +687,57 @@ TEST_F(YosanCommandsTest, InformationWindowKeepsWhatAnotherWorkstationSaved)
         QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(shown.value(0), TF_yosan_sub_edit::LockedText);
         EXPECT_TRUE(scalar(QStringLiteral("SELECT Y_KOMOKU2 FROM T_MITSUMORI_Y")).isNull());
+        answers = {MessageBox::Result::No};
+        info.close();
+    }});
+    clickOn(toolButton(v, QStringLiteral("情報(&I)")));
+}
+
+// Another workstation's save holds the cover row and does not end: the save
+// gives up within its limit, says the budget is being saved elsewhere and
+// keeps the typed text. An estimate deleted meanwhile gets no cover row.
+TEST_F(YosanCommandsTest, InformationWindowSaysWhyItCannotSaveAndKeepsTheText)
+{
+    TF_yosan_sub v(dm);
+    showView(v);
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(1);
+    other.execute(QStringLiteral("UPDATE T_MITSUMORI_Y SET Y_BIKOU = Y_BIKOU"));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    answerDialogs({[&, this](QDialog &d) {
+        auto &info = as<TF_yosan_sub_edit>(d);
+        info.E_Y_KOMOKU[0]->setFocus();
+        QTest::keyClicks(info.E_Y_KOMOKU[0], QStringLiteral("march"));
+        shown.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(shown, QStringList{TDM_db_m::RowBusyText(QStringLiteral("実行予算書"))});
+        EXPECT_EQ(info.E_Y_KOMOKU[0]->text(), u"march");
+        other.rollback();
+        shown.clear();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Y_KOMOKU1 FROM T_MITSUMORI_Y")).toString(), u"march");
+        clickOn(toolButton(info, QStringLiteral(" 閉じる(&C) ")));
+    }});
+    clickOn(toolButton(v, QStringLiteral("情報(&I)")));
+    other.disconnect();
+
+    exec("DELETE FROM T_MITSUMORI_Y");
+    answerDialogs({[&, this](QDialog &d) {
+        auto &info = as<TF_yosan_sub_edit>(d);
+        info.E_Y_KOMOKU[2]->setFocus();
+        QTest::keyClicks(info.E_Y_KOMOKU[2], QStringLiteral("new"));
+        exec("DELETE FROM T_MITSUMORI_SUB");
+        exec("DELETE FROM T_MITSUMORI");  // gone under the window
+        shown.clear();
+        QTest::keyClick(&info, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(shown, QStringList{TF_yosan_sub_edit::DeletedText});
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM T_MITSUMORI_Y")).toInt(), 0);
+        EXPECT_EQ(info.E_Y_KOMOKU[2]->text(), u"new");
         answers = {MessageBox::Result::No};
         info.close();
     }});
