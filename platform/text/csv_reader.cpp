@@ -93,6 +93,35 @@ CsvTable::CsvTable(QStringView text, QList<CsvColumn> columns) : columns_(std::m
         hasHeader_ = true;
         header_ = rows_.takeFirst();
     }
+    // A row with nothing in any field (blanks, separators alone, or empty
+    // enclosures, as a spreadsheet writes an empty row) counts as an empty
+    // line: no row, but still a line in the numbering.
+    // The broken enclosure's record keeps its place among the rows left.
+    const qsizetype brokenRow = broken_ ? broken_->record - 1 : -1;
+    qsizetype kept = 0;
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (r != brokenRow && IsBlankRecord(rows_[r]))
+            continue;
+        if (r == brokenRow)
+            broken_->record = static_cast<int>(kept + 1);
+        if (kept != r) {
+            rows_[kept] = std::move(rows_[r]);
+            numbers_[kept + 1] = numbers_[r + 1];
+        }
+        ++kept;
+    }
+    rows_.resize(kept);
+    if (hasHeader_)
+        numbers_.resize(kept + 1);
+}
+
+bool IsBlankRecord(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        for (QChar c : f)
+            if (!c.isSpace() && c.unicode() >= 0x20)
+                return false;
+    return true;
 }
 
 int CsvTable::RowNumber(int row) const

@@ -37,6 +37,10 @@ struct CsvBrokenField {
 // its rows.
 QList<QStringList> SplitCsvRecords(QStringView text, CsvBrokenField *broken = nullptr, QList<int> *numbers = nullptr);
 
+// Whether a record holds nothing: every field empty or blanks alone (white
+// space of any width, control characters). ",,," and "\"\",\"\"" are blank.
+bool IsBlankRecord(const QStringList &fields);
+
 // One column of the description, in file order.
 struct CsvColumn {
     enum class Type {
@@ -54,9 +58,10 @@ struct CsvColumn {
 
 // A CSV text read as a table: the first record holds the column names and
 // is no row; field k of every row is read through column k of the
-// description. A row shorter than the description gives empty values, the
-// fields of a longer row beyond the description are ignored, and widths
-// count characters (a surrogate pair is one).
+// description. A blank record after the header (IsBlankRecord) is skipped
+// like an empty line. A row shorter than the description gives empty
+// values, the fields of a longer row beyond the description are ignored,
+// and widths count characters (a surrogate pair is one).
 class CsvTable {
 public:
     CsvTable(QStringView text, QList<CsvColumn> columns);

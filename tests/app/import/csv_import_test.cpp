@@ -394,6 +394,59 @@ TEST_F(CsvImportTest, HostileFilesSayWhatIsCutCollidesOrIsSwallowed)
     EXPECT_EQ(text("SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'J'"), "0");
 }
 
+// Blank rows (blanks, separators alone, empty enclosures: a spreadsheet's
+// empty row) are skipped like empty lines by every target: only the real
+// rows are stored and counted, and a fault after them names the row a
+// spreadsheet shows.
+TEST_F(CsvImportTest, BlankRowsAreSkippedByEveryTarget)
+{
+    const QString blanks = QStringLiteral("   \r\n,,,\r\n\"\",\"\"\r\n\t, \u3000 \r\n,\r\n");
+    struct Case {
+        const char *call;
+        const char *table;
+        const char *code;  // the column the first field fills
+        const char *head;
+        const char *rest;  // a row's fields after the first
+    };
+    const Case cases[] = {
+        {"部材", "T_BUZAI", "BUZAI_CD", "コードNo,項目", ",a"},
+        {"部材の分類", "T_B_KUBUN", "B_KUBUN_NAME", "分類名,x", ",a"},
+        {"書式", "T_FORMAT", "FORMAT_CD", "コードNo,x,内訳行数（内訳）", ",a,30"},
+        {"顧客", "T_CUSTMOR", "CUST_CD", "コードNo,顧客名", ",a"},
+        {"社員", "T_SYAIN", "SYAIN_CD", "コードNo,x", ",a"},
+        {"発注先", "T_HATTYUSAKI", "HATTYUSAKI_CD", "コードNo,x", ",a"},
+        {"工事", "T_KOJI", "KOJI_CD", "工事No,工事名", ",a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        const QString table = QString::fromUtf8(c.table);
+        const QString code = QString::fromUtf8(c.code);
+        const int before = rows(table);
+        const QString head = QString::fromUtf8(c.head) + QStringLiteral("\r\n");
+        const QString rest = QString::fromUtf8(c.rest) + QStringLiteral("\r\n");
+        Result r = import(QString::fromUtf8(c.call), head + blanks + "BL1" + rest + blanks + "BL2" + rest + blanks);
+        EXPECT_EQ(r.outcome, Outcome::Committed) << r.message.toStdString() << r.engineText.toStdString();
+        EXPECT_EQ(r.records, 2);
+        EXPECT_EQ(rows(table), before + 2);
+        EXPECT_EQ(text(QStringLiteral("SELECT LIST(%1, ' ') FROM (SELECT %1 FROM %2 WHERE %1 STARTING 'BL' ORDER BY 1)")
+                           .arg(code, table)),
+                  QStringLiteral("BL1 BL2"));
+
+        // nothing but blank rows: nothing to read
+        r = import(QString::fromUtf8(c.call), head + blanks);
+        EXPECT_EQ(r.outcome, Outcome::NoRecords);
+        EXPECT_EQ(rows(table), before + 2);
+
+        // a row with a value is no blank row, and its number counts the blank ones
+        if (FindTarget(QString::fromUtf8(c.call))->codeParam == code) {
+            r = import(QString::fromUtf8(c.call), head + "BL3" + rest + blanks + " " + rest);
+            EXPECT_EQ(r.outcome, Outcome::RecordFault);
+            EXPECT_EQ(r.row, 7);
+            EXPECT_EQ(rows(table), before + 2);
+        }
+    }
+}
+
 // A customer list exported for the spreadsheet (texts that would run as a
 // formula get an apostrophe) is read back by the import unchanged.
 TEST_F(CsvImportTest, AnExportedListComesBackUnchanged)

@@ -113,4 +113,35 @@ TEST(CsvReader, RowsAreReadThroughTheDescription)
     EXPECT_EQ(empty.RecordCount(), 0);
 }
 
+// A row with nothing in it (blanks, separators alone, empty enclosures: what
+// a spreadsheet writes for an empty row) is an empty line to the table: no
+// row, but counted in the numbers of the rows after it. A header of
+// separators alone stays the header.
+TEST(CsvReader, BlankRowsAreSkippedLikeEmptyLines)
+{
+    const QString file = QString::fromUtf16(u",,\r\n"                    // line 1: the header
+                                            u"a,1\r\n"                   // line 2
+                                            u"   \r\n"                   // blanks
+                                            u",,,\r\n"                   // separators
+                                            u"\"\",\"\"\r\n"               // empty enclosures
+                                            u"\t,\u3000 ,\" \"\r\n"         // a tab, a full-width blank
+                                            u" b ,\r\n"                  // line 7
+                                            u",\"\",x\r\n"                // line 8: a value in the last field
+                                            u",,\r\n");
+    const text::CsvTable t(file, {});
+    EXPECT_EQ(t.Header(), QStringList({"", "", ""}));
+    ASSERT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.RawValue(0, 0), "a");
+    EXPECT_EQ(t.RawValue(1, 0), " b ");
+    EXPECT_EQ(t.RawValue(2, 2), "x");
+    EXPECT_EQ(t.RowNumber(0), 1);
+    EXPECT_EQ(t.RowNumber(1), 6);
+    EXPECT_EQ(t.RowNumber(2), 7);
+
+    // A broken enclosure after blank rows is still found at its own row.
+    const text::CsvTable broken(QStringLiteral("cd,name\r\n,\r\n  \r\nP1,\"open\r\nP2,x\r\n"), {});
+    ASSERT_TRUE(broken.Broken().has_value());
+    EXPECT_EQ(broken.RowNumber(broken.Broken()->record - 1), 3);
+}
+
 }  // namespace
