@@ -74,6 +74,34 @@ inline QString newId(fb::Connection &c, const char *procedure)
     return fb::formatId(sp.asInt64(QStringLiteral("NEW_ID")));
 }
 
+// The ids without empties and repeats, in ascending order: the order in
+// which a routine takes several rows of one table (see lockRows).
+inline QStringList orderedIds(QStringList ids)
+{
+    ids.removeAll(QString());
+    ids.sort();
+    ids.removeDuplicates();
+    return ids;
+}
+
+// Takes the rows of `table` whose `key` is one of `ids` for the routine's
+// transaction, in ascending order of the ids. A routine that writes several
+// rows of a table takes them this way before it writes any, and takes the
+// rows of different tables in one order (a document before its project, an
+// estimate before its orders, an invoice before its payments): two routines
+// then never each hold a row the other waits for; the second one waits for
+// the first. `table` and `key` are fixed names of the callers.
+inline void lockRows(fb::Connection &c, const char *table, const char *key, const QStringList &ids)
+{
+    for (const QString &id : orderedIds(ids)) {
+        fb::Statement q(c, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :ID WITH LOCK")
+                               .arg(QLatin1String(table), QLatin1String(key)));
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        q.fetch();
+    }
+}
+
 // A step that reports failure ends the routine with a rollback.
 inline void must(bool ok)
 {

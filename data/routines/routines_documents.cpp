@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 const QString TDM_db_m::LOCK_MARK = QStringLiteral("ロック");
 
@@ -95,6 +96,34 @@ std::array<QString, N> readRow(fb::Connection &c, const QString &sql, const QStr
         for (size_t i = 0; i < N; ++i)
             out[i] = st.asString(static_cast<int>(i));
     return out;
+}
+
+// After a save the header shows what its row holds in columns other routines
+// change without opening the document (its project, its contract mark): a
+// value another workstation set there while the editor was open, and which
+// this save left alone, replaces the one read at opening. Nothing is left
+// pending by it.
+void followStored(ds::ClientDataSet *d, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    if (!d || !d->Active() || d->IsEmpty() || d->State() != ds::DataSetState::Browse)
+        return;
+    bool changed = false;
+    for (const auto &[name, stored] : values) {
+        ds::Field &f = d->FieldByName(QString::fromLatin1(name));
+        if (f.AsString() == stored)
+            continue;
+        if (!changed)
+            d->Edit();
+        changed = true;
+        if (stored.isEmpty())
+            f.Clear();
+        else
+            f.SetAsString(stored);
+    }
+    if (changed) {
+        d->Post();
+        d->MergeChangeLog();
+    }
 }
 
 }  // namespace
@@ -389,14 +418,17 @@ bool runRetrying(TDM_db_m &m, int number, const std::function<void(fb::Connectio
 }
 
 // A document's save: claim, `steps`, commit; the header's stamp back after a
-// failure, and a wait that ran out said in words.
+// failure, and a wait that ran out said in words. `before` takes the rows
+// that come before the document in the lock order (an order's estimate).
 bool runSave(TDM_db_m &m, int number, ds::ClientDataSet *header, const StampedDocument &doc,
              const std::optional<QVariant> &held, const std::function<void(fb::Connection &)> &steps,
-             const std::function<void()> &afterCommit)
+             const std::function<void()> &afterCommit, const std::function<void(fb::Connection &)> &before = {})
 {
     const bool ok = runRetrying(
         m, number,
         [&](fb::Connection &c) {
+            if (before)
+                before(c);
             claimDocument(m, c, header, doc, held);
             steps(c);
         },
@@ -419,89 +451,166 @@ const QString TDM_db_m::PaymentBusyText =
     QStringLiteral("他のクライアントが同じ請求書または工事の入金を登録中のため、登録できませんでした。\r\n"
                    "入力した内容はそのままです。しばらくしてから再度登録してください。");
 
-bool TDM_db_m::MITSUMORI_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
-                                const std::optional<QVariant> &HELD_UPDATE_DATE)
+// The document saves work from the stored row, read after the claim: the
+// project another workstation may have given the document (or taken from it)
+// while the editor had it open stands unless this save changes it, and the
+// totals are those of the projects the row named before and after the save.
+// OLD_KOJI_ID and NEW_KOJI_ID are what the editor knew; the stored row
+// decides. Rows are taken in one order: the document, its dependants, then
+// its projects in the order of their ids.
+
+bool TDM_db_m::MITSUMORI_COMMIT(const QString &, const QString &, const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    std::array<QString, 2> stored;  // KOJI_ID, KEIYAKU_FLG as saved
     return runSave(
         *this, 3, CDS_MITSUMORI, kEstimate, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
+            const QString M_ID = QStringLiteral("M_ID"), mId = idOf(CDS_MITSUMORI, "M_ID");
+            const QString read = QStringLiteral("SELECT KOJI_ID, KEIYAKU_FLG FROM T_MITSUMORI WHERE M_ID = :M_ID");
+            const QString before = readRow<2>(c, read, M_ID, mId)[0];
             apply(CDS_MITSUMORI_SUB, c);
             apply(CDS_MITSUMORI_Y, c);
             apply(CDS_MITSUMORI, c);
-            // The estimate's orders follow its project.
-            fb::Statement orders(c, QStringLiteral("UPDATE T_TYUMON SET KOJI_ID = :KOJI_ID WHERE M_ID = :M_ID"));
-            setId(orders, QStringLiteral("KOJI_ID"), idOf(CDS_MITSUMORI, "KOJI_ID"));
-            orders.set(QStringLiteral("M_ID"), idOf(CDS_MITSUMORI, "M_ID"));
-            orders.execute();
-            need(*this, KOJI_MITSUMORI_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_MITSUMORI_UPDATE(NEW_KOJI_ID));
-            need(*this, KOJI_TYUMON_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_TYUMON_UPDATE(NEW_KOJI_ID));
+            stored = readRow<2>(c, read, M_ID, mId);
+            const QString &after = stored[0];
+            // The estimate's orders follow its project when it moved.
+            if (after != before) {
+                fb::Statement orders(c, QStringLiteral("UPDATE T_TYUMON SET KOJI_ID = :KOJI_ID WHERE M_ID = :M_ID"));
+                setId(orders, QStringLiteral("KOJI_ID"), after);
+                orders.set(M_ID, mId);
+                orders.execute();
+            }
+            const QStringList projects = routine_sql::orderedIds({before, after});
+            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+            for (const QString &koji : projects)
+                need(*this, KOJI_MITSUMORI_UPDATE(koji));
+            for (const QString &koji : projects)
+                need(*this, KOJI_TYUMON_UPDATE(koji));
         },
-        [&] { merge({CDS_MITSUMORI_SUB, CDS_MITSUMORI_Y, CDS_MITSUMORI}); });
+        [&] {
+            merge({CDS_MITSUMORI_SUB, CDS_MITSUMORI_Y, CDS_MITSUMORI});
+            followStored(CDS_MITSUMORI, {{"KOJI_ID", stored[0]}, {"KEIYAKU_FLG", stored[1]}});
+        });
 }
 
-bool TDM_db_m::SEIKYU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID,
-                             const std::optional<QVariant> &HELD_UPDATE_DATE)
+bool TDM_db_m::SEIKYU_COMMIT(const QString &, const QString &, const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    QString stored;  // KOJI_ID as saved
     return runSave(
         *this, 3, CDS_SEIKYU, kInvoice, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
+            const QString S_ID = QStringLiteral("S_ID"), sId = idOf(CDS_SEIKYU, "S_ID");
+            const QString read = QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID");
+            const QString before = readRow<1>(c, read, S_ID, sId)[0];
             apply(CDS_SEIKYU_SUB, c);
             apply(CDS_SEIKYU, c);
-            // The invoice's payments follow its project.
-            fb::Statement pays(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"));
-            setId(pays, QStringLiteral("KOJI_ID"), idOf(CDS_SEIKYU, "KOJI_ID"));
-            pays.set(QStringLiteral("S_ID"), idOf(CDS_SEIKYU, "S_ID"));
-            pays.execute();
-            need(*this, KOJI_SEIKYU_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_SEIKYU_UPDATE(NEW_KOJI_ID));
-            need(*this, KOJI_NYUKIN_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_NYUKIN_UPDATE(NEW_KOJI_ID));
+            stored = readRow<1>(c, read, S_ID, sId)[0];
+            // The invoice's payments follow its project when it moved.
+            if (stored != before) {
+                fb::Statement pays(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"));
+                setId(pays, QStringLiteral("KOJI_ID"), stored);
+                pays.set(S_ID, sId);
+                pays.execute();
+            }
+            const QStringList projects = routine_sql::orderedIds({before, stored});
+            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+            for (const QString &koji : projects)
+                need(*this, KOJI_SEIKYU_UPDATE(koji));
+            for (const QString &koji : projects)
+                need(*this, KOJI_NYUKIN_UPDATE(koji));
         },
-        [&] { merge({CDS_SEIKYU_SUB, CDS_SEIKYU}); });
+        [&] {
+            merge({CDS_SEIKYU_SUB, CDS_SEIKYU});
+            followStored(CDS_SEIKYU, {{"KOJI_ID", stored}});
+        });
 }
 
-bool TDM_db_m::NYUKIN_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJI_ID, const QString &OLD_S_ID,
+// A payment takes its invoices before itself, as the invoice's save takes the
+// invoice before its payments, and belongs to the project its invoice is
+// stored in when it is saved.
+bool TDM_db_m::NYUKIN_COMMIT(const QString &, const QString &, const QString &OLD_S_ID,
                              const QString &NEW_S_ID)
 {
+    QString stored;  // KOJI_ID as saved
     const bool ok = runRetrying(
         *this, 3,
         [&](fb::Connection &c) {
+            const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
+            const QString id = CDS_NYUKIN->Active() && !CDS_NYUKIN->IsEmpty() ? idOf(CDS_NYUKIN, "NYUKIN_ID") : QString();
+            const QString read = QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID");
+            const auto [beforeKoji, beforeInvoice] = readRow<2>(c, read, NYUKIN_ID, id);
+            routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key, {OLD_S_ID, NEW_S_ID, beforeInvoice});
             apply(CDS_NYUKIN, c);
-            need(*this, KOJI_NYUKIN_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_NYUKIN_UPDATE(NEW_KOJI_ID));
-            need(*this, SEIKYU_NYUKIN_UPDATE(OLD_S_ID));
-            need(*this, SEIKYU_NYUKIN_UPDATE(NEW_S_ID));
+            auto [afterKoji, afterInvoice] = readRow<2>(c, read, NYUKIN_ID, id);
+            if (!afterInvoice.isEmpty()) {
+                const QString invoiceKoji = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID"),
+                                                       QStringLiteral("S_ID"), afterInvoice)[0];
+                if (invoiceKoji != afterKoji) {
+                    fb::Statement follow(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE NYUKIN_ID = :NYUKIN_ID"));
+                    setId(follow, QStringLiteral("KOJI_ID"), invoiceKoji);
+                    follow.set(NYUKIN_ID, id);
+                    follow.execute();
+                    afterKoji = invoiceKoji;
+                }
+            }
+            stored = afterKoji;
+            const QStringList projects = routine_sql::orderedIds({beforeKoji, afterKoji});
+            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+            for (const QString &koji : projects)
+                need(*this, KOJI_NYUKIN_UPDATE(koji));
+            for (const QString &invoice : routine_sql::orderedIds({beforeInvoice, afterInvoice}))
+                need(*this, SEIKYU_NYUKIN_UPDATE(invoice));
         },
-        [&] { merge({CDS_NYUKIN}); });
+        [&] {
+            merge({CDS_NYUKIN});
+            followStored(CDS_NYUKIN, {{"KOJI_ID", stored}});
+        });
     if (!ok) {
         restoreUpdateDate(CDS_NYUKIN);
-        // The payment's own row held elsewhere, or the totals it re-sums.
         if (LastRowBusy)
-            LastErrorText = CDS_NYUKIN && CDS_NYUKIN->LastApplyRowBusy() ? PaymentHeldText : PaymentBusyText;
+            LastErrorText = PaymentBusyText;
     }
     return ok;
 }
 
+// An order takes its estimate before itself, as the estimate's save takes the
+// estimate before its orders.
 bool TDM_db_m::TYUMON_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
 {
+    const QString T_ID = QStringLiteral("T_ID");
+    const QString read = QStringLiteral("SELECT M_ID, KOJI_ID FROM T_TYUMON WHERE T_ID = :T_ID");
+    QString storedKoji;
     return runSave(
         *this, 5, CDS_TYUMON, kOrder, HELD_UPDATE_DATE,
         [&](fb::Connection &c) {
             // The claim stamps the header with the server's time as well.
+            const QString tId = idOf(CDS_TYUMON, "T_ID");
+            const auto [beforeEstimate, beforeKoji] = readRow<2>(c, read, T_ID, tId);
             apply(CDS_TYUMON_SUB, c);
             apply(CDS_TYUMON, c);
+            const auto [mId, koji] = readRow<2>(c, read, T_ID, tId);
             // Every line carries the order's estimate.
-            const QString mId = idOf(CDS_TYUMON, "M_ID");
             fb::Statement lines(c, QStringLiteral("UPDATE T_TYUMON_SUB SET M_ID = :M_ID WHERE T_ID = :T_ID"));
             setId(lines, QStringLiteral("M_ID"), mId);
-            lines.set(QStringLiteral("T_ID"), idOf(CDS_TYUMON, "T_ID"));
+            lines.set(T_ID, tId);
             lines.execute();
-            need(*this, MITSUMORI_TYUMON_UPDATE(mId));
-            need(*this, KOJI_TYUMON_UPDATE(idOf(CDS_TYUMON, "KOJI_ID")));
+            for (const QString &estimate : routine_sql::orderedIds({beforeEstimate, mId}))
+                need(*this, MITSUMORI_TYUMON_UPDATE(estimate));
+            const QStringList projects = routine_sql::orderedIds({beforeKoji, koji});
+            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+            for (const QString &project : projects)
+                need(*this, KOJI_TYUMON_UPDATE(project));
+            storedKoji = koji;
         },
-        [&] { merge({CDS_TYUMON_SUB, CDS_TYUMON}); });
+        [&] {
+            merge({CDS_TYUMON_SUB, CDS_TYUMON});
+            followStored(CDS_TYUMON, {{"KOJI_ID", storedKoji}});
+        },
+        [&](fb::Connection &c) {
+            const QString tId = idOf(CDS_TYUMON, "T_ID");
+            routine_sql::lockRows(c, kEstimateRow.table, kEstimateRow.key,
+                                  {readRow<2>(c, read, T_ID, tId)[0], idOf(CDS_TYUMON, "M_ID")});
+        });
 }
 
 bool TDM_db_m::KOJI_COMMIT(const std::optional<QVariant> &HELD_UPDATE_DATE)
@@ -526,8 +635,10 @@ bool TDM_db_m::KEIYAKU_COMMIT(const QString &OLD_KOJI_ID, const QString &NEW_KOJ
         *this, 7,
         [&](fb::Connection &c) {
             apply(CDS_KEIYAKU, c);
-            need(*this, KOJI_KEIYAKU_UPDATE(OLD_KOJI_ID));
-            need(*this, KOJI_KEIYAKU_UPDATE(NEW_KOJI_ID));
+            const QStringList projects = routine_sql::orderedIds({OLD_KOJI_ID, NEW_KOJI_ID});
+            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+            for (const QString &koji : projects)
+                need(*this, KOJI_KEIYAKU_UPDATE(koji));
         },
         [&] { merge({CDS_KEIYAKU}); });
 }
@@ -577,6 +688,8 @@ bool TDM_db_m::TYUMON_DELETE(const QString &DEL_ID)
         const QString T_ID = QStringLiteral("T_ID");
         const auto [mId, kojiId] =
             readRow<2>(c, QStringLiteral("SELECT M_ID, KOJI_ID FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
+        // The estimate before its order, as its save takes them.
+        routine_sql::lockRows(c, kEstimateRow.table, kEstimateRow.key, {mId});
         run(c, QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID = :T_ID"), T_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
         need(*this, MITSUMORI_TYUMON_UPDATE(mId));
@@ -590,6 +703,8 @@ bool TDM_db_m::NYUKIN_DELETE(const QString &DEL_ID)
         const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
         const auto [kojiId, sId] = readRow<2>(
             c, QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
+        // The invoice before its payment, as its save takes them.
+        routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key, {sId});
         run(c, QStringLiteral("DELETE FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
         need(*this, KOJI_NYUKIN_UPDATE(kojiId));
         need(*this, SEIKYU_NYUKIN_UPDATE(sId));

@@ -50,6 +50,7 @@ bool TDM_db_m::MITSUMORI_KOJI_ID_UPDATE(const QString &M_ID, const QString &KOJI
              {{"KOJI_ID", idOrNull(KOJI_ID)}, {"M_ID", M_ID}});
         exec(c, QStringLiteral("UPDATE T_TYUMON SET KOJI_ID = :KOJI_ID WHERE M_ID = :M_ID"),
              {{"KOJI_ID", idOrNull(KOJI_ID)}, {"M_ID", M_ID}});
+        lockRows(c, "T_KOJI", "KOJI_ID", {oldKoji, KOJI_ID});
         must(KOJI_MITSUMORI_UPDATE(oldKoji));
         must(KOJI_MITSUMORI_UPDATE(KOJI_ID));
         must(KOJI_TYUMON_UPDATE(oldKoji));
@@ -64,10 +65,12 @@ bool TDM_db_m::SEIKYU_KOJI_ID_UPDATE(const QString &S_ID, const QString &KOJI_ID
                                          QStringLiteral("S_ID"), S_ID, QStringLiteral("KOJI_ID"));
         exec(c, QStringLiteral("UPDATE T_SEIKYU SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"),
              {{"KOJI_ID", idOrNull(KOJI_ID)}, {"S_ID", S_ID}});
-        must(KOJI_SEIKYU_UPDATE(oldKoji));
-        must(KOJI_SEIKYU_UPDATE(KOJI_ID));
+        // The payments before the projects, as a payment's save takes them.
         exec(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"),
              {{"KOJI_ID", idOrNull(KOJI_ID)}, {"S_ID", S_ID}});
+        lockRows(c, "T_KOJI", "KOJI_ID", {oldKoji, KOJI_ID});
+        must(KOJI_SEIKYU_UPDATE(oldKoji));
+        must(KOJI_SEIKYU_UPDATE(KOJI_ID));
         must(KOJI_NYUKIN_UPDATE(oldKoji));
         must(KOJI_NYUKIN_UPDATE(KOJI_ID));
     });
@@ -270,15 +273,16 @@ bool TDM_db_m::S_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &S_I
 bool TDM_db_m::KOJI_JYOKYO_FLG_UPDATE(const QString &JYOKYO_FLG, const QString &KOJI_ID, bool ALL_FLG)
 {
     return RunRoutine(5, [&](fb::Connection &c) {
+        // The documents before their project, as their saves take them.
+        if (ALL_FLG) {
+            // Locked documents keep their status when the lock settings say so.
+            const QString unlockedOnly = statusLockedByLocks(c) ? QStringLiteral(" AND LOCK_FLG IS NULL") : QString();
+            exec(c, QStringLiteral("UPDATE T_MITSUMORI SET JYOKYO_FLG = :JYOKYO_FLG WHERE KOJI_ID = :KOJI_ID") + unlockedOnly,
+                 {{"JYOKYO_FLG", JYOKYO_FLG}, {"KOJI_ID", KOJI_ID}});
+            exec(c, QStringLiteral("UPDATE T_SEIKYU SET JYOKYO_FLG = :JYOKYO_FLG WHERE KOJI_ID = :KOJI_ID") + unlockedOnly,
+                 {{"JYOKYO_FLG", JYOKYO_FLG}, {"KOJI_ID", KOJI_ID}});
+        }
         exec(c, QStringLiteral("UPDATE T_KOJI SET JYOKYO_FLG = :JYOKYO_FLG WHERE KOJI_ID = :KOJI_ID"),
-             {{"JYOKYO_FLG", JYOKYO_FLG}, {"KOJI_ID", KOJI_ID}});
-        if (!ALL_FLG)
-            return;
-        // Locked documents keep their status when the lock settings say so.
-        const QString unlockedOnly = statusLockedByLocks(c) ? QStringLiteral(" AND LOCK_FLG IS NULL") : QString();
-        exec(c, QStringLiteral("UPDATE T_MITSUMORI SET JYOKYO_FLG = :JYOKYO_FLG WHERE KOJI_ID = :KOJI_ID") + unlockedOnly,
-             {{"JYOKYO_FLG", JYOKYO_FLG}, {"KOJI_ID", KOJI_ID}});
-        exec(c, QStringLiteral("UPDATE T_SEIKYU SET JYOKYO_FLG = :JYOKYO_FLG WHERE KOJI_ID = :KOJI_ID") + unlockedOnly,
              {{"JYOKYO_FLG", JYOKYO_FLG}, {"KOJI_ID", KOJI_ID}});
     });
 }

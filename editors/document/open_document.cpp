@@ -517,7 +517,9 @@ bool TOpenDocument::Commit()
         extra.saved(kind_.lineIdField);
     }
     held_.clear();
-    OLD_KOJI_ID = newKoji;
+    // The header shows the project as stored now: another workstation may
+    // have moved the document while it was open here.
+    OLD_KOJI_ID = F(Header(), "KOJI_ID").AsString();
     IS_NEW = false;
     COMMIT_FLG = true;
     RestartUndo();
