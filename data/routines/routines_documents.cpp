@@ -567,8 +567,9 @@ bool TDM_db_m::NYUKIN_COMMIT(const QString &, const QString &, const QString &OL
         });
     if (!ok) {
         restoreUpdateDate(CDS_NYUKIN);
+        // The payment's own row held elsewhere, or the totals it re-sums.
         if (LastRowBusy)
-            LastErrorText = PaymentBusyText;
+            LastErrorText = CDS_NYUKIN && CDS_NYUKIN->LastApplyRowBusy() ? PaymentHeldText : PaymentBusyText;
     }
     return ok;
 }
