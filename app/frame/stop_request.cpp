@@ -16,6 +16,7 @@
 #include <QtDebug>
 
 #include <cstdio>
+#include <exception>
 
 #include <unistd.h>
 
@@ -71,7 +72,9 @@ QString RecoveryNoteText(const QStringList &files)
         shown << QDir::toNativeSeparators(f);
     return QStringLiteral("前回は終了を求められたため、保存されていなかった変更を次のファイルに書き出して終了しました。"
                           "\r\nデータベースには保存されていません。\r\n\r\n") +
-           shown.join(QStringLiteral("\r\n"));
+           shown.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\n元に戻すには、同じ種類の書類の編集画面を開き、［ファイル］メニューの［インポート］で"
+                          "このファイルを読み込んでから登録してください。");
 }
 
 QStringList TakeLastRecoveryCopies()
@@ -105,9 +108,19 @@ QStringList TStopRequest::WriteRecoveryCopies()
     QStringList files;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *r = dynamic_cast<IRecoverable *>(w);
-        if (!r || !r->HasUnsavedWork())
+        if (!r)
             continue;
-        const QString path = r->WriteRecoveryCopy(folder);
+        // One window's failure is no reason to lose the others' work.
+        QString path;
+        try {
+            if (!r->HasUnsavedWork())
+                continue;
+            path = r->WriteRecoveryCopy(folder);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "the recovery copy of" << w->windowTitle() << "failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "the recovery copy of" << w->windowTitle() << "failed";
+        }
         if (path.isEmpty())
             qWarning().noquote() << "no recovery copy could be written for" << w->windowTitle();
         else
@@ -148,6 +161,7 @@ void TStopRequest::Request(int signalNumber)
     qInfo().noquote() << QStringLiteral("signal %1: the windows are asked to close").arg(signalNumber);
     pending_ = true;
     signal_ = signalNumber;
+    unsaved_.clear();
     grace_->start(GraceMs);
     // From the event loop: the signal may have come in the middle of anything.
     retry_->start(0);
@@ -158,6 +172,12 @@ void TStopRequest::step()
     if (!pending_ || busy_)
         return;
     const QScopedValueRollback<bool> busy(busy_, true);
+    if (unsaved_ && unsaved_->isVisible()) {
+        // Its save was refused: the user may store or close it yet; else the
+        // time runs out and it goes to its recovery copy.
+        retry_->start(200);
+        return;
+    }
     if (QWidget *w = nextWindow(main_)) {
         if (qobject_cast<QMessageBox *>(w)) {
             // A question is open: it is the user's to answer first.
@@ -166,6 +186,15 @@ void TStopRequest::step()
         }
         QPointer<QWidget> window(w);
         if (!w->close() && window && window->isVisible()) {
+            auto *r = dynamic_cast<IRecoverable *>(window.data());
+            if (r && !r->CloseDeclined()) {
+                // The user said to store it and the save was refused: the
+                // work is still unsaved, and the time keeps running.
+                qInfo().noquote() << QStringLiteral("signal %1: a window stays open unsaved").arg(signal_);
+                unsaved_ = window;
+                retry_->start(200);
+                return;
+            }
             // "キャンセル": the user goes on working.
             pending_ = false;
             grace_->stop();
@@ -196,19 +225,33 @@ void TStopRequest::force()
     static bool forcing = false;
     if (forcing)
         return;
-    forcing = true;
-    qInfo().noquote() << QStringLiteral("signal %1: the program ends without waiting").arg(signal_);
-    // Nothing may wait for a user now: a box is logged and takes its default.
-    MessageBox::setAnswerer([](const MessageBox::Request &r) {
-        qWarning().noquote() << r.text;
-        return r.defaultButton;
-    });
-    WriteRecoveryCopies();
+    const QScopedValueRollback<bool> once(forcing, true);
+    retry_->stop();
+    grace_->stop();
     const int code = 128 + signal_;
+    try {
+        qInfo().noquote() << QStringLiteral("signal %1: the program ends without waiting").arg(signal_);
+        // Nothing may wait for a user now: a box is logged and takes its default.
+        MessageBox::setAnswerer([](const MessageBox::Request &r) {
+            qWarning().noquote() << r.text;
+            return r.defaultButton;
+        });
+        WriteRecoveryCopies();
+    } catch (...) {
+        qWarning().noquote() << "the recovery copies could not all be written";
+    }
+    if (BeforeEnd) {
+        try {
+            BeforeEnd();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "before the end:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "before the end: failed";
+        }
+    }
     std::fflush(nullptr);
     if (End) {
         End(code);
-        forcing = false;
         return;
     }
     // Open transactions are rolled back by the server when the process goes.

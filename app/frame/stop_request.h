@@ -6,10 +6,14 @@
 // The user's "キャンセル" keeps the program running. A second signal, or no
 // answer within the time a session manager allows, ends the program at
 // once: each window with unsaved work first writes it to a recovery copy in
-// the user's data folder, and the next start names those files. Nothing is
-// written into the database that the user did not confirm.
+// the user's data folder, and the next start names those files. An editor
+// whose save the user asked for but which was refused (held, changed
+// elsewhere, a field refused) stays unsaved: the time keeps running and its
+// copy is written at the end. Nothing is written into the database that the
+// user did not confirm.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -28,6 +32,9 @@ public:
     // Writes the document into `folder` without asking anything; the
     // file's path, empty when it could not be written.
     virtual QString WriteRecoveryCopy(const QString &folder) = 0;
+    // The window's last close request was refused by the user's own
+    // "キャンセル" (not by a save that failed).
+    virtual bool CloseDeclined() const { return true; }
 };
 
 // "<user data folder>/TARNWICKS/KESTREL6/recovery".
@@ -57,13 +64,18 @@ public:
     static inline int GraceMs = 60000;
     // How the forced end ends the process (tests replace it).
     static inline std::function<void(int code)> End;
+    // What the forced end does after the recovery copies and before the
+    // process goes (the program start ends the PDF converter and gives up
+    // the run's reserved rows). An exception it throws is logged.
+    static inline std::function<void()> BeforeEnd;
 
     // A stop signal came.
     void Request(int signalNumber);
     bool Pending() const { return pending_; }
 
     // Writes every window's unsaved work to its recovery copy and notes the
-    // files for the next start; their paths.
+    // files for the next start; their paths. A window whose copy fails or
+    // throws is logged and the others are written all the same.
     static QStringList WriteRecoveryCopies();
 
 signals:
@@ -77,6 +89,9 @@ private:
     QWidget &main_;
     QTimer *grace_ = nullptr;
     QTimer *retry_ = nullptr;
+    // An editor left open by a refused save: waited for until it closes or
+    // the time is over.
+    QPointer<QWidget> unsaved_;
     bool pending_ = false;
     bool busy_ = false;
     int signal_ = 0;

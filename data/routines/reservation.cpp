@@ -1,9 +1,15 @@
 #include "data/routines/reservation.h"
 
 #include "data/modules/dm_db_m.h"
+#include "data/schema/reserved_rows.h"
+#include "platform/db/fbdb.h"
 #include "platform/prompt/message_box.h"
 
+#include <QSet>
 #include <QThread>
+#include <QtDebug>
+
+#include <vector>
 
 std::optional<QString> ReserveWithRetry(const std::function<QString()> &reserve, const QString &failText,
                                         QWidget *owner)
@@ -22,3 +28,211 @@ std::optional<QString> ReserveWithRetry(const std::function<QString()> &reserve,
     }
     return id;
 }
+
+// ---------------------------------------------------------------- the record of reserved rows
+
+namespace reserved_rows {
+
+namespace {
+
+// A record read for judging.
+struct Held {
+    QString table;
+    QString key;
+    QString id;
+    qint64 attachment = 0;
+    QString user;
+};
+
+// The key of a document table the record may name; empty for any other
+// text, which is never put into a statement.
+QString keyOf(const QString &table)
+{
+    for (const Kind &k : Kinds())
+        if (k.table == table)
+            return k.key;
+    return {};
+}
+
+// The records of reserved rows still held by an attachment.
+std::vector<Held> heldRecords(fb::Connection &c)
+{
+    std::vector<Held> out;
+    fb::Statement q(c, QStringLiteral("SELECT R_TABLE, R_ID, R_ATTACHMENT, R_USER FROM T_RESERVED_ROW "
+                                      "WHERE R_ATTACHMENT IS NOT NULL"));
+    q.open();
+    while (q.fetch()) {
+        Held h;
+        h.table = q.asString(0);
+        h.key = keyOf(h.table);
+        h.id = q.asString(1);
+        h.attachment = q.asInt64(2);
+        h.user = q.isNull(3) ? QString() : q.asString(3);
+        if (!h.key.isEmpty())
+            out.push_back(h);
+    }
+    return out;
+}
+
+// Turns the record into the note of a given number and deletes the row
+// (the trigger leaves a record without attachment alone). False when
+// another workstation dealt with it first.
+bool removeReserved(fb::Connection &c, const Held &h)
+{
+    fb::Statement mark(c, QStringLiteral("UPDATE T_RESERVED_ROW SET R_ATTACHMENT = NULL "
+                                         "WHERE R_TABLE = :R_TABLE AND R_ID = :R_ID AND R_ATTACHMENT = :R_ATTACHMENT"));
+    mark.set(QStringLiteral("R_TABLE"), h.table);
+    mark.set(QStringLiteral("R_ID"), h.id);
+    mark.set(QStringLiteral("R_ATTACHMENT"), int64_t(h.attachment));
+    if (mark.execute() != 1)
+        return false;
+    // `table` and `key` come from the fixed list of kinds.
+    fb::Statement del(c, QStringLiteral("DELETE FROM %1 WHERE %2 = :ID").arg(h.table, h.key));
+    del.set(QStringLiteral("ID"), h.id);
+    del.execute();
+    return true;
+}
+
+// Removes the rows of `chosen` one transaction each; the number removed.
+int removeEach(fb::Connection &c, const std::vector<Held> &chosen)
+{
+    int removed = 0;
+    for (const Held &h : chosen) {
+        try {
+            c.startTransaction(0, 1);
+            const bool done = removeReserved(c, h);
+            c.commit();
+            if (done) {
+                ++removed;
+                qInfo().noquote() << QStringLiteral("reserved row %1 %2 of attachment %3 removed")
+                                         .arg(h.table, h.id)
+                                         .arg(h.attachment);
+            }
+        } catch (const std::exception &e) {
+            c.rollback();
+            qWarning().noquote() << QStringLiteral("reserved row %1 %2 left for now:").arg(h.table, h.id) << e.what();
+        }
+    }
+    return removed;
+}
+
+bool usable(fb::Connection &c)
+{
+    return c.connected() && !c.inTransaction();
+}
+
+}  // namespace
+
+void Record(fb::Connection &c, const QString &table, const QString &id, const QString &number, const QString &owner,
+            int sequence)
+{
+    try {
+        fb::Statement ins(c, QStringLiteral("INSERT INTO T_RESERVED_ROW (R_TABLE, R_ID, R_ATTACHMENT, R_USER, R_NO, "
+                                            "R_OWNER, R_SEQ) VALUES (:R_TABLE, :R_ID, CURRENT_CONNECTION, "
+                                            "CURRENT_USER, :R_NO, :R_OWNER, :R_SEQ)"));
+        ins.set(QStringLiteral("R_TABLE"), table);
+        ins.set(QStringLiteral("R_ID"), id);
+        ins.set(QStringLiteral("R_NO"), number);
+        ins.set(QStringLiteral("R_OWNER"), owner.isEmpty() ? QVariant() : QVariant(owner));
+        ins.set(QStringLiteral("R_SEQ"), sequence > 0 ? QVariant(sequence) : QVariant());
+        ins.execute();
+    } catch (const fb::Error &e) {
+        // A database not upgraded yet: the row is reserved all the same,
+        // only not removable should this workstation die.
+        qWarning().noquote() << QStringLiteral("reserved row %1 %2 not recorded:").arg(table, id) << e.text();
+    }
+}
+
+int RemoveAbandoned(fb::Connection &c)
+{
+    if (!usable(c))
+        return 0;
+    std::vector<Held> chosen;
+    try {
+        c.startTransaction();
+        // The records first, the engine's attachments after: every
+        // attachment that wrote a record read here and still lives is in
+        // the list, which the engine takes at its first reading in the
+        // transaction.
+        const std::vector<Held> held = heldRecords(c);
+        if (!held.empty()) {
+            fb::Statement me(c, QStringLiteral(
+                                    "SELECT CURRENT_USER, CASE WHEN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' "
+                                    "OR CURRENT_USER = (SELECT MON$OWNER FROM MON$DATABASE) THEN 1 ELSE 0 END "
+                                    "FROM RDB$DATABASE"));
+            me.open();
+            me.fetch();
+            const QString user = me.asString(0).trimmed();
+            const bool seesAll = me.asInt(1) == 1;
+            QSet<qint64> live;
+            fb::Statement a(c, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
+            a.open();
+            while (a.fetch())
+                live.insert(a.asInt64(0));
+            for (const Held &h : held)
+                if (!live.contains(h.attachment) && (seesAll || h.user.trimmed() == user))
+                    chosen.push_back(h);
+        }
+        c.commit();
+    } catch (const std::exception &e) {
+        c.rollback();
+        qWarning().noquote() << "the reserved rows could not be checked:" << e.what();
+        return 0;
+    }
+    return removeEach(c, chosen);
+}
+
+int RemoveOwn(fb::Connection &c)
+{
+    if (!usable(c))
+        return 0;
+    std::vector<Held> chosen;
+    try {
+        c.startTransaction();
+        fb::Statement me(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        me.open();
+        me.fetch();
+        const qint64 self = me.asInt64(0);
+        me.close();
+        for (const Held &h : heldRecords(c))
+            if (h.attachment == self)
+                chosen.push_back(h);
+        c.commit();
+    } catch (const std::exception &e) {
+        c.rollback();
+        qWarning().noquote() << "the reserved rows could not be read:" << e.what();
+        return 0;
+    }
+    return removeEach(c, chosen);
+}
+
+QStringList GivenNumbers(fb::Connection &c, const QString &table)
+{
+    QStringList numbers;
+    try {
+        fb::Statement q(c, QStringLiteral("SELECT R_NO FROM T_RESERVED_ROW WHERE R_TABLE = :R_TABLE "
+                                          "AND R_ATTACHMENT IS NULL AND R_NO IS NOT NULL"));
+        q.set(QStringLiteral("R_TABLE"), table);
+        q.open();
+        while (q.fetch())
+            numbers << q.asString(0);
+    } catch (const fb::Error &) {
+        // no record table yet: nothing was removed
+    }
+    return numbers;
+}
+
+int GivenSequence(fb::Connection &c, const QString &mId)
+{
+    try {
+        fb::Statement q(c, QStringLiteral("SELECT MAX(R_SEQ) FROM T_RESERVED_ROW WHERE R_TABLE = 'T_TYUMON' "
+                                          "AND R_OWNER = :R_OWNER AND R_ATTACHMENT IS NULL"));
+        q.set(QStringLiteral("R_OWNER"), mId);
+        q.open();
+        return q.fetch() && !q.isNull(0) ? q.asInt(0) : 0;
+    } catch (const fb::Error &) {
+        return 0;
+    }
+}
+
+}  // namespace reserved_rows

@@ -5,6 +5,7 @@
 // reported in the opener's words.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -23,3 +24,39 @@ std::optional<QString> ReserveWithRetry(const std::function<QString()> &reserve,
 // The pause between the two attempts (1000 ms); tests replace it.
 inline constexpr int kReserveRetryMs = 1000;
 inline std::function<void(int ms)> ReserveRetryWait;
+
+// ---- The record of reserved rows (T_RESERVED_ROW) ----
+
+namespace fb {
+class Connection;
+}
+
+namespace reserved_rows {
+
+// Notes inside the reservation's open transaction on `c` that row `id` of
+// `table` was reserved by this attachment, with the number it was given
+// (an order: its estimate `owner` and its `sequence` there). A database
+// whose record table is not made yet is reserved in without the note.
+void Record(fb::Connection &c, const QString &table, const QString &id, const QString &number,
+            const QString &owner = {}, int sequence = 0);
+
+// Removes the reserved rows that were never stored and whose reserving
+// attachment is no longer among the engine's attachments (its workstation
+// was killed or cut off); a row another live attachment reserved stays,
+// however old. A user who does not see every attachment (neither SYSDBA,
+// the database's owner nor RDB$ADMIN) judges only the rows reserved under
+// its own user name. Each row is removed in a transaction of its own; a row
+// that cannot be removed now (held, the connection busy) is left for the
+// next time. The numbers of the removed rows stay given. The rows removed.
+int RemoveAbandoned(fb::Connection &c);
+// Removes the reserved rows of this attachment that were never stored (the
+// program ends without its editors closing). The rows removed.
+int RemoveOwn(fb::Connection &c);
+
+// The numbers once given to reserved rows of `table` that were removed so.
+QStringList GivenNumbers(fb::Connection &c, const QString &table);
+// The greatest sequence once given to a removed reserved order of estimate
+// `mId`; 0 when none.
+int GivenSequence(fb::Connection &c, const QString &mId);
+
+}  // namespace reserved_rows

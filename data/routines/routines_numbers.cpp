@@ -1,11 +1,13 @@
 // Identifiers, document numbers and the reservation of new document rows.
 
 #include "data/modules/dm_db_m.h"
+#include "data/routines/reservation.h"
 #include "data/routines/routine_sql.h"
 #include "data/schema/search_indexes.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <firebird/Interface.h>
 
@@ -50,14 +52,23 @@ QString nextNumber(fb::Connection &c, const QString &table, const QString &colum
             if (q.fetch() && !q.isNull(0))
                 greatest = std::max<int64_t>(greatest, q.asInt64(0));
         }
-        qsizetype width = 0;
+        QString textMax;
         {
             fb::Statement q(c, QStringLiteral("SELECT  MAX(%1) AS %1 FROM  %2 WHERE  %3").arg(column, table, blanks));
             q.open();
             if (q.fetch() && !q.isNull(0))
-                width = q.asString(0).size();
+                textMax = q.asString(0);
         }
-        return QString::number(greatest + 1).rightJustified(width, QLatin1Char('0'));
+        // The numbers of reserved rows removed as abandoned stay given.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+        for (const QString &given : reserved_rows::GivenNumbers(c, table)) {
+            if (!digits.match(given).hasMatch())
+                continue;
+            greatest = std::max<int64_t>(greatest, given.toLongLong());
+            if (given > textMax)
+                textMax = given;
+        }
+        return QString::number(greatest + 1).rightJustified(textMax.size(), QLatin1Char('0'));
     } catch (const std::exception &) {
         return {};
     }
@@ -148,6 +159,7 @@ QString TDM_db_m::INSERT_T_MITSUMORI()
         ins.set(QStringLiteral("INSERT_DATE"), now());
         ins.set(QStringLiteral("KOJI_NAME"), RESERVED_KOJI_NAME);
         ins.execute();
+        reserved_rows::Record(c, QStringLiteral("T_MITSUMORI"), id, number);
     });
     return ok ? id : NO_ID;
 }
@@ -166,6 +178,7 @@ QString TDM_db_m::INSERT_T_SEIKYU()
         ins.set(QStringLiteral("INSERT_DATE"), now());
         ins.set(QStringLiteral("KOJI_NAME"), RESERVED_KOJI_NAME);
         ins.execute();
+        reserved_rows::Record(c, QStringLiteral("T_SEIKYU"), id, number);
     });
     return ok ? id : NO_ID;
 }
@@ -180,7 +193,9 @@ QString TDM_db_m::INSERT_T_TYUMON(const QString &INS_M_ID, const QString &INS_M_
         fb::Statement seqSp(c, QStringLiteral("EXECUTE PROCEDURE STR_GET_M_ID_NO :M_ID"));
         seqSp.set(QStringLiteral("M_ID"), INS_M_ID);
         seqSp.execute();
-        const int sequence = seqSp.isNull(QStringLiteral("MAXID")) ? 1 : seqSp.asInt(QStringLiteral("MAXID")) + 1;
+        int sequence = seqSp.isNull(QStringLiteral("MAXID")) ? 1 : seqSp.asInt(QStringLiteral("MAXID")) + 1;
+        // A removed abandoned order's sequence stays given.
+        sequence = std::max(sequence, reserved_rows::GivenSequence(c, INS_M_ID) + 1);
         const QString number =
             INS_M_NO + QLatin1Char('-') + QString::number(sequence).rightJustified(3, QLatin1Char('0'));
 
@@ -205,6 +220,7 @@ QString TDM_db_m::INSERT_T_TYUMON(const QString &INS_M_ID, const QString &INS_M_
         ins.set(QStringLiteral("INSERT_DATE"), created);
         ins.set(QStringLiteral("KOJI_NAME"), RESERVED_KOJI_NAME);
         ins.execute();
+        reserved_rows::Record(c, QStringLiteral("T_TYUMON"), id, number, INS_M_ID, sequence);
     });
     return ok ? id : NO_ID;
 }

@@ -9,6 +9,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/schema/list_indexes.h"
+#include "data/schema/reserved_rows.h"
 #include "data/schema/search_indexes.h"
 #include "platform/db/fbdb.h"
 #include "platform/prompt/message_box.h"
@@ -590,6 +591,20 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             !change(QByteArray::number(stampStep).constData(), t.sql))
             return false;
         ++stampStep;
+    }
+    // The record of reserved rows and what drops it when a document is stored.
+    if (!opens(QStringLiteral("SELECT * FROM T_RESERVED_ROW"))) {
+        if (!change("45", reserved_rows::kTableSql))
+            return false;
+    }
+    int reservedStep = 46;
+    for (const reserved_rows::Kind &k : reserved_rows::Kinds()) {
+        if (!catalogue.hasTrigger(k.trigger) &&
+            countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
+                           .arg(k.trigger)) == 0 &&
+            !change(QByteArray::number(reservedStep).constData(), reserved_rows::TriggerSql(k)))
+            return false;
+        ++reservedStep;
     }
     // Indexes of the next document number; as the line indexes, a failure
     // does not stop the start (the number is then found the slow way).

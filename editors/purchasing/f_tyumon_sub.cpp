@@ -716,6 +716,7 @@ void TF_tyumon_sub::Closing()
 
 bool TF_tyumon_sub::CloseQuery()
 {
+    closeDeclined_ = false;
     if (!opened_)
         return true;
     // A locked order closes at once; a new one that was never stored goes.
@@ -729,8 +730,10 @@ bool TF_tyumon_sub::CloseQuery()
     if (CLOSE_FLG && doc_.DATA_CHANGE_CHECK()) {
         const MessageBox::Result r = MessageBox::confirm(CloseQuestionText, MessageBox::Buttons::YesNoCancel,
                                                          MessageBox::Result::Yes, this);
-        if (r == MessageBox::Result::Cancel)
+        if (r == MessageBox::Result::Cancel) {
+            closeDeclined_ = true;
             return false;
+        }
         if (r == MessageBox::Result::No) {
             doc_.CANCEL_SUB();
             CLOSE_FLG = false;

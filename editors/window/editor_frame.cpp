@@ -574,6 +574,7 @@ void TEditorFrame::A_CANCEL()
 
 bool TEditorFrame::FormCloseQuery()
 {
+    closeDeclined_ = false;
     if (!opened_ || edoc_->Locked())
         return true;
     if (CLOSE_FLG && !CommitPendingHeader())
@@ -582,8 +583,10 @@ bool TEditorFrame::FormCloseQuery()
         if (!A_AUTO_SAVE->isChecked()) {
             const auto r = MessageBox::confirm(ChangeQuestionText, MessageBox::Buttons::YesNoCancel,
                                                MessageBox::Result::Yes, this);
-            if (r == MessageBox::Result::Cancel)
+            if (r == MessageBox::Result::Cancel) {
+                closeDeclined_ = true;
                 return false;
+            }
             if (r == MessageBox::Result::No) {
                 CANCEL_SUB();
                 Closing();

@@ -104,6 +104,7 @@ public:
     // export's proposal), with no question. Its path; empty when none.
     bool HasUnsavedWork() const override;
     QString WriteRecoveryCopy(const QString &folder) override;
+    bool CloseDeclined() const override { return closeDeclined_; }
     void A_DB_CON_CHKExecute();
     void A_UNDOExecute();
     // Shows the lock state: the red "【ロック】" and read-only editing.
@@ -190,6 +191,9 @@ protected:
     bool CommitPendingHeader();
     // A new document's reserved row goes (every path that does not store it).
     void DropReservedRow();
+    // The last close request was refused by the user's "キャンセル" to the
+    // close question; false when it was refused by a failed save.
+    bool closeDeclined_ = false;
     // A non-modal editor hid its owner at its first activation: shown again
     // (and the settings written) when the window goes. Called by the
     // derived destructor, after the document closed.

@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/lookup_colours.h"
+#include "data/routines/reservation.h"
 #include "masters/phrase_history.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -682,6 +683,8 @@ void TListWindow::A_EXECSQLExecute()
     ds::ClientDataSet *d = DataSet();
     if (!d || !connectionCheck())
         return;
+    // New documents of workstations that are gone are not listed as edited.
+    reserved_rows::RemoveAbandoned(DM_db_m->SQLC_DB);
     Timer1->stop();
     L_JOKEN->clear();
     const QString returnTo = rememberedId();
@@ -942,6 +945,7 @@ void TListWindow::A_DATASET_REFRESHExecute()
     ds::ClientDataSet *d = DataSet();
     if (!d || !d->Active() || !connectionCheck())
         return;
+    reserved_rows::RemoveAbandoned(DM_db_m->SQLC_DB);
     const QString returnTo = rememberedId();
     ++readGeneration_;
     positionPending_ = false;

@@ -75,6 +75,7 @@ struct WarmOffice::Private {
     std::mutex m;  // one conversion at a time; guards what follows
     int fd = -1;   // the helper's stdin and stdout
     pid_t helper = 0;
+    std::atomic<pid_t> helperPid{0};  // `helper`, for a forced end without the lock
     std::atomic<qint64> office{0};  // the listener, leader of its own group
     bool ready = false;
     std::string buffer;  // what the helper wrote past the last line
@@ -158,6 +159,7 @@ struct WarmOffice::Private {
         }
         fd = sv[0];
         helper = pid;
+        helperPid = pid;
         ready = false;
         buffer.clear();
         office = 0;
@@ -269,6 +271,7 @@ struct WarmOffice::Private {
             ::close(fd);
         fd = -1;
         helper = 0;
+        helperPid = 0;
         ready = false;
         buffer.clear();
         removeWork();
@@ -312,6 +315,33 @@ void WarmOffice::Stop()
     if (d->running())
         d->stop();
     d->removeWork();
+}
+
+void WarmOffice::EndNow()
+{
+    std::unique_lock<std::mutex> lock(d->m, std::try_to_lock);
+    if (lock.owns_lock()) {
+        if (d->running())
+            d->kill();
+        d->removeWork();
+        return;
+    }
+    // A conversion holds the converter: its processes are ended from here.
+    // The helper, told to go, kills what is left of the listener's group
+    // and removes the work folder; the converting thread sees its input
+    // close.
+    if (const qint64 pid = d->office.exchange(0); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    if (const pid_t helper = d->helperPid.load(); helper > 0) {
+        ::kill(helper, SIGTERM);
+        for (int waited = 0; waited < 3000; waited += 20) {
+            int status = 0;
+            const pid_t r = ::waitpid(helper, &status, WNOHANG);
+            if (r == helper || (r < 0 && errno == ECHILD))
+                break;
+            ::usleep(20000);
+        }
+    }
 }
 
 qint64 WarmOffice::ListenerPid() const

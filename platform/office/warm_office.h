@@ -46,6 +46,11 @@ public:
     // Ends the listener and its helper and removes the work folder; waits
     // for them. Harmless when nothing runs.
     void Stop();
+    // The program ends at once (a forced end): the listener's process group
+    // is killed and the helper told to go (it removes the work folder),
+    // also while a conversion on another thread holds the converter; waits
+    // a few seconds at most.
+    void EndNow();
 
     // The listener's process id once it answered, 0 otherwise (for tests).
     qint64 ListenerPid() const;

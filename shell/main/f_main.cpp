@@ -9,6 +9,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/connection_string.h"
+#include "data/routines/reservation.h"
 #include "data/schema/schema_upgrade.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -200,6 +201,8 @@ void TF_main::ConnectAndOpen()
         return;
     }
     if (upToDate) {
+        // New documents left behind by workstations that are gone.
+        reserved_rows::RemoveAbandoned(DM_db_m->SQLC_DB);
         CONNECT_NG_FLG = !DM_db_lookup->Master_Open();
     } else {
         MessageBox::error(QStringLiteral("データベースのアップデートに失敗しました。"), this);

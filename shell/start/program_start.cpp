@@ -6,6 +6,8 @@
 #include "shell/start/splash.h"
 #include "shell/start/windows.h"
 #include "data/modules/data_modules.h"
+#include "data/modules/dm_db_m.h"
+#include "data/routines/reservation.h"
 #include "platform/os/registry.h"
 #include "platform/db/fbdb.h"
 #include "platform/office/warm_office.h"
@@ -150,14 +152,22 @@ int RunProgram(QApplication &app)
         QObject::connect(&instance, &os::SingleInstance::raiseRequested, mainWindow.get(),
                          &TF_main::BringToFront);
 
-    // A stop signal is the main window's close request.
+    // A stop signal is the main window's close request. Ended without the
+    // windows closing, the run leaves no converter running and no reserved
+    // row of a new document behind (its work is in the recovery copy).
     stop::TStopRequest stopRequest(*mainWindow);
+    stop::TStopRequest::BeforeEnd = [] {
+        if (DM_db_m)
+            reserved_rows::RemoveOwn(DM_db_m->SQLC_DB);
+        office::WarmOffice::Instance().EndNow();
+    };
     QObject::disconnect(early);
     QObject::connect(&stopSignals, &os::StopSignals::stopRequested, &stopRequest, &stop::TStopRequest::Request);
     if (earlySignal != 0)
         stopRequest.Request(earlySignal);
 
     const int rc = mainWindow->StartUp() ? app.exec() : 0;
+    stop::TStopRequest::BeforeEnd = {};
     // The PDF converter ends with the windows (at once when it is still
     // starting), not at the process's exit.
     office::WarmOffice::Instance().Stop();

@@ -120,6 +120,10 @@ protected:
                  "DROP TRIGGER T_HATTYUSAKI_STAMP",
                  "DROP TABLE T_RIREKI_STAMP",
                  "DROP SEQUENCE GEN_RIREKI_STAMP",
+                 "DROP TRIGGER T_MITSUMORI_RESERVED",
+                 "DROP TRIGGER T_SEIKYU_RESERVED",
+                 "DROP TRIGGER T_TYUMON_RESERVED",
+                 "DROP TABLE T_RESERVED_ROW",
              })
             exec(QString::fromUtf8(sql));
         const struct {

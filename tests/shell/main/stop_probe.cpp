@@ -3,8 +3,11 @@
 // estimate and its cover's 工事名 is changed; then the process waits for the
 // signals the test sends.
 //
-//   stop_probe <DATA.FDB> <ZIP.FDB> [<M_ID> <KOJI_NAME>] [--answer=Yes|none]
+//   stop_probe <DATA.FDB> <ZIP.FDB> [<M_ID>|new <KOJI_NAME>] [--answer=Yes|none]
+//              [--grace=<ms>]
 //
+// "new" opens a new estimate (its row reserved as a list reserves it);
+// --grace sets the time the windows' questions may take.
 // The database password comes in QV_PROBE_PASSWORD. Every message box is
 // printed as "asked: <text>" (line ends as "|"); --answer=Yes answers each
 // Yes (or OK), --answer=none leaves it open like a user who is away. Prints
@@ -12,6 +15,7 @@
 // start returns.
 
 #include "shell/main/f_main.h"
+#include "app/frame/stop_request.h"
 #include "shell/start/program_start.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -52,6 +56,8 @@ int main(int argc, char **argv)
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a.startsWith(QLatin1String("--answer=")))
             answer = a.mid(9);
+        else if (a.startsWith(QLatin1String("--grace=")))
+            stop::TStopRequest::GraceMs = a.mid(8).toInt();
         else
             args << a;
     }
@@ -102,12 +108,15 @@ int main(int argc, char **argv)
                     h.Edit();
                     h.FieldByName(QStringLiteral("KOJI_NAME")).SetAsString(name);
                     h.Post();
-                    say(QStringLiteral("ready"));
+                    say(QStringLiteral("ready ") + w.Document().Header().FieldByName(QStringLiteral("M_ID")).AsString());
                 });
                 opened->start(20);
             };
             TF_mitsumori_sub::OpenRequest r;
-            r.OPEN_M_ID = id;
+            if (id == u"new")
+                r.isNew = true;
+            else
+                r.OPEN_M_ID = id;
             TF_mitsumori_sub::RunModal(F_main, *DM_db_m, *DM_db_lookup, r);
             say(QStringLiteral("editor closed"));
         });

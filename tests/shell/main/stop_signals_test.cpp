@@ -4,6 +4,7 @@
 // question nobody answers do.
 
 #include "app/frame/stop_request.h"
+#include "data/modules/dm_db_m.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -156,6 +159,101 @@ TEST_F(StopProbeTest, ASecondSignalEndsTheProgramWithTheChangeInARecoveryCopy)
     }
 }
 
+// The user answers はい but the save is refused (another workstation holds
+// the estimate's row): the editor stays open with the change, the time
+// keeps running, and at its end the change is in a recovery copy and the
+// program ends; the database keeps the other workstation's state.
+TEST_F(StopProbeTest, ARefusedSaveKeepsTheTimeRunningAndEndsWithTheChangeInItsCopy)
+{
+    fb::Connection holder;
+    holder.connect(testdb::viaServer(db->data));
+    holder.startTransaction();
+    holder.execute(QStringLiteral("UPDATE T_MITSUMORI SET M_KEI = M_KEI WHERE M_ID = '0000090001'"));
+
+    auto p = start({"0000090001", QStringLiteral("署名の後の現場"), "--answer=Yes", "--grace=12000"});
+    readUntil(*p, "ready");
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    readUntil(*p, kAsked);
+    ASSERT_TRUE(p->waitForFinished(40000));
+    const QString out = QString::fromUtf8(p->readAllStandardOutput());
+    EXPECT_GE(clock.elapsed(), 11000) << out.toStdString();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 128 + SIGTERM) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("ended"))) << out.toStdString();
+    holder.rollback();
+    EXPECT_EQ(kojiName(), QStringLiteral("元の現場"));
+
+    const QStringList copies = QDir(recoveryFolder()).entryList({"*.txt"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(QDir(recoveryFolder()).filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(copy.readAll()).contains(QStringLiteral("\"署名の後の現場\"")));
+}
+
+// A workstation killed with a new estimate open leaves its reserved row;
+// the next start of any workstation removes it, while the new invoice
+// another workstation is still editing stays, and the removed estimate's
+// number is not handed out again.
+TEST_F(StopProbeTest, AKilledWorkstationsNewDocumentIsRemovedAtTheNextStart)
+{
+    {
+        fb::Connection c;
+        c.connect(testdb::viaServer(db->data));
+        c.executeImmediate(QStringLiteral("UPDATE T_MITSUMORI SET M_NO = '0007' WHERE M_ID = '0000090001'"));
+    }
+    auto killed = start({"new", QStringLiteral("途中の現場"), "--answer=Yes"});
+    const QStringList seen = readUntil(*killed, "ready ");
+    ASSERT_FALSE(seen.isEmpty());
+    const QString ghost = seen.last().section(QLatin1Char(' '), 1);
+    ASSERT_EQ(ghost.size(), 10) << seen.join('\n').toStdString();
+
+    // Another workstation, alive throughout, with a new invoice open.
+    TDM_db_m live;
+    live.DB_PARAMS = testdb::viaServer(db->data);
+    live.SQLC_DB.connect(live.DB_PARAMS);
+    const QString kept = live.INSERT_T_SEIKYU();
+    ASSERT_NE(kept, TDM_db_m::NO_ID);
+
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(10000));
+
+    fb::Connection c;
+    c.connect(testdb::viaServer(db->data));
+    auto rows = [&c](const QString &sql, const QString &id) {
+        fb::Statement s(c, sql);
+        s.set(QStringLiteral("ID"), id);
+        s.open();
+        int n = 0;
+        while (s.fetch())
+            ++n;
+        return n;
+    };
+    const QString ghostNo = [&] {
+        fb::Statement s(c, QStringLiteral("SELECT M_NO FROM T_MITSUMORI WHERE M_ID = :ID"));
+        s.set(QStringLiteral("ID"), ghost);
+        s.open();
+        return s.fetch() ? s.asString(0) : QString();
+    }();
+    ASSERT_EQ(ghostNo, QStringLiteral("0008"));  // still there after the kill
+
+    auto next = start({"--answer=Yes"});
+    readUntil(*next, "ready");
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM T_MITSUMORI WHERE M_ID = :ID"), ghost), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM T_SEIKYU WHERE S_ID = :ID"), kept), 1);
+    ::kill(static_cast<pid_t>(next->processId()), SIGINT);
+    readUntil(*next, "ended");
+    EXPECT_TRUE(next->waitForFinished(30000));
+
+    const QString after = live.INSERT_T_MITSUMORI();
+    fb::Statement s(c, QStringLiteral("SELECT M_NO FROM T_MITSUMORI WHERE M_ID = :ID"));
+    s.set(QStringLiteral("ID"), after);
+    s.open();
+    ASSERT_TRUE(s.fetch());
+    EXPECT_EQ(s.asString(0), QStringLiteral("0009"));
+}
+
 namespace {
 
 // An editor stand-in: its close asks, and keeps the window open on
@@ -251,4 +349,97 @@ TEST_F(StopRequestTest, AQuestionNobodyAnswersEndsTheProgramWhenTheTimeIsOver)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(copies.first().startsWith(stop::RecoveryFolder() + QStringLiteral("/E-1_")));
     EXPECT_TRUE(stop::TakeLastRecoveryCopies().isEmpty());  // said once
+}
+
+namespace {
+
+// An editor stand-in whose save is refused: the user answers はい, the save
+// fails, the window stays open unsaved.
+class RefusingWindow : public AskingWindow {
+public:
+    using AskingWindow::AskingWindow;
+    bool CloseDeclined() const override { return false; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        MessageBox::confirm(QStringLiteral("変更を保存しますか？"), MessageBox::Buttons::YesNoCancel,
+                            MessageBox::Result::Yes, this);
+        e->ignore();  // the save was refused
+    }
+};
+
+// One whose copy cannot be written at all (left hidden: only the forced
+// end reaches it).
+class ThrowingWindow : public QDialog, public stop::IRecoverable {
+public:
+    using QDialog::QDialog;
+    bool HasUnsavedWork() const override { return true; }
+    QString WriteRecoveryCopy(const QString &) override { throw std::runtime_error("disk gone"); }
+};
+
+class StopRefusedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        main.show();
+    }
+    void TearDown() override
+    {
+        MessageBox::setAnswerer({});
+        stop::TStopRequest::End = {};
+        stop::TStopRequest::BeforeEnd = {};
+        stop::TStopRequest::GraceMs = 60000;
+    }
+
+    QTemporaryDir home;
+    QWidget main;
+};
+
+}  // namespace
+
+// A refused save is no "キャンセル": the time keeps running, the window is
+// asked no second time, and at the end its copy is written and the program
+// ends; a window whose copy throws stops neither the others' copies nor what
+// comes before the end nor the end itself.
+TEST_F(StopRefusedTest, ARefusedSaveEndsAtTheLimitWithEveryOtherCopyWritten)
+{
+    for (const bool withThrowing : {false, true}) {
+        SCOPED_TRACE(withThrowing);
+        RefusingWindow refused(&main);
+        std::optional<ThrowingWindow> throwing;
+        if (withThrowing)
+            throwing.emplace();
+        refused.show();
+        QStringList asked;
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            asked << r.text;
+            return MessageBox::Result::Yes;
+        });
+        int code = -1;
+        stop::TStopRequest::End = [&](int c) { code = c; };
+        bool beforeEnd = false;
+        stop::TStopRequest::BeforeEnd = [&] {
+            beforeEnd = true;
+            throw std::runtime_error("converter gone");
+        };
+        stop::TStopRequest::GraceMs = 300;
+
+        stop::TStopRequest request(main);
+        bool declined = false;
+        QObject::connect(&request, &stop::TStopRequest::declined, [&] { declined = true; });
+        request.Request(SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 5000));
+        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_FALSE(declined);
+        EXPECT_TRUE(beforeEnd);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("変更を保存しますか？")});
+        EXPECT_TRUE(refused.isVisible());
+        const QStringList copies = stop::TakeLastRecoveryCopies();
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(copies.first().startsWith(stop::RecoveryFolder() + QStringLiteral("/E-1_")));
+        QFile::remove(copies.first());
+    }
 }
