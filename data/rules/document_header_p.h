@@ -51,10 +51,14 @@ public:
     // ---- Works total, labour and welfare cost ----
 
     // <side>KOJI_KEI: the line sum, on the first side with the discount of
-    // the tax mode. Always written, so the totals follow every run.
+    // the tax mode. Always written, so the totals follow every run. Nothing
+    // while the rules are off: a document filled from another takes its
+    // works total as the source holds it, and the line sum, the tax rate
+    // and its rounding may arrive before the tax mode that decides the
+    // discount.
     void kojiKei() const
     {
-        if (!open())
+        if (dm_.ON_CALC_FLG || !open())
             return;
         edit();
         const bool zeikomi = text("TANKA_KUBUN") == u"税込";

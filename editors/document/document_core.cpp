@@ -233,6 +233,16 @@ void TMitsumoriDocument::A_INS_COPY()
     // with the copy but stay out of its tree and totals, as after a reopen.
     copyLines(QStringLiteral("SELECT * FROM T_MITSUMORI_SUB WHERE M_ID = :ID ORDER BY NODE_LEVEL, M_SUB_ID"),
               INS_COPY_M_ID);
+    // The lines came in through a second cursor, which works out no
+    // in-memory fields: their profit and profit rate are worked out here,
+    // as an opening does.
+    ds::ClientDataSet rows;
+    rows.CloneCursor(Lines(), true);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        rows.Edit();
+        m_.CDS_MITSUMORI_SUBCalcFields(rows);
+        rows.Post();
+    }
 }
 
 void TMitsumoriDocument::Close()
