@@ -264,6 +264,44 @@ TEST_F(EstimateInvoiceTest, AnInvoiceFromTheCurrentEstimate)
               QStringLiteral("明細2"));
 }
 
+// 請求書を作成 on an estimate priced with tax and a discount after tax: the
+// invoice the editor shows and saves (no "再集計") bills the estimate's
+// figures, and a previous billing typed into it works from them.
+TEST_F(EstimateInvoiceTest, AnInvoiceOfATaxIncludedEstimateKeepsItsDiscount)
+{
+    estimate(1, 11000);
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET TANKA_KUBUN = '税込', TAX_HASU = '四捨五入', M_AF_NEBIKI = -100, "
+                        "M_KOJI_KEI = 10900, M_KEI_KOMI = 10900, M_TAX = 991, M_KEI = 9909 WHERE M_ID = '%1'")
+             .arg(id(1)));
+    w->A_DATASET_REFRESHExecute();
+    select({1});
+    QString sId;
+    QStringList opened, typed;
+    auto figures = [](const char *const names[], int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << DM_db_m->CDS_SEIKYU->FieldByName(QString::fromLatin1(names[i])).AsMoney().toShortString();
+        return out;
+    };
+    static const char *const kShown[] = {"S_SUM_UCHIWAKE", "S_AF_NEBIKI", "S_KOJI_KEI", "S_KEI_KOMI", "S_TAX", "S_KEI"};
+    onInvoice([&](TF_seikyu_sub &e) {
+        sId = e.Document().OPEN_S_ID;
+        opened = figures(kShown, 6);
+        e.Action(QStringLiteral("A_SAVE"))->trigger();
+        ds::ClientDataSet &h = *DM_db_m->CDS_SEIKYU;
+        h.Edit();
+        h.FieldByName(QStringLiteral("S_KISEIKYU")).SetText(QStringLiteral("1000"));
+        typed = figures(kShown, 6);
+        answers = {MessageBox::Result::No};
+        e.close();
+    });
+    fromToolbar(QStringLiteral("請求書を作成"));
+    ASSERT_FALSE(sId.isEmpty());
+    EXPECT_EQ(opened, (QStringList{"11000", "-100", "10900", "10900", "991", "9909"}));
+    EXPECT_EQ(text(QStringLiteral("SELECT S_KOJI_KEI FROM T_SEIKYU WHERE S_ID = '%1'").arg(sId)).toDouble(), 10900);
+    EXPECT_EQ(typed, (QStringList{"11000", "-100", "10900", "9900", "991", "8909"}));
+}
+
 // 合計請求書を作成 on three estimates: the dialog lists them, 作成 makes an
 // invoice of three top lines; given up in the dialog or in the editor, no
 // invoice row stays.
