@@ -4,6 +4,7 @@
 
 #include "editors/document/mobile_import.h"
 #include "editors/document/cut_report.h"
+#include "editors/document/mobile_layout.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -27,7 +28,7 @@ const QString NoCoverText = QStringLiteral("「表紙」ワークシートが存
 const QString NoWelfareText = QStringLiteral("「法定福利費」ワークシートが存在しません。法定福利費をクリアします。");
 const QString NoLinesText = QStringLiteral("「内訳」ワークシートが存在しません。");
 const QString NotReadableText = QStringLiteral("選択したファイルは読み込むことができません。");
-const QString EndMark = QStringLiteral("削除不可");
+const QString EndMark = QString::fromUtf16(mobile::kEndMark);
 
 QString CellErrorText(const QString &name) { return name + QStringLiteral(" エラー。"); }
 
@@ -154,20 +155,21 @@ private:
     doc::CutReport &cuts_;
 };
 
-// A breakdown column and the line field it fills.
-struct LineColumn {
-    int col;
-    const char *field;
-    bool text;  // always stored (texts); else only when the cell is not empty
-};
-constexpr LineColumn kLineColumns[] = {
-    {0, "KOMOKU_NO", true},  {1, "KOMOKU_NAME", true}, {2, "SHIYO", true},    {3, "M_SU", false},
-    {4, "Y_SU", false},      {5, "TANI", true},        {6, "TEIKA", false},   {9, "M_TANKA", false},
-    {10, "Y_TANKA", false},  {15, "TEKIYO", true},     {16, "ROUMUHI_FLG", true}, {17, "TAX_FLG", true},
-    {19, "MEMO", true},      {20, "SYUKEI_NAME", true}};
-constexpr int kSupplierColumn = 18;
-constexpr int kEndColumn = 21;
-constexpr int kLastScannedRow = 9999;
+using mobile::kEndColumn;
+using mobile::kLastScannedRow;
+using mobile::ReadAs;
+constexpr int kSupplierColumn = mobile::Column("HATTYUSAKI_CD");
+
+// The columns a line takes its fields from, in the order they are stored
+// (the supplier comes last, on its own).
+std::vector<mobile::LineColumn> readColumns()
+{
+    std::vector<mobile::LineColumn> out;
+    for (const mobile::LineColumn &c : mobile::kLineColumns)
+        if (c.read == ReadAs::Text || c.read == ReadAs::Number)
+            out.push_back(c);
+    return out;
+}
 
 }  // namespace
 
@@ -189,6 +191,15 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
     if (coverSheet < 0) {
         Prompts().error(NoCoverText);
         return false;
+    }
+    // A breakdown whose columns were deleted, moved or inserted would be read
+    // one column off: it is refused before anything is read.
+    if (const int uchiwake = book.SheetNo2(QString::fromUtf16(mobile::kLinesSheet)); uchiwake >= 0) {
+        book.SetSheetNo(uchiwake);
+        if (const QString differs = mobile::LayoutDifference(book); !differs.isEmpty()) {
+            Prompts().error(differs);
+            return false;
+        }
     }
     doctext::Codes codes(m_);
     doc::CutReport cuts;
@@ -250,42 +261,44 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                     r.header((QByteArray(code) + suffix).constData());
         }
 
-        const int uchiwake = book.SheetNo2(QStringLiteral("内訳"));
+        const int uchiwake = book.SheetNo2(QString::fromUtf16(mobile::kLinesSheet));
         if (uchiwake < 0) {
             Prompts().error(NoLinesText);
             withLines = false;
         } else {
             book.SetSheetNo(uchiwake);
+            const std::vector<mobile::LineColumn> columns = readColumns();
             // The last row with anything a line takes, above the end mark.
             int last = 1;
             for (int row = 1; row <= kLastScannedRow; ++row) {
                 if (book.Pos(kEndColumn, row).GetStr() == EndMark)
                     break;
                 bool filled = !book.Pos(kSupplierColumn, row).GetStr().isEmpty();
-                for (const LineColumn &c : kLineColumns)
+                for (const mobile::LineColumn &c : columns)
                     filled = filled || !book.Pos(c.col, row).GetStr().isEmpty();
                 if (filled)
                     last = row;
             }
             ds::ClientDataSet &target = Lines();
             std::vector<ds::Field *> fields;
-            for (const LineColumn &c : kLineColumns)
+            for (const mobile::LineColumn &c : columns)
                 fields.push_back(target.FindField(QString::fromLatin1(c.field)));
             ds::Field *supplier = target.FindField(QStringLiteral("HATTYUSAKI_ID"));
             lines.reserve(size_t(last));
             for (int row = 1; row <= last; ++row) {
                 std::vector<Put> puts;
-                for (size_t i = 0; i < std::size(kLineColumns); ++i) {
-                    const LineColumn &c = kLineColumns[i];
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    const mobile::LineColumn &c = columns[i];
                     ds::Field *f = fields[i];
                     if (!f)
                         continue;
                     const xlsx::XlsCell cell = book.Pos(c.col, row);
-                    if (!c.text && cell.GetStr().isEmpty())
+                    const bool text = c.read == ReadAs::Text;
+                    if (!text && cell.GetStr().isEmpty())
                         continue;
                     try {
                         // an empty text cell stores an empty text
-                        puts.push_back({f, c.text && cell.GetStr().isEmpty()
+                        puts.push_back({f, text && cell.GetStr().isEmpty()
                                                ? QVariant(QString())
                                                : storedValue(*f, cell, &cuts, row + 1, QString::fromLatin1(c.field))});
                     } catch (const std::exception &) {

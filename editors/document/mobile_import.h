@@ -14,6 +14,10 @@ extern const QString NotReadableText;   // "選択したファイルは読み込
 // "<name> エラー。"
 QString CellErrorText(const QString &name);
 
+// A 内訳 whose columns differ from the layout the export writes (columns
+// deleted, moved or inserted in the spreadsheet) is refused before anything
+// is read, with mobile::LayoutDifference's message (mobile_layout.h).
+
 // The end mark of the lines in column V of 内訳.
 extern const QString EndMark;  // "削除不可"
 

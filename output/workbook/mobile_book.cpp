@@ -7,6 +7,7 @@
 #include "data/rules/rounding.h"
 #include "editors/document/document_core.h"
 #include "editors/document/document_text.h"
+#include "editors/document/mobile_layout.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
@@ -58,6 +59,9 @@ QString amountFormula(QChar su, QChar tanka, const QString &row)
     return QStringLiteral("IF(OR(F%1=\"%\",F%1=\"％\"),(%2),(%3))")
         .arg(row, rounded(keiHasu, product + QStringLiteral("/100")), rounded(keiHasu, product));
 }
+
+// The 0-based column of a line field on 内訳.
+int column(const char *field) { return mobile::Column(field); }
 
 int sheetOrFail(xlsx::TXlsx &book, const QString &name)
 {
@@ -227,35 +231,37 @@ int writeLines(TF_xls_m &job, TMitsumoriDocument &doc)
     for (lines.First(); !lines.Eof() && i < n; lines.Next(), ++i) {
         const int r = job.DSR + i;
         const QString row = QString::number(r + 1);
-        auto str = [&](int col, const char *field) { book.Pos(col, r).PutStr(text(lines, field)); };
-        auto num = [&](int col, const char *field) {
+        // each field in its column of the breakdown's layout
+        auto cell = [&](const char *field) { return book.Pos(column(field), r); };
+        auto str = [&](const char *field) { cell(field).PutStr(text(lines, field)); };
+        auto num = [&](const char *field) {
             if (!isNull(lines, field))
-                book.Pos(col, r).PutDouble(number(lines, field));
+                cell(field).PutDouble(number(lines, field));
         };
         if (!isNull(lines, "KOMOKU_NO"))
-            book.Pos(0, r).PutValue(lines.FieldByName(QStringLiteral("KOMOKU_NO")).Value());
-        str(1, "KOMOKU_NAME");
-        str(2, "SHIYO");
-        num(3, "M_SU");
-        num(4, "Y_SU");
-        str(5, "TANI");
-        num(6, "TEIKA");
-        writeUnitPrice(book.Pos(9, r), lines, "M_SU", "M_KEI", "M_TANKA");
-        writeUnitPrice(book.Pos(10, r), lines, "Y_SU", "Y_KEI", "Y_TANKA");
-        str(15, "TEKIYO");
-        str(16, "ROUMUHI_FLG");
-        str(17, "TAX_FLG");
+            cell("KOMOKU_NO").PutValue(lines.FieldByName(QStringLiteral("KOMOKU_NO")).Value());
+        str("KOMOKU_NAME");
+        str("SHIYO");
+        num("M_SU");
+        num("Y_SU");
+        str("TANI");
+        num("TEIKA");
+        writeUnitPrice(cell("M_TANKA"), lines, "M_SU", "M_KEI", "M_TANKA");
+        writeUnitPrice(cell("Y_TANKA"), lines, "Y_SU", "Y_KEI", "Y_TANKA");
+        str("TEKIYO");
+        str("ROUMUHI_FLG");
+        str("TAX_FLG");
         if (supplier)
-            book.Pos(18, r).PutStr(text(lines, "HATTYUSAKI_ID").isEmpty() ? QString()
-                                                                           : codes.HattyusakiCd(text(lines, "HATTYUSAKI_ID")));
-        str(19, "MEMO");
-        str(20, "SYUKEI_NAME");
-        book.Pos(7, r).PutFunc(QStringLiteral("IF(G%1<>0,J%1/G%1,0)").arg(row), fraction(lines, "NEBIKI_RITSU"));
-        book.Pos(8, r).PutFunc(QStringLiteral("IF(G%1<>0,K%1/G%1,0)").arg(row), fraction(lines, "SHIKIRI_RITSU"));
-        book.Pos(11, r).PutFunc(amountFormula(u'D', u'J', row), number(lines, "M_KEI"));
-        book.Pos(12, r).PutFunc(amountFormula(u'E', u'K', row), number(lines, "Y_KEI"));
-        book.Pos(13, r).PutFunc(QStringLiteral("L%1-M%1").arg(row), number(lines, "RIEKI"));
-        book.Pos(14, r).PutFunc(QStringLiteral("IF(L%1=0,0,N%1/L%1)").arg(row), fraction(lines, "RIEKI_RITSU"));
+            cell("HATTYUSAKI_CD").PutStr(text(lines, "HATTYUSAKI_ID").isEmpty() ? QString()
+                                                                                 : codes.HattyusakiCd(text(lines, "HATTYUSAKI_ID")));
+        str("MEMO");
+        str("SYUKEI_NAME");
+        cell("NEBIKI_RITSU").PutFunc(QStringLiteral("IF(G%1<>0,J%1/G%1,0)").arg(row), fraction(lines, "NEBIKI_RITSU"));
+        cell("SHIKIRI_RITSU").PutFunc(QStringLiteral("IF(G%1<>0,K%1/G%1,0)").arg(row), fraction(lines, "SHIKIRI_RITSU"));
+        cell("M_KEI").PutFunc(amountFormula(u'D', u'J', row), number(lines, "M_KEI"));
+        cell("Y_KEI").PutFunc(amountFormula(u'E', u'K', row), number(lines, "Y_KEI"));
+        cell("RIEKI").PutFunc(QStringLiteral("L%1-M%1").arg(row), number(lines, "RIEKI"));
+        cell("RIEKI_RITSU").PutFunc(QStringLiteral("IF(L%1=0,0,N%1/L%1)").arg(row), fraction(lines, "RIEKI_RITSU"));
     }
     return n;
 }
@@ -271,14 +277,18 @@ void writeClosing(TF_xls_m &job, TMitsumoriDocument &doc, int n, int coverSheet,
     const int s = r0 - 1;
     auto at = [&](int col, int row) { return book.Pos(col, row - 1); };
     auto f = [&](int col, int row, const QString &formula, double cached) { at(col, row).PutFunc(formula, cached); };
+    // the closing rows use the line columns: amounts under the amounts,
+    // profit and ratio under theirs, a remark under 摘要, the rate under 仕様
+    const int L = column("M_KEI"), M = column("Y_KEI"), N = column("RIEKI"), O = column("RIEKI_RITSU");
+    const int P = column("TEKIYO"), C = column("SHIYO");
     auto discount = [&](int row, const char *amount, const char *remark) {
         if (!isNull(h, amount))
-            at(11, row).PutDouble(number(h, amount));
-        at(15, row).PutStr(text(h, remark));
+            at(L, row).PutDouble(number(h, amount));
+        at(P, row).PutStr(text(h, remark));
     };
     auto profit = [&](int row, const char *rieki, const char *ritsu) {
-        f(13, row, QStringLiteral("L%1-M%1").arg(row), number(h, rieki));
-        f(14, row, QStringLiteral("IF(L%1=0,0,N%1/L%1)").arg(row), fraction(h, ritsu));
+        f(N, row, QStringLiteral("L%1-M%1").arg(row), number(h, rieki));
+        f(O, row, QStringLiteral("IF(L%1=0,0,N%1/L%1)").arg(row), fraction(h, ritsu));
     };
     auto link = [&](int coverRow, int row, const char *field) {
         book.SetSheetNo(coverSheet);
@@ -295,27 +305,27 @@ void writeClosing(TF_xls_m &job, TMitsumoriDocument &doc, int n, int coverSheet,
         discount(r0, "M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO");
     else
         discount(r0, "M_BE_NEBIKI", "M_BE_NEBIKI_TEKIYO");
-    f(11, r1, QStringLiteral("SUM(L2:L%1)").arg(r0), number(h, "M_KOJI_KEI"));
-    f(12, r1, QStringLiteral("SUM(M2:M%1)").arg(r0), number(h, "Y_KOJI_KEI"));
+    f(L, r1, QStringLiteral("SUM(L2:L%1)").arg(r0), number(h, "M_KOJI_KEI"));
+    f(M, r1, QStringLiteral("SUM(M2:M%1)").arg(r0), number(h, "Y_KOJI_KEI"));
     profit(r1, "KOJI_KEI_RIEKI", "KOJI_KEI_RIEKI_RITSU");
-    f(11, r2, QStringLiteral("M_H_FUKURIHI"), number(h, "M_H_FUKURIHI"));
-    f(12, r2, QStringLiteral("Y_H_FUKURIHI"), number(h, "Y_H_FUKURIHI"));
-    f(11, r3, QStringLiteral("L%1+L%2").arg(r1).arg(r2), number(h, komi ? "M_KEI_KOMI" : "M_KEI"));
-    f(12, r3, QStringLiteral("M%1+M%2").arg(r1).arg(r2), number(h, komi ? "Y_KEI_KOMI" : "Y_KEI"));
+    f(L, r2, QStringLiteral("M_H_FUKURIHI"), number(h, "M_H_FUKURIHI"));
+    f(M, r2, QStringLiteral("Y_H_FUKURIHI"), number(h, "Y_H_FUKURIHI"));
+    f(L, r3, QStringLiteral("L%1+L%2").arg(r1).arg(r2), number(h, komi ? "M_KEI_KOMI" : "M_KEI"));
+    f(M, r3, QStringLiteral("M%1+M%2").arg(r1).arg(r2), number(h, komi ? "Y_KEI_KOMI" : "Y_KEI"));
     profit(r3, komi ? "KEI_KOMI_RIEKI" : "KEI_RIEKI", komi ? "KEI_KOMI_RIEKI_RITSU" : "KEI_RIEKI_RITSU");
     link(21, r3, komi ? "M_KEI_KOMI" : "M_KEI");
-    f(11, r4, QStringLiteral("SUMIF(R2:R%1,\"※\",L2:L%1)").arg(s), number(h, "M_HIKAZEI"));
-    f(12, r4, QStringLiteral("SUMIF(R2:R%1,\"※\",M2:M%1)").arg(s), number(h, "Y_HIKAZEI"));
-    f(11, r5, tax(u'L', r3, r4), number(h, "M_TAX"));
-    f(12, r5, tax(u'M', r3, r4), number(h, "Y_TAX"));
-    at(2, r5).PutFunc(QStringLiteral("TAX_RITSU&\"%\""), money(h, "TAX_RITSU").toShortString() + QLatin1Char('%'));
+    f(L, r4, QStringLiteral("SUMIF(R2:R%1,\"※\",L2:L%1)").arg(s), number(h, "M_HIKAZEI"));
+    f(M, r4, QStringLiteral("SUMIF(R2:R%1,\"※\",M2:M%1)").arg(s), number(h, "Y_HIKAZEI"));
+    f(L, r5, tax(u'L', r3, r4), number(h, "M_TAX"));
+    f(M, r5, tax(u'M', r3, r4), number(h, "Y_TAX"));
+    at(C, r5).PutFunc(QStringLiteral("TAX_RITSU&\"%\""), money(h, "TAX_RITSU").toShortString() + QLatin1Char('%'));
     link(22, r5, "M_TAX");
     if (komi)
         return;
     const int r6 = r0 + 6, r7 = r0 + 7;
     discount(r6, "M_AF_NEBIKI", "M_AF_NEBIKI_TEKIYO");
-    f(11, r7, QStringLiteral("L%1+L%2+L%3").arg(r3).arg(r5).arg(r6), number(h, "M_KEI_KOMI"));
-    f(12, r7, QStringLiteral("M%1+M%2+M%3").arg(r3).arg(r5).arg(r6), number(h, "Y_KEI_KOMI"));
+    f(L, r7, QStringLiteral("L%1+L%2+L%3").arg(r3).arg(r5).arg(r6), number(h, "M_KEI_KOMI"));
+    f(M, r7, QStringLiteral("M%1+M%2+M%3").arg(r3).arg(r5).arg(r6), number(h, "Y_KEI_KOMI"));
     profit(r7, "KEI_KOMI_RIEKI", "KEI_KOMI_RIEKI_RITSU");
     link(23, r7, "M_KEI_KOMI");
 }
@@ -378,6 +388,12 @@ void hide(xlsx::TXlsx &book, std::initializer_list<int> columns)
         book.SetColHidden(c - 1, true);  // as the spreadsheet counts them, from 1
 }
 
+void hideLines(xlsx::TXlsx &book, std::initializer_list<const char *> fields)
+{
+    for (const char *field : fields)
+        book.SetColHidden(column(field), true);
+}
+
 }  // namespace
 
 LabourSums LabourSum(const TMitsumoriTree &t)
@@ -428,16 +444,17 @@ void FillBook(TF_xls_m &job, TMitsumoriDocument &doc, const ShownColumns &shown)
     book.SetSheetNo(lines);
     const int n = writeLines(job, doc);
     writeClosing(job, doc, n, cover, lines);
+    // the breakdown's columns hidden as the editor hides them
     if (!shown.Y)
-        hide(book, {5, 11, 13, 14, 15});
+        hideLines(book, {"Y_SU", "Y_TANKA", "Y_KEI", "RIEKI", "RIEKI_RITSU"});
     if (!shown.TEIKA)
-        hide(book, {7, 8});
+        hideLines(book, {"TEIKA", "NEBIKI_RITSU"});
     if (!shown.Y || !shown.TEIKA)
-        hide(book, {9});
+        hideLines(book, {"SHIKIRI_RITSU"});
     if (!shown.HATTYUSAKI)
-        hide(book, {19});
+        hideLines(book, {"HATTYUSAKI_CD"});
     if (!shown.SYUKEI_NAME)
-        hide(book, {21});
+        hideLines(book, {"SYUKEI_NAME"});
 
     book.SetSheetNo(materials);
     job.DSR = 1;

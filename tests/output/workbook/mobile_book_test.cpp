@@ -7,12 +7,15 @@
 
 #include "app/settings/main_settings.h"
 #include "editors/document/mobile_import.h"
+#include "editors/document/mobile_layout.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/editors/document/open_document_fixture.h"
 #include "tests/output/workbook/book_fixture.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -308,6 +311,93 @@ TEST_F(MobileBookTest, AWorkbookNotAMobileEstimateChangesNothingAndAMissingNameS
     EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(d->VST().Count(), 5);
+    EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
+}
+
+// Both templates carry the breakdown's layout as the import checks it.
+TEST(MobileBookLayout, BothTemplatesHaveTheLayoutTheImportChecks)
+{
+    for (const char *name : {"m_mobile_h_fukurihi_nuki.xlsx", "m_mobile_h_fukurihi_komi.xlsx"}) {
+        SCOPED_TRACE(name);
+        xlsx::TXlsx b;
+        b.ReadBook(QStringLiteral(QV_PRINT_DIR "/") + QString::fromLatin1(name));
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        EXPECT_EQ(mobile::LayoutDifference(b), QString());
+        EXPECT_EQ(b.Pos(mobile::kEndColumn, 51).GetStr(), mobileimport::EndMark);
+    }
+}
+
+// `book` with the columns of 内訳 edited by LibreOffice (edit_columns.py),
+// saved as `out`; false when LibreOffice or its Python bridge is missing.
+bool editColumns(const QString &book, const QString &out, const QStringList &edits)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (soffice.isEmpty() || !QFileInfo::exists(python) ||
+        QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import uno")}) != 0)
+        return false;
+    QProcess p;
+    p.start(python, QStringList{QStringLiteral(QV_EDIT_COLUMNS_SCRIPT), soffice, book, out, QStringLiteral("内訳")} + edits);
+    EXPECT_TRUE(p.waitForFinished(180000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QFileInfo::exists(out);
+}
+
+// A book whose breakdown columns were deleted, moved or shifted in the
+// spreadsheet would be read one column off (unit prices from the cost side,
+// the end mark missed, the closing rows taken for lines): it is refused with
+// the sheet and the first column that differs, and the estimate stays as it
+// was, without an undo point.
+TEST_F(MobileBookTest, ABookWhoseColumnsWereEditedInLibreOfficeIsRefusedAndTheEstimateStays)
+{
+    mobile::ShownColumns columns;
+    columns.TEIKA = false;  // 掛率 (H) is a hidden helper column
+    const QString path = exportBook(columns);
+    d->Header().Edit();
+    d->Header().FieldByName(QStringLiteral("M_TITLE")).SetAsString(QStringLiteral("変更"));
+    d->Header().Post();
+    auto state = [&] {
+        QStringList out{header("M_TITLE"), header("M_KEI"), header("Y_KEI"), header("M_KOJI_KEI")};
+        ds::ClientDataSet lines;
+        lines.CloneCursor(d->Lines(), true);
+        for (lines.First(); !lines.Eof(); lines.Next())
+            for (const char *f : {"KOMOKU_NAME", "M_TANKA", "Y_TANKA", "M_KEI", "Y_KEI", "NODE_LEVEL"})
+                out << lines.FieldByName(QString::fromLatin1(f)).AsString();
+        return out;
+    };
+    const QStringList before = state();
+    const int points = d->SL_SV_LIST().size();
+    const QString tail = QStringLiteral("\r\n\r\n列を削除・移動・挿入したブックは読み込めません。");
+    const QString head = QStringLiteral("「内訳」ワークシートの列の並びが、出力したときと異なります。\r\n");
+    const struct {
+        const char *what;
+        QStringList edits;
+        QString message;
+    } cases[] = {
+        {"the hidden 掛率 deleted", {QStringLiteral("delete:H")},
+         head + QStringLiteral("H列：見出しが「掛率」ではなく「仕切率」です。") + tail},
+        {"仕様 moved to the right", {QStringLiteral("move:C:V")},
+         head + QStringLiteral("C列：見出しが「仕様」ではなく「見積数量」です。") + tail},
+        {"the end mark's column deleted", {QStringLiteral("delete:V")},
+         head + QStringLiteral("V列：行の終わりを示す「削除不可」がありません。") + tail},
+        {"a column put in front of the end mark", {QStringLiteral("move:Z:V")},
+         head + QStringLiteral("V列：行の終わりを示す「削除不可」がありません。") + tail},
+    };
+    QTemporaryDir out;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString edited = out.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xlsx"));
+        if (!editColumns(path, edited, c.edits))
+            GTEST_SKIP() << "LibreOffice with python3-uno is not available";
+        shown.clear();
+        EXPECT_FALSE(d->MOBILE_IMPORT_SUB(edited));
+        EXPECT_EQ(shown, QStringList{c.message});
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(d->VST().Count(), 5);
+        EXPECT_EQ(d->SL_SV_LIST().size(), points);
+    }
+    // the book as written still reads
+    ASSERT_TRUE(d->MOBILE_IMPORT_SUB(path)) << shown.join(u'|').toStdString();
     EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
 }
 
