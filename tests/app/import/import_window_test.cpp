@@ -135,6 +135,28 @@ TEST_F(ImportWindowTest, AChosenFileIsMappedByHandAndKeysAndOkImportsIt)
     EXPECT_EQ(QDir(asked.back().folder), QDir(files.path()));
 }
 
+// The empty rows a spreadsheet writes (separators alone, blanks, empty
+// quotes) are no records: the count shown after the file is chosen is its
+// lines, the count after OK the records read, and only the real ones are
+// stored.
+TEST_F(ImportWindowTest, BlankRowsAreNeitherStoredNorCountedAsRecords)
+{
+    const QString path = write(QStringLiteral("blank.csv"),
+                               {QStringLiteral("コードNo,顧客名"), QStringLiteral("1,a"), QStringLiteral(","),
+                                QStringLiteral("  ,  "), QStringLiteral("\"\",\"\""), QStringLiteral("2,b"),
+                                QStringLiteral(",,")},
+                               text::CsvEncoding::Utf8Bom);
+    auto w = window(QStringLiteral("顧客"));
+    choose(*w, path);
+    EXPECT_EQ(w->L_REC_COUNT->text(), QStringLiteral("6"));
+    QTest::mouseClick(w->B_OK, Qt::LeftButton);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_TRUE(w->OK_FLG);
+    EXPECT_EQ(w->L_REC_COUNT->text(), QStringLiteral("2"));
+    EXPECT_EQ(customers(), 2);
+    EXPECT_EQ(scalar(dm.SQLC_DB, QStringLiteral("SELECT COUNT(*) FROM T_CUSTMOR WHERE TRIM(COALESCE(CUST_CD, '')) = ''")), 0);
+}
+
 TEST_F(ImportWindowTest, AFaultOrAStopKeepsTheWindowTheMappingAndTheTable)
 {
     const QString faulty = write(QStringLiteral("f.csv"),
