@@ -695,14 +695,4 @@ bool TYosanModel::IsOrderRow(const QString &mSubId)
     return ok && v >= FirstOrderRowNumber && mSubId != GroupId;
 }
 
-bool TYosanModel::OrdersBelowOnly(tree::NodeId n) const
-{
-    if (n == tree::NoNode || !tree_.HasChildren(n) || tree_.Data(n).R_M_SUB_ID == GroupId)
-        return false;
-    for (tree::NodeId c = tree_.FirstChild(n); c != tree::NoNode; c = tree_.NextSibling(c))
-        if (!IsOrderRow(tree_.Data(c).R_M_SUB_ID))
-            return false;
-    return true;
-}
-
 TYosanModel::~TYosanModel() = default;

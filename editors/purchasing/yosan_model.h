@@ -138,7 +138,19 @@ public:
     // whose orders hang below it (an order with other texts, or several
     // orders), which is one line of the budget, not a breakdown of its own.
     // False for the additional-items group and for a line without children.
-    bool OrdersBelowOnly(tree::NodeId n) const;
+    bool OrdersBelowOnly(tree::NodeId n) const { return OrdersBelowOnly(tree_, n); }
+    // The same in any tree copied node for node from the budget's (the
+    // category summary's): its records carry the rows' R_M_SUB_ID.
+    template <class Tree>
+    static bool OrdersBelowOnly(const Tree &t, tree::NodeId n)
+    {
+        if (n == tree::NoNode || !t.HasChildren(n) || t.Data(n).R_M_SUB_ID == GroupId)
+            return false;
+        for (tree::NodeId c = t.FirstChild(n); c != tree::NoNode; c = t.NextSibling(c))
+            if (!IsOrderRow(t.Data(c).R_M_SUB_ID))
+                return false;
+        return true;
+    }
 
     // The steps of a load, for a rebuild of the tree from the rows as they
     // stand (expansion as Load describes).

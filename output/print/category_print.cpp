@@ -72,16 +72,21 @@ int CategoryPrint::ColumnGroups() const
     return (n + kGroupColumns - 1) / kGroupColumns;
 }
 
-std::vector<NodeId> CategoryPrint::BlockList() const
+std::vector<NodeId> CategoryBlockList(const TSyukeiNameTree &t)
 {
     std::vector<NodeId> out;
     int previous = -1;
-    for (NodeId n = tree().First(); n != NoNode; n = tree().Next(n)) {
-        if (out.empty() || tree().Level(n) > previous)
+    for (NodeId n = t.First(); n != NoNode; n = t.Next(n)) {
+        if (out.empty() || (t.Level(n) > previous && !TYosanModel::OrdersBelowOnly(t, t.Parent(n))))
             out.push_back(n);
-        previous = tree().Level(n);
+        previous = t.Level(n);
     }
     return out;
+}
+
+std::vector<NodeId> CategoryPrint::BlockList() const
+{
+    return CategoryBlockList(tree());
 }
 
 void CategoryPrint::PAGE_HEADER_WRITE()

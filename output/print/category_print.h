@@ -8,8 +8,9 @@
 //  - from the top (FromTop, A_SYUKEI_NAME_SYUKEI2): every row of the tree in
 //    tree order, parents in bold;
 //  - per level (PerLevel, A_SYUKEI_NAME_SYUKEI): the top-level rows, then
-//    the children of every row that has any under a bold heading that
-//    repeats the parent, one after another or each block on its own page
+//    the children of every row that has any (a budget line's order rows
+//    excepted) under a bold heading that repeats the parent, one after
+//    another or each block on its own page
 //    (DF_KAI_PAGE_FLG "○").
 //
 // Reads the summary's tree and category list as the window shows them and
@@ -48,6 +49,13 @@ QString CategoryQuantityName(const QString &viewKubun);
 // None for a mode text that is none of the five.
 std::optional<Money> CategoryValue(const TSyukeiNameSyukeiTreeData &d, int slot, const QString &viewKubun);
 
+// The first row of each block of the summary by heading, in the print and
+// the workbook alike: the first row, then the first child of every row that
+// has children, in tree order. A budget line whose orders the budget hung
+// below it is one line of its heading's block, as in the budget's own
+// outputs: its order rows make no block, so no amount is listed twice.
+std::vector<tree::NodeId> CategoryBlockList(const TSyukeiNameTree &tree);
+
 class CategoryPrint : public TemplateDocument {
 public:
     static constexpr int kGroupColumns = 8;
@@ -61,8 +69,7 @@ public:
     int ColumnGroups() const;
     // Both layouts print at least one page: a summary without categories
     // prints its rows without values, one without rows its page header.
-    // The first row of each block of the per-level print: the first row,
-    // then the first child of every row that has children, in tree order.
+    // The first row of each block of the per-level print (CategoryBlockList).
     std::vector<tree::NodeId> BlockList() const;
 
     void FromTop();

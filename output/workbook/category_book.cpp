@@ -183,14 +183,7 @@ void CategoryBook::categoryCells(const TSyukeiNameSyukeiTreeData &d, bool formul
 void CategoryBook::PerHeading()
 {
     xlsx::TXlsx &b = job_.Xls1;
-    std::vector<NodeId> heads;
-    int previous = -1;
-    for (NodeId n = tree_.First(); n != NoNode; n = tree_.Next(n)) {
-        if (heads.empty() || tree_.Level(n) > previous)
-            heads.push_back(n);
-        previous = tree_.Level(n);
-    }
-    for (const NodeId first : heads) {
+    for (const NodeId first : tplprint::CategoryBlockList(tree_)) {
         const NodeId parent = tree_.Level(first) != 0 ? tree_.Parent(first) : NoNode;
         UCHIWAKE_SHEET_ADD(parent);
         if (continuous_ && !sheetAdded_) {

@@ -7,7 +7,8 @@
 // not have are deleted from "内訳" before any sheet is copied from it, so
 // every copy, header and formula sees the final columns. Two layouts:
 //  - by heading (TF_xls_m::A_SYUKEI_NAME_SYUKEI): the top-level rows, then
-//    the children of every row that has any under a heading row; one sheet
+//    the children of every row that has any under a heading row (a budget
+//    line's order rows excepted: tplprint::CategoryBlockList); one sheet
 //    a group ("○" in DF_KAI_PAGE_FLG) or all on "内訳一覧"; subtotal and
 //    total rows hold SUM formulas (not in the two ratio modes); each group
 //    filled with blank rows to the end of its 34-row page;
