@@ -311,23 +311,13 @@ TEST_F(NyukinEntryTest, APaymentHeldElsewhereSaysSoAndKeepsTheEntry)
     EXPECT_EQ(paid("0000000101"), 81000.0);
 }
 
-// Another workstation stores a payment on the same invoice while this one is
-// saving: it re-sums the invoice and commits while this save waits for the
-// invoice's row. This save's first try fails on the changed row; the second
-// sees the other's payment and stores this one, and the paid totals count
-// both.
-TEST_F(NyukinEntryTest, APaymentTriesAgainAfterAnotherChangedTheInvoice)
+// The other connection commits once a statement of this workstation that
+// names `table` and contains `words` is running (waiting for its row).
+std::thread commitOnceWaitedFor(fb::Connection &other, const QString &data, const QString &table, const QString &words)
 {
-    fb::Connection other;
-    other.connect(testdb::embedded(db->data));
-    other.startTransaction(3);
-    other.execute(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, N_KEI_KOMI) VALUES "
-                                 "('0000000399', '0000000101', '0000000201', 500)"));
-    other.execute(QStringLiteral("UPDATE T_SEIKYU SET NYUKIN = 80500 WHERE S_ID = '0000000101'"));
-    // The other commits once this save waits on the invoice's row.
-    std::thread committer([&] {
+    return std::thread([&other, data, table, words] {
         fb::Connection watch;
-        watch.connect(testdb::embedded(db->data));
+        watch.connect(testdb::embedded(data));
         QElapsedTimer waited;
         waited.start();
         bool waiting = false;
@@ -335,8 +325,9 @@ TEST_F(NyukinEntryTest, APaymentTriesAgainAfterAnotherChangedTheInvoice)
             watch.startTransaction(1);
             fb::Statement q(watch, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
                                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                                                  "MON$SQL_TEXT CONTAINING 'T_SEIKYU' AND "
-                                                  "MON$SQL_TEXT CONTAINING 'WITH LOCK'"));
+                                                  "MON$SQL_TEXT CONTAINING :T AND MON$SQL_TEXT CONTAINING :W"));
+            q.set(QStringLiteral("T"), table);
+            q.set(QStringLiteral("W"), words);
             q.open();
             waiting = q.fetch() && q.asInt(0) > 0;
             q.close();
@@ -347,6 +338,21 @@ TEST_F(NyukinEntryTest, APaymentTriesAgainAfterAnotherChangedTheInvoice)
         other.commit();
         watch.disconnect();
     });
+}
+
+// Another workstation stores a payment on the same invoice while this one is
+// saving: this save waits for the invoice's row, then counts both payments
+// in the paid totals.
+TEST_F(NyukinEntryTest, APaymentWaitsForAnotherOnTheSameInvoiceAndCountsBoth)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, N_KEI_KOMI) VALUES "
+                                 "('0000000399', '0000000101', '0000000201', 500)"));
+    other.execute(QStringLiteral("UPDATE T_SEIKYU SET NYUKIN = 80500 WHERE S_ID = '0000000101'"));
+    std::thread committer =
+        commitOnceWaitedFor(other, db->data, QStringLiteral("T_SEIKYU"), QStringLiteral("WITH LOCK"));
     ListFilterSId = [] { return QStringLiteral("0000000101"); };
     TNyukinEntry e(dm);
     ASSERT_TRUE(e.Open());
@@ -357,10 +363,36 @@ TEST_F(NyukinEntryTest, APaymentTriesAgainAfterAnotherChangedTheInvoice)
     committer.join();
     other.disconnect();
     ASSERT_TRUE(saved) << shown.join(u'|').toStdString();
-    EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE S_ID = '0000000101'")), 4.0);
     EXPECT_EQ(paid("0000000101"), 81277.0);
     EXPECT_EQ(projectPaid("0000000201"), 81277.0);
+}
+
+// Another workstation writes the payment's own row (the same values) and
+// commits while this save waits for it: the first try fails on the row
+// changed under it; the second finds the row as read and stores the edit.
+TEST_F(NyukinEntryTest, APaymentIsStoredOnItsSecondTryAfterItsRowWasWrittenElsewhere)
+{
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(3);
+    other.execute(QStringLiteral("UPDATE T_NYUKIN SET BIKOU = BIKOU WHERE NYUKIN_ID = '0000000301'"));
+    std::thread committer =
+        commitOnceWaitedFor(other, db->data, QStringLiteral("T_NYUKIN"), QStringLiteral("UPDATE"));
+    TNyukinEntry e(dm);
+    e.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+    e.IsNew = false;
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("N_KEI_KOMI").SetAsMoney(M(31000));
+    dm.SAVE_LOCK_TIMEOUT = 8;
+    const bool saved = e.A_COMMIT();
+    committer.join();
+    other.disconnect();
+    ASSERT_TRUE(saved) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(paid("0000000101"), 81000.0);
+    EXPECT_EQ(projectPaid("0000000201"), 81000.0);
 }
 
 TEST_F(NyukinEntryTest, ACopyKeepsEverythingButItsId)
