@@ -189,13 +189,12 @@ bool TF_label::BitBtn1Click()
     }
     const bool saved = DM_db_m->RunRoutine(
         7,
-        [this](fb::Connection &c) {
-            if (cds_->ApplyUpdates(c, 0) != 0)
-                throw std::runtime_error(cds_->LastApplyError().toStdString());
-        },
-        [this] { cds_->MergeChangeLog(); });
+        [this](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*cds_, c); }, [this] { cds_->MergeChangeLog(); });
     if (!saved) {
-        MessageBox::error(QStringLiteral("登録エラーが発生しました。\n%1").arg(DM_db_m->LastErrorText), this);
+        MessageBox::error(DM_db_m->FailureText(
+                              QStringLiteral("登録エラーが発生しました。\n%1").arg(DM_db_m->LastErrorText),
+                              QStringLiteral("ラベル設定"), QStringLiteral("登録")),
+                          this);
         return false;
     }
     PRINT_OK = true;

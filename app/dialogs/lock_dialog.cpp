@@ -240,17 +240,16 @@ bool TF_lock_sub::save()
             cds_->Post();
         ok = DM_db_m->RunRoutine(
             7,
-            [this](fb::Connection &c) {
-                if (cds_->ApplyUpdates(c, 0) != 0)
-                    throw std::runtime_error(cds_->LastApplyError().toStdString());
-            },
-            [this] { cds_->MergeChangeLog(); });
+            [this](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*cds_, c); }, [this] { cds_->MergeChangeLog(); });
     } catch (const std::exception &) {
         ok = false;
+        DM_db_m->LastRowBusy = false;
     }
     updateControls();
     if (!ok) {
-        MessageBox::error(kConflict, this);
+        // Held by another workstation's save: nothing was changed, the
+        // settings stay as chosen for another try.
+        MessageBox::error(DM_db_m->FailureText(kConflict, QStringLiteral("ロック設定"), QStringLiteral("登録")), this);
         return false;
     }
     if (DM_db_lookup && DM_db_lookup->CDS_T_LOCK) {
