@@ -2,6 +2,8 @@
 
 #include "app/common/main_helpers.h"
 #include "platform/os/registry.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/message_box.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -60,6 +62,16 @@ TF_encode::~TF_encode() = default;
 QString TF_encode::Encoding() const
 {
     return RB_UTF8->isChecked() ? kUtf8 : kAnsi;
+}
+
+bool TF_encode::AskUtf8Instead(const text::Cp932Check &check, QWidget *parent)
+{
+    MessageBox::Request r;
+    r.icon = MessageBox::Icon::Warning;
+    r.buttons = MessageBox::Buttons::YesNo;
+    r.defaultButton = MessageBox::Result::No;
+    r.text = text::Cp932Question(check);
+    return MessageBox::show(r, parent) == MessageBox::Result::Yes;
 }
 
 void TF_encode::showEvent(QShowEvent *event)

@@ -8,6 +8,9 @@
 
 class QPushButton;
 class QRadioButton;
+namespace text {
+class Cp932Check;
+}
 
 class TF_encode : public QDialog {
     Q_OBJECT
@@ -29,6 +32,11 @@ public:
 
     // "UTF8" when RB_UTF8 is checked, else "ANSI".
     QString Encoding() const;
+
+    // Asked when values of a file to be written in ANSI have characters
+    // CP932 lacks (text::Cp932Question): true to write UTF-8 instead, false
+    // to write nothing. "いいえ" is the focused button.
+    static bool AskUtf8Instead(const text::Cp932Check &check, QWidget *parent);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,6 +6,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/format_float.h"
 #include "platform/office/office.h"
+#include "platform/text/cp932.h"
 #include "platform/text/csv_writer.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
@@ -98,7 +99,17 @@ bool canWrite(const QString &path)
 
 }  // namespace
 
-QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
+namespace {
+
+// The exported fields' labels and one row of values per record, each value
+// as it goes between the quotes (line breaks taken out, inner quotes not
+// yet doubled).
+struct CsvTable {
+    QStringList labels;
+    QList<QStringList> rows;
+};
+
+CsvTable csvTable(ds::ClientDataSet &DataSet, const QStringList &Order)
 {
     std::vector<ds::Field *> fields;
     for (const QString &name : Order)
@@ -108,15 +119,13 @@ QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
         if (f->Tag == 1 && std::find(fields.begin(), fields.end(), f) == fields.end())
             fields.push_back(f);
 
-    QStringList lines;
-    QStringList cells;
+    CsvTable t;
     for (ds::Field *f : fields)
-        cells << u'"' + labelOf(*f) + u'"';
-    lines << cells.join(u',');
+        t.labels << labelOf(*f);
 
     DataSet.First();
     while (!DataSet.Eof()) {
-        cells.clear();
+        QStringList cells;
         for (ds::Field *f : fields) {
             QString v;
             const bool isText = f->DataType() != ds::FieldType::Timestamp && !isNumber(f->DataType());
@@ -127,13 +136,49 @@ QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
             v.remove(QStringLiteral("\r\n"));
             if (isText)
                 v = text::SpreadsheetText(v);  // a text is never run as a formula
-            v.replace(u'"', QStringLiteral("\"\""));
-            cells << u'"' + v + u'"';
+            cells << v;
         }
-        lines << cells.join(u',');
+        t.rows << cells;
         DataSet.Next();
     }
+    return t;
+}
+
+QStringList linesOf(const CsvTable &t)
+{
+    QStringList lines;
+    lines.reserve(t.rows.size() + 1);
+    QStringList cells;
+    for (const QString &label : t.labels)
+        cells << u'"' + label + u'"';
+    lines << cells.join(u',');
+    for (const QStringList &row : t.rows) {
+        cells.clear();
+        for (QString v : row)
+            cells << u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        lines << cells.join(u',');
+    }
     return lines;
+}
+
+// The values of the list CP932 cannot hold: the list's row (from 1) and the
+// column's label; the header line too.
+text::Cp932Check cp932Check(const CsvTable &t)
+{
+    text::Cp932Check check;
+    for (const QString &label : t.labels)
+        check.add(QStringLiteral("見出し"), 0, label, label);
+    for (qsizetype r = 0; r < t.rows.size(); ++r)
+        for (qsizetype c = 0; c < t.rows[r].size(); ++c)
+            check.add(r + 1, t.labels.value(c), t.rows[r][c]);
+    return check;
+}
+
+}  // namespace
+
+QStringList CsvLines(ds::ClientDataSet &DataSet, const QStringList &Order)
+{
+    return linesOf(csvTable(DataSet, Order));
 }
 
 void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataSet, const QStringList &Order)
@@ -171,19 +216,36 @@ void CSV_EXPORT3(QWidget *owner, const QString &F_Name, ds::ClientDataSet *DataS
         return;
     }
 
+    text::CsvEncoding written =
+        encoding == QLatin1String("UTF8") ? text::CsvEncoding::Utf8Bom : text::CsvEncoding::Cp932;
     bool ok = false;
+    bool cancelled = false;
     {
         ControlsOff off(*DataSet);
         try {
-            const QStringList lines = CsvLines(*DataSet, Order);
-            ok = text::WriteCsvLines(path, lines,
-                                     encoding == QLatin1String("UTF8") ? text::CsvEncoding::Utf8Bom
-                                                                       : text::CsvEncoding::Cp932);
+            const CsvTable table = csvTable(*DataSet, Order);
+            if (written == text::CsvEncoding::Cp932) {
+                // Never a "?" for a character the code page lacks: the user
+                // chooses UTF-8 or no file.
+                const text::Cp932Check check = cp932Check(table);
+                if (!check.isEmpty()) {
+                    wait.reset();
+                    if (TF_encode::AskUtf8Instead(check, owner))
+                        written = text::CsvEncoding::Utf8Bom;
+                    else
+                        cancelled = true;
+                    wait.emplace();
+                }
+            }
+            if (!cancelled)
+                ok = text::WriteCsvLines(path, linesOf(table), written);
         } catch (const std::exception &) {
             ok = false;
         }
     }
     wait.reset();
+    if (cancelled)
+        return;
     if (ok)
         MessageBox::information(kWriteDone, owner);
     else

@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/text/comma_text.h"
+#include "platform/text/cp932.h"
 #include "platform/text/csv_writer.h"
 
 #include <QDir>
@@ -24,6 +25,8 @@ const QString NotReadableText = QStringLiteral("選択したファイルは読�
 const QString NotOrderText = QStringLiteral("選択したファイルは注文書データではありません。");
 const QString CoverWriteErrorText = QStringLiteral("表紙データの書込みに失敗しました。");
 const QString LinesWriteErrorText = QStringLiteral("内訳データの書込みに失敗しました。");
+const QString Cp932RefusedText =
+    QStringLiteral("ANSI (Shift_JIS) では書き込めない文字があるため、書き込みを中止しました。");
 
 QString ReadBusyText(const QString &path)
 {
@@ -532,15 +535,58 @@ bool BuildText(Variant v, const Sets &sets, Codes &codes, QStringList &out, QStr
     return true;
 }
 
+text::Cp932Check Cp932Misses(const QStringList &lines)
+{
+    // Marker, names and values of the cover; marker and names of the lines,
+    // then one line per document line (as BuildText writes them).
+    text::Cp932Check check;
+    QStringList names;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 1 || i == 4)
+            names = text::SplitCommaText(lines[i]);
+        if (text::FirstNonCp932(lines[i]) < 0)
+            continue;
+        const bool cover = i < 3;
+        const QString section = cover ? QStringLiteral("表紙") : QStringLiteral("内訳");
+        if (i == 0 || i == 3) {
+            check.add(section, 0, QString(), lines[i]);
+            continue;
+        }
+        const QStringList values = text::SplitCommaText(lines[i]);
+        const qsizetype row = cover || i == 4 ? 0 : i - 4;
+        for (qsizetype c = 0; c < values.size(); ++c)
+            check.add(section, row, i == 1 || i == 4 ? QStringLiteral("列名") : names.value(c), values[c]);
+    }
+    return check;
+}
+
 bool WriteFile(Variant v, const Sets &sets, Codes &codes, const QString &path, const QString &encoding,
-               QString *error)
+               QString *error, const std::function<bool(const text::Cp932Check &)> &utf8Instead)
 {
     QStringList lines;
     if (!BuildText(v, sets, codes, lines, error))
         return false;
+    text::CsvEncoding written = encoding == u"UTF8" ? text::CsvEncoding::Utf8Bom : text::CsvEncoding::Cp932;
+    if (written == text::CsvEncoding::Cp932) {
+        // A character CP932 lacks is never written as "?": UTF-8 when the
+        // caller's user says so, else no file.
+        const text::Cp932Check check = Cp932Misses(lines);
+        if (!check.isEmpty()) {
+            if (!utf8Instead) {
+                if (error)
+                    *error = Cp932RefusedText;
+                return false;
+            }
+            if (!utf8Instead(check)) {
+                if (error)
+                    error->clear();
+                return false;
+            }
+            written = text::CsvEncoding::Utf8Bom;
+        }
+    }
     QString reason;
-    if (!text::WriteCsvLines(path, lines, encoding == u"UTF8" ? text::CsvEncoding::Utf8Bom : text::CsvEncoding::Cp932,
-                             &reason)) {
+    if (!text::WriteCsvLines(path, lines, written, &reason)) {
         if (error)
             *error = WriteBusyText(path);
         return false;

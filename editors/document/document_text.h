@@ -30,6 +30,9 @@
 #include <vector>
 
 class TDM_db_m;
+namespace text {
+class Cp932Check;
+}
 namespace ds {
 class ClientDataSet;
 }
@@ -87,10 +90,18 @@ private:
 // "内訳データの書込みに失敗しました。") when a value cannot be read.
 bool BuildText(Variant v, const Sets &sets, Codes &codes, QStringList &out, QString *error);
 
+// The values of the lines BuildText made that CP932 cannot hold, placed by
+// part ("表紙", "内訳" with the line's number) and column name.
+text::Cp932Check Cp932Misses(const QStringList &lines);
+
 // Writes the file: UTF-8 with a byte-order mark when `encoding` is "UTF8",
-// CP932 otherwise. The file is replaced as a whole or not at all.
+// CP932 otherwise. The file is replaced as a whole or not at all. When CP932
+// lacks a character of some value, `utf8Instead` is asked first: true
+// writes UTF-8, false nothing (false with an empty *error); without it
+// nothing is written and *error is Cp932RefusedText. No "?" is ever written
+// for a character.
 bool WriteFile(Variant v, const Sets &sets, Codes &codes, const QString &path, const QString &encoding,
-               QString *error);
+               QString *error, const std::function<bool(const text::Cp932Check &)> &utf8Instead = {});
 
 // ---- Reading ----
 
@@ -145,5 +156,6 @@ extern const QString NotReadableText;        // "選択したファイルは読�
 extern const QString NotOrderText;           // "選択したファイルは注文書データではありません。"
 extern const QString CoverWriteErrorText;    // "表紙データの書込みに失敗しました。"
 extern const QString LinesWriteErrorText;    // "内訳データの書込みに失敗しました。"
+extern const QString Cp932RefusedText;       // an ANSI file refused for a character CP932 lacks
 
 }  // namespace doctext

@@ -8,6 +8,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
+#include "platform/text/cp932.h"
 
 #include <QDateTime>
 
@@ -735,7 +736,12 @@ bool TOpenDocument::TaxRateDiffers() const
 bool TOpenDocument::WriteDocumentText(const QString &path, const QString &encoding, QString *error)
 {
     doctext::Codes codes(m_);
-    return doctext::WriteFile(textVariant(), textSets(), codes, path, encoding, error);
+    // Values an ANSI file cannot hold: the user chooses UTF-8 or no file.
+    return doctext::WriteFile(textVariant(), textSets(), codes, path, encoding, error,
+                              [this](const text::Cp932Check &check) {
+                                  return Prompts().ask(text::Cp932Question(check), PromptButtons::YesNo,
+                                                       PromptReply::No, PromptIcon::Warning) == PromptReply::Yes;
+                              });
 }
 
 bool TOpenDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE)
@@ -743,7 +749,8 @@ bool TOpenDocument::CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENC
     QString error;
     if (WriteDocumentText(F_NAME, OUT_ENCODE, &error))
         return true;
-    Prompts().error(error);
+    if (!error.isEmpty())  // empty: the user chose to write nothing
+        Prompts().error(error);
     return false;
 }
 

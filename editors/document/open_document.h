@@ -196,6 +196,9 @@ public:
     // ---- Document text file ----
     // Writes the open document as its kind's text file, "UTF8" (UTF-8 with
     // a byte-order mark) or any other encoding as CP932. False with *error.
+    // When CP932 lacks a character of some value the prompts ask first
+    // whether to write UTF-8 instead; "いいえ" writes nothing and gives
+    // false with an empty *error.
     bool WriteDocumentText(const QString &path, const QString &encoding, QString *error = nullptr);
     // The same, showing its own failure message.
     bool CSV_EXPORT_SUB(const QString &F_NAME, const QString &OUT_ENCODE);

@@ -147,7 +147,8 @@ bool TTyumonOutputCommands::WriteText(const QString &path, const QString &encodi
     QString error;
     if (win_.Document().WriteDocumentText(path, encoding, &error))
         return true;
-    MessageBox::error(error, &win_);
+    if (!error.isEmpty())  // empty: the user chose to write nothing
+        MessageBox::error(error, &win_);
     return false;
 }
 

@@ -89,6 +89,84 @@ QByteArray ToCp932(const QString &s, bool *lossless)
     return out;
 }
 
+qsizetype FirstNonCp932(const QString &s)
+{
+    // Plain ASCII (the most of a list's values) needs no converter.
+    const char16_t *units = reinterpret_cast<const char16_t *>(s.utf16());
+    qsizetype i = 0;
+    while (i < s.size() && units[i] < 0x80)
+        ++i;
+    if (i == s.size())
+        return -1;
+    // Converted into a scratch buffer from the first non-ASCII character;
+    // the converter stops on the first character it has no bytes for.
+    char scratch[1024];
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(units + i));
+    size_t inLeft = size_t(s.size() - i) * 2;
+    iconv_t cd = toCp932();
+    while (inLeft > 0) {
+        char *dst = scratch;
+        size_t outLeft = sizeof scratch;
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        if (errno != EILSEQ && errno != EINVAL)
+            throw std::runtime_error("CP932 conversion failed");
+        return qsizetype(reinterpret_cast<const char16_t *>(in) - units);
+    }
+    return -1;
+}
+
+bool Cp932Check::add(const QString &section, qsizetype row, const QString &column, const QString &value)
+{
+    const qsizetype at = FirstNonCp932(value);
+    if (at < 0)
+        return true;
+    ++count_;
+    if (first_.size() < keep_) {
+        Miss m;
+        m.section = section;
+        m.row = row;
+        m.column = column;
+        const bool pair = at + 1 < value.size() && value[at].isHighSurrogate() && value[at + 1].isLowSurrogate();
+        m.character = value.mid(at, pair ? 2 : 1);
+        m.value = value;
+        first_.append(m);
+    }
+    return false;
+}
+
+QString Cp932Question(const Cp932Check &check)
+{
+    constexpr qsizetype kShownLength = 30;
+    QString text = QStringLiteral("ANSI (Shift_JIS) では書き込めない文字を含む値が %1 件あります。\r\n\r\n").arg(check.count());
+    for (const Cp932Check::Miss &m : check.first()) {
+        QString place = m.section;
+        if (m.row > 0)
+            place += QStringLiteral("%1行目").arg(m.row);
+        if (!m.column.isEmpty())
+            place += QStringLiteral("「%1」").arg(m.column);
+        const char32_t code = m.character.size() == 2 ? QChar::surrogateToUcs4(m.character[0], m.character[1])
+                                                      : char32_t(m.character[0].unicode());
+        QString value = m.value;
+        value.replace(u'\r', u' ').replace(u'\n', u' ');
+        if (value.size() > kShownLength) {
+            value.truncate(kShownLength);
+            if (value.back().isHighSurrogate())
+                value.chop(1);
+            value += u'…';
+        }
+        text += QStringLiteral("　%1　文字「%2」(U+%3)　%4\r\n")
+                    .arg(place, m.character, QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'),
+                         value);
+    }
+    if (check.count() > check.first().size())
+        text += QStringLiteral("　ほか %1 件\r\n").arg(check.count() - check.first().size());
+    text += QStringLiteral("\r\nUTF-8で書き込みますか？\r\n「いいえ」を選ぶと書き込みを中止します。");
+    return text;
+}
+
 QString FromCp932(const QByteArray &bytes, bool *ok)
 {
     bool valid = true;

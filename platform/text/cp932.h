@@ -7,6 +7,7 @@
 // JIS-style code points to their CP932 bytes.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace text {
@@ -18,5 +19,46 @@ QByteArray ToCp932(const QString &s, bool *lossless = nullptr);
 // CP932 bytes as text. A byte sequence that is not CP932 (a stray lead byte,
 // a cut-off pair, an unassigned byte) becomes U+FFFD; *ok is then false.
 QString FromCp932(const QByteArray &bytes, bool *ok = nullptr);
+
+// The place in `s` of the first character with no CP932 form (for a
+// surrogate pair, its first unit); -1 when CP932 holds the whole text.
+qsizetype FirstNonCp932(const QString &s);
+
+// The values a file about to be written in CP932 would lose characters of,
+// found before anything is written: the first few with their place, and
+// the count of all. A writer asks the user (Cp932Question) instead of
+// writing "?" for them.
+class Cp932Check {
+public:
+    struct Miss {
+        QString section;    // the part of the file ("表紙", "内訳"), empty for a list
+        qsizetype row = 0;  // counted from 1 within the section; 0 for a part of one row
+        QString column;     // the column's name
+        QString character;  // the first character CP932 lacks
+        QString value;      // the whole value
+    };
+
+    explicit Cp932Check(int keep = 5) : keep_(keep) {}
+
+    // Looks at one value; false when CP932 cannot hold it.
+    bool add(const QString &section, qsizetype row, const QString &column, const QString &value);
+    bool add(qsizetype row, const QString &column, const QString &value) { return add({}, row, column, value); }
+
+    bool isEmpty() const { return count_ == 0; }
+    // How many values lose a character.
+    qsizetype count() const { return count_; }
+    // The first of them, in the order they were looked at.
+    const QList<Miss> &first() const { return first_; }
+
+private:
+    int keep_;
+    qsizetype count_ = 0;
+    QList<Miss> first_;
+};
+
+// The question put to the user before such a file is written: the values
+// found (place, character and its code point, the value), the count, and
+// whether to write UTF-8 instead ("はい") or nothing ("いいえ").
+QString Cp932Question(const Cp932Check &check);
 
 }  // namespace text

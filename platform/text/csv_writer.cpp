@@ -91,10 +91,20 @@ bool WriteCsvLines(const QString &path, const QStringList &lines, CsvEncoding en
     }
 
     QByteArray bytes;
-    if (encoding == CsvEncoding::Utf8Bom)
+    if (encoding == CsvEncoding::Utf8Bom) {
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    else
-        bytes = ToCp932(text);
+    } else {
+        bool lossless = true;
+        bytes = ToCp932(text, &lossless);
+        // A "?" in place of a character is a changed value: nothing is
+        // written (the callers ask the user before, see Cp932Check).
+        if (!lossless) {
+            if (error)
+                *error = QStringLiteral("「%1」に書き込めません。ANSI (Shift_JIS) では書き込めない文字があります。")
+                             .arg(path);
+            return false;
+        }
+    }
     text.clear();
 
     // A new file holds the firm's data: the user's alone. A file replaced

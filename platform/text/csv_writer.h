@@ -37,8 +37,10 @@ QString CsvLine(const QStringList &fields, CsvQuoting quoting = CsvQuoting::AsNe
 
 // Writes finished lines, each followed by CR LF, the last one too. The file
 // is replaced as a whole or not at all; a new file is readable by the user
-// only, a replaced one keeps its mode. A character CP932 lacks is written
-// as "?". On failure returns false and puts the reason in *error.
+// only, a replaced one keeps its mode. In CP932 a text with a character the
+// code page lacks is refused, the file left as it was (check the values
+// with text::Cp932Check first). On failure returns false and puts the
+// reason in *error.
 bool WriteCsvLines(const QString &path, const QStringList &lines, CsvEncoding encoding,
                    QString *error = nullptr);
 

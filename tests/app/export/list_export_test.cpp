@@ -136,7 +136,7 @@ protected:
         os::Registry::SetRootFolder(dir.filePath(QStringLiteral("reg")));
         MessageBox::setAnswerer([this](const MessageBox::Request &r) {
             boxes.push_back(r);
-            return MessageBox::Result::Ok;
+            return r.buttons == MessageBox::Buttons::YesNo ? yesNoAnswer : MessageBox::Result::Ok;
         });
         FilePrompt::setAnswerer([this](const FilePrompt::Request &r) {
             prompts.push_back(r);
@@ -237,6 +237,7 @@ protected:
     QString answerPath;
     UrlRecorder recorder;
     QTimer *encodeTimer = nullptr;
+    MessageBox::Result yesNoAnswer = MessageBox::Result::No;
     bool shownOnAnsi = false;
     QString dlgCaption;
 };
@@ -354,6 +355,66 @@ TEST_F(ListExportTest, FailureWhileCollectingKeepsTheOldFile)
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_FALSE(cds.ControlsDisabled());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+}
+
+// An ANSI export of a list with values CP932 lacks: the question names the
+// row, the column and the character of each (the first five) and the
+// count; "はい" writes the file in UTF-8 with the values whole, "いいえ"
+// writes nothing and leaves an older file as it was.
+TEST_F(ListExportTest, AnsiExportOfANameOutsideCp932AsksUtf8OrNothing)
+{
+    addRow(1, QString::fromUtf16(u"𠮷野家工務店"), 100, false);
+    addRow(2, QStringLiteral("髙橋建設"), 200, false);
+    addRow(3, QString::fromUtf16(u"喫茶😀"), 300, false);
+    struct Case {
+        MessageBox::Result answer;
+        bool oldFile;
+    };
+    for (const Case &c : {Case{MessageBox::Result::No, false}, Case{MessageBox::Result::No, true},
+                          Case{MessageBox::Result::Yes, true}}) {
+        SCOPED_TRACE(::testing::Message() << (c.answer == MessageBox::Result::Yes ? "UTF-8" : "cancel")
+                                          << (c.oldFile ? " over an old file" : ""));
+        QFile::remove(answerPath);
+        if (c.oldFile)
+            writeAll(answerPath, "old,content\r\n");
+        boxes.clear();
+        yesNoAnswer = c.answer;
+        answerEncoding(false);
+        ListExport::CSV_EXPORT3(nullptr, QStringLiteral("得意先一覧"), &cds);
+
+        ASSERT_FALSE(boxes.empty());
+        const MessageBox::Request &q = boxes[0];
+        EXPECT_EQ(q.buttons, MessageBox::Buttons::YesNo);
+        EXPECT_EQ(q.defaultButton, MessageBox::Result::No);
+        EXPECT_EQ(q.icon, MessageBox::Icon::Warning);
+        EXPECT_TRUE(q.text.contains(QStringLiteral("2 件"))) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(QString::fromUtf16(u"1行目「得意先;名称」　文字「𠮷」(U+20BB7)　𠮷野家工務店")))
+            << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(QString::fromUtf16(u"3行目「得意先;名称」　文字「😀」(U+1F600)")))
+            << q.text.toStdString();
+        EXPECT_FALSE(q.text.contains(QStringLiteral("2行目")));
+        EXPECT_FALSE(cds.ControlsDisabled());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".csv")),
+                  c.oldFile || c.answer == MessageBox::Result::Yes ? QStringList{QStringLiteral("out.csv")}
+                                                                   : QStringList());
+        if (c.answer == MessageBox::Result::No) {
+            EXPECT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();  // no "done"
+            if (c.oldFile) {
+                EXPECT_EQ(readAll(answerPath), QByteArray("old,content\r\n"));
+            }
+            continue;
+        }
+        EXPECT_EQ(boxTexts().value(1), kDone);
+        const QByteArray bytes = readAll(answerPath);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_FALSE(bytes.contains('?'));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5);  // header, three rows, the empty rest after the last CR LF
+        EXPECT_EQ(lines[1], QString::fromUtf16(u"\"1\",\"𠮷野家工務店\",\"100\",\"\",\"\""));
+        EXPECT_EQ(lines[3], QString::fromUtf16(u"\"3\",\"喫茶😀\",\"300\",\"\",\"\""));
+    }
+    // The choice of this one file is not remembered: the next export offers ANSI again.
+    EXPECT_EQ(storedEncoding(), QStringLiteral("ANSI"));
 }
 
 // ---------------------------------------------------------------- workbook

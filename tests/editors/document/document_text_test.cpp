@@ -548,6 +548,61 @@ TEST_F(DocumentTextTest, AnImportThatCutsValuesSaysSoOnce)
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
 }
 
+// An ANSI export of an estimate with values CP932 lacks (a cover value and
+// a line's name) asks first: "いいえ" writes nothing and shows nothing
+// more, "はい" writes UTF-8, and the file read into another estimate gives
+// the values whole. Without a question to ask the core refuses.
+TEST_F(DocumentTextTest, AnAnsiExportWithValuesOutsideCp932AsksUtf8OrNothing)
+{
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET KOJI_NAME = '喫茶😀' WHERE M_ID = '%1'").arg(sid(1)));
+    exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = '𠮷野家の屋根' WHERE M_SUB_ID = '%1'").arg(sid(104)));
+    openEstimate(1);
+    const QString file = path(QStringLiteral("ansi.txt"));
+
+    answer = MessageBox::Result::No;
+    EXPECT_FALSE(d->CSV_EXPORT_SUB(file, QStringLiteral("ANSI")));
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();  // the question, no error after it
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("2 件"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("表紙「KOJI_NAME」　文字「😀」(U+1F600)　喫茶😀")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("行目「KOMOKU_NAME」　文字「𠮷」(U+20BB7)　𠮷野家の屋根")))
+        << shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    doctext::Codes codes(dm);
+    QString error;
+    EXPECT_FALSE(doctext::WriteFile(Variant::Estimate, doctext::SetsOf(dm, Variant::Estimate), codes, file,
+                                    QStringLiteral("ANSI"), &error));
+    EXPECT_EQ(error, doctext::Cp932RefusedText);
+    EXPECT_FALSE(QFile::exists(file));
+
+    answer = MessageBox::Result::Yes;
+    shown.clear();
+    ASSERT_TRUE(d->CSV_EXPORT_SUB(file, QStringLiteral("ANSI")));
+    EXPECT_EQ(shown.size(), 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("\xEF\xBB\xBF"));
+    f.close();
+
+    openEstimate(2);
+    ASSERT_TRUE(d->CSV_IMPORT_SUB(file)) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(hf("KOJI_NAME").AsString(), QStringLiteral("喫茶😀"));
+    EXPECT_TRUE(column("KOMOKU_NAME").contains(QStringLiteral("𠮷野家の屋根"))) << column("KOMOKU_NAME").join(u',').toStdString();
+
+    // An estimate CP932 holds is written in CP932 without a question.
+    openEstimate(2);
+    exec(QStringLiteral("UPDATE T_MITSUMORI SET KOJI_NAME = '髙橋邸' WHERE M_ID = '%1'").arg(sid(1)));
+    exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = '屋根' WHERE M_SUB_ID = '%1'").arg(sid(104)));
+    openEstimate(1);
+    ASSERT_TRUE(d->CSV_EXPORT_SUB(file, QStringLiteral("ANSI")));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bool ok = false;
+    EXPECT_TRUE(text::FromCp932(f.readAll(), &ok).contains(QStringLiteral("髙橋邸")));
+    EXPECT_TRUE(ok);
+}
+
 // ---------------------------------------------------------------- invoices
 
 TEST_F(DocumentTextTest, AnInvoiceFileReadsIntoAnEstimate)

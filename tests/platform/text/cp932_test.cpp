@@ -112,4 +112,59 @@ TEST(Cp932, LargeTextWithScatteredFailures)
     EXPECT_EQ(back, want);
 }
 
+// The place of the first character CP932 lacks, ASCII and long runs too.
+TEST(Cp932, FirstNonCp932FindsTheFirstCharacterWithoutAForm)
+{
+    const QString longRun = QString(3000, QChar(u'見')) + QString::fromUtf16(u"😀");
+    const struct {
+        QString text;
+        qsizetype at;
+    } cases[] = {
+        {QString(), -1},
+        {QStringLiteral("plain ascii ~\\"), -1},
+        {QString::fromUtf16(u"髙﨑①～〜ｶﾅ"), -1},
+        {QString::fromUtf16(u"𠮷野家工務店"), 0},
+        {QString::fromUtf16(u"ab€c𠮷"), 2},
+        {QString::fromUtf16(u"見積\xD800"), 2},     // lone surrogate
+        {QString::fromUtf16(u"見積\xD83D"), 2},     // cut-off pair at the end
+        {longRun, 3000},                              // past the first converter buffer
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        EXPECT_EQ(text::FirstNonCp932(c.text), c.at);
+        bool lossless = false;
+        text::ToCp932(c.text, &lossless);
+        EXPECT_EQ(lossless, c.at < 0);
+    }
+}
+
+// The check keeps the first five values with their place and character and
+// counts the rest; the question names them all.
+TEST(Cp932, CheckKeepsTheFirstFiveAndCountsAll)
+{
+    text::Cp932Check check;
+    EXPECT_TRUE(check.add(1, QStringLiteral("名称"), QStringLiteral("髙橋工務店")));
+    EXPECT_TRUE(check.isEmpty());
+    EXPECT_FALSE(check.add(2, QStringLiteral("名称"), QString::fromUtf16(u"𠮷野家工務店")));
+    for (int r = 3; r <= 9; ++r)
+        check.add(QStringLiteral("内訳"), r, QStringLiteral("備考"), QStringLiteral("x€") + QString(40, u'あ'));
+    EXPECT_EQ(check.count(), 8);
+    ASSERT_EQ(check.first().size(), 5);
+    const text::Cp932Check::Miss &m = check.first()[0];
+    EXPECT_EQ(m.row, 2);
+    EXPECT_EQ(m.column, QStringLiteral("名称"));
+    EXPECT_EQ(m.character, QString::fromUtf16(u"𠮷"));
+    EXPECT_EQ(m.value, QString::fromUtf16(u"𠮷野家工務店"));
+    EXPECT_EQ(check.first()[4].row, 6);
+
+    const QString q = text::Cp932Question(check);
+    EXPECT_TRUE(q.contains(QStringLiteral("8 件"))) << q.toStdString();
+    EXPECT_TRUE(q.contains(QString::fromUtf16(u"2行目「名称」　文字「𠮷」(U+20BB7)　𠮷野家工務店"))) << q.toStdString();
+    EXPECT_TRUE(q.contains(QStringLiteral("内訳6行目「備考」　文字「€」(U+20AC)　x€"))) << q.toStdString();
+    EXPECT_FALSE(q.contains(QStringLiteral("内訳7行目")));
+    EXPECT_TRUE(q.contains(QStringLiteral("ほか 3 件")));
+    EXPECT_TRUE(q.contains(QStringLiteral("UTF-8で書き込みますか？")));
+    EXPECT_TRUE(q.contains(u'…'));  // a long value is cut short
+}
+
 }  // namespace

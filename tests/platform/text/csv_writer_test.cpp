@@ -121,8 +121,21 @@ TEST_F(CsvFileTest, EmptyTableAndPrebuiltLines)
     ASSERT_TRUE(text::WriteCsvFile(path(), {}, text::CsvEncoding::Utf8Bom));
     EXPECT_EQ(readAll(path()), QByteArray("\xEF\xBB\xBF"));
 
-    ASSERT_TRUE(text::WriteCsvLines(path(), {"\"a\"b\"", "𠮷"}, text::CsvEncoding::Cp932));
-    EXPECT_EQ(readAll(path()), QByteArray("\"a\"b\"\r\n?\r\n"));
+    ASSERT_TRUE(text::WriteCsvLines(path(), {"\"a\"b\"", "髙"}, text::CsvEncoding::Cp932));
+    EXPECT_EQ(readAll(path()), QByteArray("\"a\"b\"\r\n\xFB\xFC\r\n"));
+}
+
+// A character CP932 lacks is never written as "?": the file is refused and
+// the old one stays; in UTF-8 the same lines are written whole.
+TEST_F(CsvFileTest, Cp932RefusesACharacterItLacksAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(text::WriteCsvLines(path(), {"old"}, text::CsvEncoding::Cp932));
+    QString error;
+    EXPECT_FALSE(text::WriteCsvLines(path(), {"𠮷野家工務店"}, text::CsvEncoding::Cp932, &error));
+    EXPECT_TRUE(error.contains(path()) && error.contains(QStringLiteral("Shift_JIS"))) << error.toStdString();
+    EXPECT_EQ(readAll(path()), QByteArray("old\r\n"));
+    ASSERT_TRUE(text::WriteCsvLines(path(), {"𠮷野家工務店"}, text::CsvEncoding::Utf8Bom));
+    EXPECT_EQ(readAll(path()), QByteArray("\xEF\xBB\xBF") + QStringLiteral("𠮷野家工務店\r\n").toUtf8());
 }
 
 TEST_F(CsvFileTest, NewFileIsTheUsersAloneAndAReplacedOneKeepsItsMode)
