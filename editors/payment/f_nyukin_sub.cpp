@@ -131,6 +131,11 @@ TF_nyukin_sub::TF_nyukin_sub(TDM_db_m &m, QWidget *owner) : QDialog(owner), m_(m
         A_SEIKYU_LISTExecute();
     });
 
+    // The date and the amount come filled in (today, the invoice's open
+    // balance): what the user types replaces them.
+    ui::SelectAllOnEntry(DBE_NYUKIN_DATE);
+    ui::SelectAllOnEntry(DBE_N_KEI_KOMI);
+
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
     resize(480, 260);

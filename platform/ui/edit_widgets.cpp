@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
@@ -41,6 +43,54 @@ void FoldPastedLineBreaks(QLineEdit *edit)
         if (qobject_cast<QAbstractItemView *>(p))
             return;
     edit->setValidator(new OneLineValidator(edit));
+}
+
+namespace {
+
+// The click that gave the edit the focus selects its text when released.
+class SelectAllOnEntryFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            byClick_ = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::FocusOut:
+            byClick_ = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            // Selected before the edit sees the release, which leaves the
+            // selection as it is.
+            if (byClick_ && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                byClick_ = false;
+                auto *edit = qobject_cast<QLineEdit *>(watched);
+                if (edit && !edit->hasSelectedText())
+                    edit->selectAll();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool byClick_ = false;
+};
+
+}  // namespace
+
+void SelectAllOnEntry(QLineEdit *edit)
+{
+    static const QString name = QStringLiteral("SelectAllOnEntry");
+    if (!edit || edit->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *filter = new SelectAllOnEntryFilter(edit);
+    filter->setObjectName(name);
+    edit->installEventFilter(filter);
 }
 
 QString FoldNumberText(const QString &s)

@@ -76,6 +76,16 @@ protected:
     int valueFromText(const QString &text) const override;
 };
 
+// Makes `edit` take its whole text as selected when the user enters it, so
+// that typing replaces a value the program put there (an amount proposed,
+// a date filled in) instead of being joined to it, as a grid cell does.
+// Entered by a key (Tab, Shift+Tab, Enter and the arrows that move as Tab,
+// a shortcut) the line edit selects its text itself; entered by a click,
+// the text is selected when the button is released, unless the press was
+// dragged over a part of it, which stays the selection. A click into the
+// edit while it has the focus places the caret as usual.
+void SelectAllOnEntry(QLineEdit *edit);
+
 // Full-width digits, signs, comma and point in their half-width form.
 QString FoldNumberText(const QString &s);
 

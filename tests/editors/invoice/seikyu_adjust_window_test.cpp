@@ -66,12 +66,20 @@ protected:
             return nullptr;
         return found.front().action;
     }
-    // Runs `act` on the modal window `name` once it is shown.
+    void TearDown() override
+    {
+        ++testRun;  // a wait a test left unanswered does not act in the next one
+        EditorWindowFixture::TearDown();
+    }
+    static inline int testRun = 0;
+    // Runs `act` on the modal window `name` once it is shown during this test.
     static void whenModal(const char *name, std::function<void(QWidget &)> act)
     {
         auto poll = std::make_shared<std::function<void()>>();
         const QString wanted = QString::fromLatin1(name);
-        *poll = [act, poll, wanted] {
+        *poll = [act, poll, wanted, run = testRun] {
+            if (run != testRun)
+                return;
             QWidget *w = QApplication::activeModalWidget();
             if (w && w->isVisible() && w->objectName() == wanted && QApplication::activeWindow() == w)
                 act(*w);
@@ -271,6 +279,74 @@ TEST_F(SeikyuAdjustWindowTest, PaymentEntryChecksInOrderAndKeepsInputOnARefusedS
     EXPECT_EQ(shown.value(5), TF_nyukin_sub::CancelQuestionText);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN")), 0.0);
     EXPECT_EQ(F_nyukin_sub, nullptr);
+}
+
+// The entry proposes the invoice's open balance as the amount and fills in
+// today's date; a field entered by a click or by a key has its whole text
+// selected, so the amount and date typed replace them. The payments stored
+// hold what was typed.
+TEST_F(SeikyuAdjustWindowTest, ATypedAmountAndDateReplaceWhatTheEntryFilledIn)
+{
+    struct Case {
+        const char *how;
+        bool byMouse;
+        QString proposed;  // the amount's text when entered
+        const char *date;
+    };
+    const Case cases[] = {
+        {"click", true, QStringLiteral("1100000"), "2026/06/01"},
+        {"Tab", false, QStringLiteral("900000"), "2026/06/02"},  // less the first payment
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList seen;
+        whenModal("F_nyukin_sub", [&](QWidget &d) {
+            auto *e = static_cast<TF_nyukin_sub *>(&d);
+            ASSERT_EQ(QApplication::focusWidget(), e->DBE_NYUKIN_DATE);
+            auto enter = [&](QLineEdit *field) {
+                if (c.byMouse)
+                    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+                else
+                    for (int i = 0; i < 6 && QApplication::focusWidget() != field; ++i)
+                        QTest::keyClick(QApplication::focusWidget(), field == e->DBE_NYUKIN_DATE ? Qt::Key_Backtab
+                                                                                                  : Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), field);
+            };
+            enter(e->DBE_S_ID);
+            QTest::keyClicks(e->DBE_S_ID, QStringLiteral("S-1"));
+            enter(e->DBE_N_KEI_KOMI);
+            seen << e->DBE_N_KEI_KOMI->text() << e->DBE_N_KEI_KOMI->selectedText();
+            QTest::keyClicks(e->DBE_N_KEI_KOMI, QStringLiteral("200000"));
+            enter(e->DBE_NYUKIN_DATE);
+            seen << QString::number(e->DBE_NYUKIN_DATE->selectedText() == e->DBE_NYUKIN_DATE->text() &&
+                                    !e->DBE_NYUKIN_DATE->text().isEmpty());
+            QTest::keyClicks(e->DBE_NYUKIN_DATE, QString::fromLatin1(c.date));
+            // A second click into a focused field places the caret as usual.
+            if (c.byMouse) {
+                const int y = e->DBE_N_KEI_KOMI->height() / 2;
+                QTest::mouseClick(e->DBE_N_KEI_KOMI, Qt::LeftButton, Qt::NoModifier, QPoint(4, y));
+                QTest::mouseClick(e->DBE_N_KEI_KOMI, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(e->DBE_N_KEI_KOMI->width() - 4, y));
+                seen << QString::number(e->DBE_N_KEI_KOMI->hasSelectedText());
+            }
+            QTest::keyClick(&d, Qt::Key_F11);
+        });
+        QString id;
+        ASSERT_TRUE(payment::OpenNyukin(nullptr, {}, &id));
+        ASSERT_GE(seen.size(), 3);
+        EXPECT_EQ(seen[0], c.proposed);
+        EXPECT_EQ(seen[1], c.proposed);  // all of it selected
+        EXPECT_EQ(seen[2], QStringLiteral("1"));
+        if (c.byMouse) {
+            EXPECT_EQ(seen.value(3), QStringLiteral("0"));
+        }
+        EXPECT_EQ(value(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = '%1'").arg(id)), 200000.0);
+        EXPECT_EQ(value(QStringLiteral("SELECT DATEDIFF(DAY FROM DATE '2026-06-01' TO NYUKIN_DATE) FROM T_NYUKIN "
+                                       "WHERE NYUKIN_ID = '%1'")
+                            .arg(id)),
+                  c.byMouse ? 0.0 : 1.0);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT NYUKIN FROM T_SEIKYU WHERE S_ID = '0000080001'")), 400000.0);
 }
 
 TEST_F(SeikyuAdjustWindowTest, PreviousBillingTypedIsHeldNegativeAndAtLeastItsTax)
