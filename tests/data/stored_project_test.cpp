@@ -1,0 +1,439 @@
+// Two workstations through the local server: a document moved between
+// projects on one while the other has it open keeps the move when the other
+// saves, and every project's totals stay those of the documents it holds;
+// saves that take the same rows at once follow each other.
+#include "data/modules/catalogue.h"
+#include "data/modules/dm_db_list.h"
+#include "data/modules/dm_db_lookup.h"
+#include "data/rules/payment/nyukin_entry.h"
+#include "platform/dataset/dataset.h"
+#include "tests/data/dm_fixture.h"
+#include "tests/support/qt_printers.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString P1 = QStringLiteral("0000000201");
+const QString P2 = QStringLiteral("0000000202");
+const QString P3 = QStringLiteral("0000000203");
+const QString kEstimate = QStringLiteral("0000000011");
+const QString kEstimateLine = QStringLiteral("0000000111");
+const QString kOrder = QStringLiteral("0000000031");
+const QString kInvoice = QStringLiteral("0000000021");
+const QString kInvoiceLine = QStringLiteral("0000000121");
+const QString kPayment = QStringLiteral("0000000041");
+
+void open(ds::ClientDataSet *d, const char *param, const QString &id, fb::Connection &conn)
+{
+    d->Close();
+    d->Params()[QString::fromLatin1(param)] = id;
+    d->Open(conn);
+}
+
+void setField(ds::ClientDataSet *d, const char *field, const QVariant &v)
+{
+    d->Edit();
+    d->FieldByName(QString::fromLatin1(field)).SetValue(v);
+    d->Post();
+}
+
+class StoredProjectTest : public DmFixture {
+protected:
+    void SetUp() override
+    {
+        connect(true);
+        Catalogue::BuildDataSets(dm, lookup, list);
+        DM_db_m = &dm;
+        DM_db_lookup = &lookup;
+        DM_db_list = &list;
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            std::lock_guard<std::mutex> hold(said);
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+        // Project 1 holds a contracted estimate with one line and an order of
+        // it, and an invoice with one line and a payment; projects 2 and 3
+        // are empty.
+        for (const char *sql : {
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000000201', 'K1', '本社')",
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000000202', 'K2', '支店')",
+                 "INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000000203', 'K3', '倉庫')",
+                 "INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_ID, KEIYAKU_FLG, M_KEI_KOMI, Y_KEI_KOMI) "
+                 "VALUES ('0000000011', '11', '0000000201', '契約', 110000, 80000)",
+                 "INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) VALUES ('0000000111', '0000000011', '外壁')",
+                 "INSERT INTO T_TYUMON (T_ID, T_NO, M_ID, KOJI_ID, T_KEI, T_TAX, T_KEI_KOMI) "
+                 "VALUES ('0000000031', '31', '0000000011', '0000000201', 20000, 2000, 22000)",
+                 "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID, S_KEI_KOMI) VALUES ('0000000021', '21', '0000000201', 55000)",
+                 "INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, KOMOKU_NAME) VALUES ('0000000121', '0000000021', '塗装')",
+                 "INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, KOJI_ID, NYUKIN_DATE, N_KEI_KOMI) "
+                 "VALUES ('0000000041', '0000000021', '0000000201', '2026-04-01', 30000)",
+             })
+            dm.SQLC_DB.execute(QString::fromUtf8(sql));
+        ASSERT_TRUE(dm.RunRoutine(3, [&](fb::Connection &) {
+            ASSERT_TRUE(dm.MITSUMORI_TYUMON_UPDATE(kEstimate));
+            ASSERT_TRUE(dm.SEIKYU_NYUKIN_UPDATE(kInvoice));
+            for (const QString &koji : {P1, P2, P3}) {
+                ASSERT_TRUE(dm.KOJI_MITSUMORI_UPDATE(koji));
+                ASSERT_TRUE(dm.KOJI_SEIKYU_UPDATE(koji));
+                ASSERT_TRUE(dm.KOJI_NYUKIN_UPDATE(koji));
+                ASSERT_TRUE(dm.KOJI_TYUMON_UPDATE(koji));
+            }
+        }));
+        ASSERT_EQ(mismatches(), QStringList());
+    }
+    void TearDown() override
+    {
+        nyukin::ListFilterSId = {};
+        DM_db_m = nullptr;
+        DM_db_lookup = nullptr;
+        DM_db_list = nullptr;
+        DmFixture::TearDown();
+    }
+
+    std::unique_ptr<SecondWorkstation> second()
+    {
+        return std::make_unique<SecondWorkstation>(testdb::viaServer(db->data), testdb::viaServer(db->zip));
+    }
+
+    QString text(const QString &sql, const QString &id)
+    {
+        fb::Statement q(dm.SQLC_DB, sql);
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        return q.fetch() ? q.asString(0) : QStringLiteral("<no row>");
+    }
+    double number(const QString &sql, const QString &id)
+    {
+        fb::Statement q(dm.SQLC_DB, sql);
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        return q.fetch() ? q.asDouble(0) : -1;
+    }
+
+    // Every total a project, estimate or invoice keeps against the documents
+    // it holds, and every payment and order against its document's project:
+    // the ids that differ, each after what differs.
+    QStringList mismatches()
+    {
+        static const char *const checks[][2] = {
+            {"M_KEI_KOMI", "SELECT KOJI_ID FROM T_KOJI K WHERE COALESCE(K.M_KEI_KOMI, 0) <> COALESCE((SELECT "
+                           "SUM(M_KEI_KOMI) FROM T_MITSUMORI M WHERE M.KOJI_ID = K.KOJI_ID AND M.KEIYAKU_FLG = '契約'), 0)"},
+            {"Y_KEI_KOMI", "SELECT KOJI_ID FROM T_KOJI K WHERE COALESCE(K.Y_KEI_KOMI, 0) <> COALESCE((SELECT "
+                           "SUM(Y_KEI_KOMI) FROM T_MITSUMORI M WHERE M.KOJI_ID = K.KOJI_ID AND M.KEIYAKU_FLG = '契約'), 0)"},
+            {"S_KEI_KOMI", "SELECT KOJI_ID FROM T_KOJI K WHERE COALESCE(K.S_KEI_KOMI, 0) <> COALESCE((SELECT "
+                           "SUM(S_KEI_KOMI) FROM T_SEIKYU S WHERE S.KOJI_ID = K.KOJI_ID), 0)"},
+            {"N_KEI_KOMI", "SELECT KOJI_ID FROM T_KOJI K WHERE COALESCE(K.N_KEI_KOMI, 0) <> COALESCE((SELECT "
+                           "SUM(N_KEI_KOMI) FROM T_NYUKIN N WHERE N.KOJI_ID = K.KOJI_ID), 0)"},
+            {"T_KEI_KOMI", "SELECT KOJI_ID FROM T_KOJI K WHERE COALESCE(K.T_KEI_KOMI, 0) <> COALESCE((SELECT "
+                           "SUM(T_KEI_KOMI) FROM T_TYUMON T WHERE T.KOJI_ID = K.KOJI_ID), 0)"},
+            {"NYUKIN", "SELECT S_ID FROM T_SEIKYU S WHERE COALESCE(S.NYUKIN, 0) <> COALESCE((SELECT "
+                       "SUM(N_KEI_KOMI) FROM T_NYUKIN N WHERE N.S_ID = S.S_ID), 0)"},
+            {"ordered", "SELECT M_ID FROM T_MITSUMORI M WHERE COALESCE(M.T_KEI_KOMI, 0) <> COALESCE((SELECT "
+                        "SUM(T_KEI_KOMI) FROM T_TYUMON T WHERE T.M_ID = M.M_ID), 0)"},
+            {"payment's project", "SELECT N.NYUKIN_ID FROM T_NYUKIN N JOIN T_SEIKYU S ON S.S_ID = N.S_ID "
+                                  "WHERE N.KOJI_ID IS DISTINCT FROM S.KOJI_ID"},
+            {"order's project", "SELECT T.T_ID FROM T_TYUMON T JOIN T_MITSUMORI M ON M.M_ID = T.M_ID "
+                                "WHERE T.KOJI_ID IS DISTINCT FROM M.KOJI_ID"},
+        };
+        QStringList out;
+        for (const auto &check : checks) {
+            fb::Statement q(dm.SQLC_DB, QString::fromUtf8(check[1]));
+            q.open();
+            while (q.fetch())
+                out << QString::fromUtf8(check[0]) + QLatin1Char(' ') + q.asString(0);
+        }
+        return out;
+    }
+
+    TDM_db_lookup lookup;
+    TDM_db_list list;
+    std::mutex said;
+};
+
+// ---------------------------------------------------------------- a move made elsewhere
+
+enum class Doc { Invoice, Estimate, Order };
+
+// What the other workstation does while this one has the document open.
+enum class Elsewhere { Detach, MoveTo2, ContractMark, EstimateMovedTo2 };
+
+struct MoveCase {
+    const char *name;
+    Doc doc;
+    Elsewhere elsewhere;
+    const char *here;    // the project this workstation gives the document; null: leaves it
+    const char *stored;  // the project the document and its dependants end in ("" none)
+};
+
+void PrintTo(const MoveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MovedElsewhere : public StoredProjectTest, public testing::WithParamInterface<MoveCase> {};
+
+// Workstation A opens the document, B moves it (or marks it) from the
+// project editor or a list, A changes an amount and saves as its editor
+// does: the move stands unless A made one itself, the payments or orders go
+// with the document, A's header shows what is stored, and no project counts
+// what it does not hold.
+TEST_P(MovedElsewhere, StandsAndTheTotalsFollowTheStoredProject)
+{
+    const MoveCase &c = GetParam();
+    ds::ClientDataSet *header = c.doc == Doc::Invoice ? dm.CDS_SEIKYU : c.doc == Doc::Estimate ? dm.CDS_MITSUMORI
+                                                                                               : dm.CDS_TYUMON;
+    const char *key = c.doc == Doc::Invoice ? "S_ID" : c.doc == Doc::Estimate ? "M_ID" : "T_ID";
+    const QString id = c.doc == Doc::Invoice ? kInvoice : c.doc == Doc::Estimate ? kEstimate : kOrder;
+    open(header, key, id, dm.SQLC_DB);
+    if (c.doc == Doc::Invoice)
+        open(dm.CDS_SEIKYU_SUB, "S_ID", id, dm.SQLC_DB);
+    if (c.doc == Doc::Estimate)
+        open(dm.CDS_MITSUMORI_SUB, "M_ID", id, dm.SQLC_DB);
+    if (c.doc == Doc::Order)
+        open(dm.CDS_TYUMON_SUB, "T_ID", id, dm.SQLC_DB);
+    const QString opened = header->FieldByName(QStringLiteral("KOJI_ID")).AsString();
+    ASSERT_EQ(opened, P1);
+
+    {
+        auto b = second();
+        switch (c.elsewhere) {
+        case Elsewhere::Detach:
+        case Elsewhere::MoveTo2: {
+            const QString to = c.elsewhere == Elsewhere::Detach ? QString() : P2;
+            ASSERT_TRUE(c.doc == Doc::Invoice ? b->m.SEIKYU_KOJI_ID_UPDATE(id, to) : b->m.MITSUMORI_KOJI_ID_UPDATE(id, to));
+            break;
+        }
+        case Elsewhere::ContractMark:
+            ASSERT_TRUE(b->m.MITSUMORI_KEIYAKU_FLG_UPDATE(id));
+            break;
+        case Elsewhere::EstimateMovedTo2:
+            ASSERT_TRUE(b->m.MITSUMORI_KOJI_ID_UPDATE(kEstimate, P2));
+            break;
+        }
+    }
+
+    // A's edit: a new amount, and the project when the case moves it here.
+    const char *amount = c.doc == Doc::Invoice ? "S_KEI_KOMI" : c.doc == Doc::Estimate ? "M_KEI_KOMI" : "T_KEI_KOMI";
+    header->Edit();
+    header->FieldByName(QString::fromLatin1(amount)).SetValue(77000.0);
+    if (c.here)
+        header->FieldByName(QStringLiteral("KOJI_ID")).SetValue(QString::fromLatin1(c.here));
+    header->FieldByName(QStringLiteral("UPDATE_DATE"))
+        .SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
+    header->Post();
+    const QString now = header->FieldByName(QStringLiteral("KOJI_ID")).AsString();
+    const bool saved = c.doc == Doc::Invoice    ? dm.SEIKYU_COMMIT(opened, now)
+                       : c.doc == Doc::Estimate ? dm.MITSUMORI_COMMIT(opened, now)
+                                                : dm.TYUMON_COMMIT();
+    ASSERT_TRUE(saved) << dm.LastErrorText.toStdString();
+
+    const QString expected = QString::fromLatin1(c.stored);
+    const QString table = c.doc == Doc::Invoice ? QStringLiteral("T_SEIKYU")
+                          : c.doc == Doc::Estimate ? QStringLiteral("T_MITSUMORI")
+                                                   : QStringLiteral("T_TYUMON");
+    EXPECT_EQ(text(QStringLiteral("SELECT KOJI_ID FROM %1 WHERE %2 = :ID").arg(table, QLatin1String(key)), id), expected);
+    EXPECT_EQ(number(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :ID").arg(QLatin1String(amount), table, QLatin1String(key)), id),
+              77000.0);
+    EXPECT_EQ(text(QStringLiteral("SELECT KOJI_ID FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment),
+              text(QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :ID"), kInvoice));
+    EXPECT_EQ(text(QStringLiteral("SELECT KOJI_ID FROM T_TYUMON WHERE T_ID = :ID"), kOrder),
+              text(QStringLiteral("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :ID"), kEstimate));
+    EXPECT_EQ(mismatches(), QStringList());
+    // The editor shows the document as it is stored, with nothing pending.
+    EXPECT_EQ(header->FieldByName(QStringLiteral("KOJI_ID")).AsString(), expected);
+    if (c.elsewhere == Elsewhere::ContractMark) {
+        EXPECT_TRUE(header->FieldByName(QStringLiteral("KEIYAKU_FLG")).IsNull());
+        EXPECT_EQ(number(QStringLiteral("SELECT M_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), P1), 0.0);
+    }
+    EXPECT_EQ(header->ChangeCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedElsewhere,
+    testing::Values(MoveCase{"InvoiceDetached", Doc::Invoice, Elsewhere::Detach, nullptr, ""},
+                    MoveCase{"InvoiceMoved", Doc::Invoice, Elsewhere::MoveTo2, nullptr, "0000000202"},
+                    MoveCase{"InvoiceDetachedThenMovedHere", Doc::Invoice, Elsewhere::Detach, "0000000203", "0000000203"},
+                    MoveCase{"EstimateDetached", Doc::Estimate, Elsewhere::Detach, nullptr, ""},
+                    MoveCase{"EstimateMoved", Doc::Estimate, Elsewhere::MoveTo2, nullptr, "0000000202"},
+                    MoveCase{"EstimateMovedThenMovedHere", Doc::Estimate, Elsewhere::MoveTo2, "0000000203", "0000000203"},
+                    MoveCase{"EstimateContractUnmarked", Doc::Estimate, Elsewhere::ContractMark, nullptr, "0000000201"},
+                    MoveCase{"OrderOfAnEstimateMoved", Doc::Order, Elsewhere::EstimateMovedTo2, nullptr, "0000000202"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A save that leaves the project alone does not write the document's payments
+// or orders: one held by another workstation does not hold the save up.
+TEST_F(StoredProjectTest, ASaveThatKeepsTheProjectLeavesTheDependantsAlone)
+{
+    struct Case {
+        const char *name;
+        const char *holdSql;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        {"invoice", "UPDATE T_NYUKIN SET BIKOU = 'B' WHERE NYUKIN_ID = '0000000041'",
+         [&] {
+             open(dm.CDS_SEIKYU, "S_ID", kInvoice, dm.SQLC_DB);
+             setField(dm.CDS_SEIKYU, "S_KEI_KOMI", 60000.0);
+             return dm.SEIKYU_COMMIT(P1, P1);
+         }},
+        {"estimate", "UPDATE T_TYUMON SET T_NO = '32' WHERE T_ID = '0000000031'",
+         [&] {
+             open(dm.CDS_MITSUMORI, "M_ID", kEstimate, dm.SQLC_DB);
+             setField(dm.CDS_MITSUMORI, "M_KEI_KOMI", 120000.0);
+             return dm.MITSUMORI_COMMIT(P1, P1);
+         }},
+    };
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fb::Connection holder;
+        holder.connect(testdb::viaServer(db->data));
+        holder.startTransaction(3);
+        holder.execute(QString::fromUtf8(c.holdSql));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(c.save()) << dm.LastErrorText.toStdString();
+        EXPECT_LT(took.elapsed(), 900);
+        holder.commit();
+        holder.disconnect();
+        EXPECT_EQ(mismatches(), QStringList());
+    }
+}
+
+// ---------------------------------------------------------------- two saves at once
+
+// Waits until another attachment runs a statement naming every one of
+// `words` (it waits for a row); false after 10 s.
+bool waitsFor(const fb::ConnectParams &params, const QStringList &words)
+{
+    fb::Connection watch;
+    watch.connect(params);
+    QElapsedTimer waited;
+    waited.start();
+    bool found = false;
+    while (!found && waited.elapsed() < 10000) {
+        watch.startTransaction(1);
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                     "MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        for (int i = 0; i < words.size(); ++i)
+            sql += QStringLiteral(" AND MON$SQL_TEXT CONTAINING :W%1").arg(i);
+        fb::Statement q(watch, sql);
+        for (int i = 0; i < words.size(); ++i)
+            q.set(QStringLiteral("W%1").arg(i), words[i]);
+        q.open();
+        found = q.fetch() && q.asInt(0) > 0;
+        q.close();
+        watch.commit();
+        if (!found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    watch.disconnect();
+    return found;
+}
+
+struct AtOnceCase {
+    const char *name;
+    bool invoice;  // payment against invoice; else order against estimate
+};
+
+void PrintTo(const AtOnceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SavedAtOnce : public StoredProjectTest, public testing::WithParamInterface<AtOnceCase> {};
+
+// B saves the document (moved to project 2) and, while it holds the document's
+// row, A saves a payment of the invoice (a change of an order of the
+// estimate), which also needs that row and the project's: A waits for B and
+// then goes through; both are stored and every total holds. (Were the rows
+// taken in opposite orders, each would hold one the other waits for, and
+// one would be refused as busy after the whole lock timeout.)
+TEST_P(SavedAtOnce, BothAreStored)
+{
+    const AtOnceCase &c = GetParam();
+    auto a = second();
+    auto b = second();
+    TDM_db_m &am = a->m, &bm = b->m;
+
+    // B's editor: the document moved to project 2 and its line renamed.
+    ds::ClientDataSet *bHeader = c.invoice ? bm.CDS_SEIKYU : bm.CDS_MITSUMORI;
+    ds::ClientDataSet *bLines = c.invoice ? bm.CDS_SEIKYU_SUB : bm.CDS_MITSUMORI_SUB;
+    const char *key = c.invoice ? "S_ID" : "M_ID";
+    const QString id = c.invoice ? kInvoice : kEstimate;
+    open(bHeader, key, id, bm.SQLC_DB);
+    open(bLines, key, id, bm.SQLC_DB);
+    setField(bHeader, "KOJI_ID", P2);
+    setField(bLines, "KOMOKU_NAME", QStringLiteral("Bの品名"));
+
+    // A: a new payment of the invoice, or the order's amount changed.
+    std::unique_ptr<nyukin::TNyukinEntry> payment;
+    if (c.invoice) {
+        nyukin::ListFilterSId = [] { return kInvoice; };
+        payment = std::make_unique<nyukin::TNyukinEntry>(am);
+        ASSERT_TRUE(payment->Open());
+        setField(&payment->DataSet(), "N_KEI_KOMI", 5000.0);
+    } else {
+        open(am.CDS_TYUMON, "T_ID", kOrder, am.SQLC_DB);
+        open(am.CDS_TYUMON_SUB, "T_ID", kOrder, am.SQLC_DB);
+        am.CDS_TYUMON->Edit();
+        am.CDS_TYUMON->FieldByName(QStringLiteral("T_KEI_KOMI")).SetValue(33000.0);
+        am.CDS_TYUMON->Post();
+    }
+
+    // A third connection holds B's line, so that B waits holding its document
+    // (an estimate's line and header share its change stamp: B's claim
+    // already waits for it).
+    fb::Connection holder;
+    holder.connect(testdb::viaServer(db->data));
+    holder.startTransaction(3);
+    holder.execute(c.invoice ? QStringLiteral("UPDATE T_SEIKYU_SUB SET KOMOKU_NAME = KOMOKU_NAME WHERE S_SUB_ID = '0000000121'")
+                             : QStringLiteral("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = KOMOKU_NAME WHERE M_SUB_ID = '0000000111'"));
+
+    const fb::ConnectParams params = testdb::viaServer(db->data);
+    bool bSaved = false, aSaved = false;
+    std::thread bSave([&] {
+        bSaved = c.invoice ? bm.SEIKYU_COMMIT(P1, P2) : bm.MITSUMORI_COMMIT(P1, P2);
+    });
+    const bool bWaits = waitsFor(
+        params, {c.invoice ? QStringLiteral("T_SEIKYU_SUB") : QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")});
+    std::thread aSave([&] { aSaved = c.invoice ? payment->A_COMMIT() : am.TYUMON_COMMIT(); });
+    const bool aWaits =
+        waitsFor(params, {QStringLiteral("WITH LOCK"), c.invoice ? QStringLiteral("T_SEIKYU") : QStringLiteral("T_MITSUMORI")});
+    holder.rollback();
+    bSave.join();
+    aSave.join();
+    holder.disconnect();
+    EXPECT_TRUE(bWaits);
+    EXPECT_TRUE(aWaits);
+
+    EXPECT_TRUE(bSaved) << bm.LastErrorText.toStdString();
+    EXPECT_TRUE(aSaved) << am.LastErrorText.toStdString() << shown.join(u'|').toStdString();
+    EXPECT_EQ(mismatches(), QStringList());
+    if (c.invoice) {
+        EXPECT_EQ(text(QStringLiteral("SELECT KOMOKU_NAME FROM T_SEIKYU_SUB WHERE S_SUB_ID = :ID"), kInvoiceLine),
+                  QStringLiteral("Bの品名"));
+        EXPECT_EQ(number(QStringLiteral("SELECT NYUKIN FROM T_SEIKYU WHERE S_ID = :ID"), kInvoice), 35000.0);
+        EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), P2), 35000.0);
+        EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), P1), 0.0);
+    } else {
+        EXPECT_EQ(text(QStringLiteral("SELECT KOMOKU_NAME FROM T_MITSUMORI_SUB WHERE M_SUB_ID = :ID"), kEstimateLine),
+                  QStringLiteral("Bの品名"));
+        EXPECT_EQ(number(QStringLiteral("SELECT T_KEI_KOMI FROM T_MITSUMORI WHERE M_ID = :ID"), kEstimate), 33000.0);
+        EXPECT_EQ(number(QStringLiteral("SELECT T_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), P2), 33000.0);
+        EXPECT_EQ(number(QStringLiteral("SELECT T_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), P1), 0.0);
+        EXPECT_EQ(am.CDS_TYUMON->FieldByName(QStringLiteral("KOJI_ID")).AsString(), P2);
+    }
+    payment.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedAtOnce,
+                         testing::Values(AtOnceCase{"PaymentAndInvoice", true}, AtOnceCase{"OrderAndEstimate", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
