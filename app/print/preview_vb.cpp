@@ -3,6 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"
+#include "platform/print/print_system.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/progress_window.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,6 +41,7 @@ TF_preview_vb *F_preview_vb = nullptr;
 std::function<void(TF_printout &)> TF_preview_vb::PrintoutAnswerer;
 std::function<std::unique_ptr<QPrinter>()> TF_preview_vb::PrinterFactory;
 std::function<QString()> TF_preview_vb::PrinterDialogAnswerer;
+std::chrono::milliseconds TF_preview_vb::PrintFollowTime = std::chrono::seconds(30);
 
 namespace {
 
@@ -375,11 +378,18 @@ TF_preview_vb::~TF_preview_vb()
 bool TF_preview_vb::LoadPdf(const QString &pdfPath)
 {
     document_->close();
+    pdfData_.clear();
     PAGE1 = 1;
     updateNavigation();
-    const QPdfDocument::Error err = document_->load(pdfPath);
+    // The printer is sent the very file shown, kept here in case the file
+    // goes before the window does.
+    QFile file(pdfPath);
+    if (file.open(QIODevice::ReadOnly))
+        pdfData_ = file.readAll();
+    const QPdfDocument::Error err = pdfData_.isEmpty() ? QPdfDocument::Error::FileNotFound : document_->load(pdfPath);
     if (err != QPdfDocument::Error::None || document_->pageCount() < 1) {
         document_->close();
+        pdfData_.clear();
         updateNavigation();
         MessageBox::error(QStringLiteral("印刷データを表示できませんでした。\n%1").arg(QDir::toNativeSeparators(pdfPath)),
                           this);
@@ -422,10 +432,26 @@ QString TF_preview_vb::ChoosePrinterName(const QString &wanted, const QStringLis
     return {};
 }
 
+namespace {
+
+// The print service's printers; without one, what Qt knows of.
+QStringList installedPrinters()
+{
+    const QStringList names = print_system::Destinations();
+    return names.isEmpty() ? QPrinterInfo::availablePrinterNames() : names;
+}
+
+QString systemDefaultPrinter()
+{
+    const QString name = print_system::DefaultDestination();
+    return name.isEmpty() ? QPrinterInfo::defaultPrinterName() : name;
+}
+
+}  // namespace
+
 void TF_preview_vb::choosePrinter()
 {
-    printerName_ = ChoosePrinterName(settings::Current().PR_NAME, QPrinterInfo::availablePrinterNames(),
-                                     QPrinterInfo::defaultPrinterName());
+    printerName_ = ChoosePrinterName(settings::Current().PR_NAME, installedPrinters(), systemDefaultPrinter());
     updatePrintAction();
 }
 
@@ -552,7 +578,7 @@ void TF_preview_vb::A_PRINTERExecute()
             chosen = printer.printerName();
     }
     // Only a printer the system knows is taken; a cancelled choice changes nothing.
-    if (!chosen.isEmpty() && (PrinterFactory || QPrinterInfo::availablePrinterNames().contains(chosen))) {
+    if (!chosen.isEmpty() && (PrinterFactory || installedPrinters().contains(chosen))) {
         printerName_ = chosen;
         updatePrintAction();
     }
@@ -572,8 +598,58 @@ void TF_preview_vb::A_PRINTExecute()
     if (!printout_->PRINT_EXE)
         return;
     view_->viewport()->update();
+    // The print service is handed the PDF itself; pages are drawn as
+    // pictures only where there is no print service (or a test's printer).
+    if (!PrinterFactory && print_system::Available()) {
+        printThroughSystem(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU);
+        return;
+    }
     if (!printPages(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU))
         MessageBox::error(QStringLiteral("印刷エラーが発生しました。"), this);
+}
+
+void TF_preview_vb::printThroughSystem(int first, int last, int copies)
+{
+    first = std::max(first, 1);
+    last = std::min(last, document_->pageCount());
+    if (first > last)
+        return;
+
+    print_system::Job job;
+    job.printer = printerName_;
+    job.title = TITLE1;
+    job.pdf = pdfData_;
+    if (first > 1 || last < document_->pageCount()) {
+        job.firstPage = first;
+        job.lastPage = last;
+    }
+    job.copies = copies;
+    job.pagePoints = document_->pagePointSize(first - 1);
+    const QString colour = settings::Current().PRINT_COLOR_MODE;
+    if (colour == QStringLiteral("カラー"))
+        job.colour = QStringLiteral("color");
+    else if (colour == QStringLiteral("白黒"))
+        job.colour = QStringLiteral("monochrome");
+
+    // While the job goes out and is followed only the progress window takes
+    // input; its 中止 cancels the job.
+    auto *progress = new TF_progress(nullptr);
+    progress->setWindowTitle(QStringLiteral("印刷中"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->PB_NOW->setRange(0, 100);
+    progress->PB_NOW->setValue(0);
+    progress->show();
+    QApplication::processEvents();
+    const print_system::Outcome outcome = print_system::Print(job, [progress](qint64 done, qint64 total) {
+        progress->PB_NOW->setValue(total > 0 ? int(done * 100 / total) : 100);
+        QApplication::processEvents();
+        return !progress->ABORT_FLG;
+    }, PrintFollowTime);
+    progress->close();
+    delete progress;  // at once, so no stale progress window is left in F_progress
+    // The window stays open on a failure, so another printer can be chosen.
+    if (outcome.failed())
+        MessageBox::error(print_system::FailureMessage(printerName_, outcome), this);
 }
 
 bool TF_preview_vb::printPages(int first, int last, int copies)

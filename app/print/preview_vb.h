@@ -1,13 +1,17 @@
 #pragma once
 // The print preview: shows the finished report (a PDF) page by page, zooms,
-// chooses a printer and prints a page range in a number of copies. A print
-// job creates it, sets TITLE1, hands it the PDF through ShowPdf and the
-// window frees itself when it closes.
+// chooses a printer and prints a page range in a number of copies: the PDF
+// itself goes to the print service, which reports a job it refuses or gives
+// up (the window then stays open for another printer). A print job creates
+// it, sets TITLE1, hands it the PDF through ShowPdf and the window frees
+// itself when it closes.
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -144,6 +148,9 @@ public:
     static std::function<void(TF_printout &)> PrintoutAnswerer;
     static std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
     static std::function<QString()> PrinterDialogAnswerer;
+    // How long a job handed to the print service is followed before it is
+    // left to the queue.
+    static std::chrono::milliseconds PrintFollowTime;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -155,9 +162,15 @@ private:
     void updatePrintAction();
     void applyZoomIndex();
     void updateNavigation();
+    // Draws the pages as pictures on a QPrinter: the fallback without a
+    // print service.
     bool printPages(int first, int last, int copies);
+    // Hands the PDF itself to the print service; a failure is told with the
+    // printer's name and the service's reason.
+    void printThroughSystem(int first, int last, int copies);
 
     QPdfDocument *document_ = nullptr;
+    QByteArray pdfData_;
     QPdfView *view_ = nullptr;
     TF_printout *printout_ = nullptr;
     QString printerName_;

@@ -1,0 +1,237 @@
+#pragma once
+// A print service of the test's own: cupsd started in a private folder with
+// its own configuration, spool, logs and Unix socket, and PDF printers
+// whose device is a file there (a queue that takes the PDF, applies the
+// page range and copies with the print service's own filters and writes the
+// PDF it would send a printer). The process's CUPS client is pointed at it;
+// the daemon is stopped with the object.
+
+#include <cups/cups.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace cups_test {
+
+class PrivateCups {
+public:
+    ~PrivateCups() { stop(); }
+
+    // Starts the daemon; empty on success, else why it cannot run here.
+    QString start()
+    {
+        cupsd_ = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        lpadmin_ = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (cupsd_.isEmpty() || lpadmin_.isEmpty())
+            return QStringLiteral("cupsd or lpadmin is not installed (packages cups, cups-client)");
+        if (!QFile::exists(QStringLiteral("/usr/lib/cups/filter/pdftopdf")))
+            return QStringLiteral("the pdftopdf filter is not installed (package cups-filters)");
+        // A short path: the socket's name must fit a sockaddr_un.
+        dir_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/qvcups-XXXXXX"));
+        if (!dir_->isValid())
+            return QStringLiteral("no private folder");
+        const QString root = dir_->path();
+        // The filters run as lp: they must reach the spool and the temporary folder.
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        for (const char *sub : {"conf/ppd", "spool/tmp", "cache", "state", "log", "out"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        ::chmod(QFile::encodeName(root + QStringLiteral("/spool/tmp")).constData(), 01777);
+        socket_ = root + QStringLiteral("/cups.sock");
+
+        write(QStringLiteral("conf/cupsd.conf"), QStringLiteral(R"(LogLevel warn
+Listen %1
+Browsing Off
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)")
+                                                           .arg(socket_));
+        const QString user = ::geteuid() == 0 ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n") : QString();
+        write(QStringLiteral("conf/cups-files.conf"), user + QStringLiteral(R"(ServerRoot %1/conf
+RequestRoot %1/spool
+TempDir %1/spool/tmp
+CacheDir %1/cache
+StateDir %1/state
+AccessLog %1/log/access_log
+ErrorLog %1/log/error_log
+PageLog %1/log/page_log
+Printcap %1/printcap
+FileDevice Yes
+)")
+                                                                .arg(root));
+
+        daemon_.setProcessChannelMode(QProcess::MergedChannels);
+        daemon_.start(cupsd_, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
+                               QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
+        if (!daemon_.waitForStarted(10000))
+            return QStringLiteral("cupsd does not start: %1").arg(daemon_.errorString());
+        QElapsedTimer t;
+        t.start();
+        while (!answers()) {
+            if (daemon_.state() != QProcess::Running || t.elapsed() > 15000) {
+                const QString why = QString::fromLocal8Bit(daemon_.readAll()) + log();
+                stop();
+                return QStringLiteral("cupsd does not answer on %1: %2").arg(socket_, why.trimmed());
+            }
+            QThread::msleep(50);
+        }
+        // The program's CUPS client talks to this daemon alone.
+        ::setenv("CUPS_SERVER", QFile::encodeName(socket_).constData(), 1);
+        cupsSetServer(QFile::encodeName(socket_).constData());
+        return {};
+    }
+
+    void stop()
+    {
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.terminate();
+            if (!daemon_.waitForFinished(10000)) {
+                daemon_.kill();
+                daemon_.waitForFinished(5000);
+            }
+        }
+    }
+
+    // Runs one of the print service's commands against this daemon; empty
+    // on success, else its output.
+    QString run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), socket_);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        const QString found = QStandardPaths::findExecutable(
+            program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        p.start(found.isEmpty() ? program : found, args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return QStringLiteral("%1 did not finish").arg(program);
+        return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAll()).trimmed() + QStringLiteral(" ");
+    }
+
+    // A PDF printer writing each job to the file `out` (replaced by each
+    // job); `filter` is the printer's last filter ("-": none).
+    QString addPdfPrinter(const QString &name, const QString &out, const QStringList &more = {},
+                          const QString &filter = QStringLiteral("-"))
+    {
+        const QString ppd = path(name + QStringLiteral(".ppd"));
+        write(name + QStringLiteral(".ppd"), pdfPpd(filter));
+        QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                         QStringLiteral("file://") + out, QStringLiteral("-P"), ppd};
+        return run(QStringLiteral("lpadmin"), args + more);
+    }
+
+    QString path(const QString &name) const { return dir_->filePath(name); }
+    QString log() const { return read(QStringLiteral("log/error_log")); }
+    QString pageLog() const { return read(QStringLiteral("log/page_log")); }
+
+private:
+    bool answers() const
+    {
+        const QByteArray name = QFile::encodeName(socket_);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, name.constData(), sizeof addr.sun_path);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    void write(const QString &name, const QString &text) const
+    {
+        QFile f(path(name));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text.toUtf8());
+    }
+
+    QString read(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A printer that takes PDF: the print service's pdftopdf filter applies
+    // the page range, the copies (made by the filter: the printer makes
+    // none itself) and the paper, and the result goes to the device as is.
+    static QString pdfPpd(const QString &filter)
+    {
+        QString sizes, regions, areas, dimensions;
+        const struct {
+            const char *name;
+            int w, h;
+        } papers[] = {{"A4", 595, 842}, {"A3", 842, 1191}, {"B5", 516, 729}, {"Letter", 612, 792}};
+        for (const auto &p : papers) {
+            const QString n = QString::fromLatin1(p.name);
+            const QString code = QStringLiteral("\"<</PageSize[%1 %2]>>setpagedevice\"\n").arg(p.w).arg(p.h);
+            sizes += QStringLiteral("*PageSize %1/%1: ").arg(n) + code;
+            regions += QStringLiteral("*PageRegion %1/%1: ").arg(n) + code;
+            areas += QStringLiteral("*ImageableArea %1/%1: \"0 0 %2 %3\"\n").arg(n).arg(p.w).arg(p.h);
+            dimensions += QStringLiteral("*PaperDimension %1/%1: \"%2 %3\"\n").arg(n).arg(p.w).arg(p.h);
+        }
+        return QStringLiteral(R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "QVPDF.PPD"
+*Manufacturer: "Local"
+*Product: "(PDF file)"
+*ModelName: "PDF file"
+*ShortNickName: "PDF file"
+*NickName: "PDF file"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsManualCopies: True
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 %1"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+)ppd").arg(filter) + sizes + QStringLiteral("*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n") +
+               regions + QStringLiteral("*CloseUI: *PageRegion\n*DefaultImageableArea: A4\n") + areas +
+               QStringLiteral("*DefaultPaperDimension: A4\n") + dimensions;
+    }
+
+    QString cupsd_, lpadmin_, socket_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcess daemon_;
+};
+
+}  // namespace cups_test
