@@ -185,6 +185,8 @@ void TF_koji_mitsumori_insert::showEvent(QShowEvent *event)
 {
     OK_FLG = false;
     QDialog::showEvent(event);
+    // The keys start on the choice that is made.
+    (RB_NEW->isChecked() ? RB_NEW : RB_COPY)->setFocus(Qt::OtherFocusReason);
 }
 
 void TF_koji_mitsumori_insert::keyPressEvent(QKeyEvent *event)
@@ -198,9 +200,10 @@ void TF_koji_mitsumori_insert::keyPressEvent(QKeyEvent *event)
         focusPreviousChild();
         return;
     }
+    // Return on a choice confirms it (OK); on a button it presses that button.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
+        Button1->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -925,7 +928,11 @@ void TKojiHub::A_SAME_JYOKYO_FLG_UPDATEExecute()
             if (Gate(HubCommand::StatusCopy, walk.doc, id, false))
                 continue;
             if (!(dm.*walk.update)(status, id)) {
-                MessageBox::error(walk.failText, &w_);
+                MessageBox::error(dm.FailureText(walk.failText,
+                                                 walk.doc == HubDoc::Estimate ? QStringLiteral("見積書")
+                                                                              : QStringLiteral("請求書"),
+                                                 QStringLiteral("実行")),
+                                  &w_);
                 break;
             }
         }

@@ -622,6 +622,46 @@ TEST_F(KojiHubTest, CreationMethodDefaultsToAnEmptyEstimateWhenNoneExists)
     }
 }
 
+// Return in 作成方法の選択 confirms the choice from wherever the focus is
+// as the dialog opens or after the keys that move through it; on キャンセル
+// it cancels.
+TEST_F(KojiHubTest, CreationMethodConfirmsOnReturn)
+{
+    struct Case {
+        const char *name;
+        std::vector<Qt::Key> before;  // pressed before Return
+        bool copy;                    // RB_COPY checked at the start
+        bool accepted;
+        bool copyChosen;
+    } cases[] = {
+        {"as opened", {}, true, true, true},
+        {"as opened, empty estimate", {}, false, true, false},
+        {"Down (the second choice)", {Qt::Key_Down}, true, true, false},
+        {"Tab", {Qt::Key_Tab}, true, true, true},
+        {"Tab Tab (キャンセル)", {Qt::Key_Tab, Qt::Key_Tab}, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TF_koji_mitsumori_insert dlg;
+        if (!c.copy)
+            dlg.RB_NEW->setChecked(true);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.focusWidget() != nullptr; }, 2000));
+        for (Qt::Key k : c.before)
+            QTest::keyClick(QApplication::focusWidget(), k);
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at && dlg.isAncestorOf(at));
+        QTest::keyClick(at, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible()) << "on " << at->objectName().toStdString();
+        EXPECT_EQ(dlg.OK_FLG, c.accepted) << "on " << at->objectName().toStdString();
+        EXPECT_EQ(dlg.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+        if (c.accepted)
+            EXPECT_EQ(dlg.RB_COPY->isChecked(), c.copyChosen);
+    }
+}
+
 TEST_F(KojiHubTest, CommandsStandWhereTheUserFindsThemAndKeysReachThem)
 {
     exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) VALUES ('0000000701', '1', '0000000901')");
