@@ -728,6 +728,13 @@ bool TDM_db_m::KOJI_DELETE(const QString &KOJI_ID)
     if (KOJI_ID.isEmpty())
         return false;
     return RunRoutine(5, [&](fb::Connection &c) {
+        // The estimates and invoices before their orders and payments, as
+        // their saves take them.
+        const QString P = QStringLiteral("KOJI_ID");
+        routine_sql::lockRows(c, kEstimateRow.table, kEstimateRow.key,
+                              routine_sql::readIds(c, QStringLiteral("SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
+        routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key,
+                              routine_sql::readIds(c, QStringLiteral("SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
         static const char *const statements[] = {
             "DELETE FROM T_TYUMON_SUB WHERE T_ID IN (SELECT T_ID FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID)",
             "DELETE FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID",

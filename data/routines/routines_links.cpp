@@ -182,6 +182,7 @@ void TDM_db_m::M_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_M_FOLDER
          {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
     exec(c, QStringLiteral("DELETE FROM T_M_FOLDER WHERE M_FOLDER_ID = :M_FOLDER_ID"),
          {{"M_FOLDER_ID", DEL_M_FOLDER_ID}});
+    lockRows(c, "T_KOJI", "KOJI_ID", projects);
     for (const QString &koji : projects)
         must(KOJI_MITSUMORI_UPDATE(koji));
 }
@@ -218,6 +219,7 @@ void TDM_db_m::S_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_S_FOLDER
          {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
     exec(c, QStringLiteral("DELETE FROM T_S_FOLDER WHERE S_FOLDER_ID = :S_FOLDER_ID"),
          {{"S_FOLDER_ID", DEL_S_FOLDER_ID}});
+    lockRows(c, "T_KOJI", "KOJI_ID", projects);
     for (const QString &koji : projects)
         must(KOJI_SEIKYU_UPDATE(koji));
 }
