@@ -9,7 +9,7 @@
 //
 // Run: build/bench/budget_print_bench
 
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "app/settings/main_settings.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_outputs.h"
@@ -121,13 +121,13 @@ void fill(benchmark::State &state, Variant variant)
                                                       : QStringLiteral("実行予算書");
         switch (variant) {
         case Variant::PerHeading:
-            form->A_YOSAN(*b.model, date);
+            tplprint::A_YOSAN(*form, *b.model, date);
             break;
         case Variant::AsDisplayed:
-            form->A_YOSAN2(*b.model, date);
+            tplprint::A_YOSAN2(*form, *b.model, date);
             break;
         case Variant::UserTemplate:
-            form->A_YOSAN3(*b.model, date);
+            tplprint::A_YOSAN3(*form, *b.model, date);
             break;
         }
         if (form->Failed())

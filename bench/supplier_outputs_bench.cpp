@@ -8,7 +8,7 @@
 //
 // Run: build/bench/supplier_outputs_bench
 
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "app/settings/main_settings.h"
 #include "bench/bench_main.h"
 #include "bench/bench_outputs.h"
@@ -99,7 +99,7 @@ void BM_PrintFill(benchmark::State &state)
     for (auto _ : state) {
         auto form = std::make_unique<TF_ap_m>(nullptr);
         form->CALL = QStringLiteral("発注先別内訳集計表");
-        form->A_YOSAN_SYUKEI(b.summary);
+        tplprint::A_YOSAN_SYUKEI(*form, b.summary);
         if (form->Failed())
             state.SkipWithError("the print failed");
         const QString written = form->XlsReport1.Finish();

@@ -3,7 +3,7 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/modules/dm_db_m.h"
-#include "output/print/label_sheet.h"
+#include "app/print/label_sheet.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/prompt/message_box.h"

@@ -14,7 +14,7 @@
 // leaves the table as it was.
 
 #include "app/import/import_targets.h"
-#include "editors/document/cut_report.h"
+#include "platform/text/cut_report.h"
 #include "platform/prompt/message_box.h"
 #include "platform/text/csv_reader.h"
 

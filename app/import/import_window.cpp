@@ -5,8 +5,6 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_list.h"
 #include "data/modules/dm_db_m.h"
-#include "masters/b_kubun_commands.h"
-#include "masters/master_window.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
@@ -567,7 +565,7 @@ void TF_import::A_CLOSEExecute()
     reject();
 }
 
-// ---------------------------------------------------------------- openers
+// ---------------------------------------------------------------- opener
 
 bool RunImport(QWidget *owner, const Request &request)
 {
@@ -579,25 +577,6 @@ bool RunImport(QWidget *owner, const Request &request)
     window.INS_K_FOLDER_ID = request.INS_K_FOLDER_ID;
     window.exec();
     return window.OK_FLG;
-}
-
-void RegisterOpeners()
-{
-    masters::TMasterWindow::RegisterImport([](QWidget *owner, const masters::ImportRequest &r) {
-        Request request;
-        request.CALL = r.CALL;
-        request.INS_B_KUBUN_ID = r.INS_B_KUBUN_ID;
-        request.INS_K_FOLDER_ID = r.INS_K_FOLDER_ID;
-        return RunImport(owner, request);
-    });
-    masters::BKubunCommands::RegisterImport([](QWidget *owner, const masters::BKubunImport &r) {
-        Request request;
-        request.CALL = r.CALL;
-        request.INS_P_B_LINK_ID = r.INS_P_B_LINK_ID;
-        request.INS_NODE_LEVEL = r.INS_NODE_LEVEL;
-        request.INS_B_KUBUN_ID = r.INS_B_KUBUN_ID;
-        return RunImport(owner, request);
-    });
 }
 
 }  // namespace csvimport

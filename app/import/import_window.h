@@ -109,8 +109,4 @@ private:
 // Shows the import window modally for `request`; true when it imported.
 bool RunImport(QWidget *owner, const Request &request);
 
-// Registers RunImport with the master windows (customers, suppliers,
-// employees, materials) and with the material-category commands.
-void RegisterOpeners();
-
 }  // namespace csvimport

@@ -4,13 +4,6 @@
 #include <QPointer>
 
 #include "app/settings/main_settings.h"
-#include "output/print/budget_print.h"
-#include "output/print/category_print.h"
-#include "output/print/estimate_print.h"
-#include "output/print/invoice_print.h"
-#include "output/print/order_print.h"
-#include "output/print/supplier_print.h"
-#include "editors/purchasing/tyumon_document.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/modules/report_formats.h"
@@ -21,10 +14,7 @@
 
 #include <optional>
 
-namespace {
-
-// A text of the current row, empty when the dataset is not open or empty.
-QString currentText(ds::ClientDataSet *set, const char *field)
+QString CurrentRowText(ds::ClientDataSet *set, const char *field)
 {
     if (!set || !set->Active() || set->IsEmpty())
         return {};
@@ -34,6 +24,8 @@ QString currentText(ds::ClientDataSet *set, const char *field)
         return {};
     }
 }
+
+namespace {
 
 ds::ClientDataSet *formatRow()
 {
@@ -86,11 +78,11 @@ void TF_ap_m::A_PRE_SYORI()
         if (report_formats::KindOf(CALL)) {
             const QString taxPrint =
                 CALL == report_formats::kEstimate
-                    ? currentText(DM_db_m ? DM_db_m->CDS_MITSUMORI : nullptr, "TAX_PRINT")
+                    ? CurrentRowText(DM_db_m ? DM_db_m->CDS_MITSUMORI : nullptr, "TAX_PRINT")
                     : QString();
             PRINT_FILE = report_formats::TemplatePath(CALL, taxPrint, formatRow());
         } else if (CALL == QStringLiteral("実行予算書・オリジナル")) {
-            PRINT_FILE = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "XLS_PATH");
+            PRINT_FILE = CurrentRowText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "XLS_PATH");
         }
         if (CALL == QStringLiteral("見積書") || CALL == QStringLiteral("請求書") || CALL == QStringLiteral("注文書")
             || CALL == QStringLiteral("実行予算書・オリジナル")) {
@@ -156,215 +148,6 @@ void TF_ap_m::Guarded(const std::function<void()> &body)
 
 namespace {
 
-// A document of a line tree (estimate, invoice) printed by its print into
-// the template of its report format (the current row of CDS_T_FORMAT).
-template <class Print, class Document>
-void treePrint(TF_ap_m &form, Document &doc)
-{
-    form.A_PRE_SYORI();
-    form.Guarded([&] {
-        form.XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
-        ds::ClientDataSet *format = formatRow();
-        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-        if (!format || !kaisya || !format->Active() || format->IsEmpty())
-            throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
-        tplprint::ReportSink sink(form.XlsReport1);
-        Print print(
-            sink, doc, *format, *kaisya,
-            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, form.Y,
-            form.PRINT_SHEET, form.INC_Y);
-        print.Run();
-    });
-}
-
-}  // namespace
-
-void TF_ap_m::A_MITSUMORI(TMitsumoriDocument &doc)
-{
-    treePrint<tplprint::EstimatePrint>(*this, doc);
-}
-
-void TF_ap_m::A_SEIKYU(TSeikyuDocument &doc)
-{
-    treePrint<tplprint::InvoicePrint>(*this, doc);
-}
-
-void TF_ap_m::A_TYUMON(TTyumonDocument &doc, bool acknowledgement)
-{
-    ds::ClientDataSet *format = formatRow();
-    const QString formatId = currentText(&doc.Header(), acknowledgement ? "U_FORMAT_ID" : "H_FORMAT_ID");
-    if (!format || !format->Active() || formatId.isEmpty() ||
-        !format->Locate(QStringLiteral("FORMAT_ID"), formatId))
-        throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
-    A_TYUMON(doc);
-}
-
-void TF_ap_m::A_TYUMON(TTyumonDocument &doc)
-{
-    ds::ClientDataSet *format = formatRow();
-    if (!format || !format->Active() || format->IsEmpty())
-        throw report::ReportError(QStringLiteral("帳票書式が選ばれていません。"));
-    // the acknowledgement too is a job of kind "注文書"
-    CALL = report_formats::kOrder;
-    A_PRE_SYORI();
-    Guarded([&] {
-        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
-        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-        if (!kaisya)
-            throw report::ReportError(QStringLiteral("会社情報が読めません。"));
-        tplprint::ReportSink sink(XlsReport1);
-        tplprint::OrderPrint print(
-            sink, doc.Header(), doc.Lines(), *format, *kaisya,
-            [](const QString &kojiId) { return DM_db_m ? DM_db_m->GET_KOJI_CD(kojiId) : QString(); }, Y,
-            PRINT_SHEET, INC_Y);
-        print.Run();
-    });
-}
-
-
-// ---- Execution budget ----
-
-namespace {
-
-void budgetPrint(TF_ap_m &form, const TYosanModel &model, const QString &summaryDate, bool asDisplayed)
-{
-    form.A_PRE_SYORI();
-    form.Guarded([&] {
-        form.XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("実行予算書")});
-        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
-        if (!DM_db_m || !kaisya || !settingsRow)
-            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
-        const TMainSettings &s = settings::Current();
-        tplprint::BudgetPrint::Options options;
-        options.summaryDate = summaryDate;
-        options.tankaDecimalFormat = s.TANKA_DECIMAL_FORMAT;
-        options.riekiRitsuFormat = s.RIEKI_RITSU_FORMAT;
-        options.userTemplate = form.CALL == QStringLiteral("実行予算書・オリジナル");
-        tplprint::ReportSink sink(form.XlsReport1);
-        tplprint::BudgetPrint print(sink, *DM_db_m, model, *kaisya, *settingsRow, options, form.Y, form.PRINT_SHEET,
-                                    form.INC_Y, form.RECORD_SU);
-        if (asDisplayed)
-            print.AsDisplayed();
-        else
-            print.PerHeading();
-    });
-    if (!form.Failed())
-        form.A_AFTER_SYORI();
-}
-
-}  // namespace
-
-void TF_ap_m::A_YOSAN(const TYosanModel &model, const QString &summaryDate)
-{
-    budgetPrint(*this, model, summaryDate, false);
-}
-
-void TF_ap_m::A_YOSAN2(const TYosanModel &model, const QString &summaryDate)
-{
-    budgetPrint(*this, model, summaryDate, true);
-}
-
-void TF_ap_m::A_YOSAN3(const TYosanModel &model, const QString &summaryDate)
-{
-    A_PRE_SYORI();
-    Guarded([&] {
-        XlsReport1.RequireSheets({QStringLiteral("表紙"), QStringLiteral("内訳")});
-        ds::ClientDataSet *kaisya = DM_db_lookup ? DM_db_lookup->CDS_T_KAISYA : nullptr;
-        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr;
-        ds::ClientDataSet *suppliers = DM_db_lookup ? DM_db_lookup->CDS_T_HATTYUSAKI : nullptr;
-        if (!DM_db_m || !kaisya || !settingsRow)
-            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
-        tplprint::BudgetPrint::Options options;
-        options.summaryDate = summaryDate;
-        options.riekiRitsuFormat = settings::Current().RIEKI_RITSU_FORMAT;
-        options.userTemplate = true;
-        auto supplierCd = [suppliers](const QString &id) {
-            if (id.isEmpty() || !suppliers || !suppliers->Active())
-                return QString();
-            const QVariant cd =
-                suppliers->Lookup(QStringLiteral("HATTYUSAKI_ID"), id, QStringLiteral("HATTYUSAKI_CD"));
-            return cd.isNull() ? QString() : cd.toString();
-        };
-        tplprint::ReportSink sink(XlsReport1);
-        tplprint::BudgetTemplatePrint print(sink, *DM_db_m, model, *kaisya, *settingsRow, options, supplierCd, Y,
-                                            PRINT_SHEET, INC_Y);
-        print.Run();
-    });
-}
-
-// ---- Category summary ----
-
-namespace {
-
-void categoryPrint(TF_ap_m &form, const tplprint::CategoryTable &table, bool fromTop)
-{
-    form.PRINT_SHEET = QStringLiteral("内訳");
-    form.A_PRE_SYORI();
-    form.Guarded([&] {
-        form.XlsReport1.RequireSheets({QStringLiteral("内訳")});
-        ds::ClientDataSet *settingsRow = DM_db_lookup ? DM_db_lookup->CDS_T_SYUKEI_NAME_PRINT : nullptr;
-        if (!settingsRow || !table.tree)
-            throw report::ReportError(QStringLiteral("データベースが開かれていません。"));
-        tplprint::ReportSink sink(form.XlsReport1);
-        tplprint::CategoryPrint print(sink, *settingsRow, table, form.Y, form.PRINT_SHEET, form.INC_Y,
-                                      form.RECORD_SU);
-        if (fromTop)
-            print.FromTop();
-        else
-            print.PerLevel();
-    });
-    if (!form.Failed())
-        form.A_AFTER_SYORI();
-}
-
-}  // namespace
-
-void TF_ap_m::A_SYUKEI_NAME_SYUKEI(const tplprint::CategoryTable &table)
-{
-    categoryPrint(*this, table, false);
-}
-
-void TF_ap_m::A_SYUKEI_NAME_SYUKEI2(const tplprint::CategoryTable &table)
-{
-    categoryPrint(*this, table, true);
-}
-
-bool PrintCategorySummary(QWidget *owner, const PreviewFactory &makePreview, const tplprint::CategoryTable &table,
-                          bool fromTop)
-{
-    return RunPrintJob(owner, makePreview, QStringLiteral("分類別集計表"), [&](TF_ap_m &f) {
-        if (fromTop)
-            f.A_SYUKEI_NAME_SYUKEI2(table);
-        else
-            f.A_SYUKEI_NAME_SYUKEI(table);
-    });
-}
-
-bool PrintBudget(QWidget *owner, const PreviewFactory &makePreview, const TYosanModel &model,
-                 const QString &summaryDate, const std::function<void()> &callerRestore)
-{
-    const QString kubun = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "PRINT_KUBUN");
-    const QString dfOut = currentText(DM_db_lookup ? DM_db_lookup->CDS_T_YOSAN_PRINT : nullptr, "DF_OUT");
-    switch (tplprint::BudgetVariantOf(kubun, dfOut)) {
-    case tplprint::BudgetVariant::PerHeading:
-        return RunPrintJob(
-            owner, makePreview, QStringLiteral("実行予算書"),
-            [&](TF_ap_m &f) { f.A_YOSAN(model, summaryDate); }, false, callerRestore);
-    case tplprint::BudgetVariant::AsDisplayed:
-        return RunPrintJob(
-            owner, makePreview, QStringLiteral("実行予算書"),
-            [&](TF_ap_m &f) { f.A_YOSAN2(model, summaryDate); }, false, callerRestore);
-    case tplprint::BudgetVariant::UserTemplate:
-        break;
-    }
-    return RunPrintJob(
-        owner, makePreview, QStringLiteral("実行予算書・オリジナル"),
-        [&](TF_ap_m &f) { f.A_YOSAN3(model, summaryDate); }, true, callerRestore);
-}
-
-namespace {
-
 // The preview window frees itself when it closes; until then the job owns it.
 class PreviewWindow : public TPrintPreview {
 public:
@@ -398,50 +181,6 @@ private:
 std::unique_ptr<TPrintPreview> MakePreviewWindow(QWidget *owner)
 {
     return std::make_unique<PreviewWindow>(owner);
-}
-// ---- Supplier summary ----
-
-namespace {
-
-void supplierPrint(TF_ap_m &form, const tplprint::SupplierSummary &summary, bool totals)
-{
-    form.A_PRE_SYORI();
-    form.Guarded([&] {
-        form.XlsReport1.RequireSheets({totals ? QStringLiteral("発注先別集計表") : QStringLiteral("発注先別内訳集計表")});
-        tplprint::ReportSink sink(form.XlsReport1);
-        tplprint::SupplierPrint print(sink, summary, settings::Current().TANKA_DECIMAL_FORMAT, form.Y,
-                                      form.PRINT_SHEET, form.INC_Y, form.RECORD_SU);
-        if (totals)
-            print.Totals();
-        else
-            print.Breakdown();
-    });
-    if (!form.Failed())
-        form.A_AFTER_SYORI();
-}
-
-}  // namespace
-
-void TF_ap_m::A_YOSAN_SYUKEI(const tplprint::SupplierSummary &summary)
-{
-    supplierPrint(*this, summary, false);
-}
-
-void TF_ap_m::A_YOSAN_SYUKEI_TOTAL(const tplprint::SupplierSummary &summary)
-{
-    supplierPrint(*this, summary, true);
-}
-
-bool PrintSupplierSummary(QWidget *owner, const PreviewFactory &makePreview, const QString &call,
-                          const tplprint::SupplierSummary &summary)
-{
-    const bool totals = call == QStringLiteral("発注先別集計表");
-    return RunPrintJob(owner, makePreview, totals ? call : QStringLiteral("発注先別内訳集計表"), [&](TF_ap_m &f) {
-        if (totals)
-            f.A_YOSAN_SYUKEI_TOTAL(summary);
-        else
-            f.A_YOSAN_SYUKEI(summary);
-    });
 }
 
 bool RunPrintJob(QWidget *owner, const PreviewFactory &makePreview, const QString &call,

@@ -2,7 +2,7 @@
 #include "app/print/list_prints.h"
 
 #include "data/modules/dm_db_m.h"
-#include "output/print/label_sheet.h"
+#include "app/print/label_sheet.h"
 #include "platform/dataset/dataset.h"
 
 #include <QSet>

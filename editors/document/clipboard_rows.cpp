@@ -1,5 +1,5 @@
 #include "editors/document/clipboard_rows.h"
-#include "editors/document/cut_report.h"
+#include "platform/text/cut_report.h"
 #include "editors/document/line_rows_p.h"
 
 #include "data/modules/dm_db_m.h"

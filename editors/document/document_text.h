@@ -19,7 +19,7 @@
 // Nothing here shows a window: failures come back as the message text the
 // caller shows.
 
-#include "editors/document/cut_report.h"
+#include "platform/text/cut_report.h"
 
 #include <QHash>
 #include <QString>

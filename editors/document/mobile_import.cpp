@@ -3,7 +3,7 @@
 // changes the estimate, in one step that undo takes back as a whole.
 
 #include "editors/document/mobile_import.h"
-#include "editors/document/cut_report.h"
+#include "platform/text/cut_report.h"
 #include "editors/document/mobile_layout.h"
 
 #include "data/modules/dm_db_lookup.h"

@@ -1,6 +1,6 @@
 #include "editors/document/open_document.h"
 #include "editors/document/save_report.h"
-#include "editors/document/cut_report.h"
+#include "platform/text/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"

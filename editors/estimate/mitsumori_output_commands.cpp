@@ -10,6 +10,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/estimate/mitsumori_grid_modes.h"
 #include "editors/estimate/mitsumori_price_commands.h"
+#include "output/print/document_prints.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/prompt/wait_cursor.h"
@@ -137,7 +138,7 @@ bool TMitsumoriOutputCommands::A_PRINTExecute()
         [&](TF_ap_m &job) {
             job.PdfOptions = PdfOptions;
             ds::ControlsOff controls(d.Lines());
-            job.A_MITSUMORI(d);
+            tplprint::A_MITSUMORI(job, d);
         },
         true, [&] { restore(); });
     if (!copy.isEmpty())

@@ -2,7 +2,7 @@
 
 #include "app/grid/multi_title_grid.h"
 #include "app/common/main_helpers.h"
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
@@ -225,7 +225,7 @@ bool TSeikyuLineCommands::A_PRINTExecute()
         &w_, MakePreview ? MakePreview : PreviewFactory(&MakePreviewWindow), report_formats::kInvoice,
         [&](TF_ap_m &job) {
             ds::ControlsOff controls(d.Lines());
-            job.A_SEIKYU(d);
+            tplprint::A_SEIKYU(job, d);
         },
         true, restore);
     printing_ = false;

@@ -6,7 +6,7 @@
 #include "editors/purchasing/f_tyumon_sub.h"
 
 #include "app/common/main_helpers.h"
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"

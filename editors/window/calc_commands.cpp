@@ -1,6 +1,6 @@
 #include "editors/window/calc_commands.h"
 
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "data/modules/dm_db_lookup.h"
 #include "editors/window/line_editor_window.h"

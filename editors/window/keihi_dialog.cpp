@@ -3,7 +3,7 @@
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "data/modules/pick_lists.h"
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 #include "platform/dataset/money.h"
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"

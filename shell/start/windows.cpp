@@ -9,7 +9,7 @@
 #include "app/maintenance/backup_dialog.h"
 #include "app/maintenance/restore_dialog.h"
 #include "app/maintenance/zip_update_dialog.h"
-#include "app/print/list_outputs.h"
+#include "shell/start/list_outputs.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "lists/commands/estimate_commands.h"
@@ -22,6 +22,8 @@
 #include "lists/picks/document_pick_lists.h"
 #include "lists/window/list_window.h"
 #include "masters/master_pick_lists.h"
+#include "masters/b_kubun_commands.h"
+#include "masters/master_window.h"
 #include "masters/buzai.h"
 #include "masters/customers.h"
 #include "masters/format_sub.h"
@@ -44,7 +46,7 @@
 #include "editors/purchasing/syukei_name_syukei.h"
 #include "output/print/category_print.h"
 #include "output/workbook/category_book.h"
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "output/workbook/xls_m.h"
 #include "output/workbook/yosan_book.h"
 #include "output/print/supplier_print.h"
@@ -121,7 +123,7 @@ void supplierSummaryBook(TF_yosan_syukei &w, const QString &call)
 void RegisterSupplierSummaryOutputs()
 {
     TF_yosan_syukei::PrintHook = [](TF_yosan_syukei &w, const QString &call) {
-        PrintSupplierSummary(&w, PreviewFactory(&MakePreviewWindow), call, supplierSummaryOf(w));
+        tplprint::PrintSupplierSummary(&w, PreviewFactory(&MakePreviewWindow), call, supplierSummaryOf(w));
     };
     TF_yosan_syukei::ExcelHook = &supplierSummaryBook;
 }
@@ -133,11 +135,11 @@ void RegisterSupplierSummaryOutputs()
 void RegisterDocumentOutputs()
 {
     tyumon::SetOrderOutputs(
-        {[](TF_ap_m &job, TTyumonDocument &doc, bool) { job.A_TYUMON(doc); },
+        {[](TF_ap_m &job, TTyumonDocument &doc, bool) { tplprint::A_TYUMON(job, doc); },
          [](TF_xls_m &job, TTyumonDocument &doc, bool acknowledgement) { job.A_TYUMON(doc, acknowledgement); }});
     BudgetOutputs &budget = BudgetOutputHooks();
     budget.print = [](QWidget *owner, TYosanModel &model, BudgetFormat) {
-        return PrintBudget(owner, PreviewFactory(&MakePreviewWindow), model,
+        return tplprint::PrintBudget(owner, PreviewFactory(&MakePreviewWindow), model,
                            model.SummaryDate().toString(u"yyyy/MM/dd"));
     };
     budget.book = [](QWidget *owner, TYosanModel &model, BudgetFormat format, const QString &outFile) {
@@ -151,7 +153,7 @@ void RegisterDocumentOutputs()
 
     // The category summary's print and workbook, as its window shows it.
     TF_syukei_name_syukei::OutputHooks.print = [](TF_syukei_name_syukei &w, bool fromTop) {
-        PrintCategorySummary(&w, PreviewFactory(&MakePreviewWindow), SyukeiNameTable(w), fromTop);
+        tplprint::PrintCategorySummary(&w, PreviewFactory(&MakePreviewWindow), SyukeiNameTable(w), fromTop);
     };
     TF_syukei_name_syukei::OutputHooks.book = [](TF_syukei_name_syukei &w, bool fromTop) {
         SyukeiNameExcel(w, [&w, fromTop](QWidget *owner, const QString &outFile) {
@@ -256,8 +258,23 @@ void RegisterWindows()
     masters::RegisterEmployeeWindow();
     masters::RegisterMaterialWindow();
     masters::RegisterFormatWindow();
-    // Their CSV import.
-    csvimport::RegisterOpeners();
+    // Their CSV import: the master windows (customers, suppliers,
+    // employees, materials) and the material-category commands.
+    masters::TMasterWindow::RegisterImport([](QWidget *owner, const masters::ImportRequest &r) {
+        csvimport::Request request;
+        request.CALL = r.CALL;
+        request.INS_B_KUBUN_ID = r.INS_B_KUBUN_ID;
+        request.INS_K_FOLDER_ID = r.INS_K_FOLDER_ID;
+        return csvimport::RunImport(owner, request);
+    });
+    masters::BKubunCommands::RegisterImport([](QWidget *owner, const masters::BKubunImport &r) {
+        csvimport::Request request;
+        request.CALL = r.CALL;
+        request.INS_P_B_LINK_ID = r.INS_P_B_LINK_ID;
+        request.INS_NODE_LEVEL = r.INS_NODE_LEVEL;
+        request.INS_B_KUBUN_ID = r.INS_B_KUBUN_ID;
+        return csvimport::RunImport(owner, request);
+    });
     // Document lists.
     lists::RegisterEstimateListWindow();
     RegisterListParts();

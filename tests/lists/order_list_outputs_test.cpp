@@ -2,7 +2,7 @@
 // "印刷(&P)" button and the "一覧表（Excel）" menu entry of the order list,
 // each over the shown orders, the list back on its row afterwards.
 
-#include "app/print/list_outputs.h"
+#include "shell/start/list_outputs.h"
 
 #include "app/settings/main_settings.h"
 #include "lists/commands/tyumon_commands.h"

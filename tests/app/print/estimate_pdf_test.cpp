@@ -1,7 +1,7 @@
 // An estimate printed end to end into the two shipped sample templates:
 // the print job, the report, LibreOffice's PDF, read back with pdftotext.
 // Also the templates the job refuses before any page.
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "output/workbook/xls_m.h"
 #include "platform/office/office.h"
 #include "platform/report/report.h"
@@ -96,7 +96,7 @@ protected:
     {
         return RunPrintJob(
             nullptr, [this](QWidget *) { return std::make_unique<TextPreview>(texts, pages); }, QStringLiteral("見積書"),
-            [this](TF_ap_m &job) { job.A_MITSUMORI(*d); }, true);
+            [this](TF_ap_m &job) { tplprint::A_MITSUMORI(job, *d); }, true);
     }
     QStringList texts;
     QStringList pages;  // of the last preview

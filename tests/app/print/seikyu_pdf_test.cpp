@@ -1,7 +1,7 @@
 // An invoice printed end to end into the shipped sample template: the print
 // job, the report, LibreOffice's PDF, read back with pdftotext. Also the
 // templates the job refuses before any page.
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "platform/report/report.h"
 
 #include "tests/app/print/pdf_fixture.h"
@@ -89,7 +89,7 @@ protected:
         pageCount = 0;
         return RunPrintJob(
             nullptr, [this](QWidget *) { return std::make_unique<TextPreview>(pageCount, pages); },
-            QStringLiteral("請求書"), [this](TF_ap_m &job) { job.A_SEIKYU(*d); }, true);
+            QStringLiteral("請求書"), [this](TF_ap_m &job) { tplprint::A_SEIKYU(job, *d); }, true);
     }
     int pageCount = 0;   // the report's, given to the preview
     QStringList pages;   // of the PDF
@@ -213,7 +213,7 @@ TEST_F(LongRemarkTest, EveryBreakdownPagePrintsAtOneScaleAndTheLongNameWhole)
     int count = 0;
     ASSERT_TRUE(RunPrintJob(
         nullptr, [&](QWidget *) { return std::make_unique<pdf_test::KeepingPreview>(pdf, title, count); },
-        QStringLiteral("請求書"), [this](TF_ap_m &job) { job.A_SEIKYU(*d); }, true))
+        QStringLiteral("請求書"), [this](TF_ap_m &job) { tplprint::A_SEIKYU(job, *d); }, true))
         << shown.join('\n').toStdString();
     const std::vector<std::vector<Word>> pages = pageWords(pdf);
     ASSERT_EQ(pages.size(), 5u);

@@ -1,7 +1,7 @@
 // The supplier summary printed end to end on the shipped templates: the
 // print job by CALL, the report, LibreOffice's PDF counted and read back
 // with pdftotext; and a missing template.
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "app/settings/main_settings.h"
 #include "platform/report/report.h"
 #include "tests/app/print/pdf_fixture.h"
@@ -41,7 +41,7 @@ protected:
         title.clear();
         pages = -1;
         QFile::remove(pdf());
-        return PrintSupplierSummary(
+        return tplprint::PrintSupplierSummary(
             nullptr, [this](QWidget *) { return std::make_unique<KeepingPreview>(pdf(), title, pages); }, call,
             sum.s);
     }

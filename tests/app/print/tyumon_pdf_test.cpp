@@ -2,7 +2,7 @@
 // shipped samples of the order and the acknowledgement: the report, the
 // PDF from LibreOffice, read back with pdftotext. Also the formats and
 // templates the job refuses before any page.
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "platform/report/report.h"
 
 #include "editors/purchasing/tyumon_document.h"
@@ -132,9 +132,9 @@ protected:
             [&](TF_ap_m &job) {
                 ds::ControlsOff controls(d->Lines());
                 if (positioned)
-                    job.A_TYUMON(*d);
+                    tplprint::A_TYUMON(job, *d);
                 else
-                    job.A_TYUMON(*d, acknowledgement);
+                    tplprint::A_TYUMON(job, *d, acknowledgement);
             },
             true);
     }

@@ -2,7 +2,7 @@
 // yosan_p.xlsx: the print job chosen by the budget print settings, the
 // report, LibreOffice's PDF read back with pdftotext; and the templates the
 // job refuses.
-#include "app/print/ap_m.h"
+#include "output/print/document_prints.h"
 #include "app/settings/main_settings.h"
 #include "platform/report/report.h"
 #include "tests/app/print/pdf_fixture.h"
@@ -37,7 +37,7 @@ protected:
     {
         title.clear();
         pages = -1;
-        return PrintBudget(
+        return tplprint::PrintBudget(
             nullptr, [this](QWidget *) { return std::make_unique<KeepingPreview>(pdf(), title, pages); }, model,
             QStringLiteral("2024/03/10"));
     }

@@ -4,7 +4,7 @@
 // rounding dialog; neither opens where a line takes no typed number.
 #include "editors/window/calc_commands.h"
 
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/estimate/mitsumori_actions.h"

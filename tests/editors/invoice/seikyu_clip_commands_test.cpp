@@ -7,7 +7,7 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/invoice/seikyu_line_keys.h"
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/pick_lists.h"

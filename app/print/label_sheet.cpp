@@ -1,4 +1,4 @@
-#include "output/print/label_sheet.h"
+#include "app/print/label_sheet.h"
 
 #include "platform/dataset/dataset.h"
 

@@ -3,7 +3,8 @@
 // The cut is kept (a text column holds only so many characters); the user
 // is told once per import or paste: where the first cut value was and how
 // many were cut, or, before an import stores anything, the first few cut
-// values with the text each keeps.
+// values with the text each keeps. The documents' text and workbook
+// imports, their pastes and the CSV import of masters share it.
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // labels from its menu, the employee window's "印刷" button, the estimate
 // list's "印刷" button and "一覧表（Excel）" menu entry, the materials list's
 // "Excel" button; each to a stand-in preview or a written workbook.
-#include "app/print/list_outputs.h"
+#include "shell/start/list_outputs.h"
 
 #include "app/dialogs/label_dialog.h"
 #include "app/settings/main_settings.h"

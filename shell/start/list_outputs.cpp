@@ -1,4 +1,4 @@
-#include "app/print/list_outputs.h"
+#include "shell/start/list_outputs.h"
 
 #include "app/dialogs/label_dialog.h"
 #include "lists/commands/estimate_commands.h"

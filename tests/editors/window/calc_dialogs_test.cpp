@@ -2,7 +2,7 @@
 // the unit rounding table (yen with two decimals, other units with four,
 // each mode, negatives), a refused formula, the two histories of 20 and
 // their settings, and the rounding of one value by every unit and mode.
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"

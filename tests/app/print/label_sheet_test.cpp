@@ -1,6 +1,6 @@
 // The label sheet's arithmetic: the dialog's tests in their order, the
 // whole-millimetre page margins and the frames that carry their fractions.
-#include "output/print/label_sheet.h"
+#include "app/print/label_sheet.h"
 
 #include <gtest/gtest.h>
 

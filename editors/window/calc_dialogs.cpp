@@ -1,4 +1,4 @@
-#include "app/dialogs/calc_dialogs.h"
+#include "editors/window/calc_dialogs.h"
 
 #include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
