@@ -76,6 +76,7 @@ struct WarmOffice::Private {
     int fd = -1;   // the helper's stdin and stdout
     pid_t helper = 0;
     std::atomic<pid_t> helperPid{0};  // `helper`, for a forced end without the lock
+    std::atomic<bool> ending{false};  // a forced end: nothing is started again
     std::atomic<qint64> office{0};  // the listener, leader of its own group
     bool ready = false;
     std::string buffer;  // what the helper wrote past the last line
@@ -89,6 +90,8 @@ struct WarmOffice::Private {
 
     bool spawn()
     {
+        if (ending)
+            return false;
         const QString python = findPython();
         const QString script = FindOfficeHelper();
         const QString program = FindOfficeProgram();
@@ -315,10 +318,12 @@ void WarmOffice::Stop()
     if (d->running())
         d->stop();
     d->removeWork();
+    d->ending = false;
 }
 
 void WarmOffice::EndNow()
 {
+    d->ending = true;
     std::unique_lock<std::mutex> lock(d->m, std::try_to_lock);
     if (lock.owns_lock()) {
         if (d->running())

@@ -44,12 +44,13 @@ public:
     // listener died twice): the caller converts cold.
     std::optional<PdfResult> Convert(const QString &workbook, const QString &pdfOut, const PdfOptions &options);
     // Ends the listener and its helper and removes the work folder; waits
-    // for them. Harmless when nothing runs.
+    // for them. Harmless when nothing runs. Lifts an EndNow().
     void Stop();
     // The program ends at once (a forced end): the listener's process group
     // is killed and the helper told to go (it removes the work folder),
     // also while a conversion on another thread holds the converter; waits
-    // a few seconds at most.
+    // a few seconds at most. No listener is started again (a conversion
+    // under way fails) until Stop().
     void EndNow();
 
     // The listener's process id once it answered, 0 otherwise (for tests).

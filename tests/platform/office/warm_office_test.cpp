@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <csignal>
 #include <optional>
 #include <vector>
@@ -341,3 +343,44 @@ TEST_F(WarmOfficeTest, StopWhileTheListenerStartsEndsItAndItsHelper)
 }
 
 }  // namespace
+
+// A forced end of the program: the listener's group and the helper go, with
+// the work folder, whether the converter is idle or a conversion on another
+// thread holds it.
+TEST_F(WarmOfficeTest, EndNowEndsTheListenerIdleOrInTheMiddleOfAConversion)
+{
+    for (const bool converting : {false, true}) {
+        SCOPED_TRACE(converting);
+        const QString pdf = dir.filePath("out.pdf");
+        ASSERT_TRUE(office::ConvertToPdf(book("a.xlsx", QStringLiteral("終了"), 1), pdf).ok());
+        const qint64 listener = warm().ListenerPid();
+        ASSERT_GT(listener, 0);
+        const QString second = book("b.xlsx", QStringLiteral("途中"), 2);
+        std::atomic<bool> inside{false}, release{false};
+        std::future<std::optional<office::PdfResult>> job;
+        if (converting) {
+            office::PdfOptions o;
+            o.progress = [&](const office::PdfProgress &) {
+                inside = true;
+                while (!release)
+                    QThread::msleep(5);
+            };
+            job = std::async(std::launch::async, [&, o] { return warm().Convert(second, dir.filePath("b.pdf"), o); });
+            QElapsedTimer t;
+            t.start();
+            while (!inside && t.elapsed() < 30000)
+                QThread::msleep(5);
+            ASSERT_TRUE(inside);
+        }
+        warm().EndNow();
+        EXPECT_TRUE(gone(listener));
+        release = true;
+        if (converting) {
+            const std::optional<office::PdfResult> r = job.get();
+            EXPECT_FALSE(r && r->ok());
+        }
+        EXPECT_EQ(warm().ListenerPid(), 0);
+        EXPECT_EQ(QDir(tmp->path()).entryList({QStringLiteral("qv-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+        warm().Stop();  // the next case may start one again
+    }
+}
