@@ -44,22 +44,13 @@ QString KanaRowWhere(const QString &column, int tab)
     return u'(' + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
 }
 
-namespace {
-
-QString escapedLike(QString w)
-{
-    return w.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-}
-
-}  // namespace
-
 SearchStatement WordCondition(const QList<SearchColumn> &columns, const QString &word)
 {
     SearchStatement st;
     const QString w = word.trimmed();
     if (w.isEmpty() || columns.isEmpty())
         return st;
-    const QString escaped = escapedLike(w);
+    const QString escaped = EscapeLike(w);
     QStringList parts;
     for (const SearchColumn &c : columns) {
         // The escaped pattern may be longer than the column (every "%", "_"
@@ -82,7 +73,7 @@ SearchStatement LiteralCodeCondition(const QString &column, const QString &text,
     st.sql = QStringLiteral("AND  %1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\' ").arg(column, param).arg(2 * width + 2);
     // A text longer than the column is in no code.
     st.params.insert(param, UnicodeStrUtils::CountChars(text) > width ? QVariant()
-                                                                       : QVariant(QString(u'%' + escapedLike(text) + u'%')));
+                                                                       : QVariant(QString(u'%' + EscapeLike(text) + u'%')));
     return st;
 }
 
@@ -103,7 +94,7 @@ SearchStatement WidthFormsCondition(const QString &column, const QString &text, 
     const QString forms[] = {text, MainHelpers::HANKAKU_TO_ZENKAKU(text), MainHelpers::ZENKAKU_TO_HANKAKU(text)};
     QStringList parts;
     for (int i = 0; i < 3; ++i) {
-        const QString w = escapedLike(forms[i]);
+        const QString w = EscapeLike(forms[i]);
         const QString p = QStringLiteral("%1_%2").arg(param).arg(i);
         parts << QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\'").arg(column, p).arg(kPatternWidth);
         st.params.insert(p, QString(u'%' + w + u'%'));

@@ -72,7 +72,7 @@ SearchStatement MidashiKomokuMasterStatement(const QString &fieldName, const QSt
                      IsMidashiKomokuField(fieldName) ? QVariant(fieldName) : QVariant(QMetaType(QMetaType::QString)));
     const QString w = search.trimmed();
     if (!w.isEmpty()) {
-        st.sql += QStringLiteral("AND  MIDASHI_KOMOKU_NAME LIKE :PARAM ");
+        st.sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("MIDASHI_KOMOKU_NAME"), QStringLiteral("PARAM"), kNameWidth);
         st.params.insert(QStringLiteral("PARAM"), LikeParam(w, kNameWidth));
     }
     st.sql += QStringLiteral("ORDER BY MIDASHI_KOMOKU_ID");
@@ -93,7 +93,7 @@ std::optional<SearchStatement> MidashiKomokuHistoryStatement(const QString &call
                  .arg(f, table);
     const QString w = search.trimmed();
     if (!w.isEmpty()) {
-        st.sql += QStringLiteral("AND  C. %1 LIKE :PARAM2 ").arg(f);
+        st.sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. ") + f, QStringLiteral("PARAM2"), kNameWidth);
         st.params.insert(QStringLiteral("PARAM2"), LikeParam(w, kNameWidth));
     }
     st.sql += QStringLiteral("GROUP BY  C. %1 ORDER BY ").arg(f) +

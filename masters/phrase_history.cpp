@@ -4,11 +4,28 @@
 
 namespace masters {
 
+QString EscapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 QVariant LikeParam(const QString &text, int width)
 {
     if (UnicodeStrUtils::CountChars(text) > width - 2)
         return QVariant();
-    return QString(u'%' + text + u'%');
+    return QString(u'%' + EscapeLike(text) + u'%');
+}
+
+QString LikeTest(const QString &column, const QString &param, int width)
+{
+    return QStringLiteral("%1 LIKE CAST(:%2 AS VARCHAR(%3)) ESCAPE '\\' ").arg(column, param).arg(2 * width + 2);
 }
 
 QStringList WordHistory(const QStringList &items, const QString &text, int cap)
@@ -80,26 +97,26 @@ std::optional<SearchStatement> PhraseHistoryStatement(PhraseKind kind, const QSt
         // Orders have no parent lines: their restriction is never used.
         const bool restricted = !r.isEmpty() && call != kTyumon;
         if (restricted) {
-            sql = select + QStringLiteral(" %1 C, %1 P WHERE  C. %2 = P. %3 AND  P. KOMOKU_NAME LIKE :PARAM ")
-                               .arg(table, parentLink, link);
+            sql = select + QStringLiteral(" %1 C, %1 P WHERE  C. %2 = P. %3 AND  ").arg(table, parentLink, link) +
+                  LikeTest(QStringLiteral("P. KOMOKU_NAME"), QStringLiteral("PARAM"), width);
             if (!w.isEmpty())
-                sql += QStringLiteral("AND  C. KOMOKU_NAME LIKE :PARAM2 ");
+                sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. KOMOKU_NAME"), QStringLiteral("PARAM2"), width);
             sql += QStringLiteral("AND  C. KUBUN_FLG IS NULL ");
             st.params.insert(QStringLiteral("PARAM"), LikeParam(r, width));
         } else {
             sql = select + QStringLiteral(" %1 C WHERE  C. KUBUN_FLG IS NULL ").arg(table);
             if (!w.isEmpty())
-                sql += QStringLiteral("AND  C. KOMOKU_NAME LIKE :PARAM2 ");
+                sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. KOMOKU_NAME"), QStringLiteral("PARAM2"), width);
         }
         sql += QStringLiteral("AND  C. KOMOKU_NAME IS NOT NULL AND  C. KOMOKU_NAME <> '' ");
     } else {
         sql = select + QStringLiteral(" %1 C WHERE  C. %2 IS NOT NULL AND  C. %2 <> '' ").arg(table, col);
         if (!r.isEmpty()) {
-            sql += QStringLiteral("AND  C. KOMOKU_NAME LIKE :PARAM ");
+            sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. KOMOKU_NAME"), QStringLiteral("PARAM"), width);
             st.params.insert(QStringLiteral("PARAM"), LikeParam(r, width));
         }
         if (!w.isEmpty())
-            sql += QStringLiteral("AND  C. %1 LIKE :PARAM2 ").arg(col);
+            sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. ") + col, QStringLiteral("PARAM2"), width);
     }
     if (!w.isEmpty())
         st.params.insert(QStringLiteral("PARAM2"), LikeParam(w, width));

@@ -15,10 +15,20 @@
 
 namespace masters {
 
-// "%" + text + "%" for a LIKE on a column `width` characters wide; NULL
-// (a null QVariant, matching nothing) when the text has more characters
-// than width − 2, a character outside the basic plane counting once.
+// `text` with "%", "_" and the escape character "\" escaped, for a
+// LIKE ... ESCAPE '\' that takes it as characters.
+QString EscapeLike(const QString &text);
+
+// "%" + text + "%" for a LIKE on a column `width` characters wide, the
+// text's "%", "_" and "\" taken as characters (escaped); NULL (a null
+// QVariant, matching nothing) when the text has more characters than
+// width − 2, a character outside the basic plane counting once.
 QVariant LikeParam(const QString &text, int width);
+
+// The test "<column> LIKE CAST(:<param> AS VARCHAR(...)) ESCAPE '\' " for a
+// LikeParam of the same `width`: the pattern is typed wide enough for a
+// text of escapes at that limit.
+QString LikeTest(const QString &column, const QString &param, int width);
 
 // The items of a search box after leaving it with `text`: the text first
 // (unless empty), every later equal item (exact comparison) removed, at most

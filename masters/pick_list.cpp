@@ -464,7 +464,7 @@ SearchStatement TPickList::defaultMasterStatement(const QString &search) const
     SearchStatement st;
     st.sql = QStringLiteral("SELECT * FROM %1 ").arg(spec_.masterTable);
     if (!search.isEmpty()) {
-        st.sql += QStringLiteral("WHERE  %1 LIKE :PARAM ").arg(spec_.keyField);
+        st.sql += QStringLiteral("WHERE  ") + LikeTest(spec_.keyField, QStringLiteral("PARAM"), spec_.keyWidth);
         st.params.insert(QStringLiteral("PARAM"), LikeParam(search, spec_.keyWidth));
     }
     if (!spec_.orderField.isEmpty())

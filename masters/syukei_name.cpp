@@ -53,11 +53,11 @@ std::optional<SearchStatement> SyukeiHistoryStatement(const QString &call, const
              QStringLiteral("LEFT OUTER JOIN T_SYUKEI_NAME M ON  C. SYUKEI_NAME = M. SYUKEI_NAME "
                             "WHERE  C. SYUKEI_NAME IS NOT NULL AND  C. SYUKEI_NAME <> '' ");
     if (!k.isEmpty()) {
-        st.sql += QStringLiteral("AND  C. KOMOKU_NAME LIKE :PARAM ");
+        st.sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. KOMOKU_NAME"), QStringLiteral("PARAM"), kKomokuNameWidth);
         st.params.insert(QStringLiteral("PARAM"), LikeParam(k, kKomokuNameWidth));
     }
     if (!w.isEmpty()) {
-        st.sql += QStringLiteral("AND  C. SYUKEI_NAME LIKE :PARAM2 ");
+        st.sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. SYUKEI_NAME"), QStringLiteral("PARAM2"), kSyukeiWidth);
         st.params.insert(QStringLiteral("PARAM2"), LikeParam(w, kSyukeiWidth));
     }
     st.sql += QStringLiteral("GROUP BY  C. SYUKEI_NAME ORDER BY ") +

@@ -60,7 +60,7 @@ std::optional<SearchStatement> TaniHistoryStatement(const QString &call, const Q
     st.sql = QStringLiteral("SELECT  C. TANI,  COUNT(C. TANI) AS SU FROM ") + table +
              QStringLiteral("WHERE  C. TANI IS NOT NULL AND  C. TANI <> '' ");
     if (!k.isEmpty()) {
-        st.sql += QStringLiteral("AND  C. KOMOKU_NAME LIKE :PARAM ");
+        st.sql += QStringLiteral("AND  ") + LikeTest(QStringLiteral("C. KOMOKU_NAME"), QStringLiteral("PARAM"), kKomokuNameWidth);
         st.params.insert(QStringLiteral("PARAM"), LikeParam(k, kKomokuNameWidth));
     }
     st.sql += QStringLiteral("GROUP BY  C. TANI ORDER BY  2 DESC, 1 ASC");

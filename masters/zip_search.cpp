@@ -3,6 +3,7 @@
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
+#include "masters/phrase_history.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
@@ -30,6 +31,8 @@ TF_zip *F_zip = nullptr;
 namespace {
 
 const QString kFormName = QStringLiteral("F_zip");
+// The characters a search pattern has room for: more than any column holds.
+constexpr int kZipPatternWidth = 1000;
 
 QComboBox *conditionBox(QWidget *parent, const char *name)
 {
@@ -202,11 +205,12 @@ void TF_zip::SearchExecute()
     for (const auto &[column, text] : inputs) {
         if (text.isEmpty())
             continue;
-        // The pattern is wider than the column ("%" + a whole code + "%"):
-        // the parameter gets room of its own.
+        // The text is a literal part of the column ("%", "_" and "\\" are
+        // characters); the pattern gets room of its own, wider than any
+        // column, and a text longer than that finds nothing.
         sql += (params.isEmpty() ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) +
-               QStringLiteral("%1 LIKE CAST(:%1 AS VARCHAR(1000)) ").arg(column);
-        params.insert(column, u'%' + text + u'%');
+               LikeTest(column, column, kZipPatternWidth);
+        params.insert(column, LikeParam(text, kZipPatternWidth));
     }
     if (params.isEmpty()) {
         MessageBox::information(kZipNoConditionText, this);

@@ -35,6 +35,9 @@ TEST(LikeParam, CountsCodePointsAndEmptiesPastTheWidth)
             EXPECT_EQ(v.toString(), u'%' + c.text + u'%');
         }
     }
+    // "%", "_" and "\\" are escaped; the width counts the typed characters.
+    EXPECT_EQ(LikeParam(QStringLiteral("1%_\\"), 6).toString(), QStringLiteral("%1\\%\\_\\\\%"));
+    EXPECT_TRUE(LikeParam(QStringLiteral("1%_\\x"), 6).isNull());
 }
 
 TEST(WordHistory, NewestFirstWithoutRepeatsAndAtMostTwenty)
@@ -158,7 +161,7 @@ TEST_F(PhraseHistoryDb, TypedQuotesPercentAndLongWordsStayParameters)
 {
     const QString m = QStringLiteral("見積");
     EXPECT_TRUE(run(PhraseKind::Komoku, m, {}, QStringLiteral("'; DROP TABLE T_KOMOKU; --")).isEmpty());
-    EXPECT_EQ(run(PhraseKind::Komoku, m, {}, QStringLiteral("%")).size(), 4);  // a LIKE wildcard, as typed
+    EXPECT_TRUE(run(PhraseKind::Komoku, m, {}, QStringLiteral("%")).isEmpty());  // a character, in no item
     EXPECT_EQ(run(PhraseKind::Komoku, m, {}, QString::fromUtf8("𠮷")), QStringList{});
     // Past the width the parameter is NULL: an empty list, no error.
     EXPECT_TRUE(run(PhraseKind::Komoku, m, {}, QString(199, u'床')).isEmpty());

@@ -146,9 +146,9 @@ TEST_F(PickListTest, SearchRunsOnceAfterTheLastKeyAndKeepsItsWords)
         l->A_DATASET_OPENExecute();
     }
     EXPECT_EQ(m.RecordCount(), 0);
-    l->E_ID->setEditText(QStringLiteral("%"));
+    l->E_ID->setEditText(QStringLiteral("B"));
     l->A_DATASET_OPENExecute();
-    EXPECT_EQ(m.RecordCount(), 3);
+    EXPECT_EQ(m.RecordCount(), 1);
     // Leaving the box keeps the word first.
     l->E_ID->setEditText(QStringLiteral("B"));
     l->RxDBGrid1->setFocus();
