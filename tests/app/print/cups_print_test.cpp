@@ -27,6 +27,9 @@
 namespace {
 
 using cups_test::PrivateCups;
+using pdf_test::embeddedFonts;
+using pdf_test::pageSizes;
+using pdf_test::paper;
 using pdf_test::pdfText;
 
 // A small report as the program makes them: four A4 pages of Japanese text
@@ -51,54 +54,6 @@ void makeReport(const QString &path)
         p.drawRect(50, 60, 400, 80);
     }
     p.end();
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The page sizes as shown (turned by their rotation), in points.
-std::vector<QSize> pageSizes(const QString &pdf)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                          QStringLiteral("999"), pdf});
-    std::vector<QSize> sizes;
-    static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+)"));
-    static const QRegularExpression rot(QStringLiteral("Page +\\d+ rot: +(\\d+)"));
-    auto r = rot.globalMatch(info);
-    for (auto it = size.globalMatch(info); it.hasNext();) {
-        const auto m = it.next();
-        QSize s(qRound(m.captured(1).toDouble()), qRound(m.captured(2).toDouble()));
-        if (r.hasNext() && r.next().captured(1).toInt() % 180 == 90)
-            s.transpose();
-        sizes.push_back(s);
-    }
-    return sizes;
-}
-
-// The sheet a page is printed on, whichever way the page lies on it.
-QSize paper(const QSize &page)
-{
-    return {std::min(page.width(), page.height()), std::max(page.width(), page.height())};
-}
-
-// The embedded fonts by name, without the subset prefix.
-std::set<QString> embeddedFonts(const QString &pdf)
-{
-    std::set<QString> fonts;
-    const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
-    for (const QString &line : lines.mid(2)) {
-        const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (cols.size() < 6)
-            continue;
-        const int emb = cols.size() - 5;  // name type... encoding emb sub uni object ID
-        fonts.insert(cols[0].section(QLatin1Char('+'), -1) + (cols[emb] == QStringLiteral("yes") ? "" : " (not embedded)"));
-    }
-    return fonts;
 }
 
 class CupsPrintTest : public ::testing::Test {

@@ -1,15 +1,18 @@
 #pragma once
 // What the end-to-end print tests share: a preview that keeps the PDF it is
-// given, and a PDF read back as text.
+// given, and a PDF read back as text, page sizes and fonts.
 
 #include "app/print/ap_m.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 namespace pdf_test {
@@ -55,6 +58,56 @@ inline std::vector<std::vector<Word>> pageWords(const QString &pdf)
                                     m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     return pages;
+}
+
+// What one of poppler's PDF tools writes for `args`.
+inline QString pdfTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The page sizes as shown (turned by their rotation), in points.
+inline std::vector<QSize> pageSizes(const QString &pdf)
+{
+    const QString info = pdfTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                             QStringLiteral("-l"), QStringLiteral("9999"), pdf});
+    std::vector<QSize> sizes;
+    static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+)"));
+    static const QRegularExpression rot(QStringLiteral("Page +\\d+ rot: +(\\d+)"));
+    auto r = rot.globalMatch(info);
+    for (auto it = size.globalMatch(info); it.hasNext();) {
+        const auto m = it.next();
+        QSize s(qRound(m.captured(1).toDouble()), qRound(m.captured(2).toDouble()));
+        if (r.hasNext() && r.next().captured(1).toInt() % 180 == 90)
+            s.transpose();
+        sizes.push_back(s);
+    }
+    return sizes;
+}
+
+// The sheet a page is printed on, whichever way the page lies on it.
+inline QSize paper(const QSize &page)
+{
+    return {std::min(page.width(), page.height()), std::max(page.width(), page.height())};
+}
+
+// The fonts by name without the subset prefix, those not embedded marked so.
+inline std::set<QString> embeddedFonts(const QString &pdf)
+{
+    std::set<QString> fonts;
+    const QStringList lines = pdfTool(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (cols.size() < 6)
+            continue;
+        const int emb = int(cols.size()) - 5;  // name type... encoding emb sub uni object ID
+        fonts.insert(cols[0].section(QLatin1Char('+'), -1) +
+                     (cols[emb] == QStringLiteral("yes") ? QString() : QStringLiteral(" (not embedded)")));
+    }
+    return fonts;
 }
 
 // Stands in for the preview window: copies the PDF to `out` and keeps the
