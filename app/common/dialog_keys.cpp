@@ -48,7 +48,13 @@ public:
                     static_cast<QAbstractButton *>(w)->click();
                 return true;
             }
-            if (enter_ == EnterKey::NextControl && isLastField(w)) {
+            if (enter_ == EnterKey::NextControlChoiceConfirms && isChoice(w)) {
+                if (QPushButton *ok = defaultButton()) {
+                    ok->click();
+                    return true;
+                }
+            }
+            if (enter_ != EnterKey::DefaultButton && isLastField(w)) {
                 // On the last field Enter confirms: the default button.
                 if (QPushButton *ok = defaultButton()) {
                     ok->click();
@@ -103,6 +109,7 @@ private:
         return nullptr;
     }
     static bool isButton(QWidget *w) { return w->inherits("QAbstractButton") && !w->inherits("QCheckBox") && !w->inherits("QRadioButton"); }
+    static bool isChoice(QWidget *w) { return w->inherits("QCheckBox") || w->inherits("QRadioButton"); }
     static bool isMultiLine(QWidget *w)
     {
         return qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||

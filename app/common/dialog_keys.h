@@ -14,6 +14,9 @@ namespace MainHelpers {
 enum class EnterKey {
     NextControl,    // Enter moves on like Down (record dialogs)
     DefaultButton,  // Enter presses the dialog's default button (prompts)
+    // Enter moves on from a field, and on a check box or option button (a
+    // choice made by Space) presses the default button (settings dialogs).
+    NextControlChoiceConfirms,
 };
 
 // Installs the rule on `dialog` and every control below it.

@@ -211,7 +211,8 @@ TF_kankyo::TF_kankyo(QWidget *parent)
     setWindowTitle(QStringLiteral("環境設定"));
     build();
     MainHelpers::InstallFieldBehaviours(this);
-    MainHelpers::InstallDialogKeys(this);
+    // Return moves on through the fields; on a check box it confirms.
+    MainHelpers::InstallDialogKeys(this, MainHelpers::EnterKey::NextControlChoiceConfirms);
 }
 
 TF_kankyo::~TF_kankyo() = default;

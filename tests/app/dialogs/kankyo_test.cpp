@@ -263,6 +263,42 @@ TEST_F(KankyoTest, CancelStoresNothing)
     EXPECT_FALSE(readStr("\\Kankyo", "SortOrder").has_value());
 }
 
+// Return on a check box confirms the dialog (the box keeps the state Space
+// gave it); Return in a text field moves on to the next field.
+TEST_F(KankyoTest, ReturnOnACheckBoxConfirmsAndInAFieldMovesOn)
+{
+    auto dlg = open();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->PageControl1->setCurrentWidget(dlg->TS_MOVE);
+    dlg->CB_ENTER_COPY->setFocus();
+    const bool was = dlg->CB_ENTER_COPY->isChecked();
+    QTest::keyClick(dlg->CB_ENTER_COPY, Qt::Key_Space);
+    QTest::keyClick(dlg->CB_ENTER_COPY, Qt::Key_Return);
+    EXPECT_TRUE(dlg->OK_FLG) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(readStr("\\Kankyo", "EnterKeyCopyFlg"), was ? u"False" : u"True");
+
+    auto again = open();
+    again->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(again.get()));
+    QLineEdit *field = nullptr;
+    for (int page = 0; page < again->PageControl1->count() && !field; ++page) {
+        again->PageControl1->setCurrentIndex(page);
+        QList<QLineEdit *> fields;  // a page with two fields at least: the first is not the last
+        for (QLineEdit *e : again->PageControl1->currentWidget()->findChildren<QLineEdit *>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget()))
+                fields << e;
+        if (fields.size() >= 2)
+            field = fields.first();
+    }
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_NE(QApplication::focusWidget(), field);
+}
+
 TEST_F(KankyoTest, EachCheckRefusesOnItsPageAndField)
 {
     const QString missing = work.filePath(QStringLiteral("nowhere"));
