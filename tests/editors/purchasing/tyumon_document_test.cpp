@@ -275,7 +275,9 @@ TEST_F(TyumonDocumentTest, AFailedSaveKeepsTheEdits)
     d->OnExport = [&] { ++exported; };
     answers = {MessageBox::Result::Ok, MessageBox::Result::Yes};
     EXPECT_FALSE(d->A_SAVE());
-    EXPECT_EQ(shown.value(0), TTyumonDocument::SaveErrorText);
+    // The box leads with the save error and tells why under it: the order is gone.
+    EXPECT_TRUE(shown.value(0).startsWith(TTyumonDocument::SaveErrorText)) << shown.value(0).toStdString();
+    EXPECT_TRUE(shown.value(0).contains(QStringLiteral("削除"))) << shown.value(0).toStdString();
     EXPECT_EQ(shown.value(1), TTyumonDocument::ExportOfferText);
     EXPECT_EQ(exported, 1);
     EXPECT_TRUE(d->DATA_CHANGE_CHECK());
