@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -127,7 +128,38 @@ private:
     EnterKey enter_;
 };
 
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QDialog *dialog) : QObject(dialog), dialog_(dialog) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !dialog_)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && combo->view()->isVisible())
+            return false;  // Escape closes the dropped-down list first
+        dialog_->reject();
+        return true;
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+};
+
 }  // namespace
+
+void CloseOnEscape(QDialog *dialog)
+{
+    auto *filter = new EscapeCloses(dialog);
+    // Installed after the bindings' filters, so it sees the key before them.
+    for (QWidget *w : dialog->findChildren<QWidget *>())
+        if (w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QAbstractSpinBox"))
+            w->installEventFilter(filter);
+}
 
 void InstallDialogKeys(QWidget *dialog, EnterKey enter)
 {

@@ -7,6 +7,7 @@
 // ("中止") through their actions.
 
 class QAction;
+class QDialog;
 class QWidget;
 
 namespace MainHelpers {
@@ -21,6 +22,12 @@ enum class EnterKey {
 
 // Installs the rule on `dialog` and every control below it.
 void InstallDialogKeys(QWidget *dialog, EnterKey enter = EnterKey::NextControl);
+
+// Escape closes `dialog` (its reject) at once from any of its fields, also
+// from one whose data-aware binding would first only undo what was typed
+// (dialogs that write straight into a dataset and keep the typing on
+// closing). Call it once the fields and their bindings are made.
+void CloseOnEscape(QDialog *dialog);
 
 // The actions of a record dialog: "登録" on F11 and "中止" on F12, and, when
 // asked, "一覧" on F4 (the picker of the focused field).

@@ -2,6 +2,7 @@
 #include "editors/purchasing/tyumon_output_commands.h"
 
 #include "app/common/calendar_dialog.h"
+#include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/frame/main_frame.h"
@@ -1071,6 +1072,8 @@ TF_tyumon_str_title::TF_tyumon_str_title(ds::ClientDataSet &header, QWidget *own
     outer->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Escape is キャンセル at once, also after typing into a title.
+    MainHelpers::CloseOnEscape(this);
     MainHelpers::ApplyHintSwitch(this);
     if (owner)
         move(owner->geometry().center() - rect().center());

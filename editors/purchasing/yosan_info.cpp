@@ -1,5 +1,6 @@
 #include "editors/purchasing/yosan_info.h"
 
+#include "app/common/dialog_keys.h"
 #include "app/common/main_helpers.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
@@ -466,6 +467,8 @@ TF_yosan_str_title::TF_yosan_str_title(ds::ClientDataSet &cover, QWidget *owner)
         grid->addWidget(new QLabel(QStringLiteral("項目%1").arg(i + 1), this), i, 0);
         grid->addWidget(E_STR[i], i, 1);
     }
+    // Escape closes at once, keeping what was typed (posted by done()).
+    MainHelpers::CloseOnEscape(this);
 }
 
 void TF_yosan_str_title::done(int r)

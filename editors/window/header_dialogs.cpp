@@ -331,6 +331,7 @@ TAddressDialog::TAddressDialog(const HeaderDialogKind &kind, ds::ClientDataSet &
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
+    MainHelpers::CloseOnEscape(this);
 }
 
 TAddressDialog::~TAddressDialog() = default;
@@ -387,6 +388,8 @@ TItemTitleDialog::TItemTitleDialog(const HeaderDialogKind &kind, ds::ClientDataS
     }
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
+    // The titles are written as typed: Escape closes keeping them.
+    MainHelpers::CloseOnEscape(this);
 }
 
 TItemTitleDialog::~TItemTitleDialog() = default;

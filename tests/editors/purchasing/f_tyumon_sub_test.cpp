@@ -999,8 +999,12 @@ TEST_F(TyumonSubTest, ItemTitlesConfirmByReturnAndCancelByEscape)
     ds::ClientDataSet &h = w.Document().Header();
     auto title = [&h] { return h.FieldByName(QStringLiteral("T_KOMOKU2_STR")).AsString(); };
     const QString before = title();
-    for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_Return}) {
-        SCOPED_TRACE(k);
+    struct Case {
+        Qt::Key k;
+        bool down;  // Down before the key: the key is pressed in the next title
+    } cases[] = {{Qt::Key_Escape, true}, {Qt::Key_Escape, false}, {Qt::Key_Return, true}};
+    for (const auto [k, down] : cases) {
+        SCOPED_TRACE(testing::Message() << k << (down ? " after Down" : " in the typed title"));
         TF_tyumon_str_title dlg(h, &w);
         dlg.show();
         dlg.activateWindow();
@@ -1019,10 +1023,13 @@ TEST_F(TyumonSubTest, ItemTitlesConfirmByReturnAndCancelByEscape)
         }));
         e->selectAll();
         QTest::keyClicks(e, QStringLiteral("Titel"));
-        // Down writes the title and walks on; the key is pressed in the next one.
-        QTest::keyClick(e, Qt::Key_Down);
-        ASSERT_FALSE(e->hasFocus());
-        EXPECT_EQ(title(), QStringLiteral("Titel"));
+        if (down) {
+            // Down writes the title and walks on; the key is pressed in the next one.
+            QTest::keyClick(e, Qt::Key_Down);
+            ASSERT_FALSE(e->hasFocus());
+            EXPECT_EQ(title(), QStringLiteral("Titel"));
+        }
+        // One Escape closes, also with the typing not yet written.
         QTest::keyClick(QApplication::focusWidget(), k);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), k == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);

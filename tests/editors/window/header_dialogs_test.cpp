@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const window::HeaderDialogKind kInvoiceLike{QStringLiteral("S"), QStringLiteral("seikyu"), 10};
@@ -98,6 +101,38 @@ TEST_F(HeaderDialogsTest, ItemTitlesNumberEveryItemOfTheKindAndPostOnClose)
     d.accept();
     EXPECT_EQ(header.State(), ds::DataSetState::Browse);
     EXPECT_EQ(header.FieldByName(QStringLiteral("S_KOMOKU10_STR")).AsString(), "Term");
+}
+
+// The dialogs write into the header as typed: one Escape right after typing
+// closes them and keeps the text.
+TEST_F(HeaderDialogsTest, OneEscapeAfterTypingClosesAndKeepsTheText)
+{
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> make;
+        const char *edit;
+        const char *field;
+    };
+    const Case cases[] = {
+        {"item titles", [&] { return new window::TItemTitleDialog(kInvoiceLike, header); }, "DBE_S_KOMOKU2_STR",
+         "S_KOMOKU2_STR"},
+        {"address", [&] { return new window::TAddressDialog(kInvoiceLike, header); }, "DBE_AD2", "ADDRESS2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> d(c.make());
+        d->show();
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        auto *e = d->findChild<QLineEdit *>(QLatin1String(c.edit));
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        QTest::keyClicks(e, QStringLiteral("Kita"));
+        QTest::keyClick(e, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(header.State(), ds::DataSetState::Browse);
+        EXPECT_EQ(header.FieldByName(QLatin1String(c.field)).AsString(), "Kita");
+    }
 }
 
 TEST_F(HeaderDialogsTest, ThePostalSearchOfAnyKindWritesTheChosenCode)
