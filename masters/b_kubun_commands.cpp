@@ -39,6 +39,7 @@ BKubunCommands::ImportOpener &importOpener()
 
 const QString kCopyCall = QStringLiteral("部材の分類");
 const QString kNotFoundText = QStringLiteral("フォルダが見つかりませんでした。");
+const QString kCategoryNoun = QStringLiteral("分類");
 
 // The text columns of a material after its key and category, then its number
 // columns; a copy takes every one of them.
@@ -341,7 +342,9 @@ void BKubunCommands::A_KUBUN_DELETEExecute()
     if (!ok && !DM_db_m->NODE_REFUSAL.isEmpty())
         MessageBox::error(DM_db_m->NODE_REFUSAL, owner_);
     else if (!ok)
-        MessageBox::error(QStringLiteral("削除エラーが発生しました。"), owner_);
+        MessageBox::error(DM_db_m->FailureText(QStringLiteral("削除エラーが発生しました。"), kCategoryNoun,
+                                               QStringLiteral("削除")),
+                          owner_);
     if (ok)
         RefreshLookup(&TDM_db_lookup::CDS_T_B_KUBUN);
     rebuild(ok ? kRootBKubunId : node.R_B_KUBUN_ID);
@@ -373,7 +376,9 @@ void BKubunCommands::moveAmongSiblings(bool up)
         ok = DM_db_m->NODE_CODE_SWAP(TDM_db_m::B_KUBUN_NODES, id, tree_.Nodes.Data(sibling).R_B_KUBUN_ID);
     }
     if (!ok && !DM_db_m->NODE_GONE)
-        MessageBox::error(QStringLiteral("登録エラーが発生しました。"), owner_);
+        MessageBox::error(DM_db_m->FailureText(QStringLiteral("登録エラーが発生しました。"), kCategoryNoun,
+                                               QStringLiteral("実行")),
+                          owner_);
     RefreshLookup(&TDM_db_lookup::CDS_T_B_KUBUN);
     rebuild(id);
 }
@@ -402,7 +407,9 @@ bool BKubunCommands::MoveCategory(const QString &id, tree::NodeId target)
         ok = DM_db_m->NODE_SUBTREE_MOVE(TDM_db_m::B_KUBUN_NODES, id, tree_.Nodes.Data(target).R_B_KUBUN_ID);
     }
     if (!ok)
-        MessageBox::error(QStringLiteral("エラーが発生しました。"), owner_);
+        MessageBox::error(
+            DM_db_m->FailureText(QStringLiteral("エラーが発生しました。"), kCategoryNoun, QStringLiteral("実行")),
+            owner_);
     rebuild(id);
     return ok;
 }
@@ -492,6 +499,8 @@ void BKubunCommands::A_NODE_COPY_INSERTExecute()
     if (copy.isEmpty()) {
         if (gone)
             MessageBox::error(kNotFoundText, owner_);
+        else if (DM_db_m->LastRowBusy)
+            MessageBox::error(DM_db_m->FailureText(QString(), kCategoryNoun, QStringLiteral("実行")), owner_);
         else if (!DM_db_m->LastErrorText.isEmpty())
             MessageBox::plain(DM_db_m->LastErrorText, owner_);
         else

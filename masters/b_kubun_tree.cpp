@@ -104,7 +104,9 @@ bool BKubunTree::MoveMaterials(const QStringList &ids, tree::NodeId target)
     const QString kubun = Nodes.Data(target).R_B_KUBUN_ID;
     for (const QString &id : ids)
         if (!DM_db_m->BUZAI_B_KUBUN_UPDATE(id, kubun))
-            MessageBox::error(QStringLiteral("エラーが発生しました。"), owner_);
+            MessageBox::error(DM_db_m->FailureText(QStringLiteral("エラーが発生しました。"), QStringLiteral("部材"),
+                                                   QStringLiteral("実行")),
+                              owner_);
     if (MaterialsMoved)
         MaterialsMoved();
     return true;

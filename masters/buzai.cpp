@@ -450,7 +450,9 @@ void TF_buzai::A_TANKA_CHANGEExecute()
         refreshTo(currentId());
         MessageBox::information(QStringLiteral("更新しました。"), this);
     } else {
-        MessageBox::error(QStringLiteral("エラーが発生しました。"), this);
+        MessageBox::error(DM_db_m->FailureText(QStringLiteral("エラーが発生しました。"), QStringLiteral("部材"),
+                                               QStringLiteral("実行")),
+                          this);
     }
 }
 

@@ -861,7 +861,9 @@ void TF_buzai_list::A_DELETEExecute()
         WaitCursor wait;
         for (const QString &id : SL_SELECT_LIST)
             if (!DM_db_m->BUZAI_DELETE(id))
-                MessageBox::error(QStringLiteral("エラーが発生しました。"), this);
+                MessageBox::error(DM_db_m->FailureText(QStringLiteral("エラーが発生しました。"), QStringLiteral("部材"),
+                                                       QStringLiteral("削除")),
+                                  this);
     }
     A_DATASET_REFRESHExecute();
 }

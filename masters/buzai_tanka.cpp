@@ -218,8 +218,10 @@ bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, Ro
                         const QStringList &ids)
 {
     const Money k = TankaFactorPercent(rule, p);
-    if (k.isZero())
+    if (k.isZero()) {
+        dm.LastRowBusy = false;  // refused here, not behind another workstation
         return false;
+    }
     const Money u = Money::fromInt(unit > 0 ? unit : 1);
     const bool selling = isSellingSide(rule);
     const bool rateIsP = rule == doc::PriceRule::EstimateOfList || rule == doc::PriceRule::CostOfList;

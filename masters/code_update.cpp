@@ -31,6 +31,19 @@ const CodeTable kTables[] = {
     {"T_FORMAT", "FORMAT_CD", "FORMAT_ID"},       {"T_KOJI", "KOJI_CD", "KOJI_ID"},
 };
 
+// What a row of each renumbered table is called in the messages.
+QString rowNoun(const CodeTable &t)
+{
+    static const char *const kNouns[][2] = {
+        {"T_CUSTMOR", "顧客"}, {"T_HATTYUSAKI", "発注先"}, {"T_SYAIN", "社員"},
+        {"T_BUZAI", "部材"},   {"T_FORMAT", "書式"},       {"T_KOJI", "工事"},
+    };
+    for (const auto &n : kNouns)
+        if (qstrcmp(t.table, n[0]) == 0)
+            return QString::fromUtf8(n[1]);
+    return QStringLiteral("データ");
+}
+
 // The greatest code as a number; throws when a code is not a whole number.
 void checkNumeric(fb::Connection &c, const CodeTable &t)
 {
@@ -206,7 +219,9 @@ QString TF_code_update::Renumber(const CodeTable &t, int digits)
             u.execute();
         }
     });
-    return ok ? QString() : kRenumberCollisionText;
+    // A row another workstation holds: the whole renumbering waits for a
+    // later try (nothing was changed), the width typed stays in the dialog.
+    return ok ? QString() : DM_db_m->FailureText(kRenumberCollisionText, rowNoun(t), QStringLiteral("実行"));
 }
 
 void TF_code_update::OKExecute()

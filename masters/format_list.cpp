@@ -305,7 +305,9 @@ void TF_format_list::A_DELETEExecute()
         }
     }
     if (!ok)
-        MessageBox::error(QStringLiteral("削除エラーが発生しました。"), this);
+        MessageBox::error(
+            DM_db_m->FailureText(QStringLiteral("削除エラーが発生しました。"), QStringLiteral("書式"), QStringLiteral("削除")),
+            this);
     RecordCountCheck();
 }
 

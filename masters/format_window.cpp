@@ -619,15 +619,13 @@ bool TF_format::TEMPLATE_FOLDER_CHANGE(const QString &NewFolder)
             d->Next();
         }
         stored = d->ChangeCount() == 0 ||
-                 DM_db_m->RunRoutine(1, [d](fb::Connection &c) {
-                     if (d->ApplyUpdates(c, 0) != 0)
-                         throw std::runtime_error(d->LastApplyError().toStdString());
-                 }, [d] { d->MergeChangeLog(); });
+                 DM_db_m->RunRoutine(
+                     1, [d](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*d, c); }, [d] { d->MergeChangeLog(); });
         if (!stored)
             d->CancelUpdates();
     }
     if (!stored) {
-        MessageBox::error(kConflictText, this);
+        MessageBox::error(DM_db_m->FailureText(kConflictText, QStringLiteral("書式"), QStringLiteral("実行")), this);
         refreshFormatLookup();
         refreshTo(keep);
         REPAINT_FLG = true;
@@ -663,15 +661,15 @@ bool TF_format::TEMPLATE_FOLDER_CHANGE(const QString &NewFolder)
                 }
             }
             if (changed) {
-                const bool ok = DM_db_m->RunRoutine(1, [y](fb::Connection &c) {
-                    if (y->ApplyUpdates(c, 0) != 0)
-                        throw std::runtime_error(y->LastApplyError().toStdString());
-                }, [y] { y->MergeChangeLog(); });
+                const bool ok = DM_db_m->RunRoutine(
+                    1, [y](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*y, c); }, [y] { y->MergeChangeLog(); });
                 if (ok) {
                     MessageBox::information(kBudgetDoneText, this);
                 } else {
                     y->CancelUpdates();
-                    MessageBox::error(kConflictText, this);
+                    MessageBox::error(
+                        DM_db_m->FailureText(kConflictText, QStringLiteral("実行予算書書式"), QStringLiteral("実行")),
+                        this);
                 }
             }
             y->Close();

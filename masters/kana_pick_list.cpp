@@ -178,7 +178,9 @@ void TKanaPickList::deleteThrough(ds::ClientDataSet &d)
                 kspec_.refreshLookup();
             d.Refresh();
         } else {
-            MessageBox::error(kspec_.deleteFailedText, this);
+            MessageBox::error(
+                DM_db_m->FailureText(kspec_.deleteFailedText, RecordNoun(Spec().caption), QStringLiteral("削除")),
+                this);
         }
     }
     SB_COUNT->setText(QLocale(QLocale::English).toString(d.RecordCount()) + QStringLiteral(" 件"));

@@ -722,7 +722,8 @@ void TMasterWindow::A_DELETEExecute()
             if (spec_.inUse && spec_.inUse(id))
                 continue;
             if (!spec_.deleteRow(id))
-                MessageBox::error(kDeleteFailedText, this);
+                MessageBox::error(DM_db_m->FailureText(kDeleteFailedText, spec_.caption, QStringLiteral("削除")),
+                                  this);
         }
     }
     if (spec_.refreshLookup)

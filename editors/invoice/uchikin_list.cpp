@@ -235,7 +235,8 @@ void TF_uchikin_list::A_DELETEExecute()
         return;
     WaitCursor wait;
     if (!m_.NYUKIN_DELETE(l.FieldByName(QStringLiteral("NYUKIN_ID")).AsString())) {
-        MessageBox::error(seikyu_adjust::kDeleteFailedText, this);
+        MessageBox::error(m_.FailureText(seikyu_adjust::kDeleteFailedText, QStringLiteral("入金"), QStringLiteral("削除")),
+                          this);
         return;
     }
     afterChange(QString());

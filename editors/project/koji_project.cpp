@@ -526,11 +526,13 @@ void TKojiProject::detachAll()
     for (const QString &id : estimates)
         if (stillHere("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID", "M_ID", id) && !refused(true, id) &&
             !dm_.MITSUMORI_KOJI_ID_UPDATE(id, QString()))
-            MessageBox::error(kRegisterErrorText, Owner);
+            MessageBox::error(dm_.FailureText(kRegisterErrorText, QStringLiteral("見積書"), QStringLiteral("実行")),
+                              Owner);
     for (const QString &id : invoices)
         if (stillHere("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID", "S_ID", id) && !refused(false, id) &&
             !dm_.SEIKYU_KOJI_ID_UPDATE(id, QString()))
-            MessageBox::error(kRegisterErrorText, Owner);
+            MessageBox::error(dm_.FailureText(kRegisterErrorText, QStringLiteral("請求書"), QStringLiteral("実行")),
+                              Owner);
 }
 
 void TKojiProject::TakeCustomer(const QVariantMap &customer)

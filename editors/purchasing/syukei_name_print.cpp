@@ -140,14 +140,9 @@ void TF_syukei_name_print::B_OKClick()
         return;
     }
     const bool ok = dm_.RunRoutine(
-        5,
-        [d](fb::Connection &c) {
-            if (d->ApplyUpdates(c, 0) != 0)
-                throw std::runtime_error(d->LastApplyError().toStdString());
-        },
-        [d] { d->MergeChangeLog(); });
+        5, [d](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*d, c); }, [d] { d->MergeChangeLog(); });
     if (!ok) {
-        MessageBox::error(SaveErrorText, this);
+        MessageBox::error(dm_.FailureText(SaveErrorText, QStringLiteral("出力設定"), QStringLiteral("登録")), this);
         return;
     }
     if (DM_db_lookup && DM_db_lookup->CDS_T_SYUKEI_NAME_PRINT) {

@@ -407,7 +407,7 @@ void TF_tyumon_list::A_DELETEExecute()
     }
     QApplication::restoreOverrideCursor();
     if (!ok)
-        MessageBox::error(DeleteFailText, this);
+        MessageBox::error(m_.FailureText(DeleteFailText, QStringLiteral("注文書"), QStringLiteral("削除")), this);
 }
 
 void TF_tyumon_list::A_EXCELExecute()

@@ -212,7 +212,7 @@ void TYosanCommands::A_DELETEExecute()
     if (ok)
         v_.A_DATA_OPEN();
     else
-        MessageBox::error(DeleteFailText, &v_);
+        MessageBox::error(m->FailureText(DeleteFailText, QStringLiteral("注文書"), QStringLiteral("削除")), &v_);
 }
 
 void TYosanCommands::A_TYUMON_LISTExecute()

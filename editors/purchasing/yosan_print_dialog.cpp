@@ -52,6 +52,7 @@ const QString kKitei = QStringLiteral("既定");
 const QString kOriginal = QStringLiteral("オリジナル");
 const QString kFromTop = QStringLiteral("先頭から");
 const QString kPerHeading = QStringLiteral("階層ごと");
+const QString kFormatNoun = QStringLiteral("実行予算書書式");
 
 ds::ClientDataSet *printRow() { return DM_db_m ? DM_db_m->CDS_YOSAN_PRINT : nullptr; }
 
@@ -217,12 +218,7 @@ bool yosan::SavePrintRow()
     if (editing(*d))
         d->Post();
     const bool ok = DM_db_m->RunRoutine(
-        1,
-        [d](fb::Connection &c) {
-            if (d->ApplyUpdates(c, 0) != 0)
-                throw std::runtime_error(d->LastApplyError().toStdString());
-        },
-        [d] { d->MergeChangeLog(); });
+        1, [d](fb::Connection &c) { TDM_db_m::ApplyOrThrow(*d, c); }, [d] { d->MergeChangeLog(); });
     if (ok)
         refreshLookup();
     return ok;
@@ -274,6 +270,7 @@ void TF_yosan_print_select::OkClick()
     if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
         return;
     bool ok = reopen();
+    bool busy = false;
     if (ok) {
         ds::ClientDataSet &d = *printRow();
         const QString kubun = RB_KITEI->isChecked() ? kKitei : kOriginal;
@@ -282,11 +279,13 @@ void TF_yosan_print_select::OkClick()
             d.FieldByName(QStringLiteral("PRINT_KUBUN")).SetAsString(kubun);
         }
         ok = yosan::SavePrintRow();
+        busy = !ok && DM_db_m->LastRowBusy;
         if (!ok)
             d.CancelUpdates();
     }
     if (!ok) {
-        MessageBox::error(SaveErrorText, this);
+        // The choice stays on the buttons for another try.
+        MessageBox::error(busy ? TDM_db_m::RowBusyText(kFormatNoun, QStringLiteral("登録")) : SaveErrorText, this);
         return;
     }
     printRow()->Close();
@@ -366,6 +365,7 @@ void TF_yosan_print::OkClick()
 {
     ds::ClientDataSet *d = printRow();
     bool ok = d && d->Active() && !d->IsEmpty();
+    bool busy = false;
     if (ok) {
         const bool node = RB_NODE->isChecked();
         putInEdit(*d);
@@ -373,11 +373,14 @@ void TF_yosan_print::OkClick()
         // From the top there are no breakdown pages to break.
         setMark(*d, "DF_KAI_PAGE_FLG", node && CB_DTL_NOT_KAIPAGE_FLG->isChecked());
         ok = yosan::SavePrintRow();
+        busy = !ok && DM_db_m->LastRowBusy;
         if (!ok)
             d->CancelUpdates();
     }
     if (!ok) {
-        MessageBox::error(TF_yosan_print_select::SaveErrorText, this);
+        MessageBox::error(busy ? TDM_db_m::RowBusyText(QStringLiteral("出力設定"), QStringLiteral("登録"))
+                               : TF_yosan_print_select::SaveErrorText,
+                          this);
         return;
     }
     OK_FLG = true;
@@ -588,7 +591,7 @@ bool TF_yosan_print_sub::checks()
 bool TF_yosan_print_sub::save()
 {
     if (!yosan::SavePrintRow()) {
-        MessageBox::error(ConflictText, this);
+        MessageBox::error(DM_db_m->FailureText(ConflictText, kFormatNoun, QStringLiteral("登録")), this);
         return false;
     }
     COMMIT_FLG = true;

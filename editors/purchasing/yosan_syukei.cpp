@@ -798,6 +798,9 @@ void TF_yosan_syukei::A_DELETE()
     case TYosanSyukeiModel::DeleteResult::Failed:
         MessageBox::error(TYosanSyukeiModel::DeleteFailText, this);
         break;
+    case TYosanSyukeiModel::DeleteResult::Busy:
+        MessageBox::error(TDM_db_m::RowBusyText(QStringLiteral("注文書"), QStringLiteral("削除")), this);
+        break;
     case TYosanSyukeiModel::DeleteResult::Deleted:
         afterOrderChange(budgetSubId, summarySubId, false, QString());
         break;

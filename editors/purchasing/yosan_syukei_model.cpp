@@ -445,7 +445,9 @@ TYosanSyukeiModel::DeleteResult TYosanSyukeiModel::DeleteOrder(const QString &tI
         if (locked)
             return DeleteResult::Locked;
     }
-    return m->TYUMON_DELETE(tId) ? DeleteResult::Deleted : DeleteResult::Failed;
+    if (m->TYUMON_DELETE(tId))
+        return DeleteResult::Deleted;
+    return m->LastRowBusy ? DeleteResult::Busy : DeleteResult::Failed;
 }
 
 void TYosanSyukeiModel::Refresh(const QString &mSubId)

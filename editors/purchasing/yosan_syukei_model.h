@@ -109,7 +109,8 @@ public:
     std::vector<tyumonread::SummaryRow> OrderRows() const;
 
     // ---- Orders ----
-    enum class DeleteResult { Deleted, Locked, Failed };
+    // Busy: another workstation held the order (or its rows) past the limit.
+    enum class DeleteResult { Deleted, Locked, Busy, Failed };
     static const QString DeleteQuestionText;  // "選択している注文書を削除してよろしいですか？"
     static const QString DeleteFailText;      // "削除に失敗しました。"
     static const QString OrderLockedText;     // "この注文書はロックされています。"

@@ -178,7 +178,9 @@ bool RunStatusUpdate(StatusUpdate &u)
             else
                 ok = DM_db_m->M_JYOKYO_FLG_UPDATE(status, id);
             if (!ok)
-                MessageBox::error(QStringLiteral("エラーが発生しました。"), u.owner);
+                MessageBox::error(DM_db_m->FailureText(QStringLiteral("エラーが発生しました。"), u.call,
+                                                       QStringLiteral("実行")),
+                                  u.owner);
         }
     }
     if (u.refresh)

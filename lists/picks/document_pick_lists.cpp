@@ -267,8 +267,12 @@ void TF_mitsumori_list::linkToProject(const QString &id)
     if (koji.isEmpty() && kojiSet && kojiSet->Active() && !kojiSet->IsEmpty())
         koji = kojiSet->FieldByName(QStringLiteral("KOJI_ID")).AsString();
     // Without a project the link would detach the estimate instead.
-    if (koji.isEmpty() || !DM_db_m->MITSUMORI_KOJI_ID_UPDATE(id, koji)) {
+    if (koji.isEmpty()) {
         MessageBox::error(kLinkErrorText, this);
+        return;
+    }
+    if (!DM_db_m->MITSUMORI_KOJI_ID_UPDATE(id, koji)) {
+        MessageBox::error(DM_db_m->FailureText(kLinkErrorText, QStringLiteral("見積書"), QStringLiteral("実行")), this);
         return;
     }
     WaitCursor wait;

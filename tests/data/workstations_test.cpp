@@ -523,6 +523,34 @@ const HeldWrite kHeldWrites[] = {
          return m.KAISYA_COMMIT();
      },
      "SELECT COUNT(*) FROM T_KAISYA WHERE KAISYA_NAME = '新しい社名'"},
+    {"EstimateStatus", "UPDATE T_MITSUMORI SET KOJI_NAME = KOJI_NAME WHERE M_ID = '0000000001'",
+     [](TDM_db_m &m) { return m.M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), QStringLiteral("0000000001")); },
+     "SELECT COUNT(*) FROM T_MITSUMORI WHERE JYOKYO_FLG = '受注'"},
+    {"ProjectStatusBehindItsInvoice", "UPDATE T_SEIKYU SET KOJI_NAME = KOJI_NAME WHERE S_ID = '0000000101'",
+     [](TDM_db_m &m) {
+         return m.KOJI_JYOKYO_FLG_UPDATE(QStringLiteral("完了"), QStringLiteral("0000000201"), true);
+     },
+     "SELECT COUNT(*) FROM T_KOJI WHERE JYOKYO_FLG = '完了'"},
+    {"MaterialDelete", "UPDATE T_BUZAI SET KOMOKU_NAME = KOMOKU_NAME WHERE BUZAI_ID = 'Z1'",
+     [](TDM_db_m &m) { return m.BUZAI_DELETE(QStringLiteral("Z1")); }, "SELECT COUNT(*) FROM T_BUZAI"},
+    {"MaterialToAnotherCategory", "UPDATE T_BUZAI SET KOMOKU_NAME = KOMOKU_NAME WHERE BUZAI_ID = 'Z1'",
+     [](TDM_db_m &m) { return m.BUZAI_B_KUBUN_UPDATE(QStringLiteral("Z1"), QStringLiteral("BK2")); },
+     "SELECT COUNT(*) FROM T_BUZAI WHERE B_KUBUN_ID = 'BK2'"},
+    {"CategoryDeleteBehindAMaterial", "UPDATE T_BUZAI SET KOMOKU_NAME = KOMOKU_NAME WHERE BUZAI_ID = 'Z1'",
+     [](TDM_db_m &m) { return m.NODE_SUBTREE_DELETE(TDM_db_m::B_KUBUN_NODES, QStringLiteral("BK1")); },
+     "SELECT COUNT(*) FROM T_B_KUBUN"},
+    {"CategoryOrder", "UPDATE T_B_KUBUN SET B_KUBUN_NAME = B_KUBUN_NAME WHERE B_KUBUN_ID = 'BK2'",
+     [](TDM_db_m &m) {
+         return m.NODE_CODE_SWAP(TDM_db_m::B_KUBUN_NODES, QStringLiteral("BK1"), QStringLiteral("BK2"));
+     },
+     "SELECT COUNT(*) FROM T_B_KUBUN WHERE B_KUBUN_ID = 'BK1' AND B_KUBUN_CD = 'CBK2'"},
+    {"CategoryMoveBehindASubcategory", "UPDATE T_B_KUBUN SET B_KUBUN_NAME = B_KUBUN_NAME WHERE B_KUBUN_ID = 'BK3'",
+     [](TDM_db_m &m) {
+         return m.NODE_SUBTREE_MOVE(TDM_db_m::B_KUBUN_NODES, QStringLiteral("BK1"), QStringLiteral("BK2"));
+     },
+     "SELECT COUNT(*) FROM T_B_KUBUN WHERE P_B_LINK_ID = 'BK2'"},
+    {"FormatDelete", "UPDATE T_FORMAT SET FORMAT_NAME = FORMAT_NAME WHERE FORMAT_ID = '0000000601'",
+     [](TDM_db_m &m) { return m.FORMAT_DELETE(QStringLiteral("0000000601")); }, "SELECT COUNT(*) FROM T_FORMAT"},
 };
 
 void PrintTo(const HeldWrite &w, std::ostream *os)
@@ -546,6 +574,16 @@ protected:
                  "'0000000001', '0000000201', '注文')",
                  "INSERT INTO T_KEIYAKU (K_ID, KOJI_ID, K_KEI_KOMI) VALUES ('0000000401', '0000000201', 1000)",
                  "INSERT INTO T_CUSTMOR (CUST_ID, CUST_CD, CUST_NAME) VALUES ('0000000501', 'C1', '顧客')",
+                 // Material categories: BK1 (with BK3 below it, a material
+                 // in BK3) and BK2, both under the root.
+                 "INSERT INTO T_B_KUBUN (B_KUBUN_ID, B_KUBUN_CD, B_LINK_ID, P_B_LINK_ID, NODE_LEVEL, B_KUBUN_NAME) "
+                 "VALUES ('BK1', 'CBK1', 'BK1', '0000000000', 1, '一')",
+                 "INSERT INTO T_B_KUBUN (B_KUBUN_ID, B_KUBUN_CD, B_LINK_ID, P_B_LINK_ID, NODE_LEVEL, B_KUBUN_NAME) "
+                 "VALUES ('BK2', 'CBK2', 'BK2', '0000000000', 1, '二')",
+                 "INSERT INTO T_B_KUBUN (B_KUBUN_ID, B_KUBUN_CD, B_LINK_ID, P_B_LINK_ID, NODE_LEVEL, B_KUBUN_NAME) "
+                 "VALUES ('BK3', 'CBK3', 'BK3', 'BK1', 2, '三')",
+                 "INSERT INTO T_BUZAI (BUZAI_ID, B_KUBUN_ID, BUZAI_CD, KOMOKU_NAME) VALUES ('Z1', 'BK3', 'Z1', '部材')",
+                 "INSERT INTO T_FORMAT (FORMAT_ID, FORMAT_CD, FORMAT_NAME) VALUES ('0000000601', '601', '書式')",
              })
             dm.SQLC_DB.execute(QString::fromUtf8(sql));
     }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QRadioButton>
@@ -397,6 +398,44 @@ TEST_F(ConditionDialogs, StatusUpdateSkipsLockedDocuments)
     u.ask = [](const QString &, QString *) { return false; };
     EXPECT_FALSE(RunStatusUpdate(u));
     EXPECT_EQ(refreshed, 1);
+}
+
+// A document another workstation is saving (its row held, the save not
+// ending) is refused within the limit with the being-saved-elsewhere
+// message; the rest of the selection is updated and the list refreshed.
+TEST_F(ConditionDialogs, StatusUpdateBehindAHeldRowSaysItIsSavedElsewhere)
+{
+    for (const char *id : {"9000000001", "9000000002"})
+        exec(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, JYOKYO_FLG) VALUES ('%1', 'old')").arg(id));
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(5);
+    other.execute(QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = KOJI_NAME WHERE S_ID = '9000000002'"));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+    int refreshed = 0;
+    StatusUpdate u;
+    u.call = "請求書";
+    u.selection = {"9000000001", "9000000002"};
+    u.currentId = "9000000001";
+    u.refresh = [&] { ++refreshed; };
+    u.ask = [](const QString &, QString *s) {
+        *s = "new";
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(RunStatusUpdate(u));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(shown, QStringList{TDM_db_m::RowBusyText("請求書", "実行")});
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(u.selection, (QStringList{"9000000001", "9000000002"}));
+    other.rollback();
+    fb::Statement s(dm.SQLC_DB, "SELECT S_ID, JYOKYO_FLG FROM T_SEIKYU ORDER BY S_ID");
+    s.open();
+    QStringList rows;
+    while (s.fetch())
+        rows << s.asString(0) + ":" + s.asString(1);
+    EXPECT_EQ(rows, (QStringList{"9000000001:new", "9000000002:old"}));
 }
 
 TEST_F(ConditionDialogs, ProjectStatusAsksWhetherToCarryOn)

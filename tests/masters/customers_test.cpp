@@ -14,6 +14,7 @@
 #include "tests/masters/masters_fixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QMdiArea>
@@ -377,6 +378,54 @@ TEST_F(CustomersTest, RenumberingRewritesAllCodesOrNone)
     other.ID_FIELD = QStringLiteral("CUST_ID");
     other.OKExecute();
     EXPECT_FALSE(other.OK_FLG);
+}
+
+// Another workstation's save holds one customer and does not end: the
+// renumbering and the master window's delete give up within the limit, say
+// the row is being saved elsewhere, change nothing and keep what was chosen;
+// once the holder is gone both go through.
+TEST_F(CustomersTest, RenumberingAndDeleteBehindAHeldRowSayItIsSavedElsewhere)
+{
+    customer("9000000001", "1", "a");
+    customer("9000000002", "2", "b");
+    fb::Connection other;
+    other.connect(testdb::embedded(db->data));
+    other.startTransaction(5);
+    other.execute(QStringLiteral("UPDATE T_CUSTMOR SET CUST_NAME = CUST_NAME WHERE CUST_ID = '9000000002'"));
+    dm.SAVE_LOCK_TIMEOUT = 1;
+
+    TF_code_update renumber(nullptr);
+    renumber.TABLE = QStringLiteral("T_CUSTMOR");
+    renumber.CD_FIELD = QStringLiteral("CUST_CD");
+    renumber.ID_FIELD = QStringLiteral("CUST_ID");
+    renumber.E_KETA->setValue(3);
+    QElapsedTimer clock;
+    clock.start();
+    renumber.OKExecute();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(renumber.OK_FLG);
+    EXPECT_EQ(shown, QStringList{TDM_db_m::RowBusyText(QStringLiteral("顧客"), QStringLiteral("実行"))});
+    EXPECT_EQ(renumber.E_KETA->value(), 3);
+    EXPECT_EQ(codeOf("9000000001"), QStringLiteral("1"));
+
+    TF_custmor w(nullptr);
+    w.show();
+    w.Activated();
+    ds::ClientDataSet &d = *w.DataSet();
+    ASSERT_TRUE(d.Locate(QStringLiteral("CUST_ID"), QStringLiteral("9000000002")));
+    shown.clear();
+    answers = {R::Yes};
+    w.A_DELETEExecute();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], TDM_db_m::RowBusyText(QStringLiteral("顧客"), QStringLiteral("削除")));
+    EXPECT_EQ(codeOf("9000000002"), QStringLiteral("2"));
+
+    other.rollback();  // the holder's process died
+    other.disconnect();
+    shown.clear();
+    renumber.OKExecute();
+    EXPECT_TRUE(renumber.OK_FLG) << shown.join(u'|').toStdString();
+    EXPECT_EQ(codeOf("9000000002"), QStringLiteral("002"));
 }
 
 }  // namespace
