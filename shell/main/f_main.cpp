@@ -188,16 +188,15 @@ void TF_main::ConnectAndOpen()
             return;
         }
     } catch (const fb::Error &e) {
-        const DatabaseFault fault = ClassifyOpenError(e);
-        ShowDatabaseFault(fault == DatabaseFault::Unreachable ? DatabaseFault::Damaged : fault, DBPath, e.text());
+        ShowDatabaseFault(ClassifyAttachedError(e), DBPath, e.text());
         return;
     }
 
     bool upToDate = false;
     try {
         upToDate = DM_db_lookup && DM_db_lookup->DB_CHECK_AND_UPDATE();
-    } catch (const fb::Error &e) {  // the file could not be read: damaged, left as it is
-        ShowDatabaseFault(DatabaseFault::Damaged, DBPath, e.text());
+    } catch (const fb::Error &e) {  // the file could not be read or the server was lost: left as it is
+        ShowDatabaseFault(ClassifyAttachedError(e), DBPath, e.text());
         return;
     }
     if (upToDate) {
@@ -246,9 +245,30 @@ TF_main::DatabaseFault TF_main::ClassifyOpenError(const fb::Error &e)
     }
     if (e.has(kBadDbFormat))
         return DatabaseFault::NotADatabase;
-    if (e.has(kWrongOds) || e.has(kBugCheck))
+    // A healthy database of an older or newer engine: a restore of an older
+    // backup over it would lose its data, so it is never called damaged.
+    if (e.has(kWrongOds))
+        return DatabaseFault::OtherEngineVersion;
+    if (e.has(kBugCheck))
         return DatabaseFault::Damaged;
     return DatabaseFault::Unreachable;
+}
+
+TF_main::DatabaseFault TF_main::ClassifyAttachedError(const fb::Error &e)
+{
+    constexpr long kNetworkError = 335544721L;     // isc_network_error
+    constexpr long kNetReadError = 335544726L;     // isc_net_read_err
+    constexpr long kNetWriteError = 335544727L;    // isc_net_write_err
+    constexpr long kLostConnection = 335544741L;   // isc_lost_db_connection
+    constexpr long kShutdown = 335544528L;         // isc_shutdown: the database shut down
+    constexpr long kAttShutdown = 335544856L;      // isc_att_shutdown: the attachment ended by the server
+    const DatabaseFault fault = ClassifyOpenError(e);
+    if (fault != DatabaseFault::Unreachable)
+        return fault;
+    for (long code : {kNetworkError, kNetReadError, kNetWriteError, kLostConnection, kShutdown, kAttShutdown})
+        if (e.has(code))
+            return DatabaseFault::ConnectionLost;
+    return DatabaseFault::Damaged;
 }
 
 QString TF_main::NotADatabaseText(const QString &path)
@@ -275,6 +295,18 @@ QString TF_main::DatabaseFaultText(DatabaseFault fault, const QString &path)
                QStringLiteral("\r\n\r\nファイルのアクセス権と、環境設定のデータベースの場所を確認してください。");
     case DatabaseFault::NotOurs:
         return NotProgramDatabaseText(path);
+    case DatabaseFault::OtherEngineVersion:
+        return QStringLiteral("次のデータベースファイルは、別のバージョンのデータベースエンジン（Firebird）で"
+                              "作られているため、開けません。\r\n\r\n") +
+               path +
+               QStringLiteral("\r\n\r\nこのファイルには何も変更を加えていません。\r\n"
+                              "作ったバージョンのFirebirdのgbakでバックアップを取り、"
+                              "このコンピュータのFirebirdのgbakで復元してから開いてください。");
+    case DatabaseFault::ConnectionLost:
+        return QStringLiteral("次のデータベースに接続した直後に、サーバとの接続が切れました。\r\n\r\n") + path +
+               QStringLiteral("\r\n\r\nこのファイルには何も変更を加えていません。\r\n"
+                              "サーバが起動しているか、ネットワークが切断されていないかを確認してから、"
+                              "QuillmarkVela3を起動し直してください。");
     case DatabaseFault::NotADatabase:
     case DatabaseFault::Unreachable:
         break;

@@ -46,9 +46,26 @@ public:
     // Why a database could not be used, told apart by the engine's answer:
     // the server not reached, the path missing or a folder, a file that is
     // no database, one cut short or damaged, one that cannot be opened (its
-    // rights), or a database without the program's tables.
-    enum class DatabaseFault { Unreachable, Missing, Folder, NotADatabase, Damaged, Unreadable, NotOurs };
+    // rights), a database without the program's tables, one written by
+    // another version of the engine (its on-disk structure), or the
+    // connection lost right after the database was attached.
+    enum class DatabaseFault {
+        Unreachable,
+        Missing,
+        Folder,
+        NotADatabase,
+        Damaged,
+        Unreadable,
+        NotOurs,
+        OtherEngineVersion,
+        ConnectionLost
+    };
     static DatabaseFault ClassifyOpenError(const fb::Error &e);
+    // The fault of an error from an attached database's first reads: as
+    // ClassifyOpenError, the connection gone (a network error, the
+    // attachment shut down) being ConnectionLost and any other answer
+    // Damaged.
+    static DatabaseFault ClassifyAttachedError(const fb::Error &e);
     // What the user is told of a fault other than Unreachable: the path and
     // what to check (the engine's text goes behind "詳細").
     static QString DatabaseFaultText(DatabaseFault fault, const QString &path);

@@ -27,6 +27,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCryptographicHash>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +121,117 @@ protected:
     std::unique_ptr<testdb::Copy> db;
     std::unique_ptr<TF_main> window;
     QStringList shown;
+};
+
+// A copy of a database whose header names another on-disk structure
+// version (its major number, the engine's own flag kept).
+QByteArray withOds(QByteArray bytes, quint16 major)
+{
+    constexpr int kOdsOffset = 18;  // the page's 16-byte header, then the page size
+    const quint16 v = 0x8000 | major;
+    bytes[kOdsOffset] = char(v & 0xff);
+    bytes[kOdsOffset + 1] = char(v >> 8);
+    return bytes;
+}
+
+// A relay on a port of its own to the server's: every connection is passed
+// on as it is, until the second one comes; then the first is cut at both
+// ends, as a network gone would.
+class CuttingRelay {
+public:
+    explicit CuttingRelay(int serverPort) : serverPort_(serverPort)
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(listen_, 8) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        if (::pipe(stop_) != 0)
+            return;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CuttingRelay()
+    {
+        if (thread_.joinable()) {
+            [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {listen_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    struct Pair {
+        int client, server;
+    };
+    void run()
+    {
+        std::vector<Pair> pairs;
+        int accepted = 0;
+        char buf[65536];
+        for (;;) {
+            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+            std::vector<size_t> owner{0, 0};  // the pair of each polled socket
+            for (size_t i = 0; i < pairs.size(); ++i)
+                if (pairs[i].client >= 0)
+                    for (int fd : {pairs[i].client, pairs[i].server}) {
+                        fds.push_back({fd, POLLIN, 0});
+                        owner.push_back(i);
+                    }
+            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
+                break;
+            for (size_t i = 2; i < fds.size(); ++i) {
+                Pair &p = pairs[owner[i]];
+                if (!fds[i].revents || p.client < 0)
+                    continue;
+                const bool fromClient = fds[i].fd == p.client;
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                if (n <= 0 || ::write(fromClient ? p.server : p.client, buf, size_t(n)) != n)
+                    cut(p);
+            }
+            if (fds[1].revents & POLLIN) {
+                const int c = ::accept(listen_, nullptr, nullptr);
+                const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(serverPort_);
+                if (c >= 0 && s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+                    if (++accepted == 2)
+                        cut(pairs.front());
+                    pairs.push_back({c, s});
+                } else {
+                    for (int fd : {c, s})
+                        if (fd >= 0)
+                            ::close(fd);
+                }
+            }
+        }
+        for (Pair &p : pairs)
+            cut(p);
+    }
+    static void cut(Pair &p)
+    {
+        if (p.client < 0)
+            return;
+        ::shutdown(p.client, SHUT_RDWR);
+        ::shutdown(p.server, SHUT_RDWR);
+        ::close(p.client);
+        ::close(p.server);
+        p.client = p.server = -1;
+    }
+
+    int serverPort_;
+    int listen_ = -1;
+    int port_ = 0;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -240,6 +362,8 @@ TEST_F(MainWindowTest, AWrongDatabaseFileIsNamedForWhatItIsAndLeftAsItWas)
         {"a text file", file("NOTES.FDB", QByteArray(16384, 'x')), F::NotADatabase, Kept::Bytes},
         {"a folder", folder, F::Folder, Kept::Bytes},
         {"a missing path", dir.filePath(QStringLiteral("NOWHERE/DATA.FDB")), F::Missing, Kept::Bytes},
+        {"a database of an older engine", file("ODS11.FDB", withOds(real, 11)), F::OtherEngineVersion, Kept::Bytes},
+        {"a database of a newer engine", file("ODS13.FDB", withOds(real, 13)), F::OtherEngineVersion, Kept::Bytes},
         {"the postal-code database", db->zip, F::NotOurs, Kept::Tables},
         {"an empty database of the engine", engineEmpty, F::NotOurs, Kept::Tables},
     };
@@ -297,9 +421,62 @@ TEST_F(MainWindowTest, AWrongDatabaseFileIsNamedForWhatItIsAndLeftAsItWas)
     }
     // The texts tell the faults apart.
     QSet<QString> texts;
-    for (F f : {F::Missing, F::Folder, F::NotADatabase, F::Damaged, F::Unreadable, F::NotOurs})
+    for (F f : {F::Missing, F::Folder, F::NotADatabase, F::Damaged, F::Unreadable, F::NotOurs, F::OtherEngineVersion,
+                F::ConnectionLost})
         texts.insert(TF_main::DatabaseFaultText(f, QStringLiteral("/x")));
-    EXPECT_EQ(texts.size(), 6);
+    EXPECT_EQ(texts.size(), 8);
+    // Only a damaged file is sent to its backups.
+    for (F f : {F::OtherEngineVersion, F::ConnectionLost}) {
+        EXPECT_FALSE(TF_main::DatabaseFaultText(f, QStringLiteral("/x")).contains(QStringLiteral("バックアップから")));
+    }
+}
+
+// The connection to the server lost right after the database was attached
+// (the first read of its tables fails): the user is told so and sent to the
+// server and the network, not to a restore; the file is left as it was.
+TEST_F(MainWindowTest, AConnectionLostRightAfterAttachingIsToldAsSuch)
+{
+    using F = TF_main::DatabaseFault;
+    auto read = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray before = read(db->data);
+    // The program's connections go through a relay that cuts the first (the
+    // business database) once the second (the postal codes) comes.
+    CuttingRelay relay(53051);  // the test server
+    ASSERT_GT(relay.port(), 0);
+    setPath("FBPort", QString::number(relay.port()));
+    std::vector<MessageBox::Request> boxes;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        boxes.push_back(r);
+        return MessageBox::Result::Ok;
+    });
+    TF_main &w = start();
+    EXPECT_TRUE(w.CONNECT_NG_FLG);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].text, TF_main::DatabaseFaultText(F::ConnectionLost, db->data));
+    EXPECT_FALSE(boxes[0].detail.isEmpty());  // the engine's words
+    EXPECT_FALSE(DM_db_m->SQLC_DB.connected());
+    w.FormActivate();
+    EXPECT_EQ(enabledWork(), QStringList{"A_KANKYO"});
+    window.reset();
+    FreeDataModules();
+    // Left as it was: the engine's attachment leaves its marks in the
+    // header page (counters) and the transaction inventory only; every
+    // other page is as it was.
+    const QByteArray after = read(db->data);
+    ASSERT_EQ(after.size(), before.size());
+    constexpr int kPage = 16384;
+    constexpr char kHeaderPage = 1, kTransactionPage = 3;
+    for (qsizetype at = 0; at < before.size(); at += kPage) {
+        if (before.mid(at, kPage) == after.mid(at, kPage))
+            continue;
+        EXPECT_TRUE(before[at] == kHeaderPage || before[at] == kTransactionPage) << "page " << at / kPage;
+        EXPECT_EQ(before[at], after[at]);
+    }
 }
 
 TEST_F(MainWindowTest, FailedUpgradeSaysSoAndLeavesOnlyTheSettingsAction)
