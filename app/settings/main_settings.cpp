@@ -287,6 +287,9 @@ struct Reader {
     }
 };
 
+const QString kDBPath = QStringLiteral("DBPath");
+const QString kZIPPath = QStringLiteral("ZIPPath");
+
 void readPath(os::Registry *reg, TMainSettings &st)
 {
     // The default database folder depends on whether the server or the
@@ -301,6 +304,13 @@ void readPath(os::Registry *reg, TMainSettings &st)
     const Reader r{reg};
     st.DBPath = r.str(QStringLiteral("DBPath"), QString());
     st.ZIPPath = r.str(QStringLiteral("ZIPPath"), QString());
+    // A path stored empty (not one never written, as at a first start) was
+    // lost: it is named and the file kept before the default replaces it.
+    for (const QString *name : {&kDBPath, &kZIPPath}) {
+        const std::optional<QString> stored = reg ? reg->ReadString(*name) : std::nullopt;
+        if (stored && stored->isEmpty())
+            reg->NoteUnusableValue(*name);
+    }
     if (st.DBPath.isEmpty()) {
         st.DBPath = DefaultDBPath(serverFlg);
         r.writeStr(QStringLiteral("DBPath"), st.DBPath);
@@ -344,6 +354,10 @@ void readKankyo(os::Registry *reg, TMainSettings &st)
     // the file kept before the 3 replaces it.
     if (reg && !reg->ReadInteger(QStringLiteral("ScrollSize"))) {
         reg->ReadInt(QStringLiteral("ScrollSize"), 3);
+        reg->WriteInteger(QStringLiteral("ScrollSize"), 3);
+    } else if (reg && *reg->ReadInteger(QStringLiteral("ScrollSize")) < 1) {
+        // Lines scrolled at a time: a count of none or below is no value.
+        reg->NoteUnusableValue(QStringLiteral("ScrollSize"));
         reg->WriteInteger(QStringLiteral("ScrollSize"), 3);
     }
     r.close();

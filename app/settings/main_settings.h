@@ -176,7 +176,8 @@ void CreateDefaultFolders(const TMainSettings &s);
 
 // Reads "\Path", "\Kankyo", "\PColor" and "\Fmain" with their defaults,
 // writing back `DBPath` and `ZIPPath` when empty and "ScrollSize" when it is
-// missing or not an integer.
+// missing, not an integer or below 1. A path stored empty and a ScrollSize
+// below 1 are noted as wrong values (os::Registry::WrongTypedValues).
 void LoadMainSettings(os::Registry &reg, TMainSettings &s);
 
 // The settings of a store without any value: every default, nothing written.

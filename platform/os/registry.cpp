@@ -274,6 +274,11 @@ void Registry::noteIfOtherType(const QString &name, RegDataType wanted) const
         noteWrong(valueKey(name), settings_->fileName());
 }
 
+void Registry::NoteUnusableValue(const QString &name) const
+{
+    noteWrong(valueKey(name), settings_->fileName());
+}
+
 Registry::Registry() : settings_(openStore())
 {
     // A file that became unreadable since the start is kept aside too, so

@@ -81,6 +81,12 @@ public:
     std::optional<QString> ReadString(const QString &name) const;
     std::optional<int> ReadInteger(const QString &name) const;
 
+    // Notes a value of the open key that has the right type but one the
+    // program cannot use (an empty database path, a negative count), as a
+    // value of the wrong kind is noted: named among WrongTypedValues, the
+    // file copied aside the first time. The caller takes the default.
+    void NoteUnusableValue(const QString &name) const;
+
     // The settings' reading rules: a missing value, an empty string or a
     // value of the other type gives `def`.
     QString ReadStr(const QString &name, const QString &def) const;

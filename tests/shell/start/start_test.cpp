@@ -206,6 +206,12 @@ TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritt
         {"a key that holds no values", R"({"Path": "/srv/DATA.FDB", "Kankyo": {"SortOrder": "登録順"}})", "\\Path"},
         {"a text for ScrollSize", R"({"Kankyo": {"ScrollSize": "abc"}, "Path": {"SV_IP1": "192"}})",
          "\\Kankyo\\ScrollSize"},
+        {"an empty database path", R"({"Path": {"DBPath": "", "SV_IP1": "192"}})", "\\Path\\DBPath"},
+        {"an empty postal-code path", R"({"Path": {"ZIPPath": "", "SV_IP1": "192"}})", "\\Path\\ZIPPath"},
+        {"a negative ScrollSize", R"({"Kankyo": {"ScrollSize": -7}, "Path": {"SV_IP1": "192"}})",
+         "\\Kankyo\\ScrollSize"},
+        {"no lines for ScrollSize", R"({"Kankyo": {"ScrollSize": 0}, "Path": {"SV_IP1": "192"}})",
+         "\\Kankyo\\ScrollSize"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +252,15 @@ TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritt
         if (c.file.contains("SV_IP1")) {
             ASSERT_TRUE(reg.OpenKey("\\Path", false));
             EXPECT_EQ(reg.ReadStr("SV_IP1", ""), "192");
+        }
+        // The unusable value took its default.
+        if (c.named.startsWith(QStringLiteral("\\Path\\"))) {
+            ASSERT_TRUE(reg.OpenKey("\\Path", false));
+            EXPECT_FALSE(reg.ReadStr(c.named.section(u'\\', 2), "").isEmpty());
+        }
+        if (c.named.endsWith(QStringLiteral("ScrollSize"))) {
+            ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
+            EXPECT_EQ(reg.ReadInteger("ScrollSize"), 3);
         }
     }
     os::Registry::ForgetWrongTypedValues();
