@@ -110,12 +110,12 @@ TEST_F(SchemaTest, ColumnsHaveTheirTypesAndWidths)
 TEST_F(SchemaTest, TablesKeysAndIndexes)
 {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")),
-              42);  // with the line history's change stamps
+              43);  // with the line history's change stamps and the record of reserved rows
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T_MITSUMORI_SUB'")),
               37);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R "
                                     "ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE R.RDB$SYSTEM_FLAG = 0")),
-              857);
+              864);
     // Only the single-row settings tables and the line history's list of
     // item names (where a name may stand twice) have no primary key.
     fb::Statement s(*conn, QStringLiteral(
