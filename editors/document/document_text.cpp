@@ -67,6 +67,11 @@ QString BadValueText(int lineNo, const QString &name)
     return QStringLiteral("%1行　%2　のデータを読込めません。").arg(lineNo).arg(name);
 }
 
+QString BadNameText(int lineNo, int column)
+{
+    return QStringLiteral("%1行　%2列目　の列名を読込めません。").arg(lineNo).arg(column);
+}
+
 namespace {
 
 const QString kLineMarker = QStringLiteral("【内訳】");
@@ -610,7 +615,17 @@ bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error)
         return fail(*rules.wrongFileText);
     if (lines.size() < 3)
         return fail(NotReadableText);
+    // A name holding a NUL character matches no column: its values would be
+    // left out without a word, so the file is refused.
+    auto badName = [](const QStringList &names) -> int {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (names[i].contains(QChar(u'\0')))
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
     out.coverNames = text::SplitCommaText(lines[1]);
+    if (const int column = badName(out.coverNames))
+        return fail(BadNameText(2, column));
     // A cover value line broken by another program is joined again.
     qsizetype at = 2;
     QString cover = lines[at];
@@ -626,6 +641,8 @@ bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error)
             if (at + 1 >= lines.size())
                 return fail(NotReadableText);
             out.lineNames = text::SplitCommaText(lines[++at]);
+            if (const int column = badName(out.lineNames))
+                return fail(BadNameText(static_cast<int>(at) + 1, column));
             inLines = true;
             continue;
         }

@@ -121,8 +121,8 @@ struct ParsedFile {
 
 // Decodes (UTF-8, else CP932) and splits the file. A record broken over
 // several physical lines is joined again (without the break). False with
-// *error when the first line is not the variant's cover marker or the file
-// ends inside a record.
+// *error when the first line is not the variant's cover marker, a column
+// name holds a NUL character (BadNameText) or the file ends inside a record.
 bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error);
 
 // Replaces the open document's cover values and all its lines by the file's.
@@ -152,6 +152,7 @@ QString WritePrintCopy(const QString &folder, const QString &stem,
 QString ReadBusyText(const QString &path);   // "<file>は他のアプリケーションで使用されているので読み込めません。"
 QString WriteBusyText(const QString &path);  // "<file>は他のアプリケーションで使用されているので書き込めません。"
 QString BadValueText(int lineNo, const QString &name);  // "<n>行　<name>　のデータを読込めません。"
+QString BadNameText(int lineNo, int column);            // "<n>行　<column>列目　の列名を読込めません。"
 extern const QString NotReadableText;        // "選択したファイルは読み込むことができません。"
 extern const QString NotOrderText;           // "選択したファイルは注文書データではありません。"
 extern const QString CoverWriteErrorText;    // "表紙データの書込みに失敗しました。"

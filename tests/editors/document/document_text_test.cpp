@@ -448,6 +448,10 @@ TEST_F(DocumentTextTest, ABadFileChangesNothingAndSaysWhy)
         {"a bad date in the cover", withValue(2, QStringLiteral("M_DATE"), QStringLiteral("2024/13/45")),
          doctext::BadValueText(3, QStringLiteral("M_DATE"))},
         {"a truncated record at the end", utf8File(cut), doctext::BadValueText(10, QStringLiteral("NODE_LEVEL"))},
+        {"a NUL inside a cover name", with(1, QString(good[1]).replace(QStringLiteral("\"M_DATE\""), QStringLiteral("\"M_D\0ATE\""))),
+         doctext::BadNameText(2, text::SplitCommaText(good[1]).indexOf(QStringLiteral("M_DATE")) + 1)},
+        {"a NUL inside a line name", with(4, QString(good[4]).replace(QStringLiteral("\"M_SU\""), QStringLiteral("\"M_SU\0\""))),
+         doctext::BadNameText(5, text::SplitCommaText(good[4]).indexOf(QStringLiteral("M_SU")) + 1)},
         {"a record before the line marker", utf8File(noMarker), doctext::NotReadableText},
         {"UTF-16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2),
          doctext::NotReadableText},
@@ -476,6 +480,45 @@ TEST_F(DocumentTextTest, ABadFileChangesNothingAndSaysWhy)
     shown.clear();
     EXPECT_TRUE(d->CSV_IMPORT_SUB(path(QStringLiteral("good.txt")))) << shown.join(u'\n').toStdString();
     EXPECT_EQ(shape(), shapeBefore);
+}
+
+// A column name with a NUL character inside matches no column: each kind
+// of file refuses it, naming the line and the column, rather than leaving
+// that column's values out.
+TEST(DocumentTextParse, ANulInsideAColumnNameIsRefusedWithItsLineAndColumn)
+{
+    using V = doctext::Variant;
+    struct Kind {
+        V variant;
+        const char *marker;
+    };
+    const Kind kinds[] = {{V::Estimate, "【表紙】"}, {V::Invoice, "【表紙】"}, {V::Order, "【注文書・表紙】"}};
+    auto file = [](const char *marker, const QString &coverNames, const QString &lineNames) {
+        return utf8File({QString::fromUtf8(marker), coverNames, QStringLiteral("\"件名\",\"10\""),
+                         QStringLiteral("【内訳】"), lineNames, QStringLiteral("\"床\",\"2\",\"1\"")});
+    };
+    const QString cover = QStringLiteral("\"KOJI_NAME\",\"TAX_RITSU\"");
+    const QString lines = QStringLiteral("\"KOMOKU_NAME\",\"SU\",\"NODE_LEVEL\"");
+    struct Case {
+        const char *what;
+        QString cover, lines;
+        QString error;  // empty: read
+    };
+    const Case cases[] = {
+        {"clean names", cover, lines, {}},
+        {"a cover name", QStringLiteral("\"KOJI_NAME\",\"TAX\0_RITSU\""), lines, doctext::BadNameText(2, 2)},
+        {"a line name", cover, QStringLiteral("\"KOMOKU_NAME\",\"SU\",\"\0NODE_LEVEL\""), doctext::BadNameText(5, 3)},
+        {"a name of NULs", QStringLiteral("\"\0\0\",\"TAX_RITSU\""), lines, doctext::BadNameText(2, 1)},
+    };
+    for (const Kind &k : kinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.marker) + " " + c.what);
+            doctext::ParsedFile parsed;
+            QString error;
+            EXPECT_EQ(doctext::Parse(file(k.marker, c.cover, c.lines), k.variant, parsed, &error), c.error.isEmpty());
+            EXPECT_EQ(error, c.error);
+        }
+    }
 }
 
 TEST_F(DocumentTextTest, AnImportFailingAfterTheOldLinesWentPutsThemBack)
