@@ -445,6 +445,8 @@ void TF_yosan_sub::buildLayout()
     E_DATE->setText(QDate::currentDate().toString(u"yyyy/MM/dd"));
     E_DATE->setFixedWidth(110);
     dateLabel->setBuddy(E_DATE);
+    MainHelpers::SetImeMode(E_DATE, imDisable);
+    MainHelpers::InstallFieldBehaviour(E_DATE);
     E_DATE->installEventFilter(this);
     connect(E_DATE, &ui::ButtonEdit::buttonClicked, this, [this] { A_SYUKEI_DATEExecute(); });
     connect(E_DATE, &QLineEdit::textEdited, this, [this] {
@@ -1111,13 +1113,8 @@ void TF_yosan_sub::dateLeft()
 bool TF_yosan_sub::eventFilter(QObject *o, QEvent *e)
 {
     if (o == E_DATE) {
-        if (e->type() == QEvent::FocusIn) {
-            E_DATE->setStyleSheet(QStringLiteral("background: %1;")
-                                      .arg(settings::ToQColor(settings::Current().EnterColor).name()));
-        } else if (e->type() == QEvent::FocusOut) {
-            E_DATE->setStyleSheet(QString());
+        if (e->type() == QEvent::FocusOut)
             dateLeft();
-        }
     } else if (o == VST_ && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -216,7 +216,9 @@ void TF_syukei_name_syukei::buildLayout()
         VST_->viewport()->update();
         VST_->header()->viewport()->update();
     });
-    CB_M_Y->installEventFilter(this);
+    // Coloured through its palette while it has the focus: a style sheet
+    // set then would rebuild the popup a click is opening.
+    MainHelpers::InstallFieldBehaviour(CB_M_Y);
 
     VST_ = new QTreeView(this);
     VST_->setObjectName(QStringLiteral("VST"));
@@ -459,12 +461,7 @@ void TF_syukei_name_syukei::closeEvent(QCloseEvent *e)
 
 bool TF_syukei_name_syukei::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == CB_M_Y && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
-        CB_M_Y->setStyleSheet(e->type() == QEvent::FocusIn
-                                  ? QStringLiteral("QComboBox { background: %1; }")
-                                        .arg(settings::ToQColor(settings::Current().EnterColor).name())
-                                  : QString());
-    } else if (o == VST_ && e->type() == QEvent::KeyPress) {
+    if (o == VST_ && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ShiftModifier) {
             if (QAction *a = Action(QStringLiteral("A_MITSUMORI_SUB")); a->isEnabled())

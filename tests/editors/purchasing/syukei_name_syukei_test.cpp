@@ -7,6 +7,7 @@
 
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "editors/purchasing/f_yosan_sub.h"
 #include "editors/purchasing/syukei_name_print.h"
 #include "editors/window/serch_dialog.h"
@@ -201,6 +202,57 @@ TEST_F(SyukeiNameSyukeiTest, ColumnsModesAndTheirSetting)
     TF_syukei_name_syukei again(view, dm);
     showSummary(again);
     EXPECT_EQ(again.CB_M_Y->currentText(), u"見積構成比");
+}
+
+// The mode box opened by a click, as the user does: the popup comes up over
+// the window and goes away on Escape, and a mode picked there with the mouse
+// is shown. The focused box and the budget view's date are coloured through
+// their palette like every other field.
+TEST_F(SyukeiNameSyukeiTest, ModeBoxOpensOnAClickAndFocusedFieldsTakeTheEntryColour)
+{
+    settings::Current().EnterColor = 0x00C0FFFF;  // BGR: a light yellow
+    const QColor entry = settings::ToQColor(settings::Current().EnterColor);
+    TF_yosan_sub view(dm);
+    showView(view);
+    // The budget view's date, entered by a click and left.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::mouseClick(view.E_DATE, Qt::LeftButton, {}, QPoint(5, view.E_DATE->height() / 2));
+    ASSERT_TRUE(view.E_DATE->hasFocus());
+    EXPECT_EQ(view.E_DATE->palette().color(QPalette::Base), entry);
+    EXPECT_TRUE(view.E_DATE->styleSheet().isEmpty());
+    EXPECT_FALSE(view.E_DATE->testAttribute(Qt::WA_InputMethodEnabled));
+    view.VST_->setFocus();
+    EXPECT_NE(view.E_DATE->palette().color(QPalette::Base), entry);
+
+    TF_syukei_name_syukei s(view, dm);
+    showSummary(s);
+    QComboBox *box = s.CB_M_Y;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        s.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }, 2000)) << "no popup";
+        EXPECT_TRUE(box->styleSheet().isEmpty());
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->view()->isVisible(); }, 2000)) << "the popup stays";
+        // The focus back in the box (the offscreen display hands the
+        // activation to the popup and back only when asked).
+        s.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 2000));
+        EXPECT_EQ(box->palette().color(QPalette::Base), entry);
+    }
+    // A mode picked in the popup the click opened.
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }, 2000));
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box->view()->isVisible(); }, 2000));
+    EXPECT_EQ(s.VIEW_KUBUN, u"見積構成比");
+    EXPECT_EQ(s.L_TANI->text(), u"単位： %");
+    // Leaving the box gives it its window colour back.
+    s.VST_->setFocus();
+    EXPECT_NE(box->palette().color(QPalette::Base), entry);
 }
 
 // The column widths at closing go to the grids folder of the settings,

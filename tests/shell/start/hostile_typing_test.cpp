@@ -24,6 +24,8 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/f_yosan_sub.h"
+#include "editors/purchasing/syukei_name_syukei.h"
 #include "lists/commands/openers.h"
 #include "platform/db/fbdb.h"
 #include "data/modules/pick_lists.h"
@@ -48,6 +50,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
@@ -286,6 +290,101 @@ protected:
         sizes << QStringLiteral("%1 %2x%3").arg(name).arg(s.width()).arg(s.height());
     }
 
+    // A real mouse press on every combo box of the window, on every page of
+    // its tabs: the popup opens and closes again on Escape, and the window
+    // lives on.
+    void clickEveryCombo(QWidget *top, const QString &name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(top);
+        QPointer<QWidget> guard(top);
+        QList<QComboBox *> clicked;
+        const auto clickVisible = [&] {
+            for (QComboBox *box : top->findChildren<QComboBox *>()) {
+                if (!guard)
+                    return;
+                if (clicked.contains(box) || !box->isVisible() || !box->isEnabled() || box->count() == 0)
+                    continue;
+                clicked << box;
+                SCOPED_TRACE(box->objectName().toStdString());
+                top->window()->activateWindow();
+                QTest::qWaitForWindowActive(top->window());
+                // An editable box opens on its arrow.
+                QStyleOptionComboBox opt;
+                opt.initFrom(box);
+                opt.editable = box->isEditable();
+                opt.subControls = QStyle::SC_All;
+                const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+                QPointer<QComboBox> b(box);
+                QTest::mouseClick(box, Qt::LeftButton, {}, box->isEditable() && arrow.isValid() ? arrow.center()
+                                                                                                  : box->rect().center());
+                ASSERT_TRUE(guard && b) << "gone after the click";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return b && b->view()->isVisible(); }, 2000)) << "no popup";
+                if (b && b->view()->isVisible())
+                    QTest::keyClick(b->view(), Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !b || !b->view()->isVisible(); }, 2000)) << "the popup stays";
+                ASSERT_TRUE(guard && b) << "gone after Escape";
+                EXPECT_TRUE(top->isVisible());
+            }
+        };
+        clickVisible();
+        for (QTabWidget *tabs : top->findChildren<QTabWidget *>()) {
+            if (!guard || !tabs->isVisible())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count() && guard; ++i)
+                if (tabs->isTabEnabled(i)) {
+                    tabs->setCurrentIndex(i);
+                    clickVisible();
+                }
+            if (guard)
+                tabs->setCurrentIndex(was);
+        }
+        // The window active again, as before the first popup.
+        if (guard && !clicked.isEmpty()) {
+            top->window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(top->window()));
+        }
+        comboClicks << QStringLiteral("%1(%2)").arg(name).arg(clicked.size());
+    }
+
+    // The budget view of the estimate `mId` and the category summary opened
+    // from its tool bar: every combo box of both clicked.
+    void clickBudgetCombos(const QString &mId)
+    {
+        bool budgetSeen = false, summarySeen = false;
+        std::function<void()> summaryHook = [&] {
+            auto *summary = qobject_cast<TF_syukei_name_syukei *>(QApplication::activeModalWidget());
+            if (!summary || !summary->isVisible()) {
+                QTimer::singleShot(10, summaryHook);
+                return;
+            }
+            summarySeen = true;
+            clickEveryCombo(summary, TF_syukei_name_syukei::FormName);
+            summary->QDialog::done(QDialog::Rejected);
+        };
+        std::function<void()> budgetHook = [&] {
+            auto *budget = qobject_cast<TF_yosan_sub *>(QApplication::activeModalWidget());
+            if (!budget || !budget->isVisible()) {
+                QTimer::singleShot(10, budgetHook);
+                return;
+            }
+            budgetSeen = true;
+            QPointer<TF_yosan_sub> b(budget);
+            clickEveryCombo(budget, TF_yosan_sub::FormName);
+            if (!b)
+                return;
+            QTimer::singleShot(0, summaryHook);
+            EXPECT_TRUE(menuwalk::Choose(*budget, QStringLiteral("toolbar"), QStringLiteral("分類別(&A)")));
+            if (b)
+                b->QDialog::done(QDialog::Rejected);
+        };
+        QTimer::singleShot(0, budgetHook);
+        TF_yosan_sub::Open(main.get(), mId);
+        EXPECT_TRUE(budgetSeen) << "no budget view";
+        EXPECT_TRUE(summarySeen) << "no category summary";
+    }
+
     // Runs `open`, which shows a modal window, checks that window while it is
     // up and rejects it.
     void checkModalFit(const QString &name, const std::function<void()> &open)
@@ -301,6 +400,7 @@ protected:
             }
             seen = true;
             checkFit(modal, name);
+            clickEveryCombo(modal, name);
             modal->QDialog::done(QDialog::Rejected);
         };
         QTimer::singleShot(0, hook);
@@ -313,6 +413,7 @@ protected:
     std::unique_ptr<testdb::Copy> db;
     std::unique_ptr<TF_main> main;
     QStringList sizes;
+    QStringList comboClicks;
     int orderLinesHeight = 0;
     QStringList boxes;
     QStringList walked;
@@ -551,6 +652,7 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
         QWidget *w = main->ChildWindow(form);
         // A child window stands in the frame: the frame is what must fit.
         checkFit(w ? w->window() : nullptr, form);
+        clickEveryCombo(w, form);
         // The masters' record dialogs, opened as the user does.
         for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain"})
             if (form == QLatin1String(master))
@@ -561,6 +663,7 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
     for (const QString &form : forms.windows) {
         ASSERT_TRUE(main->OpenForm(form)) << form.toStdString();
         checkFit(main->OpenWindow(form), form);
+        clickEveryCombo(main->OpenWindow(form), form);
     }
     for (const QString &form : forms.dialogs)
         if (form.startsWith(QLatin1String("TF_")))
@@ -608,7 +711,11 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
         r.isNew = true;
         TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
     });
+    // The budget view of the stored estimate and its category summary, as
+    // 実行予算書 and 分類別(A) open them.
+    clickBudgetCombos(QStringLiteral("0000090002"));
     // Below its header the order shows ten lines at least.
     EXPECT_GE(orderLinesHeight, 10 * 20) << "the order's lines have " << orderLinesHeight << " pixels";
     std::cout << sizes.join(QStringLiteral(", ")).toStdString() << std::endl;
+    std::cout << "combo boxes clicked: " << comboClicks.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
