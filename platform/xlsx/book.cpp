@@ -127,6 +127,11 @@ constexpr size_t kLoadBudget = size_t(1) << 30;
 // Largest part read from a package, and all parts together.
 constexpr zip_uint64_t kMaxPartSize = zip_uint64_t(512) << 20;
 constexpr zip_uint64_t kMaxPackageSize = zip_uint64_t(1) << 30;
+// A part that inflates past both 50 MB and 100 times its compressed size is
+// not a spreadsheet program's: no real sheet is both that large and packed
+// that tight, while reading one such would take minutes and gigabytes.
+constexpr zip_uint64_t kInflateFloor = zip_uint64_t(50) << 20;
+constexpr zip_uint64_t kInflateRatio = 100;
 
 // A text from the file as an error message shows it: short, never empty.
 QString shown(std::string_view text)
@@ -431,6 +436,7 @@ void Book::load(const QString& path, bool asTemplate)
         fail(QStringLiteral("%1 が壊れています（%2）").arg(source, why));
     };
     const zip_int64_t n = zip_get_num_entries(za, 0);
+    const zip_uint64_t fileSize = zip_uint64_t(std::max<qint64>(QFileInfo(path).size(), 0));
     zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
@@ -443,6 +449,9 @@ void Book::load(const QString& path, bool asTemplate)
         std::string data;
         if (st.valid & ZIP_STAT_SIZE)
             data.reserve(size_t(std::min(st.size, zip_uint64_t(16) << 20)));
+        // no part takes more than the whole package, whatever its entry says
+        const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? std::min(st.comp_size, fileSize) : fileSize;
+        const zip_uint64_t inflateLimit = std::max(kInflateFloor, packed * kInflateRatio);
         zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f)
             broken(toQ(name));
@@ -454,6 +463,12 @@ void Book::load(const QString& path, bool asTemplate)
                 zip_fclose(f);
                 zip_close(za);
                 fail(QStringLiteral("%1 は大きすぎて読めません（%2）").arg(source, toQ(name)));
+            }
+            if (data.size() + size_t(got) > inflateLimit) {
+                zip_fclose(f);
+                zip_close(za);
+                fail(QStringLiteral("%1 は読めません（%2 を展開すると50MBを超え、圧縮された大きさの100倍を超えます）")
+                         .arg(source, toQ(name)));
             }
             data.append(buf, size_t(got));
         }

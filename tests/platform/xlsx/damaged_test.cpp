@@ -5,6 +5,7 @@
 #include "tests/platform/xlsx/xlsx_books.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -262,6 +263,42 @@ TEST_F(XlsxDamagedTest, DamagedStyleRecordsAndPartsGiveTheLayersError)
 }  // namespace
 
 namespace {
+
+// A part that inflates far past its packed size (a few hundred kilobytes
+// becoming hundreds of megabytes) is refused while it is inflated, naming
+// the template and the part, before anything reads it; a part packed as
+// tightly but of a sane size reads as before.
+TEST_F(XlsxDamagedTest, APartInflatingFarPastItsPackedSizeIsRefusedNamingTheTemplate)
+{
+    struct Case {
+        const char* what;
+        size_t padding;  // blanks before the sheet's end
+        bool refused;
+    };
+    const Case cases[] = {
+        {"60 MB of blanks", size_t(60) << 20, true},
+        {"2 MB of blanks", size_t(2) << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts parts = templateParts();
+        replaceIn(parts, "xl/worksheets/sheet1.xml", "</worksheet>", std::string(c.padding, ' ') + "</worksheet>");
+        if (!c.refused) {
+            ASSERT_TRUE(writeZip(tmpl, parts));
+            TXlsx b;
+            EXPECT_NO_THROW(b.ReadBook(tmpl));
+            continue;
+        }
+        const auto [read, open] = errors(parts);
+        ASSERT_LT(QFileInfo(tmpl).size(), 1 << 20);  // packed tight
+        const QString expected = QStringLiteral("テンプレート %1 は読めません（xl/worksheets/sheet1.xml を展開すると50MBを超え、"
+                                                "圧縮された大きさの100倍を超えます）")
+                                     .arg(tmpl);
+        EXPECT_TRUE(open.endsWith(expected)) << open.toStdString();
+        EXPECT_TRUE(read.contains(tmpl) && read.contains(QStringLiteral("xl/worksheets/sheet1.xml")))
+            << read.toStdString();
+    }
+}
 
 TEST_F(XlsxDamagedTest, OddPrefixesAndLeftOverPartsDoNotSpoilTheWrittenBook)
 {
