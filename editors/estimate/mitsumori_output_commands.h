@@ -1,14 +1,13 @@
 #pragma once
 // The estimate editor's outputs: "印刷" (A_PRINT, F11) shows the estimate in
 // the template of its report format in the preview; "Excelファイル"
-// (A_EXCEL, F9), "PDFファイル" (A_EXCEL_TO_PDF, Shift+F9) and the text
-// export run the sequence every line editor shares
+// (A_EXCEL, F9), "PDFファイル" (A_EXCEL_TO_PDF, Shift+F9), the text export
+// and the import run the sequence every editor shares
 // (editors/window/output_commands.h) with the estimate's profile: the
-// format list and the workbook of "見積書", the folders "Mitsumori_XlsPath"
-// and "Mitsumori_PDFPath", the tax-rate question only when the tax is
-// printed.
+// format list, the print and the workbook of "見積書", the folders
+// "Mitsumori_XlsPath" and "Mitsumori_PDFPath", the tax-rate question only
+// when the tax is printed, the print copy written while the print runs.
 
-#include "app/print/ap_m.h"
 #include "editors/window/output_commands.h"
 #include "data/rules/estimate/mitsumori_editor.h"
 #include "platform/dataset/money.h"
@@ -52,30 +51,6 @@ class TMitsumoriOutputCommands : public window::TOutputCommands {
 public:
     // Made by the window after its action set: connects the three actions.
     explicit TMitsumoriOutputCommands(TF_mitsumori_sub &w);
-
-    // True when the output was made (preview shown, book or PDF written).
-    bool A_PRINTExecute();
-
-    bool HIDE_CHILD_EXIST_CHK() const override;
-
-    // The preview of the print; by default the program's preview window.
-    static inline PreviewFactory MakePreview;
-
-protected:
-    bool DocumentReady() const override;
-    bool ExportReady() const override;
-    bool LockedFor(const char *flag) override;
-    void PostAll() override;
-    void Recalc() override;
-    bool Changed() const override;
-    ds::ClientDataSet &Header() const override;
-    tree::NodeId FocusedNode() const override;
-    void ShowNode(tree::NodeId node) override;
-    void WriteBook(TF_xls_m &job) override;
-    bool WriteText(const QString &path, const QString &encoding) override;
-
-private:
-    TF_mitsumori_sub &win_;
 };
 
 }  // namespace mitsumori

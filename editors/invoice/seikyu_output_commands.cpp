@@ -7,16 +7,12 @@
 #include "editors/invoice/seikyu_enabling.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
-#include "platform/prompt/wait_cursor.h"
-#include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
+#include <QAction>
 #include <QLineEdit>
 
-#include <QAction>
-
 #include <mutex>
-#include <stdexcept>
 
 namespace seikyu {
 
@@ -56,6 +52,9 @@ const window::OutputProfile &InvoiceOutputProfile()
         p.numberField = "S_NO";
         p.exportPrefix = QStringLiteral("請求No");
         p.taxOnlyWhenPrinted = false;
+        p.writeBook = [](TF_xls_m &job, doc::TOpenDocument &d) { writer()(job, static_cast<TSeikyuDocument &>(d)); };
+        p.bookOn = &TSeikyuOutputCommands::BookOutputsOn;
+        window::SetLineTreeHooks<TSeikyuDocument>(p);
         return p;
     }();
     return profile;
@@ -73,82 +72,20 @@ const TSeikyuOutputCommands::BookWriter &TSeikyuOutputCommands::InvoiceBookWrite
 bool TSeikyuOutputCommands::BookOutputsOn() { return static_cast<bool>(writer()); }
 
 TSeikyuOutputCommands::TSeikyuOutputCommands(TF_seikyu_sub &w)
-    : window::TOutputCommands(w, w.Lookup(), InvoiceOutputProfile()), win_(w)
+    : window::TOutputCommands(w, w.Lookup(), w.Document(), InvoiceOutputProfile())
 {
     setObjectName(QStringLiteral("SeikyuOutputs"));
     addRules();
-    const struct {
-        const char *name;
-        bool (TSeikyuOutputCommands::*run)();
-    } commands[] = {
-        {"A_EXCEL", &TSeikyuOutputCommands::A_EXCELExecute},
-        {"A_EXCEL_TO_PDF", &TSeikyuOutputCommands::A_EXCEL_TO_PDFExecute},
-        {"A_EXPORT", &TSeikyuOutputCommands::A_EXPORTExecute},
-    };
-    if (QAction *a = win_.Action(QStringLiteral("A_IMPORT")))
-        connect(a, &QAction::triggered, this, [this] { win_.A_IMPORT(); });
-    for (const auto &c : commands)
-        if (QAction *a = win_.Action(QString::fromLatin1(c.name)))
-            connect(a, &QAction::triggered, this, [this, run = c.run] { (this->*run)(); });
+    if (QAction *a = w.Action(QStringLiteral("A_IMPORT")))
+        connect(a, &QAction::triggered, this, [&w] { w.A_IMPORT(); });
+    Connect(w.Action(QStringLiteral("A_EXCEL")), &TOutputCommands::A_EXCELExecute);
+    Connect(w.Action(QStringLiteral("A_EXCEL_TO_PDF")), &TOutputCommands::A_EXCEL_TO_PDFExecute);
+    Connect(w.Action(QStringLiteral("A_EXPORT")), &TOutputCommands::A_EXPORTExecute);
     // A save that failed offers the text export.
-    win_.Document().OnExport = [this] { A_EXPORTExecute(); };
+    w.Document().OnExport = [this] { A_EXPORTExecute(); };
     for (const char *name : {"A_EXCEL", "A_EXCEL_TO_PDF"})
-        if (QAction *a = win_.Action(QString::fromLatin1(name)))
+        if (QAction *a = w.Action(QString::fromLatin1(name)))
             a->setEnabled(BookOutputsOn());
-}
-
-bool TSeikyuOutputCommands::HIDE_CHILD_EXIST_CHK() const { return window::HiddenLevelExists(win_.Document().VST()); }
-
-bool TSeikyuOutputCommands::DocumentReady() const
-{
-    TSeikyuDocument &d = win_.Document();
-    return d.IsOpen() && d.Header().Active() && d.Lines().Active();
-}
-
-bool TSeikyuOutputCommands::LockedFor(const char *flag)
-{
-    TSeikyuDocument &d = win_.Document();
-    return d.LockSettingOn(flag) && d.LockCheck(true);
-}
-
-void TSeikyuOutputCommands::PostAll() { win_.Document().PostAll(); }
-
-void TSeikyuOutputCommands::Recalc() { win_.Document().A_ALL_RECALC(); }
-
-bool TSeikyuOutputCommands::Changed() const { return win_.Document().DATA_CHANGE_CHECK(); }
-
-ds::ClientDataSet &TSeikyuOutputCommands::Header() const { return win_.Document().Header(); }
-
-tree::NodeId TSeikyuOutputCommands::FocusedNode() const { return win_.Document().VST().FocusedNode; }
-
-void TSeikyuOutputCommands::ShowNode(tree::NodeId node)
-{
-    TSeikyuDocument &d = win_.Document();
-    if (!d.VST().IsValid(node))
-        return;
-    d.DataSetFilter(node);
-    d.DataSetLocate(node);
-    win_.showFocus();
-}
-
-void TSeikyuOutputCommands::WriteBook(TF_xls_m &job)
-{
-    // The commands are disabled without a writer; a run that gets here
-    // anyway writes nothing.
-    if (!writer())
-        throw std::runtime_error("請求書のExcelファイルを作成できません。");
-    ds::ControlsOff controls(win_.Document().Lines());
-    writer()(job, win_.Document());
-}
-
-bool TSeikyuOutputCommands::WriteText(const QString &path, const QString &encoding)
-{
-    QString error;
-    if (win_.Document().WriteDocumentText(path, encoding, &error))
-        return true;
-    if (!error.isEmpty())  // empty: the user chose to write nothing
-        MessageBox::error(error, &win_);
-    return false;
 }
 
 }  // namespace seikyu
@@ -167,29 +104,9 @@ bool TF_seikyu_sub::WriteRecoveryText(const QString &folder, QString *path)
 
 bool TF_seikyu_sub::A_IMPORT()
 {
+    if (!OutputCommands || !OutputCommands->ImportText().value_or(false))
+        return false;
     TSeikyuDocument &d = doc_;
-    if (!d.IsOpen() || !d.Header().Active() || !d.Lines().Active() || d.LockCheck(true))
-        return false;
-    if (MessageBox::confirm(window::TOutputCommands::ImportQuestionText, MessageBox::Buttons::YesNo,
-                            MessageBox::Result::Yes, this) != MessageBox::Result::Yes)
-        return false;
-    update();
-    FilePrompt::Request r;
-    r.kind = FilePrompt::Kind::Open;
-    r.title = QStringLiteral("ファイルを開く");
-    r.filter = QStringLiteral("テキストファイル (*.txt)");
-    r.folder = window::RememberedFolder(FormKey(), QStringLiteral("ImportPath"));
-    const QString path = FilePrompt::ask(r, this);
-    if (path.isEmpty())
-        return false;
-    window::RememberFolder(FormKey(), QStringLiteral("ImportPath"), path);
-    bool ok = false;
-    {
-        WaitCursor wait;
-        ok = d.CSV_IMPORT_SUB(path);
-    }
-    if (!ok)
-        return false;
     ShowLinesChanged();
     // Caption, colours, the labour-cost edits, the seal and the enabling.
     if (HeaderCommands)

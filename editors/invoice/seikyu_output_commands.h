@@ -27,8 +27,6 @@ public:
     // A_EXCEL_TO_PDF and A_EXPORT, and the document's export offer.
     explicit TSeikyuOutputCommands(TF_seikyu_sub &w);
 
-    bool HIDE_CHILD_EXIST_CHK() const override;
-
     // The invoice workbook: fills the job (CALL "請求書", OUT_FILE set) from
     // the open invoice and the current row of CDS_T_FORMAT; throws with the
     // text the user is shown when it cannot.
@@ -40,21 +38,6 @@ public:
     static const BookWriter &InvoiceBookWriter();
     // The workbook and PDF commands can run (a writer is registered).
     static bool BookOutputsOn();
-
-protected:
-    bool DocumentReady() const override;
-    bool LockedFor(const char *flag) override;
-    void PostAll() override;
-    void Recalc() override;
-    bool Changed() const override;
-    ds::ClientDataSet &Header() const override;
-    tree::NodeId FocusedNode() const override;
-    void ShowNode(tree::NodeId node) override;
-    void WriteBook(TF_xls_m &job) override;
-    bool WriteText(const QString &path, const QString &encoding) override;
-
-private:
-    TF_seikyu_sub &win_;
 };
 
 }  // namespace seikyu

@@ -6,17 +6,12 @@
 #include "editors/purchasing/tyumon_actions.h"
 #include "editors/purchasing/tyumon_document.h"
 #include "editors/window/command_table.h"
-#include "output/workbook/xls_m.h"
-#include "platform/dataset/dataset.h"
-#include "platform/prompt/wait_cursor.h"
-#include "platform/ui/file_prompt.h"
-#include "platform/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
-#include <stdexcept>
+#include <optional>
 
 namespace tyumon {
 
@@ -28,26 +23,7 @@ OrderOutputs &outputs()
     return o;
 }
 
-// The order's current line comes back after a job walked the lines.
-class KeepLine {
-public:
-    explicit KeepLine(ds::ClientDataSet &lines) : lines_(lines)
-    {
-        if (lines_.Active() && !lines_.IsEmpty())
-            id_ = lines_.FieldByName(QStringLiteral("T_SUB_ID")).AsString();
-    }
-    ~KeepLine()
-    {
-        if (!id_.isEmpty() && lines_.Active())
-            lines_.Locate(QStringLiteral("T_SUB_ID"), id_);
-    }
-    KeepLine(const KeepLine &) = delete;
-    KeepLine &operator=(const KeepLine &) = delete;
-
-private:
-    ds::ClientDataSet &lines_;
-    QString id_;
-};
+TTyumonDocument &order(doc::TOpenDocument &d) { return static_cast<TTyumonDocument &>(d); }
 
 void setEnabled(TF_tyumon_sub &w, std::initializer_list<const char *> names, bool on)
 {
@@ -81,6 +57,26 @@ const window::OutputProfile &OrderOutputProfile(OrderDocument which)
         p.formatNameField = form ? "H_FORMAT_NAME" : "U_FORMAT_NAME";
         p.templateByTaxPrint = false;
         p.nameBySetting = false;
+        // The print and the text export recompute before their checks, the
+        // workbook and the PDF after them.
+        p.printRecalc = window::RecalcAt::BeforeChecks;
+        p.fileRecalc = window::RecalcAt::AfterChecks;
+        p.printOn = [] { return static_cast<bool>(outputs().print); };
+        p.bookOn = [] { return static_cast<bool>(outputs().book); };
+        if (form) {
+            p.print = [](TF_ap_m &job, doc::TOpenDocument &d) { outputs().print(job, order(d), false); };
+            p.writeBook = [](TF_xls_m &job, doc::TOpenDocument &d) { outputs().book(job, order(d), false); };
+        } else {
+            p.print = [](TF_ap_m &job, doc::TOpenDocument &d) { outputs().print(job, order(d), true); };
+            p.writeBook = [](TF_xls_m &job, doc::TOpenDocument &d) { outputs().book(job, order(d), true); };
+        }
+        p.recalc = [](doc::TOpenDocument &d) {
+            // A locked order keeps the amounts it was locked with (and its
+            // recalculation would only say that it is locked).
+            if (!d.LockCheck(false))
+                order(d).A_KINGAKU_RECALC();
+        };
+        p.readText = &window::ReadTextOf<TTyumonDocument>;
         return p;
     };
     static const window::OutputProfile form = make(true);
@@ -89,112 +85,19 @@ const window::OutputProfile &OrderOutputProfile(OrderDocument which)
 }
 
 TTyumonOutputCommands::TTyumonOutputCommands(TF_tyumon_sub &w, OrderDocument which)
-    : window::TOutputCommands(w, w.Lookup(), OrderOutputProfile(which)), win_(w), which_(which)
+    : window::TOutputCommands(w, w.Lookup(), w.Document(), OrderOutputProfile(which)), win_(w)
 {
     setObjectName(which == OrderDocument::Form ? QStringLiteral("TyumonFormOutputs")
                                                : QStringLiteral("TyumonUkeOutputs"));
 }
 
-bool TTyumonOutputCommands::DocumentReady() const
-{
-    TTyumonDocument &d = win_.Document();
-    return d.IsOpen() && d.Header().Active() && d.Lines().Active();
-}
-
-bool TTyumonOutputCommands::LockedFor(const char *flag)
-{
-    TTyumonDocument &d = win_.Document();
-    return d.LockSettingOn(flag) && d.LockCheck(true);
-}
-
-void TTyumonOutputCommands::PostAll() { win_.Document().PostAll(); }
-
-void TTyumonOutputCommands::Recalc()
-{
-    // A locked order keeps the amounts it was locked with (and its
-    // recalculation would only say that it is locked).
-    TTyumonDocument &d = win_.Document();
-    if (!d.LockCheck(false))
-        d.A_KINGAKU_RECALC();
-}
-
-bool TTyumonOutputCommands::Changed() const { return win_.Document().DATA_CHANGE_CHECK(); }
-
-ds::ClientDataSet &TTyumonOutputCommands::Header() const { return win_.Document().Header(); }
-
-window::RecalcAt TTyumonOutputCommands::RecalcFor(const char *lockFlag) const
-{
-    // The print and the text export recompute before their checks, the
-    // workbook and the PDF after them.
-    return qstrcmp(lockFlag, "EXCEL_FLG") == 0 || qstrcmp(lockFlag, "PDF_FLG") == 0 ? window::RecalcAt::AfterChecks
-                                                                                     : window::RecalcAt::BeforeChecks;
-}
-
-void TTyumonOutputCommands::WriteBook(TF_xls_m &job)
-{
-    // The commands are disabled without a writer; a run that gets here
-    // anyway writes nothing.
-    if (!outputs().book)
-        throw std::runtime_error("注文書のExcelファイルを作成できません。");
-    TTyumonDocument &d = win_.Document();
-    KeepLine keep(d.Lines());
-    ds::ControlsOff controls(d.Lines());
-    outputs().book(job, d, which_ == OrderDocument::Acknowledgement);
-}
-
-bool TTyumonOutputCommands::WriteText(const QString &path, const QString &encoding)
-{
-    QString error;
-    if (win_.Document().WriteDocumentText(path, encoding, &error))
-        return true;
-    if (!error.isEmpty())  // empty: the user chose to write nothing
-        MessageBox::error(error, &win_);
-    return false;
-}
-
-bool TTyumonOutputCommands::A_PRINTExecute()
-{
-    if (!outputs().print || !Prepare("PRINT_FLG"))
-        return false;
-    Running running(running_);
-    TTyumonDocument &d = win_.Document();
-    const std::function<void()> restore = KeepView();
-    return RunPrintJob(
-        &win_, MakePreview ? MakePreview : PreviewFactory(&MakePreviewWindow), JobCall(),
-        [&](TF_ap_m &job) {
-            job.PdfOptions = PdfOptions;
-            KeepLine keep(d.Lines());
-            ds::ControlsOff controls(d.Lines());
-            outputs().print(job, d, which_ == OrderDocument::Acknowledgement);
-        },
-        true, [&] { restore(); });
-}
-
 bool TTyumonOutputCommands::A_IMPORTExecute()
 {
-    TTyumonDocument &d = win_.Document();
-    if (!DocumentReady() || d.LockCheck(true))
+    const std::optional<bool> read = ImportText();
+    if (!read)
         return false;
-    if (MessageBox::confirm(ImportQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &win_) !=
-        MessageBox::Result::Yes)
-        return false;
-    win_.update();
-    FilePrompt::Request r;
-    r.kind = FilePrompt::Kind::Open;
-    r.title = QStringLiteral("ファイルを開く");
-    r.filter = QStringLiteral("テキストファイル (*.txt)");
-    r.folder = RememberedFolder(QStringLiteral("ImportPath"));
-    const QString path = FilePrompt::ask(r, &win_);
-    if (path.isEmpty())
-        return false;
-    RememberFolder(QStringLiteral("ImportPath"), path);
-    bool ok = false;
-    {
-        WaitCursor wait;
-        ok = d.CSV_IMPORT_SUB(path);
-    }
     win_.ShowReplaced();
-    return ok;
+    return *read;
 }
 
 void TTyumonOutputCommands::Enable(TF_tyumon_sub &w)

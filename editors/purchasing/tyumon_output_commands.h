@@ -16,7 +16,6 @@
 // writer the workbook and PDF commands. "エクスポート" and "インポート"
 // write and read the order text file ("注文No<T_NO>.txt").
 
-#include "app/print/ap_m.h"
 #include "editors/window/output_commands.h"
 
 #include <functional>
@@ -51,11 +50,6 @@ class TTyumonOutputCommands : public window::TOutputCommands {
 public:
     TTyumonOutputCommands(TF_tyumon_sub &w, OrderDocument which);
 
-    // True when the preview was shown.
-    bool A_PRINTExecute();
-    // Orders have no hidden levels: nothing to check.
-    bool HIDE_CHILD_EXIST_CHK() const override { return true; }
-
     // "インポート": lock, question, file dialog in "ImportPath", the
     // document's import; true when the order took the file.
     bool A_IMPORTExecute();
@@ -67,25 +61,8 @@ public:
     // Enables the output actions of `w` by the writers present.
     static void Enable(TF_tyumon_sub &w);
 
-    // The preview of the print; by default the program's preview window.
-    static inline PreviewFactory MakePreview;
-
-protected:
-    bool DocumentReady() const override;
-    bool LockedFor(const char *flag) override;
-    void PostAll() override;
-    void Recalc() override;
-    bool Changed() const override;
-    ds::ClientDataSet &Header() const override;
-    tree::NodeId FocusedNode() const override { return tree::NoNode; }
-    void ShowNode(tree::NodeId) override {}
-    void WriteBook(TF_xls_m &job) override;
-    bool WriteText(const QString &path, const QString &encoding) override;
-    window::RecalcAt RecalcFor(const char *lockFlag) const override;
-
 private:
     TF_tyumon_sub &win_;
-    OrderDocument which_;
 };
 
 }  // namespace tyumon

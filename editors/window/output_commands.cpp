@@ -4,8 +4,10 @@
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
+#include "editors/document/open_document.h"
 #include "editors/document/tax_checks.h"
 #include "editors/window/editor_frame.h"
+#include "editors/window/line_editor_window.h"
 #include "output/workbook/xls_m.h"
 #include "platform/dataset/dataset.h"
 #include "platform/office/warm_office.h"
@@ -13,12 +15,17 @@
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <stdexcept>
 
 namespace window {
 
@@ -32,6 +39,29 @@ QString text(const ds::ClientDataSet &set, const char *field)
 
 bool isOn(const QString &setting) { return setting == u"True"; }
 
+// The current line comes back, found by its id, after a job walked the
+// lines of a document without a line tree.
+class KeepLine {
+public:
+    KeepLine(ds::ClientDataSet &lines, const char *idField, bool keep) : lines_(lines), field_(QString::fromLatin1(idField))
+    {
+        if (keep && lines_.Active() && !lines_.IsEmpty())
+            id_ = lines_.FieldByName(field_).AsString();
+    }
+    ~KeepLine()
+    {
+        if (!id_.isEmpty() && lines_.Active())
+            lines_.Locate(field_, id_);
+    }
+    KeepLine(const KeepLine &) = delete;
+    KeepLine &operator=(const KeepLine &) = delete;
+
+private:
+    ds::ClientDataSet &lines_;
+    QString field_;
+    QString id_;
+};
+
 }  // namespace
 
 const QString TOutputCommands::TankaKubunQuestionText = QStringLiteral("単価が税込みです。\r\n\r\nこのまま実行しますか？");
@@ -40,12 +70,70 @@ const QString TOutputCommands::SaveQuestionText = QStringLiteral("保存しま�
 const QString TOutputCommands::NoFormatText = QStringLiteral("帳票書式が選ばれていません。");
 const QString TOutputCommands::PdfFailedText = QStringLiteral("PDFファイルの作成ができません。");
 
-TOutputCommands::TOutputCommands(TEditorFrame &w, TDM_db_lookup &lookup, OutputProfile profile)
-    : QObject(&w), w_(w), lookup_(lookup), profile_(std::move(profile))
+TOutputCommands::TOutputCommands(TEditorFrame &w, TDM_db_lookup &lookup, doc::TOpenDocument &doc,
+                                 OutputProfile profile)
+    : QObject(&w), w_(w), lookup_(lookup), doc_(doc), profile_(std::move(profile))
 {
 }
 
 TOutputCommands::~TOutputCommands() = default;
+
+void TOutputCommands::Connect(QAction *action, bool (TOutputCommands::*run)(), const char *hint)
+{
+    if (!action)
+        return;
+    if (hint)
+        action->setToolTip(QString::fromUtf8(hint));
+    connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+}
+
+// ---- The kind's document ----
+
+bool TOutputCommands::DocumentReady() const
+{
+    return doc_.IsOpen() && doc_.Header().Active() && doc_.Lines().Active();
+}
+
+bool TOutputCommands::ExportReady() const { return DocumentReady() && (!doc_.HasCover() || doc_.Cover().Active()); }
+
+bool TOutputCommands::LockedFor(const char *flag) { return doc_.LockSettingOn(flag) && doc_.LockCheck(true); }
+
+ds::ClientDataSet &TOutputCommands::Header() const { return doc_.Header(); }
+
+RecalcAt TOutputCommands::RecalcFor(const char *lockFlag) const
+{
+    return qstrcmp(lockFlag, "EXCEL_FLG") == 0 || qstrcmp(lockFlag, "PDF_FLG") == 0 ? profile_.fileRecalc
+                                                                                     : profile_.printRecalc;
+}
+
+void TOutputCommands::Recalc()
+{
+    if (profile_.recalc)
+        profile_.recalc(doc_);
+}
+
+bool TOutputCommands::HIDE_CHILD_EXIST_CHK() const { return !profile_.hiddenLevel || profile_.hiddenLevel(doc_); }
+
+void TOutputCommands::WriteBook(TF_xls_m &job)
+{
+    // The commands are disabled without a writer; a run that gets here
+    // anyway writes nothing.
+    if (!BookOn())
+        throw std::runtime_error((JobCall() + QStringLiteral("のExcelファイルを作成できません。")).toStdString());
+    KeepLine keep(doc_.Lines(), doc_.Kind().lineIdField, !profile_.focusedLine);
+    ds::ControlsOff controls(doc_.Lines());
+    profile_.writeBook(job, doc_);
+}
+
+bool TOutputCommands::WriteText(const QString &path, const QString &encoding)
+{
+    QString error;
+    if (doc_.WriteDocumentText(path, encoding, &error))
+        return true;
+    if (!error.isEmpty())  // empty: the user chose to write nothing
+        MessageBox::error(error, &w_);
+    return false;
+}
 
 bool TOutputCommands::TANKA_KUBUN_CHECK()
 {
@@ -98,17 +186,17 @@ bool TOutputCommands::Prepare(const char *lockFlag)
         return false;
     if (LockedFor(lockFlag))
         return false;
-    PostAll();
+    doc_.PostAll();
     const RecalcAt at = RecalcFor(lockFlag);
     if (at == RecalcAt::BeforeChecks || (at == RecalcAt::BySetting && isOn(settings::Current().RECALC_FLG))) {
         Recalc();
-        PostAll();
+        doc_.PostAll();
     }
     if (!TANKA_KUBUN_CHECK() || !TAX_RITSU_CHECK())
         return false;
     if (at == RecalcAt::AfterChecks) {
         Recalc();
-        PostAll();
+        doc_.PostAll();
     }
     if (!BeforeFormat(lockFlag))
         return false;
@@ -122,7 +210,7 @@ bool TOutputCommands::Prepare(const char *lockFlag)
         MessageBox::error(NoHiddenLevelText, &w_);
         return false;
     }
-    if (isOn(settings::Current().PRINT_BEFORE_SAVE_FLG) && Changed()) {
+    if (isOn(settings::Current().PRINT_BEFORE_SAVE_FLG) && doc_.DATA_CHANGE_CHECK()) {
         if (MessageBox::confirm(SaveQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) ==
             MessageBox::Result::Yes)
             w_.A_SAVE();
@@ -188,12 +276,13 @@ void TOutputCommands::RememberFolder(const QString &name, const QString &file) c
 
 std::function<void()> TOutputCommands::KeepView()
 {
-    const tree::NodeId node = FocusedNode();
+    const tree::NodeId node = profile_.focusedLine ? profile_.focusedLine(doc_) : tree::NoNode;
     QPointer<QWidget> focus = QApplication::focusWidget();
     w_.update();
     return [this, node, focus] {
-        if (node != tree::NoNode)
-            ShowNode(node);
+        if (node != tree::NoNode && profile_.showLine(doc_, node))
+            if (auto *lines = qobject_cast<TLineEditorWindow *>(&w_))
+                lines->showFocus();
         if (focus)
             focus->setFocus();
     };
@@ -219,6 +308,28 @@ bool WriteOutputFile(const QString &key, const QString &folder, const QString &p
     }
     RememberFolder(key, folder, path);
     return written && QFileInfo::exists(book);
+}
+
+bool TOutputCommands::A_PRINTExecute()
+{
+    if (!PrintOn() || !Prepare("PRINT_FLG"))
+        return false;
+    Running running(running_);
+    // The print copy of the document as printed; nothing reads it back.
+    const QString copy = profile_.printCopy ? doc_.WritePrintCopy(MainHelpers::GetAppDataFolderPath()) : QString();
+    const std::function<void()> restore = KeepView();
+    const bool ok = RunPrintJob(
+        &w_, MakePreview ? MakePreview : PreviewFactory(&MakePreviewWindow), JobCall(),
+        [&](TF_ap_m &job) {
+            job.PdfOptions = PdfOptions;
+            KeepLine keep(doc_.Lines(), doc_.Kind().lineIdField, !profile_.focusedLine);
+            ds::ControlsOff controls(doc_.Lines());
+            profile_.print(job, doc_);
+        },
+        true, [&] { restore(); });
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+    return ok;
 }
 
 bool TOutputCommands::A_EXCELExecute()

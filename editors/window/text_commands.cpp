@@ -5,6 +5,7 @@
 #include "app/frame/stop_request.h"
 #include "app/settings/main_settings.h"
 #include "editors/window/line_editor_window.h"
+#include "editors/document/open_document.h"
 #include "editors/window/output_commands.h"
 #include "platform/os/registry.h"
 #include "platform/prompt/wait_cursor.h"
@@ -64,7 +65,7 @@ bool TOutputCommands::A_EXPORTExecute()
         return false;
     if (!ExportReady())
         return false;
-    PostAll();
+    doc_.PostAll();
     const RecalcAt at = RecalcFor("EXPORT_FLG");
     if (at == RecalcAt::BeforeChecks || (at == RecalcAt::BySetting && settings::Current().RECALC_FLG == u"True"))
         Recalc();
@@ -99,11 +100,32 @@ bool TOutputCommands::A_EXPORTExecute()
     return ok;
 }
 
+std::optional<bool> TOutputCommands::ImportText()
+{
+    if (!ExportReady() || doc_.LockCheck(true) || !profile_.readText)
+        return std::nullopt;
+    if (MessageBox::confirm(ImportQuestionText, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, &w_) !=
+        MessageBox::Result::Yes)
+        return std::nullopt;
+    w_.update();
+    FilePrompt::Request r;
+    r.kind = FilePrompt::Kind::Open;
+    r.title = QStringLiteral("ファイルを開く");
+    r.filter = kTextFilter;
+    r.folder = RememberedFolder(QStringLiteral("ImportPath"));
+    const QString path = FilePrompt::ask(r, &w_);
+    if (path.isEmpty())
+        return std::nullopt;
+    RememberFolder(QStringLiteral("ImportPath"), path);
+    WaitCursor wait;
+    return profile_.readText(doc_, path);
+}
+
 QString TOutputCommands::WriteRecoveryCopy(const QString &folder)
 {
     if (!ExportReady())
         return {};
-    PostAll();
+    doc_.PostAll();
     const QString path = stop::UniqueRecoveryPath(folder, ProposedTextName());
     return WriteText(path, QStringLiteral("UTF8")) ? path : QString();
 }
