@@ -122,6 +122,26 @@ CsvTable csvTable(ds::ClientDataSet &DataSet, const QStringList &Order)
     CsvTable t;
     for (ds::Field *f : fields)
         t.labels << labelOf(*f);
+    // An amount and its tax-included form ("M_KEI", "M_KEI_KOMI") exported
+    // under one label are told apart by their kind.
+    const QString komi = QStringLiteral("_KOMI");
+    auto exportedAs = [&](const QString &name, const QString &label) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i]->FieldName() == name && t.labels[qsizetype(i)] == label)
+                return true;
+        return false;
+    };
+    QStringList kinds(t.labels.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString name = fields[i]->FieldName();
+        const QString &label = t.labels[qsizetype(i)];
+        if (name.endsWith(komi) && exportedAs(name.chopped(komi.size()), label))
+            kinds[qsizetype(i)] = QStringLiteral("（税込）");
+        else if (exportedAs(name + komi, label))
+            kinds[qsizetype(i)] = QStringLiteral("（税抜）");
+    }
+    for (qsizetype i = 0; i < t.labels.size(); ++i)
+        t.labels[i] += kinds[i];
 
     DataSet.First();
     while (!DataSet.Eof()) {

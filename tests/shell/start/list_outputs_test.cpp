@@ -5,6 +5,7 @@
 #include "shell/start/list_outputs.h"
 
 #include "app/dialogs/label_dialog.h"
+#include "app/export/list_export.h"
 #include "app/settings/main_settings.h"
 #include "lists/commands/estimate_commands.h"
 #include "lists/window/list_descriptor.h"
@@ -13,6 +14,7 @@
 #include "masters/customers.h"
 #include "masters/syain.h"
 #include "platform/dataset/dataset.h"
+#include "platform/text/csv_reader.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/app/dialogs/dialog_fixture.h"
@@ -24,10 +26,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -182,6 +187,38 @@ TEST_F(ListOutputsTest, CustomerLabelsFromTheMenuAndTheEmployeeListFromItsButton
     xlsx::TXlsx b;
     b.ReadBook(books[0]);
     EXPECT_EQ(b.Pos(1, 1).GetStr(), QStringLiteral("山田"));
+}
+
+// The estimate list's CSV holds each amount before and after tax: every
+// heading is its own, the two kinds marked, each over its own values.
+TEST_F(ListOutputsTest, EstimateListCsvHeadingsTellTheTaxKindsApart)
+{
+    sql("UPDATE T_MITSUMORI SET M_KEI = 1000, M_KEI_KOMI = 1100, Y_KEI = 600, Y_KEI_KOMI = 660");
+    auto *w = new lists::TListWindow(lists::EstimateListDescriptor(), nullptr);
+    Host host(w, w->MainMenu);
+    w->A_EXECSQLExecute();
+    const QStringList lines = ListExport::CsvLines(*w->DataSet());
+    ASSERT_EQ(lines.size(), 3);
+    const text::CsvTable csv(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), {});
+    const QStringList headings = csv.Header();
+    EXPECT_EQ(QSet<QString>(headings.begin(), headings.end()).size(), headings.size()) << headings.join(u',').toStdString();
+    struct Case {
+        const char *heading;
+        double value;  // NaN: the heading alone
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"見積金額（税抜）", 1000}, {"見積金額（税込）", 1100}, {"実行予算（税抜）", 600},
+        {"実行予算（税込）", 660},  {"実行利益（税抜）", 400}, {"実行利益（税込）", 440},
+        {"実行利益率（税抜）", 40}, {"注文利益率（税込）", 100}, {"消費税", none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.heading);
+        const int column = static_cast<int>(headings.indexOf(QString::fromUtf8(c.heading)));
+        ASSERT_GE(column, 0) << headings.join(u',').toStdString();
+        if (!std::isnan(c.value))
+            EXPECT_DOUBLE_EQ(csv.RawValue(0, column).remove(u',').toDouble(), c.value);
+    }
 }
 
 TEST_F(ListOutputsTest, EstimateListPrintsAndWritesItsListAndTheMaterialsListItsBook)
