@@ -134,8 +134,8 @@ TEST_F(LiteralSearchTest, EverySearchBoxTakesPercentUnderscoreAndBackslashAsChar
         EXPECT_EQ(rows(*MidashiKomokuHistoryStatement(m, QStringLiteral("M_KOMOKU1"), word, kOrderAsc)), found)
             << "heading history";
 
-        // The line's own item name restricts the specifications, remarks
-        // and summary names to the lines of that name (never "別").
+        // The line's own item name limits 仕様, 摘要
+        // and the summary names to the lines of that name (never "別").
         for (PhraseKind kind : {PhraseKind::Shiyo, PhraseKind::Tekiyo})
             EXPECT_EQ(rows(*PhraseHistoryStatement(kind, m, word, {}, kOrderAsc)), found)
                 << "restricted " << PhraseColumn(kind).toStdString();
