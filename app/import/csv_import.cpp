@@ -330,15 +330,24 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
         // A text our list export guarded against the spreadsheet comes back
         // as it was.
         const QString raw = text::FromSpreadsheetText(table.Value(record, s.column));
+        const QString whole = text::FromSpreadsheetText(table.RawValue(record, s.column));
+        // A text the target trims is trimmed before the reader's width
+        // applies: the blanks around a value take none of its room.
+        const text::CsvColumn &column = table.Columns().at(s.column);
+        const bool textColumn =
+            column.type == text::CsvColumn::Type::Char || column.type == text::CsvColumn::Type::LongChar;
+        const QString value = !target_->trim ? raw
+                              : textColumn && column.width > 0
+                                  ? UnicodeStrUtils::CutToChars(trimmed(whole), column.width)
+                                  : trimmed(raw);
         const bool isCode = p.name == target_->codeParam;
-        if (raw.isEmpty() || (isCode && trimmed(raw).isEmpty())) {
+        if (raw.isEmpty() || (isCode && (target_->trim ? value : trimmed(raw)).isEmpty())) {
             // A code may not be empty, nor blanks only.
             if (isCode)
                 return fault(row, raw);
             v = QVariant();
             continue;
         }
-        const QString value = target_->trim ? trimmed(raw) : raw;
         if (const Lookup *l = target_->lookupOf(p.name)) {
             const QHash<QString, QString> &map = lookupMaps_[p.name];
             const auto it = map.constFind(l->untrimmed ? raw : value);
@@ -351,7 +360,6 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
                             ? UnicodeStrUtils::CutToChars(value, row.importLength)
                             : value;
             // What the reader's width or the column's length took away.
-            const QString whole = text::FromSpreadsheetText(table.RawValue(record, s.column));
             const QString wholeValue = target_->trim ? trimmed(whole) : whole;
             const bool cut = t != wholeValue;
             t = TDM_db_m::UTF8_SEIKIKA(t);

@@ -380,6 +380,42 @@ TEST_F(CsvImportTest, HostileFilesSayWhatIsCutCollidesOrIsSwallowed)
         EXPECT_FALSE(dm.SQLC_DB.inTransaction());
     }
 
+    // More cut values than the question lists: the first five, then the
+    // number of the rest.
+    {
+        asked.clear();
+        goOnAtCuts = true;
+        QString file = head;
+        for (int i = 1; i <= 7; ++i)
+            file += QStringLiteral("L%1,").arg(i) + long401 + QStringLiteral("\r\n");
+        ASSERT_EQ(import(QStringLiteral("顧客"), file).outcome, Outcome::Committed);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("文字数が多すぎる値が7件あります。"))) << asked[0].toStdString();
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_TRUE(asked[0].contains(QStringLiteral("%1行　顧客名：「").arg(i))) << i;
+        EXPECT_FALSE(asked[0].contains(QStringLiteral("6行")));
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("\r\nほか2件\r\n"))) << asked[0].toStdString();
+        EXPECT_EQ(text("SELECT COUNT(*) FROM T_CUSTMOR WHERE CUST_CD STARTING 'L' AND CHAR_LENGTH(CUST_NAME) = 400"),
+                  "7");
+    }
+
+    // Blanks around a value are the target's to trim: a value that fits
+    // once trimmed is no cut, is not asked about and is stored whole, the
+    // code too (and so meets no other code in the cut-code check).
+    {
+        asked.clear();
+        exec(QStringLiteral("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, KOMOKU_NAME) VALUES ('9000000002', 'N012345', 'x')"));
+        const QString pad(12, u' ');
+        const Result r = import(QStringLiteral("部材"), QStringLiteral("コードNo,項目\r\n") + pad + QStringLiteral("N012345678") +
+                                                            pad + u',' + pad + QStringLiteral("合板") + pad +
+                                                            QStringLiteral("\r\n"));
+        EXPECT_EQ(r.outcome, Outcome::Committed) << r.message.toStdString() << r.engineText.toStdString();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+        EXPECT_EQ(text("SELECT LIST(BUZAI_CD || '/' || KOMOKU_NAME, ' ') FROM T_BUZAI "
+                       "WHERE BUZAI_CD STARTING 'N0' AND BUZAI_ID <> '9000000002'"),
+                  "N012345678/合板");
+    }
+
     // Without a question of its own the import asks through the message
     // box, No its default: nothing is stored unless the user says so.
     requests.clear();
