@@ -78,6 +78,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // F2 in an open cell edits in place, however the cell was entered:
+        // the caret to the end, so that typing goes after the text.
+        if (event->key() == Qt::Key_F2 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Enter(false);
+            event->accept();
+            return;
+        }
         if (replace_) {
             const QString t = event->text();
             if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
@@ -392,9 +399,29 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     TMultiTitleJvDBGrid *grid_;
 };
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (grid_->enterMovesOn_ && editor && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto *box = qobject_cast<QComboBox *>(editor);
+        // An open drop-down list takes its own Enter (the choice).
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            !(box && box->view() && box->view()->isVisible())) {
+            grid_->moveOnFromEditor(editor);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                         const QModelIndex &index) const
@@ -688,6 +715,7 @@ void TMultiTitleJvDBGrid::setReadOnly(bool on)
 
 void TMultiTitleJvDBGrid::refuseCell(const QModelIndex &index, const QString &text, const QString &message)
 {
+    ++refusals_;
     emit cellRefused(message);
     if (reporting_)
         return;  // one message at a time
@@ -1052,6 +1080,22 @@ bool TMultiTitleJvDBGrid::CommitEdit()
 
 void TMultiTitleJvDBGrid::setAppendOnDown(std::function<void()> append) { appendOnDown_ = std::move(append); }
 
+void TMultiTitleJvDBGrid::moveOnFromEditor(QWidget *editor)
+{
+    const int refusals = refusals_;
+    commitData(editor);
+    // A refused text: the refusal's message comes and the cell opens again
+    // on that text.
+    const bool refused = refusals_ != refusals;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus();
+    if (refused)
+        return;
+    // As a Tab pressed in the grid (the window's key rules see it too).
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(this, &tab);
+}
+
 bool TMultiTitleJvDBGrid::IsBlankRow() const
 {
     const ds::ClientDataSet *d = dataSet();
@@ -1082,6 +1126,17 @@ void TMultiTitleJvDBGrid::keyPressEvent(QKeyEvent *event)
         CommitEdit();
         appendOnDown_();
         return;
+    }
+    // Enter on a cell with no editor open opens it.
+    if (enterMovesOn_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !readOnly_ && !IsEditing() &&
+        currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+        const GridColumn *col = columnOfLogical(currentIndex().column());
+        if (!col || !col->readOnly) {
+            event->accept();
+            edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr);
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
     followSelectedColumn();

@@ -188,6 +188,14 @@ public:
     // The current line has nothing in the cells of the grid's columns (a
     // number 0 counts as nothing).
     bool IsBlankRow() const;
+    // Enter as in the line grids of the document editors: on a cell with no
+    // editor open it opens the editor (what is typed first replaces the
+    // text); in an open cell it writes the text and moves on to the cell
+    // Tab goes to, so that the next typing lands there. A refused text keeps
+    // its cell. The window's key rules (line kinds, the check-box column)
+    // come first through its key filter.
+    void setEnterMovesOn(bool on) { enterMovesOn_ = on; }
+    bool EnterMovesOn() const { return enterMovesOn_; }
 
     // ---- Columns (display positions) ----
     void setColumns(const QList<GridColumn> &columns);
@@ -336,8 +344,12 @@ private:
     QPersistentModelIndex refusedAt_;
     QString refusedText_;
     bool reporting_ = false;  // a refusal is being shown
+    int refusals_ = 0;        // refusals so far
     bool opening_ = false;    // a cell editor is being made
     std::function<void()> appendOnDown_;
+    bool enterMovesOn_ = false;
+    // Enter in the open cell `editor`: written, then on as Tab goes.
+    void moveOnFromEditor(QWidget *editor);
 };
 
 }  // namespace grid

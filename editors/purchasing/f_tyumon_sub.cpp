@@ -460,6 +460,7 @@ void TF_tyumon_sub::buildGrid()
     split->setSizes({250, 350});
     Body()->addWidget(split, 1);
     DBGrid1->installEventFilter(this);
+    DBGrid1->setEnterMovesOn(true);
     // Down on the last line adds a line (not a second one under a line still
     // empty), in the same column.
     DBGrid1->setAppendOnDown([this] {
@@ -967,10 +968,11 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
     if (key == Qt::Key_Down && (mods & Qt::AltModifier))
         return false;
     if (inGrid) {
-        // Up and Down in a cell editor copy from the lines above; any other
-        // key ends the copy.
-        if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier && DBGrid1->IsEditing() &&
-            COPY_SUB(key == Qt::Key_Up))
+        // Up in a cell editor copies from the lines above, Down goes back
+        // while copying (else it moves down or adds a line, as in the other
+        // editors); any other key ends the copy.
+        if ((key == Qt::Key_Up || (key == Qt::Key_Down && COPY_LINE > 0)) && mods == Qt::NoModifier &&
+            DBGrid1->IsEditing() && COPY_SUB(key == Qt::Key_Up))
             return true;
         if (key != Qt::Key_Up && key != Qt::Key_Down)
             EndCopy();

@@ -525,12 +525,14 @@ TLineGrids::TLineGrids(TLineEditorWindow &window, const LineFields &fields, Line
     w_.VST->setItemDelegate(new TreeDelegate(w_, host_));
     // Down on the last line of the page adds a line at its end (none under
     // a line still blank in both grids).
-    for (TMultiTitleJvDBGrid *g : {g1, g2})
+    for (TMultiTitleJvDBGrid *g : {g1, g2}) {
+        g->setEnterMovesOn(true);
         g->setAppendOnDown([this] {
             if (w_.DBGrid1->IsBlankRow() && w_.DBGrid2->IsBlankRow())
                 return;
             trigger(QStringLiteral("A_APPEND"));
         });
+    }
 
     qApp->installEventFilter(this);
     TDM_keyhook::WatchEditor(&w_, {g1, g2});

@@ -1,7 +1,8 @@
 // The cells of every editor's line grids under the keyboard, one table over
 // the estimate, the invoice and the order: a cell entered by Tab and typed
 // into is replaced, F2 edits it in place, Escape in an open cell cancels the
-// cell and keeps the window, a second Escape is the window's close request.
+// cell and keeps the window, a second Escape is the window's close request;
+// Enter, F2 and Down answer alike however the cell was entered.
 
 #include "editors/estimate/f_mitsumori_sub.h"
 #include "editors/invoice/f_seikyu_sub.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/field.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QKeySequence>
@@ -169,6 +171,88 @@ protected:
         key(Qt::Key_Tab);
         ASSERT_EQ(g->SelectedFieldName(), field);
     }
+    // The cell `step` columns beside `field` (-1 before, +1 after), across
+    // the two grids.
+    static std::pair<grid::TMultiTitleJvDBGrid *, int> beside(const OpenEditor &e, const QString &field, int step)
+    {
+        const auto [g, c] = place(e, field);
+        if (!g)
+            return {nullptr, -1};
+        const int i = e.grids.indexOf(g);
+        if (c + step >= 0 && c + step < g->columnCount())
+            return {g, c + step};
+        if (step < 0 && i > 0)
+            return {e.grids[i - 1], e.grids[i - 1]->columnCount() - 1};
+        if (step > 0 && i + 1 < e.grids.size())
+            return {e.grids[i + 1], 0};
+        return {nullptr, -1};
+    }
+    // The ways into a cell: from the cell beside it, its editor closed or
+    // open (F2 on it; an arrow moves the caret in an open cell).
+    enum class Way { Tab, ShiftTab, Arrow, Click };
+    struct WayCase {
+        const char *name;
+        Way way;
+        bool fromOpen;
+    };
+    static constexpr WayCase kWays[] = {
+        {"Tab", Way::Tab, false},           {"Tab from an open cell", Way::Tab, true},
+        {"Shift+Tab", Way::ShiftTab, false}, {"Shift+Tab from an open cell", Way::ShiftTab, true},
+        {"Right", Way::Arrow, false},       {"click", Way::Click, false},
+        {"click from an open cell", Way::Click, true}};
+    // The cell of `field` on the current line entered by `way`.
+    static void enterBy(const OpenEditor &e, const QString &field, const WayCase &wc)
+    {
+        const Way way = wc.way;
+        const auto [g, c] = place(e, field);
+        ASSERT_NE(g, nullptr) << field.toStdString();
+        const auto [from, at] = beside(e, field, way == Way::ShiftTab ? 1 : -1);
+        ASSERT_NE(from, nullptr);
+        for (grid::TMultiTitleJvDBGrid *each : e.grids)
+            each->CancelEdit();
+        from->setFocus();
+        from->SetSelectedIndex(at);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(from->IsEditing());
+        if (wc.fromOpen) {
+            key(Qt::Key_F2);
+            ASSERT_TRUE(from->IsEditing());
+        }
+        switch (way) {
+        case Way::Tab: key(Qt::Key_Tab); break;
+        case Way::ShiftTab: key(Qt::Key_Backtab, Qt::ShiftModifier); break;
+        case Way::Arrow: key(Qt::Key_Right); break;
+        case Way::Click: {
+            const QModelIndex cell = g->model()->index(from->currentIndex().row(), g->horizontalHeader()->logicalIndex(c));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+            QCoreApplication::processEvents();
+            break;
+        }
+        }
+        ASSERT_EQ(g->SelectedFieldName(), field);
+        ASSERT_TRUE(focused() && (focused() == g || g->isAncestorOf(focused())));
+    }
+    // The selected field of the grid holding the focus.
+    static QString focusedField(const OpenEditor &e)
+    {
+        for (grid::TMultiTitleJvDBGrid *each : e.grids)
+            if (focused() && (focused() == each || each->isAncestorOf(focused())))
+                return each->SelectedFieldName();
+        return QString();
+    }
+    // Where Tab goes from the cell of `field` on the current line.
+    static QString tabTarget(const OpenEditor &e, const QString &field)
+    {
+        const auto [g, c] = place(e, field);
+        g->setFocus();
+        g->SetSelectedIndex(c);
+        QCoreApplication::processEvents();
+        key(Qt::Key_Tab);
+        for (grid::TMultiTitleJvDBGrid *each : e.grids)
+            if (focused() == each || each->isAncestorOf(focused()))
+                return each->SelectedFieldName();
+        return QString();
+    }
 };
 
 TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsTheWindow)
@@ -217,6 +301,116 @@ TEST_F(GridKeysTest, TabThenTypeReplacesF2AppendsEscapeCancelsTheCellAndKeepsThe
         key(Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(shown.isEmpty());
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// However a cell was entered (Tab, Shift+Tab, an arrow, a click, from a
+// cell open or not), the keys answer alike in every editor: F2 edits the
+// text in place (typing goes after it); Enter opens a closed cell; a value
+// typed and Enter writes it and moves on to the cell Tab goes to, so that
+// the next typing lands there; Down on the last line with the cell still
+// open writes it and adds a line.
+TEST_F(GridKeysTest, EnterF2AndDownAnswerAlikeAfterEveryWayIntoACell)
+{
+    // Up and Down copy from the lines above while a cell is open, as the
+    // settings have it at first: Down still adds the line.
+    settings::Current().UPKEY_COPY = QStringLiteral("True");
+    for (const EditorCase &c : EditorCases()) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = (this->*c.open)();
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ds::ClientDataSet &lines = e.lines();
+        auto value = [&](const QString &f) { return lines.FieldByName(f).AsString(); };
+        const auto [g, col] = place(e, e.quantity);
+        ASSERT_NE(g, nullptr);
+        const QString next = tabTarget(e, e.quantity);
+        ASSERT_FALSE(next.isEmpty());
+        ASSERT_NE(next, e.quantity);
+
+        int typed = 3;
+        for (const WayCase &way : kWays) {
+            SCOPED_TRACE(way.name);
+            // F2 appends to the value.
+            enterBy(e, e.quantity, way);
+            const QString before = value(e.quantity);
+            key(Qt::Key_F2);
+            ASSERT_TRUE(g->IsEditing());
+            type("5");
+            EXPECT_EQ(editorText(), before + QStringLiteral("5"));
+            key(Qt::Key_Escape);
+            EXPECT_FALSE(g->IsEditing());
+            EXPECT_EQ(value(e.quantity), before);
+
+            // Enter with nothing typed: a closed cell opens, what is typed
+            // then replaces its text; an open one is left for the next cell.
+            enterBy(e, e.quantity, way);
+            const bool wasOpen = g->IsEditing();
+            key(Qt::Key_Return);
+            if (wasOpen) {
+                EXPECT_FALSE(g->IsEditing());
+                EXPECT_EQ(focusedField(e), next);
+            } else {
+                ASSERT_TRUE(g->IsEditing());
+                EXPECT_EQ(g->SelectedFieldName(), e.quantity);
+                type("8");
+                EXPECT_EQ(editorText(), QStringLiteral("8"));
+                key(Qt::Key_Escape);
+            }
+            EXPECT_EQ(value(e.quantity), before);
+
+            // Typed and Enter: written, and on to the next cell.
+            enterBy(e, e.quantity, way);
+            const QByteArray digit = QByteArray::number(typed++);
+            type(digit.constData());
+            key(Qt::Key_Return);
+            EXPECT_EQ(value(e.quantity), QString::fromLatin1(digit));
+            for (grid::TMultiTitleJvDBGrid *each : e.grids)
+                EXPECT_FALSE(each->IsEditing()) << "a cell is still open";
+            EXPECT_EQ(focusedField(e), next);
+        }
+
+        // A refused value keeps its cell: its message, then the cell open
+        // again on what was typed.
+        {
+            SCOPED_TRACE("refused");
+            enterBy(e, e.quantity, kWays[0]);
+            const QString before = value(e.quantity);
+            shown.clear();
+            type("mai");
+            key(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && g->IsEditing(); }, 2000));
+            EXPECT_EQ(focusedField(e), e.quantity);
+            EXPECT_EQ(editorText(), QStringLiteral("mai"));
+            key(Qt::Key_Escape);
+            EXPECT_EQ(value(e.quantity), before);
+        }
+
+        // Down on the last line, the cell still open, however it was entered.
+        for (const WayCase &way : kWays) {
+            SCOPED_TRACE(QStringLiteral("Down after %1").arg(QLatin1String(way.name)).toStdString());
+            const int rows = g->model()->rowCount();
+            ASSERT_EQ(g->currentIndex().row(), rows - 1);
+            enterBy(e, e.quantity, way);
+            type("4");
+            ASSERT_TRUE(g->IsEditing());
+            key(Qt::Key_Down);
+            EXPECT_EQ(g->model()->rowCount(), rows + 1);
+            EXPECT_EQ(g->currentIndex().row(), rows);
+            ds::ClientDataSet c2;
+            c2.CloneCursor(lines, true);
+            int fours = 0;
+            for (c2.First(); !c2.Eof(); c2.Next())
+                fours += c2.FieldByName(e.quantity).AsString() == u"4";
+            EXPECT_EQ(fours, rows) << "the typed quantity is not written";
+        }
         answers = {MessageBox::Result::No};
         w.close();
     }
