@@ -800,7 +800,7 @@ void TF_tyumon_sub::A_ACTION_CONTROL()
     tyumon::LineFacts facts;
     // The window's own focus: a menu that opens takes the keyboard for a
     // while, but the commands it offers are those of the line in the grid.
-    QWidget *focus = focusWidget();
+    QWidget *focus = keysOwner(focusWidget());
     facts.gridFocused = focus && (focus == DBGrid1 || DBGrid1->isAncestorOf(focus));
     ds::ClientDataSet &lines = doc_.Lines();
     facts.lineCount = lines.Active() ? lines.RecordCount() : 0;
@@ -920,6 +920,12 @@ void TF_tyumon_sub::pickText(int kind, const char *field, const char *object)
 
 bool TF_tyumon_sub::eventFilter(QObject *watched, QEvent *event)
 {
+    // The control of the window that last took the keys, the menu bar aside.
+    if (event->type() == QEvent::FocusIn) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this && !qobject_cast<QMenuBar *>(w) && !qobject_cast<QMenu *>(w))
+            keysAt_ = w;
+    }
     if (watched == DBGrid1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         QTimer::singleShot(0, this, [this] { A_ACTION_CONTROL(); });
     if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {

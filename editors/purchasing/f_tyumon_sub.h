@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -174,6 +175,10 @@ private:
     class BuzaiOwner;
     void wireLineCommands();
     bool gridFocused() const;
+    // The control whose commands `focus` stands for: the menu bar and its
+    // menus hold the keys only for a while (Alt, a menu's letter), their
+    // commands are those of the control the keys came from.
+    QWidget *keysOwner(QWidget *focus) const;
     QString currentField() const;
     // Closes an open cell editor, its text written to the line or dropped.
     void commitCell(bool keepText = true);
@@ -202,6 +207,7 @@ private:
     bool formatPickers_ = true;
     bool firstDone_ = false;
     bool gridFocused_ = false;
+    QPointer<QWidget> keysAt_;  // the window's last control that is no menu
     // The lock message answered a refused key of the locked order already.
     bool lockTold_ = false;
     // Made at the first use (shared: their types stay private to the line

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -239,8 +240,16 @@ bool TF_tyumon_sub::ToggleTaxMark()
 
 bool TF_tyumon_sub::gridFocused() const
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = keysOwner(QApplication::focusWidget());
     return focus && (focus == DBGrid1 || DBGrid1->isAncestorOf(focus));
+}
+
+QWidget *TF_tyumon_sub::keysOwner(QWidget *focus) const
+{
+    // A drop-down is a window of its own; the menu bar is this window's.
+    if (qobject_cast<QMenu *>(focus) || (qobject_cast<QMenuBar *>(focus) && focus->window() == this))
+        return keysAt_;
+    return focus;
 }
 
 QString TF_tyumon_sub::currentField() const { return DBGrid1->SelectedFieldName(); }

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
@@ -1069,6 +1071,84 @@ TEST_F(TyumonSubTest, TheEditMenuAndThePopUpAgreeOnALine)
     EXPECT_GE(compared, 10);
     for (const char *c : {"行のコピー", "行を上へ移動", "行を下へ移動", "部材リスト", "部材マスタへ登録"})
         EXPECT_TRUE(popup.value(QString::fromUtf8(c))) << c;
+    answers = {MessageBox::Result::No};
+    w.close();
+}
+
+// The menus take their states from the line the grid is on, however they
+// are opened: 編集 opened by Alt+E offers what the same menu opened by the
+// mouse offers on the same line, and Alt alone (the menu bar taking the
+// keys for a while) leaves the tool bar's line commands on.
+TEST_F(TyumonSubTest, TheMenusOpenedByTheKeysAreThoseOpenedByTheMouse)
+{
+    TF_tyumon_sub w(dm, lookup);
+    show(w);
+    auto *bar = w.findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    auto toGrid = [&] {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 1));
+        QTest::qWait(20);
+        ASSERT_EQ(QApplication::focusWidget(), w.DBGrid1);
+    };
+
+    // Alt+E from the grid: the menu as it drops down.
+    toGrid();
+    QMap<QString, bool> byKeys;
+    QTest::keyClick(w.DBGrid1, Qt::Key_E, Qt::AltModifier);
+    QMenu *edit = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        edit = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return edit && edit->isVisible();
+    }));
+    EXPECT_EQ(edit->title(), QStringLiteral("編集(&E)"));
+    QTest::qWait(20);
+    for (QAction *a : edit->actions())
+        if (!a->isSeparator() && a->isVisible() && !a->menu())
+            byKeys.insert(a->text(), a->isEnabled());
+    // 行の挿入 chosen there by the keys inserts a line.
+    const int rows = w.DBGrid1->model()->rowCount();
+    QAction *insert = w.Action(QStringLiteral("A_INSERT"));
+    for (int i = 0; i < 30 && edit->activeAction() != insert; ++i)
+        QTest::keyClick(edit, Qt::Key_Down);
+    ASSERT_EQ(edit->activeAction(), insert);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), rows + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == w.DBGrid1; }, 1000));
+
+    // Alt alone: the tool bar's 挿入, 削除 and 計 stay on.
+    toGrid();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Alt);
+    QTest::qWait(50);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    for (const char *name : {"A_INSERT", "A_DELETE", "A_KEI_POPUP"})
+        EXPECT_TRUE(w.Action(QString::fromLatin1(name))->isEnabled()) << name;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    // The same menu opened by the mouse on the same line.
+    toGrid();
+    menuwalk::MenuWalker mouse(w);
+    ASSERT_TRUE(mouse.WalkMenuBar());
+    int compared = 0;
+    for (const menuwalk::Found &f : mouse.Commands()) {
+        if (f.where != QStringLiteral("menu:編集(&E)"))
+            continue;
+        ASSERT_TRUE(byKeys.contains(f.caption)) << f.caption.toStdString();
+        EXPECT_EQ(byKeys.value(f.caption), f.enabled) << f.caption.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, byKeys.size());
+    // The line commands of an ordinary line are on.
+    for (const char *name : {"A_INSERT", "A_DELETE", "A_REC_COPY", "A_CLIPBRD_PASTE", "A_MOVE_UP", "A_MOVE_DOWN",
+                             "A_BUZAI_LIST", "A_BUZAI_APPEND"}) {
+        const QString caption = w.Action(QString::fromLatin1(name))->text();
+        ASSERT_TRUE(byKeys.contains(caption)) << name;
+        EXPECT_TRUE(byKeys.value(caption)) << name << " is off when opened by Alt+E";
+    }
     answers = {MessageBox::Result::No};
     w.close();
 }
