@@ -291,8 +291,8 @@ protected:
     }
 
     // A real mouse press on every combo box of the window, on every page of
-    // its tabs: the popup opens and closes again on Escape, and the window
-    // lives on.
+    // its tabs: the popup of a box with items opens and closes again on
+    // Escape, and the window lives on.
     void clickEveryCombo(QWidget *top, const QString &name)
     {
         SCOPED_TRACE(name.toStdString());
@@ -303,7 +303,7 @@ protected:
             for (QComboBox *box : top->findChildren<QComboBox *>()) {
                 if (!guard)
                     return;
-                if (clicked.contains(box) || !box->isVisible() || !box->isEnabled() || box->count() == 0)
+                if (clicked.contains(box) || !box->isVisible() || !box->isEnabled())
                     continue;
                 clicked << box;
                 SCOPED_TRACE(box->objectName().toStdString());
@@ -319,6 +319,13 @@ protected:
                 QTest::mouseClick(box, Qt::LeftButton, {}, box->isEditable() && arrow.isValid() ? arrow.center()
                                                                                                   : box->rect().center());
                 ASSERT_TRUE(guard && b) << "gone after the click";
+                // An empty box (a search word box before any search) has no list to show.
+                if (b->count() == 0) {
+                    QCoreApplication::processEvents();
+                    ASSERT_TRUE(guard && b);
+                    EXPECT_FALSE(b->view()->isVisible());
+                    continue;
+                }
                 EXPECT_TRUE(QTest::qWaitFor([&] { return b && b->view()->isVisible(); }, 2000)) << "no popup";
                 if (b && b->view()->isVisible())
                     QTest::keyClick(b->view(), Qt::Key_Escape);
