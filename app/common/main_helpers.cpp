@@ -447,23 +447,107 @@ void widenTo(QWidget *window, int need)
     window->resize(std::max(window->width(), need), window->height());
 }
 
+// The frame a window manager puts round `window`: its own once it is known;
+// before the window is first mapped, that of another shown window of the
+// program (the window manager adds the same title bar and borders), so
+// that a restored window does not reach below the screen by its title bar.
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QMargins own(window->geometry().left() - window->frameGeometry().left(),
+                       window->geometry().top() - window->frameGeometry().top(),
+                       window->frameGeometry().right() - window->geometry().right(),
+                       window->frameGeometry().bottom() - window->geometry().bottom());
+    if (!own.isNull() || (window->windowFlags() & Qt::FramelessWindowHint))
+        return own;
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || (other->windowFlags() & Qt::FramelessWindowHint))
+            continue;
+        const QRect f = other->frameGeometry(), g = other->geometry();
+        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        if (!m.isNull())
+            return m;
+    }
+    return own;
+}
+
+const char *const kFramePending = "qv_frame_pending";
+
 class WindowPlacement : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-            auto *w = static_cast<QWidget *>(watched);
-            const Qt::WindowType type = w->windowType();
-            if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog))
+        if (!watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous() && placed(w)) {
+                centreOnOwner(w);
                 PlaceWindowOnScreen(w);
+                // A frame not known yet: placed again once the window
+                // manager has put it round the window.
+                w->setProperty(kFramePending, w->frameGeometry() == w->geometry());
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (w->isWindow() && w->property(kFramePending).toBool() && w->frameGeometry() != w->geometry()) {
+                w->setProperty(kFramePending, false);
+                PlaceWindowOnScreen(w);
+            }
+            break;
+        case QEvent::Hide:
+            if (w->isWindow())
+                w->setProperty(kFramePending, QVariant());
+            break;
+        default:
+            break;
         }
         return false;
+    }
+
+private:
+    // A dialog the program put nowhere opens centred on its owner (else on
+    // the active window): done here, before the placement, as the dialog's
+    // own centring would come after it and take the placement's move for a
+    // place chosen by the program.
+    static void centreOnOwner(QWidget *w)
+    {
+        if (!qobject_cast<QDialog *>(w) || w->testAttribute(Qt::WA_Moved) ||
+            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        QWidget *owner = w->parentWidget() ? w->parentWidget()->window() : QApplication::activeWindow();
+        if (owner == w || (owner && !owner->isVisible()))
+            owner = nullptr;
+        QRect centre;
+        if (owner)
+            centre = owner->geometry();
+        else if (QScreen *screen = w->screen())
+            centre = screen->availableGeometry();
+        if (!centre.isValid())
+            return;
+        QRect r = w->geometry();
+        r.moveCenter(centre.center());
+        w->setGeometry(r);
+    }
+    static bool placed(const QWidget *w)
+    {
+        const Qt::WindowType type = w->windowType();
+        return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
     }
 };
 
 }  // namespace
+
+QRect FittedClient(const QRect &client, const QMargins &frame, const QRect &area, const QSize &minimum)
+{
+    const QRect outer = client.marginsAdded(frame);
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect fitted = FittedFrame(outer, area, minimum.isValid() ? minimum + frameSize : QSize());
+    return fitted.marginsRemoved(frame);
+}
 
 void InstallWindowPlacement()
 {
@@ -484,18 +568,21 @@ void PlaceWindowOnScreen(QWidget *window)
         if (window->frameGeometry().width() < need)
             widenTo(window, need);
     }
-    const QRect frame = window->frameGeometry();
-    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QMargins margins = frameMarginsOf(window);
+    const QRect client = window->geometry();
+    QScreen *screen = QGuiApplication::screenAt(client.marginsAdded(margins).center());
     if (!screen)
         screen = window->screen();
     if (!screen)
         return;
-    const QSize margins = frame.size() - window->size();
-    const QRect fitted = FittedFrame(frame, screen->availableGeometry(), window->minimumSize() + margins);
-    if (fitted.size() != frame.size())
-        window->resize(fitted.size() - margins);
-    if (fitted.topLeft() != frame.topLeft())
-        window->move(fitted.topLeft());
+    // A window off the desktop first comes back to its edge (FORM_POSITION_CHK),
+    // then the whole frame is brought within the screen's available area.
+    QRect back = client;
+    const QRect frame = client.marginsAdded(margins);
+    back.moveTopLeft(client.topLeft() + CheckedFormPosition(frame, screen->virtualGeometry()) - frame.topLeft());
+    const QRect fitted = FittedClient(back, margins, screen->availableGeometry(), window->minimumSize());
+    if (fitted != client)
+        window->setGeometry(fitted);
 }
 
 std::optional<ColumnFit> FitColumnWidth(const std::vector<GridColumnWidth> &columns,

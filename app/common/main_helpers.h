@@ -6,6 +6,7 @@
 // version, the column widths of trees and the running-number styles of line
 // numbering. None of them needs the main window.
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -127,6 +128,10 @@ void PlaceWindowOnScreen(QWidget *window);
 // the area's (but not below `minimum`), moved inside. A frame that already
 // lies inside comes back unchanged.
 QRect FittedFrame(const QRect &frame, const QRect &area, const QSize &minimum = QSize());
+// The same for a window's inner rectangle `client` round which the window
+// manager puts `frame`: the inner rectangle whose frame lies within `area`
+// (the inner size not below `minimum`).
+QRect FittedClient(const QRect &client, const QMargins &frame, const QRect &area, const QSize &minimum = QSize());
 // The width a window needs for its title bar to show `title` in full
 // (the text in `font`, set bold, plus the icon and the buttons).
 int TitleBarWidth(const QString &title, const QFont &font);

@@ -27,6 +27,10 @@ void BuildMaintenanceLayout(QDialog *dialog, const QString &groupTitle, const QS
     }
     auto *button = new QToolButton(group);
     button->setObjectName(QStringLiteral("B_") + action->objectName());
+    // A tool button shows the action's icon text, which drops the "&" of its
+    // access letter: the letter stays in it, so that Alt with it presses the
+    // button.
+    action->setIconText(action->text());
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -730,8 +730,11 @@ void TF_koji_sub::showEvent(QShowEvent *event)
     CLOSE_FLG = true;
     project_.COMMIT_FLG = false;
     D_DOWN_FLG = false;
-    if (parentWidget())
+    if (parentWidget()) {
         move(parentWidget()->window()->geometry().center() - rect().center());
+        // Centred on an owner smaller than itself, it is kept on the screen.
+        MainHelpers::PlaceWindowOnScreen(this);
+    }
     loadLayouts();
     A_DATA_OPENExecute();
     DBE_KOJI_CD->setFocus();

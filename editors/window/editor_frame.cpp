@@ -171,8 +171,11 @@ void TEditorFrame::ReadViewSettings()
         resize(*width, *height);
     else if (F_main)
         resize(F_main->width(), F_main->height());
+    // The stored corner is that of the inside (WriteViewSettings), not of
+    // the frame: set as such, the window opens where it was closed instead
+    // of a title bar lower each time.
     if (top && left)
-        move(*left, *top);
+        setGeometry(QRect(QPoint(*left, *top), size()));
 }
 
 void TEditorFrame::WriteViewSettings()

@@ -15,7 +15,17 @@ Presenter &presenter()
     static Presenter p;
     return p;
 }
+OwnerRule &ownerRule()
+{
+    static OwnerRule r;
+    return r;
+}
 }  // namespace
+
+void setOwnerRule(OwnerRule r)
+{
+    ownerRule() = std::move(r);
+}
 
 void setAnswerer(Answerer a)
 {
@@ -27,12 +37,14 @@ void setPresenter(Presenter p)
     presenter() = std::move(p);
 }
 
-Result show(const Request &req, QWidget *parent)
+Result show(const Request &given, QWidget *parent)
 {
+    Request req = given;
+    req.parent = ownerRule() ? ownerRule()(parent) : parent;
     if (answerer())
         return answerer()(req);
     if (presenter())
-        return presenter()(req, parent);
+        return presenter()(req, req.parent);
     qWarning().noquote() << req.text;
     return req.defaultButton;
 }

@@ -24,6 +24,8 @@ struct Request {
     QString text;
     QString caption;
     QString detail;  // shown behind the box's "詳細" button (an engine's own text)
+    // The window the box stands over, as show() settled it (set by show()).
+    QWidget *parent = nullptr;
 };
 
 // Hands the request to the answerer when one is installed, else to the
@@ -45,5 +47,11 @@ void setAnswerer(Answerer answerer);
 // The window layer's way of showing a request (a modal box).
 using Presenter = std::function<Result(const Request &, QWidget *)>;
 void setPresenter(Presenter presenter);
+
+// The window layer's rule for the window a box stands over, given the one
+// the caller named (or none): the window that asks, so that a box raised
+// in an editor stays over that editor. Without a rule the named one.
+using OwnerRule = std::function<QWidget *(QWidget *named)>;
+void setOwnerRule(OwnerRule rule);
 
 }  // namespace MessageBox

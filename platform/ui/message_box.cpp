@@ -102,8 +102,38 @@ MessageBox::Result ShowBox(const MessageBox::Request &req, QWidget *parent)
                                          : Result::Cancel;
 }
 
+namespace {
+// A window with a frame the user works in (not the please-wait panel).
+bool framed(const QWidget *w)
+{
+    return w && w->isVisible() && !(w->windowFlags() & Qt::FramelessWindowHint) &&
+           (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+}
+// `w` or a window it owns, at any depth, is `top`.
+bool owns(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *t = top; t; t = t->parentWidget() ? t->parentWidget()->window() : nullptr)
+        if (t == w)
+            return true;
+    return false;
+}
+}  // namespace
+
+QWidget *BoxOwner(QWidget *named)
+{
+    QWidget *window = named ? named->window() : nullptr;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (framed(modal) && (!window || !owns(modal, window)))
+        return modal;  // the named window is blocked below it
+    QWidget *active = QApplication::activeWindow();
+    if (framed(active) && (!window || (window != active && owns(window, active))))
+        return active;
+    return named ? named : (framed(modal) ? modal : nullptr);
+}
+
 void InstallPrompts()
 {
+    MessageBox::setOwnerRule(&BoxOwner);
     MessageBox::setPresenter(&ShowBox);
     prompt::BusyNotice::setPresenter([](const QString &text, QWidget *owner) -> std::function<void()> {
         auto *panel = new TF_close(owner);

@@ -11,4 +11,10 @@ namespace ui {
 void InstallPrompts();
 // The modal box itself (what InstallPrompts installs).
 MessageBox::Result ShowBox(const MessageBox::Request &req, QWidget *parent);
+// The window a box stands over (InstallPrompts makes it the rule): the
+// modal window the user works in when the named window is not it or
+// below it (a box asked for the main window while an editor is up), the
+// active window when none is named or the named one owns the active one;
+// else the named window.
+QWidget *BoxOwner(QWidget *named);
 }  // namespace ui

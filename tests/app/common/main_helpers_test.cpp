@@ -109,6 +109,35 @@ TEST(WindowPlacement, FramesAreCappedToTheAreaAndMovedInside)
         EXPECT_EQ(FittedFrame(c.frame, area, c.minimum), c.expected) << c.frame.x() << "," << c.frame.y();
 }
 
+// The inside of a window placed so that its frame (a 30-pixel title bar and
+// 4-pixel borders) lies within a 1366×728 area: a window restored to the
+// area's full height with the frame added on top comes up by the title bar.
+TEST(WindowPlacement, FittedClientKeepsTheFrameWithinTheArea)
+{
+    const QRect area(0, 0, 1366, 728);
+    const QMargins frame(4, 30, 4, 4);
+    const struct {
+        const char *name;
+        QRect client;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {"inside", {100, 100, 800, 500}, {}, {100, 100, 800, 500}},
+        {"the area's height inside the frame", {0, 30, 1358, 694}, {}, {4, 30, 1358, 694}},
+        {"stored a title bar too low", {4, 60, 1358, 694}, {}, {4, 30, 1358, 694}},
+        {"taller than the area", {4, 30, 800, 900}, {}, {4, 30, 800, 694}},
+        {"its minimum too tall: the title bar stays in sight", {4, 30, 800, 900}, {400, 800}, {4, 30, 800, 800}},
+        {"left of the area", {-300, 100, 400, 300}, {}, {4, 100, 400, 300}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect fitted = FittedClient(c.client, frame, area, c.minimum);
+        EXPECT_EQ(fitted, c.expected);
+        if (c.minimum.isEmpty())
+            EXPECT_TRUE(area.contains(fitted.marginsAdded(frame)));
+    }
+}
+
 TEST(WindowPlacement, EveryShownWindowLiesOnTheScreenAndDialogsShowTheirTitles)
 {
     InstallWindowPlacement();
