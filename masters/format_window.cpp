@@ -480,6 +480,16 @@ void TF_format::A_INS_COPYExecute()
     const QString old2 = d->FieldByName(QStringLiteral("XLS_PATH2")).AsString();
     const bool estimate = kind == rf::kEstimate;
     QString path1 = old1, path2 = old2;
+    // The books copied for this format: removed again when the format is
+    // not stored (中止 in the editor, or the second copy failing), so that
+    // no book is left behind that no format names. A copy never replaces a
+    // file, so what is removed is only what was made here.
+    QStringList made;
+    const auto removeMade = [&made] {
+        for (const QString &file : made)
+            QFile::remove(file);
+        made.clear();
+    };
 
     if (MessageBox::confirm(kCopyQuestion, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, this) ==
         MessageBox::Result::Yes) {
@@ -503,16 +513,20 @@ void TF_format::A_INS_COPYExecute()
             }
             QString why;
             bool ok = false;
+            const bool existed = QFileInfo::exists(to);  // used as it is: not ours to remove
             {
                 WaitCursor wait;
                 ok = CopyTemplateBook(from, to, &why);
             }
             if (!ok) {
+                removeMade();
                 MessageBox::error(kCopyFailedText + QStringLiteral("\r\n\r\n") + from + QStringLiteral("\r\n→ ") + to +
                                       QStringLiteral("\r\n\r\n") + why,
                                   this);
                 return;
             }
+            if (!existed)
+                made << to;
         }
         path1 = names.NEW_PATH1;
         if (estimate)
@@ -535,6 +549,8 @@ void TF_format::A_INS_COPYExecute()
     if (saved) {
         refreshFormatLookup();
         refreshTo(*saved);
+    } else {
+        removeMade();
     }
     REPAINT_FLG = true;
 }

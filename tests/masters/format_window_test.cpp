@@ -447,6 +447,39 @@ TEST_F(FormatWindowTest, CopyMakesTheTemplateBooksUnderTheChosenNames)
     EXPECT_EQ(bytes(newA), QByteArray("kept"));
     EXPECT_EQ(codes(w).size(), 2);  // cancelled: no format
 
+    // 中止 in the format editor: the books just copied are removed again,
+    // a book that was there already and used as it is stays
+    const auto tplFiles = [&] { return QDir(files.filePath(QStringLiteral("tpl"))).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList before = tplFiles();
+    struct Cancelled {
+        const char *name;
+        const char *newA;  // the first book's new name; "A - コピー" is there already
+        const char *newB;
+    } cancelled[] = {{"both made", "A4", "B4"}, {"the first used as it is", "A - コピー", "B5"}};
+    for (const Cancelled &c : cancelled) {
+        SCOPED_TRACE(c.name);
+        w.DataSet()->Locate(QStringLiteral("FORMAT_ID"), QStringLiteral("0000000101"));
+        bool made = false;
+        onModalOf<TF_format_filename>([&](TF_format_filename &n) {
+            n.E_NEW->setText(QString::fromUtf8(c.newA));
+            n.E_NEW_B->setText(QString::fromUtf8(c.newB));
+            onModalOf<TF_format_sub>([&](TF_format_sub &e) {
+                made = QFileInfo::exists(files.filePath(QStringLiteral("tpl/%1.xlsx").arg(QString::fromUtf8(c.newB))));
+                QTest::mouseClick(e.BB_CANCEL, Qt::LeftButton);
+                if (e.isVisible())
+                    e.CANCEL_SUB();
+            });
+            QTest::mouseClick(n.BB_OK, Qt::LeftButton);
+        });
+        shown.clear();
+        answers = {R::Yes, R::Yes, R::Yes};
+        w.A_INS_COPY->trigger();
+        EXPECT_TRUE(made) << shown.join(u'|').toStdString();
+        EXPECT_EQ(codes(w).size(), 2);
+        EXPECT_EQ(tplFiles(), before);
+        EXPECT_EQ(bytes(newA), QByteArray("kept"));
+    }
+
     // the source book is gone: the copy fails, says so, and creates nothing
     QFile::remove(b);
     w.DataSet()->Locate(QStringLiteral("FORMAT_ID"), QStringLiteral("0000000101"));
@@ -462,8 +495,7 @@ TEST_F(FormatWindowTest, CopyMakesTheTemplateBooksUnderTheChosenNames)
     EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("テンプレートファイルのコピーに失敗しました。")));
     EXPECT_FALSE(QFileInfo::exists(files.filePath(QStringLiteral("tpl/B3.xlsx"))));
     EXPECT_EQ(codes(w).size(), 2);
-    EXPECT_EQ(QDir(files.filePath(QStringLiteral("tpl"))).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"A - コピー.xlsx", "A.xlsx", "A3.xlsx", "B2.xlsx"}));
+    EXPECT_EQ(tplFiles(), (QStringList{"A - コピー.xlsx", "A.xlsx", "B2.xlsx"}));
 }
 
 TEST_F(FormatWindowTest, CopyWithoutBooksSharesTheSourcesAndAnEmptySourceIsNamed)
