@@ -331,7 +331,6 @@ TAddressDialog::TAddressDialog(const HeaderDialogKind &kind, ds::ClientDataSet &
 
     MainHelpers::InstallFieldBehaviours(this);
     MainHelpers::InstallDialogKeys(this);
-    MainHelpers::CloseOnEscape(this);
 }
 
 TAddressDialog::~TAddressDialog() = default;

@@ -103,8 +103,8 @@ TEST_F(HeaderDialogsTest, ItemTitlesNumberEveryItemOfTheKindAndPostOnClose)
     EXPECT_EQ(header.FieldByName(QStringLiteral("S_KOMOKU10_STR")).AsString(), "Term");
 }
 
-// The dialogs write into the header as typed: one Escape right after typing
-// closes them and keeps the text.
+// The item titles are written into the header as typed: one Escape right
+// after typing closes the dialog and keeps the text.
 TEST_F(HeaderDialogsTest, OneEscapeAfterTypingClosesAndKeepsTheText)
 {
     struct Case {
@@ -116,7 +116,6 @@ TEST_F(HeaderDialogsTest, OneEscapeAfterTypingClosesAndKeepsTheText)
     const Case cases[] = {
         {"item titles", [&] { return new window::TItemTitleDialog(kInvoiceLike, header); }, "DBE_S_KOMOKU2_STR",
          "S_KOMOKU2_STR"},
-        {"address", [&] { return new window::TAddressDialog(kInvoiceLike, header); }, "DBE_AD2", "ADDRESS2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
