@@ -146,7 +146,7 @@ TF_tyumon_read::TF_tyumon_read(TDM_db_m &m, QWidget *owner) : QDialog(owner), mo
     buttons->addStretch(1);
     BitBtn2 = new QPushButton(QStringLiteral("読込実行(&E)"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setToolTip(QStringLiteral("選択した項目を見積書に読み込みます。"));
+    BitBtn2->setToolTip(QStringLiteral("選択した項目を注文書に読み込みます。"));
     BitBtn1 = new QPushButton(QStringLiteral("キャンセル"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setToolTip(QStringLiteral("キャンセルして画面を閉じます。"));

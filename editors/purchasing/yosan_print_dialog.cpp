@@ -483,7 +483,7 @@ TF_yosan_print_sub::TF_yosan_print_sub(QWidget *owner) : QDialog(owner)
     CB_HYOSHI = new QCheckBox(QStringLiteral("表紙シートにも内訳を印刷する"), style);
     CB_TANKA = new QCheckBox(QStringLiteral("数量が 1 の単価も印刷する"), style);
     CB_FUNC = new QCheckBox(QStringLiteral("セルに数式を埋め込む"), style);
-    CB_DTL_NOT_KAIPAGE_FLG = new QCheckBox(QStringLiteral("内訳を改ページせず続けてず印刷する"), style);
+    CB_DTL_NOT_KAIPAGE_FLG = new QCheckBox(QStringLiteral("内訳を改ページせず続けて印刷する"), style);
     B_MIDASHI = new QPushButton(QStringLiteral("見出し(&T)"), style);
     CB_KEI = new QCheckBox(QStringLiteral("計の行を装飾する"), style);
     B_KEI = new QPushButton(QStringLiteral("計(&K)"), style);
