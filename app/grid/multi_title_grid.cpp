@@ -469,6 +469,8 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     c.font = col && col->font ? *col->font : opt.font;
     c.text = opt.text;
     c.alignment = opt.displayAlignment;
+    const QRect button = grid_->EllipsisButtonRect(index);
+    c.textRect = button.isEmpty() ? opt.rect : opt.rect.adjusted(0, 0, -button.width(), 0);
     c.defaultDrawer = [](CellDraw &d) {
         QPainter &p = *d.painter;
         p.save();
@@ -476,7 +478,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         p.setClipRect(d.rect, Qt::IntersectClip);
         p.setFont(d.font);
         p.setPen(d.textColor);
-        const QRect box = d.rect.adjusted(2, 0, -2, 0);
+        const QRect box = (d.textRect.isValid() ? d.textRect : d.rect).adjusted(2, 0, -2, 0);
         const FittedText shown = FitCellText(p.fontMetrics(), box.width(), d.text, d.alignment);
         p.drawText(box, static_cast<int>(shown.alignment) | Qt::TextSingleLine, shown.text);
         p.restore();
@@ -494,9 +496,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         f.backgroundColor = c.background;
         grid_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &f, painter, grid_);
     }
-    if (c.current && col && col->buttonStyle == ButtonStyle::Ellipsis && !c.readOnly) {
+    if (!button.isEmpty()) {
         QStyleOptionButton b;
-        b.rect = grid_->ellipsisRect(opt.rect);
+        b.rect = button;
         b.text = kEllipsis;
         b.state = QStyle::State_Enabled | QStyle::State_Raised;
         b.palette = opt.palette;
@@ -1030,6 +1032,24 @@ QRect TMultiTitleJvDBGrid::ellipsisRect(const QRect &cell) const
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height() - 1);
 }
 
+QRect TMultiTitleJvDBGrid::EllipsisButtonRect(const QModelIndex &index) const
+{
+    const GridColumn *col = columnOfLogical(index.isValid() ? index.column() : -1);
+    if (!col || index != currentIndex() || col->buttonStyle != ButtonStyle::Ellipsis || readOnly_ || col->readOnly)
+        return {};
+    const QRect cell = visualRect(index);
+    const QRect button = ellipsisRect(cell);
+    const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    if (alignment.testFlag(Qt::AlignRight)) {
+        // The text box of a cell keeps two pixels each side.
+        const QFontMetrics metrics(col->font ? *col->font : font());
+        const int text = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        if (text > cell.width() - button.width() - 4 && text <= cell.width() - 4)
+            return {};
+    }
+    return button;
+}
+
 // ---- Events ----
 
 bool TMultiTitleJvDBGrid::CancelEdit()
@@ -1147,8 +1167,7 @@ void TMultiTitleJvDBGrid::mousePressEvent(QMouseEvent *event)
     const QModelIndex at = indexAt(event->position().toPoint());
     const GridColumn *col = columnOfLogical(at.isValid() ? at.column() : -1);
     if (event->button() == Qt::LeftButton && col && at == currentIndex() && !EditorMode() &&
-        col->buttonStyle == ButtonStyle::Ellipsis && !readOnly_ && !col->readOnly &&
-        ellipsisRect(visualRect(at)).contains(event->position().toPoint())) {
+        EllipsisButtonRect(at).contains(event->position().toPoint())) {
         event->accept();
         emit editButtonClicked(col->fieldName);
         return;

@@ -140,6 +140,9 @@ struct CellDraw {
     QFont font;
     QString text;
     Qt::Alignment alignment;
+    // The part of rect the text stands in: left of the cell's "..." button
+    // when it shows one, else the whole cell.
+    QRect textRect;
 
     bool skipDefault = false;  // the hook painted the cell itself
 
@@ -220,6 +223,12 @@ public:
 
     // True while a cell editor is open.
     bool EditorMode() const;
+    // Where the "..." button of the cell at `index` is painted while no
+    // editor is open: on the current cell of a column with the button, at
+    // its right edge; empty elsewhere. A number at the right that fits the
+    // cell but not beside the button is shown whole without it (the editor,
+    // which widens for its text, brings the button back).
+    QRect EllipsisButtonRect(const QModelIndex &index) const;
     // Typing in a cell that does not open its editor does nothing (no jump
     // to a row starting with the typed text).
     void keyboardSearch(const QString &) override {}

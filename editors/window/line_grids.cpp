@@ -674,7 +674,7 @@ void TLineGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
                                        host_.printContext ? host_.printContext(row) : PrintContext{});
 
     QPainter &p = *c.painter;
-    const QRect textRect = c.rect.adjusted(3, 2, -3, -2);
+    const QRect textRect = c.textRect.adjusted(3, 2, -3, -2);
     const std::optional<SumCell> sum =
         SubtotalCell(fields_, colors_, row, kind, field, c.field ? c.field->DisplayFormat : QString());
     if (sum) {

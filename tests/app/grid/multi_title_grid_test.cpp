@@ -569,6 +569,66 @@ TEST_F(GridTest, DigitsTypedBesideTheEllipsisButtonStayReadable)
     }
 }
 
+// A number in the current cell with no editor open is painted whole, left
+// of the "..." button; a number that fits the cell but not beside the button
+// shows without it. The digits' ink is looked for left of the button only.
+TEST_F(GridTest, ANumberInTheCurrentCellIsNotHiddenByTheEllipsisButton)
+{
+    struct Case {
+        int width;
+        double value;
+        const char *shown;
+    };
+    const Case cases[] = {{40, 900, "900"}, {40, 10, "10"}, {30, 900, "900"}, {28, 10, "10"}, {65, 12345, "12345"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.shown);
+        cds.First();
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("QTY")).SetAsFloat(c.value);
+        cds.Post();
+        GridColumn qty;
+        qty.fieldName = QStringLiteral("QTY");
+        qty.width = c.width;
+        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        qty.buttonStyle = grid::ButtonStyle::Ellipsis;
+        GridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.width = 100;
+        TMultiTitleJvDBGrid g;
+        g.setDataSet(&cds);
+        g.setColumns({name, qty});
+        g.resize(400, 200);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        const QModelIndex at = cell(g, 0, "QTY");
+        g.setCurrentIndex(at);
+        ASSERT_FALSE(g.EditorMode());
+        ASSERT_EQ(at.data(Qt::DisplayRole).toString(), QString::fromLatin1(c.shown));
+
+        const QRect rect = g.visualRect(at);
+        const QRect button = g.EllipsisButtonRect(at);
+        const QFontMetrics metrics(g.font());
+        const int advance = metrics.horizontalAdvance(QString::fromLatin1(c.shown));
+        // The button stays wherever the number fits beside it.
+        EXPECT_EQ(button.isEmpty(), advance > rect.width() - 17 - 4);
+
+        const QImage img = g.viewport()->grab().toImage();
+        const int right = button.isEmpty() ? rect.right() - 1 : button.left() - 1;
+        const QColor background = img.pixelColor(rect.left() + 2, rect.center().y());
+        int first = -1, last = -1;
+        for (int x = rect.left() + 1; x <= right; ++x)
+            for (int y = rect.top() + 2; y <= rect.bottom() - 2; ++y)
+                if (!near(img.pixelColor(x, y), background, 30)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no digit left of the button";
+        EXPECT_GE(last - first + 1, metrics.tightBoundingRect(QString::fromLatin1(c.shown)).width() - 2);
+    }
+}
+
 // A cell shows the head of a text too long for it (a telephone number its
 // area code, cut with "…"); a number at the right keeps its right edge; a
 // text that fits stands as its column says.
