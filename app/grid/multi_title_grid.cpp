@@ -408,8 +408,11 @@ private:
 
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // The type first: an editor still gets events (focus, hide) while the
+    // grid that owns this delegate is being destroyed, when its members are
+    // no longer there to read.
     auto *editor = qobject_cast<QWidget *>(object);
-    if (grid_->enterMovesOn_ && editor && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && editor && grid_->enterMovesOn_) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         auto *box = qobject_cast<QComboBox *>(editor);
