@@ -371,6 +371,27 @@ void need(TDM_db_m &m, bool ok)
         throw std::runtime_error(m.LastErrorText.toStdString());
 }
 
+// After a document's save: its dependants (the estimate's orders, the
+// invoice's payments) follow the project its stored row now names when that
+// changed, and the projects it named before and after are locked in the
+// order of their ids and rolled up, each by every roll-up given.
+void followProject(TDM_db_m &m, fb::Connection &c, const QString &dependants, const QString &key,
+                   const QString &id, const QString &before, const QString &after,
+                   std::initializer_list<bool (TDM_db_m::*)(const QString &)> rollUps)
+{
+    if (after != before) {
+        fb::Statement move(c, QStringLiteral("UPDATE %1 SET KOJI_ID = :KOJI_ID WHERE %2 = :%2").arg(dependants, key));
+        setId(move, QStringLiteral("KOJI_ID"), after);
+        move.set(key, id);
+        move.execute();
+    }
+    const QStringList projects = routine_sql::orderedIds({before, after});
+    routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
+    for (auto rollUp : rollUps)
+        for (const QString &koji : projects)
+            need(m, (m.*rollUp)(koji));
+}
+
 QString idOf(ds::ClientDataSet *d, const char *field)
 {
     return d->FieldByName(QString::fromUtf8(field)).AsString();
@@ -472,20 +493,8 @@ bool TDM_db_m::MITSUMORI_COMMIT(const QString &, const QString &, const std::opt
             apply(CDS_MITSUMORI_Y, c);
             apply(CDS_MITSUMORI, c);
             stored = readRow<2>(c, read, M_ID, mId);
-            const QString &after = stored[0];
-            // The estimate's orders follow its project when it moved.
-            if (after != before) {
-                fb::Statement orders(c, QStringLiteral("UPDATE T_TYUMON SET KOJI_ID = :KOJI_ID WHERE M_ID = :M_ID"));
-                setId(orders, QStringLiteral("KOJI_ID"), after);
-                orders.set(M_ID, mId);
-                orders.execute();
-            }
-            const QStringList projects = routine_sql::orderedIds({before, after});
-            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
-            for (const QString &koji : projects)
-                need(*this, KOJI_MITSUMORI_UPDATE(koji));
-            for (const QString &koji : projects)
-                need(*this, KOJI_TYUMON_UPDATE(koji));
+            followProject(*this, c, QStringLiteral("T_TYUMON"), M_ID, mId, before, stored[0],
+                          {&TDM_db_m::KOJI_MITSUMORI_UPDATE, &TDM_db_m::KOJI_TYUMON_UPDATE});
         },
         [&] {
             merge({CDS_MITSUMORI_SUB, CDS_MITSUMORI_Y, CDS_MITSUMORI});
@@ -505,19 +514,8 @@ bool TDM_db_m::SEIKYU_COMMIT(const QString &, const QString &, const std::option
             apply(CDS_SEIKYU_SUB, c);
             apply(CDS_SEIKYU, c);
             stored = readRow<1>(c, read, S_ID, sId)[0];
-            // The invoice's payments follow its project when it moved.
-            if (stored != before) {
-                fb::Statement pays(c, QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :KOJI_ID WHERE S_ID = :S_ID"));
-                setId(pays, QStringLiteral("KOJI_ID"), stored);
-                pays.set(S_ID, sId);
-                pays.execute();
-            }
-            const QStringList projects = routine_sql::orderedIds({before, stored});
-            routine_sql::lockRows(c, kProjectRow.table, kProjectRow.key, projects);
-            for (const QString &koji : projects)
-                need(*this, KOJI_SEIKYU_UPDATE(koji));
-            for (const QString &koji : projects)
-                need(*this, KOJI_NYUKIN_UPDATE(koji));
+            followProject(*this, c, QStringLiteral("T_NYUKIN"), S_ID, sId, before, stored,
+                          {&TDM_db_m::KOJI_SEIKYU_UPDATE, &TDM_db_m::KOJI_NYUKIN_UPDATE});
         },
         [&] {
             merge({CDS_SEIKYU_SUB, CDS_SEIKYU});
