@@ -77,9 +77,24 @@ void Delegate::PaintLevelMark(QPainter *p, const QStyleOptionViewItem &option, c
     const int left = view->header()->sectionViewportPosition(index.column());
     const QRect band(left, option.rect.top(), std::min(15, view->indentation()), option.rect.height());
     p->fillRect(band, color);
-    if (index.parent().isValid() || !view->rootIsDecorated() || !index.model()->hasChildren(index))
+    // The band lies over the first step of the row's branches: what the
+    // tree drew there is drawn again over it.
+    if (!view->rootIsDecorated())
         return;
-    QStyleOption branch;
+    if (const auto *tree = dynamic_cast<const TreeView *>(view); tree && tree->TreeLines()) {
+        int depth = 1;
+        for (QModelIndex a = index.parent(); a.isValid(); a = a.parent())
+            ++depth;
+        p->save();
+        p->setClipRect(band);
+        tree->PaintTreeLines(p, QRect(left, band.top(), view->indentation() * depth, band.height()), index);
+        p->restore();
+    }
+    if (index.parent().isValid() || !index.model()->hasChildren(index))
+        return;
+    // A view item's option, as the tree's own branches take it: a style
+    // sheet's style draws no arrow for a plain one.
+    QStyleOptionViewItem branch;
     branch.initFrom(view);
     branch.rect = QRect(left, option.rect.top(), view->indentation(), option.rect.height());
     branch.state = QStyle::State_Item | QStyle::State_Children | QStyle::State_Enabled;
@@ -139,8 +154,12 @@ void TreeView::SetTreeLines(bool on)
 void TreeView::drawBranches(QPainter *p, const QRect &rect, const QModelIndex &index) const
 {
     QTreeView::drawBranches(p, rect, index);
-    if (!treeLines_ || !index.isValid())
-        return;
+    if (treeLines_ && index.isValid())
+        PaintTreeLines(p, rect, index);
+}
+
+void TreeView::PaintTreeLines(QPainter *p, const QRect &rect, const QModelIndex &index) const
+{
     // The branch area holds one step per level, the line's own last.
     const int step = indentation();
     const int mid = rect.top() + rect.height() / 2;
@@ -150,11 +169,12 @@ void TreeView::drawBranches(QPainter *p, const QRect &rect, const QModelIndex &i
     p->setPen(QPen(Qt::gray, 1, Qt::DotLine));
     int right = rect.right();
     int x = right - step + 1 + step / 2;
-    // The line's own step: from above to its middle (on when a sibling
-    // follows), then across to the text; the arrow of a parent line is left
-    // clear.
+    // The line's own step: from above to its middle (nothing stands above
+    // the first line of all), on down when a sibling follows, then across to
+    // the text; the arrow of a parent line is left clear.
     const int gap = parentLine ? 5 : 0;
-    p->drawLine(x, rect.top(), x, mid - gap);
+    if (index.parent().isValid() || index.row() > 0)
+        p->drawLine(x, rect.top(), x, mid - gap);
     if (hasNext(index))
         p->drawLine(x, mid + gap, x, rect.bottom());
     p->drawLine(x + gap, mid, right, mid);

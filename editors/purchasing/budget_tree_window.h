@@ -98,6 +98,8 @@ public:
 
     bool TreeLines() const { return treeLines_; }
     void SetTreeLines(bool on);
+    // Draws the tree lines of `index`'s row into its branch area `rect`.
+    void PaintTreeLines(QPainter *p, const QRect &rect, const QModelIndex &index) const;
     // After the model, delegate, style and widths are set; `header` becomes
     // the frozen view's header.
     void FreezeColumns(int count, QHeaderView *header);

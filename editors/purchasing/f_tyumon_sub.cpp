@@ -443,6 +443,37 @@ void TF_tyumon_sub::buildGrid()
     DBGrid1->setDefaultRowHeight(20);
     DBGrid1->SetTitleHeight(32);
     l->addWidget(DBGrid1);
+    // The order's total and its tax stay in sight under the lines, however
+    // far the header is scrolled: read-only copies of the header's boxes.
+    P_FOOTER = new QWidget(lines);
+    P_FOOTER->setObjectName(QStringLiteral("P_FOOTER"));
+    {
+        ds::ClientDataSet &h = doc_.Header();
+        const QColor readOnlyColor = colorOf(settings::Current().ReadOnlyColor);
+        auto *fl = new QHBoxLayout(P_FOOTER);
+        fl->setContentsMargins(4, 2, 4, 2);
+        auto total = [&](const char *object, const char *field, const QString &name) {
+            auto *e = new QLineEdit(P_FOOTER);
+            e->setObjectName(QString::fromLatin1(object));
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            e->setMaximumWidth(150);
+            e->setAccessibleName(name);
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, readOnlyColor);
+            e->setPalette(p);
+            (new ds::FieldBinding(h, QString::fromLatin1(field), e))->setReadOnly(true);
+            return e;
+        };
+        fl->addStretch();
+        fl->addWidget(new QLabel(QStringLiteral("注文金額"), P_FOOTER));
+        fl->addWidget(total("DBE_T_KEI_KOMI2", "T_KEI_KOMI", QStringLiteral("注文金額")));
+        fl->addWidget(new QLabel(QStringLiteral("（うち消費税"), P_FOOTER));
+        fl->addWidget(total("DBE_T_TAX2", "T_TAX", QStringLiteral("消費税")));
+        fl->addWidget(new QLabel(QStringLiteral("）"), P_FOOTER));
+    }
+    l->addWidget(P_FOOTER);
     // The header scrolls in its part of the window, so that the lines keep
     // the height on a low screen; the lines take what the window grows by.
     auto *header = new QScrollArea(this);

@@ -152,6 +152,8 @@ public:
 
     grid::TMultiTitleJvDBGrid *DBGrid1 = nullptr;
     QWidget *P_HYOSHI = nullptr;
+    // Under the lines: the order's total and tax.
+    QWidget *P_FOOTER = nullptr;
     QLabel *P_NO = nullptr;
     QLabel *L_LOCK1 = nullptr;
 

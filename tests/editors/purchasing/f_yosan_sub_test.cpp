@@ -6,6 +6,7 @@
 
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/purchasing/budget_tree_window.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/data/dm_fixture.h"
@@ -351,3 +352,83 @@ TEST_F(YosanSubTest, SummaryDateBox)
 }
 
 }  // namespace
+
+// The tree lines as the eye finds them, with ツリー on and off: through the
+// selected-level band (whose first step is the top level's), a top-level
+// line with one child with its arrow, and the order rows below a line.
+TEST_F(YosanSubTest, TheTreeLinesReachEveryRowThroughTheLevelBand)
+{
+    // Two orders with other texts below 経費: they hang below it as rows.
+    exec("INSERT INTO T_TYUMON (T_ID, M_ID, T_NO, HAKKO_DATE, HATTYUSAKI_ID, T_KEI) VALUES "
+         "('0000060002', '0000070001', 'A-1-002', '2024-03-02', 'H2', 300)");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, T_KEI) VALUES "
+         "('0000062001', '0000060002', '0000070001', '0000080301', '交通費', 100)");
+    exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, M_LINK_ID, KOMOKU_NAME, T_KEI) VALUES "
+         "('0000062002', '0000060002', '0000070001', '0000080301', '通信費', 200)");
+    TF_yosan_sub w(dm);
+    w.resize(640, 700);
+    show(w);
+    auto *tree = dynamic_cast<budget_tree::TreeView *>(w.TreeView());
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    auto *fixed = tree->findChild<QTreeView *>(QStringLiteral("VST_FIXED"));
+    ASSERT_NE(fixed, nullptr);
+    // The band on every line but the focused top-level one.
+    click(w, node(w, "0000080001"));
+    ASSERT_TRUE(w.HasBand(node(w, "0000080102")));
+    const tree::NodeId expenses = node(w, "0000080301");
+    const tree::NodeId order = w.VST().FirstChild(expenses);
+    ASSERT_NE(order, tree::NoNode);
+    ASSERT_TRUE(TYosanModel::IsOrderRow(w.VST().Data(order).R_M_SUB_ID));
+
+    const int step = fixed->indentation();
+    const QRgb line = QColor(Qt::gray).rgb();
+    const QRgb band = w.KAISO_KYOTYO_COLOR.rgb();
+    // The pixels of the line colour in step `level` (0 the top level's) of
+    // a row's branches, and those of neither the line nor the band colour.
+    struct Count {
+        int line = 0;
+        int other = 0;
+    };
+    auto count = [&](const QImage &img, tree::NodeId n, int level) {
+        const QRect r = fixed->visualRect(w.VSTModel->IndexOf(n));
+        Count c;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = level * step; x < (level + 1) * step; ++x) {
+                const QRgb p = img.pixel(x, y);
+                c.line += p == line;
+                c.other += p != line && p != band;
+            }
+        return c;
+    };
+    auto grab = [&](bool on) {
+        tree->SetTreeLines(on);
+        QCoreApplication::processEvents();
+        return fixed->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage with = grab(true);
+    const QImage without = grab(false);
+
+    const struct {
+        const char *what;
+        tree::NodeId node;
+        int level;
+    } lines[] = {
+        {"a child's step of the top level, under the band", node(w, "0000080102"), 0},
+        {"a grandchild's step of the top level, under the band", node(w, "0000080201"), 0},
+        {"the last top-level line, from above to its arrow", node(w, "0000080002"), 0},
+        {"a child's own step", node(w, "0000080104"), 1},
+        {"an order row's own step", order, 2},
+        {"a grandchild's own step", node(w, "0000080202"), 2},
+    };
+    for (const auto &c : lines) {
+        EXPECT_GT(count(with, c.node, c.level).line, 0) << c.what;
+        EXPECT_EQ(count(without, c.node, c.level).line, 0) << c.what;
+    }
+    // The last top-level line with its one child shows its arrow over the
+    // band, with the lines on and off.
+    for (const QImage *img : {&with, &without})
+        EXPECT_GT(count(*img, node(w, "0000080002"), 0).other, 5);
+    // Below the last top-level line nothing continues the top level.
+    EXPECT_EQ(count(with, order, 0).line, 0);
+}

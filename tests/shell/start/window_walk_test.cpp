@@ -14,6 +14,7 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "app/grid/multi_title_grid.h"
 #include "editors/window/editor_frame.h"
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -505,3 +507,68 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
 }
 
 }  // namespace
+
+// The order editor maximised on the laptop: its total and tax stand under
+// the lines, in sight while a line is typed, and follow what is typed as
+// the header's boxes do.
+TEST_F(LaptopScreenTest, TheOrderEditorMaximisedKeepsItsTotalsInSightWhileALineIsTyped)
+{
+    if (!onLaptop) {
+        runOnLaptop();
+        return;
+    }
+    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
+    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
+    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
+    fb::Connection &db = DM_db_m->SQLC_DB;
+    db.execute(QStringLiteral("UPDATE T_KAISYA SET TAX_RITSU = 10"));
+    db.execute(
+        QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')"));
+    db.execute(QStringLiteral(
+        "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN, "
+        "T_KEI_KOMI, T_TAX) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', "
+        "'税抜', 1100, 100)"));
+    db.execute(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) "
+                              "VALUES ('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)"));
+    bool checked = false;
+    whileUp(
+        QStringLiteral("TF_tyumon_sub"),
+        [&] {
+            TF_tyumon_sub::OpenRequest r;
+            r.OPEN_T_ID = QStringLiteral("0000060001");
+            TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+        },
+        [&](QDialog *d) {
+            auto *w = qobject_cast<TF_tyumon_sub *>(d);
+            ASSERT_TRUE(w);
+            w->showMaximized();
+            QTest::qWaitFor([&] { return w->isMaximized(); }, 2000);
+            QCoreApplication::processEvents();
+            within(w, QStringLiteral("TF_tyumon_sub maximised"));
+            grid::TMultiTitleJvDBGrid *g = w->DBGrid1;
+            const int column = g->horizontalHeader()->logicalIndex(g->indexOfField(QStringLiteral("SU")));
+            const QRect cell = g->visualRect(g->model()->index(0, column));
+            ASSERT_TRUE(cell.isValid());
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(g->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == g);
+            const QRect inWindow(QPoint(0, 0), w->size());
+            const std::pair<const char *, const char *> totals[] = {{"DBE_T_KEI_KOMI2", "DBE_T_KEI_KOMI"},
+                                                                    {"DBE_T_TAX2", "DBE_T_TAX"}};
+            for (const auto &[shown, header] : totals) {
+                auto *e = w->findChild<QLineEdit *>(QLatin1String(shown));
+                auto *h = w->findChild<QLineEdit *>(QLatin1String(header));
+                ASSERT_TRUE(e && h) << shown;
+                EXPECT_FALSE(e->visibleRegion().isEmpty()) << shown << " is out of sight";
+                EXPECT_TRUE(inWindow.contains(QRect(e->mapTo(w, QPoint(0, 0)), e->size()))) << shown;
+                EXPECT_EQ(e->text(), h->text()) << shown;
+            }
+            // 3 × 500 and its tax, as typed.
+            EXPECT_EQ(w->findChild<QLineEdit *>(QStringLiteral("DBE_T_KEI_KOMI2"))->text(), u"1,650");
+            EXPECT_EQ(w->findChild<QLineEdit *>(QStringLiteral("DBE_T_TAX2"))->text(), u"150");
+            checked = true;
+        });
+    EXPECT_TRUE(checked);
+}
