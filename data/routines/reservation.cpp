@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <functional>
 #include <vector>
 
 std::optional<QString> ReserveWithRetry(const std::function<QString()> &reserve, const QString &failText,
@@ -143,67 +144,72 @@ void Record(fb::Connection &c, const QString &table, const QString &id, const QS
     }
 }
 
-int RemoveAbandoned(fb::Connection &c)
+namespace {
+
+// Reads the records in a transaction of their own, lets `choose` pick the
+// rows to remove (`choose` may read more in the same transaction), then
+// removes them. `what` names the step in the log should the reading fail.
+int removeChosen(fb::Connection &c, const char *what,
+                 const std::function<std::vector<Held>(const std::vector<Held> &)> &choose)
 {
     if (!usable(c))
         return 0;
     std::vector<Held> chosen;
     try {
         c.startTransaction();
-        // The records first, the engine's attachments after: every
-        // attachment that wrote a record read here and still lives is in
-        // the list, which the engine takes at its first reading in the
-        // transaction.
         const std::vector<Held> held = heldRecords(c);
-        if (!held.empty()) {
-            fb::Statement me(c, QStringLiteral(
-                                    "SELECT CURRENT_USER, CASE WHEN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' "
-                                    "OR CURRENT_USER = (SELECT MON$OWNER FROM MON$DATABASE) THEN 1 ELSE 0 END "
-                                    "FROM RDB$DATABASE"));
-            me.open();
-            me.fetch();
-            const QString user = me.asString(0).trimmed();
-            const bool seesAll = me.asInt(1) == 1;
-            QSet<qint64> live;
-            fb::Statement a(c, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
-            a.open();
-            while (a.fetch())
-                live.insert(a.asInt64(0));
-            for (const Held &h : held)
-                if (!live.contains(h.attachment) && (seesAll || h.user.trimmed() == user))
-                    chosen.push_back(h);
-        }
+        if (!held.empty())
+            chosen = choose(held);
         c.commit();
     } catch (const std::exception &e) {
         c.rollback();
-        qWarning().noquote() << "the reserved rows could not be checked:" << e.what();
+        qWarning().noquote() << "the reserved rows could not be" << what << e.what();
         return 0;
     }
     return removeEach(c, chosen);
 }
 
+}  // namespace
+
+int RemoveAbandoned(fb::Connection &c)
+{
+    // The records first, the engine's attachments after: every attachment
+    // that wrote a record read here and still lives is in the list, which
+    // the engine takes at its first reading in the transaction.
+    return removeChosen(c, "checked:", [&c](const std::vector<Held> &held) {
+        fb::Statement me(c, QStringLiteral("SELECT CURRENT_USER, CASE WHEN CURRENT_USER = 'SYSDBA' OR "
+                                           "CURRENT_ROLE = 'RDB$ADMIN' OR CURRENT_USER = (SELECT MON$OWNER FROM "
+                                           "MON$DATABASE) THEN 1 ELSE 0 END FROM RDB$DATABASE"));
+        me.open();
+        me.fetch();
+        const QString user = me.asString(0).trimmed();
+        const bool seesAll = me.asInt(1) == 1;
+        QSet<qint64> live;
+        fb::Statement a(c, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
+        a.open();
+        while (a.fetch())
+            live.insert(a.asInt64(0));
+        std::vector<Held> chosen;
+        for (const Held &h : held)
+            if (!live.contains(h.attachment) && (seesAll || h.user.trimmed() == user))
+                chosen.push_back(h);
+        return chosen;
+    });
+}
+
 int RemoveOwn(fb::Connection &c)
 {
-    if (!usable(c))
-        return 0;
-    std::vector<Held> chosen;
-    try {
-        c.startTransaction();
+    return removeChosen(c, "read:", [&c](const std::vector<Held> &held) {
         fb::Statement me(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
         me.open();
         me.fetch();
         const qint64 self = me.asInt64(0);
-        me.close();
-        for (const Held &h : heldRecords(c))
+        std::vector<Held> chosen;
+        for (const Held &h : held)
             if (h.attachment == self)
                 chosen.push_back(h);
-        c.commit();
-    } catch (const std::exception &e) {
-        c.rollback();
-        qWarning().noquote() << "the reserved rows could not be read:" << e.what();
-        return 0;
-    }
-    return removeEach(c, chosen);
+        return chosen;
+    });
 }
 
 QStringList GivenNumbers(fb::Connection &c, const QString &table)

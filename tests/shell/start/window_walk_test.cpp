@@ -141,7 +141,7 @@ protected:
             });
             closer.start(50);
             auto *invoice = qobject_cast<TF_seikyu_sub *>(modal);
-            QTest::qWaitFor([&] { return !m || (m->isEnabled() && (!invoice || invoice->StartUpDone()) &&
+            (void)QTest::qWaitFor([&] { return !m || (m->isEnabled() && (!invoice || invoice->StartUpDone()) &&
                                                 QApplication::focusWidget() &&
                                                 m->isAncestorOf(QApplication::focusWidget())); },
                             5000);
@@ -542,7 +542,7 @@ TEST_F(LaptopScreenTest, TheOrderEditorMaximisedKeepsItsTotalsInSightWhileALineI
             auto *w = qobject_cast<TF_tyumon_sub *>(d);
             ASSERT_TRUE(w);
             w->showMaximized();
-            QTest::qWaitFor([&] { return w->isMaximized(); }, 2000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMaximized(); }, 2000));
             QCoreApplication::processEvents();
             within(w, QStringLiteral("TF_tyumon_sub maximised"));
             grid::TMultiTitleJvDBGrid *g = w->DBGrid1;
