@@ -649,7 +649,7 @@ Result Importer::Store(fb::Connection &db, const Progress &progress)
         return r;
     }
     try {
-        db.startTransaction(112);
+        db.startTransaction(112, request_.lockTimeoutSeconds);
         const QStringList ids = DrawIds(db, target_->idProcedure, count);
         fb::Statement insert(db, InsertSql(*target_));
         const QList<Param> &params = target_->params;
@@ -674,6 +674,14 @@ Result Importer::Store(fb::Connection &db, const Progress &progress)
                 insert.execute();
             } catch (const fb::Error &e) {
                 db.rollback();
+                if (e.isLockConflict()) {
+                    // Not the record's fault: the same file goes in once the
+                    // other workstation is done.
+                    r.outcome = Outcome::Failed;
+                    r.engineText = e.text();
+                    r.message = TDM_db_m::RowBusyText(QStringLiteral("データ"), QStringLiteral("インポート"));
+                    return r;
+                }
                 r.outcome = Outcome::Refused;
                 r.row = rowNumbers_[static_cast<size_t>(rec)];
                 r.engineText = e.text();

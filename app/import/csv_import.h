@@ -78,6 +78,9 @@ struct Request {
     QString INS_P_B_LINK_ID;  // categories: their parent's link
     int INS_NODE_LEVEL = 0;   // categories: their level
     QString INS_K_FOLDER_ID;  // projects: the folder when none is mapped
+    // The longest the store waits for a row another workstation holds, in
+    // seconds (0 waits until the holder ends); then nothing is stored.
+    int lockTimeoutSeconds = 5;
 };
 
 enum class Outcome {

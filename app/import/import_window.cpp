@@ -469,7 +469,8 @@ void TF_import::A_COMMITExecute()
     ds::ClientDataSet &m = mappingList();
     if (!m.Active() || m.IsEmpty() || !QFileInfo::exists(IMPORT_FILE_PATH))
         return;
-    Request request{CALL, INS_B_KUBUN_ID, INS_P_B_LINK_ID, INS_NODE_LEVEL, INS_K_FOLDER_ID};
+    Request request{CALL, INS_B_KUBUN_ID, INS_P_B_LINK_ID, INS_NODE_LEVEL, INS_K_FOLDER_ID,
+                    DM_db_m->SAVE_LOCK_TIMEOUT};
     Importer importer(request, ReadMapping(m));
     if (!importer.target())
         return;

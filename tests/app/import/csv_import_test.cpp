@@ -10,6 +10,8 @@
 #include "platform/dataset/field.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 
+#include <QElapsedTimer>
+
 using namespace csvimport;
 
 namespace {
@@ -244,6 +246,37 @@ TEST_F(CsvImportTest, AFaultOrARefusalStoresNothingAndAStopLeavesTheTableAsItWas
     r = import(QStringLiteral("顧客"), QStringLiteral("コードNo,顧客名\r\n"));
     EXPECT_EQ(r.outcome, Outcome::NoRecords);
     EXPECT_EQ(rows("T_CUSTMOR"), 4);
+}
+
+// A row another workstation holds (here the change stamp a new supplier's
+// first save takes) stops the store within its limit with nothing written;
+// once the holder is gone the same file goes in.
+TEST_F(CsvImportTest, ARowAnotherWorkstationHoldsStopsTheStoreWithinItsLimit)
+{
+    const QString next = fb::formatId(generator("GEN_HATTYUSAKI_ID") + 1);
+    exec(QStringLiteral("INSERT INTO T_RIREKI_STAMP (KIND, ID, STAMP) VALUES ('H', '%1', 0)").arg(next));
+    fb::Connection other;
+    other.connect(dm.DB_PARAMS);
+    other.startTransaction(5);
+    other.execute(QStringLiteral("UPDATE T_RIREKI_STAMP SET STAMP = 1 WHERE KIND = 'H' AND ID = '%1'").arg(next));
+    const QString file = QStringLiteral("コードNo,発注先名\r\nH1,一\r\nH2,二\r\n");
+    Request waitOne;
+    waitOne.lockTimeoutSeconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    Result r = import(QStringLiteral("発注先"), file, waitOne);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.engineText.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("このデータは他のクライアントで保存中です。\r\n"
+                                        "しばらくしてから再度インポートしてください。"));
+    EXPECT_EQ(rows("T_HATTYUSAKI"), 0);
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+
+    other.rollback();
+    other.disconnect();
+    r = import(QStringLiteral("発注先"), file, waitOne);
+    EXPECT_EQ(r.outcome, Outcome::Committed) << r.engineText.toStdString();
+    EXPECT_EQ(rows("T_HATTYUSAKI"), 2);
 }
 
 TEST_F(CsvImportTest, MappingChecksComeFirst)
