@@ -218,9 +218,12 @@ void TF_hattyusaki_sub::A_TYUMON_INIExecute()
     ds::ClientDataSet *d = DataSet();
     if (!d || !d->Active())
         return;
-    const MessageBox::Result r = MessageBox::show(
-        {MessageBox::Icon::Question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes, kTyumonIniQuestion, {}},
-        this);
+    MessageBox::Request question;
+    question.icon = MessageBox::Icon::Question;
+    question.buttons = MessageBox::Buttons::YesNo;
+    question.defaultButton = MessageBox::Result::Yes;
+    question.text = kTyumonIniQuestion;
+    const MessageBox::Result r = MessageBox::show(question, this);
     if (r != MessageBox::Result::Yes)
         return;
     ds::ClientDataSet *t = lookupSet(&TDM_db_lookup::CDS_T_KAISYA_T);

@@ -165,9 +165,12 @@ void TKanaPickList::deleteThrough(ds::ClientDataSet &d)
 {
     if (!DM_db_m || !DM_db_m->DB_CONNECT_CHK())
         return;
-    const MessageBox::Result r = MessageBox::show({MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
-                                                   MessageBox::Result::No, Spec().deleteQuestion, {}},
-                                                  this);
+    MessageBox::Request question;
+    question.icon = MessageBox::Icon::Warning;
+    question.buttons = MessageBox::Buttons::YesNo;
+    question.defaultButton = MessageBox::Result::No;
+    question.text = Spec().deleteQuestion;
+    const MessageBox::Result r = MessageBox::show(question, this);
     if (r != MessageBox::Result::Yes)
         return;
     {

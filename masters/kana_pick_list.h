@@ -17,6 +17,8 @@
 #include "data/modules/pick_lists.h"
 #include "masters/kana_search.h"
 #include "masters/pick_list.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 
 #include <QHash>
 

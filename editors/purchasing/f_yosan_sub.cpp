@@ -558,7 +558,7 @@ void TF_yosan_sub::buildFooter()
                       {"M_KEI_KOMI", "Y_KEI_KOMI", "T_KEI_KOMI_KIKAN", "ZAN_KOMI", "KEI_KOMI_RIEKI",
                        "KEI_KOMI_RIEKI_RITSU", "T_KEI_KOMI_RIEKI", "T_KEI_KOMI_RIEKI_RITSU"}};
 
-    for (const QString page : {QStringLiteral("NUKI"), QStringLiteral("KOMI")}) {
+    for (const QString &page : {QStringLiteral("NUKI"), QStringLiteral("KOMI")}) {
         const bool nuki = page == u"NUKI";
         auto *w = new QWidget(PC_TOTAL);
         auto *vl = new QVBoxLayout(w);
@@ -860,7 +860,7 @@ void TF_yosan_sub::refreshFooter()
     }
     // The welfare blocks, the page of the estimate's price kind.
     const bool fukuri = !h.FieldByName(QStringLiteral("H_FUKURIHI_CALC_FLG")).AsString().isEmpty();
-    for (const QString page : {QStringLiteral("NUKI"), QStringLiteral("KOMI")}) {
+    for (const QString &page : {QStringLiteral("NUKI"), QStringLiteral("KOMI")}) {
         FooterBlocks.value(QStringLiteral("P_H_FUKURIHI_") + page)->setVisible(fukuri);
         if (auto *l = findChild<QLabel *>(QStringLiteral("L_TANKA_KUBUN_") + page))
             l->setText(QStringLiteral("単価：") + h.FieldByName(QStringLiteral("TANKA_KUBUN")).AsString());

@@ -93,8 +93,9 @@ protected:
         ds::ClientDataSet *data = d.DataSet();
         ASSERT_TRUE(data && data->Active());
         for (const Step &s : steps)
-            if (s.typed)
+            if (s.typed) {
                 EXPECT_EQ(data->FieldByName(QLatin1String(s.field)).AsString().toStdString(), s.typed) << s.field;
+            }
     }
 };
 

@@ -173,9 +173,10 @@ TEST_F(TyumonOutputCommandsTest, EveryOutputWhereAUserLooksForIt)
         menuwalk::MenuWalker walker(w);
         ASSERT_TRUE(walker.WalkToolBar());
         // A disabled button drops nothing down: only the offered ones are opened.
-        if (writers)
+        if (writers) {
             for (const char *button : {"印刷 ［F11］", "Excel ［F9］", "PDF(&P)"})
                 EXPECT_TRUE(walker.WalkDropDown(QString::fromUtf8(button))) << button;
+        }
         ASSERT_TRUE(walker.WalkMenuBar());
         const std::optional<bool> out = writers ? on : off;
         std::vector<E> places = {
@@ -268,8 +269,9 @@ TEST_F(TyumonOutputCommandsTest, EachCheckStopsBeforeAnyFileOrJob)
             EXPECT_TRUE(prompts.isEmpty());
             EXPECT_TRUE(jobs.isEmpty());
             EXPECT_EQ(shown, c.texts);
-            if (c.texts.isEmpty())
+            if (c.texts.isEmpty()) {
                 EXPECT_EQ(picks.calls, QStringList{QStringLiteral("注文請書")});
+            }
             EXPECT_TRUE(QDir(outDir).isEmpty());
             w.close();
         }

@@ -289,8 +289,9 @@ TEST_F(TyumonOutputsRealTest, WritesEachWorkbookAndThePdf)
         // each document in its own template
         const QString all = squeezed(cells.join(u'|'));
         EXPECT_TRUE(all.contains(QString::fromUtf8(d.title))) << all.toStdString();
-        if (d.caption == kDocuments[0].caption)
+        if (d.caption == kDocuments[0].caption) {
             EXPECT_FALSE(all.contains(QStringLiteral("注文請書"))) << all.toStdString();
+        }
     }
 
     prompted.clear();

@@ -206,8 +206,9 @@ protected:
             }
         }
         EXPECT_TRUE(guard) << name.toStdString() << " was destroyed";
-        if (guard)
+        if (guard) {
             EXPECT_TRUE(guard->isVisible()) << name.toStdString() << " closed";
+        }
         walked << QStringLiteral("%1(%2)").arg(name).arg(typed);
     }
 
@@ -270,7 +271,15 @@ protected:
             return f && top->isAncestorOf(f);
         };
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return top->isEnabled() && (!invoice || invoice->StartUpDone()) && focusedIn(); }, 5000));
+            [&] {
+                // With no window manager, the activation of the window closed
+                // just before can arrive after this one's and take the keys
+                // back: the user would click on the window in front.
+                if (top->isEnabled() && QApplication::activeWindow() != top->window())
+                    top->activateWindow();
+                return top->isEnabled() && (!invoice || invoice->StartUpDone()) && focusedIn();
+            },
+            5000));
         closer.stop();
         const QSize s = top->size();
         EXPECT_LE(s.width(), kRoom.width()) << "width " << s.width();
@@ -308,7 +317,7 @@ protected:
                 clicked << box;
                 SCOPED_TRACE(box->objectName().toStdString());
                 top->window()->activateWindow();
-                QTest::qWaitForWindowActive(top->window());
+                (void)QTest::qWaitForWindowActive(top->window());
                 // An editable box opens on its arrow.
                 QStyleOptionComboBox opt;
                 opt.initFrom(box);

@@ -216,8 +216,9 @@ TEST_F(ListOutputsTest, EstimateListCsvHeadingsTellTheTaxKindsApart)
         SCOPED_TRACE(c.heading);
         const int column = static_cast<int>(headings.indexOf(QString::fromUtf8(c.heading)));
         ASSERT_GE(column, 0) << headings.join(u',').toStdString();
-        if (!std::isnan(c.value))
+        if (!std::isnan(c.value)) {
             EXPECT_DOUBLE_EQ(csv.RawValue(0, column).remove(u',').toDouble(), c.value);
+        }
     }
 }
 

@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTabBar>
@@ -74,6 +73,9 @@ class WindowWalkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An editor closed unsaved is left without its save question.
+        autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
+        window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
         testprogram::PrepareStart(home, db);
         if (HasFatalFailure())
             return;
@@ -112,8 +114,10 @@ protected:
         MessageBox::setAnswerer({});
         MessageBox::setOwnerRule({});
         FilePrompt::setAnswerer({});
+        window::TEditorFrame::AutoSaveSelect = autoSaveSelect;
     }
     virtual void beforeMain() {}
+    decltype(window::TEditorFrame::AutoSaveSelect) autoSaveSelect;
 
     // Runs `open`, which shows a modal window, runs `check` on it while it
     // is up and closes what is still up.
@@ -333,9 +337,6 @@ TEST_F(WindowWalkTest, EveryDialogAnswersItsAccessLettersAndReturnFromItsFirstFi
 // stands over the editor; with nothing in front of it over the window named.
 TEST_F(WindowWalkTest, AMessageStandsOverTheWindowThatAsks)
 {
-    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
-    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
-    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     owners.clear();
@@ -446,9 +447,6 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
         runOnLaptop();
         return;
     }
-    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
-    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
-    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
     within(main.get(), QStringLiteral("TF_main"));
     const TF_main::Registered forms = TF_main::RegisteredForms();
     for (const QString &form : forms.windows) {
@@ -517,9 +515,6 @@ TEST_F(LaptopScreenTest, TheOrderEditorMaximisedKeepsItsTotalsInSightWhileALineI
         runOnLaptop();
         return;
     }
-    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
-    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
-    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
     fb::Connection &db = DM_db_m->SQLC_DB;
     db.execute(QStringLiteral("UPDATE T_KAISYA SET TAX_RITSU = 10"));
     db.execute(
