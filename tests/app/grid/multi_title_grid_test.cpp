@@ -136,6 +136,24 @@ protected:
         return r;
     }
 
+    // The lines in `g` as a name column and a right-aligned quantity column
+    // of `width` with a "..." button, shown.
+    void showWithQuantityButton(TMultiTitleJvDBGrid &g, int width)
+    {
+        GridColumn qty;
+        qty.fieldName = QStringLiteral("QTY");
+        qty.width = width;
+        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        qty.buttonStyle = grid::ButtonStyle::Ellipsis;
+        GridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.width = 100;
+        g.setDataSet(&cds);
+        g.setColumns({name, qty});
+        g.resize(400, 200);
+        g.show();
+    }
+
     QModelIndex cell(const TMultiTitleJvDBGrid &g, int row, const char *field) const
     {
         const int logical = g.dataSetModel()->columnOf(QString::fromLatin1(field));
@@ -530,19 +548,8 @@ TEST_F(GridTest, DigitsTypedBesideTheEllipsisButtonStayReadable)
     const Case cases[] = {{65, "900"}, {50, "6000"}, {50, "900"}, {40, "123456"}, {65, "12345678.25"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + c.typed);
-        GridColumn qty;
-        qty.fieldName = QStringLiteral("QTY");
-        qty.width = c.width;
-        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        qty.buttonStyle = grid::ButtonStyle::Ellipsis;
-        GridColumn name;
-        name.fieldName = QStringLiteral("NAME");
-        name.width = 100;
         TMultiTitleJvDBGrid g;
-        g.setDataSet(&cds);
-        g.setColumns({name, qty});
-        g.resize(400, 200);
-        g.show();
+        showWithQuantityButton(g, c.width);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
         g.activateWindow();
         g.setFocus();
@@ -586,19 +593,8 @@ TEST_F(GridTest, ANumberInTheCurrentCellIsNotHiddenByTheEllipsisButton)
         cds.Edit();
         cds.FieldByName(QStringLiteral("QTY")).SetAsFloat(c.value);
         cds.Post();
-        GridColumn qty;
-        qty.fieldName = QStringLiteral("QTY");
-        qty.width = c.width;
-        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        qty.buttonStyle = grid::ButtonStyle::Ellipsis;
-        GridColumn name;
-        name.fieldName = QStringLiteral("NAME");
-        name.width = 100;
         TMultiTitleJvDBGrid g;
-        g.setDataSet(&cds);
-        g.setColumns({name, qty});
-        g.resize(400, 200);
-        g.show();
+        showWithQuantityButton(g, c.width);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
         const QModelIndex at = cell(g, 0, "QTY");
         g.setCurrentIndex(at);

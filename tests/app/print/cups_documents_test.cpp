@@ -84,9 +84,7 @@ protected:
     static void SetUpTestSuite()
     {
         cups = std::make_unique<PrivateCups>();
-        why = cups->start();
-        if (why.isEmpty())
-            why = cups->addPdfPrinter(QStringLiteral("PDF"), cups->path(QStringLiteral("out/PDF.pdf")));
+        why = cups->startWithPdfPrinter();
     }
     static void TearDownTestSuite() { cups.reset(); }
 

@@ -139,6 +139,16 @@ FileDevice Yes
         return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAll()).trimmed() + QStringLiteral(" ");
     }
 
+    // Starts the daemon with one PDF printer "PDF" writing to out/PDF.pdf;
+    // empty on success, else why it cannot run here.
+    QString startWithPdfPrinter()
+    {
+        QString why = start();
+        if (why.isEmpty())
+            why = addPdfPrinter(QStringLiteral("PDF"), path(QStringLiteral("out/PDF.pdf")));
+        return why;
+    }
+
     // A PDF printer writing each job to the file `out` (replaced by each
     // job); `filter` is the printer's last filter ("-": none).
     QString addPdfPrinter(const QString &name, const QString &out, const QStringList &more = {},

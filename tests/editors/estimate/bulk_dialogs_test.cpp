@@ -12,6 +12,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/dialog_boxes_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,21 +33,11 @@ Money M(const char *text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-class BulkDialogsTest : public ::testing::Test {
+class BulkDialogsTest : public DialogBoxesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            icons << r.icon;
-            return MessageBox::Result::Ok;
-        });
-    }
     void TearDown() override
     {
-        MessageBox::setAnswerer({});
+        DialogBoxesFixture::TearDown();
         SetModalRunner({});
     }
     void writeValues(const QString &key, const std::function<void(os::Registry &)> &write)
@@ -56,9 +47,6 @@ protected:
         write(reg);
     }
 
-    QTemporaryDir home;
-    QStringList shown;
-    QList<MessageBox::Icon> icons;
 };
 
 // ---------------------------------------------------------------- 単価一括設定

@@ -7,6 +7,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/dialog_boxes_fixture.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -38,21 +39,12 @@ public:
     std::vector<QWidget *> owners;
 };
 
-class KeihiDialogTest : public ::testing::Test {
+class KeihiDialogTest : public DialogBoxesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            return MessageBox::Result::Ok;
-        });
-    }
     void TearDown() override
     {
         PickLists = nullptr;
-        MessageBox::setAnswerer(nullptr);
+        DialogBoxesFixture::TearDown();
     }
     static void fill(TF_mitsumori_keihi &dlg, const char *name, const char *su, const char *ritsu, const char *rieki)
     {
@@ -68,8 +60,6 @@ protected:
                    ? reg.ReadStr(QString::fromLatin1(name), QStringLiteral("<none>"))
                    : QStringLiteral("<none>");
     }
-    QStringList shown;
-    QTemporaryDir home;
 };
 
 TEST_F(KeihiDialogTest, ChecksInOrderWithTheFocusOnTheFieldAtFault)

@@ -6,6 +6,7 @@
 
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/dialog_boxes_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,19 +23,8 @@ namespace {
 
 const QString kYen = QStringLiteral("円");
 
-class CalcDialogsTest : public ::testing::Test {
+class CalcDialogsTest : public DialogBoxesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        os::Registry::SetRootFolder(home.path());
-        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
-            shown << r.text;
-            icons << r.icon;
-            return MessageBox::Result::Ok;
-        });
-    }
-    void TearDown() override { MessageBox::setAnswerer(nullptr); }
 
     // A dialog for `tani` as the editor shows it.
     static void open(TF_math &m, const QString &tani)
@@ -60,10 +50,6 @@ protected:
         m.Button1Click();
         ASSERT_TRUE(m.OK_FLG);
     }
-
-    QTemporaryDir home;
-    QStringList shown;
-    QList<MessageBox::Icon> icons;
 };
 
 TEST_F(CalcDialogsTest, FormulaResultIsRoundedByUnitAndMode)

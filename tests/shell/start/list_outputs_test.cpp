@@ -18,6 +18,7 @@
 #include "platform/ui/file_prompt.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/app/dialogs/dialog_fixture.h"
+#include "tests/support/counting_preview.h"
 #include "tests/support/menu_walker.h"
 
 #include <QApplication>
@@ -35,22 +36,6 @@
 #include <cmath>
 
 namespace {
-
-class CountingPreview : public TPrintPreview {
-public:
-    explicit CountingPreview(QStringList &titles) : titles_(titles) {}
-    void SetTITLE1(const QString &t) override { title_ = t; }
-    QString TITLE1() const override { return title_; }
-    void SetPAGE1(int p) override { pages_ = p; }
-    int PAGE1() const override { return pages_; }
-    bool ShowPdf(const QString &pdf) override { return QFile::exists(pdf); }
-    void ShowModal() override { titles_ << QStringLiteral("%1:%2").arg(title_).arg(pages_); }
-
-private:
-    QStringList &titles_;
-    QString title_;
-    int pages_ = 0;
-};
 
 class NoLines : public IBuzaiListOwner {
 public:
