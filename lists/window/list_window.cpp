@@ -192,7 +192,14 @@ void TListWindow::SetFolderPane(std::unique_ptr<IFolderPane> pane)
     folder_ = std::move(pane);
     if (!folder_)
         return;
-    folder_->Changed = [this] { A_EXECSQLExecute(); };
+    // The tree reports its focused folder 250 ms late, its first focusing
+    // at the window's creation too: only a report while this list is the
+    // active window queries. Another window's or a dialog's turn (the
+    // conditions dialog half filled in) is left alone.
+    folder_->Changed = [this] {
+        if (IsActiveList())
+            A_EXECSQLExecute();
+    };
     folder_->DraggedIds = [this] { return selection_; };
     if (QWidget *w = folder_->Widget()) {
         SP_VST->insertWidget(0, w);
@@ -791,6 +798,14 @@ void TListWindow::stopReading()
     ++readGeneration_;
     stepTimer_->stop();
     nextStep_ = {};
+}
+
+bool TListWindow::IsActiveList() const
+{
+    if (!isActiveWindow())
+        return false;
+    const auto *sub = qobject_cast<const QMdiSubWindow *>(parentWidget());
+    return !sub || !sub->mdiArea() || sub->mdiArea()->activeSubWindow() == sub;
 }
 
 bool TListWindow::WorkPending() const

@@ -193,6 +193,10 @@ public:
     // the first query after the first showing, the search word's query, the
     // next reading step. Closing the window stops all three.
     bool WorkPending() const;
+    // Whether this list is the window the user works in: its top-level
+    // window is the active one and, inside the main window, its sub-window
+    // is the active one.
+    bool IsActiveList() const;
 
 signals:
     // A list query (A_EXECSQL) has opened the list.

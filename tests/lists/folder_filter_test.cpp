@@ -12,6 +12,9 @@
 #include "tests/app/dialogs/dialog_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
 
 using namespace lists;
 
@@ -102,4 +105,38 @@ TEST_F(FolderFilterTest, TheSavedFolderNarrowsTheListWhetherTheTreeIsShownOrNot)
     EXPECT_TRUE(treeShow(*w)->isChecked());
     EXPECT_TRUE(w->FolderPane()->Widget()->isVisible());
     EXPECT_EQ(listed(*w), 2);
+}
+
+// The tree reports a change of its folder 250 ms late: a click on a folder
+// queries the list that is being worked in, but a report that comes while
+// another window has the user (here the dialog a command opened) leaves the
+// list as it was, whatever that window holds half filled in.
+TEST_F(FolderFilterTest, AFolderChangeQueriesOnlyTheListTheUserWorksIn)
+{
+    auto w = open();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->WorkPending() && dm.CDS_Q_MITSUMORI->Active(), 5000);
+    auto *tree = dynamic_cast<TFolderTree *>(w->FolderPane());
+    ASSERT_NE(tree, nullptr);
+    QTest::qWait(400);  // the tree's own report of its first folder
+    ASSERT_EQ(dm.CDS_Q_MITSUMORI->RecordCount(), 3);
+
+    const tree::NodeId folder = tree->VST->Store().Find(QStringLiteral("0000000007"));
+    ASSERT_NE(folder, tree::NoNode);
+    tree->VST->FocusNode(tree->VST->Store().Parent(folder));  // its parent open, the folder in sight
+    QTest::qWait(400);
+    const QRect r = tree->VST->visualRect(tree->VST->Model().IndexOf(folder));
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(tree->VST->viewport(), Qt::LeftButton, {}, r.center());
+    QTRY_COMPARE_WITH_TIMEOUT(dm.CDS_Q_MITSUMORI->RecordCount(), 2, 3000);
+
+    QDialog other(w.get());
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    tree->VST->FocusNode(tree->VST->Store().Parent(folder));
+    QTest::qWait(600);
+    EXPECT_EQ(dm.CDS_Q_MITSUMORI->RecordCount(), 2);
+    EXPECT_EQ(w->FolderPane()->FocusedFolderId(), QStringLiteral("0000000000"));  // the root
 }
