@@ -84,25 +84,25 @@ QByteArray ToCp932(const QString &s, bool *lossless)
         cd = toCp932();
     }
     out.truncate(qsizetype(dst - out.data()));
+    // A look-alike (¥, 〜, −, ...) takes the bytes of another character and
+    // would be read back as that one.
     if (lossless)
-        *lossless = exact;
+        *lossless = exact && FromCp932(out) == s;
     return out;
 }
 
-qsizetype FirstNonCp932(const QString &s)
+namespace {
+
+// The place of the first character from `from` on that CP932 has no bytes
+// for; -1 when it has bytes for all.
+qsizetype firstWithoutBytes(const QString &s, qsizetype from)
 {
-    // Plain ASCII (the most of a list's values) needs no converter.
     const char16_t *units = reinterpret_cast<const char16_t *>(s.utf16());
-    qsizetype i = 0;
-    while (i < s.size() && units[i] < 0x80)
-        ++i;
-    if (i == s.size())
-        return -1;
-    // Converted into a scratch buffer from the first non-ASCII character;
-    // the converter stops on the first character it has no bytes for.
+    // Converted into a scratch buffer; the converter stops on the first
+    // character it has no bytes for.
     char scratch[1024];
-    char *in = const_cast<char *>(reinterpret_cast<const char *>(units + i));
-    size_t inLeft = size_t(s.size() - i) * 2;
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(units + from));
+    size_t inLeft = size_t(s.size() - from) * 2;
     iconv_t cd = toCp932();
     while (inLeft > 0) {
         char *dst = scratch;
@@ -116,6 +116,43 @@ qsizetype FirstNonCp932(const QString &s)
         return qsizetype(reinterpret_cast<const char16_t *>(in) - units);
     }
     return -1;
+}
+
+// Whether the text comes back from its CP932 bytes as it was.
+bool comesBack(QStringView s)
+{
+    const QString text = s.toString();
+    return FromCp932(ToCp932(text)) == text;
+}
+
+}  // namespace
+
+qsizetype FirstNonCp932(const QString &s)
+{
+    // Plain ASCII (the most of a list's values) needs no converter; CP932
+    // gives every ASCII character back as it was.
+    const char16_t *units = reinterpret_cast<const char16_t *>(s.utf16());
+    qsizetype i = 0;
+    while (i < s.size() && units[i] < 0x80)
+        ++i;
+    if (i == s.size())
+        return -1;
+    const qsizetype lacking = firstWithoutBytes(s, i);
+    const qsizetype end = lacking < 0 ? s.size() : lacking;
+    // Before it, a look-alike (¥ as \, 〜 as ～) has bytes but is read back
+    // as another character: the first such one counts as well. The whole
+    // run is compared once; only a run that differs is looked at character
+    // by character.
+    const QStringView run(s.constData() + i, end - i);
+    if (comesBack(run))
+        return lacking;
+    for (qsizetype k = i; k < end;) {
+        const qsizetype len = k + 1 < end && s[k].isHighSurrogate() && s[k + 1].isLowSurrogate() ? 2 : 1;
+        if (units[k] >= 0x80 && !comesBack(QStringView(s.constData() + k, len)))
+            return k;
+        k += len;
+    }
+    return lacking;
 }
 
 bool Cp932Check::add(const QString &section, qsizetype row, const QString &column, const QString &value)
@@ -157,9 +194,12 @@ QString Cp932Question(const Cp932Check &check)
                 value.chop(1);
             value += u'…';
         }
-        text += QStringLiteral("　%1　文字「%2」(U+%3)　%4\r\n")
-                    .arg(place, m.character, QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'),
-                         value);
+        QString codePoint = QStringLiteral("U+") + QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0');
+        // A look-alike: what the file would give back in its place.
+        const QByteArray bytes = ToCp932(m.character);
+        if (!bytes.contains('?'))
+            codePoint += QStringLiteral(" →「%1」").arg(FromCp932(bytes));
+        text += QStringLiteral("　%1　文字「%2」(%3)　%4\r\n").arg(place, m.character, codePoint, value);
     }
     if (check.count() > check.first().size())
         text += QStringLiteral("　ほか %1 件\r\n").arg(check.count() - check.first().size());

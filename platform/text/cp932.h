@@ -3,8 +3,11 @@
 // "ANSI" in this program's files).
 //
 // CP932 is Shift_JIS with the NEC and IBM extensions; it maps 0x8160 to
-// U+FF5E (full-width tilde) and also takes U+301C (wave dash) and the other
-// JIS-style code points to their CP932 bytes.
+// U+FF5E (full-width tilde). The converter also gives a few look-alikes the
+// bytes of another character: U+301C (wave dash) those of ～, U+00A5 (yen
+// sign) those of "\", U+2212, U+00A2, U+00A3, U+00AC, U+2016, U+2014 and
+// U+203E alike. Read back they are that other character, so a writer counts
+// them as characters CP932 cannot hold.
 
 #include <QByteArray>
 #include <QList>
@@ -13,15 +16,18 @@
 namespace text {
 
 // The text in CP932. A character with no CP932 form (𠮷, emoji ...) is
-// written as "?"; *lossless is then false, else true.
+// written as "?"; *lossless is then false, as it is when a look-alike took
+// another character's bytes (the bytes do not give the text back); else
+// true.
 QByteArray ToCp932(const QString &s, bool *lossless = nullptr);
 
 // CP932 bytes as text. A byte sequence that is not CP932 (a stray lead byte,
 // a cut-off pair, an unassigned byte) becomes U+FFFD; *ok is then false.
 QString FromCp932(const QByteArray &bytes, bool *ok = nullptr);
 
-// The place in `s` of the first character with no CP932 form (for a
-// surrogate pair, its first unit); -1 when CP932 holds the whole text.
+// The place in `s` of the first character with no CP932 form or one that
+// its CP932 bytes do not give back (¥, 〜 ...; for a surrogate pair, its
+// first unit); -1 when CP932 holds the whole text.
 qsizetype FirstNonCp932(const QString &s);
 
 // The values a file about to be written in CP932 would lose characters of,

@@ -188,7 +188,7 @@ protected:
     void addTrickyRows()
     {
         addRow(1, QStringLiteral("a\"b\r\nc"), 1234.5, true);
-        addRow(2, QStringLiteral("髙﨑,①〜"), std::nullopt, false);
+        addRow(2, QStringLiteral("髙﨑,①～"), std::nullopt, false);
         addRow(3, QStringLiteral("LF\nonly"), -0.75, true);
     }
 
@@ -252,7 +252,7 @@ TEST_F(ListExportTest, CsvHoldsTaggedFieldsQuotedInEitherEncoding)
     const QString text = QStringLiteral(
         "\"ID\",\"得意先;名称\",\"金額\",\"日付\",\"更新日時\"\r\n"
         "\"1\",\"a\"\"bc\",\"1234.5\",\"2024/03/05\",\"2024/03/05 10:20:30\"\r\n"
-        "\"2\",\"髙﨑,①〜\",\"\",\"\",\"\"\r\n"
+        "\"2\",\"髙﨑,①～\",\"\",\"\",\"\"\r\n"
         "\"3\",\"LF\nonly\",\"-0.75\",\"2024/03/05\",\"2024/03/05 10:20:30\"\r\n");
     struct Case {
         bool utf8;
@@ -417,6 +417,57 @@ TEST_F(ListExportTest, AnsiExportOfANameOutsideCp932AsksUtf8OrNothing)
     EXPECT_EQ(storedEncoding(), QStringLiteral("ANSI"));
 }
 
+// Look-alikes CP932 writes as the bytes of another character (¥ as "\",
+// 〜 as ～ ...) are asked about like a character it lacks: the question
+// shows each and what it would become; "はい" writes UTF-8 and every value
+// reads back unchanged, "いいえ" writes nothing and no "done".
+TEST_F(ListExportTest, AnsiExportOfLookAlikesAsksAndTheUtf8FileReadsBackUnchanged)
+{
+    const struct {
+        const char16_t *lookAlike;
+        const char16_t *ansi;
+    } cases[] = {
+        {u"¥", u"\\"}, {u"〜", u"～"}, {u"−", u"－"}, {u"¢", u"￠"},
+        {u"£", u"￡"}, {u"¬", u"￢"}, {u"‖", u"∥"}, {u"—", u"―"},
+    };
+    for (const auto &c : cases) {
+        const QString lookAlike = QString::fromUtf16(c.lookAlike);
+        SCOPED_TRACE(lookAlike.toStdString());
+        while (!cds.IsEmpty())
+            cds.Delete();
+        addRow(1, QStringLiteral("値") + lookAlike + QStringLiteral("1,000"), 100, false);
+        addRow(2, QStringLiteral("髙橋建設"), 200, false);
+        for (const MessageBox::Result answer : {MessageBox::Result::No, MessageBox::Result::Yes}) {
+            QFile::remove(answerPath);
+            boxes.clear();
+            yesNoAnswer = answer;
+            answerEncoding(false);
+            ListExport::CSV_EXPORT3(nullptr, QStringLiteral("得意先一覧"), &cds);
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes[0].buttons, MessageBox::Buttons::YesNo);
+            EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("1 件"))) << boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("1行目「得意先;名称」　文字「%1」(U+%2 →「%3」)")
+                                                   .arg(lookAlike,
+                                                        QString::number(lookAlike[0].unicode(), 16)
+                                                            .toUpper()
+                                                            .rightJustified(4, u'0'),
+                                                        QString::fromUtf16(c.ansi))))
+                << boxes[0].text.toStdString();
+            if (answer == MessageBox::Result::No) {
+                EXPECT_EQ(boxTexts(), QStringList{boxes[0].text});
+                EXPECT_FALSE(QFile::exists(answerPath));
+                continue;
+            }
+            EXPECT_EQ(boxTexts().value(1), kDone);
+            const QByteArray bytes = readAll(answerPath);
+            ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+            const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+            ASSERT_EQ(lines.size(), 4);
+            EXPECT_EQ(lines[1], QStringLiteral("\"1\",\"値%1\",\"100\",\"\",\"\"").arg(lookAlike + QStringLiteral("1,000")));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- workbook
 
 class WorkbookExportTest : public ListExportTest {
@@ -483,7 +534,7 @@ TEST_F(WorkbookExportTest, CellsHoldTitlesAndValuesAsShownText)
         EXPECT_EQ(str(c, 2), titles[c]) << c;
     const QList<QStringList> rows = {
         {"1", "a\"b\r\nc", "secret", "1,235", "2024/03/05", "2024/03/05 10:20:30"},
-        {"2", "髙﨑,①〜", "secret", "", "", ""},
+        {"2", "髙﨑,①～", "secret", "", "", ""},
         {"3", "LF\nonly", "secret", "-1", "2024/03/05", "2024/03/05 10:20:30"},
     };
     for (int r = 0; r < rows.size(); ++r)

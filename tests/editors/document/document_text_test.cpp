@@ -646,6 +646,40 @@ TEST_F(DocumentTextTest, AnAnsiExportWithValuesOutsideCp932AsksUtf8OrNothing)
     EXPECT_TRUE(ok);
 }
 
+// A look-alike in a remark (¥1,000 would come back as \1,000 from an ANSI
+// file) is asked about like a character CP932 lacks: "いいえ" writes no
+// file, "はい" writes UTF-8 and the remark and line name read back whole.
+TEST_F(DocumentTextTest, AnAnsiExportWithLookAlikesAsksAndReadsBackUnchanged)
+{
+    const QString file = path(QStringLiteral("look-alike.txt"));
+    for (const char16_t *c : {u"¥", u"〜", u"−", u"¢", u"£", u"¬", u"‖", u"—"}) {
+        const QString lookAlike = QString::fromUtf16(c);
+        SCOPED_TRACE(lookAlike.toStdString());
+        const QString remark = QStringLiteral("値引") + lookAlike + QStringLiteral("1,000");
+        exec(QStringLiteral("UPDATE T_MITSUMORI SET M_BIKOU = '%1' WHERE M_ID = '%2'").arg(remark, sid(1)));
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET KOMOKU_NAME = '屋根%1' WHERE M_SUB_ID = '%2'")
+                 .arg(lookAlike, sid(104)));
+        openEstimate(1);
+        QFile::remove(file);
+
+        answer = MessageBox::Result::No;
+        EXPECT_FALSE(d->CSV_EXPORT_SUB(file, QStringLiteral("ANSI")));
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("2 件"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("表紙「M_BIKOU」　文字「%1」").arg(lookAlike)))
+            << shown[0].toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+
+        answer = MessageBox::Result::Yes;
+        ASSERT_TRUE(d->CSV_EXPORT_SUB(file, QStringLiteral("ANSI")));
+        openEstimate(2);
+        ASSERT_TRUE(d->CSV_IMPORT_SUB(file)) << shown.join(u'\n').toStdString();
+        EXPECT_EQ(hf("M_BIKOU").AsString(), remark);
+        EXPECT_TRUE(column("KOMOKU_NAME").contains(QStringLiteral("屋根") + lookAlike))
+            << column("KOMOKU_NAME").join(u',').toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- invoices
 
 TEST_F(DocumentTextTest, AnInvoiceFileReadsIntoAnEstimate)

@@ -33,14 +33,53 @@ TEST(Cp932, KnownCharactersRoundTrip)
     }
 }
 
-// The JIS-style code points that Windows writes with the same bytes.
-TEST(Cp932, JisStyleCodePointsTakeTheCp932Bytes)
+// Look-alikes take the bytes of another character and are read back as
+// that one: they count as characters CP932 cannot hold (the conversion is
+// not lossless and FirstNonCp932 finds them), while the character they turn
+// into is held.
+TEST(Cp932, LookAlikesThatComeBackAsAnotherCharacterAreNotHeld)
 {
-    bool lossless = false;
-    EXPECT_EQ(text::ToCp932(QString::fromUtf16(u"〜−‖"), &lossless),
-              QByteArray("\x81\x60\x81\x7C\x81\x61"));
-    EXPECT_TRUE(lossless);
-    EXPECT_EQ(text::FromCp932("\x81\x60"), QString::fromUtf16(u"～"));
+    const struct {
+        const char16_t *lookAlike;
+        const char *bytes;
+        const char16_t *readBack;
+    } cases[] = {
+        {u"¥", "\\", u"\\"},
+        {u"〜", "\x81\x60", u"～"},
+        {u"−", "\x81\x7C", u"－"},
+        {u"¢", "\x81\x91", u"￠"},
+        {u"£", "\x81\x92", u"￡"},
+        {u"¬", "\x81\xCA", u"￢"},
+        {u"‖", "\x81\x61", u"∥"},
+        {u"—", "\x81\x5C", u"―"},
+        {u"‾", "~", u"~"},
+    };
+    for (const auto &c : cases) {
+        const QString lookAlike = QString::fromUtf16(c.lookAlike);
+        const QString readBack = QString::fromUtf16(c.readBack);
+        SCOPED_TRACE(lookAlike.toStdString());
+        const QString value = QStringLiteral("備考") + lookAlike + QStringLiteral("1,000");
+        bool lossless = true;
+        EXPECT_EQ(text::ToCp932(value, &lossless), text::ToCp932(QStringLiteral("備考")) + c.bytes + "1,000");
+        EXPECT_FALSE(lossless);
+        EXPECT_EQ(text::FromCp932(c.bytes), readBack);
+        EXPECT_EQ(text::FirstNonCp932(value), 2);
+        EXPECT_EQ(text::FirstNonCp932(QStringLiteral("ab") + lookAlike), 2);  // after a run of ASCII
+
+        const QString held = QStringLiteral("備考") + readBack;
+        EXPECT_EQ(text::FirstNonCp932(held), -1);
+        text::ToCp932(held, &lossless);
+        EXPECT_TRUE(lossless);
+
+        // The question shows what the file would give back.
+        text::Cp932Check check;
+        EXPECT_FALSE(check.add(1, QStringLiteral("備考"), value));
+        EXPECT_TRUE(text::Cp932Question(check).contains(
+            QStringLiteral("文字「%1」(U+%2 →「%3」)")
+                .arg(lookAlike, QString::number(lookAlike[0].unicode(), 16).toUpper().rightJustified(4, u'0'),
+                     readBack)))
+            << text::Cp932Question(check).toStdString();
+    }
 }
 
 TEST(Cp932, CharacterWithoutCp932FormBecomesOneQuestionMark)
@@ -122,7 +161,10 @@ TEST(Cp932, FirstNonCp932FindsTheFirstCharacterWithoutAForm)
     } cases[] = {
         {QString(), -1},
         {QStringLiteral("plain ascii ~\\"), -1},
-        {QString::fromUtf16(u"髙﨑①～〜ｶﾅ"), -1},
+        {QString::fromUtf16(u"髙﨑①～－∥ｶﾅ"), -1},
+        {QString::fromUtf16(u"髙﨑①～〜ｶﾅ"), 4},    // a look-alike
+        {QString::fromUtf16(u"見積〜𠮷"), 2},         // a character without a form
+        {QString::fromUtf16(u"見積𠮷〜"), 2},
         {QString::fromUtf16(u"𠮷野家工務店"), 0},
         {QString::fromUtf16(u"ab€c𠮷"), 2},
         {QString::fromUtf16(u"見積\xD800"), 2},     // lone surrogate
