@@ -316,6 +316,54 @@ TEST_F(GokeiTest, TheProjectEditorsOrderOfEstimatesReachesTheInvoice)
     d.CANCEL_SUB();
 }
 
+// An estimate stored without roundings: the invoice takes the company's
+// (切捨て) before it is figured, so that what is saved is what it shows
+// when opened again. Half-up would give a tax of 101 on 1,005 (or in
+// 1,106), the company's rounding 100.
+TEST_F(GokeiTest, AnEstimateWithoutRoundingsIsFiguredWithTheCompanysAsSavedAndReopened)
+{
+    storedEstimate(1, 1005, 1106, 0);
+    exec("UPDATE T_MITSUMORI SET TAX_HASU = NULL, KEI_HASU = NULL");
+    const std::vector<gokei::Estimate> rows = read({sid(1)});
+    struct Case {
+        bool taxIncluded;
+        bool onlyOne;
+        double tax, keiKomi;
+    } cases[] = {{false, true, 100, 1105}, {true, true, 100, 1106}, {false, false, 100, 1105}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "tax included " << c.taxIncluded << ", one estimate " << c.onlyOne);
+        gokei::Options o;
+        o.taxIncluded = c.taxIncluded;
+        TSeikyuDocument &built = newInvoice(c.onlyOne);
+        ASSERT_TRUE(built.A_GOKEI_SEIKYU(o, rows));
+        ASSERT_TRUE(built.A_SAVE());
+        const QString id = built.OPEN_S_ID;
+        auto column = [&](const char *name) {
+            return stored(QStringLiteral("SELECT %1 FROM T_SEIKYU WHERE S_ID = '%2'").arg(QString::fromLatin1(name), id));
+        };
+        EXPECT_EQ(column("TAX_HASU").toString(), QStringLiteral("切捨て"));
+        EXPECT_EQ(column("KEI_HASU").toString(), QStringLiteral("四捨五入"));
+        EXPECT_EQ(column("S_TAX").toDouble(), c.tax);
+        EXPECT_EQ(column("S_KEI_KOMI").toDouble(), c.keiKomi);
+
+        // opened again: the figures as saved, nothing to save
+        docs.clear();
+        F_seikyu_sub = nullptr;
+        docs.push_back(std::make_unique<TSeikyuDocument>(dm, lookup));
+        TSeikyuDocument &reopened = *docs.back();
+        reopened.SetPrompts(&prompts);
+        reopened.OPEN_S_ID = id;
+        ASSERT_TRUE(reopened.Open()) << reopened.ErrorText.toStdString();
+        for (const char *name : {"S_KEI", "S_KEI_TAX", "S_TAX", "S_KEI_KOMI", "S_HIKAZEI"})
+            EXPECT_EQ(hf(name).AsMoney().toShortString(), Money::fromDouble(column(name).toDouble()).toShortString())
+                << name;
+        EXPECT_EQ(hf("TAX_HASU").AsString(), QStringLiteral("切捨て"));
+        EXPECT_FALSE(reopened.DATA_CHANGE_CHECK());
+        docs.clear();
+    }
+    EXPECT_TRUE(prompts.seen.isEmpty()) << prompts.seen.join(u'|').toStdString();
+}
+
 TEST_F(GokeiTest, MixedTaxRatesAreRefused)
 {
     storedEstimate(1, 1000, 1080, 0, 0, "税抜", 8);
