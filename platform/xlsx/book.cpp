@@ -129,7 +129,9 @@ constexpr zip_uint64_t kMaxPartSize = zip_uint64_t(512) << 20;
 constexpr zip_uint64_t kMaxPackageSize = zip_uint64_t(1) << 30;
 // A part that inflates past both 50 MB and 100 times its compressed size is
 // not a spreadsheet program's: no real sheet is both that large and packed
-// that tight, while reading one such would take minutes and gigabytes.
+// that tight, while reading one such would take minutes and gigabytes. The
+// same holds for all parts together against the file's size, so many parts
+// each just under the bound are refused as well.
 constexpr zip_uint64_t kInflateFloor = zip_uint64_t(50) << 20;
 constexpr zip_uint64_t kInflateRatio = 100;
 
@@ -438,6 +440,7 @@ void Book::load(const QString& path, bool asTemplate)
     const zip_int64_t n = zip_get_num_entries(za, 0);
     const zip_uint64_t fileSize = zip_uint64_t(std::max<qint64>(QFileInfo(path).size(), 0));
     zip_uint64_t total = 0;
+    const zip_uint64_t wholeInflateLimit = std::max(kInflateFloor, fileSize * kInflateRatio);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
@@ -475,6 +478,13 @@ void Book::load(const QString& path, bool asTemplate)
         zip_fclose(f);
         if (got < 0)
             broken(toQ(name));
+        // Counted as each part is done, so a part too large on its own is
+        // refused as such; no part gets far, as it has its own bound.
+        if (total > wholeInflateLimit) {
+            zip_close(za);
+            fail(QStringLiteral("%1 は読めません（%2 までの部品を展開すると合計が50MBを超え、ファイルの大きさの100倍を超えます）")
+                     .arg(source, toQ(name)));
+        }
         parts[name] = std::move(data);
     }
     zip_close(za);

@@ -300,6 +300,35 @@ TEST_F(XlsxDamagedTest, APartInflatingFarPastItsPackedSizeIsRefusedNamingTheTemp
     }
 }
 
+// Many parts each inflating to less than the bound of one part, but all
+// together past 50 MB and 100 times the file's size, are refused while they
+// are inflated, naming the template; fewer such parts read as before.
+TEST_F(XlsxDamagedTest, ManyPartsEachUnderTheBoundAreRefusedTogether)
+{
+    struct Case {
+        int parts;  // left-over parts of 15 MB of blanks each
+        bool refused;
+    };
+    for (const Case& c : {Case{4, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.parts);
+        Parts parts = templateParts();
+        for (int i = 1; i <= c.parts; ++i)
+            parts["customXml/item" + std::to_string(i) + ".xml"] = std::string(size_t(15) << 20, ' ');
+        if (!c.refused) {
+            ASSERT_TRUE(writeZip(tmpl, parts));
+            TXlsx b;
+            EXPECT_NO_THROW(b.ReadBook(tmpl));
+            continue;
+        }
+        const auto [read, open] = errors(parts);
+        ASSERT_LT(QFileInfo(tmpl).size(), 1 << 20);  // packed tight
+        const QString expected = QStringLiteral("テンプレート %1 は読めません（").arg(tmpl);
+        const QString why = QStringLiteral("までの部品を展開すると合計が50MBを超え、ファイルの大きさの100倍を超えます）");
+        EXPECT_TRUE(open.contains(expected) && open.endsWith(why)) << open.toStdString();
+        EXPECT_TRUE(read.contains(tmpl) && read.endsWith(why)) << read.toStdString();
+    }
+}
+
 TEST_F(XlsxDamagedTest, OddPrefixesAndLeftOverPartsDoNotSpoilTheWrittenBook)
 {
     Parts parts = withDrawing(templateParts());
