@@ -1,5 +1,7 @@
 #include "data/modules/dm_db_m.h"
 
+#include "data/routines/reservation.h"
+
 #include "platform/dataset/dataset.h"
 #include "platform/text/unicode_str_utils.h"
 #include "platform/prompt/busy_notice.h"
@@ -43,9 +45,13 @@ void TDM_db_m::DisconnectDatabases() noexcept
 bool TDM_db_m::ReconnectDatabases() noexcept
 {
     bool ok = true;
+    // Known before the old attachment goes: the new documents this
+    // workstation reserved under it are still being edited here.
+    const int64_t previous = SQLC_DB.attachmentId();
     try {
         SQLC_DB.disconnect();
         SQLC_DB.connect(DB_PARAMS);
+        reserved_rows::CarryOver(SQLC_DB, previous);
     } catch (const fb::Error &) {
         ok = false;
     }
@@ -103,6 +109,8 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
         LastErrorText = QString::fromUtf8(e.what());
+        if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isConnectionLost())
+            LastErrorText = ServerLostText;
         NoteRowBusy(e);
         SQLC_DB.rollback();
         return false;

@@ -36,13 +36,17 @@ namespace reserved_rows {
 
 namespace {
 
-// A record read for judging.
+// A record read for judging; a reserved row without a record has
+// attachment 0 and carries what its record will note.
 struct Held {
     QString table;
     QString key;
     QString id;
     qint64 attachment = 0;
     QString user;
+    QString number;
+    QString owner;
+    int sequence = 0;
 };
 
 // The key of a document table the record may name; empty for any other
@@ -80,18 +84,65 @@ std::vector<Held> heldRecords(fb::Connection &c)
 // another workstation dealt with it first.
 bool removeReserved(fb::Connection &c, const Held &h)
 {
-    fb::Statement mark(c, QStringLiteral("UPDATE T_RESERVED_ROW SET R_ATTACHMENT = NULL "
-                                         "WHERE R_TABLE = :R_TABLE AND R_ID = :R_ID AND R_ATTACHMENT = :R_ATTACHMENT"));
-    mark.set(QStringLiteral("R_TABLE"), h.table);
-    mark.set(QStringLiteral("R_ID"), h.id);
-    mark.set(QStringLiteral("R_ATTACHMENT"), int64_t(h.attachment));
-    if (mark.execute() != 1)
-        return false;
-    // `table` and `key` come from the fixed list of kinds.
-    fb::Statement del(c, QStringLiteral("DELETE FROM %1 WHERE %2 = :ID").arg(h.table, h.key));
+    if (h.attachment != 0) {
+        fb::Statement mark(c, QStringLiteral("UPDATE T_RESERVED_ROW SET R_ATTACHMENT = NULL WHERE R_TABLE = :R_TABLE "
+                                             "AND R_ID = :R_ID AND R_ATTACHMENT = :R_ATTACHMENT"));
+        mark.set(QStringLiteral("R_TABLE"), h.table);
+        mark.set(QStringLiteral("R_ID"), h.id);
+        mark.set(QStringLiteral("R_ATTACHMENT"), int64_t(h.attachment));
+        if (mark.execute() != 1)
+            return false;
+    } else {
+        // A row of a release that kept no record: its number is noted as
+        // given (a second workstation noting it first makes this fail).
+        fb::Statement note(c, QStringLiteral("INSERT INTO T_RESERVED_ROW (R_TABLE, R_ID, R_NO, R_OWNER, R_SEQ) "
+                                             "VALUES (:R_TABLE, :R_ID, :R_NO, :R_OWNER, :R_SEQ)"));
+        note.set(QStringLiteral("R_TABLE"), h.table);
+        note.set(QStringLiteral("R_ID"), h.id);
+        note.set(QStringLiteral("R_NO"), h.number.isEmpty() ? QVariant() : QVariant(h.number));
+        note.set(QStringLiteral("R_OWNER"), h.owner.isEmpty() ? QVariant() : QVariant(h.owner));
+        note.set(QStringLiteral("R_SEQ"), h.sequence > 0 ? QVariant(h.sequence) : QVariant());
+        note.execute();
+    }
+    // `table` and `key` come from the fixed list of kinds. A row stored
+    // meanwhile carries its update stamp and stays.
+    fb::Statement del(c, QStringLiteral("DELETE FROM %1 WHERE %2 = :ID AND UPDATE_DATE IS NULL").arg(h.table, h.key));
     del.set(QStringLiteral("ID"), h.id);
     del.execute();
     return true;
+}
+
+// The reserved rows that no record names: never stored (no update stamp),
+// still holding the reservation's project name.
+std::vector<Held> unrecordedRows(fb::Connection &c)
+{
+    std::vector<Held> out;
+    for (const Kind &k : Kinds()) {
+        const bool order = k.table == QLatin1String("T_TYUMON");
+        const QString number = k.table == QLatin1String("T_MITSUMORI") ? QStringLiteral("M_NO")
+                               : order                                 ? QStringLiteral("T_NO")
+                                                                       : QStringLiteral("S_NO");
+        // The names come from the fixed list of kinds.
+        fb::Statement q(c, QStringLiteral("SELECT d.%1, d.%2, %3 FROM %4 d WHERE d.KOJI_NAME = :KOJI_NAME "
+                                          "AND d.UPDATE_DATE IS NULL AND NOT EXISTS (SELECT 1 FROM T_RESERVED_ROW r "
+                                          "WHERE r.R_TABLE = :R_TABLE AND r.R_ID = d.%1)")
+                               .arg(k.key, number, order ? QStringLiteral("d.M_ID, d.M_ID_NO") : QStringLiteral("NULL, NULL"),
+                                    k.table));
+        q.set(QStringLiteral("KOJI_NAME"), TDM_db_m::RESERVED_KOJI_NAME);
+        q.set(QStringLiteral("R_TABLE"), k.table);
+        q.open();
+        while (q.fetch()) {
+            Held h;
+            h.table = k.table;
+            h.key = k.key;
+            h.id = q.asString(0);
+            h.number = q.isNull(1) ? QString() : q.asString(1);
+            h.owner = q.isNull(2) ? QString() : q.asString(2);
+            h.sequence = q.isNull(3) ? 0 : q.asInt(3);
+            out.push_back(h);
+        }
+    }
+    return out;
 }
 
 // Removes the rows of `chosen` one transaction each; the number removed.
@@ -150,7 +201,7 @@ namespace {
 // rows to remove (`choose` may read more in the same transaction), then
 // removes them. `what` names the step in the log should the reading fail.
 int removeChosen(fb::Connection &c, const char *what,
-                 const std::function<std::vector<Held>(const std::vector<Held> &)> &choose)
+                 const std::function<std::vector<Held>(const std::vector<Held> &)> &choose, bool evenWithoutRecords = false)
 {
     if (!usable(c))
         return 0;
@@ -158,7 +209,7 @@ int removeChosen(fb::Connection &c, const char *what,
     try {
         c.startTransaction();
         const std::vector<Held> held = heldRecords(c);
-        if (!held.empty())
+        if (!held.empty() || evenWithoutRecords)
             chosen = choose(held);
         c.commit();
     } catch (const std::exception &e) {
@@ -171,30 +222,86 @@ int removeChosen(fb::Connection &c, const char *what,
 
 }  // namespace
 
+namespace {
+
+// Who this attachment is and which attachments live, as the engine lets it see them.
+struct Observer {
+    QString user;
+    bool seesAll = false;  // SYSDBA, the database's owner or RDB$ADMIN
+    QSet<qint64> live;
+    bool alone = true;  // no workstation's attachment but this one
+};
+
+Observer observe(fb::Connection &c)
+{
+    Observer o;
+    fb::Statement me(c, QStringLiteral("SELECT CURRENT_USER, CASE WHEN CURRENT_USER = 'SYSDBA' OR "
+                                       "CURRENT_ROLE = 'RDB$ADMIN' OR CURRENT_USER = (SELECT MON$OWNER FROM "
+                                       "MON$DATABASE) THEN 1 ELSE 0 END FROM RDB$DATABASE"));
+    me.open();
+    me.fetch();
+    o.user = me.asString(0).trimmed();
+    o.seesAll = me.asInt(1) == 1;
+    fb::Statement a(c, QStringLiteral("SELECT MON$ATTACHMENT_ID, CASE WHEN MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                      "OR MON$SYSTEM_FLAG = 1 THEN 0 ELSE 1 END FROM MON$ATTACHMENTS"));
+    a.open();
+    while (a.fetch()) {
+        o.live.insert(a.asInt64(0));
+        if (a.asInt(1) == 1)
+            o.alone = false;
+    }
+    return o;
+}
+
+}  // namespace
+
 int RemoveAbandoned(fb::Connection &c)
 {
     // The records first, the engine's attachments after: every attachment
     // that wrote a record read here and still lives is in the list, which
     // the engine takes at its first reading in the transaction.
     return removeChosen(c, "checked:", [&c](const std::vector<Held> &held) {
-        fb::Statement me(c, QStringLiteral("SELECT CURRENT_USER, CASE WHEN CURRENT_USER = 'SYSDBA' OR "
-                                           "CURRENT_ROLE = 'RDB$ADMIN' OR CURRENT_USER = (SELECT MON$OWNER FROM "
-                                           "MON$DATABASE) THEN 1 ELSE 0 END FROM RDB$DATABASE"));
-        me.open();
-        me.fetch();
-        const QString user = me.asString(0).trimmed();
-        const bool seesAll = me.asInt(1) == 1;
-        QSet<qint64> live;
-        fb::Statement a(c, QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS"));
-        a.open();
-        while (a.fetch())
-            live.insert(a.asInt64(0));
+        const Observer o = observe(c);
         std::vector<Held> chosen;
         for (const Held &h : held)
-            if (!live.contains(h.attachment) && (seesAll || h.user.trimmed() == user))
+            if (!o.live.contains(h.attachment) && (o.seesAll || h.user.trimmed() == o.user))
                 chosen.push_back(h);
         return chosen;
     });
+}
+
+int RemoveUnrecorded(fb::Connection &c)
+{
+    return removeChosen(
+        c, "looked for:",
+        [&c](const std::vector<Held> &) {
+            const Observer o = observe(c);
+            return o.seesAll && o.alone ? unrecordedRows(c) : std::vector<Held>{};
+        },
+        true);
+}
+
+int CarryOver(fb::Connection &c, int64_t previous)
+{
+    if (previous == 0 || !usable(c) || previous == c.attachmentId())
+        return 0;
+    try {
+        c.startTransaction();
+        fb::Statement q(c, QStringLiteral("UPDATE T_RESERVED_ROW SET R_ATTACHMENT = CURRENT_CONNECTION "
+                                          "WHERE R_ATTACHMENT = :PREVIOUS"));
+        q.set(QStringLiteral("PREVIOUS"), previous);
+        const int carried = int(q.execute());
+        c.commit();
+        if (carried > 0)
+            qInfo().noquote() << QStringLiteral("%1 reserved rows carried over from attachment %2")
+                                     .arg(carried)
+                                     .arg(previous);
+        return carried;
+    } catch (const std::exception &e) {
+        c.rollback();
+        qWarning().noquote() << "the reserved rows could not be carried over:" << e.what();
+        return 0;
+    }
 }
 
 int RemoveOwn(fb::Connection &c)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 
@@ -49,6 +51,16 @@ void Record(fb::Connection &c, const QString &table, const QString &id, const QS
 // that cannot be removed now (held, the connection busy) is left for the
 // next time. The numbers of the removed rows stay given. The rows removed.
 int RemoveAbandoned(fb::Connection &c);
+// Removes the reserved rows that no record names (left by a release that
+// kept none), never stored, when this attachment sees every attachment
+// (SYSDBA, the owner, RDB$ADMIN) and finds no other workstation's: then no
+// one can be editing them. Their numbers stay given. The rows removed.
+int RemoveUnrecorded(fb::Connection &c);
+// After `c` was attached anew (the line to the server was lost and the
+// workstation reconnected): the records of attachment `previous` become the
+// new attachment's, so the rows this workstation still edits are not taken
+// for a gone workstation's. The records carried over.
+int CarryOver(fb::Connection &c, int64_t previous);
 // Removes the reserved rows of this attachment that were never stored (the
 // program ends without its editors closing). The rows removed.
 int RemoveOwn(fb::Connection &c);

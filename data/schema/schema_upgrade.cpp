@@ -43,6 +43,14 @@ namespace {
 
 const int kUpgradeTransaction = 4;
 
+// An error that no probe may take for "absent" and no change may report as
+// its own failure: the file cannot be read, or the line to the server is
+// gone. It travels on to the start, which says what happened.
+bool stopsTheCheck(const fb::Error &e)
+{
+    return e.isUnreadableFile() || e.isConnectionLost();
+}
+
 QWidget *windowOwner()
 {
     return DM_db_m ? DM_db_m->WindowOwner : nullptr;
@@ -78,6 +86,10 @@ bool runChange(const QString &sql, const std::function<void(fb::Statement &)> &b
         panel.close();
         return true;
     } catch (const fb::Error &e) {
+        if (e.isConnectionLost()) {
+            db.rollback();
+            throw;
+        }
         errorText = e.text();
     } catch (const std::exception &e) {
         errorText = QString::fromUtf8(e.what());
@@ -102,7 +114,7 @@ int countProbe(const QString &sql)
         q.close();
         return su;
     } catch (const fb::Error &e) {
-        if (e.isUnreadableFile())
+        if (stopsTheCheck(e))
             throw;
         return 0;
     } catch (const std::exception &) {
@@ -129,7 +141,7 @@ std::optional<int> declaredLength(const QString &table, const QString &column)
         q.close();
         return len;
     } catch (const fb::Error &e) {
-        if (e.isUnreadableFile())
+        if (stopsTheCheck(e))
             throw;
         return -1;
     } catch (const std::exception &) {
@@ -154,7 +166,9 @@ public:
                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                 "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 "
                 "UNION ALL SELECT 'I', TRIM(RDB$INDEX_NAME), '', 0 FROM RDB$INDICES "
-                "UNION ALL SELECT 'T', TRIM(RDB$TRIGGER_NAME), '', 0 FROM RDB$TRIGGERS"));
+                "UNION ALL SELECT 'T', TRIM(RDB$TRIGGER_NAME), '', "
+                "CASE WHEN RDB$TRIGGER_SOURCE CONTAINING '%1' THEN 1 ELSE 0 END FROM RDB$TRIGGERS")
+                                   .arg(reserved_rows::kTriggerMark));
             q.open();
             while (q.fetch()) {
                 const QString kind = q.asString(0);
@@ -166,11 +180,13 @@ public:
                     indexes_.insert(q.asString(1));
                 } else {
                     triggers_.insert(q.asString(1));
+                    if (q.asInt(3) == 1)
+                        markedTriggers_.insert(q.asString(1));
                 }
             }
             q.close();
         } catch (const fb::Error &e) {
-            if (e.isUnreadableFile())
+            if (stopsTheCheck(e))
                 throw;
             clear();
         } catch (const std::exception &) {
@@ -196,6 +212,9 @@ public:
     }
     bool hasIndex(const QString &name) const { return indexes_.contains(name); }
     bool hasTrigger(const QString &name) const { return triggers_.contains(name); }
+    // True when the trigger is there in the form that names the reserving
+    // attachment (reserved_rows::kTriggerMark).
+    bool hasMarkedTrigger(const QString &name) const { return markedTriggers_.contains(name); }
 
 private:
     void clear()
@@ -204,9 +223,10 @@ private:
         tables_.clear();
         indexes_.clear();
         triggers_.clear();
+        markedTriggers_.clear();
     }
     QHash<QString, int> columns_;
-    QSet<QString> tables_, indexes_, triggers_;
+    QSet<QString> tables_, indexes_, triggers_, markedTriggers_;
 };
 
 // Text columns that later releases made wider; databases made before that
@@ -270,6 +290,8 @@ bool splitInclusiveInvoices()
         q.close();
     } catch (const std::exception &e) {
         const auto *dbError = dynamic_cast<const fb::Error *>(&e);
+        if (dbError && dbError->isConnectionLost())
+            throw;
         MessageBox::error(dbError ? dbError->text() : QString::fromUtf8(e.what()), windowOwner());
         showStepError(QStringLiteral("15"));
         return false;
@@ -328,7 +350,7 @@ bool TDM_db_lookup::SQL_OPEN_CHK(const QString &sql)
         q.close();
         return true;
     } catch (const fb::Error &e) {
-        if (e.isUnreadableFile())
+        if (stopsTheCheck(e))
             throw;  // not "absent": nothing may be changed in a damaged file
         return false;
     } catch (const std::exception &) {
@@ -345,7 +367,7 @@ bool TDM_db_lookup::SQL_EXEC_CHK(const QString &sql)
         q.execute();
         return true;
     } catch (const fb::Error &e) {
-        if (e.isUnreadableFile())
+        if (stopsTheCheck(e))
             throw;
         return false;
     } catch (const std::exception &) {
@@ -377,7 +399,7 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
             return false;
         }
     } catch (const fb::Error &e) {
-        if (e.isUnreadableFile())
+        if (stopsTheCheck(e))
             throw;
         MessageBox::error(e.text(), windowOwner());
         return false;
@@ -597,11 +619,14 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         if (!change("45", reserved_rows::kTableSql))
             return false;
     }
+    // Made, or brought to the form that leaves the record to another
+    // workstation's update.
     int reservedStep = 46;
     for (const reserved_rows::Kind &k : reserved_rows::Kinds()) {
-        if (!catalogue.hasTrigger(k.trigger) &&
-            countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'")
-                           .arg(k.trigger)) == 0 &&
+        if (!catalogue.hasMarkedTrigger(k.trigger) &&
+            countProbe(QStringLiteral("SELECT COUNT(*) AS SU FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1' "
+                                      "AND RDB$TRIGGER_SOURCE CONTAINING '%2'")
+                           .arg(k.trigger, reserved_rows::kTriggerMark)) == 0 &&
             !change(QByteArray::number(reservedStep).constData(), reserved_rows::TriggerSql(k)))
             return false;
         ++reservedStep;

@@ -407,14 +407,25 @@ void TOpenDocument::PostAll()
 Answer TOpenDocument::SAVE_TIME_CHECK(bool CANCEL_FLG)
 {
     overwriteStamp_.reset();
-    fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT UPDATE_DATE FROM %1 WHERE %2 = :ID")
-                                    .arg(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField)));
-    q.set(QStringLiteral("ID"), F(Header(), kind_.idField).AsString());
-    q.open();
-    if (!q.fetch() || q.isNull(0))
+    std::optional<fb::Timestamp> read;
+    try {
+        fb::Statement q(m_.SQLC_DB, QStringLiteral("SELECT UPDATE_DATE FROM %1 WHERE %2 = :ID")
+                                        .arg(QLatin1String(kind_.headerTable), QLatin1String(kind_.idField)));
+        q.set(QStringLiteral("ID"), F(Header(), kind_.idField).AsString());
+        q.open();
+        if (q.fetch() && !q.isNull(0))
+            read = q.asTimestamp(0);
+    } catch (const fb::Error &e) {
+        if (!e.isConnectionLost())
+            throw;
+        // The line to the server is gone: nothing is stored and nothing is
+        // given up; the edits stay open until the connection is back.
+        Prompts().warning(TDM_db_m::ServerLostText);
+        return CANCEL_FLG ? Answer::Cancel : Answer::No;
+    }
+    if (!read)
         return Answer::Yes;
-    const fb::Timestamp stored = q.asTimestamp(0);
-    q.close();
+    const fb::Timestamp stored = *read;
     const ds::Field &held = F(Header(), "UPDATE_DATE");
     const QString heldText = held.IsNull() ? QString() : held.AsTimestamp().toSecondsText();
     const QString storedText = stored.toSecondsText();

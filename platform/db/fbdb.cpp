@@ -222,6 +222,7 @@ struct Connection::Impl {
     int traNumber = 0;
     ConnectParams params;
     uint64_t generation = 0;  // bumped on every attach; statements re-prepare
+    int64_t attachmentId = 0;
     std::set<Statement::Impl *> statements;
 
     void releaseStatements();
@@ -267,6 +268,25 @@ IAttachment *attach(const ConnectParams &p, bool create, int pageSize)
         throw;
     }
 }
+// The attachment's number as the engine gives it; 0 when it does not say.
+int64_t attachmentIdOf(IAttachment *att)
+{
+    const unsigned char items[] = {isc_info_attachment_id, isc_info_end};
+    unsigned char buf[32] = {};
+    CheckStatusWrapper st(master()->getStatus());
+    att->getInfo(&st, sizeof items, items, sizeof buf, buf);
+    const bool failed = st.getState() & IStatus::STATE_ERRORS;
+    st.dispose();
+    if (failed || buf[0] != isc_info_attachment_id)
+        return 0;
+    const int len = buf[1] | (buf[2] << 8);
+    if (len <= 0 || len > 8)
+        return 0;
+    int64_t id = 0;
+    for (int i = len - 1; i >= 0; --i)  // little-endian, as the engine sends it
+        id = (id << 8) | buf[3 + i];
+    return id;
+}
 }  // namespace
 
 void Connection::connect(const ConnectParams &params)
@@ -274,6 +294,7 @@ void Connection::connect(const ConnectParams &params)
     disconnect();
     d->att = attach(params, false, 0);
     d->params = params;
+    d->attachmentId = attachmentIdOf(d->att);
     ++d->generation;
 }
 
@@ -282,7 +303,13 @@ void Connection::createDatabase(const ConnectParams &params, int pageSize)
     disconnect();
     d->att = attach(params, true, pageSize);
     d->params = params;
+    d->attachmentId = attachmentIdOf(d->att);
     ++d->generation;
+}
+
+int64_t Connection::attachmentId() const
+{
+    return d->att ? d->attachmentId : 0;
 }
 
 void Connection::disconnect() noexcept
@@ -298,6 +325,12 @@ void Connection::disconnect() noexcept
     st.dispose();
     d->att = nullptr;
     d->traNumber = 0;
+}
+
+bool Error::isConnectionLost() const
+{
+    return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) ||
+           has(isc_lost_db_connection) || has(isc_shutdown) || has(isc_att_shutdown);
 }
 
 bool Connection::connected() const

@@ -38,6 +38,9 @@ public:
     // short, a folder, a missing file), a failed consistency check, a
     // corrupt or damaged page.
     bool isUnreadableFile() const;
+    // The connection to the server is gone: the network failed, the
+    // attachment was cut or ended by the server, the database shut down.
+    bool isConnectionLost() const;
     // The operating system's error the engine passed on for a file it could
     // not open or read: its number (errno of the engine's machine; 0 when
     // none came), or, from a server, which sends it as text only, its text
@@ -101,6 +104,10 @@ public:
     void disconnect() noexcept;
     bool connected() const;
     const ConnectParams &params() const;
+    // The engine's number of this attachment (its CURRENT_CONNECTION), read
+    // when it was made, so still known once the line to the server is gone;
+    // 0 when not attached or the server did not say.
+    int64_t attachmentId() const;
 
     // Creates a database file (dialect 3, default character set UTF8) and
     // leaves this connection attached to it.

@@ -202,6 +202,7 @@ void TF_main::ConnectAndOpen()
     if (upToDate) {
         // New documents left behind by workstations that are gone.
         reserved_rows::RemoveAbandoned(DM_db_m->SQLC_DB);
+        reserved_rows::RemoveUnrecorded(DM_db_m->SQLC_DB);
         CONNECT_NG_FLG = !DM_db_lookup->Master_Open();
     } else {
         MessageBox::error(QStringLiteral("データベースのアップデートに失敗しました。"), this);
@@ -256,18 +257,11 @@ TF_main::DatabaseFault TF_main::ClassifyOpenError(const fb::Error &e)
 
 TF_main::DatabaseFault TF_main::ClassifyAttachedError(const fb::Error &e)
 {
-    constexpr long kNetworkError = 335544721L;     // isc_network_error
-    constexpr long kNetReadError = 335544726L;     // isc_net_read_err
-    constexpr long kNetWriteError = 335544727L;    // isc_net_write_err
-    constexpr long kLostConnection = 335544741L;   // isc_lost_db_connection
-    constexpr long kShutdown = 335544528L;         // isc_shutdown: the database shut down
-    constexpr long kAttShutdown = 335544856L;      // isc_att_shutdown: the attachment ended by the server
     const DatabaseFault fault = ClassifyOpenError(e);
     if (fault != DatabaseFault::Unreachable)
         return fault;
-    for (long code : {kNetworkError, kNetReadError, kNetWriteError, kLostConnection, kShutdown, kAttShutdown})
-        if (e.has(code))
-            return DatabaseFault::ConnectionLost;
+    if (e.isConnectionLost())
+        return DatabaseFault::ConnectionLost;
     return DatabaseFault::Damaged;
 }
 

@@ -1,6 +1,7 @@
 // The in-place schema upgrade: a current database is left alone, an older
 // one is brought to the current schema, failures stop at the failing step.
 
+#include "data/schema/reserved_rows.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/schema/schema_upgrade.h"
 #include "platform/prompt/busy_notice.h"
@@ -55,7 +56,9 @@ protected:
             "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'index ' || TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
             "WHERE RDB$INDEX_NAME NOT STARTING WITH 'RDB$' AND RDB$INDEX_NAME NOT STARTING WITH 'PK_' "
-            "UNION ALL SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+            "UNION ALL SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || CASE WHEN RDB$TRIGGER_SOURCE "
+            "CONTAINING 'CURRENT_CONNECTION' THEN ' (names the attachment)' ELSE '' END "
+            "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'column ' || COL_ID || ' ' || COALESCE(COL_NAME, '-') || ' ' || COALESCE(COL_CAPTION, '-') "
@@ -162,6 +165,24 @@ TEST_F(SchemaUpgrade, CurrentDatabaseIsLeftAloneWithoutPanelOrMessage)
     EXPECT_EQ(panels(), 0);
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(dm.SQLC_DB.inTransaction());
+}
+
+// The reserved-row triggers of the release that dropped the record on any
+// update of the row, whoever made it, take the current form.
+TEST_F(SchemaUpgrade, ReservedRowTriggersOfTheEarlierFormAreReplaced)
+{
+    const QStringList current = fingerprint();
+    for (const reserved_rows::Kind &k : reserved_rows::Kinds())
+        dm.SQLC_DB.executeImmediate(
+            QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS BEGIN "
+                           "DELETE FROM T_RESERVED_ROW WHERE R_TABLE = '%2' AND R_ID = OLD.%3 AND R_ATTACHMENT IS "
+                           "NOT NULL; END")
+                .arg(k.trigger, k.table, k.key));
+    ASSERT_NE(fingerprint(), current);
+    TDM_db_lookup lookup;
+    EXPECT_TRUE(lookup.DB_CHECK_AND_UPDATE());
+    EXPECT_EQ(fingerprint(), current);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SchemaUpgrade, OldDatabaseIsBroughtToTheCurrentSchemaOnce)

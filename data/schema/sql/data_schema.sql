@@ -1349,8 +1349,9 @@ SET TERM ; ^
 
 -- Reserved rows of new estimates, invoices and orders: the attachment that
 -- reserved each one, so that one whose workstation is gone can be removed.
--- The document's first update (its save) or deletion drops the record; a
--- row removed as abandoned keeps its record without attachment, and its
+-- The reserving attachment's first update of the row (its save) or the
+-- row's deletion drops the record; another workstation's update leaves it.
+-- A row removed as abandoned keeps its record without attachment, and its
 -- number stays given.
 CREATE TABLE T_RESERVED_ROW (
   R_TABLE VARCHAR(31) NOT NULL,
@@ -1367,17 +1368,20 @@ SET TERM ^ ;
 
 CREATE TRIGGER T_MITSUMORI_RESERVED FOR T_MITSUMORI ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS
 BEGIN
-  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_MITSUMORI' AND R_ID = OLD.M_ID AND R_ATTACHMENT IS NOT NULL;
+  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_MITSUMORI' AND R_ID = OLD.M_ID AND R_ATTACHMENT IS NOT NULL
+    AND (DELETING OR R_ATTACHMENT = CURRENT_CONNECTION);
 END^
 
 CREATE TRIGGER T_SEIKYU_RESERVED FOR T_SEIKYU ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS
 BEGIN
-  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_SEIKYU' AND R_ID = OLD.S_ID AND R_ATTACHMENT IS NOT NULL;
+  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_SEIKYU' AND R_ID = OLD.S_ID AND R_ATTACHMENT IS NOT NULL
+    AND (DELETING OR R_ATTACHMENT = CURRENT_CONNECTION);
 END^
 
 CREATE TRIGGER T_TYUMON_RESERVED FOR T_TYUMON ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS
 BEGIN
-  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_TYUMON' AND R_ID = OLD.T_ID AND R_ATTACHMENT IS NOT NULL;
+  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = 'T_TYUMON' AND R_ID = OLD.T_ID AND R_ATTACHMENT IS NOT NULL
+    AND (DELETING OR R_ATTACHMENT = CURRENT_CONNECTION);
 END^
 
 SET TERM ; ^

@@ -7,6 +7,9 @@
 #include "tests/data/dm_fixture.h"
 #include "tests/editors/document/open_document_fixture.h"
 #include "tests/data/document_fixture.h"
+#include "tests/support/tcp_relay.h"
+
+#include "data/routines/reservation.h"
 
 #include "data/modules/catalogue.h"
 
@@ -895,3 +898,90 @@ TEST_F(UndoTest, LockAndUnlockFollowTheLockSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// A workstation whose line to the server runs through a relay the test cuts.
+class CutLineTest : public ModulesFixture {
+protected:
+    void SetUp() override
+    {
+        db = testdb::freshServerCopy();
+        relay = std::make_unique<testsupport::TcpRelay>(53051);
+        ASSERT_GT(relay->port(), 0);
+        dm.DB_PARAMS = testdb::viaServer(db->data, relay->port());
+        dm.ZIP_PARAMS = testdb::viaServer(db->zip, relay->port());
+        dm.ConnectDatabases();
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return MessageBox::Result::Ok;
+        });
+        Catalogue::BuildDataSets(dm, lookup, list);
+        DM_db_m = &dm;
+        DM_db_lookup = &lookup;
+        DM_db_list = &list;
+        ASSERT_TRUE(lookup.Master_Open());
+    }
+    void TearDown() override
+    {
+        F_mitsumori_sub = nullptr;
+        ModulesFixture::TearDown();
+        relay.reset();
+    }
+    QString storedName(const QString &id)
+    {
+        fb::Connection c;
+        c.connect(testdb::viaServer(db->data));
+        fb::Statement q(c, QStringLiteral("SELECT KOJI_NAME FROM T_MITSUMORI WHERE M_ID = :ID"));
+        q.set(QStringLiteral("ID"), id);
+        q.open();
+        return q.fetch() ? q.asString(0) : QStringLiteral("(gone)");
+    }
+
+    std::unique_ptr<testsupport::TcpRelay> relay;
+};
+
+}  // namespace
+
+// A save on a cut line says that the server cannot be reached, with and
+// without the connection check, and keeps every edit; once the line is back
+// and the workstation reconnected, another workstation's start leaves the
+// new estimate alone and the save stores it.
+TEST_F(CutLineTest, ASaveOnACutLineKeepsTheEditsAndTheReconnectedWorkstationStoresThem)
+{
+    const QString id = dm.INSERT_T_MITSUMORI();
+    ASSERT_NE(id, TDM_db_m::NO_ID);
+    TMitsumoriDocument d(dm, lookup);
+    d.OPEN_M_ID = id;
+    d.IS_NEW = true;
+    ASSERT_TRUE(d.Open()) << d.ErrorText.toStdString();
+    ds::ClientDataSet &h = *dm.CDS_MITSUMORI;
+    h.Edit();
+    h.FieldByName(QStringLiteral("KOJI_NAME")).SetValue(QStringLiteral("浴室改修"));
+    h.Post();
+
+    relay->setDown(true);
+    for (const char *check : {"False", "True"}) {
+        SCOPED_TRACE(check);
+        dm.CONNECT_CHK_FLG = QString::fromLatin1(check);
+        shown.clear();
+        bool refused = false;
+        EXPECT_NO_THROW(EXPECT_FALSE(d.SaveSequence(&refused, true)));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().contains(TDM_db_m::ServerLostText)) << shown.join(u'|').toStdString();
+        EXPECT_FALSE(shown.join(u'|').contains(QLatin1String("connection"))) << shown.join(u'|').toStdString();
+        EXPECT_EQ(h.FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("浴室改修"));
+        EXPECT_TRUE(d.DATA_CHANGE_CHECK());
+    }
+
+    relay->setDown(false);
+    dm.CONNECT_CHK_FLG = QStringLiteral("True");
+    ASSERT_TRUE(dm.DB_CONNECT_CHK());  // the program's own reconnect
+    SecondWorkstation other(testdb::viaServer(db->data), testdb::viaServer(db->zip));
+    EXPECT_EQ(reserved_rows::RemoveAbandoned(other.m.SQLC_DB), 0);
+    EXPECT_EQ(reserved_rows::RemoveAbandoned(dm.SQLC_DB), 0);
+    shown.clear();
+    bool refused = false;
+    EXPECT_TRUE(d.SaveSequence(&refused, true)) << shown.join(u'|').toStdString();
+    EXPECT_EQ(storedName(id), QStringLiteral("浴室改修"));
+}

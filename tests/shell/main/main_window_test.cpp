@@ -8,6 +8,7 @@
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/test_db.h"
 
 #include <QAction>
@@ -29,11 +30,6 @@
 
 #include <QCryptographicHash>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -133,106 +129,6 @@ QByteArray withOds(QByteArray bytes, quint16 major)
     bytes[kOdsOffset + 1] = char(v >> 8);
     return bytes;
 }
-
-// A relay on a port of its own to the server's: every connection is passed
-// on as it is, until the second one comes; then the first is cut at both
-// ends, as a network gone would.
-class CuttingRelay {
-public:
-    explicit CuttingRelay(int serverPort) : serverPort_(serverPort)
-    {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            ::listen(listen_, 8) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-        if (::pipe(stop_) != 0)
-            return;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~CuttingRelay()
-    {
-        if (thread_.joinable()) {
-            [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
-            thread_.join();
-        }
-        for (int fd : {listen_, stop_[0], stop_[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    int port() const { return port_; }
-
-private:
-    struct Pair {
-        int client, server;
-    };
-    void run()
-    {
-        std::vector<Pair> pairs;
-        int accepted = 0;
-        char buf[65536];
-        for (;;) {
-            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
-            std::vector<size_t> owner{0, 0};  // the pair of each polled socket
-            for (size_t i = 0; i < pairs.size(); ++i)
-                if (pairs[i].client >= 0)
-                    for (int fd : {pairs[i].client, pairs[i].server}) {
-                        fds.push_back({fd, POLLIN, 0});
-                        owner.push_back(i);
-                    }
-            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
-                break;
-            for (size_t i = 2; i < fds.size(); ++i) {
-                Pair &p = pairs[owner[i]];
-                if (!fds[i].revents || p.client < 0)
-                    continue;
-                const bool fromClient = fds[i].fd == p.client;
-                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n <= 0 || ::write(fromClient ? p.server : p.client, buf, size_t(n)) != n)
-                    cut(p);
-            }
-            if (fds[1].revents & POLLIN) {
-                const int c = ::accept(listen_, nullptr, nullptr);
-                const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                a.sin_port = htons(serverPort_);
-                if (c >= 0 && s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-                    if (++accepted == 2)
-                        cut(pairs.front());
-                    pairs.push_back({c, s});
-                } else {
-                    for (int fd : {c, s})
-                        if (fd >= 0)
-                            ::close(fd);
-                }
-            }
-        }
-        for (Pair &p : pairs)
-            cut(p);
-    }
-    static void cut(Pair &p)
-    {
-        if (p.client < 0)
-            return;
-        ::shutdown(p.client, SHUT_RDWR);
-        ::shutdown(p.server, SHUT_RDWR);
-        ::close(p.client);
-        ::close(p.server);
-        p.client = p.server = -1;
-    }
-
-    int serverPort_;
-    int listen_ = -1;
-    int port_ = 0;
-    int stop_[2] = {-1, -1};
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -445,7 +341,8 @@ TEST_F(MainWindowTest, AConnectionLostRightAfterAttachingIsToldAsSuch)
     const QByteArray before = read(db->data);
     // The program's connections go through a relay that cuts the first (the
     // business database) once the second (the postal codes) comes.
-    CuttingRelay relay(53051);  // the test server
+    testsupport::TcpRelay relay(53051);  // the test server
+    relay.cutFirstOnSecond();
     ASSERT_GT(relay.port(), 0);
     setPath("FBPort", QString::number(relay.port()));
     std::vector<MessageBox::Request> boxes;
@@ -476,6 +373,31 @@ TEST_F(MainWindowTest, AConnectionLostRightAfterAttachingIsToldAsSuch)
             continue;
         EXPECT_TRUE(before[at] == kHeaderPage || before[at] == kTransactionPage) << "page " << at / kPage;
         EXPECT_EQ(before[at], after[at]);
+    }
+}
+
+// The line cut at any point of the start's schema check: the user is told
+// that the connection was lost, never a change statement, the engine's
+// words as the message or an upgrade that failed.
+TEST_F(MainWindowTest, AConnectionCutDuringTheSchemaCheckIsToldAsALostConnection)
+{
+    using F = TF_main::DatabaseFault;
+    for (int answers = 6; answers <= 30; ++answers) {
+        SCOPED_TRACE(answers);
+        testsupport::TcpRelay relay(53051);
+        ASSERT_GT(relay.port(), 0);
+        relay.cutFirstAfterAnswers(answers);
+        setPath("FBPort", QString::number(relay.port()));
+        std::vector<MessageBox::Request> boxes;
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            boxes.push_back(r);
+            return MessageBox::Result::Ok;
+        });
+        TF_main &w = start();
+        EXPECT_TRUE(w.CONNECT_NG_FLG);
+        ASSERT_EQ(boxes.size(), 1u) << boxes.front().text.toStdString() << " / " << boxes.back().text.toStdString();
+        EXPECT_EQ(boxes[0].text, TF_main::DatabaseFaultText(F::ConnectionLost, db->data));
+        window.reset();
     }
 }
 
