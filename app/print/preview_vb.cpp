@@ -34,14 +34,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 TF_preview_vb *F_preview_vb = nullptr;
 
 std::function<void(TF_printout &)> TF_preview_vb::PrintoutAnswerer;
 std::function<std::unique_ptr<QPrinter>()> TF_preview_vb::PrinterFactory;
 std::function<QString()> TF_preview_vb::PrinterDialogAnswerer;
-std::chrono::milliseconds TF_preview_vb::PrintFollowTime = std::chrono::seconds(30);
 
 namespace {
 
@@ -432,26 +437,25 @@ QString TF_preview_vb::ChoosePrinterName(const QString &wanted, const QStringLis
     return {};
 }
 
-namespace {
-
-// The print service's printers; without one, what Qt knows of.
-QStringList installedPrinters()
+QStringList TF_preview_vb::lookUpPrinters(QString *systemDefault)
 {
-    const QStringList names = print_system::Destinations();
-    return names.isEmpty() ? QPrinterInfo::availablePrinterNames() : names;
+    const print_system::Printers found = print_system::Look();
+    reach_ = found.reach;
+    if (found.reach == print_system::Reach::Absent) {
+        if (systemDefault)
+            *systemDefault = QPrinterInfo::defaultPrinterName();
+        return QPrinterInfo::availablePrinterNames();
+    }
+    if (systemDefault)
+        *systemDefault = found.defaultName;
+    return found.names;
 }
-
-QString systemDefaultPrinter()
-{
-    const QString name = print_system::DefaultDestination();
-    return name.isEmpty() ? QPrinterInfo::defaultPrinterName() : name;
-}
-
-}  // namespace
 
 void TF_preview_vb::choosePrinter()
 {
-    printerName_ = ChoosePrinterName(settings::Current().PR_NAME, installedPrinters(), systemDefaultPrinter());
+    QString systemDefault;
+    const QStringList installed = lookUpPrinters(&systemDefault);
+    printerName_ = ChoosePrinterName(settings::Current().PR_NAME, installed, systemDefault);
     updatePrintAction();
 }
 
@@ -462,7 +466,12 @@ void TF_preview_vb::updatePrintAction()
 {
     const bool printer = !printerName_.isEmpty() || PrinterFactory;
     A_PRINT->setEnabled(document_->pageCount() > 0 && printer);
-    const QString why = printer ? QString() : NoPrinterText;
+    QString why;
+    if (!printer) {
+        const QString service = print_system::ReachText(reach_);
+        why = service.isEmpty() ? NoPrinterText
+                                : service + QStringLiteral("しばらくしてから［プリンタ］でプリンタを選び直してください。");
+    }
     A_PRINT->setToolTip(printer ? QStringLiteral("印刷します。") : why);
     A_PRINT->setStatusTip(A_PRINT->toolTip());
     SB_PRINTER->setText(why);
@@ -562,8 +571,102 @@ void TF_preview_vb::CB_HICloseUp()
 
 // ---- Printer and printing ----
 
+namespace {
+
+// The jobs handed over and followed in the background, each on a thread of
+// its own; what a follow finds is told on the window thread. Stopped (and
+// the threads joined) when the program ends.
+class JobFollower : public QObject {
+public:
+    static JobFollower &Instance()
+    {
+        static QPointer<JobFollower> one;
+        if (!one)
+            one = new JobFollower(QCoreApplication::instance());
+        return *one;
+    }
+
+    void follow(const QString &document, const QString &printer, int jobId)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        ++active_;
+        threads_.emplace_back([this, document, printer, jobId] {
+            const print_system::Outcome o = print_system::Follow(printer, jobId, stop_);
+            if (!stop_.load())
+                QMetaObject::invokeMethod(this, [document, printer, o] { tell(document, printer, o); },
+                                          Qt::QueuedConnection);
+            --active_;
+        });
+    }
+
+    int active() const { return active_.load(); }
+
+    void stopAll()
+    {
+        stop_ = true;
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            threads.swap(threads_);
+        }
+        for (std::thread &t : threads)
+            t.join();
+        QCoreApplication::removePostedEvents(this);
+        stop_ = false;
+    }
+
+    ~JobFollower() override { stopAll(); }
+
+private:
+    using QObject::QObject;
+
+    static void tell(const QString &document, const QString &printer, const print_system::Outcome &o)
+    {
+        const QString text = print_system::LaterMessage(document, printer, o);
+        if (text.isEmpty())
+            return;
+        if (o.state == print_system::Outcome::State::Failed)
+            MessageBox::error(text);
+        else if (o.state == print_system::Outcome::State::Unknown)
+            MessageBox::warning(text);
+        else
+            MessageBox::information(text);
+    }
+
+    std::mutex m_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> active_{0};
+};
+
+}  // namespace
+
+int TF_preview_vb::FollowedJobs()
+{
+    return JobFollower::Instance().active();
+}
+
+void TF_preview_vb::StopFollowing()
+{
+    JobFollower::Instance().stopAll();
+}
+
+void TF_preview_vb::followJob(const QString &document, const QString &printer, int jobId)
+{
+    JobFollower::Instance().follow(document, printer, jobId);
+}
+
 void TF_preview_vb::A_PRINTERExecute()
 {
+    // The service is asked first: the printer dialog would wait on one
+    // that does not answer.
+    const QStringList installed = lookUpPrinters();
+    const QString service = print_system::ReachText(reach_);
+    if (!service.isEmpty() && !PrinterFactory) {
+        updatePrintAction();
+        MessageBox::warning(service + QStringLiteral("しばらくしてから、もう一度プリンタを選んでください。"), this);
+        return;
+    }
     QString chosen;
     if (PrinterDialogAnswerer) {
         chosen = PrinterDialogAnswerer();
@@ -578,7 +681,7 @@ void TF_preview_vb::A_PRINTERExecute()
             chosen = printer.printerName();
     }
     // Only a printer the system knows is taken; a cancelled choice changes nothing.
-    if (!chosen.isEmpty() && (PrinterFactory || installedPrinters().contains(chosen))) {
+    if (!chosen.isEmpty() && (PrinterFactory || installed.contains(chosen))) {
         printerName_ = chosen;
         updatePrintAction();
     }
@@ -599,8 +702,9 @@ void TF_preview_vb::A_PRINTExecute()
         return;
     view_->viewport()->update();
     // The print service is handed the PDF itself; pages are drawn as
-    // pictures only where there is no print service (or a test's printer).
-    if (!PrinterFactory && print_system::Available()) {
+    // pictures only where the machine has no print service (or a test's
+    // printer). A service that stopped or does not answer is told as such.
+    if (!PrinterFactory && reach_ != print_system::Reach::Absent) {
         printThroughSystem(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU);
         return;
     }
@@ -631,25 +735,46 @@ void TF_preview_vb::printThroughSystem(int first, int last, int copies)
     else if (colour == QStringLiteral("白黒"))
         job.colour = QStringLiteral("monochrome");
 
-    // While the job goes out and is followed only the progress window takes
-    // input; its 中止 cancels the job.
+    // While the job is handed over only the progress window takes input;
+    // its 中止 cancels the job. The service is asked on a thread of its
+    // own, so the windows keep painting and a service that does not answer
+    // is told within seconds.
     auto *progress = new TF_progress(nullptr);
     progress->setWindowTitle(QStringLiteral("印刷中"));
     progress->setWindowModality(Qt::ApplicationModal);
     progress->PB_NOW->setRange(0, 100);
     progress->PB_NOW->setValue(0);
+    progress->CentreOnMainWindow();
     progress->show();
     QApplication::processEvents();
-    const print_system::Outcome outcome = print_system::Print(job, [progress](qint64 done, qint64 total) {
+    const print_system::Outcome outcome = print_system::HandOver(job, [progress](qint64 done, qint64 total) {
         progress->PB_NOW->setValue(total > 0 ? int(done * 100 / total) : 100);
         QApplication::processEvents();
         return !progress->ABORT_FLG;
-    }, PrintFollowTime);
+    });
     progress->close();
     delete progress;  // at once, so no stale progress window is left in F_progress
-    // The window stays open on a failure, so another printer can be chosen.
-    if (outcome.failed())
+
+    using State = print_system::Outcome::State;
+    switch (outcome.state) {
+    case State::HandedOver:
+        // In the queue: followed from here on without holding anyone up.
+        followJob(TITLE1, printerName_, outcome.jobId);
+        break;
+    case State::Held:
+        MessageBox::information(print_system::LaterMessage(TITLE1, printerName_, outcome), this);
+        break;
+    case State::Failed:
+        // The window stays open, so another printer can be chosen.
         MessageBox::error(print_system::FailureMessage(printerName_, outcome), this);
+        break;
+    case State::Unknown:
+        MessageBox::warning(print_system::LaterMessage(TITLE1, printerName_, outcome), this);
+        break;
+    case State::Printed:
+    case State::Cancelled:
+        break;
+    }
 }
 
 bool TF_preview_vb::printPages(int first, int last, int copies)

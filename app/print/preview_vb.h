@@ -6,12 +6,13 @@
 // it, sets TITLE1, hands it the PDF through ShowPdf and the window frees
 // itself when it closes.
 
+#include "platform/print/print_system.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -148,9 +149,11 @@ public:
     static std::function<void(TF_printout &)> PrintoutAnswerer;
     static std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
     static std::function<QString()> PrinterDialogAnswerer;
-    // How long a job handed to the print service is followed before it is
-    // left to the queue.
-    static std::chrono::milliseconds PrintFollowTime;
+    // Jobs handed to the print service and still followed in the
+    // background (each ends told when it fails, is held or its state
+    // becomes unknown); StopFollowing ends every follow without a word.
+    static int FollowedJobs();
+    static void StopFollowing();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -162,18 +165,25 @@ private:
     void updatePrintAction();
     void applyZoomIndex();
     void updateNavigation();
+    // The printers to choose from: the print service's (with the user's
+    // instances), or Qt's where the machine has no print service; notes
+    // how the service answered.
+    QStringList lookUpPrinters(QString *systemDefault = nullptr);
     // Draws the pages as pictures on a QPrinter: the fallback without a
     // print service.
     bool printPages(int first, int last, int copies);
-    // Hands the PDF itself to the print service; a failure is told with the
-    // printer's name and the service's reason.
+    // Hands the PDF itself to the print service and follows the job in the
+    // background: a failure is told with the printer's name and the
+    // service's reason, a held job with where it waits.
     void printThroughSystem(int first, int last, int copies);
+    static void followJob(const QString &document, const QString &printer, int jobId);
 
     QPdfDocument *document_ = nullptr;
     QByteArray pdfData_;
     QPdfView *view_ = nullptr;
     TF_printout *printout_ = nullptr;
     QString printerName_;
+    print_system::Reach reach_ = print_system::Reach::Absent;  // as the last look found it
     int zoom_ = -1;
 };
 

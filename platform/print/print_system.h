@@ -1,34 +1,54 @@
 #pragma once
 // The system's print service (CUPS): the printers it offers and print jobs
 // handed to it as the finished PDF itself, so that the printer draws the same
-// vector pages the preview shows. No windows: a job reports its progress
-// through a callback, which may also cancel it, and ends with an outcome
-// that says in Japanese, with the print service's own words, why a job was
-// not printed.
+// vector pages the preview shows. No windows. Every call to the service runs
+// on a thread of its own and every request is bounded, so that a service that
+// accepts a connection and never answers is told as such within seconds;
+// the caller's progress callback is asked in the meantime on the caller's
+// thread (a window keeps painting and its 中止 stays live) and may cancel.
 
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
+#include <atomic>
 #include <functional>
 
 namespace print_system {
 
-// Whether a print service answers at all; without one a caller prints
-// through its own fallback.
-bool Available();
-// The print service's printers and its default printer (empty: none).
-QStringList Destinations();
-QString DefaultDestination();
+// How long one request may go unanswered before the service counts as not
+// answering (milliseconds).
+extern std::atomic<int> RequestTimeoutMsec;
+// How long the state of a followed job may stay unknown (the service stopped
+// or does not answer) before the follow ends as unknown (milliseconds).
+extern std::atomic<int> UnknownAfterMsec;
 
 // The PWG media name of a page of `points` (either orientation), for
 // example "iso_a4_210x297mm"; empty for an empty size.
 QString MediaFor(const QSizeF &points);
 
+enum class Reach {
+    Answers,       // the service answered
+    NotAnswering,  // it took the connection but did not answer in time
+    Unreachable,   // there is one (configured, or seen earlier) but it cannot be reached
+    Absent,        // no print service on this machine
+};
+
+struct Printers {
+    Reach reach = Reach::Absent;
+    QStringList names;    // queues and the user's instances ("queue/instance")
+    QString defaultName;  // the user's default (may be an instance); empty: none
+    QString systemText;   // why it could not be asked
+};
+// The service's printers with the user's own instances and default.
+Printers Look();
+// Why printing cannot go through the service in the state `reach`, in
+// Japanese (empty for Answers and Absent).
+QString ReachText(Reach reach);
+
 struct Job {
-    QString printer;
+    QString printer;      // a queue, or "queue/instance" of the user's own
     QString title;        // the job's name in the queue
     QByteArray pdf;       // the document, as the preview shows it
     int firstPage = 0;    // 1-based; 0 (or a range of every page) prints all
@@ -40,10 +60,12 @@ struct Job {
 
 struct Outcome {
     enum class State {
-        Printed,    // the print service finished the job
-        Queued,     // still waiting or printing when the follow-up time ran out
-        Cancelled,  // cancelled by the caller's progress callback
-        Failed,     // not created, not accepted, stopped or cancelled by the system
+        HandedOver,  // in the queue: waits its turn or prints
+        Held,        // in the queue, held until released at the printer
+        Printed,     // the print service finished the job
+        Cancelled,   // cancelled at the caller's request
+        Failed,      // not created, not accepted, stopped or aborted by the system
+        Unknown,     // the service stopped answering: printed or not is not known
     };
     State state = State::Failed;
     int jobId = 0;
@@ -55,16 +77,27 @@ struct Outcome {
 
 // The message for a failed job: the printer, the reason, the system's text.
 QString FailureMessage(const QString &printer, const Outcome &outcome);
+// The message for a followed job that ended after it was handed over (held,
+// failed or unknown), naming the document and the printer; empty for a job
+// that printed or was cancelled.
+QString LaterMessage(const QString &document, const QString &printer, const Outcome &outcome);
 
-// Told the bytes sent of the total while the document goes out, then
-// (total, total) while the job is followed; returns false to cancel the job.
+// Told the bytes sent of the total while the document goes out, and asked
+// again while the service is waited for; returns false to cancel the job.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// Creates the job on `job.printer`, sends the PDF and follows the job until
-// it is finished, fails, or `followFor` has passed. A job that stops on a
-// stopped printer or is held is cancelled and reported as failed, so that a
-// failure always means nothing is printed later.
-Outcome Print(const Job &job, const Progress &progress = {},
-              std::chrono::milliseconds followFor = std::chrono::seconds(30));
+// Creates the job on `job.printer` with the user's own options of that
+// printer (its instance, its defaults) and the job's own (range, copies,
+// paper, colour) over them, sends the PDF and looks at the job once: handed
+// over, held, or failed (a job on a stopped printer is cancelled, as it
+// would wait for ever).
+Outcome HandOver(const Job &job, const Progress &progress = {});
+
+// Follows a handed-over job until it is printed, fails, is held or its state
+// stays unknown for UnknownAfterMsec. A job the service stops, or that waits
+// on a stopped printer, is cancelled and told as failed. `stop` ends the
+// follow at once (the outcome is then HandedOver). Blocks: run it off the
+// window's thread.
+Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop);
 
 }  // namespace print_system

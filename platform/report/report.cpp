@@ -532,6 +532,7 @@ void ConvertToPdfWithProgress(const QString& bookPath, const QString& pdf, const
         progress = new TF_progress(QApplication::activeWindow());
         progress->setWindowTitle(QStringLiteral("PDF 作成中..."));
         progress->PB_NOW->setRange(0, 0);  // busy: the conversion tells no progress
+        progress->CentreOnMainWindow();
         progress->show();
     }
     QFutureWatcher<office::PdfResult> watcher;

@@ -1,6 +1,9 @@
 #include "platform/ui/progress_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +32,32 @@ TF_progress::~TF_progress()
 {
     if (F_progress == this)
         F_progress = nullptr;
+}
+
+void TF_progress::CentreOnMainWindow()
+{
+    QWidget *over = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<QMainWindow *>(w)) {
+            over = w;
+            break;
+        }
+    if (!over) {
+        over = QApplication::activeWindow();
+        if (over == this || (over && !over->isVisible()))
+            over = nullptr;
+    }
+    QRect area;
+    if (over)
+        area = over->frameGeometry();
+    else if (QScreen *s = screen() ? screen() : QApplication::primaryScreen())
+        area = s->availableGeometry();
+    if (!area.isValid())
+        return;
+    adjustSize();
+    QRect r(QPoint(), size());
+    r.moveCenter(area.center());
+    move(r.topLeft());
 }
 
 void TF_progress::showEvent(QShowEvent *e)

@@ -17,6 +17,10 @@ public:
     int P_COUNT = 0;
     bool ABORT_FLG = false;
 
+    // Puts the window over the middle of the program's main window (else of
+    // the window the user works in, else of the screen).
+    void CentreOnMainWindow();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;

@@ -22,6 +22,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -63,6 +66,15 @@ public:
             d.B_OKClick();
         };
         w_->A_PRINTExecute();
+        // The job is followed in the background once handed over: printed
+        // when its follow ends.
+        QElapsedTimer t;
+        t.start();
+        while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 60000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        QCoreApplication::processEvents();
         TF_preview_vb::PrintoutAnswerer = nullptr;
         w_->close();
     }

@@ -18,7 +18,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        TF_preview_vb::StopFollowing();
         MessageBox::setAnswerer(nullptr);
         TF_preview_vb::PrintoutAnswerer = nullptr;
         TF_preview_vb::PrinterDialogAnswerer = nullptr;
@@ -110,6 +117,20 @@ protected:
             d.B_OKClick();
         };
         p.A_PRINTExecute();
+        waitForFollows();
+    }
+
+    // Waits until every job handed over has ended and what it came to has
+    // been told.
+    static void waitForFollows()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 60000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        QCoreApplication::processEvents();
     }
 
     QString printed() const { return cups->path(QStringLiteral("out/PDF.pdf")); }
@@ -238,7 +259,8 @@ TEST_F(CupsPrintTest, AJobThePrintServiceGivesUpIsTold)
         messages.clear();
         print(*p, 1, 1, 1);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("プリンタ「%1」で印刷できませんでした。\n%2\n（")
+        // Told at the hand-over, or after it naming the document too.
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("プリンタ「%1」で印刷できませんでした。\n%2\n（")
                                                .arg(name, QString::fromUtf8(c.reason))))
             << messages[0].toStdString();
         EXPECT_TRUE(p->isVisible());
@@ -247,19 +269,319 @@ TEST_F(CupsPrintTest, AJobThePrintServiceGivesUpIsTold)
 
 TEST_F(CupsPrintTest, CancelInTheProgressWindowCancelsTheJob)
 {
+    // The program's main window, away from the screen's middle.
+    QMainWindow main;
+    main.setGeometry(40, 60, 700, 420);
+    main.show();
     auto p = preview(QStringLiteral("PDF"));
     QFile::remove(printed());
-    // 中止 at once, as the progress window comes up.
-    QTimer::singleShot(0, [] {
-        if (F_progress)
+    // 中止 at once, as the progress window comes up over the main window.
+    QPoint progressCentre;
+    QTimer::singleShot(0, [&] {
+        if (F_progress) {
+            progressCentre = F_progress->frameGeometry().center();
             F_progress->B_ABORT->click();
+        }
     });
     print(*p, 1, 4, 1);
     EXPECT_EQ(messages, QStringList());
     EXPECT_EQ(F_progress, nullptr);
+    EXPECT_LE((progressCentre - main.frameGeometry().center()).manhattanLength(), 4)
+        << progressCentre.x() << "," << progressCentre.y();
     // A job that went on would be out well within this time.
     QThread::msleep(1500);
     EXPECT_FALSE(QFile::exists(printed()));
+}
+
+// The jobs of `printer` the print service still holds or works on.
+std::vector<std::pair<int, ipp_jstate_t>> activeJobs(const QString &printer)
+{
+    std::vector<std::pair<int, ipp_jstate_t>> found;
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i)
+        found.emplace_back(jobs[i].id, jobs[i].state);
+    cupsFreeJobs(n, jobs);
+    return found;
+}
+
+bool waitForFile(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path) && t.elapsed() < 30000)
+        QThread::msleep(50);
+    QThread::msleep(200);  // written out
+    return QFile::exists(path);
+}
+
+TEST_F(CupsPrintTest, AHeldJobStaysInTheQueueAndTheUserIsToldWhereItWaits)
+{
+    // A queue that holds every job until it is released at the printer.
+    ASSERT_EQ(cups->addPdfPrinter(QStringLiteral("Held"), cups->path(QStringLiteral("out/Held.pdf")),
+                                  {QStringLiteral("-o"), QStringLiteral("job-hold-until-default=indefinite")}),
+              QString());
+    auto p = preview(QStringLiteral("Held"));
+    print(*p, 1, 4, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(u"「見積書」はプリンタ「Held」の待ち行列で保留されています。\nプリンタで解除すると印刷されます。"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(p->isVisible());
+    // Not cancelled: it waits held, and prints once released.
+    const auto jobs = activeJobs(QStringLiteral("Held"));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].second, IPP_JSTATE_HELD);
+    ASSERT_EQ(cups->run(QStringLiteral("lp"), {QStringLiteral("-i"), QString::number(jobs[0].first),
+                                               QStringLiteral("-H"), QStringLiteral("resume")}),
+              QString());
+    ASSERT_TRUE(waitForFile(cups->path(QStringLiteral("out/Held.pdf")))) << cups->log().toStdString();
+    EXPECT_EQ(pageSizes(cups->path(QStringLiteral("out/Held.pdf"))).size(), 4u);
+}
+
+TEST_F(CupsPrintTest, TheWindowsAnswerOnceTheJobIsHandedOverAndItsEndIsToldLater)
+{
+    struct Case {
+        const char *printer;
+        bool go;           // the printer prints, or its filter fails
+        QStringList told;  // what the later message holds; empty: nothing told
+    };
+    const Case cases[] = {
+        {"SlowOk", true, {}},
+        {"SlowFails", false, {"「見積書」をプリンタ「SlowFails」で印刷できませんでした。", "印刷システムが印刷を中止しました。"}},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.printer);
+        SCOPED_TRACE(c.printer);
+        const QString out = cups->path(QStringLiteral("out/%1.pdf").arg(name));
+        ASSERT_EQ(cups->addSlowPrinter(name, out), QString());
+        auto p = preview(name);
+        messages.clear();
+        TF_preview_vb::PrintoutAnswerer = [](TF_printout &d) {
+            d.RB_ALL->setChecked(true);
+            d.B_OKClick();
+        };
+        p->A_PRINTExecute();
+        // Handed over while the printer still works on it: 印刷中 is gone,
+        // the preview takes input, nothing is told yet.
+        EXPECT_EQ(F_progress, nullptr);
+        EXPECT_TRUE(p->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(TF_preview_vb::FollowedJobs(), 1);
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_TRUE(pageSizes(out).empty());
+        // The preview answers the user's click.
+        for (QToolButton *b : p->findChildren<QToolButton *>())
+            if (b->defaultAction() == p->A_LAST)
+                QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(p->CurrentPage(), 4);
+
+        cups->letSlowPrinter(name, c.go);
+        waitForFollows();
+        EXPECT_EQ(TF_preview_vb::FollowedJobs(), 0);
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(messages, QStringList());
+            EXPECT_EQ(pageSizes(out).size(), 4u);
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            for (const QString &part : c.told)
+                EXPECT_TRUE(messages[0].contains(part)) << messages[0].toStdString();
+        }
+    }
+}
+
+TEST_F(CupsPrintTest, TheUsersOwnInstanceAndDefaultsApply)
+{
+    const QString out = cups->path(QStringLiteral("out/Mine.pdf"));
+    ASSERT_EQ(cups->addPdfPrinter(QStringLiteral("Mine"), out), QString());
+    // The user's default for the queue, and an instance of their own.
+    ASSERT_EQ(cups->run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), QStringLiteral("Mine"), QStringLiteral("-o"),
+                                                      QStringLiteral("number-up=2")}),
+              QString());
+    ASSERT_EQ(cups->run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), QStringLiteral("Mine/draft"),
+                                                      QStringLiteral("-o"), QStringLiteral("number-up=4")}),
+              QString());
+    ASSERT_EQ(cups->run(QStringLiteral("lpoptions"), {QStringLiteral("-d"), QStringLiteral("Mine/draft")}), QString());
+    struct Case {
+        const char *printer;
+        int first, last, copies;
+        size_t sheets;
+    };
+    const Case cases[] = {
+        {"Mine", 1, 4, 1, 2},        // two pages a sheet
+        {"Mine/draft", 1, 4, 1, 1},  // four
+        {"Mine/draft", 1, 4, 2, 2},  // the program's copies over the instance's
+        {"Mine", 2, 3, 1, 1},        // and its range
+    };
+    // The user's default instance is the printer a preview opens with.
+    auto p = preview(QString());
+    EXPECT_EQ(p->PrinterName(), QStringLiteral("Mine/draft"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2-%3 x%4").arg(QString::fromLatin1(c.printer)).arg(c.first).arg(c.last).arg(c.copies).toStdString());
+        TF_preview_vb::PrinterDialogAnswerer = [&] { return QString::fromLatin1(c.printer); };
+        p->A_PRINTERExecute();
+        ASSERT_EQ(p->PrinterName(), QString::fromLatin1(c.printer));
+        QFile::remove(out);
+        messages.clear();
+        print(*p, c.first, c.last, c.copies);
+        EXPECT_EQ(messages, QStringList());
+        ASSERT_TRUE(QFile::exists(out)) << cups->log().toStdString();
+        EXPECT_EQ(pageSizes(out).size(), c.sheets);
+    }
+    p.reset();
+    QFile::remove(cups->path(QStringLiteral("conf/lpoptions")));
+}
+
+// A print service that takes the connection and never answers: a socket
+// that listens and accepts nobody.
+class SilentService {
+public:
+    SilentService()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), len) == 0 && ::listen(fd_, 16) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            server_ = QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port));
+    }
+    ~SilentService()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    QString server() const { return server_; }
+
+private:
+    int fd_ = -1;
+    QString server_;
+};
+
+class CupsTroubleTest : public CupsPrintTest {
+protected:
+    void SetUp() override
+    {
+        CupsPrintTest::SetUp();
+        savedTimeout = print_system::RequestTimeoutMsec.load();
+        savedUnknown = print_system::UnknownAfterMsec.load();
+        print_system::RequestTimeoutMsec = 1000;
+        print_system::UnknownAfterMsec = 1000;
+    }
+    void TearDown() override
+    {
+        CupsPrintTest::TearDown();
+        print_system::RequestTimeoutMsec = savedTimeout;
+        print_system::UnknownAfterMsec = savedUnknown;
+        if (cups)
+            cups->use();
+    }
+    static void pointAt(const QString &server) { ::setenv("CUPS_SERVER", server.toUtf8().constData(), 1); }
+
+    int savedTimeout = 0, savedUnknown = 0;
+};
+
+TEST_F(CupsTroubleTest, AServiceThatDoesNotAnswerIsToldAndCancelStaysLive)
+{
+    SilentService silent;
+    ASSERT_FALSE(silent.server().isEmpty());
+
+    // Opened while the service is silent: the preview opens and says so.
+    pointAt(silent.server());
+    {
+        auto p = preview(QStringLiteral("PDF"));
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_FALSE(p->A_PRINT->isEnabled());
+        EXPECT_TRUE(p->SB_PRINTER->text().startsWith(u"印刷システムが応答しません。")) << p->SB_PRINTER->text().toStdString();
+        // ［プリンタ］ says so too, rather than showing an empty list.
+        bool asked = false;
+        TF_preview_vb::PrinterDialogAnswerer = [&] {
+            asked = true;
+            return QStringLiteral("PDF");
+        };
+        messages.clear();
+        p->A_PRINTERExecute();
+        EXPECT_FALSE(asked);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(u"印刷システムが応答しません。")) << messages[0].toStdString();
+    }
+
+    // Falling silent after the preview opened: printing says so, and 中止
+    // ends the wait at once however long the service would be waited for.
+    struct Case {
+        bool cancel;
+        int timeoutMsec;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {false, 1000, {"プリンタ「PDF」で印刷できませんでした。\n印刷システムが応答しません。"}},
+        {true, 600000, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cancel);
+        cups->use();
+        auto p = preview(QStringLiteral("PDF"));
+        ASSERT_TRUE(p->A_PRINT->isEnabled());
+        pointAt(silent.server());
+        print_system::RequestTimeoutMsec = c.timeoutMsec;
+        QFile::remove(printed());
+        messages.clear();
+        if (c.cancel)
+            QTimer::singleShot(300, [] {
+                if (F_progress)
+                    QTest::mouseClick(F_progress->B_ABORT, Qt::LeftButton);
+            });
+        print(*p, 1, 4, 1);
+        print_system::RequestTimeoutMsec = 1000;
+        EXPECT_EQ(F_progress, nullptr);
+        EXPECT_EQ(messages.size(), c.told.size());
+        for (int i = 0; i < std::min<int>(messages.size(), c.told.size()); ++i)
+            EXPECT_TRUE(messages[i].startsWith(c.told[i])) << messages[i].toStdString();
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_FALSE(QFile::exists(printed()));
+    }
+}
+
+TEST_F(CupsTroubleTest, AServiceThatStopsIsToldAsSuch)
+{
+    // A service of this test's own, stopped under the preview.
+    struct Case {
+        bool whileFollowed;  // stopped after the job was handed over
+        QStringList told;
+    };
+    const Case cases[] = {
+        {false, {"プリンタ「Slow」で印刷できませんでした。\n印刷システムに接続できません。"}},
+        {true,
+         {"「見積書」がプリンタ「Slow」で印刷されたかどうかわかりません。\n印刷システムに接続できません。",
+          "もう一度印刷する前に、プリンタで印刷されたかどうかを確かめてください。"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.whileFollowed);
+        PrivateCups own;
+        ASSERT_EQ(own.start(), QString());
+        ASSERT_EQ(own.addSlowPrinter(QStringLiteral("Slow"), own.path(QStringLiteral("out/Slow.pdf"))), QString());
+        auto p = preview(QStringLiteral("Slow"));
+        ASSERT_TRUE(p->A_PRINT->isEnabled());
+        messages.clear();
+        if (!c.whileFollowed) {
+            own.stop();
+            print(*p, 1, 4, 1);
+        } else {
+            TF_preview_vb::PrintoutAnswerer = [](TF_printout &d) {
+                d.RB_ALL->setChecked(true);
+                d.B_OKClick();
+            };
+            p->A_PRINTExecute();
+            ASSERT_EQ(TF_preview_vb::FollowedJobs(), 1);
+            own.stop();
+            waitForFollows();
+        }
+        ASSERT_EQ(messages.size(), 1);
+        for (const QString &part : c.told)
+            EXPECT_TRUE(messages[0].contains(part)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(u"印刷エラーが発生しました。"));
+        EXPECT_TRUE(p->isVisible());
+    }
 }
 
 TEST(PrintSystem, MediaOfThePagesSize)

@@ -105,10 +105,44 @@ FileDevice Yes
             }
             QThread::msleep(50);
         }
-        // The program's CUPS client talks to this daemon alone.
+        use();
+        return {};
+    }
+
+    // Points the process's print-service clients at this daemon alone (the
+    // one last started is pointed at already): its socket, and its folder
+    // for the user's own printer options (lpoptions) of this run.
+    void use() const
+    {
         ::setenv("CUPS_SERVER", QFile::encodeName(socket_).constData(), 1);
         cupsSetServer(QFile::encodeName(socket_).constData());
-        return {};
+        ::setenv("CUPS_SERVERROOT", QFile::encodeName(path(QStringLiteral("conf"))).constData(), 1);
+        if (::geteuid() != 0)
+            ::setenv("HOME", QFile::encodeName(dir_->path()).constData(), 1);
+    }
+
+    // A PDF printer whose every job waits in its last filter until the test
+    // says go (the job then prints) or fail (the filter fails).
+    QString addSlowPrinter(const QString &name, const QString &out, const QStringList &more = {})
+    {
+        const QString flag = path(name);
+        const QString filter = path(name + QStringLiteral("-filter.sh"));
+        write(name + QStringLiteral("-filter.sh"),
+              QStringLiteral("#!/bin/sh\n"
+                             "while [ ! -e '%1.go' ] && [ ! -e '%1.fail' ]; do sleep 0.1; done\n"
+                             "[ -e '%1.fail' ] && exit 1\n"
+                             "if [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n")
+                  .arg(flag));
+        QFile::setPermissions(filter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        return addPdfPrinter(name, out, QStringList{QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")} + more,
+                             filter);
+    }
+    // Lets the waiting jobs of a slow printer print (`go`) or fail.
+    void letSlowPrinter(const QString &name, bool go) const
+    {
+        QFile f(path(name) + (go ? QStringLiteral(".go") : QStringLiteral(".fail")));
+        f.open(QIODevice::WriteOnly);
     }
 
     void stop()
