@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHash>
+#include <QHelpEvent>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <QDate>
 
@@ -387,6 +390,15 @@ void CellDraw::DrawDefault()
     defaultDrawer(*this);
 }
 
+void CellDraw::DrawText(const QRect &box, const QString &shownText, Qt::Alignment shownAlignment)
+{
+    if (!painter)
+        return;
+    const FittedText shown = FitCellText(painter->fontMetrics(), box.width(), shownText, shownAlignment);
+    painter->drawText(box, static_cast<int>(shown.alignment) | Qt::TextSingleLine, shown.text);
+    cutText = shown.text == shownText ? QString() : shownText;
+}
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(TMultiTitleJvDBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -399,12 +411,36 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+    // A cell painted cut shows its whole text on hover.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    static quint64 key(const QModelIndex &index)
+    {
+        return (quint64(quint32(index.row())) << 32) | quint32(index.column());
+    }
+
     TMultiTitleJvDBGrid *grid_;
+    // The whole texts of the cells last painted cut, by row and column.
+    mutable QHash<quint64, QString> cut_;
 };
+
+bool GridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString whole = cut_.value(key(index));
+        if (!whole.isEmpty()) {
+            QToolTip::showText(event->globalPos(), whole, view, option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
@@ -436,10 +472,28 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
 }
 
+bool IsNumberText(const QString &text)
+{
+    bool digit = false;
+    for (const QChar ch : text) {
+        if (ch.isDigit())
+            digit = true;
+        else if (!QStringLiteral(",.-+% ()\u00A5\u2212\u25B2\u25B3eE").contains(ch))
+            return false;
+    }
+    return digit;
+}
+
 FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment)
 {
-    if (alignment.testFlag(Qt::AlignRight) || metrics.horizontalAdvance(text) <= width)
+    if (metrics.horizontalAdvance(text) <= width)
         return {text, alignment};
+    if (alignment.testFlag(Qt::AlignRight)) {
+        if (!IsNumberText(text))
+            return {metrics.elidedText(text, Qt::ElideLeft, width), alignment};
+        const int hash = std::max(1, metrics.horizontalAdvance(QLatin1Char('#')));
+        return {QString(std::max(1, width / hash), QLatin1Char('#')), alignment};
+    }
     return {metrics.elidedText(text, Qt::ElideRight, width),
             (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft};
 }
@@ -482,8 +536,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         p.setFont(d.font);
         p.setPen(d.textColor);
         const QRect box = (d.textRect.isValid() ? d.textRect : d.rect).adjusted(2, 0, -2, 0);
-        const FittedText shown = FitCellText(p.fontMetrics(), box.width(), d.text, d.alignment);
-        p.drawText(box, static_cast<int>(shown.alignment) | Qt::TextSingleLine, shown.text);
+        d.DrawText(box, d.text, d.alignment);
         p.restore();
     };
 
@@ -491,6 +544,10 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         grid_->OnDrawColumnCell(c);
     if (!c.skipDefault)
         c.DrawDefault();
+    if (c.cutText.isEmpty())
+        cut_.remove(key(index));
+    else
+        cut_.insert(key(index), c.cutText);
 
     if (opt.state.testFlag(QStyle::State_HasFocus)) {
         QStyleOptionFocusRect f;

@@ -115,13 +115,17 @@ QString CellCaption(const QString &title, const QString &displayLabel, const QSt
 // paint over the cell after DrawDefault, or paint it itself and set
 // skipDefault.
 // The text a cell of `width` pixels shows: a text that does not fit shows
-// its head (a telephone number its area code), cut with "…", unless it
-// stands at the right (a number keeps its digits at the right edge).
+// its head (a telephone number its area code), cut with "…"; at the right
+// a number that does not fit is a fill of "#" (no digit of it is shown, so
+// none can be taken for the whole), any other text its tail after "…".
 struct FittedText {
     QString text;
     Qt::Alignment alignment;
 };
 FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment);
+// Whether a cell's text is a number as the grids show one (digits with
+// separators, sign, decimal point, percent).
+bool IsNumberText(const QString &text);
 
 struct CellDraw {
     QPainter *painter = nullptr;
@@ -145,11 +149,17 @@ struct CellDraw {
     QRect textRect;
 
     bool skipDefault = false;  // the hook painted the cell itself
+    // The whole text of a cell painted cut (by DrawText), which the cell
+    // then shows as its tooltip; empty when it was painted whole.
+    QString cutText;
 
     // The row's stored value of a field (a null QVariant when absent).
     QVariant value(const QString &fieldName) const;
     // Paints background and text with the style above (at most once).
     void DrawDefault();
+    // Paints `text` in `box` with the painter's pen and font, fitted as
+    // FitCellText says; a text painted cut is kept in cutText.
+    void DrawText(const QRect &box, const QString &text, Qt::Alignment alignment);
 
     std::function<void(CellDraw &)> defaultDrawer;  // set by the grid
     bool defaultDrawn = false;

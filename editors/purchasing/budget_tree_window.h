@@ -8,6 +8,7 @@
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -54,11 +55,15 @@ void TrackExpansion(QObject *context, QTreeView &view, tree::NodeTreeModel &mode
 
 // Paints a cell in the model's colours: the focused row keeps its texts
 // and backgrounds (the frame marks it), the focused cell alone takes the
-// selection colour; then what paintOver adds.
+// selection colour; then what paintOver adds. A number wider than its
+// column is painted as the grids paint it (a fill of "#") and shows its
+// whole text on hover.
 class Delegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
@@ -70,6 +75,10 @@ protected:
                                const QColor &color);
     // The focused row's frame in the grid border colour of the settings.
     static void PaintFocusFrame(QPainter *p, const QRect &r, int column, int lastColumn);
+
+private:
+    // The whole texts of the cells last painted cut.
+    mutable QHash<QModelIndex, QString> cut_;
 };
 
 // Silver frame, title colour and the model's header text in the title font colour.

@@ -682,9 +682,10 @@ void TLineGrids::drawCell(TMultiTitleJvDBGrid *g, CellDraw &c)
         p.fillRect(c.rect, c.background);
         p.setFont(c.font);
         p.setPen(sum->color);
-        const bool centred = field == QLatin1String("KOMOKU_NAME");
-        p.drawText(textRect, centred ? int(Qt::AlignCenter | Qt::TextWordWrap) : int(Qt::AlignRight | Qt::AlignVCenter),
-                   sum->text);
+        if (field == QLatin1String("KOMOKU_NAME"))
+            p.drawText(textRect, int(Qt::AlignCenter | Qt::TextWordWrap), sum->text);
+        else
+            c.DrawText(textRect, sum->text, Qt::AlignRight | Qt::AlignVCenter);
         p.restore();
         c.text = sum->text;
         c.textColor = sum->color;

@@ -16,10 +16,12 @@
 #include "lists/window/list_window.h"
 #include "lists/window/seikyu_list.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/edit_widgets.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/painted_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <set>
 
@@ -360,6 +364,51 @@ TEST_F(InvoiceListTest, ReceivedOutstandingTheirTotalsAndAThousandRows)
     w->ReadAll();
     EXPECT_EQ(w->SB_SHITA[1]->text(), QStringLiteral("1,000 件"));
     EXPECT_EQ(total("SUM_MISYU"), QStringLiteral("2,198"));
+}
+
+// An outstanding amount wider than its column is painted as a fill of "#",
+// never as its last digits, and shows its whole value on hover; the
+// amount that fits is painted as it is.
+TEST_F(InvoiceListTest, AnAmountWiderThanItsColumnIsPaintedAsAFillAndShownWholeOnHover)
+{
+    invoice({1, "甲社", 879999991200.0});
+    invoice({2, "乙社", 1000});
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->A_EXECSQLExecute();
+    ds::ClientDataSet &d = *dm.CDS_Q_SEIKYU;
+    grid::TMultiTitleJvDBGrid &g = *w->RxDBGrid1;
+    const int column = g.indexOfField(QStringLiteral("MISYU"));
+    ASSERT_GE(column, 0);
+    g.setColumnVisible(column, true);
+    g.setColumnWidthAt(column, 80);
+    struct Row {
+        int n;
+        const char *whole;
+        bool fits;
+    } rows[] = {{1, "879,999,991,200", false}, {2, "1,000", true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.whole);
+        const int recNo = recNoOf(d, "S_ID", id(r.n));
+        ASSERT_GT(recNo, 0);
+        const QModelIndex at = g.dataSetModel()->index(recNo - 1, g.dataSetModel()->columnOf(QStringLiteral("MISYU")));
+        ASSERT_EQ(at.data(Qt::DisplayRole).toString(), QString::fromLatin1(r.whole));
+        g.scrollTo(at);
+        const QRect rect = g.visualRect(at);
+        const QStringList texts = painted::TextsIn(*g.viewport(), rect);
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        if (r.fits)
+            EXPECT_EQ(texts[0], QString::fromLatin1(r.whole));
+        else
+            EXPECT_EQ(texts[0], QString(std::max<qsizetype>(1, texts[0].size()), QLatin1Char('#')));
+
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, rect.center(), g.viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(g.viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == QString::fromLatin1(r.whole), !r.fits);
+        QToolTip::hideText();
+    }
 }
 
 // ---------------------------------------------------------------- shown columns

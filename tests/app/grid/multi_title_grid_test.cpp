@@ -8,6 +8,7 @@
 #include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_model.h"
+#include "tests/support/painted_texts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
@@ -626,33 +629,115 @@ TEST_F(GridTest, ANumberInTheCurrentCellIsNotHiddenByTheEllipsisButton)
 }
 
 // A cell shows the head of a text too long for it (a telephone number its
-// area code, cut with "…"); a number at the right keeps its right edge; a
-// text that fits stands as its column says.
-TEST(GridCells, ATextTooLongShowsItsHead)
+// area code, cut with "…"); at the right a number too long for it is a fill
+// of "#" with none of its digits, another text its tail after "…"; a text
+// that fits stands as its column says.
+TEST(GridCells, ATextTooLongShowsItsHeadANumberAFill)
 {
     const QFontMetrics m(QApplication::font());
     const QString tel = QStringLiteral("03-1234-5678 (代表) 内線 1234");
+    enum Shown { Whole, Head, Tail, Fill };
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     struct Case {
         QString text;
         Qt::Alignment alignment;
-        bool cut;
-    } cases[] = {{tel, Qt::AlignCenter, true},
-                 {tel, Qt::AlignLeft | Qt::AlignVCenter, true},
-                 {QStringLiteral("1,234,567,890,123"), Qt::AlignRight | Qt::AlignVCenter, false},
-                 {QStringLiteral("03-1234"), Qt::AlignCenter, false}};
+        Shown shown;
+    } cases[] = {{tel, Qt::AlignCenter, Head},
+                 {tel, Qt::AlignLeft | Qt::AlignVCenter, Head},
+                 {QStringLiteral("1,234,567,890,123"), right, Fill},
+                 {QStringLiteral("-879,999,991,200"), right, Fill},
+                 {QStringLiteral("12.5 %"), right, Whole},
+                 {tel, right, Tail},
+                 {QStringLiteral("03-1234"), Qt::AlignCenter, Whole},
+                 {QStringLiteral("1,234"), right, Whole}};
     const int width = m.horizontalAdvance(QStringLiteral("03-1234-5678"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         const grid::FittedText shown = grid::FitCellText(m, width, c.text, c.alignment);
-        if (c.cut) {
-            EXPECT_TRUE(shown.text.startsWith(QStringLiteral("03-1"))) << shown.text.toStdString();
-            EXPECT_TRUE(shown.text.endsWith(QChar(0x2026))) << shown.text.toStdString();
-            EXPECT_LE(m.horizontalAdvance(shown.text), width);
-            EXPECT_EQ(shown.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-            EXPECT_EQ(shown.alignment & Qt::AlignVertical_Mask, c.alignment & Qt::AlignVertical_Mask);
-        } else {
+        EXPECT_EQ(shown.alignment & Qt::AlignVertical_Mask, c.alignment & Qt::AlignVertical_Mask);
+        switch (c.shown) {
+        case Whole:
             EXPECT_EQ(shown.text, c.text);
             EXPECT_EQ(shown.alignment, c.alignment);
+            break;
+        case Head:
+            EXPECT_TRUE(shown.text.startsWith(QStringLiteral("03-1"))) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.endsWith(QChar(0x2026))) << shown.text.toStdString();
+            EXPECT_EQ(shown.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+            break;
+        case Tail:
+            EXPECT_TRUE(shown.text.startsWith(QChar(0x2026))) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.endsWith(QStringLiteral("1234"))) << shown.text.toStdString();
+            EXPECT_EQ(shown.alignment, c.alignment);
+            break;
+        case Fill:
+            EXPECT_FALSE(shown.text.isEmpty());
+            EXPECT_EQ(shown.text, QString(shown.text.size(), QLatin1Char('#')));
+            EXPECT_GT(m.horizontalAdvance(shown.text + QLatin1Char('#')), width);  // as many as fit
+            EXPECT_EQ(shown.alignment, c.alignment);
+            break;
         }
+        EXPECT_LE(m.horizontalAdvance(shown.text), width);
+    }
+}
+
+// A number wider than its cell is painted as a fill of "#" and shows its
+// whole value on hover; one that fits is painted whole and has no tooltip
+// of its own.
+TEST_F(GridTest, ANumberWiderThanItsCellIsPaintedAsAFillAndShownWholeOnHover)
+{
+    cds.FieldByName(QStringLiteral("QTY")).DisplayFormat = QStringLiteral(",0");
+    struct Case {
+        double value;
+        int width;
+        const char *shown;
+        bool fits;
+    } cases[] = {{879999991200.0, 60, "879,999,991,200", false},
+                 {-879999991200.0, 90, "-879,999,991,200", false},
+                 {879999991200.0, 160, "879,999,991,200", true},
+                 {1200, 60, "1,200", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " in " + std::to_string(c.width));
+        cds.First();
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("QTY")).SetAsFloat(c.value);
+        cds.Post();
+        GridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.width = 100;
+        GridColumn qty;
+        qty.fieldName = QStringLiteral("QTY");
+        qty.width = c.width;
+        qty.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        TMultiTitleJvDBGrid g;
+        g.setDataSet(&cds);
+        g.setColumns({name, qty});
+        g.resize(400, 200);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        const QModelIndex at = cell(g, 0, "QTY");
+        ASSERT_EQ(at.data(Qt::DisplayRole).toString(), QString::fromLatin1(c.shown));
+        const QRect rect = g.visualRect(at);
+
+        const QStringList texts = painted::TextsIn(*g.viewport(), rect);
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        if (c.fits) {
+            EXPECT_EQ(texts[0], QString::fromLatin1(c.shown));
+        } else {
+            EXPECT_FALSE(texts[0].isEmpty());
+            EXPECT_EQ(texts[0], QString(texts[0].size(), QLatin1Char('#')));
+            EXPECT_LE(g.fontMetrics().horizontalAdvance(texts[0]), rect.width());
+        }
+
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, rect.center(), g.viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(g.viewport(), &hover);
+        if (c.fits)
+            EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == QString::fromLatin1(c.shown));
+        else {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), QString::fromLatin1(c.shown));
+        }
+        QToolTip::hideText();
     }
 }

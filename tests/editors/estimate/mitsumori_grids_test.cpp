@@ -13,6 +13,8 @@
 #include "platform/dataset/format_float.h"
 #include "platform/os/registry.h"
 #include "tests/editors/estimate/editor_fixture.h"
+#include "tests/support/painted_texts.h"
+#include "platform/dataset/dataset_model.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +23,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 using namespace mitsumori_grid;
 
@@ -366,6 +370,47 @@ TEST_F(MitsumoriGridsTest, CellColoursOfAThreeLevelEstimateInBothViews)
     EXPECT_EQ(cells[QStringLiteral("養生.M_SU")].background, grid);
     EXPECT_EQ(cells[QStringLiteral("足場.Y_SU")].background, window);
     EXPECT_EQ(cells[QStringLiteral("小計.TEKIYO")].background, window);
+}
+
+// A line amount and a subtotal wider than their 60-pixel column are painted
+// as a fill of "#", never as their last digits, and show their whole value
+// on hover; an amount that fits is painted as it is.
+TEST_F(MitsumoriGridsTest, AmountsWiderThanTheirColumnArePaintedAsAFillAndShownWholeOnHover)
+{
+    exec("UPDATE T_MITSUMORI_SUB SET M_KEI = 879999991200 WHERE M_SUB_ID = '0000090103'");
+    exec("UPDATE T_MITSUMORI_SUB SET M_SYOKEI = 879999991200 WHERE M_SUB_ID = '0000090105'");
+    exec("UPDATE T_MITSUMORI_SUB SET M_KEI = 1200 WHERE M_SUB_ID = '0000090104'");
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    grid::TMultiTitleJvDBGrid *g = w.DBGrid2;
+    const int mKei = g->dataSetModel()->columnOf(QStringLiteral("M_KEI"));
+    const QString whole = ds::FormatFloat(w.Document().Lines().FieldByName(QStringLiteral("M_KEI")).DisplayFormat,
+                                          879999991200.0);
+    ASSERT_EQ(whole, QStringLiteral("879,999,991,200"));
+    struct Row {
+        int row;
+        QString whole;
+        bool fits;
+    } rows[] = {{0, whole, false}, {2, whole, false}, {1, QStringLiteral("1,200"), true}};
+    QApplication::processEvents();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.row);
+        const QModelIndex at = g->dataSetModel()->index(r.row, mKei);
+        const QRect rect = g->visualRect(at);
+        const QStringList texts = painted::TextsIn(*g->viewport(), rect);
+        if (r.fits) {
+            EXPECT_EQ(texts, QStringList{r.whole});
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(texts[0], QString(std::max<qsizetype>(1, texts[0].size()), QLatin1Char('#')));
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, rect.center(), g->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(g->viewport(), &hover);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), r.whole);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(MitsumoriGridsTest, CellEditorsOpenOnlyWherePermittedAndLiftTheFunctionKeys)

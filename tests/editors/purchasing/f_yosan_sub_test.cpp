@@ -11,6 +11,7 @@
 #include "platform/ui/edit_widgets.h"
 #include "tests/data/dm_fixture.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/painted_texts.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/test_home.h"
 
@@ -24,6 +25,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 
 namespace {
@@ -289,6 +292,63 @@ TEST_F(YosanSubTest, FocusedRowAndBandAsPainted)
     for (int x = cell.left(); x < cell.left() + 15; ++x)
         EXPECT_NE(shot.pixelColor(x, cell.center().y()), w.KAISO_KYOTYO_COLOR) << x;
     EXPECT_GT(inked(cell), 3);
+}
+
+// An amount wider than its column is painted as a fill of "#", never as
+// its last digits, and shows its whole value on hover; one that fits is
+// painted as it is.
+TEST_F(YosanSubTest, AnAmountWiderThanItsColumnIsPaintedAsAFillAndShownWholeOnHover)
+{
+    exec("UPDATE T_MITSUMORI_SUB SET Y_KEI = 879999991200 WHERE M_SUB_ID = '0000080102'");
+    TF_yosan_sub w(dm);
+    show(w);
+    QTreeView *view = w.TreeView();
+    view->expand(w.VSTModel->IndexOf(node(w, "0000080001")));
+    const int amount = 11;  // 実行金額
+    struct Row {
+        const char *id;
+        const char *whole;
+        bool fits;
+    } rows[] = {{"0000080102", "879,999,991,200", false}, {"0000080104", "100", true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.id);
+        const QModelIndex at = w.VSTModel->IndexOf(node(w, r.id)).siblingAtColumn(amount);
+        ASSERT_EQ(at.data(Qt::DisplayRole).toString(), QString::fromLatin1(r.whole));
+        view->scrollTo(at);
+        const QRect rect = view->visualRect(at);
+        const QStringList texts = painted::TextsIn(*view->viewport(), rect);
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        if (r.fits)
+            EXPECT_EQ(texts[0], QString::fromLatin1(r.whole));
+        else
+            EXPECT_EQ(texts[0], QString(std::max<qsizetype>(1, texts[0].size()), QLatin1Char('#')));
+
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(view->viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == QString::fromLatin1(r.whole), !r.fits);
+        QToolTip::hideText();
+    }
+    // Whatever the column's width, the amount is painted whole, starting
+    // inside its cell, or as a fill.
+    const QModelIndex at = w.VSTModel->IndexOf(node(w, "0000080102")).siblingAtColumn(amount);
+    for (int width = 20; width <= 140; width += 3) {
+        SCOPED_TRACE(width);
+        view->header()->resizeSection(amount, width);
+        view->scrollTo(at);
+        const QRect rect = view->visualRect(at);
+        int seen = 0;
+        for (const painted::Text &t : painted::Texts(*view->viewport()))
+            if (t.at.y() >= rect.top() && t.at.y() <= rect.bottom() && t.at.x() < rect.right() &&
+                t.at.x() + t.width > rect.left()) {
+                ++seen;
+                if (t.text != QStringLiteral("879,999,991,200"))
+                    EXPECT_EQ(t.text, QString(std::max<qsizetype>(1, t.text.size()), QLatin1Char('#')));
+                else
+                    EXPECT_GE(t.at.x(), rect.left());
+            }
+        EXPECT_EQ(seen, 1);
+    }
 }
 
 TEST_F(YosanSubTest, HistoryAndMovesByKey)
