@@ -574,8 +574,9 @@ void TF_preview_vb::CB_HICloseUp()
 namespace {
 
 // The jobs handed over and followed in the background, each on a thread of
-// its own; what a follow finds is told on the window thread. Stopped (and
-// the threads joined) when the program ends.
+// its own; what a follow finds is told on the window thread. When the
+// program ends the follows are stopped and left to end by themselves: they
+// tell nothing any more.
 class JobFollower : public QObject {
 public:
     static JobFollower &Instance()
@@ -588,37 +589,55 @@ public:
 
     void follow(const QString &document, const QString &printer, int jobId)
     {
-        std::lock_guard<std::mutex> lock(m_);
-        ++active_;
-        threads_.emplace_back([this, document, printer, jobId] {
-            const print_system::Outcome o = print_system::Follow(printer, jobId, stop_);
-            if (!stop_.load())
-                QMetaObject::invokeMethod(this, [document, printer, o] { tell(document, printer, o); },
-                                          Qt::QueuedConnection);
-            --active_;
+        std::lock_guard<std::mutex> lock(state_->m);
+        ++state_->active;
+        threads_.emplace_back([self = this, state = state_, document, printer, jobId] {
+            const print_system::Outcome o = print_system::Follow(printer, jobId, state->stop);
+            {
+                std::lock_guard<std::mutex> lock(state->m);
+                if (!state->gone && !state->stop.load())
+                    QMetaObject::invokeMethod(self, [document, printer, o] { tell(document, printer, o); },
+                                              Qt::QueuedConnection);
+            }
+            --state->active;
         });
     }
 
-    int active() const { return active_.load(); }
+    int active() const { return state_->active.load(); }
 
+    // Ends every follow without a word and waits for them.
     void stopAll()
     {
-        stop_ = true;
+        state_->stop = true;
         std::vector<std::thread> threads;
         {
-            std::lock_guard<std::mutex> lock(m_);
+            std::lock_guard<std::mutex> lock(state_->m);
             threads.swap(threads_);
         }
         for (std::thread &t : threads)
             t.join();
         QCoreApplication::removePostedEvents(this);
-        stop_ = false;
+        state_->stop = false;
     }
 
-    ~JobFollower() override { stopAll(); }
+    ~JobFollower() override
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->gone = true;
+        state_->stop = true;
+        for (std::thread &t : threads_)
+            t.detach();
+    }
 
 private:
     using QObject::QObject;
+
+    struct State {
+        std::mutex m;
+        bool gone = false;
+        std::atomic<bool> stop{false};
+        std::atomic<int> active{0};
+    };
 
     static void tell(const QString &document, const QString &printer, const print_system::Outcome &o)
     {
@@ -633,10 +652,8 @@ private:
             MessageBox::information(text);
     }
 
-    std::mutex m_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::vector<std::thread> threads_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> active_{0};
 };
 
 }  // namespace
