@@ -307,6 +307,11 @@ TF_buzai_list::TF_buzai_list(IBuzaiListOwner &owner, QWidget *parent) : QDialog(
     RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     RxDBGrid1->setToolTip(QStringLiteral("行ダブルクリックで書き込みます。"));
     RxDBGrid1->SetTitleHeight(20);
+    // Prices and amounts show with separators and up to two decimals.
+    if (ds::ClientDataSet *d = data())
+        for (const char *name : {"TEIKA", "M_TANKA", "Y_TANKA", "M_KEI", "Y_KEI"})
+            if (ds::Field *f = d->FindField(QLatin1String(name)))
+                f->DisplayFormat = QStringLiteral(",0.##");
     RxDBGrid1->setDataSet(data());
     RxDBGrid1->setColumns({grid::Column("BUZAI_CD", QStringLiteral("コードNo"), 80, Qt::AlignCenter),
                            grid::Column("KOMOKU_NAME", QStringLiteral("項目"), 160),

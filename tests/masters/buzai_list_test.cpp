@@ -7,6 +7,7 @@
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_list.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
 #include "platform/dataset/field.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/edit_widgets.h"
@@ -282,6 +283,22 @@ TEST_F(BuzaiListTest, TheCountCoversEveryMatchWhileOnePacketIsHeldAndWordsAreLit
     l.E_BUZAI_CD->setText(QStringLiteral("%"));
     l.A_DATA_OPENExecute();
     EXPECT_EQ(l.SB_COUNT->text(), QStringLiteral("0 件"));
+}
+
+// The list shows prices with separators and two decimals at most.
+TEST_F(BuzaiListTest, PricesShowWithSeparatorsAndTwoDecimalsAtMost)
+{
+    material(1, QStringLiteral("合板"));
+    exec(QStringLiteral("UPDATE T_BUZAI SET M_TANKA = 12345.678, Y_TANKA = 1000"));
+    TestOwner owner(QStringLiteral("見積"));
+    TF_buzai_list l(owner, nullptr);
+    l.A_DATA_OPENExecute();
+    ASSERT_EQ(list.CDS_BUZAI_LIST->RecordCount(), 1);
+    const ds::DataSetModel &m = *l.RxDBGrid1->dataSetModel();
+    EXPECT_EQ(m.index(0, m.columnOf(QStringLiteral("M_TANKA"))).data(Qt::DisplayRole).toString(),
+              QStringLiteral("12,345.68"));
+    EXPECT_EQ(m.index(0, m.columnOf(QStringLiteral("Y_TANKA"))).data(Qt::DisplayRole).toString(),
+              QStringLiteral("1,000"));
 }
 
 // Codes of the full width (as the code renumbering writes them) and codes

@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "masters/b_kubun_sub.h"
 #include "masters/buzai.h"
+#include "app/grid/multi_title_grid.h"
 #include "masters/buzai_sub.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include "platform/ui/edit_widgets.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_model.h"
 #include "platform/dataset/field.h"
 #include "tests/masters/masters_fixture.h"
 
@@ -328,6 +330,48 @@ TEST_F(MaterialWindowTest, TheFocusedCategoryListsItsSubtreeOrItselfOnly)
         EXPECT_EQ(listed(w), c.names) << c.flag << " " << c.node;
     }
     settings::Current().SUB_FOLDER_UNION_FLG = saved;
+}
+
+// The window's rows show prices with separators and two decimals at most;
+// the editor shows quantities with four, prices with two and rates with
+// four and " %", and gives the whole stored value to edit (left as it was,
+// it stays as stored).
+TEST_F(MaterialWindowTest, FiguresShowInTheMastersFormatsInTheWindowAndTheEditor)
+{
+    exec(QStringLiteral("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, B_KUBUN_ID, KOMOKU_NAME, M_SU, Y_SU, TEIKA, "
+                        "NEBIKI_RITSU, SHIKIRI_RITSU, M_TANKA, Y_TANKA) VALUES ('9500000001', '1', '9000000001', "
+                        "'瓦', 12345.6789, 2, 12345.678, 81.00055, 60.5, 10000, 7500.5)"));
+    TF_buzai w(nullptr);
+    w.show();
+    w.Activated();
+    focus(w, QStringLiteral("9000000001"));
+    ds::ClientDataSet &rows = *DM_db_m->CDS_Q_BUZAI;
+    ASSERT_EQ(rows.RecordCount(), 1);
+    struct Shown {
+        const char *field;
+        const char *text;
+    };
+    for (const Shown &c : {Shown{"TEIKA", "12,345.68"}, Shown{"M_TANKA", "10,000"}, Shown{"Y_TANKA", "7,500.5"}}) {
+        SCOPED_TRACE(c.field);
+        const int column = w.RxDBGrid1->dataSetModel()->columnOf(QLatin1String(c.field));
+        EXPECT_EQ(w.RxDBGrid1->dataSetModel()->index(0, column).data(Qt::DisplayRole).toString(),
+                  QString::fromUtf8(c.text));
+    }
+
+    auto d = buzaiEditor({.id = QStringLiteral("9500000001")});
+    d->DBE_TEKIYO->setFocus();
+    for (const Shown &c : {Shown{"DBE_M_SU", "12,345.6789"}, Shown{"DBE_Y_SU", "2"}, Shown{"DBE_TEIKA", "12,345.68"},
+                           Shown{"DBE_M_TANKA", "10,000"}, Shown{"DBE_Y_TANKA", "7,500.5"},
+                           Shown{"DBE_NEBIKI_RITSU", "81.0006 %"}, Shown{"DBE_SHIKIRI_RITSU", "60.5 %"},
+                           Shown{"DBE_RIEKI_RITSU", "24.995 %"}}) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(d->findChild<QLineEdit *>(QLatin1String(c.field))->text(), QString::fromUtf8(c.text));
+    }
+    d->DBE_TEIKA->setFocus();
+    EXPECT_EQ(d->DBE_TEIKA->text(), QStringLiteral("12345.678"));
+    d->DBE_TEKIYO->setFocus();
+    EXPECT_EQ(d->DBE_TEIKA->text(), QStringLiteral("12,345.68"));
+    EXPECT_DOUBLE_EQ(d->DataSet()->FieldByName(QStringLiteral("TEIKA")).AsFloat(), 12345.678);
 }
 
 TEST_F(MaterialWindowTest, ASubtreeOfMoreCategoriesThanOneListTakesListsThemAll)

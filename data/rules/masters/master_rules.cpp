@@ -371,6 +371,19 @@ void TDM_db_m::AttachMasterRules()
         change("Y_TANKA", &TDM_db_m::CDS_BUZAIY_TANKAChange, this);
         b->OnCalcFields = [this](ds::ClientDataSet &d) { CDS_BUZAICalcFields(d); };
     }
+    // How materials show their figures: the window's rows their prices and
+    // amounts, the editor its quantities, prices and rates as well.
+    auto format = [](ds::ClientDataSet *d, std::initializer_list<const char *> names, const char *fmt) {
+        if (d)
+            for (const char *name : names)
+                if (ds::Field *f = d->FindField(QLatin1String(name)))
+                    f->DisplayFormat = QLatin1String(fmt);
+    };
+    format(CDS_Q_BUZAI, {"TEIKA", "M_TANKA", "Y_TANKA"}, ",0.##");
+    format(CDS_Q_BUZAI, {"M_KEI", "Y_KEI"}, ",0");
+    format(CDS_BUZAI, {"M_SU", "Y_SU"}, ",0.####");
+    format(CDS_BUZAI, {"TEIKA", "M_TANKA", "Y_TANKA"}, ",0.##");
+    format(CDS_BUZAI, {"NEBIKI_RITSU", "SHIKIRI_RITSU", "RIEKI_RITSU"}, "#.#### %");
 
     using GetText = void (TDM_db_m::*)(ds::Field &, QString &, bool);
     using SetText = void (TDM_db_m::*)(ds::Field &, const QString &);
