@@ -155,6 +155,11 @@ bool TRecordDialog::HasChanges()
     return (editing() && d->Modified()) || d->ChangeCount() > 0;
 }
 
+bool TRecordDialog::HasUnsavedWork() const
+{
+    return CLOSE_FLG && isVisible() && const_cast<TRecordDialog *>(this)->HasChanges();
+}
+
 // ---------------------------------------------------------------- showing
 
 void TRecordDialog::showEvent(QShowEvent *event)
@@ -320,16 +325,18 @@ void TRecordDialog::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
         return;
     }
+    NoteCloseDeclined(true);
     const MessageBox::Result r = MessageBox::show({MessageBox::Icon::Question, MessageBox::Buttons::YesNoCancel,
                                                    MessageBox::Result::Yes, spec_.closeQuestionText, {}},
                                                   this);
     switch (r) {
     case MessageBox::Result::Yes:
-        // A save that fails keeps the dialog open with the edit.
+        // A save that fails keeps the dialog open with the edit, unsaved.
         if (A_COMMITExecute()) {
             event->accept();
             return;
         }
+        NoteCloseDeclined(false);
         break;
     case MessageBox::Result::No:
         if (spec_.closeNoAsksCancel && !Cancel_Chk())

@@ -13,8 +13,11 @@
 // when shown and closed when the dialog is destroyed. 登録 (F11) checks and
 // saves in one transaction, 中止 (F12) asks and discards, the close box asks
 // "変更を保存しますか？". A refused save keeps the dialog open with the
-// change pending, also when it was the close box's "Yes".
+// change pending, also when it was the close box's "Yes". When the program
+// is told to stop, such a dialog keeps the stop's time running and its
+// fields go to a recovery copy at the end.
 
+#include "app/frame/stop_request.h"
 #include "platform/ui/message_box.h"
 
 #include <QDialog>
@@ -101,7 +104,7 @@ struct RecordDialogSpec {
 
 struct CodeTable;
 
-class TRecordDialog : public QDialog {
+class TRecordDialog : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 public:
     TRecordDialog(RecordDialogSpec spec, QWidget *owner);
@@ -135,6 +138,8 @@ public:
     // The field's text was changed since the dialog opened (also text typed
     // into an edit and not yet written).
     virtual bool HasChanges();
+    // Open with changes a close would ask about.
+    bool HasUnsavedWork() const override;
 
     QAction *A_COMMIT = nullptr;
     QAction *A_CANCEL = nullptr;

@@ -3,14 +3,26 @@
 #include "app/settings/main_settings.h"
 #include "platform/ui/message_box.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
@@ -46,7 +58,209 @@ QWidget *nextWindow(const QWidget &main)
     return nullptr;
 }
 
+bool isField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QCheckBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+// A field the user sees in `window` (a page of a tab counts, whichever is
+// in front) and that is no part of another one (a combo box's edit, a
+// grid's cell editor).
+bool isOwnField(const QWidget *w, const QWidget &window)
+{
+    for (const QWidget *p = w; p && p != &window; p = p->parentWidget()) {
+        if (p != w && (isField(p) || qobject_cast<const QAbstractItemView *>(p)))
+            return false;
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+QString labelText(const QLabel *l)
+{
+    QString t = l->text();
+    if (l->textFormat() == Qt::RichText || Qt::mightBeRichText(t)) {
+        QTextDocument d;
+        d.setHtml(t);
+        t = d.toPlainText();
+    }
+    return t.remove(QRegularExpression(QStringLiteral("&(?=[^&])"))).simplified();
+}
+
+QString nonEmptyLabel(QLayoutItem *item)
+{
+    const auto *l = item ? qobject_cast<const QLabel *>(item->widget()) : nullptr;
+    return l && !labelText(l).isEmpty() ? labelText(l) : QString();
+}
+
+// The layout of `in` (or of a layout it holds) with the item that holds
+// `w`; false when it holds none.
+bool findItem(QLayout *in, const QWidget *w, QLayout **layout, int *index)
+{
+    if (!in)
+        return false;
+    for (int i = 0; i < in->count(); ++i) {
+        QLayoutItem *item = in->itemAt(i);
+        if (item->widget() == w) {
+            *layout = in;
+            *index = i;
+            return true;
+        }
+        if (item->layout() && findItem(item->layout(), w, layout, index))
+            return true;
+    }
+    return false;
+}
+
+// The item of `outer` (or of a layout it holds) that is the layout `inner`.
+bool findLayout(QLayout *outer, const QLayout *inner, QLayout **layout, int *index)
+{
+    for (int i = 0; outer && i < outer->count(); ++i) {
+        QLayoutItem *item = outer->itemAt(i);
+        if (item->layout() == inner) {
+            *layout = outer;
+            *index = i;
+            return true;
+        }
+        if (item->layout() && findLayout(item->layout(), inner, layout, index))
+            return true;
+    }
+    return false;
+}
+
+// The caption standing before item `index` of `layout`: in a grid the
+// label in the nearest cell to its left in its row, in a box the label just
+// before it. `stop` is set when something else stands there in a grid (an
+// untitled label, another field): the item has no caption of its own.
+QString captionBefore(QLayout *layout, int index, bool *stop)
+{
+    if (auto *g = qobject_cast<QGridLayout *>(layout)) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        g->getItemPosition(index, &row, &col, &rows, &cols);
+        for (int c = col - 1; c >= 0; --c) {
+            QLayoutItem *item = g->itemAtPosition(row, c);
+            if (!item || item == g->itemAt(index))
+                continue;
+            const QString t = nonEmptyLabel(item);
+            *stop = t.isEmpty();
+            return t;
+        }
+        return {};
+    }
+    return index > 0 ? nonEmptyLabel(layout->itemAt(index - 1)) : QString();
+}
+
+// What a field is called on its window: the name its caption gave it, the
+// label whose field it is, else the caption standing before it (or before
+// the row or box that holds it).
+QString captionOf(const QWidget *field, const QWidget &window)
+{
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    for (const QLabel *l : window.findChildren<QLabel *>())
+        if (l->buddy() == field && !labelText(l).isEmpty())
+            return labelText(l);
+    if (const auto *box = qobject_cast<const QCheckBox *>(field))
+        return QString(box->text()).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))).simplified();
+    for (const QWidget *w = field; w && w != &window; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        QLayout *layout = nullptr;
+        int index = -1;
+        if (!parent || !findItem(parent->layout(), w, &layout, &index))
+            continue;
+        while (layout) {
+            bool stop = false;
+            if (const QString t = captionBefore(layout, index, &stop); !t.isEmpty() || stop)
+                return t;
+            QLayout *outer = nullptr;
+            if (!findLayout(parent->layout(), layout, &outer, &index))
+                break;
+            layout = outer;
+        }
+    }
+    return {};
+}
+
+QString fieldValue(const QWidget *w)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (const auto *e = qobject_cast<const QPlainTextEdit *>(w))
+        return e->toPlainText();
+    if (const auto *e = qobject_cast<const QTextEdit *>(w))
+        return e->toPlainText();
+    if (const auto *e = qobject_cast<const QComboBox *>(w))
+        return e->currentText();
+    if (const auto *e = qobject_cast<const QCheckBox *>(w))
+        return e->isChecked() ? QStringLiteral("チェックあり") : QStringLiteral("チェックなし");
+    if (const auto *e = qobject_cast<const QAbstractSpinBox *>(w))
+        return e->text();
+    return {};
+}
+
+// A file name made of a caption: what a file name cannot hold becomes "_".
+QString fileNameOf(const QString &caption)
+{
+    QString name = caption.simplified();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("入力内容") : name;
+}
+
 }  // namespace
+
+QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QString &name)
+{
+    QString text = QStringLiteral("【%1】保存されていない入力内容（%2）\r\n")
+                       .arg(window.windowTitle(),
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm")));
+    int untitled = 0;
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (!isField(w) || !isOwnField(w, window))
+            continue;
+        if (const auto *e = qobject_cast<const QLineEdit *>(w); e && e->echoMode() != QLineEdit::Normal)
+            continue;
+        const QString value = fieldValue(w);
+        // What is only shown, and empty, says nothing.
+        const auto *line = qobject_cast<const QLineEdit *>(w);
+        const auto *plain = qobject_cast<const QPlainTextEdit *>(w);
+        if (value.isEmpty() && ((line && line->isReadOnly()) || (plain && plain->isReadOnly())))
+            continue;
+        QString caption = captionOf(w, window);
+        if (caption.isEmpty())
+            caption = QStringLiteral("（見出しのない欄%1）").arg(++untitled);
+        QStringList lines = value.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+        text += caption + QStringLiteral(": ") + lines.takeFirst() + QStringLiteral("\r\n");
+        for (const QString &l : lines)
+            text += QStringLiteral("　　") + l + QStringLiteral("\r\n");
+    }
+    const QString path = UniqueRecoveryPath(folder, fileNameOf(name) + QStringLiteral(".txt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        f.close();
+        f.remove();
+        return {};
+    }
+    ::fsync(f.handle());
+    return path;
+}
+
+QString TFieldsRecoverable::RecoveryName() const
+{
+    const auto *w = dynamic_cast<const QWidget *>(this);
+    return w ? w->windowTitle() : QString();
+}
+
+QString TFieldsRecoverable::WriteRecoveryCopy(const QString &folder)
+{
+    const auto *w = dynamic_cast<const QWidget *>(this);
+    return w ? WriteFieldsCopy(*w, folder, RecoveryName()) : QString();
+}
 
 QString RecoveryFolder()
 {
@@ -65,28 +279,41 @@ QString UniqueRecoveryPath(const QString &folder, const QString &name)
     return path;
 }
 
-QString RecoveryNoteText(const QStringList &files)
+QString RecoveryNoteText(const QStringList &files, const QStringList &fieldLists)
 {
-    QStringList shown;
+    QStringList documents, fields;
     for (const QString &f : files)
-        shown << QDir::toNativeSeparators(f);
-    return QStringLiteral("前回は終了を求められたため、保存されていなかった変更を次のファイルに書き出して終了しました。"
-                          "\r\nデータベースには保存されていません。\r\n\r\n") +
-           shown.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\n\r\n元に戻すには、同じ種類の書類の編集画面を開き、［ファイル］メニューの［インポート］で"
-                          "このファイルを読み込んでから登録してください。");
+        (fieldLists.contains(f) ? fields : documents) << QDir::toNativeSeparators(f);
+    QString text = QStringLiteral("前回は終了を求められたため、保存されていなかった変更を次のファイルに書き出して終了しました。"
+                                  "\r\nデータベースには保存されていません。");
+    if (!documents.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + documents.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n\r\n元に戻すには、同じ種類の書類の編集画面を開き、［ファイル］メニューの［インポート］で"
+                               "このファイルを読み込んでから登録してください。");
+    if (!fields.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + fields.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n\r\nこのファイルには画面の項目ごとに入力内容が書かれています。元に戻すには、"
+                               "同じ画面を開いて入力し直してから登録してください。");
+    return text;
 }
 
-QStringList TakeLastRecoveryCopies()
+QStringList TakeLastRecoveryCopies(QStringList *fieldLists)
 {
+    if (fieldLists)
+        fieldLists->clear();
     QFile note(notePath());
     if (!note.open(QIODevice::ReadOnly))
         return {};
     QStringList files;
     for (const QByteArray &line : note.readAll().split('\n')) {
-        const QString path = QString::fromUtf8(line).trimmed();
-        if (!path.isEmpty() && QFileInfo::exists(path) && !files.contains(path))
-            files << path;
+        // "<path>", or "<path>\tfields" for a list of a window's fields.
+        const QString entry = QString::fromUtf8(line).trimmed();
+        const QString path = entry.section(QLatin1Char('\t'), 0, 0);
+        if (path.isEmpty() || !QFileInfo::exists(path) || files.contains(path))
+            continue;
+        files << path;
+        if (fieldLists && entry.section(QLatin1Char('\t'), 1) == u"fields")
+            *fieldLists << path;
     }
     note.close();
     note.remove();
@@ -95,9 +322,10 @@ QStringList TakeLastRecoveryCopies()
 
 void TellLastRecoveryCopies(QWidget *owner)
 {
-    const QStringList files = TakeLastRecoveryCopies();
+    QStringList fields;
+    const QStringList files = TakeLastRecoveryCopies(&fields);
     if (!files.isEmpty())
-        MessageBox::information(RecoveryNoteText(files), owner);
+        MessageBox::information(RecoveryNoteText(files, fields), owner);
 }
 
 QStringList TStopRequest::WriteRecoveryCopies()
@@ -105,7 +333,7 @@ QStringList TStopRequest::WriteRecoveryCopies()
     const QString folder = RecoveryFolder();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QStringList files;
+    QStringList files, fields;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *r = dynamic_cast<IRecoverable *>(w);
         if (!r)
@@ -125,12 +353,14 @@ QStringList TStopRequest::WriteRecoveryCopies()
             qWarning().noquote() << "no recovery copy could be written for" << w->windowTitle();
         else
             files << path;
+        if (!path.isEmpty() && !r->CopyImports())
+            fields << path;
     }
     if (!files.isEmpty()) {
         QFile note(notePath());
         if (note.open(QIODevice::WriteOnly | QIODevice::Append)) {
             for (const QString &f : files)
-                note.write(f.toUtf8() + '\n');
+                note.write(f.toUtf8() + (fields.contains(f) ? "\tfields\n" : "\n"));
             note.flush();
             ::fsync(note.handle());
         }

@@ -10,7 +10,9 @@
 // whose save the user asked for but which was refused (held, changed
 // elsewhere, a field refused) stays unsaved: the time keeps running and its
 // copy is written at the end. Nothing is written into the database that the
-// user did not confirm.
+// user did not confirm. A window whose kind has no text file of its own
+// (the project, a payment, a master record, the budget's cover texts)
+// answers the same way; its copy is a readable list of its fields.
 
 #include <QObject>
 #include <QPointer>
@@ -35,7 +37,36 @@ public:
     // The window's last close request was refused by the user's own
     // "キャンセル" (not by a save that failed).
     virtual bool CloseDeclined() const { return true; }
+    // The copy is the kind's own text file, which its editor imports; false:
+    // a list of the window's fields, which the user types in again.
+    virtual bool CopyImports() const { return true; }
 };
+
+// A window with plain input fields and no text file of its own: its copy is
+// the list of its fields (WriteFieldsCopy). The window says when it holds
+// unsaved input and notes how its close question ended.
+class TFieldsRecoverable : public IRecoverable {
+public:
+    QString WriteRecoveryCopy(const QString &folder) override;
+    bool CloseDeclined() const override { return closeDeclined_; }
+    bool CopyImports() const override { return false; }
+
+protected:
+    // The last close request was refused by the user's own answer (true),
+    // or by a save that was refused (false: the input is still unsaved).
+    void NoteCloseDeclined(bool declined) { closeDeclined_ = declined; }
+    // What the copy is named after; by default the window's caption.
+    virtual QString RecoveryName() const;
+
+private:
+    bool closeDeclined_ = true;
+};
+
+// Writes the inputs of `window` into a new text file in `folder` named after
+// `name` (UniqueRecoveryPath): the caption, then each field's caption and
+// what it holds, one a line, in UTF-8 with a byte order mark. Password
+// fields are left out. The file's path; empty when it could not be written.
+QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QString &name);
 
 // "<user data folder>/TARNWICKS/KESTREL6/recovery".
 QString RecoveryFolder();
@@ -43,10 +74,12 @@ QString RecoveryFolder();
 // ("E-12.txt" becomes "E-12_20260105-171500.txt", with a counter when that
 // is taken too).
 QString UniqueRecoveryPath(const QString &folder, const QString &name);
-// What the next start says about the copies.
-QString RecoveryNoteText(const QStringList &files);
+// What the next start says about the copies; `fieldLists` are those of
+// `files` that list a window's fields.
+QString RecoveryNoteText(const QStringList &files, const QStringList &fieldLists = {});
 // The copies the last forced end wrote, once: the list is gone afterwards.
-QStringList TakeLastRecoveryCopies();
+// `fieldLists` receives those that list a window's fields.
+QStringList TakeLastRecoveryCopies(QStringList *fieldLists = nullptr);
 // Says where the copies of the last forced end are (nothing when there
 // were none).
 void TellLastRecoveryCopies(QWidget *owner);

@@ -275,6 +275,13 @@ void TF_nyukin_sub::A_SEIKYU_LISTExecute()
     DBE_S_ID->end(false);
 }
 
+bool TF_nyukin_sub::HasUnsavedWork() const
+{
+    const ds::ClientDataSet &d = entry_.DataSet();
+    return CLOSE_FLG && !closing_ && isVisible() &&
+           (entry_.Pending() || (d.Active() && ds::FieldBinding::HasPending(d)));
+}
+
 bool TF_nyukin_sub::closeQuestion()
 {
     if (!CLOSE_FLG)
@@ -282,11 +289,13 @@ bool TF_nyukin_sub::closeQuestion()
     postTyped();
     if (!entry_.Pending())
         return true;
+    NoteCloseDeclined(true);
     switch (MessageBox::confirm(SaveQuestionText, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {
     case MessageBox::Result::Yes:
         // A save closes the dialog itself; one that fails keeps it open
-        // with its input.
-        A_COMMITExecute();
+        // with its input, unsaved.
+        if (!A_COMMITExecute())
+            NoteCloseDeclined(false);
         return false;
     case MessageBox::Result::No:
         entry_.Cancel();

@@ -4,6 +4,7 @@
 // invoice number with the invoice pick list (F4), amount, remark, the
 // advance mark; 登録 (F11), 中止 (F12) and the close question.
 
+#include "app/frame/stop_request.h"
 #include "data/rules/payment/nyukin_entry.h"
 
 #include <QDate>
@@ -23,7 +24,7 @@ namespace ui {
 class ButtonEdit;
 }
 
-class TF_nyukin_sub : public QDialog {
+class TF_nyukin_sub : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 public:
     TF_nyukin_sub(TDM_db_m &m, QWidget *owner = nullptr);
@@ -34,6 +35,8 @@ public:
     void SetKubun(bool isNew);
     bool COMMIT_FLG() const { return entry_.COMMIT_FLG; }
     bool CLOSE_FLG = true;
+    // Open with input (typed or started) not saved.
+    bool HasUnsavedWork() const override;
 
     QLabel *P_KUBUN = nullptr;
     ui::ButtonEdit *DBE_NYUKIN_DATE = nullptr;

@@ -821,19 +821,26 @@ void TF_koji_sub::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
+bool TF_koji_sub::HasUnsavedWork() const
+{
+    const ds::ClientDataSet &k = project_.Koji();
+    return CLOSE_FLG && isVisible() && (project_.HasChanges() || (k.Active() && ds::FieldBinding::HasPending(k)));
+}
+
 bool TF_koji_sub::canClose()
 {
     commitTyped();
     if (!CLOSE_FLG || !project_.HasChanges())
         return true;
+    NoteCloseDeclined(true);
     const MessageBox::Result r =
         MessageBox::confirm(kCloseQuestionText, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this);
     if (r == MessageBox::Result::Yes) {
-        if (!project_.PostPending() || !project_.Error_Chk() || !dm_.DB_CONNECT_CHK())
+        // A save that fails keeps the window with the edits, unsaved.
+        if (!project_.PostPending() || !project_.Error_Chk() || !dm_.DB_CONNECT_CHK() || !project_.Save()) {
+            NoteCloseDeclined(false);
             return false;
-        // A save that fails keeps the window with the edits.
-        if (!project_.Save())
-            return false;
+        }
         CLOSE_FLG = false;
         return true;
     }

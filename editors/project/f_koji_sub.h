@@ -5,6 +5,7 @@
 // the project folder and five attached files. The project itself, its
 // lists, checks and save are the headless TKojiProject.
 
+#include "app/frame/stop_request.h"
 #include "editors/project/koji_project.h"
 #include "lists/commands/estimate_commands.h"
 
@@ -40,7 +41,7 @@ namespace project {
 
 class TKojiHub;
 
-class TF_koji_sub : public QDialog {
+class TF_koji_sub : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 public:
     TF_koji_sub(TDM_db_m &dm, TDM_db_lookup *lookup, QWidget *owner = nullptr);
@@ -53,6 +54,8 @@ public:
     void SetMode(bool isNew);
     QString KubunCaption() const { return project_.Mode; }
     bool COMMIT_FLG() const { return project_.COMMIT_FLG; }
+    // Open with changes (or typed text) not saved.
+    bool HasUnsavedWork() const override;
 
     // ---- State ----
     bool CLOSE_FLG = false;

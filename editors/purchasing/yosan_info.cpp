@@ -236,8 +236,14 @@ void TF_yosan_sub_edit::showEvent(QShowEvent *e)
 
 void TF_yosan_sub_edit::showTitles()
 {
-    for (int i = 0; i < 9; ++i)
-        L_Y_KOMOKU_STR[i]->setText(fieldText(Cover(), QStringLiteral("Y_KOMOKU%1_STR").arg(i + 1)));
+    for (int i = 0; i < 9; ++i) {
+        const QString title = fieldText(Cover(), QStringLiteral("Y_KOMOKU%1_STR").arg(i + 1));
+        L_Y_KOMOKU_STR[i]->setText(title);
+        // An item without a title is still named (a screen reader, a
+        // recovery copy of the fields).
+        QWidget *item = i < 6 ? static_cast<QWidget *>(E_Y_KOMOKU[i]) : M_Y_KOMOKU[i - 6];
+        item->setAccessibleName(title.isEmpty() ? QStringLiteral("項目%1").arg(i + 1) : title);
+    }
 }
 
 bool TF_yosan_sub_edit::LockCheck(bool dlg)
@@ -247,6 +253,12 @@ bool TF_yosan_sub_edit::LockCheck(bool dlg)
     if (dlg)
         MessageBox::warning(LockedText, this);
     return true;
+}
+
+bool TF_yosan_sub_edit::HasUnsavedWork() const
+{
+    const ds::ClientDataSet &c = Cover();
+    return isVisible() && !closing_ && (changed() || (c.Active() && ds::FieldBinding::HasPending(c)));
 }
 
 bool TF_yosan_sub_edit::changed() const
@@ -402,6 +414,7 @@ void TF_yosan_sub_edit::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
+    NoteCloseDeclined(true);
     switch (MessageBox::confirm(CloseQuestion, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {
     case MessageBox::Result::No: {
         if (c.Editing())
@@ -411,11 +424,12 @@ void TF_yosan_sub_edit::closeEvent(QCloseEvent *e)
         return;
     }
     case MessageBox::Result::Yes:
-        // A save that fails keeps the window open with the edits.
+        // A save that fails keeps the window open with the edits, unsaved.
         if (m_.DB_CONNECT_CHK() && apply()) {
             e->accept();
             return;
         }
+        NoteCloseDeclined(false);
         e->ignore();
         return;
     default: e->ignore(); return;

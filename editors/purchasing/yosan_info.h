@@ -4,6 +4,8 @@
 // memo and nine cover items of T_MITSUMORI_Y) with their titles, which the
 // title dialog ("項目タイトルの編集") edits and the window saves.
 
+#include "app/frame/stop_request.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -19,7 +21,7 @@ namespace ds {
 class ClientDataSet;
 }
 
-class TF_yosan_sub_edit : public QDialog {
+class TF_yosan_sub_edit : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 public:
     static const QString FormName;        // "F_yosan_sub_edit"
@@ -35,6 +37,8 @@ public:
 
     QAction *Action(const QString &name) const { return actions_.value(name); }
     ds::ClientDataSet &Cover() const;
+    // Open with cover texts (typed or taken) not saved.
+    bool HasUnsavedWork() const override;
 
     // Save, the window stays open; false when nothing was saved.
     bool A_SAVEExecute();

@@ -1,10 +1,11 @@
 // The program's own start over a database the test names, for the stop
 // signal tests: once the main window is up, the estimate editor opens on an
-// estimate and its cover's 工事名 is changed; then the process waits for the
-// signals the test sends.
+// estimate and its cover's 工事名 is changed (or the project editor on a
+// project, its 工事名 typed over); then the process waits for the signals
+// the test sends.
 //
-//   stop_probe <DATA.FDB> <ZIP.FDB> [<M_ID>|new <KOJI_NAME>] [--answer=Yes|none]
-//              [--grace=<ms>]
+//   stop_probe <DATA.FDB> <ZIP.FDB> [<M_ID>|new|koji:<KOJI_ID>:<KOJI_CD> <KOJI_NAME>]
+//              [--answer=Yes|none] [--grace=<ms>]
 //
 // "new" opens a new estimate (its row reserved as a list reserves it);
 // --grace sets the time the windows' questions may take.
@@ -20,6 +21,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/project/f_koji_sub.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/os/registry.h"
@@ -28,6 +30,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <iostream>
@@ -90,7 +94,38 @@ int main(int argc, char **argv)
 
     const QString id = args.value(2);
     const QString name = args.value(3);
-    if (!id.isEmpty()) {
+    if (id.startsWith(QLatin1String("koji:"))) {
+        // The project editor as the project list opens it, its 工事名 typed
+        // over and left in the field.
+        auto *wait = new QTimer(&app);
+        QObject::connect(wait, &QTimer::timeout, [wait, id, name] {
+            if (!F_main || F_main->OPEN_FLG || !DM_db_m || !DM_db_lookup)
+                return;
+            wait->stop();
+            project::TF_koji_sub::OnCreated = [name](project::TF_koji_sub &w) {
+                auto *opened = new QTimer(&w);
+                QObject::connect(opened, &QTimer::timeout, &w, [opened, &w, name] {
+                    if (!w.isVisible() || w.DBE_KOJI_NAME->text().isEmpty())
+                        return;
+                    opened->stop();
+                    w.DBE_KOJI_NAME->setFocus();
+                    w.DBE_KOJI_NAME->selectAll();
+                    // Committed through the input method, as Japanese text arrives.
+                    QInputMethodEvent commit;
+                    commit.setCommitString(name);
+                    QApplication::sendEvent(w.DBE_KOJI_NAME, &commit);
+                    say(QStringLiteral("ready"));
+                });
+                opened->start(20);
+            };
+            project::ProjectOpen open;
+            open.request.OPEN_KOJI_ID = id.section(QLatin1Char(':'), 1, 1);
+            open.request.OLD_CD = id.section(QLatin1Char(':'), 2, 2);
+            project::RunProjectEditor(F_main, open);
+            say(QStringLiteral("editor closed"));
+        });
+        wait->start(20);
+    } else if (!id.isEmpty()) {
         // The editor opens as a list opens it (modally), once the main
         // window's first activation has run.
         auto *wait = new QTimer(&app);

@@ -1,10 +1,16 @@
 // The session's stop signals sent to the program: to the real program start
-// (a probe process over a fresh database, with an estimate open and
-// changed), and inside this process for what the user's "キャンセル" and a
-// question nobody answers do.
+// (a probe process over a fresh database, with an estimate or a project open
+// and changed), and inside this process for what the user's "キャンセル", a
+// question nobody answers and a refused save in the windows with plain
+// fields do.
 
 #include "app/frame/stop_request.h"
 #include "data/modules/dm_db_m.h"
+#include "editors/payment/f_nyukin_sub.h"
+#include "editors/purchasing/yosan_info.h"
+#include "editors/purchasing/yosan_model.h"
+#include "masters/phrase_dialogs.h"
+#include "tests/app/dialogs/dialog_fixture.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/test_db.h"
@@ -16,6 +22,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +199,65 @@ TEST_F(StopProbeTest, ARefusedSaveKeepsTheTimeRunningAndEndsWithTheChangeInItsCo
     QFile copy(QDir(recoveryFolder()).filePath(copies.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(copy.readAll()).contains(QStringLiteral("\"署名の後の現場\"")));
+}
+
+// The project editor has no text file of its own: its typed 工事名, whose
+// save is refused at the stop (another workstation holds the project's row),
+// keeps the time running, so a second signal ends the program at once (it
+// starts no new request and no second question); its fields are in a
+// readable copy, and the next start names it with how to get it back.
+TEST_F(StopProbeTest, TheProjectEditorsRefusedSaveEndsAtTheSecondSignalWithItsFieldsKept)
+{
+    fb::Connection c;
+    c.connect(testdb::viaServer(db->data));
+    c.executeImmediate(
+        QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000080001', '8', '元の工事')"));
+    fb::Connection holder;
+    holder.connect(testdb::viaServer(db->data));
+    holder.startTransaction();
+    holder.execute(QStringLiteral("UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '0000080001'"));
+
+    auto p = start({"koji:0000080001:8", QStringLiteral("署名の後の工事"), "--answer=Yes"});
+    readUntil(*p, "ready");
+    const auto pid = static_cast<pid_t>(p->processId());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    const QStringList question = readUntil(*p, "asked: ");
+    const QStringList refusal = readUntil(*p, "asked: ");  // the save's refusal
+    ASSERT_FALSE(refusal.isEmpty());
+    ASSERT_EQ(p->state(), QProcess::Running);
+    ::kill(pid, SIGHUP);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    const QString out = QString::fromUtf8(p->readAllStandardOutput());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 128 + SIGHUP) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("asked: "))) << out.toStdString();  // asked once only
+    EXPECT_EQ(question.last(), QStringLiteral("asked: 内容を保存しますか？"));
+    holder.rollback();
+    {
+        fb::Statement s(c, QStringLiteral("SELECT KOJI_NAME FROM T_KOJI WHERE KOJI_ID = '0000080001'"));
+        s.open();
+        ASSERT_TRUE(s.fetch());
+        EXPECT_EQ(s.asString(0), QStringLiteral("元の工事"));
+    }
+
+    const QStringList copies = QDir(recoveryFolder()).entryList({"*.txt"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(QDir(recoveryFolder()).filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(copy.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("工事名: 署名の後の工事\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("工事No: 8\r\n"))) << text.toStdString();
+
+    const QString said =
+        QStringLiteral("asked: ") +
+        stop::RecoveryNoteText({copy.fileName()}, {copy.fileName()}).replace(QLatin1String("\r\n"), QLatin1String("|"));
+    auto next = start({"--answer=Yes"});
+    const QStringList seen = readUntil(*next, "ready");
+    EXPECT_TRUE(seen.contains(said)) << seen.join('\n').toStdString();
+    ::kill(static_cast<pid_t>(next->processId()), SIGINT);
+    readUntil(*next, "ended");
+    EXPECT_TRUE(next->waitForFinished(30000));
 }
 
 // A workstation killed with a new estimate open leaves its reserved row;
@@ -441,5 +509,164 @@ TEST_F(StopRefusedTest, ARefusedSaveEndsAtTheLimitWithEveryOtherCopyWritten)
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(copies.first().startsWith(stop::RecoveryFolder() + QStringLiteral("/E-1_")));
         QFile::remove(copies.first());
+    }
+}
+
+namespace {
+
+// The data modules on a fresh database, a shown main window, and the stop's
+// end caught.
+class StopFieldsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        DialogFixture::SetUp();
+        dm.SAVE_LOCK_TIMEOUT = 1;
+        main.show();
+    }
+    void TearDown() override
+    {
+        stop::TStopRequest::End = {};
+        stop::TStopRequest::GraceMs = 60000;
+        DialogFixture::TearDown();
+    }
+    void exec(const QString &sql)
+    {
+        dm.SQLC_DB.startTransaction();
+        dm.SQLC_DB.execute(sql);
+        dm.SQLC_DB.commit();
+    }
+    // Types `text` over what `field` holds, committed through the input
+    // method as Japanese text arrives.
+    static void type(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(field, &commit);
+    }
+
+    QTemporaryDir home;
+    QWidget main;
+};
+
+}  // namespace
+
+// The payment entry, a master record dialog and the budget information
+// window, with typed input whose save at the stop is refused (another
+// connection holds the row): none of them declines the stop, the time runs
+// on to its end, and their fields are in a readable copy the next start
+// names as such; the database keeps the other connection's state.
+TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
+{
+    exec("INSERT INTO T_KOMOKU (KOMOKU_NAME, SORT_ID) VALUES ('解体工事', 1)");
+    exec("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD) VALUES ('0000000201', 'K-1')");
+    exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN, "
+         "S_KEI_KOMI) VALUES ('0000080001', 'S-1', '0000000201', '外壁', '切捨て', '切捨て', 10, '税抜', 110000)");
+    exec("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, NYUKIN_DATE, N_KEI_KOMI) VALUES "
+         "('0000000301', '0000080001', '2026-06-01', 30000)");
+    exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TANKA_KUBUN) VALUES ('0000070001', 'A-1', '外壁', '税抜')");
+    exec("INSERT INTO T_MITSUMORI_Y (M_ID, Y_BIKOU) VALUES ('0000070001', '前の覚え')");
+    TYosanModel budget(dm);
+    budget.Load(QStringLiteral("0000070001"), QDate::currentDate());
+
+    struct Case {
+        const char *window;
+        QString hold;  // what the other connection holds
+        std::function<QWidget *()> open;  // shown, with input typed
+        QString line;  // in the copy
+        QString stored;  // what the database still holds
+        QString check;
+    };
+    std::unique_ptr<QWidget> open;
+    const Case cases[] = {
+        {"payment entry", "UPDATE T_NYUKIN SET N_KEI_KOMI = N_KEI_KOMI",
+         [&] {
+             auto *w = new TF_nyukin_sub(dm, &main);
+             w->Entry().OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+             w->SetKubun(false);
+             w->show();
+             type(w->DBE_N_KEI_KOMI, QStringLiteral("45000"));
+             return w;
+         },
+         QStringLiteral("入金額: 45000\r\n"), QStringLiteral("30000"), "SELECT CAST(N_KEI_KOMI AS INTEGER) FROM T_NYUKIN WHERE NYUKIN_ID = '0000000301'"},
+        {"master record", "UPDATE T_KOMOKU SET SORT_ID = SORT_ID",
+         [&] {
+             auto *w = new masters::TF_komoku_sub(&main);
+             w->SetMode(false);
+             w->OPEN_KEY = QStringLiteral("解体工事");
+             w->show();
+             type(w->DBE_KOMOKU_NAME, QStringLiteral("解体工事（内装）"));
+             return w;
+         },
+         QStringLiteral(": 解体工事（内装）\r\n"), QStringLiteral("1"),
+         "SELECT COUNT(*) FROM T_KOMOKU WHERE KOMOKU_NAME = '解体工事' AND SORT_ID = 1"},
+        {"budget information", "UPDATE T_MITSUMORI SET M_NO = M_NO",
+         [&] {
+             auto *w = new TF_yosan_sub_edit(budget, dm, &main);
+             w->show();
+             type(w->E_Y_BIKOU, QStringLiteral("新しい覚え\n二行目"));
+             return w;
+         },
+         QStringLiteral("実行予算メモ: 新しい覚え\r\n　　二行目\r\n"), QStringLiteral("前の覚え"),
+         "SELECT Y_BIKOU FROM T_MITSUMORI_Y WHERE M_ID = '0000070001'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        fb::Connection holder;
+        holder.connect(testdb::embedded(db->data));
+        holder.startTransaction();
+        holder.execute(c.hold);
+        open.reset(c.open());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(open.get()));
+
+        // The forced end leaves its own answerer behind: every case sets
+        // the user's again (はい to the question, OK to the refusal).
+        shown.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            shown << r.text;
+            return r.buttons == MessageBox::Buttons::YesNoCancel ? MessageBox::Result::Yes : MessageBox::Result::Ok;
+        });
+        int code = -1;
+        stop::TStopRequest::End = [&](int e) { code = e; };
+        stop::TStopRequest::GraceMs = 3000;
+        stop::TStopRequest request(main);
+        bool declined = false;
+        QObject::connect(&request, &stop::TStopRequest::declined, [&] { declined = true; });
+        QElapsedTimer clock;
+        clock.start();
+        request.Request(SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 15000));
+        EXPECT_GE(clock.elapsed(), 2700);  // timers may fire a little early
+        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_FALSE(declined);
+        EXPECT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();  // the question, the refusal
+        EXPECT_TRUE(open->isVisible());
+
+        QStringList fields;
+        const QStringList copies = stop::TakeLastRecoveryCopies(&fields);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(fields, copies);
+        QFile copy(copies.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(QString::fromUtf8(bytes).contains(c.line)) << bytes.toStdString();
+        EXPECT_TRUE(stop::RecoveryNoteText(copies, fields).contains(QStringLiteral("同じ画面を開いて入力し直して")));
+        copy.remove();
+
+        holder.rollback();
+        fb::Statement s(dm.SQLC_DB, c.check);
+        s.open();
+        ASSERT_TRUE(s.fetch());
+        EXPECT_EQ(s.asString(0), c.stored);
+        s.close();
+        // Put away without storing.
+        MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
+        open->close();
+        open.reset();
     }
 }
