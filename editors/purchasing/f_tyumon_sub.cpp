@@ -1025,6 +1025,8 @@ bool TF_tyumon_sub::keyFilter(QWidget *target, QKeyEvent *e)
                               !lines.FieldByName(QStringLiteral("SU")).IsNull() &&
                               !lines.FieldByName(QStringLiteral("T_TANKA")).IsNull();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && !closing && !computed && DBGrid1->IsEditing() && (mods & ~Qt::KeypadModifier) == Qt::NoModifier)
+            EnterCopy();
         if (enter && (closing || computed) && !DBGrid1->IsEditing()) {
             // To the next column, or on a closing line to the next line.
             if (closing) {

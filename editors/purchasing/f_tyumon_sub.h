@@ -133,6 +133,9 @@ public:
     // does not apply (setting off, closing line, read-only column).
     bool COPY_SUB(bool up);
     void EndCopy();
+    // Enter in an empty cell being edited copies the value of the line
+    // above first (setting EnterKeyCopyFlg); the grid then moves on.
+    void EnterCopy();
     // With GRID_IME_CNTRL_FLG the text columns open the input method and the
     // others close it; otherwise the columns leave it alone.
     void A_GRID_IME_MODE();

@@ -212,6 +212,22 @@ bool TF_tyumon_sub::COPY_SUB(bool up)
     return true;
 }
 
+void TF_tyumon_sub::EnterCopy()
+{
+    if (settings::Current().EnterKeyCopyFlg != QLatin1String("True") || !DBGrid1->IsEditing() || doc_.IsSumLine())
+        return;
+    const int col = DBGrid1->SelectedIndex();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (col < 0 || DBGrid1->column(col).readOnly || !editor || !editor->text().isEmpty())
+        return;
+    ds::Field *f = doc_.Lines().FindField(currentField());
+    if (!f || !f->IsNull() || !doc_.A_COPY(currentField()))
+        return;
+    // The open cell shows the copied value, which the move on writes back.
+    editor->setText(f->EditText());
+    DBGrid1->viewport()->update();
+}
+
 void TF_tyumon_sub::EndCopy()
 {
     const bool shown = COPY_RECNO > 0;
