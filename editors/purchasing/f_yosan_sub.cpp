@@ -1048,7 +1048,9 @@ void TF_yosan_sub::ReadViewOptions()
     const bool hLine = flagOn(reg, opened, "H_Line", true);
     VST_->setProperty("V_Line", vLine);
     VST_->setProperty("H_Line", hLine);
-    VST_->SetTreeLines(flagOn(reg, opened, "T_Line", false));
+    // Drawn unless "False", as the options show their box ticked: a first
+    // opening shows what the options say.
+    VST_->SetTreeLines(flagOn(reg, opened, "T_Line", true));
     VST_->setRootIsDecorated(true);
     VST_->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; %1 %2 }")
                             .arg(hLine ? QStringLiteral("border-bottom: 1px solid gray;") : QString(),
@@ -1228,7 +1230,6 @@ TF_yosan_view_option::TF_yosan_view_option(TF_yosan_sub &view) : QDialog(&view),
     auto *ll = new QHBoxLayout(lines);
     CB_V_LINE = box(lines, "縦(&V)", "V_Line", true);
     CB_H_LINE = box(lines, "横(&H)", "H_Line", true);
-    // Ticked unless "False", though the view shows tree lines only with "True".
     CB_T_LINE = box(lines, "ツリー(&T)", "T_Line", true);
     ll->addWidget(CB_V_LINE);
     ll->addWidget(CB_H_LINE);

@@ -160,9 +160,10 @@ TEST_F(YosanSubTest, FirstUseDefaultsAndWhatTheyKeep)
         show(w);
         for (tree::NodeId n = w.VST().First(); n != tree::NoNode; n = w.VST().Next(n))
             EXPECT_FALSE(w.TreeView()->isExpanded(w.VSTModel->IndexOf(n)));
-        // The tree-lines box is ticked though the view draws none.
+        // The tree-lines box is ticked and the view draws them.
         TF_yosan_view_option opt(w);
         EXPECT_TRUE(opt.CB_T_LINE->isChecked());
+        EXPECT_TRUE(static_cast<budget_tree::TreeView *>(w.TreeView())->TreeLines());
         EXPECT_FALSE(opt.CB_M->isChecked());
         // The estimate columns go, and stay gone for the next window.
         w.Action(QStringLiteral("A_M_VISIBLE"))->trigger();
@@ -205,27 +206,35 @@ TEST_F(YosanSubTest, ItemColumnsStayAtTheLeftAndTheTreeLinesFollowTheOption)
     EXPECT_EQ(fixed->columnWidth(0), 260);
     EXPECT_EQ(fixed->width(), 260 + tree->columnWidth(1));
 
-    // The tree lines: none at first, drawn once the options are confirmed
-    // with their box ticked (as it is on first use).
+    // The tree lines: drawn from the first opening, as the options show their
+    // box ticked on first use; the box unticked and confirmed takes them
+    // away, ticked again brings back what the first opening drew.
     const QModelIndex fourth = w.VSTModel->IndexOf(node(w, "0000080104"));
     auto branches = [&] {
         const QRect r = fixed->visualRect(fourth);
         return fixed->viewport()->grab(QRect(0, r.top(), r.left(), r.height())).toImage();
     };
-    const QImage before = branches();
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *d = qobject_cast<TF_yosan_view_option *>(QApplication::activeModalWidget())) {
-            answer.stop();
-            EXPECT_TRUE(d->CB_T_LINE->isChecked());
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
-        }
-    });
-    answer.start();
-    ASSERT_TRUE(menuwalk::Choose(w, QStringLiteral("menu:表示"), QStringLiteral("オプション")));
-    EXPECT_FALSE(answer.isActive());
-    EXPECT_NE(branches(), before);
+    auto confirm = [&](bool ticked) {
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<TF_yosan_view_option *>(QApplication::activeModalWidget())) {
+                answer.stop();
+                EXPECT_EQ(d->CB_T_LINE->isChecked(), !ticked);
+                QTest::mouseClick(d->CB_T_LINE, Qt::LeftButton);
+                QTest::mouseClick(d->B_OK, Qt::LeftButton);
+            }
+        });
+        answer.start();
+        ASSERT_TRUE(menuwalk::Choose(w, QStringLiteral("menu:表示"), QStringLiteral("オプション")));
+        EXPECT_FALSE(answer.isActive());
+    };
+    const QImage first = branches();
+    confirm(false);
+    const QImage without = branches();
+    EXPECT_NE(without, first);
+    confirm(true);
+    EXPECT_EQ(branches(), first);
 }
 
 TEST_F(YosanSubTest, BandAndStatusPanelsFollowTheFocusedLevel)
