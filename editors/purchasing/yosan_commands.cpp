@@ -66,20 +66,11 @@ struct Busy {
     ~Busy() { QApplication::restoreOverrideCursor(); }
 };
 
-bool openFile(const QString &path, QWidget *owner)
+bool openFile(const QString &path, QWidget *owner, const QString &made)
 {
     if (TYosanCommands::OpenFile)
         return TYosanCommands::OpenFile(path, owner);
-    QString said;
-    const QString why = office::OpenWithDesktopHandler(path, 4000, &said);
-    if (why.isEmpty())
-        return true;
-    MessageBox::Request r;
-    r.icon = MessageBox::Icon::Error;
-    r.text = QStringLiteral("このファイルを開くアプリケーションが見つかりません。\r\n") + why;
-    r.detail = said;  // the desktop opener's own words
-    MessageBox::show(r, owner);
-    return false;
+    return xls_job::OpenBook(path, owner, made);
 }
 
 QString viewKey() { return QStringLiteral("\\") + TF_yosan_sub::FormName; }
@@ -336,7 +327,7 @@ void TYosanCommands::A_EXCELExecute()
     const OutputFile file{&TF_xls_m::SaveDialog1, QStringLiteral("XlsPath"), QStringLiteral(".xlsx")};
     const std::optional<OutputTarget> t = askOutputFile("EXCEL_FLG", file);
     if (t && writeBook(*t, file.folder, t->path))
-        openFile(t->path, &v_);
+        openFile(t->path, &v_, QStringLiteral("Excelファイル"));
 }
 
 void TYosanCommands::A_EXCEL_TO_PDFExecute()
@@ -356,7 +347,7 @@ void TYosanCommands::A_EXCEL_TO_PDFExecute()
     if (!writeBook(*t, file.folder, book))
         return;
     if (xls_job::MakePdf(book, t->path, &v_, window::TOutputCommands::PdfOptions) && QFileInfo::exists(t->path))
-        openFile(t->path, &v_);
+        openFile(t->path, &v_, QStringLiteral("PDFファイル"));
 }
 
 // ---- Information ----

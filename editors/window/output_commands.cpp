@@ -260,8 +260,7 @@ QString TOutputCommands::WrittenText(const QString &made, const QString &path)
 
 QString TOutputCommands::NotOpenedText(const QString &made, const QString &path)
 {
-    return made + QStringLiteral("は「") + QDir::toNativeSeparators(path) +
-           QStringLiteral("」に作成しましたが、このファイルを開くことのできるプログラムが見つかりませんでした。");
+    return xls_job::NotOpenedText(made, path);
 }
 
 QString TOutputCommands::RememberedFolder(const QString &name) const

@@ -20,6 +20,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -536,18 +537,26 @@ bool Run(QWidget *owner, const QString &call, const QString &outFile, const std:
     return true;
 }
 
-bool OpenBook(const QString &book, QWidget *owner)
+bool OpenBook(const QString &book, QWidget *owner, const QString &made)
 {
     QString said;
     const QString why = office::OpenWithDesktopHandler(book, 4000, &said);
     if (why.isEmpty())
         return true;
+    // What the desktop's opener said is in English and often many lines:
+    // kept behind the box's details.
     MessageBox::Request r;
-    r.icon = MessageBox::Icon::Error;
-    r.text = QStringLiteral("Excelを起動できません。\r\n") + why;
-    r.detail = said;  // the desktop opener's own words
+    r.icon = MessageBox::Icon::Warning;
+    r.text = NotOpenedText(made, book);
+    r.detail = said.isEmpty() ? why : why + QStringLiteral("\n\n") + said;
     MessageBox::show(r, owner);
     return false;
+}
+
+QString NotOpenedText(const QString &made, const QString &path)
+{
+    return made + QStringLiteral("は「") + QDir::toNativeSeparators(path) +
+           QStringLiteral("」に作成しましたが、このファイルを開くことのできるプログラムが見つかりませんでした。");
 }
 
 bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner, const office::PdfOptions &options)

@@ -179,12 +179,17 @@ bool CheckOutFile(const QString &path, QWidget *owner = nullptr);
 bool Run(QWidget *owner, const QString &call, const QString &outFile,
          const std::function<void(TF_xls_m &)> &action, const std::function<void(TF_xls_m &)> &prepare = {});
 
-// After a written book: opens it with the desktop's program, or makes the
-// PDF `pdfPath` of it (the book then being a work file, removed; `options`
-// choose the office program and its time limit). Failures are shown in an
-// error box ("PDFファイルの作成ができません。" and the reason for the PDF);
+// After a written book: opens it with the desktop's program (`made` names
+// the file in the message when nothing opens it), or makes the PDF
+// `pdfPath` of it (the book then being a work file, removed; `options`
+// choose the office program and its time limit). A failed conversion is
+// shown in an error box ("PDFファイルの作成ができません。" and the reason);
 // false then, and no PDF is left at `pdfPath` by a failed conversion.
-bool OpenBook(const QString &book, QWidget *owner = nullptr);
+bool OpenBook(const QString &book, QWidget *owner = nullptr, const QString &made = QStringLiteral("Excelファイル"));
+// Every written file that nothing on the desktop can open is told the same
+// way: a warning saying what was made and where (the opener's own words
+// behind the box's details); a file that opens is told nothing more.
+QString NotOpenedText(const QString &made, const QString &path);
 bool MakePdf(const QString &book, const QString &pdfPath, QWidget *owner = nullptr,
              const office::PdfOptions &options = {});
 

@@ -484,6 +484,66 @@ TEST_F(XlsListTest, ShippedTemplatesTakeTheirLists)
     }
 }
 
+// Every workbook output ends alike: a book the desktop opens is told
+// nothing more; one nothing can open is told once, with what was made and
+// where, the opener's own words behind the details.
+TEST(XlsJob, AWrittenFileNothingOpensIsToldOnceWithItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("分類別集計表No1.xlsx"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("book");
+    }
+    // The desktop's opener of this test: succeeds or fails as told.
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+    struct Case {
+        const char *script;
+        const char *made;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\nexit 0\n", "Excelファイル", true},
+        {"#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n", "Excelファイル", false},
+        {"#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n", "PDFファイル", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.made);
+        QFile::remove(opener);
+        {
+            QFile f(opener);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.script);
+        }
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::vector<MessageBox::Request> told;
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            told.push_back(r);
+            return MessageBox::Result::Ok;
+        });
+        const QString made = QString::fromUtf8(c.made);
+        EXPECT_EQ(xls_job::OpenBook(book, nullptr, made), c.opened);
+        MessageBox::setAnswerer(nullptr);
+        if (c.opened) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].icon, MessageBox::Icon::Warning);
+        EXPECT_EQ(told[0].text, made + QStringLiteral("は「") + QDir::toNativeSeparators(book) +
+                                    QStringLiteral("」に作成しましたが、このファイルを開くことのできるプログラムが見つかりませんでした。"));
+        EXPECT_EQ(told[0].text.count(QStringLiteral("見つかりません")), 1);
+        EXPECT_TRUE(told[0].detail.contains(QStringLiteral("no method available"))) << told[0].detail.toStdString();
+    }
+    qputenv("PATH", savedPath);
+}
+
 TEST(XlsJob, SaveDialogs)
 {
     const FilePrompt::Request x = TF_xls_m::SaveDialog1();
