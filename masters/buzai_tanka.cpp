@@ -186,8 +186,9 @@ void TF_buzai_tanka::Button1Click()
     if (i < 0)
         return;
     ui::CalcEdit *e = options_[i].edit;
-    const std::optional<Money> p = bulk::RateOfText(e->text());
-    if (!p || TankaFactorPercent(rules_[i], *p).isZero()) {
+    // Only a box without a number is refused: a rate that makes the factor
+    // 0 is taken, and changes no price.
+    if (!bulk::RateOfText(e->text())) {
         e->setFocus();
         MessageBox::warning(NoRateText, this);
         return;
@@ -218,10 +219,6 @@ bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, Ro
                         const QStringList &ids)
 {
     const Money k = TankaFactorPercent(rule, p);
-    if (k.isZero()) {
-        dm.LastRowBusy = false;  // refused here, not behind another workstation
-        return false;
-    }
     const Money u = Money::fromInt(unit > 0 ? unit : 1);
     const bool selling = isSellingSide(rule);
     const bool rateIsP = rule == doc::PriceRule::EstimateOfList || rule == doc::PriceRule::CostOfList;
@@ -243,6 +240,10 @@ bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, Ro
         }
 
     return dm.RunRoutine(5, [&](fb::Connection &c) {
+        // A factor of 0 (a profit rate of 100, a percentage of 0) would set
+        // every price to 0 or divide by 0: the run changes no row and commits.
+        if (k.isZero())
+            return;
         const QHash<QString, StoredPrices> stored = readPrices(c, order);
         fb::Statement upd(c, sql);
         for (const QString &id : order) {

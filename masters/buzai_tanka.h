@@ -59,9 +59,10 @@ public:
     // The choices as the update applies them (after OK; range unused).
     doc::PriceChange Change() const;
 
-    // Refuses an empty box and a percentage that leaves no price (100 in the
-    // two profit-rate modes, 0 in the others) with "率を設定してください。"
-    // and the focus on the box; then asks before the run.
+    // Refuses a box without a number with "率を設定してください。" and the
+    // focus on the box; then asks before the run. A percentage that leaves
+    // no factor (100 in the two profit-rate modes, 0 in the others) is
+    // taken: its run changes no price.
     void Button1Click() override;
 
     static const QString ConfirmText;
@@ -80,9 +81,10 @@ Money TankaFactorPercent(doc::PriceRule rule, Money p);
 // rounded by `method`, and the rate against the list price that goes with
 // the changed price. The prices are read inside the routine's own
 // transaction, so the base is what is stored now. A material without the
-// rule's source price, or no longer there, is left as it is. All or
+// rule's source price, or no longer there, is left as it is; a factor of
+// zero leaves every material as it is and the run succeeds. All or
 // nothing: false with every price as before when the connection check
-// fails, a transaction is open, the factor is zero or any statement fails.
+// fails, a transaction is open or any statement fails.
 bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, RoundMode method,
                         const QStringList &ids);
 

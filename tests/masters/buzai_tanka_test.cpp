@@ -157,9 +157,12 @@ TEST_F(BuzaiTankaTest, ARefusedOrFailingRunLeavesEveryPriceAsItWas)
         EXPECT_EQ(stored(QStringLiteral("B2")), (Row{1000, 10, 100, N, 9000})) << what;
         EXPECT_EQ(stored(QStringLiteral("B3")), (Row{1000, 10, 100, N, 700})) << what;
     };
-    // A factor of 0 would set every price to 0 or divide by 0.
-    EXPECT_FALSE(BUZAI_TANKA_UPDATE(dm, P::EstimateByMargin, Money::fromInt(100), 1, C, all));
-    EXPECT_FALSE(BUZAI_TANKA_UPDATE(dm, P::EstimateOfCost, Money(), 1, C, all));
+    // A factor of 0 would set every price to 0 or divide by 0: the run
+    // changes no row, and succeeds.
+    EXPECT_TRUE(BUZAI_TANKA_UPDATE(dm, P::EstimateByMargin, Money::fromInt(100), 1, C, all));
+    EXPECT_TRUE(BUZAI_TANKA_UPDATE(dm, P::CostByMargin, Money::fromInt(100), 1, C, all));
+    EXPECT_TRUE(BUZAI_TANKA_UPDATE(dm, P::EstimateOfCost, Money(), 1, C, all));
+    EXPECT_FALSE(dm.SQLC_DB.inTransaction());
     unchanged("factor 0");
 
     // Another routine's transaction is open.
@@ -233,7 +236,7 @@ TEST_F(BuzaiTankaTest, DialogRemembersItsChoicesAndStartsWithTheFirstMode)
     EXPECT_TRUE(d.RB_1->isChecked());
 }
 
-TEST_F(BuzaiTankaTest, OkRefusesAnEmptyBoxAndAFactorOfZeroThenAsks)
+TEST_F(BuzaiTankaTest, OkRefusesAnEmptyBoxThenAsks)
 {
     TF_buzai_tanka d{QString()};
     d.show();
@@ -241,18 +244,23 @@ TEST_F(BuzaiTankaTest, OkRefusesAnEmptyBoxAndAFactorOfZeroThenAsks)
         QRadioButton *mode;
         ui::CalcEdit *box;
         QString text;
+        bool refused;
     };
-    for (const Case &c : std::vector<Case>{{d.RB_TANKA3, d.E_RITSU7, QString()},
-                                           {d.RB_TANKA3, d.E_RITSU7, QStringLiteral("0")},
-                                           {d.RB_TANKA, d.E_RITSU1, QStringLiteral("100")},
-                                           {d.RB_NET_TANKA, d.E_RITSU2, QStringLiteral("100.0000")}}) {
+    // A percentage that leaves no factor is a rate like any other: asked about.
+    for (const Case &c : std::vector<Case>{{d.RB_TANKA3, d.E_RITSU7, QString(), true},
+                                           {d.RB_TANKA3, d.E_RITSU7, QStringLiteral("0"), false},
+                                           {d.RB_TANKA, d.E_RITSU1, QStringLiteral("100"), false},
+                                           {d.RB_NET_TANKA, d.E_RITSU2, QStringLiteral("100.0000"), false}}) {
+        SCOPED_TRACE(c.text.toStdString());
         c.mode->click();
         c.box->setText(c.text);
         d.E_RITSU7->clearFocus();
         shown.clear();
+        answers = {R::No};
         d.Button1Click();
-        EXPECT_EQ(shown, QStringList{TBulkRateDialog::NoRateText}) << c.text.toStdString();
-        EXPECT_EQ(d.focusWidget(), c.box) << c.text.toStdString();
+        EXPECT_EQ(shown, QStringList{c.refused ? TBulkRateDialog::NoRateText : TF_buzai_tanka::ConfirmText});
+        if (c.refused)
+            EXPECT_EQ(d.focusWidget(), c.box);
         EXPECT_TRUE(d.isVisible());
         EXPECT_FALSE(d.OK_FLG);
     }
@@ -309,6 +317,26 @@ TEST_F(BuzaiTankaTest, CommandRunsTheDialogThenTheUpdate)
     EXPECT_EQ(shown, QStringList{TF_buzai_tanka::ConfirmText});
     EXPECT_EQ(stored(QStringLiteral("B1")).mTanka, N);
     EXPECT_EQ(stored(QStringLiteral("B2")).mTanka, Price(1200));
+
+    // A rate that leaves no factor: asked, run, true, and no price changed
+    // (the window then says it has updated).
+    for (auto [mode, percent] : {std::pair{"RB_TANKA", "100"}, std::pair{"RB_TANKA3", "0"}}) {
+        SCOPED_TRACE(mode);
+        onModal([mode, percent](QWidget *w) {
+            auto *d = qobject_cast<TF_buzai_tanka *>(w);
+            d->findChild<QRadioButton *>(QLatin1String(mode))->click();
+            for (ui::CalcEdit *box : {d->E_RITSU7, d->E_RITSU1})
+                if (box->isEnabled())
+                    box->setText(QLatin1String(percent));
+            d->Button1->click();
+        });
+        shown.clear();
+        answers = {R::Yes};
+        EXPECT_EQ(ApplyTankaChange(dm, dialog, all), std::optional<bool>(true));
+        EXPECT_EQ(shown, QStringList{TF_buzai_tanka::ConfirmText});
+        EXPECT_EQ(stored(QStringLiteral("B1")).mTanka, N);
+        EXPECT_EQ(stored(QStringLiteral("B2")).mTanka, Price(1200));
+    }
 
     // A failure half-way: false and every price as before.
     answers = {R::Yes};
