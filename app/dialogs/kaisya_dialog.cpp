@@ -1127,6 +1127,7 @@ void TF_kaisya::reject()
 void TF_kaisya::closeEvent(QCloseEvent *event)
 {
     if (CLOSE_FLG && HasChanges()) {
+        NoteCloseDeclined(true);
         const MessageBox::Result answer =
             MessageBox::confirm(QStringLiteral("変更を保存しますか？"), MessageBox::Buttons::YesNoCancel,
                                 MessageBox::Result::Cancel, this);
@@ -1137,6 +1138,8 @@ void TF_kaisya::closeEvent(QCloseEvent *event)
         if (answer == MessageBox::Result::No) {
             cancelAll();
         } else if (save() == SaveResult::Refused) {
+            // Open with the edits, unsaved.
+            NoteCloseDeclined(false);
             event->ignore();
             return;
         }

@@ -4,6 +4,7 @@
 // _S, _Y, _T), edited in the main data module's CDS_KAISYA datasets and
 // saved together in one transaction.
 
+#include "app/frame/stop_request.h"
 #include "platform/dataset/money.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ private:
     std::vector<Row> rows_;
 };
 
-class TF_kaisya : public QDialog {
+class TF_kaisya : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 
 public:
@@ -114,6 +115,7 @@ public:
     // True when any of the five datasets holds an edit or unsaved changes,
     // or a password was typed or removed.
     bool HasChanges() const;
+    bool HasUnsavedWork() const override { return CLOSE_FLG && isVisible() && HasChanges(); }
 
     static const QString SaveErrorText;       // "登録エラーが発生しました。"
     static const QString HasuRequiredText;    // "端数処理の方法を選択してください。"

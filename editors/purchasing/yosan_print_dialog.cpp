@@ -633,6 +633,13 @@ void TF_yosan_print_sub::A_CANCELExecute()
     reject();
 }
 
+bool TF_yosan_print_sub::HasUnsavedWork() const
+{
+    const ds::ClientDataSet &d = row();
+    return CLOSE_FLG && isVisible() && d.Active() && !d.IsEmpty() &&
+           (editing(d) || d.ChangeCount() > 0 || ds::FieldBinding::HasPending(d));
+}
+
 void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
 {
     ds::ClientDataSet &d = row();
@@ -645,6 +652,7 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
+    NoteCloseDeclined(true);
     switch (MessageBox::confirm(CloseQuestion, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {
     case MessageBox::Result::No:
         if (editing(d))
@@ -653,11 +661,12 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     case MessageBox::Result::Yes:
-        // A save that fails keeps the dialog open with the edits.
+        // A save that fails keeps the dialog open with the edits, unsaved.
         if (checks() && save()) {
             e->accept();
             return;
         }
+        NoteCloseDeclined(false);
         e->ignore();
         return;
     default: e->ignore(); return;

@@ -6,6 +6,8 @@
 // through CDS_YOSAN_PRINT and refreshes CDS_T_YOSAN_PRINT, which the outputs
 // read.
 
+#include "app/frame/stop_request.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -74,13 +76,15 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
 
-class TF_yosan_print_sub : public QDialog {
+class TF_yosan_print_sub : public QDialog, public stop::TFieldsRecoverable {
     Q_OBJECT
 public:
     explicit TF_yosan_print_sub(QWidget *owner = nullptr);
     ~TF_yosan_print_sub() override;
     bool COMMIT_FLG = false;
     bool CLOSE_FLG = false;
+    // Open with changes (or typed text) not saved.
+    bool HasUnsavedWork() const override;
 
     static const QString MissingTemplateText;  // "テンプレートファイルが見つかりません。"
     static const QString LineCountText;        // "1ページの出力数を入力してください。"

@@ -16,18 +16,22 @@
 #include "tests/support/test_db.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGridLayout>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -669,4 +673,59 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
         open->close();
         open.reset();
     }
+}
+
+// What a list of fields holds: each field under the caption that names it
+// (its buddy label, the label to its left in a grid, the caption above it in
+// a column), the lines of a memo, a check box's state; never a password, and
+// nothing for an empty field that is only shown.
+TEST(FieldsCopyTest, EachFieldUnderItsCaptionAndNoPassword)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDialog w;
+    w.setWindowTitle(QStringLiteral("自社情報"));
+    auto *column = new QVBoxLayout(&w);
+    auto *grid = new QGridLayout;
+    column->addLayout(grid);
+    auto *name = new QLineEdit(QStringLiteral("鷺沼工務店"), &w);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("会社名"), &w), 0, 0);  // made after its field
+    auto *password = new QLineEdit(QStringLiteral("s3cret"), &w);
+    password->setEchoMode(QLineEdit::Password);
+    grid->addWidget(new QLabel(QStringLiteral("パスワード"), &w), 1, 0);
+    grid->addWidget(password, 1, 1);
+    auto *shownOnly = new QLineEdit(&w);
+    shownOnly->setReadOnly(true);
+    grid->addWidget(new QLabel(QStringLiteral("更新日"), &w), 2, 0);
+    grid->addWidget(shownOnly, 2, 1);
+    column->addWidget(new QLabel(QStringLiteral("備考"), &w));
+    auto *memo = new QPlainTextEdit(QStringLiteral("一行目\n二行目"), &w);
+    column->addWidget(memo);
+    auto *buddy = new QLabel(QStringLiteral("&担当"), &w);
+    auto *staff = new QLineEdit(QStringLiteral("山田"), &w);
+    buddy->setBuddy(staff);
+    column->addWidget(staff);
+    column->addWidget(buddy);
+    auto *check = new QCheckBox(QStringLiteral("内金(&U)"), &w);
+    check->setChecked(true);
+    column->addWidget(check);
+    column->addWidget(new QLineEdit(QStringLiteral("名前なし"), &w));
+    w.show();
+
+    const QString path = stop::WriteFieldsCopy(w, folder.path(), QStringLiteral("自社情報"));
+    ASSERT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("自社情報_"))) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("【自社情報】保存されていない入力内容"))) << lines.first().toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("会社名: 鷺沼工務店"), QStringLiteral("備考: 一行目"),
+                                         QStringLiteral("　　二行目"), QStringLiteral("担当: 山田"),
+                                         QStringLiteral("内金: チェックあり"),
+                                         QStringLiteral("（見出しのない欄1）: 名前なし"), QString()}))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(bytes.contains("s3cret"));
 }
