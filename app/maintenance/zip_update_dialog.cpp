@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,8 +45,13 @@ QGroupBox *step(QWidget *parent, const QString &title, QVBoxLayout *outer)
 }
 }  // namespace
 
+// A dialog-type window: the window manager keeps it above the main window
+// it belongs to (a plain top-level window falls behind on one click there),
+// while it stays without modality.
 TF_zip_update::TF_zip_update(QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Window), mainWindow_(mainWindow)
+    : QWidget(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("F_zip_update"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -112,6 +118,17 @@ void TF_zip_update::changeEvent(QEvent *e)
         mainWindow_->showMinimized();
     }
     QWidget::changeEvent(e);
+}
+
+void TF_zip_update::keyPressEvent(QKeyEvent *e)
+{
+    // Escape closes the window, as it does a dialog.
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TF_zip_update::OpenPage()

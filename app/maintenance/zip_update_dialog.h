@@ -33,6 +33,7 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QWidget *mainWindow_ = nullptr;

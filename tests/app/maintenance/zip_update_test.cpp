@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 namespace {
@@ -231,6 +234,33 @@ TEST_F(ZipUpdateTest, AddressIsStoredAndAnEmptyOneShowsTheDefaultAgain)
     TF_zip_update w;
     EXPECT_EQ(w.E_URL->text(), TF_zip_update::DefaultUrl);
     EXPECT_EQ(prompts.shown, QStringList({QStringLiteral("URLを保存しました。"), QStringLiteral("URLを保存しました。")}));
+}
+
+// The window stands over the main window it belongs to (a dialog-type
+// window, which the window manager keeps above its owner), without
+// modality; Escape closes it from any of its controls.
+TEST_F(ZipUpdateTest, StaysOverTheMainWindowAndEscapeClosesIt)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    for (const char *control : {"E_URL", "E_CSV", "B_UPDATE"}) {
+        SCOPED_TRACE(control);
+        QPointer<TF_zip_update> w = new TF_zip_update(&mainWindow);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+        EXPECT_EQ(w->windowType(), Qt::Dialog);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(w->windowHandle()->transientParent(), mainWindow.windowHandle());
+        EXPECT_EQ(w->windowModality(), Qt::NonModal);
+        auto *at = w->findChild<QWidget *>(QLatin1String(control));
+        ASSERT_NE(at, nullptr);
+        at->setFocus();
+        QTest::keyClick(at, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
+        delete w.data();
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 }  // namespace
