@@ -322,7 +322,10 @@ std::vector<DataSetSpec> makeCatalogue()
                  .sql = "SELECT * FROM T_NYUKIN WHERE S_ID = :S_ID AND  UCHIKIN_FLG = '内金' ORDER BY NYUKIN_DATE, NYUKIN_ID",
                  .table = "T_NYUKIN", .apply = KeyAlone, .aggregates = sums({"N_KEI_KOMI"})});
     c.push_back({.name = "CDS_NYUKIN", .module = Main, .sql = "SELECT * FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID",
-                 .table = "T_NYUKIN", .apply = AllCols, .keyField = "NYUKIN_ID", .seikika = true,
+                 .table = "T_NYUKIN", .apply = AllCols, .keyField = "NYUKIN_ID",
+                 // The payment's project is its invoice's, written by the save:
+                 // a move of the invoice elsewhere moves the payment with it.
+                 .notCompared = "KOJI_ID", .seikika = true,
                  .dateFields = "NYUKIN_DATE", .fields = {mem("KOJI_NAME", Like("T_KOJI.KOJI_NAME"))}});
     c.push_back({.name = "CDS_TYUMON", .module = Main, .sql = "SELECT * FROM T_TYUMON WHERE T_ID = :T_ID",
                  .table = "T_TYUMON", .apply = ByKey, .keyField = "T_ID", .seikika = true,
@@ -744,6 +747,9 @@ void defineFields(ds::ClientDataSet &d, const DataSetSpec &s, const QHash<QStrin
 
     if (s.keyField)
         d.FieldByName(QString::fromLatin1(s.keyField)).Flags.inKey = true;
+    if (s.notCompared)
+        for (const QString &n : QString::fromLatin1(s.notCompared).split(u';', Qt::SkipEmptyParts))
+            d.FieldByName(n).Flags.inWhere = false;
     d.Mode = s.apply == Apply::AllColumns      ? ds::UpdateMode::WhereAll
              : s.apply == Apply::KeyAndChanged ? ds::UpdateMode::WhereKeyAndChanged
                                                : ds::UpdateMode::WhereKeyOnly;

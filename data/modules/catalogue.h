@@ -61,6 +61,10 @@ struct DataSetSpec {
     const char *columns = nullptr;
     Apply apply = Apply::AllColumns;
     const char *keyField = nullptr;  // flagged in-key (Apply::KeyField and the flagged all-columns sets)
+    // Columns an all-columns apply writes but leaves out of its condition,
+    // "A;B": values the save itself sets from the stored rows, which another
+    // workstation may change meanwhile without any conflict with the edit.
+    const char *notCompared = nullptr;
     bool seikika = false;            // an editing dataset: normalised before post, typed texts cut
     const char *dateFields = nullptr;  // typed dates, "A;B"
     bool postalCode = false;           // YUBIN fills the address from the postal-code dictionary

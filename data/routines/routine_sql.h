@@ -102,6 +102,23 @@ inline void lockRows(fb::Connection &c, const char *table, const char *key, cons
     }
 }
 
+// Takes the rows of `table` whose `key` is one of `ids`, in ascending order
+// of the ids, for a routine that deletes them or what hangs on them: each
+// row is written (its key set to itself). A routine that wrote one of them
+// and committed while this one waited for it then makes this one fail as an
+// update conflict, so that a delete that comes second to a save is refused
+// instead of deleting what was just saved (a plain lock, lockRows, would go
+// on once the save committed). `table` and `key` are fixed names of the
+// callers.
+inline void claimRows(fb::Connection &c, const char *table, const char *key, const QStringList &ids)
+{
+    for (const QString &id : orderedIds(ids)) {
+        fb::Statement q(c, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :ID").arg(QLatin1String(table), QLatin1String(key)));
+        q.set(QStringLiteral("ID"), id);
+        q.execute();
+    }
+}
+
 // A step that reports failure ends the routine with a rollback.
 inline void must(bool ok)
 {

@@ -346,9 +346,16 @@ void claimDocument(TDM_db_m &m, fb::Connection &c, ds::ClientDataSet *header, co
         } catch (const fb::Error &e) {
             // Another workstation held the row past the lock timeout, or
             // changed it while this save waited: the engine says both alike,
-            // the stored row tells them apart.
-            if (!e.isLockConflict())
-                throw;
+            // the stored row tells them apart. A row deleted by the
+            // workstation this save waited for is reported apart ("cannot
+            // update erased record"): the stored row tells that too.
+            if (!e.isLockConflict()) {
+                TDM_db_m::SaveConflictInfo gone = describeConflict(c, doc, id, heldStamp);
+                if (!gone.deleted)
+                    throw;
+                m.SaveConflict = gone;
+                throw std::runtime_error(gone.text.toStdString());
+            }
             m.NoteRowBusy(e);
         }
         if (claimed == 0) {
@@ -530,14 +537,21 @@ bool TDM_db_m::NYUKIN_COMMIT(const QString &, const QString &, const QString &OL
                              const QString &NEW_S_ID)
 {
     QString stored;  // KOJI_ID as saved
+    // The row is applied on all its columns but its project (see the
+    // catalogue): another workstation that moved the invoice while the
+    // payment was open moved the payment with it, which is no change to what
+    // was typed here; a payment changed elsewhere is still refused.
     const bool ok = runRetrying(
         *this, 3,
         [&](fb::Connection &c) {
             const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
             const QString id = CDS_NYUKIN->Active() && !CDS_NYUKIN->IsEmpty() ? idOf(CDS_NYUKIN, "NYUKIN_ID") : QString();
             const QString read = QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID");
+            routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key,
+                                  {OLD_S_ID, NEW_S_ID, readRow<2>(c, read, NYUKIN_ID, id)[1]});
+            // Read once the invoices are held: a move of the invoice committed
+            // meanwhile has moved the payment too.
             const auto [beforeKoji, beforeInvoice] = readRow<2>(c, read, NYUKIN_ID, id);
-            routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key, {OLD_S_ID, NEW_S_ID, beforeInvoice});
             apply(CDS_NYUKIN, c);
             auto [afterKoji, afterInvoice] = readRow<2>(c, read, NYUKIN_ID, id);
             if (!afterInvoice.isEmpty()) {
@@ -662,6 +676,10 @@ bool TDM_db_m::MITSUMORI_DELETE(const QString &DEL_ID)
 {
     return RunRoutine(4, [&](fb::Connection &c) {
         const QString M_ID = QStringLiteral("M_ID");
+        // The estimate's row before its lines and its project, as its save
+        // claims them: a save under way finishes first and this delete is
+        // refused as busy, or the save waits and finds the estimate gone.
+        routine_sql::claimRows(c, kEstimateRow.table, kEstimateRow.key, {DEL_ID});
         const auto [kojiId] = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_MITSUMORI WHERE M_ID = :M_ID"), M_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID = :M_ID"), M_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_MITSUMORI_Y WHERE M_ID = :M_ID"), M_ID, DEL_ID);
@@ -674,6 +692,9 @@ bool TDM_db_m::SEIKYU_DELETE(const QString &DEL_ID)
 {
     return RunRoutine(4, [&](fb::Connection &c) {
         const QString S_ID = QStringLiteral("S_ID");
+        // The invoice's row before its lines and its project, as its save
+        // claims them.
+        routine_sql::claimRows(c, kInvoiceRow.table, kInvoiceRow.key, {DEL_ID});
         const auto [kojiId] = readRow<1>(c, QStringLiteral("SELECT KOJI_ID FROM T_SEIKYU WHERE S_ID = :S_ID"), S_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_SEIKYU_SUB WHERE S_ID = :S_ID"), S_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_SEIKYU WHERE S_ID = :S_ID"), S_ID, DEL_ID);
@@ -687,8 +708,10 @@ bool TDM_db_m::TYUMON_DELETE(const QString &DEL_ID)
         const QString T_ID = QStringLiteral("T_ID");
         const auto [mId, kojiId] =
             readRow<2>(c, QStringLiteral("SELECT M_ID, KOJI_ID FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
-        // The estimate before its order, as its save takes them.
-        routine_sql::lockRows(c, kEstimateRow.table, kEstimateRow.key, {mId});
+        // The estimate, then the order's row, then its lines, as its save
+        // takes them (the estimate's totals are rewritten below anyway).
+        routine_sql::claimRows(c, kEstimateRow.table, kEstimateRow.key, {mId});
+        routine_sql::claimRows(c, kOrder.table, kOrder.key, {DEL_ID});
         run(c, QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID = :T_ID"), T_ID, DEL_ID);
         run(c, QStringLiteral("DELETE FROM T_TYUMON WHERE T_ID = :T_ID"), T_ID, DEL_ID);
         need(*this, MITSUMORI_TYUMON_UPDATE(mId));
@@ -727,12 +750,12 @@ bool TDM_db_m::KOJI_DELETE(const QString &KOJI_ID)
         return false;
     return RunRoutine(5, [&](fb::Connection &c) {
         // The estimates and invoices before their orders and payments, as
-        // their saves take them.
+        // their saves take them; one saved meanwhile refuses the delete.
         const QString P = QStringLiteral("KOJI_ID");
-        routine_sql::lockRows(c, kEstimateRow.table, kEstimateRow.key,
-                              routine_sql::readIds(c, QStringLiteral("SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
-        routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key,
-                              routine_sql::readIds(c, QStringLiteral("SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
+        routine_sql::claimRows(c, kEstimateRow.table, kEstimateRow.key,
+                               routine_sql::readIds(c, QStringLiteral("SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
+        routine_sql::claimRows(c, kInvoiceRow.table, kInvoiceRow.key,
+                               routine_sql::readIds(c, QStringLiteral("SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
         static const char *const statements[] = {
             "DELETE FROM T_TYUMON_SUB WHERE T_ID IN (SELECT T_ID FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID)",
             "DELETE FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID",

@@ -7,6 +7,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"
+#include "data/routines/subtree_join.h"
 #include "platform/dataset/dataset.h"
 
 #include <QVariant>
@@ -163,6 +164,8 @@ bool TDM_db_m::M_FOLDER_DELETE(const QString &DEL_M_FOLDER_ID)
 void TDM_db_m::M_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_M_FOLDER_ID)
 {
     const QString p = QStringLiteral("M_FOLDER_ID");
+    // The estimates before their lines and projects, as their saves take them.
+    data::LockFiledDocuments(c, M_FOLDER_NODES, {DEL_M_FOLDER_ID});
     // The projects whose estimate totals change.
     const QStringList projects = readIds(
         c,
@@ -195,6 +198,8 @@ bool TDM_db_m::S_FOLDER_DELETE(const QString &DEL_S_FOLDER_ID)
 void TDM_db_m::S_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_S_FOLDER_ID)
 {
     const QString p = QStringLiteral("S_FOLDER_ID");
+    // The invoices before their lines and projects, as their saves take them.
+    data::LockFiledDocuments(c, S_FOLDER_NODES, {DEL_S_FOLDER_ID});
     // An invoice with payments is never deleted (as for a single invoice):
     // the whole folder delete is refused.
     if (count(c,
@@ -237,12 +242,15 @@ void TDM_db_m::K_FOLDER_DELETE_IN(fb::Connection &c, const QString &DEL_K_FOLDER
     static const QString estimates = QStringLiteral("SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID IN (%1)").arg(projects);
     static const QString invoices = QStringLiteral("SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID IN (%1)").arg(projects);
     static const QString orders = QStringLiteral("SELECT T_ID FROM T_TYUMON WHERE KOJI_ID IN (%1)").arg(projects);
+    // The documents' rows first, estimates before their orders, then their
+    // lines, dependants and projects: the order their saves take them in.
+    data::LockFiledDocuments(c, K_FOLDER_NODES, {DEL_K_FOLDER_ID});
     static const QStringList statements = {
-        QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID IN (%1)").arg(orders),
-        QStringLiteral("DELETE FROM T_TYUMON WHERE KOJI_ID IN (%1)").arg(projects),
         QStringLiteral("DELETE FROM T_MITSUMORI_SUB WHERE M_ID IN (%1)").arg(estimates),
         QStringLiteral("DELETE FROM T_MITSUMORI_Y WHERE M_ID IN (%1)").arg(estimates),
         QStringLiteral("DELETE FROM T_MITSUMORI WHERE KOJI_ID IN (%1)").arg(projects),
+        QStringLiteral("DELETE FROM T_TYUMON_SUB WHERE T_ID IN (%1)").arg(orders),
+        QStringLiteral("DELETE FROM T_TYUMON WHERE KOJI_ID IN (%1)").arg(projects),
         QStringLiteral("DELETE FROM T_SEIKYU_SUB WHERE S_ID IN (%1)").arg(invoices),
         QStringLiteral("DELETE FROM T_SEIKYU WHERE KOJI_ID IN (%1)").arg(projects),
         QStringLiteral("DELETE FROM T_KEIYAKU WHERE KOJI_ID IN (%1)").arg(projects),

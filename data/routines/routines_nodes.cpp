@@ -6,6 +6,7 @@
 
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"
+#include "data/routines/subtree_join.h"
 
 #include <QSet>
 #include <QVariant>
@@ -128,6 +129,13 @@ bool TDM_db_m::NODE_SUBTREE_DELETE(const NodeTable &t, const QString &ID)
         // even for a moment.
         std::stable_sort(rows.begin(), rows.end(),
                          [](const NodeRow &x, const NodeRow &y) { return x.depth > y.depth; });
+        // Every document of the subtree before anything of it is deleted:
+        // one folder's roll-ups then never hold a project that a save of a
+        // document of another folder holds its document for.
+        QStringList ids;
+        for (const NodeRow &r : rows)
+            ids << r.id;
+        data::LockFiledDocuments(c, t, ids);
         try {
             for (const NodeRow &r : rows)
                 (this->*t.deleteNode)(c, r.id);

@@ -1,5 +1,9 @@
 #include "data/routines/subtree_join.h"
 
+#include "data/routines/routine_sql.h"
+
+#include <cstring>
+
 namespace data {
 
 QString SubtreeJoin(const TDM_db_m::NodeTable &t, const QString &column, const QString &param, const QString &alias)
@@ -24,6 +28,34 @@ QString InsertJoin(const QString &statement, const QString &join)
     QString s = statement;
     s.insert(where + 1, join);
     return s;
+}
+
+void LockFiledDocuments(fb::Connection &c, const TDM_db_m::NodeTable &t, const QStringList &nodeIds)
+{
+    struct Filed {
+        const char *folderTable;
+        const char *table;
+        const char *key;
+        const char *ids;  // the documents filed in the folder :ID
+    };
+    static const Filed filed[] = {
+        {"T_M_FOLDER", "T_MITSUMORI", "M_ID", "SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :ID"},
+        {"T_S_FOLDER", "T_SEIKYU", "S_ID", "SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :ID"},
+        {"T_K_FOLDER", "T_MITSUMORI", "M_ID",
+         "SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
+        {"T_K_FOLDER", "T_TYUMON", "T_ID",
+         "SELECT T_ID FROM T_TYUMON WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
+        {"T_K_FOLDER", "T_SEIKYU", "S_ID",
+         "SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
+    };
+    for (const Filed &f : filed) {
+        if (std::strcmp(f.folderTable, t.table) != 0)
+            continue;
+        QStringList ids;
+        for (const QString &node : nodeIds)
+            ids += routine_sql::readIds(c, QString::fromLatin1(f.ids), QStringLiteral("ID"), node);
+        routine_sql::claimRows(c, f.table, f.key, ids);
+    }
 }
 
 }  // namespace data

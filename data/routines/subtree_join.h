@@ -8,6 +8,7 @@
 #include "data/modules/dm_db_m.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -19,5 +20,17 @@ QString SubtreeJoin(const TDM_db_m::NodeTable &t, const QString &column, const Q
 // `statement`, a SELECT whose text ends in its WHERE part, with `join` put
 // right before that WHERE.
 QString InsertJoin(const QString &statement, const QString &join);
+
+// Claims (routine_sql::claimRows), for the routine's transaction, the
+// document rows filed in the folders `nodeIds` of `t` (an estimate folder's
+// estimates, an invoice folder's invoices, a project folder's projects'
+// estimates, then their orders, then their invoices), each table's rows in
+// the order of their ids. A folder delete claims them before it deletes
+// anything, so that it takes a document before its lines, its orders or
+// payments and its project, as the document's save does: of a save and a
+// delete of the same document, the second one waits for the first instead
+// of each holding a row the other waits for, and a delete that comes second
+// is refused as busy. Other trees file no documents and take nothing.
+void LockFiledDocuments(fb::Connection &c, const TDM_db_m::NodeTable &t, const QStringList &nodeIds);
 
 }  // namespace data

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -435,5 +436,271 @@ TEST_P(SavedAtOnce, BothAreStored)
 INSTANTIATE_TEST_SUITE_P(Cases, SavedAtOnce,
                          testing::Values(AtOnceCase{"PaymentAndInvoice", true}, AtOnceCase{"OrderAndEstimate", false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a payment open while its invoice moves
+
+enum class InvoiceElsewhere { MovedTo2, Detached, SavedIn2, PaymentChanged };
+
+struct PaymentCase {
+    const char *name;
+    InvoiceElsewhere elsewhere;
+    bool toInvoice22;    // A also gives the payment invoice 22 (project 3)
+    const char *stored;  // the payment's project after A's save ("" none); null: A is refused
+};
+
+void PrintTo(const PaymentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PaymentOpenWhileMoved : public StoredProjectTest, public testing::WithParamInterface<PaymentCase> {};
+
+// A has the payment open in its payment entry; B moves the invoice to
+// another project or out of any (from a list, or by its editor's save), or
+// changes the payment itself. A then changes the amount and saves: a move
+// of the invoice is no conflict, the payment stays with its invoice and
+// every project's paid total is what its payments hold; a payment changed
+// elsewhere is still refused, with A's input kept.
+TEST_P(PaymentOpenWhileMoved, FollowsItsInvoice)
+{
+    const PaymentCase &c = GetParam();
+    const QString invoice22 = QStringLiteral("0000000022");
+    dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_ID) "
+                                      "VALUES ('0000000022', '22', '0000000203')"));
+    nyukin::TNyukinEntry a(dm);
+    a.OPEN_NYUKIN_ID = kPayment;
+    a.IsNew = false;
+    ASSERT_TRUE(a.Open());
+    ASSERT_EQ(a.OLD_KOJI_ID, P1);
+
+    {
+        auto b = second();
+        switch (c.elsewhere) {
+        case InvoiceElsewhere::MovedTo2:
+            ASSERT_TRUE(b->m.SEIKYU_KOJI_ID_UPDATE(kInvoice, P2));
+            break;
+        case InvoiceElsewhere::Detached:
+            ASSERT_TRUE(b->m.SEIKYU_KOJI_ID_UPDATE(kInvoice, QString()));
+            break;
+        case InvoiceElsewhere::SavedIn2:
+            open(b->m.CDS_SEIKYU, "S_ID", kInvoice, b->m.SQLC_DB);
+            setField(b->m.CDS_SEIKYU, "KOJI_ID", P2);
+            ASSERT_TRUE(b->m.SEIKYU_COMMIT(P1, P2)) << b->m.LastErrorText.toStdString();
+            break;
+        case InvoiceElsewhere::PaymentChanged: {
+            nyukin::TNyukinEntry other(b->m);
+            other.OPEN_NYUKIN_ID = kPayment;
+            other.IsNew = false;
+            ASSERT_TRUE(other.Open());
+            setField(&other.DataSet(), "N_KEI_KOMI", 12000.0);
+            ASSERT_TRUE(other.A_COMMIT());
+            break;
+        }
+        }
+    }
+
+    a.DataSet().Edit();
+    a.DataSet().FieldByName(QStringLiteral("N_KEI_KOMI")).SetValue(45000.0);
+    if (c.toInvoice22)
+        a.DataSet().FieldByName(QStringLiteral("S_ID")).SetText(QStringLiteral("22"));
+    a.DataSet().Post();
+    const bool saved = a.A_COMMIT();
+    EXPECT_EQ(mismatches(), QStringList());
+
+    if (!c.stored) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(shown, QStringList{nyukin::kConflictText});
+        EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment), 12000.0);
+        EXPECT_TRUE(a.Pending());
+        EXPECT_EQ(a.DataSet().FieldByName(QStringLiteral("N_KEI_KOMI")).AsFloat(), 45000.0);
+        return;
+    }
+    ASSERT_TRUE(saved) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.isEmpty());
+    const QString stored = QString::fromLatin1(c.stored);
+    EXPECT_EQ(text(QStringLiteral("SELECT COALESCE(KOJI_ID, '') FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment), stored);
+    EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment), 45000.0);
+    EXPECT_EQ(a.DataSet().FieldByName(QStringLiteral("KOJI_ID")).AsString(), stored);
+    for (const QString &koji : {P1, P2, P3}) {
+        EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_KOJI WHERE KOJI_ID = :ID"), koji),
+                  koji == stored ? 45000.0 : 0.0)
+            << koji.toStdString();
+    }
+    EXPECT_EQ(number(QStringLiteral("SELECT NYUKIN FROM T_SEIKYU WHERE S_ID = :ID"), c.toInvoice22 ? invoice22 : kInvoice),
+              45000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaymentOpenWhileMoved,
+    testing::Values(PaymentCase{"InvoiceMoved", InvoiceElsewhere::MovedTo2, false, "0000000202"},
+                    PaymentCase{"InvoiceDetached", InvoiceElsewhere::Detached, false, ""},
+                    PaymentCase{"InvoiceSavedInAnotherProject", InvoiceElsewhere::SavedIn2, false, "0000000202"},
+                    PaymentCase{"InvoiceMovedPaymentGivenAnother", InvoiceElsewhere::MovedTo2, true, "0000000203"},
+                    PaymentCase{"PaymentChangedElsewhere", InvoiceElsewhere::PaymentChanged, false, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a save and a delete at once
+
+enum class Deleter { List, ProjectFolder };
+
+struct RaceCase {
+    const char *name;
+    Doc doc;
+    Deleter deleter;
+    bool saveFirst;  // the save takes the document first; else the delete
+};
+
+void PrintTo(const RaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SaveAndDelete : public StoredProjectTest, public testing::WithParamInterface<RaceCase> {};
+
+// A saves a changed line of the document while B deletes it from its list
+// (or deletes the folder of its project). A third connection holds a line so
+// that the first of the two waits at a known point holding the document,
+// and the second then waits for the first. Both take the document before
+// its lines and projects, so the first goes through once the line is free
+// and the second gets the program's word for what happened: the delete that
+// came second that the document is being saved, the save that came second
+// that the document was deleted. (Taken in other orders, each held a row the
+// other waited for and both were refused after the lock timeout.)
+TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
+{
+    const RaceCase &c = GetParam();
+    const QString kFolder = QStringLiteral("0000000301");
+    const QString kOrderLine = QStringLiteral("0000000131");
+    dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME) "
+                                      "VALUES ('0000000131', '0000000031', '0000000011', '足場')"));
+    dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_K_FOLDER (K_FOLDER_ID, K_FOLDER_CD, LINK_ID, P_LINK_ID, "
+                                      "NODE_LEVEL, K_FOLDER_NAME, IMG) VALUES ('0000000301', '0000000301', "
+                                      "'0000000301', '0000000000', 1, '本社分', 0)"));
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_KOJI SET K_FOLDER_ID = '0000000301' WHERE KOJI_ID = '0000000201'"));
+    if (c.doc == Doc::Invoice) {
+        ASSERT_TRUE(dm.NYUKIN_DELETE(kPayment));  // the list deletes no invoice with payments
+    }
+
+    struct Kind {
+        const char *key;
+        QString id;
+        ds::ClientDataSet *TDM_db_m::*header;
+        ds::ClientDataSet *TDM_db_m::*lines;
+        const char *lineTable;
+        const char *lineKey;
+        QString line;
+        QString name;
+    };
+    const Kind kind = c.doc == Doc::Estimate
+                          ? Kind{"M_ID", kEstimate, &TDM_db_m::CDS_MITSUMORI, &TDM_db_m::CDS_MITSUMORI_SUB,
+                                 "T_MITSUMORI_SUB", "M_SUB_ID", kEstimateLine, QStringLiteral("見積書")}
+                      : c.doc == Doc::Invoice
+                          ? Kind{"S_ID", kInvoice, &TDM_db_m::CDS_SEIKYU, &TDM_db_m::CDS_SEIKYU_SUB,
+                                 "T_SEIKYU_SUB", "S_SUB_ID", kInvoiceLine, QStringLiteral("請求書")}
+                          : Kind{"T_ID", kOrder, &TDM_db_m::CDS_TYUMON, &TDM_db_m::CDS_TYUMON_SUB,
+                                 "T_TYUMON_SUB", "T_SUB_ID", kOrderLine, QStringLiteral("注文書")};
+    const QString docTable = c.doc == Doc::Estimate ? QStringLiteral("T_MITSUMORI")
+                             : c.doc == Doc::Invoice ? QStringLiteral("T_SEIKYU")
+                                                     : QStringLiteral("T_TYUMON");
+
+    auto a = second();
+    auto b = second();
+    TDM_db_m &am = a->m, &bm = b->m;
+    am.SAVE_LOCK_TIMEOUT = bm.SAVE_LOCK_TIMEOUT = 15;  // room for a slow machine; nothing waits it out
+    open(am.*kind.header, kind.key, kind.id, am.SQLC_DB);
+    open(am.*kind.lines, kind.key, kind.id, am.SQLC_DB);
+    setField(am.*kind.lines, "KOMOKU_NAME", QStringLiteral("Aの品名"));
+
+    // The held line: the one A writes when the save comes first; when the
+    // delete comes first, one it deletes (the folder deletes the estimate's
+    // lines before the order's).
+    const bool estimateLine = !c.saveFirst && c.deleter == Deleter::ProjectFolder;
+    fb::Connection holder;
+    holder.connect(testdb::viaServer(db->data));
+    holder.startTransaction(3);
+    holder.execute(QStringLiteral("UPDATE %1 SET KOMOKU_NAME = KOMOKU_NAME WHERE %2 = '%3'")
+                       .arg(QLatin1String(estimateLine ? "T_MITSUMORI_SUB" : kind.lineTable),
+                            QLatin1String(estimateLine ? "M_SUB_ID" : kind.lineKey),
+                            estimateLine ? kEstimateLine : kind.line));
+
+    bool saved = false, deleted = false;
+    const auto save = [&] {
+        saved = c.doc == Doc::Estimate  ? am.MITSUMORI_COMMIT(P1, P1)
+                : c.doc == Doc::Invoice ? am.SEIKYU_COMMIT(P1, P1)
+                                        : am.TYUMON_COMMIT();
+    };
+    const auto remove = [&] {
+        deleted = c.deleter == Deleter::ProjectFolder ? bm.NODE_SUBTREE_DELETE(TDM_db_m::K_FOLDER_NODES, kFolder)
+                  : c.doc == Doc::Estimate           ? bm.MITSUMORI_DELETE(kind.id)
+                  : c.doc == Doc::Invoice            ? bm.SEIKYU_DELETE(kind.id)
+                                                     : bm.TYUMON_DELETE(kind.id);
+    };
+    // Where each side waits: the save on the held line (an estimate's line
+    // holds its change stamp, which the claim of its header writes) or on
+    // the document the delete holds (an order's save takes its estimate
+    // first); the delete on the held line (at its claim of an estimate,
+    // whose change stamp the line holds) or on the document the save holds
+    // (an order's delete claims its estimate first).
+    const QStringList saveHeldByLine =
+        c.doc == Doc::Estimate ? QStringList{QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")}
+                               : QStringList{QLatin1String(kind.lineTable)};
+    const QStringList saveBehindDelete =
+        c.doc == Doc::Order ? QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_MITSUMORI")}
+                            : QStringList{QStringLiteral("UPDATE %1 SET UPDATE_DATE").arg(docTable)};
+    const QStringList deleteHeldByLine = c.doc == Doc::Estimate || c.deleter == Deleter::ProjectFolder
+                                             ? QStringList{QStringLiteral("UPDATE T_MITSUMORI SET M_ID")}
+                                             : QStringList{QStringLiteral("DELETE FROM"), QStringLiteral("_SUB")};
+    const QStringList deleteBehindSave{c.doc == Doc::Invoice ? QStringLiteral("UPDATE T_SEIKYU SET S_ID")
+                                                             : QStringLiteral("UPDATE T_MITSUMORI SET M_ID")};
+
+    const fb::ConnectParams params = testdb::viaServer(db->data);
+    std::thread first(c.saveFirst ? std::function<void()>(save) : std::function<void()>(remove));
+    const bool firstWaits = waitsFor(params, c.saveFirst ? saveHeldByLine : deleteHeldByLine);
+    std::thread then(c.saveFirst ? std::function<void()>(remove) : std::function<void()>(save));
+    const bool secondWaits = waitsFor(params, c.saveFirst ? deleteBehindSave : saveBehindDelete);
+    holder.rollback();
+    first.join();
+    then.join();
+    holder.disconnect();
+    EXPECT_TRUE(firstWaits);
+    EXPECT_TRUE(secondWaits);
+
+    const QString what = c.deleter == Deleter::ProjectFolder ? QStringLiteral("フォルダ") : kind.name;
+    if (c.saveFirst) {
+        EXPECT_TRUE(saved) << am.LastErrorText.toStdString();
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(bm.FailureText(QStringLiteral("削除エラー"), what, QStringLiteral("削除")),
+                  TDM_db_m::RowBusyText(what, QStringLiteral("削除")))
+            << bm.LastErrorText.toStdString();
+        EXPECT_EQ(text(QStringLiteral("SELECT KOMOKU_NAME FROM %1 WHERE %2 = :ID")
+                           .arg(QLatin1String(kind.lineTable), QLatin1String(kind.lineKey)),
+                       kind.line),
+                  QStringLiteral("Aの品名"));
+    } else {
+        EXPECT_TRUE(deleted) << bm.LastErrorText.toStdString();
+        EXPECT_FALSE(saved);
+        ASSERT_TRUE(am.SaveConflict.has_value()) << am.LastErrorText.toStdString();
+        EXPECT_TRUE(am.SaveConflict->deleted);
+        EXPECT_EQ(am.LastErrorText, QStringLiteral("この%1は他のクライアントで削除されました。").arg(kind.name));
+        EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :ID").arg(docTable, QLatin1String(kind.key)),
+                       kind.id),
+                  QStringLiteral("0"));
+        // A's edit is still there to be kept elsewhere.
+        EXPECT_GT((am.*kind.lines)->ChangeCount(), 0);
+    }
+    EXPECT_EQ(mismatches(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveAndDelete,
+    testing::Values(RaceCase{"EstimateSavedThenDeleted", Doc::Estimate, Deleter::List, true},
+                    RaceCase{"EstimateDeletedThenSaved", Doc::Estimate, Deleter::List, false},
+                    RaceCase{"InvoiceSavedThenDeleted", Doc::Invoice, Deleter::List, true},
+                    RaceCase{"InvoiceDeletedThenSaved", Doc::Invoice, Deleter::List, false},
+                    RaceCase{"OrderSavedThenDeleted", Doc::Order, Deleter::List, true},
+                    RaceCase{"OrderDeletedThenSaved", Doc::Order, Deleter::List, false},
+                    RaceCase{"OrderSavedThenItsProjectFolderDeleted", Doc::Order, Deleter::ProjectFolder, true},
+                    RaceCase{"ProjectFolderDeletedThenItsOrderSaved", Doc::Order, Deleter::ProjectFolder, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
