@@ -321,6 +321,16 @@ void TF_buzai_sub::DataSetOpened()
     E_B_KUBUN_ID->Show(d->FieldByName(QStringLiteral("B_KUBUN_ID")).AsString());
 }
 
+void TF_buzai_sub::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    TRecordDialog::keyPressEvent(event);
+}
+
 void TF_buzai_sub::showEvent(QShowEvent *event)
 {
     TRecordDialog::showEvent(event);

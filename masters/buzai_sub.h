@@ -74,6 +74,9 @@ protected:
     bool ExtraChecks() override;
     void DataSetOpened() override;
     void showEvent(QShowEvent *event) override;
+    // Escape is the close box's request here: it asks about a material not
+    // yet saved, as a document editor's "部材マスタへ登録" opens it filled.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setText(const char *field, const QString &text);

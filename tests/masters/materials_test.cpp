@@ -10,6 +10,7 @@
 #include "masters/buzai.h"
 #include "app/grid/multi_title_grid.h"
 #include "masters/buzai_sub.h"
+#include "masters/master_pick_lists.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/tree/tree_view.h"
@@ -272,6 +273,48 @@ TEST_F(MaterialsTest, ACopyTakesTheFieldsOfItsSourceKind)
     EXPECT_TRUE(d->findChild<QLineEdit *>("E_B_KUBUN_ID")->text().isEmpty());  // no category until one is picked
 }
 
+
+// 部材登録 opened by a document editor's "部材マスタへ登録" (a new material
+// filled from the current line) takes Escape as its close box from any
+// field: the question comes, キャンセル keeps it open with the line's
+// values, いいえ closes it and stores nothing.
+TEST_F(MaterialsTest, EscapeInTheEditorOpenedFromADocumentLineAsksAsTheCloseBox)
+{
+    ds::ClientDataSet *lines = dm.CDS_MITSUMORI_SUB;
+    lines->Close();
+    lines->Params()[QStringLiteral("M_ID")] = QStringLiteral("none");
+    lines->Open(dm.SQLC_DB);
+    lines->Append();
+    lines->FieldByName(QStringLiteral("KOMOKU_NAME")).SetAsString(QStringLiteral("桟瓦"));
+    lines->FieldByName(QStringLiteral("M_TANKA")).SetAsFloat(400);
+    lines->Post();
+
+    QStringList keptOpen;
+    bool closedByEscape = false;
+    answers = {MessageBox::Result::Cancel, MessageBox::Result::Cancel, MessageBox::Result::Cancel,
+               MessageBox::Result::No};
+    onModal([&](QWidget *w) {
+        auto *d = qobject_cast<TF_buzai_sub *>(w);
+        ASSERT_NE(d, nullptr);
+        for (QWidget *field : std::initializer_list<QWidget *>{d->DBE_KOMOKU_NAME, d->DBE_M_TANKA, d->DBE_CD}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+            if (d->isVisible())
+                keptOpen << field->objectName();
+        }
+        EXPECT_EQ(d->DBE_KOMOKU_NAME->text(), QStringLiteral("桟瓦"));
+        QTest::keyClick(d->DBE_KOMOKU_NAME, Qt::Key_Escape);
+        closedByEscape = !d->isVisible();
+        if (!closedByEscape)
+            d->CANCEL_SUB();  // not to hang the run
+    });
+    TMasterPickLists picks;
+    picks.RegisterMaterial(*lines, nullptr);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(keptOpen.size(), 3) << keptOpen.join(u',').toStdString();
+    EXPECT_EQ(shown, QStringList(4, kSaveQuestionText));
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM T_BUZAI")), QStringLiteral("0"));
+}
 
 // The window's list as a set of item names.
 QStringList listed(TF_buzai &w)
