@@ -378,6 +378,11 @@ VarList EstimateTax(const ds::ClientDataSet &header)
 {
     VarList out;
     values(out, header, kEstimateTax);
+    // Without tax this is M_KEI; with tax the discount is inside M_KEI, and
+    // a cover that lists it apart needs the figure before it.
+    const Money before = FieldMoney(header, "M_KEI_KOMI") - FieldMoney(header, "M_TAX") -
+                         FieldMoney(header, "M_AF_NEBIKI");
+    out.push_back({var("**M_KEI_AF_NEBIKI_MAE"), before.toDouble(), As::Value});
     return out;
 }
 
@@ -388,6 +393,12 @@ VarList InvoiceAmounts(const ds::ClientDataSet &header, bool zeroAdvances)
     append(out, WelfareRates(header));
     values(out, header, kInvoiceWelfareCosts);
     amount(out, "**S_KEI", header, "S_KEI");
+    // Without tax this is S_KEI; with tax the after-tax discount and the
+    // amounts invoiced before are inside S_KEI, and a cover that lists them
+    // apart needs the figure before them.
+    const Money before = FieldMoney(header, "S_KEI_KOMI") - FieldMoney(header, "S_KEI_TAX") -
+                         FieldMoney(header, "S_AF_NEBIKI") - FieldMoney(header, "S_KISEIKYU");
+    out.push_back({var("**S_KEI_AF_NEBIKI_MAE"), before.toDouble(), As::Value});
     amount(out, "**S_KEI_TAX", header, "S_KEI_TAX");
     out.push_back({var("**S_AF_NEBIKI"), FieldValue(header, "S_AF_NEBIKI"), As::Value});
     amount(out, "**S_TAX", header, "S_TAX");

@@ -93,7 +93,11 @@ VarList WelfareRates(const ds::ClientDataSet &header);
 // profits.
 VarList EstimateAmounts(const ds::ClientDataSet &header);
 // The tax group of an estimate's cover: tax, after-tax discount, totals with
-// tax and their profit, the tax rate.
+// tax and their profit, the tax rate, and "**M_KEI_AF_NEBIKI_MAE", the total
+// without tax before the after-tax discount (M_KEI_KOMI - M_TAX -
+// M_AF_NEBIKI, M_KEI itself for prices without tax), so that a cover
+// listing it, the tax and the discount adds up to M_KEI_KOMI in both price
+// modes.
 VarList EstimateTax(const ds::ClientDataSet &header);
 // The amounts of an invoice's cover: construction subtotal, labour cost with
 // its ratio, the welfare rates and costs, the totals and tax, the earlier
@@ -101,7 +105,11 @@ VarList EstimateTax(const ds::ClientDataSet &header);
 // only when not 0, with `zeroAdvances` (the workbook) 0 too) and the amount
 // now billed ("**S_TOTAL"). The totals, the tax, the advance payments and
 // the amount billed are written as amounts (NULL as 0); the others keep
-// NULL.
+// NULL. "**S_KEI_AF_NEBIKI_MAE" is the total without this invoice's tax
+// before the after-tax discount and the earlier invoices (S_KEI_KOMI -
+// S_KEI_TAX - S_AF_NEBIKI - S_KISEIKYU, S_KEI itself for prices without
+// tax), so that a cover listing it, S_KEI_TAX, the discount and the earlier
+// invoices adds up to S_KEI_KOMI in both price modes.
 VarList InvoiceAmounts(const ds::ClientDataSet &header, bool zeroAdvances = false);
 // The amounts of an order's cover: "**KEI", "**TAX", "**KEI_KOMI" (T_KEI,
 // T_TAX, T_KEI_KOMI as amounts, NULL as 0) and "**TAX_RITSU" (TAX_RITSU as

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 // The text of each page of a PDF.
@@ -172,6 +174,81 @@ TEST_F(EstimatePdfTest, LinesOnASampleCoverWithoutLineCellsAreRefusedBeforeAnyPa
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("表紙ワークシートに内訳の項目が存在しません。")))
             << shown[0].toStdString();
+    }
+}
+
+// The figure printed after `label` on a line of the page's text; -1 when
+// the label or its figure is missing.
+long long figureAfter(const QString &page, const QString &label)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("[ \\x{3000}]+¥?(-?[0-9,]+)(?![0-9,])"))
+            .match(page);
+    return m.hasMatch() ? QString(m.captured(1)).remove(u',').toLongLong() : -1;
+}
+
+// An estimate of two lines priced without or with tax, 消費税出力, given an
+// after-tax discount of 3,000 and figured by the estimate's own arithmetic.
+class EstimateCoverSumTest : public EstimatePdfTest {
+protected:
+    void SetUpLines() override
+    {
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, CUST_NAME, KEISYO, TAX_HASU, KEI_HASU, "
+                            "TAX_RITSU, TANKA_KUBUN, TAX_PRINT, FORMAT_ID) VALUES ('%1', 'M-0003', '外壁塗装工事', "
+                            "'山田工務店', '様', '切捨て', '切捨て', 10, '税抜', '消費税出力', '0000000001')")
+                 .arg(sid(1)));
+        line(1, 0, 0, QStringLiteral("足場工事"), 120000);
+        line(2, 0, 0, QStringLiteral("塗装工事"), 910000);
+    }
+    // The estimate in price mode `mode` with its second line at `amount`,
+    // opened again, the discount typed and everything figured anew.
+    void figure(const char *mode, int amount)
+    {
+        d.reset();
+        exec(QStringLiteral("UPDATE T_MITSUMORI SET TANKA_KUBUN = '%1' WHERE M_ID = '%2'")
+                 .arg(QString::fromUtf8(mode), sid(1)));
+        exec(QStringLiteral("UPDATE T_MITSUMORI_SUB SET M_TANKA = %1, M_KEI = %1 WHERE M_SUB_ID = '%2'")
+                 .arg(amount)
+                 .arg(sid(2)));
+        d = std::make_unique<TMitsumoriDocument>(dm, lookup);
+        d->OPEN_M_ID = sid(1);
+        ASSERT_TRUE(d->Open()) << d->ErrorText.toStdString();
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName("M_AF_NEBIKI").SetAsString(QStringLiteral("-3000"));
+        h.Post();
+        ASSERT_TRUE(d->A_ALL_RECALC());
+    }
+};
+
+// The sample cover's lines, read from the PDF, add up to the total with
+// tax in both price modes. (With prices with tax the discount is inside
+// M_KEI: a cover printing M_KEI above the discount counted it twice.)
+TEST_F(EstimateCoverSumTest, TheSampleCoverAddsUpInBothPriceModes)
+{
+    const struct {
+        const char *mode;
+        int amount;       // of the second line
+        long long first;  // the cover's first line
+    } cases[] = {{"税抜", 910000, 1030000}, {"税込", 1013000, 1030273}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        figure(c.mode, c.amount);
+        ASSERT_EQ(d->Header().FieldByName("M_KEI_KOMI").AsMoney().toShortString(), QStringLiteral("1130000"));
+        texts.clear();
+        ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+        ASSERT_FALSE(pages.isEmpty());
+        const QString &cover = pages[0];
+        std::map<QString, long long> figures;
+        for (const char *label : {"工事価格", "消費税", "値引", "税込合計", "御見積金額"})
+            figures[QString::fromUtf8(label)] = figureAfter(cover, QString::fromUtf8(label));
+        EXPECT_EQ(figures[QStringLiteral("工事価格")], c.first) << cover.toStdString();
+        EXPECT_EQ(figures[QStringLiteral("値引")], -3000);
+        EXPECT_EQ(figures[QStringLiteral("工事価格")] + figures[QStringLiteral("消費税")] + figures[QStringLiteral("値引")],
+                  figures[QStringLiteral("税込合計")])
+            << cover.toStdString();
+        EXPECT_EQ(figures[QStringLiteral("税込合計")], 1130000);
+        EXPECT_EQ(figures[QStringLiteral("御見積金額")], 1130000);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,63 @@ TEST_F(SeikyuPdfTest, SampleTemplatePrintsCoverBreakdownAndClosingLines)
     EXPECT_TRUE(squeezed(pages[3]).contains(QStringLiteral("外壁シリコン塗装")));
     for (const QString &page : pages)
         EXPECT_FALSE(page.contains(QStringLiteral("**"))) << page.toStdString();  // no variable left showing
+}
+
+// The figure printed after `label` on a line of the page's text; nullopt
+// when the label or its figure is missing.
+std::optional<long long> figureAfter(const QString &page, const QString &label)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("[ \\x{3000}]+¥?(-?[0-9,]+)(?![0-9,])"))
+            .match(page);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return QString(m.captured(1)).remove(u',').toLongLong();
+}
+
+// An after-tax discount of 3,000 in either price mode, the figures as the
+// invoice's totals leave them: the sample cover's lines, read from the PDF,
+// add up to the total with tax and on to the amount billed. (With prices
+// with tax the discount is inside S_KEI: printing S_KEI above it counted
+// it twice.)
+TEST_F(SeikyuPdfTest, TheSampleCoverAddsUpInBothPriceModes)
+{
+    const struct {
+        const char *mode;
+        std::map<QString, QVariant> figures;
+        long long first;  // the cover's first line
+    } cases[] = {
+        {"税抜",
+         {{"S_KOJI_KEI", 1030000}, {"S_KEI", 1030000}, {"S_KEI_TAX", 103000}, {"S_TAX", 103000},
+          {"S_AF_NEBIKI", -3000}, {"S_KEI_KOMI", 1130000}, {"UCHIKIN", -100000}, {"SASHIHIKI", 1030000}},
+         1030000},
+        {"税込",
+         {{"S_KOJI_KEI", 1130000}, {"S_KEI", 1027273}, {"S_KEI_TAX", 102727}, {"S_TAX", 102727},
+          {"S_AF_NEBIKI", -3000}, {"S_KEI_KOMI", 1130000}, {"UCHIKIN", -100000}, {"SASHIHIKI", 1030000}},
+         1030273},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::map<QString, QVariant> header = c.figures;
+        header[QStringLiteral("TANKA_KUBUN")] = QString::fromUtf8(c.mode);
+        setHeader(header);
+        ASSERT_TRUE(print()) << shown.join('\n').toStdString();
+        ASSERT_FALSE(pages.isEmpty());
+        const QString &cover = pages[0];
+        std::map<QString, long long> shown;
+        for (const char *label : {"工事価格", "消費税", "値引", "税込合計", "内金", "差引請求額", "御請求金額"}) {
+            const std::optional<long long> v = figureAfter(cover, QString::fromUtf8(label));
+            ASSERT_TRUE(v) << label << "\n" << cover.toStdString();
+            shown[QString::fromUtf8(label)] = *v;
+        }
+        EXPECT_EQ(shown[QStringLiteral("工事価格")], c.first);
+        EXPECT_EQ(shown[QStringLiteral("工事価格")] + shown[QStringLiteral("消費税")] + shown[QStringLiteral("値引")],
+                  shown[QStringLiteral("税込合計")])
+            << cover.toStdString();
+        EXPECT_EQ(shown[QStringLiteral("税込合計")], 1130000);
+        EXPECT_EQ(shown[QStringLiteral("税込合計")] + shown[QStringLiteral("内金")], shown[QStringLiteral("差引請求額")]);
+        EXPECT_EQ(shown[QStringLiteral("御請求金額")], shown[QStringLiteral("差引請求額")]);
+    }
 }
 
 TEST_F(SeikyuPdfTest, TemplatesWithoutTheirSheetsStopBeforeAnyPage)

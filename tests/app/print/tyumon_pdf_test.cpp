@@ -196,6 +196,51 @@ TEST_F(TyumonPdfTest, OrderAndAcknowledgementOfSixtyLinesFillFivePages)
     }
 }
 
+// An order of two lines, its totals figured by the order's own arithmetic
+// in either price mode: the sample covers' lines, read from the PDF, add
+// up to the total with tax (with prices with tax the tax is taken out of
+// the total, the amount without tax is what is left).
+class ShortOrderTest : public TyumonPdfTest {
+protected:
+    int lineCount() const override { return 2; }
+};
+
+TEST_F(ShortOrderTest, TheSampleCoversAddUpInBothPriceModes)
+{
+    const struct {
+        const char *mode;
+        int sum;  // of the lines
+        long long kei, tax, komi;
+    } cases[] = {{"税抜", 1030003, 1030003, 103000, 1133003}, {"税込", 1133000, 1030000, 103000, 1133000}};
+    auto figureAfter = [](const QString &page, const char *label) -> long long {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(QString::fromUtf8(label)) +
+                               QStringLiteral("[ \\x{3000}]+¥?(-?[0-9,]+)(?![0-9,])"))
+                .match(page);
+        return m.hasMatch() ? QString(m.captured(1)).remove(u',').toLongLong() : -1;
+    };
+    for (const auto &c : cases) {
+        ds::ClientDataSet &h = d->Header();
+        h.Edit();
+        h.FieldByName(QStringLiteral("TANKA_KUBUN")).SetAsString(QString::fromUtf8(c.mode));
+        h.FieldByName(QStringLiteral("T_SUM_UCHIWAKE")).SetAsMoney(Money::fromInt(c.sum));
+        h.Post();
+        for (const bool acknowledgement : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.mode << (acknowledgement ? " 注文請書" : " 注文書"));
+            ASSERT_TRUE(print(acknowledgement)) << shown.join('\n').toStdString();
+            ASSERT_FALSE(pages.isEmpty());
+            const QString &cover = pages[0];
+            const long long kei = figureAfter(cover, "金額（税抜）");
+            const long long tax = figureAfter(cover, "消費税");
+            const long long komi = figureAfter(cover, "合計");
+            EXPECT_EQ(kei, c.kei) << cover.toStdString();
+            EXPECT_EQ(tax, c.tax);
+            EXPECT_EQ(komi, c.komi);
+            EXPECT_EQ(kei + tax, komi);
+        }
+    }
+}
+
 TEST_F(TyumonPdfTest, FormatsAndTemplatesThatCannotPrintStopBeforeAnyPage)
 {
     QTemporaryDir dir;

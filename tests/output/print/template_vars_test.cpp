@@ -220,6 +220,60 @@ TEST(TemplateVars, OrderAmountsReadEmptyAmountsAsZeroButKeepAnEmptyRate)
     }
 }
 
+// The figure a cover lists before the tax, the after-tax discount and the
+// earlier invoices, as the totals of each price mode leave the header: the
+// total without tax itself for prices without tax; with tax, where the
+// discount and the earlier invoices are inside S_KEI / M_KEI, the figure
+// before them. Either way the cover's lines add up to the total with tax.
+TEST(TemplateVars, TheFigureBeforeTheAfterTaxDiscountMakesTheCoverAddUp)
+{
+    struct Case {
+        const char *name;
+        bool invoice;
+        QVariantMap values;
+        double before;
+    } cases[] = {
+        {"invoice without tax", true,
+         {{"S_KEI", 1030000.0}, {"S_KEI_TAX", 103000.0}, {"S_TAX", 103000.0}, {"S_AF_NEBIKI", -3000.0},
+          {"S_KEI_KOMI", 1130000.0}},
+         1030000},
+        {"invoice without tax, invoiced before", true,
+         {{"S_KEI", 90000.0}, {"S_KEI_TAX", 9000.0}, {"S_TAX", 6000.0}, {"S_KISEIKYU", -33000.0},
+          {"S_KEI_KOMI", 66000.0}},
+         90000},
+        {"invoice with tax", true,
+         {{"S_KEI", 1027273.0}, {"S_KEI_TAX", 102727.0}, {"S_TAX", 102727.0}, {"S_AF_NEBIKI", -3000.0},
+          {"S_KEI_KOMI", 1130000.0}},
+         1030273},
+        {"invoice with tax, invoiced before", true,
+         {{"S_KEI", 50000.0}, {"S_KEI_TAX", 10000.0}, {"S_TAX", 5000.0}, {"S_KISEIKYU", -55000.0},
+          {"S_KEI_KOMI", 55000.0}},
+         100000},
+        {"estimate without tax", false,
+         {{"M_KEI", 1030000.0}, {"M_TAX", 103000.0}, {"M_AF_NEBIKI", -3000.0}, {"M_KEI_KOMI", 1130000.0}}, 1030000},
+        {"estimate with tax", false,
+         {{"M_KEI", 1027273.0}, {"M_TAX", 102727.0}, {"M_AF_NEBIKI", -3000.0}, {"M_KEI_KOMI", 1130000.0}}, 1030273},
+        {"estimate without figures", false, {{"M_KEI", QVariant()}, {"M_KEI_KOMI", QVariant()}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = row({}, c.values);
+        const tplvars::VarList vars = c.invoice ? tplvars::InvoiceAmounts(*header) : tplvars::EstimateTax(*header);
+        const QMap<QString, QString> written = texts(vars);
+        const QString var = c.invoice ? QStringLiteral("**S_KEI_AF_NEBIKI_MAE") : QStringLiteral("**M_KEI_AF_NEBIKI_MAE");
+        ASSERT_TRUE(written.contains(var));
+        EXPECT_DOUBLE_EQ(written[var].toDouble(), c.before);
+        // the cover's lines, read down: the figure, the tax, the discount,
+        // the earlier invoices
+        const QStringList lines = c.invoice ? QStringList{var, "**S_KEI_TAX", "**S_AF_NEBIKI", "**S_KISEIKYU"}
+                                            : QStringList{var, "**M_TAX", "**M_AF_NEBIKI"};
+        double sum = 0;
+        for (const QString &line : lines)
+            sum += written.value(line).toDouble();
+        EXPECT_DOUBLE_EQ(sum, written.value(c.invoice ? "**S_KEI_KOMI" : "**M_KEI_KOMI").toDouble());
+    }
+}
+
 TEST(TemplateVars, DocumentHeaderDatesFreeItemsAndParty)
 {
     const QDateTime issued(QDate(2024, 5, 10), QTime(0, 0));
