@@ -827,6 +827,7 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
     const int total = (last - first + 1) * runs;
     progress->PB_NOW->setRange(0, total);
     progress->PB_NOW->setValue(0);
+    progress->CentreOnMainWindow();
     progress->show();
     QApplication::processEvents();
 

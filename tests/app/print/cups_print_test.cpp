@@ -581,6 +581,12 @@ TEST_F(CupsTroubleTest, AServiceThatStopsIsToldAsSuch)
             EXPECT_TRUE(messages[0].contains(part)) << messages[0].toStdString();
         EXPECT_FALSE(messages[0].contains(u"印刷エラーが発生しました。"));
         EXPECT_TRUE(p->isVisible());
+        // A preview opened now says the service cannot be reached, not
+        // that no printer is set.
+        auto again = preview(QStringLiteral("Slow"));
+        EXPECT_FALSE(again->A_PRINT->isEnabled());
+        EXPECT_TRUE(again->SB_PRINTER->text().startsWith(u"印刷システムに接続できません。"))
+            << again->SB_PRINTER->text().toStdString();
     }
 }
 
