@@ -2,7 +2,11 @@
 
 #include "platform/dataset/dataset.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 
 namespace labels {
 
@@ -150,6 +154,45 @@ QList<Line> LabelLines(const ds::ClientDataSet &row, bool customer, int fontSize
     if (customer)
         lines << line(text(row, "M_SAKI"), kTextFont, fontSize);
     return lines;
+}
+
+LineSize MeasureLine(const Line &line)
+{
+    // Measured at 1,000 pixels to the em, so the result holds at any size.
+    QFont font(line.font);
+    font.setPixelSize(1000);
+    const QFontMetricsF metrics(font);
+    QString text = line.text;
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    const double mmPerEm = line.points * 25.4 / 72.0;
+    return {metrics.horizontalAdvance(text) / 1000.0 * mmPerEm, metrics.lineSpacing() / 1000.0 * mmPerEm};
+}
+
+void FitLines(QList<Line> &lines, const Frame &frame)
+{
+    // A little room is kept: the printing may set the text a little wider
+    // than it is measured here.
+    constexpr double kRoom = 0.95;
+    static constexpr double kSmallest = 1.0;  // points
+    const double width = frame.width.toDouble() * kRoom;
+    const double height = frame.height.toDouble() * kRoom;
+    if (!(width > 0) || !(height > 0))
+        return;
+    // Sizes to a tenth of a point, never rounded up past the fit.
+    auto smaller = [](double points, double factor) {
+        return std::max(kSmallest, std::floor(points * factor * 10.0) / 10.0);
+    };
+    double total = 0;
+    for (Line &line : lines) {
+        const LineSize size = MeasureLine(line);
+        if (size.width > width)
+            line.points = smaller(line.points, width / size.width);
+        total += MeasureLine(line).height;
+    }
+    if (total > height)
+        for (Line &line : lines)
+            line.points = smaller(line.points, height / total);
 }
 
 }  // namespace labels

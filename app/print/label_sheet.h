@@ -64,7 +64,7 @@ Frame FrameAt(const Sheet &sheet, const Margins &margins, int c, int r);
 struct Line {
     QString text;  // ends in "\r\n"; an empty text is " "
     QString font;
-    int points = 0;
+    double points = 0;
 };
 inline const QString kPostalFont = QStringLiteral("OCRB");
 inline const QString kTextFont = QStringLiteral("ＭＳ Ｐ明朝");
@@ -72,5 +72,17 @@ inline const QString kTextFont = QStringLiteral("ＭＳ Ｐ明朝");
 // (customer = true: name CUST_NAME and the line M_SAKI) or a supplier list
 // (HATTYUSAKI_NAME, five lines).
 QList<Line> LabelLines(const ds::ClientDataSet &row, bool customer, int fontSize);
+
+// What a line takes on paper, in millimetres, printed in its font and size.
+struct LineSize {
+    double width = 0, height = 0;
+};
+LineSize MeasureLine(const Line &line);
+// Keeps the lines of a label inside its text frame, so that no text runs
+// over the next label: a line wider than the frame is printed smaller, just
+// enough to fit, and lines taller together than the frame are all printed
+// smaller alike. Lines that fit are left as they are. A frame of no size
+// shows nothing and changes nothing.
+void FitLines(QList<Line> &lines, const Frame &frame);
 
 }  // namespace labels

@@ -252,7 +252,9 @@ void withLabels(TF_ap_m &form, bool customer, bool all, const QStringList &selec
             const labels::Frame f = labels::FrameAt(sheet, margins, c, row);
             r.Pos(0, 0).Shape().SetFrame(f.x.toDouble(), f.y.toDouble(), f.width.toDouble(), f.height.toDouble(), 21,
                                          1, 100, 1);
-            for (const labels::Line &line : labels::LabelLines(*set, customer, sheet.fontSize))
+            QList<labels::Line> lines = labels::LabelLines(*set, customer, sheet.fontSize);
+            labels::FitLines(lines, f);
+            for (const labels::Line &line : lines)
                 r.Pos(0, 0).Shape().AddText(line.text, line.font, line.points, 0, 0, 0);
         };
         sheetStart();

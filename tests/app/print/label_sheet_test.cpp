@@ -1,5 +1,6 @@
 // The label sheet's arithmetic: the dialog's tests in their order, the
-// whole-millimetre page margins and the frames that carry their fractions.
+// whole-millimetre page margins, the frames that carry their fractions and
+// the lines kept inside their frame.
 #include "app/print/label_sheet.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,59 @@ TEST(LabelSheet, MarginsAreCutToWholeMillimetresAndFramesCarryTheFractions)
     const labels::Frame empty = labels::FrameAt(s, m, 0, 0);
     EXPECT_EQ(empty.width, Money());
     EXPECT_EQ(empty.height, Money());
+}
+
+// A label's lines are kept inside its frame: a line too wide is made
+// smaller (just enough), lines too tall together are all made smaller alike,
+// lines that fit stay as they are; an empty frame changes nothing.
+TEST(LabelSheet, LinesAreMadeSmallerOnlyAsFarAsTheirFrameNeeds)
+{
+    auto lines = [](int points, const QString &address) {
+        QList<labels::Line> l{{QStringLiteral("100-0001\r\n"), labels::kPostalFont, double(points)},
+                              {address + QStringLiteral("\r\n"), labels::kTextFont, double(points)},
+                              {QStringLiteral(" \r\n"), labels::kTextFont, 3},
+                              {QStringLiteral("顧客1　様\r\n"), labels::kTextFont, double(points)}};
+        return l;
+    };
+    const QString shortAddress = QStringLiteral("東京都千代田区丸の内");
+    const QString longAddress = QStringLiteral("グランドメゾン丸の内パークタワーレジデンス東館二十三階二三〇五号室");
+    const labels::Frame frame{Money(), Money(), mm("80.4"), mm("38.3")};
+    struct Case {
+        const char *what;
+        int points;
+        QString address;
+        labels::Frame frame;
+        bool smaller;  // only the address line / every line
+        bool all;
+    } cases[] = {
+        {"fits", 10, shortAddress, frame, false, false},
+        {"long line", 10, longAddress, frame, true, false},
+        {"too tall", 20, shortAddress, {Money(), Money(), mm("80.4"), mm("20")}, true, true},
+        {"empty frame", 10, longAddress, {Money(), Money(), Money(), Money()}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<labels::Line> before = lines(c.points, c.address);
+        QList<labels::Line> after = before;
+        labels::FitLines(after, c.frame);
+        double height = 0;
+        for (int i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(after[i].text, before[i].text);
+            const bool changed = c.smaller && (c.all || i == 1);
+            if (changed)
+                EXPECT_LT(after[i].points, before[i].points);
+            else
+                EXPECT_EQ(after[i].points, before[i].points);
+            EXPECT_GE(after[i].points, 1.0);
+            const labels::LineSize size = labels::MeasureLine(after[i]);
+            if (c.frame.width > Money())
+                EXPECT_LE(size.width, c.frame.width.toDouble());
+            height += size.height;
+        }
+        if (c.frame.height > Money())
+            EXPECT_LE(height, c.frame.height.toDouble());
+    }
 }
 
 }  // namespace

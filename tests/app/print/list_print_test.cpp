@@ -273,6 +273,37 @@ TEST_F(LabelPrintTest, SelectedRowsFillSheetsInTheListsOrderAtTheirMillimetres)
     EXPECT_EQ(report::PdfPageCount(pdf()), 3);
 }
 
+// A long prefecture and a long building name are printed whole inside their
+// own label's frame (the label less its insets), never over the next label.
+TEST_F(LabelPrintTest, LongAddressLinesStayWholeInsideTheirOwnLabel)
+{
+    customers(2);
+    const QString prefecture = QStringLiteral("鹿児島県鹿児島県鹿児島県鹿児島");
+    const QString building = QStringLiteral("グランドメゾン丸の内パークタワーレジデンス東館二十三階二三〇五号室");
+    sql(QStringLiteral("UPDATE T_CUSTMOR SET ADDRESS1 = '%1', ADDRESS5 = '%2' WHERE CUST_ID = '0000000001'")
+            .arg(prefecture, building));
+    open(dm.CDS_Q_CUSTMOR);
+    ASSERT_TRUE(labels(true, ids(1, 2))) << shown.join('\n').toStdString();
+    // Every word of the first column ends inside its frame: 18.6 + 86.4 − 3 mm.
+    const QString html = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf(), "-"});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+    constexpr double pt = 72 / 25.4;
+    int seen = 0;
+    for (auto m = re.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        const double left = w.captured(1).toDouble() / pt, right = w.captured(2).toDouble() / pt;
+        if (left >= 18.6 + 86.4)
+            continue;  // the second column
+        ++seen;
+        EXPECT_LE(right, 18.6 + 86.4 - 3 + 0.3) << w.captured(0).toStdString();
+    }
+    EXPECT_GE(seen, 5);
+    const QString text = run("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf(), "-"}).remove(QLatin1Char(' '));
+    EXPECT_TRUE(text.contains(building)) << text.toStdString();
+    EXPECT_TRUE(text.contains(prefecture + QStringLiteral("千代田区丸の内"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ビル2階")));
+}
+
 TEST_F(LabelPrintTest, OneRowFillsASheetAndAnotherPaperIsRefusedBeforeAnyPage)
 {
     customers(3);
