@@ -304,18 +304,19 @@ void readPath(os::Registry *reg, TMainSettings &st)
     const Reader r{reg};
     st.DBPath = r.str(QStringLiteral("DBPath"), QString());
     st.ZIPPath = r.str(QStringLiteral("ZIPPath"), QString());
-    // A path stored empty (not one never written, as at a first start) was
-    // lost: it is named and the file kept before the default replaces it.
+    // A path stored empty or of blanks only (not one never written, as at a
+    // first start) was lost: it is named and the file kept before the
+    // default replaces it.
     for (const QString *name : {&kDBPath, &kZIPPath}) {
         const std::optional<QString> stored = reg ? reg->ReadString(*name) : std::nullopt;
-        if (stored && stored->isEmpty())
+        if (stored && stored->trimmed().isEmpty())
             reg->NoteUnusableValue(*name);
     }
-    if (st.DBPath.isEmpty()) {
+    if (st.DBPath.trimmed().isEmpty()) {
         st.DBPath = DefaultDBPath(serverFlg);
         r.writeStr(QStringLiteral("DBPath"), st.DBPath);
     }
-    if (st.ZIPPath.isEmpty()) {
+    if (st.ZIPPath.trimmed().isEmpty()) {
         st.ZIPPath = DefaultZIPPath(serverFlg);
         r.writeStr(QStringLiteral("ZIPPath"), st.ZIPPath);
     }

@@ -208,6 +208,9 @@ TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritt
          "\\Kankyo\\ScrollSize"},
         {"an empty database path", R"({"Path": {"DBPath": "", "SV_IP1": "192"}})", "\\Path\\DBPath"},
         {"an empty postal-code path", R"({"Path": {"ZIPPath": "", "SV_IP1": "192"}})", "\\Path\\ZIPPath"},
+        {"a database path of blanks", R"({"Path": {"DBPath": "   ", "SV_IP1": "192"}})", "\\Path\\DBPath"},
+        {"a postal-code path of full-width blanks", R"({"Path": {"ZIPPath": "\u3000\u3000", "SV_IP1": "192"}})",
+         "\\Path\\ZIPPath"},
         {"a negative ScrollSize", R"({"Kankyo": {"ScrollSize": -7}, "Path": {"SV_IP1": "192"}})",
          "\\Kankyo\\ScrollSize"},
         {"no lines for ScrollSize", R"({"Kankyo": {"ScrollSize": 0}, "Path": {"SV_IP1": "192"}})",
@@ -256,7 +259,7 @@ TEST(ProgramStart, WrongTypedSettingsAreNamedAndTheFileKeptBeforeAnythingIsWritt
         // The unusable value took its default.
         if (c.named.startsWith(QStringLiteral("\\Path\\"))) {
             ASSERT_TRUE(reg.OpenKey("\\Path", false));
-            EXPECT_FALSE(reg.ReadStr(c.named.section(u'\\', 2), "").isEmpty());
+            EXPECT_FALSE(reg.ReadStr(c.named.section(u'\\', 2), "").trimmed().isEmpty());
         }
         if (c.named.endsWith(QStringLiteral("ScrollSize"))) {
             ASSERT_TRUE(reg.OpenKey("\\Kankyo", false));
