@@ -113,7 +113,8 @@ inline void lockRows(fb::Connection &c, const char *table, const char *key, cons
 inline void claimRows(fb::Connection &c, const char *table, const char *key, const QStringList &ids)
 {
     for (const QString &id : orderedIds(ids)) {
-        fb::Statement q(c, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :ID").arg(QLatin1String(table), QLatin1String(key)));
+        fb::Statement q(c, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :ID")
+                               .arg(QLatin1String(table), QLatin1String(key)));
         q.set(QStringLiteral("ID"), id);
         q.execute();
     }

@@ -541,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- a save and a delete at once
 
-enum class Deleter { List, ProjectFolder };
+enum class Deleter { List, EstimateFolder, ProjectFolder };
 
 struct RaceCase {
     const char *name;
@@ -558,7 +558,7 @@ void PrintTo(const RaceCase &c, std::ostream *os)
 class SaveAndDelete : public StoredProjectTest, public testing::WithParamInterface<RaceCase> {};
 
 // A saves a changed line of the document while B deletes it from its list
-// (or deletes the folder of its project). A third connection holds a line so
+// (or deletes the folder above its folder, or the folder of its project). A third connection holds a line so
 // that the first of the two waits at a known point holding the document,
 // and the second then waits for the first. Both take the document before
 // its lines and projects, so the first goes through once the line is free
@@ -577,6 +577,15 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
                                       "NODE_LEVEL, K_FOLDER_NAME, IMG) VALUES ('0000000301', '0000000301', "
                                       "'0000000301', '0000000000', 1, '本社分', 0)"));
     dm.SQLC_DB.execute(QStringLiteral("UPDATE T_KOJI SET K_FOLDER_ID = '0000000301' WHERE KOJI_ID = '0000000201'"));
+    const QString kEstimateFolder = QStringLiteral("0000000401");  // holds the estimate's folder
+    for (const char *sql : {"INSERT INTO T_M_FOLDER (M_FOLDER_ID, M_FOLDER_CD, LINK_ID, P_LINK_ID, NODE_LEVEL, "
+                            "M_FOLDER_NAME, IMG) VALUES ('0000000401', '0000000401', '0000000401', '0000000000', 1, "
+                            "'改修', 0)",
+                            "INSERT INTO T_M_FOLDER (M_FOLDER_ID, M_FOLDER_CD, LINK_ID, P_LINK_ID, NODE_LEVEL, "
+                            "M_FOLDER_NAME, IMG) VALUES ('0000000402', '0000000402', '0000000402', '0000000401', 2, "
+                            "'外装', 0)",
+                            "UPDATE T_MITSUMORI SET M_FOLDER_ID = '0000000402' WHERE M_ID = '0000000011'"})
+        dm.SQLC_DB.execute(QString::fromUtf8(sql));
     if (c.doc == Doc::Invoice) {
         ASSERT_TRUE(dm.NYUKIN_DELETE(kPayment));  // the list deletes no invoice with payments
     }
@@ -630,7 +639,8 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
                                         : am.TYUMON_COMMIT();
     };
     const auto remove = [&] {
-        deleted = c.deleter == Deleter::ProjectFolder ? bm.NODE_SUBTREE_DELETE(TDM_db_m::K_FOLDER_NODES, kFolder)
+        deleted = c.deleter == Deleter::ProjectFolder    ? bm.NODE_SUBTREE_DELETE(TDM_db_m::K_FOLDER_NODES, kFolder)
+                  : c.deleter == Deleter::EstimateFolder ? bm.NODE_SUBTREE_DELETE(TDM_db_m::M_FOLDER_NODES, kEstimateFolder)
                   : c.doc == Doc::Estimate           ? bm.MITSUMORI_DELETE(kind.id)
                   : c.doc == Doc::Invoice            ? bm.SEIKYU_DELETE(kind.id)
                                                      : bm.TYUMON_DELETE(kind.id);
@@ -665,7 +675,7 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
     EXPECT_TRUE(firstWaits);
     EXPECT_TRUE(secondWaits);
 
-    const QString what = c.deleter == Deleter::ProjectFolder ? QStringLiteral("フォルダ") : kind.name;
+    const QString what = c.deleter == Deleter::List ? kind.name : QStringLiteral("フォルダ");
     if (c.saveFirst) {
         EXPECT_TRUE(saved) << am.LastErrorText.toStdString();
         EXPECT_FALSE(deleted);
@@ -699,6 +709,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RaceCase{"InvoiceDeletedThenSaved", Doc::Invoice, Deleter::List, false},
                     RaceCase{"OrderSavedThenDeleted", Doc::Order, Deleter::List, true},
                     RaceCase{"OrderDeletedThenSaved", Doc::Order, Deleter::List, false},
+                    RaceCase{"EstimateSavedThenTheFolderAboveDeleted", Doc::Estimate, Deleter::EstimateFolder, true},
+                    RaceCase{"FolderAboveDeletedThenItsEstimateSaved", Doc::Estimate, Deleter::EstimateFolder, false},
                     RaceCase{"OrderSavedThenItsProjectFolderDeleted", Doc::Order, Deleter::ProjectFolder, true},
                     RaceCase{"ProjectFolderDeletedThenItsOrderSaved", Doc::Order, Deleter::ProjectFolder, false}),
     [](const auto &info) { return std::string(info.param.name); });
