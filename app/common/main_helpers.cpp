@@ -489,6 +489,12 @@ public:
                 // A frame not known yet: placed again once the window
                 // manager has put it round the window.
                 w->setProperty(kFramePending, w->frameGeometry() == w->geometry());
+                // A window that sizes itself as it shows (a message box
+                // fits its text) is placed again at its final size.
+                QTimer::singleShot(0, w, [w] {
+                    if (w->isVisible())
+                        PlaceWindowOnScreen(w);
+                });
             }
             break;
         case QEvent::Move:

@@ -492,7 +492,10 @@ void TF_import::A_COMMITExecute()
     setEnabled(false);
     QPointer<TF_progress> progress = new TF_progress(this);
     progress->setWindowTitle(QStringLiteral("インポート中"));
+    // Over the middle of the main window, and within the screen.
+    progress->CentreOnMainWindow();
     progress->show();
+    MainHelpers::PlaceWindowOnScreen(progress);
     progress->setEnabled(true);
     QCoreApplication::processEvents();
     const Result r = importer.Run(

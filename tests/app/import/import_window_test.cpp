@@ -11,12 +11,19 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/progress_window.h"
+#include "platform/ui/message_box.h"
+#include "app/common/main_helpers.h"
 #include "tests/masters/masters_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
 
 using namespace csvimport;
 
@@ -202,6 +209,91 @@ TEST_F(ImportWindowTest, AFaultOrAStopKeepsTheWindowTheMappingAndTheTable)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("文字コード")));
     EXPECT_EQ(captions(), QStringList{"コードNo"});  // the mapping of the file before stays
+}
+
+// On a 1366×768 screen the progress window and the question about values
+// too long for their columns stand within the screen, even with the main
+// window low on it. On another screen the test runs itself again on one
+// (the offscreen display configured so) and passes when that run passes.
+TEST_F(ImportWindowTest, TheProgressWindowAndTheCutQuestionStandWithinALaptopScreen)
+{
+    const QSize laptop(1366, 768);
+    if (QGuiApplication::primaryScreen()->geometry().size() != laptop) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"windowFrameMargins": true, "screens": [{"name": "laptop", "x": 0, "y": 0,
+                      "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()),
+                                                              QLatin1String(info->name()))});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        const QByteArray out = run.readAll();
+        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    // Real boxes, placed as the program places its windows.
+    MainHelpers::InstallWindowPlacement();
+    ui::InstallPrompts();
+    MessageBox::setAnswerer({});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow main;
+    main.setGeometry(200, 540, 900, 190);  // low on the screen
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    QStringList lines{QStringLiteral("コードNo,顧客名")};
+    for (int i = 1; i <= 3; ++i)
+        lines << QStringLiteral("%1,%2").arg(i).arg(QString(500, QChar(0x9577)));  // 500 × 長: too long
+    const QString path = write(QStringLiteral("long.csv"), lines, text::CsvEncoding::Utf8Bom);
+    TF_import w(&main);
+    w.CALL = QStringLiteral("顧客");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    choose(w, path);
+
+    QRect progress, box;
+    QString question;
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [&, answer] {
+        auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!b || !b->isVisible()) {
+            QTimer::singleShot(10, *answer);
+            return;
+        }
+        QCoreApplication::processEvents();
+        question = b->text();
+        box = b->frameGeometry();
+        if (F_progress)
+            progress = F_progress->frameGeometry();
+        for (QAbstractButton *button : b->buttons())
+            if (button->text() == QStringLiteral("はい(&Y)"))
+                button->click();
+    };
+    QTimer::singleShot(0, *answer);
+    QTest::mouseClick(w.B_OK, Qt::LeftButton);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("文字数が多すぎる値が3件あります。"))) << question.toStdString();
+    EXPECT_TRUE(w.OK_FLG);
+    ASSERT_TRUE(progress.isValid());
+    ASSERT_TRUE(box.isValid());
+    auto at = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_TRUE(area.contains(progress)) << at(progress);
+    EXPECT_TRUE(area.contains(box)) << at(box);
+    // The progress window stands over the middle of the main window, as far
+    // as the screen lets it.
+    EXPECT_LE(std::abs(progress.center().x() - main.frameGeometry().center().x()), 2) << at(progress);
+    EXPECT_GE(progress.bottom(), main.frameGeometry().top()) << at(progress);
 }
 
 }  // namespace
