@@ -4,6 +4,8 @@
 #include "platform/db/fbdb.h"
 #include "platform/text/unicode_str_utils.h"
 
+#include <algorithm>
+
 namespace history {
 
 const std::array<SearchField, kFieldCount> kSearchFields = {{
@@ -83,15 +85,28 @@ const SortKey kSortColumns[] = {
     {"Y_KEI", "MS. Y_KEI"},
 };
 
-// " (C op :P   OR   C op :P_F   OR   C op :P_H) "; a LIKE names its escape.
-QString textClause(const QString &column, const QString &param, bool like)
+// " (C op :P   OR   C op :P_F   OR   C op :P_H) "; a LIKE names its escape
+// and takes its pattern as text of `likeWidth` characters: an escaped word
+// is up to twice as long as typed and may be longer than the column, which
+// the parameter would otherwise be cut to (and refused).
+QString textClause(const QString &column, const QString &param, bool like, qsizetype likeWidth = 0)
 {
     const QString op = like ? QStringLiteral(" LIKE ") : QStringLiteral(" = ");
     const QString escape = like ? QStringLiteral(" ESCAPE '\\'") : QString();
-    return QStringLiteral(" (") + column + op + QLatin1Char(':') + param + escape + QStringLiteral(" ") +
-           QStringLiteral("  OR ") + QStringLiteral("  ") + column + op + QLatin1Char(':') + param +
-           QStringLiteral("_F") + escape + QStringLiteral(" ") + QStringLiteral("  OR ") + QStringLiteral("  ") +
-           column + op + QLatin1Char(':') + param + QStringLiteral("_H") + escape + QStringLiteral(") ");
+    auto value = [&](const QString &name) {
+        return like ? QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max<qsizetype>(likeWidth, 1))
+                    : QLatin1Char(':') + name;
+    };
+    return QStringLiteral(" (") + column + op + value(param) + escape + QStringLiteral(" ") +
+           QStringLiteral("  OR ") + QStringLiteral("  ") + column + op + value(param + QStringLiteral("_F")) +
+           escape + QStringLiteral(" ") + QStringLiteral("  OR ") + QStringLiteral("  ") + column + op +
+           value(param + QStringLiteral("_H")) + escape + QStringLiteral(") ");
+}
+
+// The longest of a field's three patterns.
+qsizetype longest(const QString (&patterns)[3])
+{
+    return std::max({patterns[0].size(), patterns[1].size(), patterns[2].size()});
 }
 
 }  // namespace
@@ -162,14 +177,18 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
         // The names are found first: DISTINCT gives each line of a name once
         // (names equal but for trailing blanks fall together, the LIKE on the
         // line below tells them apart again).
-        q.sql = kFromByName.arg(textClause(QStringLiteral("R. KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME"), true));
         const QString typed = texts[0];
         const QString variants[3] = {typed, UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_FULLWIDTH),
                                      UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_HALFWIDTH)};
         const QString names[3] = {QStringLiteral("R_KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME_F"),
                                   QStringLiteral("R_KOMOKU_NAME_H")};
-        for (int v = 0; v < 3; ++v)
-            q.params.insert(names[v], QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
+        QString patterns[3];
+        for (int v = 0; v < 3; ++v) {
+            patterns[v] = QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%");
+            q.params.insert(names[v], patterns[v]);
+        }
+        q.sql = kFromByName.arg(
+            textClause(QStringLiteral("R. KOMOKU_NAME"), QStringLiteral("R_KOMOKU_NAME"), true, longest(patterns)));
     }
     for (int i = 0; i < kFieldCount; ++i) {
         const SearchField &f = kSearchFields[static_cast<size_t>(i)];
@@ -188,14 +207,16 @@ std::optional<Query> BuildQuery(const SearchTexts &texts, Match match, const QSt
                 q.sql += QStringLiteral("AND  (%1 = '' OR %1 IS NULL) ").arg(column);
             continue;
         }
-        q.sql += QStringLiteral("AND ") + textClause(column, param, !exact);
         // Bound as typed, not trimmed.
         const QString variants[3] = {typed, UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_FULLWIDTH),
                                      UnicodeStrUtils::MapText(typed, UnicodeStrUtils::LCMAP_HALFWIDTH)};
         const QString names[3] = {param, param + QStringLiteral("_F"), param + QStringLiteral("_H")};
-        for (int v = 0; v < 3; ++v)
-            q.params.insert(names[v], exact ? variants[v]
-                                            : QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%"));
+        QString patterns[3];
+        for (int v = 0; v < 3; ++v) {
+            patterns[v] = exact ? variants[v] : QStringLiteral("%") + EscapeLike(variants[v]) + QStringLiteral("%");
+            q.params.insert(names[v], patterns[v]);
+        }
+        q.sql += QStringLiteral("AND ") + textClause(column, param, !exact, longest(patterns));
     }
     QStringList keys = {QStringLiteral("M. M_DATE"), QStringLiteral("M. M_NO"), QStringLiteral("MS. M_SUB_ID")};
     // Lines equal in the title's column and of one estimate stand in the

@@ -150,4 +150,62 @@ TEST_F(LiteralSearchTest, EverySearchBoxTakesPercentUnderscoreAndBackslashAsChar
     }
 }
 
+// A word as long as a search takes (its width less the two "%"), made of
+// "_", "%" and "\\" mostly, doubles in length when escaped: each history's
+// pattern holds it whole, and the word finds its own text, not the one
+// that differs by a character in the place of a "_".
+TEST_F(LiteralSearchTest, AWordAsLongAsTheSearchTakesFullOfWildcardsFindsItsOwnTextOnly)
+{
+    auto word = [](int length) {
+        QString w = QStringLiteral("長");
+        while (w.size() < length)
+            w += QStringLiteral("_%\\").at(w.size() % 3);
+        return w;
+    };
+    // The text with its last "_" as "x": what an unescaped "_" would also find.
+    auto nearMiss = [](QString w) { return w.replace(w.lastIndexOf(u'_'), 1, u'x'); };
+    const QString name = word(198), shiyo = word(398), tekiyo = word(198), syukei = word(18),
+                  heading = word(798);
+    int n = 200;
+    for (const bool miss : {false, true}) {
+        auto t = [&](const QString &w) { return miss ? nearMiss(w) : w; };
+        const QString id = QStringLiteral("%1").arg(++n, 10, 10, QLatin1Char('0'));
+        fb::Statement line(dm.SQLC_DB, QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME, "
+                                                      "SHIYO, TEKIYO, SYUKEI_NAME) VALUES (:ID, '0000000003', :K, "
+                                                      ":S, :T, :Y)"));
+        line.set(QStringLiteral("ID"), id);
+        line.set(QStringLiteral("K"), t(name));
+        line.set(QStringLiteral("S"), t(shiyo));
+        line.set(QStringLiteral("T"), t(tekiyo));
+        line.set(QStringLiteral("Y"), t(syukei));
+        line.execute();
+        fb::Statement doc(dm.SQLC_DB, QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_KOMOKU1) VALUES (:ID, :T)"));
+        doc.set(QStringLiteral("ID"), id);
+        doc.set(QStringLiteral("T"), t(heading));
+        doc.execute();
+    }
+    const QString m = QStringLiteral("見積");
+    struct Case {
+        const char *what;
+        std::optional<SearchStatement> st;
+        QString found;
+    };
+    const Case cases[] = {
+        {"item names", PhraseHistoryStatement(PhraseKind::Komoku, m, {}, name, kOrderAsc), name},
+        {"specifications", PhraseHistoryStatement(PhraseKind::Shiyo, m, {}, shiyo, kOrderAsc), shiyo},
+        {"remarks", PhraseHistoryStatement(PhraseKind::Tekiyo, m, {}, tekiyo, kOrderAsc), tekiyo},
+        {"specifications of the item", PhraseHistoryStatement(PhraseKind::Shiyo, m, name, {}, kOrderAsc), shiyo},
+        {"summary names", SyukeiHistoryStatement(m, {}, syukei, kOrderAsc), syukei},
+        {"summary names of the item", SyukeiHistoryStatement(m, name, {}, kOrderAsc), syukei},
+        {"heading items", MidashiKomokuHistoryStatement(m, QStringLiteral("M_KOMOKU1"), heading, kOrderAsc), heading},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.st.has_value());
+        QStringList found;
+        EXPECT_NO_THROW(found = rows(*c.st));
+        EXPECT_EQ(found, QStringList{c.found});
+    }
+}
+
 }  // namespace

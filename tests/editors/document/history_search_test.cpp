@@ -37,15 +37,18 @@ const char *kOrder = "ORDER BY  M. M_DATE,  M. M_NO,  MS. M_SUB_ID ";
 
 TEST(HistoryQuery, TextInFieldOrderForBothModes)
 {
-    // Partial: only the typed text fields, numbers ignored.
+    // Partial: only the typed text fields, numbers ignored; each pattern as
+    // text as long as the longest of its three forms (ﾎﾞﾙﾄ half-width).
     auto q = BuildQuery(texts({{KOMOKU, "ボルト"}, {M_SU, "12.5"}, {MEMO, "x"}}), Match::Partial);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->sql.toStdString(),
               std::string(kHead) +
-                  "AND  (MS. KOMOKU_NAME LIKE :KOMOKU_NAME ESCAPE '\\'   OR   MS. KOMOKU_NAME LIKE :KOMOKU_NAME_F "
-                  "ESCAPE '\\'   OR   MS. KOMOKU_NAME LIKE :KOMOKU_NAME_H ESCAPE '\\') "
-                  "AND  (MS. MEMO LIKE :MEMO ESCAPE '\\'   OR   MS. MEMO LIKE :MEMO_F ESCAPE '\\'   OR   "
-                  "MS. MEMO LIKE :MEMO_H ESCAPE '\\') " +
+                  "AND  (MS. KOMOKU_NAME LIKE CAST(:KOMOKU_NAME AS VARCHAR(6)) ESCAPE '\\'   OR   "
+                  "MS. KOMOKU_NAME LIKE CAST(:KOMOKU_NAME_F AS VARCHAR(6)) ESCAPE '\\'   OR   "
+                  "MS. KOMOKU_NAME LIKE CAST(:KOMOKU_NAME_H AS VARCHAR(6)) ESCAPE '\\') "
+                  "AND  (MS. MEMO LIKE CAST(:MEMO AS VARCHAR(3)) ESCAPE '\\'   OR   "
+                  "MS. MEMO LIKE CAST(:MEMO_F AS VARCHAR(3)) ESCAPE '\\'   OR   "
+                  "MS. MEMO LIKE CAST(:MEMO_H AS VARCHAR(3)) ESCAPE '\\') " +
                   kOrder);
 
     // Exact: blank text fields require an empty column, numbers that convert
@@ -201,6 +204,34 @@ TEST_F(HistorySearchDbTest, TypedQuotesAndWildcardsAreSearchedLiterally)
     EXPECT_EQ(found(texts({{KOMOKU, "O'Neil"}}), Match::Exact), l({"O'Neil"}));
     EXPECT_EQ(found(texts({{KOMOKU, "' OR ''='"}}), Match::Partial), l({}));
     EXPECT_EQ(found(texts({{KOMOKU, "存在しない"}}), Match::Partial), l({}));
+}
+
+// A name as long as the item column (400), most of it "_", "%" and "\\":
+// its escaped pattern is about twice as long, and it finds its own line,
+// not the one that differs in the place of a "_", through the plain query
+// and through the list of item names, and so does the same name exact.
+TEST_F(HistorySearchDbTest, ANameAsLongAsItsColumnFullOfWildcardsFindsItsOwnLineOnly)
+{
+    QString name = QStringLiteral("長");
+    while (name.size() < 400)
+        name += QStringLiteral("_%\\").at(name.size() % 3);
+    QString miss = name;
+    miss[miss.lastIndexOf(u'_')] = u'x';
+    for (const QString &each : {name, miss}) {
+        fb::Statement s(dm.SQLC_DB, QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, KOMOKU_NAME) "
+                                                   "VALUES (:ID, '0000000001', :NAME)"));
+        s.set(QStringLiteral("ID"), each == name ? QStringLiteral("0000000951") : QStringLiteral("0000000952"));
+        s.set(QStringLiteral("NAME"), each);
+        s.execute();
+    }
+    const QByteArray typed = name.toUtf8();
+    for (const bool viaNameList : {false, true}) {
+        SCOPED_TRACE(viaNameList ? "through the name list" : "plain");
+        QStringList got;
+        EXPECT_NO_THROW(got = found(texts({{KOMOKU, typed.constData()}}), Match::Partial, viaNameList));
+        EXPECT_EQ(got, QStringList{name});
+    }
+    EXPECT_EQ(found(texts({{KOMOKU, typed.constData()}}), Match::Exact), QStringList{name});
 }
 
 TEST_F(HistorySearchDbTest, WidthVariantsEmptyColumnsNumbersAndOrder)
