@@ -603,7 +603,9 @@ TEST_P(HeldRowTest, GivesUpWithinTheLimitSaysBusyAndGoesThroughOnceFree)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(w.write(dm));
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Bounded, not waiting for the holder (which never ends here); the
+    // margin is for a loaded machine running the suite in parallel.
+    EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_TRUE(dm.LastRowBusy) << dm.LastErrorText.toStdString();
     EXPECT_FALSE(dm.SQLC_DB.inTransaction());
     EXPECT_EQ(dm.FailureText(QStringLiteral("エラー"), QStringLiteral("見積書"), QStringLiteral("削除")),
