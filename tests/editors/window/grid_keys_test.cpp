@@ -420,6 +420,65 @@ TEST_F(GridKeysTest, EnterF2AndDownAnswerAlikeAfterEveryWayIntoACell)
 
 namespace {
 
+// With 「Enterキーで直前の項目を複写する」 on, Enter in an empty cell being
+// edited copies the value of the line above, then moves on; a cell with
+// typed text keeps it. Off, the empty cell stays empty. Every editor alike.
+TEST_F(GridKeysTest, EnterInAnEmptyCellCopiesTheLineAboveOnlyWithTheSetting)
+{
+    for (const EditorCase &c : EditorCases()) {
+        OpenEditor e = (this->*c.open)();
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ds::ClientDataSet &lines = e.lines();
+        auto value = [&](const QString &f) { return lines.FieldByName(f).AsString(); };
+        const auto [g, name] = place(e, QStringLiteral("KOMOKU_NAME"));
+        ASSERT_NE(g, nullptr);
+        // On: a new line under 足場 (quantity 2) takes its quantity; off: a
+        // new line under that one keeps its quantity empty.
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.editor << (on ? " on" : " off"));
+            settings::Current().EnterKeyCopyFlg = on ? QStringLiteral("True") : QStringLiteral("False");
+            const int rows = g->model()->rowCount();
+            g->setFocus();
+            g->SetSelectedIndex(name);
+            QCoreApplication::processEvents();
+            key(Qt::Key_Down);
+            ASSERT_EQ(g->model()->rowCount(), rows + 1);
+            ASSERT_EQ(g->currentIndex().row(), rows);
+
+            // The quantity: Enter opens the cell, Enter again in it empty.
+            const QString next = tabTarget(e, e.quantity);
+            const auto [qg, qcol] = place(e, e.quantity);
+            qg->setFocus();
+            qg->SetSelectedIndex(qcol);
+            QCoreApplication::processEvents();
+            key(Qt::Key_Return);
+            ASSERT_TRUE(qg->IsEditing());
+            ASSERT_EQ(editorText(), QString());
+            key(Qt::Key_Return);
+            EXPECT_EQ(value(e.quantity), on ? QStringLiteral("2") : QString());
+            EXPECT_EQ(focusedField(e), next);
+
+            // The name with text typed: the text is kept.
+            g->setFocus();
+            g->SetSelectedIndex(name);
+            QCoreApplication::processEvents();
+            key(Qt::Key_Return);
+            ASSERT_TRUE(g->IsEditing());
+            type("kabe");
+            key(Qt::Key_Return);
+            EXPECT_EQ(value(QStringLiteral("KOMOKU_NAME")), QStringLiteral("kabe"));
+        }
+        answers = {MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // Alt alone opens the editor's menu bar: its first menu is highlighted, Down
 // drops it down; Escape closes the menu, a second Escape leaves the menu bar
 // and gives the keys back to the grid they came from; the window stays.
