@@ -484,6 +484,50 @@ bool IsNumberText(const QString &text)
     return digit;
 }
 
+void FittingItemDelegate::FitText(QStyleOptionViewItem &opt, const QModelIndex &index) const
+{
+    QString cut;
+    if (opt.displayAlignment.testFlag(Qt::AlignRight) && !opt.text.isEmpty()) {
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        // The room the style leaves the text: its rectangle less a margin each side.
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const FittedText shown = FitCellText(opt.fontMetrics, box.width() - 2 * margin, opt.text, opt.displayAlignment);
+        if (shown.text != opt.text) {
+            cut = opt.text;
+            opt.text = shown.text;
+            opt.displayAlignment = shown.alignment;
+        }
+    }
+    if (cut.isEmpty())
+        cut_.remove(index);
+    else
+        cut_.insert(index, cut);
+}
+
+void FittingItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    FitText(opt, index);
+    const QWidget *w = opt.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+}
+
+bool FittingItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString whole = cut_.value(index);
+        if (!whole.isEmpty()) {
+            QToolTip::showText(event->globalPos(), whole, view, option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment)
 {
     if (metrics.horizontalAdvance(text) <= width)

@@ -20,12 +20,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
 
@@ -126,6 +128,26 @@ FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &te
 // Whether a cell's text is a number as the grids show one (digits with
 // separators, sign, decimal point, percent).
 bool IsNumberText(const QString &text);
+
+// The delegate of the program's plain item views (the trees of lines and
+// figures): a text at the right that does not fit its cell is painted as
+// the grids paint it (a number as a fill of "#"), and the cell shows its
+// whole text on hover.
+class FittingItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+protected:
+    // Fits the text of `opt` (initialised for `index`) into the room the
+    // style leaves it, and notes the whole text of a cell painted cut.
+    void FitText(QStyleOptionViewItem &opt, const QModelIndex &index) const;
+
+private:
+    mutable QHash<QModelIndex, QString> cut_;
+};
 
 struct CellDraw {
     QPainter *painter = nullptr;

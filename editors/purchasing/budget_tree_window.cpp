@@ -1,15 +1,12 @@
 #include "editors/purchasing/budget_tree_window.h"
 
 #include "app/frame/main_frame.h"
-#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -55,42 +52,12 @@ void Delegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QMod
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    FitText(opt, index);
     const QWidget *w = opt.widget;
-    QStyle *style = w ? w->style() : QApplication::style();
-    QString cut;
-    if (opt.displayAlignment.testFlag(Qt::AlignRight) && !opt.text.isEmpty()) {
-        // The room the style leaves the text: its rectangle less a margin each side.
-        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const grid::FittedText shown =
-            grid::FitCellText(opt.fontMetrics, box.width() - 2 * margin, opt.text, opt.displayAlignment);
-        if (shown.text != opt.text) {
-            cut = opt.text;
-            opt.text = shown.text;
-            opt.displayAlignment = shown.alignment;
-        }
-    }
-    if (cut.isEmpty())
-        cut_.remove(index);
-    else
-        cut_.insert(index, cut);
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
     p->save();
     paintOver(p, option, index);
     p->restore();
-}
-
-bool Delegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                         const QModelIndex &index)
-{
-    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
-        const QString whole = cut_.value(index);
-        if (!whole.isEmpty()) {
-            QToolTip::showText(event->globalPos(), whole, view, option.rect);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void Delegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -4,11 +4,11 @@
 // the view's set-up, the row pictures, the expansion kept in the tree, the
 // level mark and focus frame, the title-coloured header and the stored size.
 
+#include "app/grid/multi_title_grid.h"
 #include "editors/window/command_table.h"
 #include "platform/os/registry.h"
 #include "platform/tree/tree_model.h"
 
-#include <QHash>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -58,12 +58,10 @@ void TrackExpansion(QObject *context, QTreeView &view, tree::NodeTreeModel &mode
 // selection colour; then what paintOver adds. A number wider than its
 // column is painted as the grids paint it (a fill of "#") and shows its
 // whole text on hover.
-class Delegate : public QStyledItemDelegate {
+class Delegate : public grid::FittingItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using grid::FittingItemDelegate::FittingItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
@@ -75,10 +73,6 @@ protected:
                                const QColor &color);
     // The focused row's frame in the grid border colour of the settings.
     static void PaintFocusFrame(QPainter *p, const QRect &r, int column, int lastColumn);
-
-private:
-    // The whole texts of the cells last painted cut.
-    mutable QHash<QModelIndex, QString> cut_;
 };
 
 // Silver frame, title colour and the model's header text in the title font colour.

@@ -1,6 +1,7 @@
 #include "editors/purchasing/tyumon_read_window.h"
 
 #include "app/common/main_helpers.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/purchasing/f_tyumon_sub.h"
@@ -134,6 +135,7 @@ TF_tyumon_read::TF_tyumon_read(TDM_db_m &m, QWidget *owner) : QDialog(owner), mo
     VST->setUniformRowHeights(true);
     VST->setSelectionBehavior(QAbstractItemView::SelectRows);
     VST->setTextElideMode(Qt::ElideNone);
+    VST->setItemDelegate(new grid::FittingItemDelegate(VST));
     VST->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VST->setExpandsOnDoubleClick(true);
     for (int c = 0; c < kColumnCount; ++c)

@@ -366,6 +366,7 @@ void TF_yosan_syukei::buildLayout()
             return t;
         });
     budget_tree::SetUpView(*VST, *VSTModel);
+    VST->setItemDelegate(new grid::FittingItemDelegate(VST));
     VST->header()->setSectionsClickable(true);
     for (int c = 0; c < kColumnCount; ++c)
         VST->header()->resizeSection(c, kWidths[c]);

@@ -1,6 +1,7 @@
 #include "editors/window/read_dialogs.h"
 
 #include "app/common/main_helpers.h"
+#include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
@@ -128,6 +129,7 @@ TReadLinesDialog::TReadLinesDialog(const readlines::ReadSource &source, TDM_db_m
     VST->header()->setDefaultAlignment(Qt::AlignCenter);
     VST->header()->setTextElideMode(Qt::ElideNone);
     VST->setTextElideMode(Qt::ElideNone);
+    VST->setItemDelegate(new grid::FittingItemDelegate(VST));
     VST->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto addMenu = [this](const QString &text, const std::function<void()> &f) {
         auto *a = new QAction(text, VST);

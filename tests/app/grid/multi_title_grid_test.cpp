@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QHelpEvent>
 
 #include <gtest/gtest.h>
@@ -625,6 +627,54 @@ TEST_F(GridTest, ANumberInTheCurrentCellIsNotHiddenByTheEllipsisButton)
                 }
         ASSERT_GE(first, 0) << "no digit left of the button";
         EXPECT_GE(last - first + 1, metrics.tightBoundingRect(QString::fromLatin1(c.shown)).width() - 2);
+    }
+}
+
+// The delegate of the plain item views (the trees of lines and figures):
+// a number at the right wider than its column is painted as a fill of "#"
+// and shows its whole value on hover; one that fits, and a text at the left,
+// are painted as they are.
+TEST(GridCells, TreeViewsPaintANumberTooWideAsAFillAndShowItWholeOnHover)
+{
+    QStandardItemModel model(3, 2);
+    const QString big = QStringLiteral("879,999,991,200");
+    const struct {
+        const char *name;
+        QString amount;
+        bool fits;
+    } rows[] = {{"wide", big, false}, {"small", QStringLiteral("1,200"), true}, {"negative", "-" + big, false}};
+    for (int r = 0; r < 3; ++r) {
+        model.setItem(r, 0, new QStandardItem(QString::fromLatin1(rows[r].name)));
+        auto *amount = new QStandardItem(rows[r].amount);
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        model.setItem(r, 1, amount);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.setTextElideMode(Qt::ElideNone);
+    view.setItemDelegate(new grid::FittingItemDelegate(&view));
+    view.header()->setStretchLastSection(false);
+    view.header()->resizeSection(0, 120);
+    view.header()->resizeSection(1, 60);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].name);
+        const QRect name = view.visualRect(model.index(r, 0));
+        EXPECT_EQ(painted::TextsIn(*view.viewport(), name), QStringList{QString::fromLatin1(rows[r].name)});
+        const QRect cell = view.visualRect(model.index(r, 1));
+        const QStringList texts = painted::TextsIn(*view.viewport(), cell);
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+        if (rows[r].fits)
+            EXPECT_EQ(texts[0], rows[r].amount);
+        else
+            EXPECT_EQ(texts[0], QString(std::max<qsizetype>(1, texts[0].size()), QLatin1Char('#')));
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view.viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == rows[r].amount, !rows[r].fits);
+        QToolTip::hideText();
     }
 }
 
