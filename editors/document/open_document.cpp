@@ -119,18 +119,7 @@ bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
         // The company's roundings where the row has none. The totals they
         // set off are worked out again once the line tree stands: before, no
         // line is seen (a non-taxable line would be taxed).
-        ds::Field *roundingSet = nullptr;
-        if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active() && !kaisya->IsEmpty()) {
-            for (const QString name : {QStringLiteral("TAX_HASU"), QStringLiteral("KEI_HASU")}) {
-                if (h.FieldByName(name).IsNull()) {
-                    if (!h.Editing())
-                        h.Edit();
-                    h.FieldByName(name).SetValue(kaisya->FieldByName(name).Value());
-                    if (!roundingSet && h.FieldByName(name).OnChange)
-                        roundingSet = &h.FieldByName(name);
-                }
-            }
-        }
+        ds::Field *roundingSet = takeCompanyRoundings();
         openedValues();
         if (Lines().IsEmpty())
             Lines().Append();  // stays unposted: the document counts as changed
@@ -152,6 +141,26 @@ bool TOpenDocument::OpenWalk(const QString &id, const QString &missingText)
     record = true;
     open_ = true;
     return true;
+}
+
+ds::Field *TOpenDocument::takeCompanyRoundings()
+{
+    ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA;
+    if (!kaisya || !kaisya->Active() || kaisya->IsEmpty())
+        return nullptr;
+    ds::ClientDataSet &h = Header();
+    ds::Field *set = nullptr;
+    for (const QString name : {QStringLiteral("TAX_HASU"), QStringLiteral("KEI_HASU")}) {
+        ds::Field &f = h.FieldByName(name);
+        if (!f.IsNull())
+            continue;
+        if (!h.Editing())
+            h.Edit();
+        f.SetValue(kaisya->FieldByName(name).Value());
+        if (!set && f.OnChange)
+            set = &f;
+    }
+    return set;
 }
 
 void TOpenDocument::openDatasets(const QString &id)

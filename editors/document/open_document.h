@@ -235,6 +235,11 @@ protected:
     // document made from it (CDS_KOJI); the person in charge unless the
     // project has none. False when there is no project.
     bool takeProjectValues();
+    // The company's roundings (TAX_HASU, KEI_HASU) where the header has
+    // none, the header put in edit. Gives the first field so set that has a
+    // change rule, for the caller to set off once the lines stand (the
+    // totals then see every line); nullptr when none was set.
+    ds::Field *takeCompanyRoundings();
 
     // The kind's text file: its columns and the datasets written.
     virtual doctext::Variant textVariant() const = 0;

@@ -405,6 +405,11 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
                 f->SetValue(q.value(col));
         }
     }
+    // An estimate stored without roundings leaves them to the company, as
+    // any document opened without them; its totals are then worked out
+    // with them once the tree stands, as the estimate shows them when
+    // opened, so that the invoice is saved as it opens again.
+    ds::Field *roundingSet = takeCompanyRoundings();
 
     ds::ClientDataSet &lines = Lines();
     if (lines.Editing())
@@ -478,6 +483,12 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
         }
     }
     A_MAKE_VST();
+    if (roundingSet) {
+        const doc::FlagScope figure(m_.ON_CALC_FLG, false);
+        if (!h.Editing())
+            h.Edit();
+        roundingSet->OnChange(*roundingSet);
+    }
     m_.CHANGE_POST_FLG = true;
     return true;
 }

@@ -301,10 +301,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         // as any invoice opened without them: taken before the totals, so
         // that the invoice is figured, saved and opened again with one
         // rounding.
-        if (ds::ClientDataSet *kaisya = lookup_.CDS_T_KAISYA; kaisya && kaisya->Active() && !kaisya->IsEmpty())
-            for (const char *name : {"TAX_HASU", "KEI_HASU"})
-                if (F(h, name).IsNull())
-                    F(h, name).SetValue(F(*kaisya, name).Value());
+        takeCompanyRoundings();
         h.Post();
 
         // ---- lines: the reserved invoice's placeholder line goes first

@@ -288,6 +288,58 @@ TEST_F(CopyFiguresTest, EveryDocumentMadeFromAnotherKeepsTheSourcesFigures)
     }
 }
 
+// An estimate stored without roundings shows the company's when opened
+// (tax 切捨て: 990 in 10,900 where the stored half-up figure is 991). The
+// invoice made from it takes the company's roundings and those figures, so
+// that what it shows is what is saved and what opens again, with nothing
+// left to save and nothing for "再集計" to change.
+TEST_F(CopyFiguresTest, AnEstimateWithoutRoundingsGivesAnInvoiceSavedAsItOpensAgain)
+{
+    exec("UPDATE T_MITSUMORI SET TAX_HASU = NULL, KEI_HASU = NULL");
+    openEstimate(sid(10));
+    Figures expected;
+    for (const auto &[field, value] : invoiceFromEstimate())
+        expected[field] = shown(*dm.CDS_MITSUMORI, field == QLatin1String("S_KEI_TAX")
+                                                       ? QStringLiteral("M_TAX")
+                                                       : QStringLiteral("M_") + field.mid(2));
+    ASSERT_EQ(expected[QStringLiteral("S_TAX")], QStringLiteral("990"));
+    estimate.reset();
+    F_mitsumori_sub = nullptr;
+    boxes.clear();
+    prompts.seen.clear();
+
+    const QString id = dm.INSERT_T_SEIKYU();
+    TSeikyuDocument &d = openInvoice(id, [](TSeikyuDocument &x) { x.INS_COPY_M_ID = sid(10); });
+    ASSERT_TRUE(d.A_INS_MITSUMORI_READ());
+    ds::ClientDataSet &h = *dm.CDS_SEIKYU;
+    auto roundings = [](const std::function<QString(const char *)> &value) {
+        return value("TAX_HASU") + u'/' + value("KEI_HASU");
+    };
+    const QString company = QStringLiteral("切捨て/四捨五入");
+    EXPECT_EQ(roundings([&](const char *f) { return h.FieldByName(QString::fromLatin1(f)).AsString(); }), company);
+    EXPECT_EQ(differences(expected, [&](const QString &f) { return shown(h, f); }), QStringList());
+
+    ASSERT_TRUE(d.A_SAVE()) << d.ErrorText.toStdString();
+    EXPECT_EQ(differences(expected, [&](const QString &f) { return storedFigure("T_SEIKYU", "S_ID", id, f); }),
+              QStringList());
+    EXPECT_EQ(roundings([&](const char *f) {
+                  fb::Statement s(dm.SQLC_DB, QStringLiteral("SELECT %1 FROM T_SEIKYU WHERE S_ID = :ID")
+                                                  .arg(QString::fromLatin1(f)));
+                  s.set(QStringLiteral("ID"), id);
+                  s.open();
+                  return s.fetch() ? s.value(0).toString() : QStringLiteral("<none>");
+              }),
+              company);
+
+    TSeikyuDocument &again = openInvoice(id);
+    EXPECT_EQ(differences(expected, [&](const QString &f) { return shown(h, f); }), QStringList());
+    EXPECT_FALSE(again.DATA_CHANGE_CHECK());
+    again.A_ALL_RECALC();
+    EXPECT_EQ(differences(expected, [&](const QString &f) { return shown(h, f); }), QStringList());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(prompts.seen.isEmpty()) << prompts.seen.join(u'|').toStdString();
+}
+
 // A header change after the copy works on the source's works total: a
 // previous billing and a new labour rate, typed into the copy as it opened
 // and into the copy saved and opened again.
