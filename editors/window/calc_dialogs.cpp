@@ -45,6 +45,22 @@ const QStringList &ModeTexts()
     return texts;
 }
 
+QString OutOfRangeText(const QString &number)
+{
+    if (number.trimmed().isEmpty() || Money::parse(number))
+        return {};
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    if (!ok)
+        return {};
+    try {
+        (void)Money::fromDouble(v);
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
 std::optional<Money> AskCalculatorValue(QWidget *owner, std::optional<Money> start)
 {
     QDialog dlg(owner);
@@ -60,7 +76,16 @@ std::optional<Money> AskCalculatorValue(QWidget *owner, std::optional<Money> sta
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    // A number beyond the range of amounts is refused there: the dialog
+    // stays with the typed text.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, edit] {
+        const QString refusal = OutOfRangeText(edit->numberText());
+        if (!refusal.isEmpty()) {
+            MainHelpers::ShowFieldRefusal(edit, refusal);
+            return;
+        }
+        dlg.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dlg);
     layout->addWidget(edit);
@@ -293,6 +318,7 @@ bool TF_math::CALC_VAL()
         E_VAL->clear();
         computed_ = true;
         computedFormula_ = formula;
+        outOfRange_ = false;
         return true;
     }
     try {
@@ -303,6 +329,7 @@ bool TF_math::CALC_VAL()
     }
     computed_ = true;
     computedFormula_ = formula;
+    outOfRange_ = false;
     try {
         const double v = MathsParser1.Value();
         // A division by zero and the like give no number: no result.
@@ -317,8 +344,13 @@ bool TF_math::CALC_VAL()
         else if (TANI == kYen)
             m = m.rounded(Money::Rounding::HalfAwayFromZero, 2);
         E_VAL->setText(m.toShortString());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // A result beyond the range of amounts is said, and OK takes
+        // nothing into the cell; the formula stays for correction.
         E_VAL->clear();
+        outOfRange_ = true;
+        MessageBox::error(QString::fromStdString(e.what()), this);
+        return false;
     }
     return true;
 }
@@ -331,6 +363,9 @@ void TF_math::Button1Click()
     if (!computed_ || computedFormula_ != E_SHIKI->currentText()) {
         if (!CALC_VAL())
             return;
+    } else if (outOfRange_) {
+        CALC_VAL();  // says it again
+        return;
     }
     const QString formula = E_SHIKI->currentText();
     if (!formula.isEmpty()) {

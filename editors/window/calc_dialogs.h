@@ -33,8 +33,13 @@ Money RoundToUnitByText(Money v, int unit, const QString &modeText);
 // The mode texts of the two dialogs' lists, in their order.
 const QStringList &ModeTexts();
 
+// The message for a typed number beyond the range of amounts; empty for
+// any other text (a number in range, an empty or malformed text).
+QString OutOfRangeText(const QString &number);
+
 // The pop-up calculator: one number typed (starting from `start`); nothing
-// when cancelled or empty.
+// when cancelled or empty. A number beyond the range of amounts is refused
+// with its message and the dialog stays open.
 std::optional<Money> AskCalculatorValue(QWidget *owner, std::optional<Money> start);
 
 }  // namespace calc
@@ -86,6 +91,7 @@ private:
     void ketaChanged();
 
     bool computed_ = false;  // E_VAL belongs to computedFormula_
+    bool outOfRange_ = false;  // computedFormula_'s result is beyond the range of amounts
     QString computedFormula_;
 };
 

@@ -2090,6 +2090,61 @@ void ClientDataSet::SetSavePoint(int savePoint)
     afterRowChange(before);
 }
 
+void ClientDataSet::WriteOrUndo(const std::function<void()> &write)
+{
+    requireActive();
+    const DataSetState state = state_;
+    Row *const editRow = editRow_;
+    const std::vector<QVariant> buf = buf_;
+    const std::vector<char> mod = mod_;
+    const std::vector<QVariant> editCalc = editCalc_;
+    const bool modified = modified_;
+    std::optional<RowValues> phantom;
+    if (state == DataSetState::Insert && phantom_)
+        phantom = phantom_->cells;
+    const std::shared_ptr<Store> store = store_;
+    const int savePoint = static_cast<int>(store->log.size());
+    try {
+        write();
+    } catch (const EAbort &) {
+        throw;
+    } catch (...) {
+        try {
+            // A handler may have closed or reopened the rows: nothing to put back then.
+            if (Active() && store_ == store) {
+                if (static_cast<int>(store->log.size()) > savePoint)
+                    SetSavePoint(savePoint);
+                settle();
+                if (state == DataSetState::Browse) {
+                    Cancel();
+                } else if (state == DataSetState::Edit && editRow) {
+                    if (state_ == DataSetState::Browse && cur_ == editRow) {
+                        editRow_ = editRow;
+                        setState(DataSetState::Edit);
+                    }
+                    if (state_ == DataSetState::Edit && editRow_ == editRow) {
+                        buf_ = buf;
+                        mod_ = mod;
+                        editCalc_ = editCalc;
+                        modified_ = modified;
+                        const int row = pos_;
+                        notify([this, row] { emit rowChanged(row); });
+                    }
+                } else if (state == DataSetState::Insert && phantom && state_ == DataSetState::Insert && phantom_) {
+                    phantom_->cells = *phantom;
+                    editCalc_ = editCalc;
+                    modified_ = modified;
+                    const int row = pos_;
+                    notify([this, row] { emit rowChanged(row); });
+                }
+            }
+        } catch (...) {
+            // The refusal is what the caller reports.
+        }
+        throw;
+    }
+}
+
 void ClientDataSet::CancelUpdates()
 {
     requireActive();

@@ -167,6 +167,14 @@ public:
     void SetSavePoint(int savePoint);
     void CancelUpdates();
     void MergeChangeLog();
+    // ---- A refused write ----
+    // Runs `write`: typed input going into the current record with its
+    // rules (the Edit it needs included). When it throws, the record is put
+    // back as it stood before, silently: its pending edit, and the changes
+    // to these rows the rules posted meanwhile. The exception goes on. An
+    // abort (EAbort) is the rule's own answer and is left as it is.
+    void WriteOrUndo(const std::function<void()> &write);
+
     // Whether the current record is stored in the database (read from it or
     // merged after a save); false for a record inserted since.
     bool RecordFromDatabase() const;

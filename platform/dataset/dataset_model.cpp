@@ -286,12 +286,19 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         if (text == f->EditText() && ds_->State() == DataSetState::Browse)
             return true;  // nothing typed: the record is not put into edit
-        if (ds_->State() == DataSetState::Browse)
-            ds_->Edit();
-        f = ds_->FindField(fieldName);
-        if (!f)
+        // A value refused part-way through its rules leaves the record as it was.
+        bool written = false;
+        ds_->WriteOrUndo([&] {
+            if (ds_->State() == DataSetState::Browse)
+                ds_->Edit();
+            Field *target = ds_->FindField(fieldName);
+            if (!target)
+                return;
+            target->SetText(text);
+            written = true;
+        });
+        if (!written)
             return false;
-        f->SetText(text);
         if (policy_ == EditPolicy::PostAtOnce)
             ds_->Post();
         return true;

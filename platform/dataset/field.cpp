@@ -151,8 +151,11 @@ QVariant Field::coerce(const QVariant &v) const
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return QVariant();
         double d = toDoubleChecked(v, name_);
+        // Every number of the program is reckoned as an amount: a value the
+        // amounts cannot hold is refused here, whatever window typed it.
+        const Money m = Money::fromDouble(d);
         if (type_ == FieldType::Currency)
-            d = Money::fromDouble(d).toDouble();
+            d = m.toDouble();
         return d;
     }
     case FieldType::Integer:

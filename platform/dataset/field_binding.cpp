@@ -486,9 +486,12 @@ bool FieldBinding::commit()
             const QString shown = showsEditText_ ? f.EditText() : f.DisplayText();
             // Text typed and typed back again changes nothing.
             if (text != shown) {
-                if (ds_->State() == DataSetState::Browse)
-                    ds_->Edit();
-                ds_->FieldByName(fieldName).SetText(text);
+                // A value refused part-way through its rules leaves the record as it was.
+                ds_->WriteOrUndo([&] {
+                    if (ds_->State() == DataSetState::Browse)
+                        ds_->Edit();
+                    ds_->FieldByName(fieldName).SetText(text);
+                });
             }
         }
     } catch (const EAbort &) {

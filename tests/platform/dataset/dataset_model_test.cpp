@@ -93,7 +93,7 @@ TEST(DataSetModel, EditsGoThroughTypedInput)
         {"a surrogate pair is one character", "NAME", 0, "𠮷野家𠮷野家", true, "𠮷野家𠮷野", false,
          DataSetState::Edit},
         {"a silent abort keeps the value", "NAME", 0, "x", false, "りんご", false, DataSetState::Edit},
-        {"a bad number is reported", "PRICE", 1, "abc", false, "¥200", true, DataSetState::Edit},
+        {"a bad number is reported", "PRICE", 1, "abc", false, "¥200", true, DataSetState::Browse},
         {"numbers show through the display handler", "PRICE", 2, "1,250", true, "¥1250", false,
          DataSetState::Edit},
         {"empty text clears a number", "PRICE", 2, "", true, "", false, DataSetState::Edit},
@@ -111,6 +111,58 @@ TEST(DataSetModel, EditsGoThroughTypedInput)
         EXPECT_EQ(errors.size(), c.error ? 1 : 0);
         EXPECT_EQ(t.cds.RecNo(), c.row + 1);
         EXPECT_EQ(t.cds.State(), c.state);
+    }
+}
+
+// A typed value its rules refuse part-way (after they wrote other fields and
+// even posted the row) leaves the record as it stood: its stored values, a
+// pending edit of another field, the change log. A number beyond the range
+// of amounts is refused by the field itself.
+TEST(DataSetModel, AValueRefusedPartWayLeavesTheRecordAsItWas)
+{
+    struct Case {
+        const char *what;
+        const char *typed;
+        bool pendingName;  // another field typed before, not posted
+        const char *message;
+    } cases[] = {
+        {"refused by the rule after a post", "5000", false, "大きすぎます。"},
+        {"refused by the rule, another field pending", "5000", true, "大きすぎます。"},
+        {"beyond the range of amounts", "99999999999999999", false, "金額が扱える範囲を超えています。"},
+        {"beyond the range, another field pending", "-1e17", true, "金額が扱える範囲を超えています。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet t;
+        // The rule marks the row, posts it, goes on editing, and refuses
+        // more than 1,000 only then.
+        t.f("PRICE").OnChange = [&t](ds::Field &f) {
+            t.f("FLG").SetAsString(S("c"));
+            t.cds.Post();
+            t.cds.Edit();
+            if (f.AsFloat() > 1000)
+                throw ds::DataSetError(S("大きすぎます。"));
+        };
+        DataSetModel model(t.cds);
+        QStringList errors;
+        QObject::connect(&model, &DataSetModel::editError, [&](const QString &m) { errors << m; });
+        const int changes = t.cds.ChangeCount();
+        if (c.pendingName)
+            ASSERT_TRUE(model.setData(model.index(0, model.columnOf(S("NAME"))), S("なし")));
+        EXPECT_FALSE(model.setData(model.index(0, model.columnOf(S("PRICE"))), S(c.typed)));
+        EXPECT_EQ(errors, QStringList{S(c.message)});
+        EXPECT_EQ(t.cds.RecNo(), 1);
+        EXPECT_EQ(t.f("PRICE").AsString(), S("100"));
+        EXPECT_EQ(t.f("FLG").AsString(), S("1"));
+        EXPECT_EQ(t.f("NAME").AsString(), c.pendingName ? S("なし") : S("りんご"));
+        EXPECT_EQ(t.cds.State(), c.pendingName ? DataSetState::Edit : DataSetState::Browse);
+        EXPECT_EQ(t.cds.ChangeCount(), changes);
+        // What a later post stores is what was there before the refusal.
+        t.cds.CheckBrowseMode();
+        EXPECT_EQ(t.f("PRICE").AsString(), S("100"));
+        EXPECT_EQ(model.setData(model.index(0, model.columnOf(S("PRICE"))), S("900")), true);
+        EXPECT_EQ(t.f("PRICE").AsString(), S("900"));
+        EXPECT_EQ(t.f("FLG").AsString(), S("c"));
     }
 }
 

@@ -29,6 +29,10 @@
 #include "lists/commands/openers.h"
 #include "platform/db/fbdb.h"
 #include "data/modules/pick_lists.h"
+#include "editors/payment/open_nyukin.h"
+#include "editors/window/calc_dialogs.h"
+#include "masters/buzai_sub.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
@@ -55,6 +59,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -735,3 +741,105 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
     std::cout << sizes.join(QStringLiteral(", ")).toStdString() << std::endl;
     std::cout << "combo boxes clicked: " << comboClicks.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
+
+namespace {
+
+// A number beyond the range of amounts, typed with the keys into a money or
+// number entry of each kind of window and left by Tab (Enter in the
+// calculators): the entry's message says so, the typed text stays there for
+// correction, the window stays up and the record never holds the value.
+TEST_F(HostileTypingTest, ANumberBeyondTheRangeIsRefusedByEveryEntry)
+{
+    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
+    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
+    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
+    const QString beyond = QStringLiteral("99999999999999999");
+    const QString range = QStringLiteral("金額が扱える範囲を超えています。");
+    struct Case {
+        const char *window;
+        const char *entry;  // object name of the entry
+        const char *caption;  // before "：" in the message; empty: the message alone
+        std::function<void(QWidget *)> open;
+        Qt::Key leave = Qt::Key_Tab;
+    };
+    const QList<Case> cases = {
+        {"入金", "DBE_N_KEI_KOMI", "入金額",
+         [](QWidget *owner) { payment::OpenNyukin(owner, payment::NyukinOpenRequest{}); }},
+        {"部材", "DBE_TEIKA", "", [](QWidget *owner) { masters::RunBuzaiEditor(owner, masters::BuzaiOpen{}); }},
+        {"電卓", "E_VALUE", "", [](QWidget *owner) { calc::AskCalculatorValue(owner, std::nullopt); },
+         Qt::Key_Return},
+        {"計算ツール", "E_SHIKI", "",
+         [](QWidget *owner) {
+             TF_math m(owner);
+             m.exec();
+         },
+         Qt::Key_Return},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        current = QString::fromUtf8(c.window);
+        boxes.clear();
+        bool seen = false, returned = false;
+        std::function<void()> hook = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                if (!returned)
+                    QTimer::singleShot(0, hook);
+                return;
+            }
+            seen = true;
+            QPointer<QWidget> m(modal);
+            QWidget *entry = nullptr;
+            for (QWidget *w : modal->findChildren<QWidget *>(QString::fromLatin1(c.entry)))
+                if (w->isVisible() && w->isEnabled())
+                    entry = w;
+            if (entry) {
+                QLineEdit *edit = qobject_cast<QLineEdit *>(entry);
+                if (auto *box = qobject_cast<QComboBox *>(entry))
+                    edit = box->lineEdit();
+                EXPECT_NE(edit, nullptr);
+                modal->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+                QTest::mouseClick(edit, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                QWidget *keys = QApplication::focusWidget();
+                EXPECT_TRUE(keys == edit || keys == entry);
+                if (!keys)
+                    keys = edit;
+                QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(keys, beyond);
+                QTest::keyClick(keys, c.leave);
+                QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 2000);
+                QCoreApplication::processEvents();
+                const QString caption = QString::fromUtf8(c.caption);
+                EXPECT_EQ(boxes.join(u'|').toStdString(),
+                          (caption.isEmpty() ? range : caption + QStringLiteral("：") + range).toStdString());
+                EXPECT_TRUE(m && m->isVisible());
+                EXPECT_EQ(edit->text().remove(u',').toStdString(), beyond.toStdString());
+                if (auto *binding = entry->findChild<ds::FieldBinding *>()) {
+                    const ds::Field *f = binding->field();
+                    ASSERT_NE(f, nullptr);
+                    EXPECT_TRUE(f->IsNull() || std::fabs(f->AsFloat()) < 1e15) << f->AsString().toStdString();
+                }
+            } else {
+                ADD_FAILURE() << "no entry " << c.entry;
+            }
+            // Away without saving.
+            boxes.clear();
+            if (auto *d = qobject_cast<QDialog *>(m.data())) {
+                d->reject();
+                if (m && m->isVisible())
+                    d->QDialog::done(QDialog::Rejected);
+            } else if (m) {
+                m->close();
+            }
+        };
+        QTimer::singleShot(0, hook);
+        c.open(main.get());
+        returned = true;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(seen);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// A unit price refused at its cell never reaches the stored line, in the
+// estimate's, the invoice's and the order's grids: typed with the keys,
+// refused with the column's message, and what Ctrl+S stores afterwards,
+// read back from the database, is the line's own arithmetic.
+
+#include "editors/estimate/f_mitsumori_sub.h"
+#include "editors/invoice/f_seikyu_sub.h"
+#include "editors/purchasing/f_tyumon_sub.h"
+
+#include "app/grid/multi_title_grid.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "tests/editors/estimate/editor_fixture.h"
+
+namespace {
+
+class RefusedPriceTest : public EditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        EditorWindowFixture::SetUp();
+        exec("UPDATE T_KAISYA SET TAX_RITSU = 10");
+        settings::Current().UPKEY_COPY = QStringLiteral("False");
+        settings::Current().EnterKeyCopyFlg = QStringLiteral("False");
+    }
+    void TearDown() override
+    {
+        F_mitsumori_sub = nullptr;
+        F_seikyu_sub = nullptr;
+        EditorWindowFixture::TearDown();
+    }
+
+public:
+    // One editor open on a line "足場" with the quantity 2.
+    struct OpenEditor {
+        std::unique_ptr<QWidget> window;
+        std::function<ds::ClientDataSet &()> lines;
+        QList<grid::TMultiTitleJvDBGrid *> grids;
+    };
+    OpenEditor estimate()
+    {
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) VALUES "
+             "('0000090001', 'E-1', '元', '切捨て', '切捨て', 10, '税抜')");
+        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
+             "M_TANKA, M_KEI) VALUES ('0000090101', '0000090001', '0000091101', '0000000000', 0, '足場', 2, 500, "
+             "1000)");
+        auto *w = new TF_mitsumori_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        w->SetOpenId(QStringLiteral("0000090001"));
+        w->resize(1900, 900);
+        w->show();
+        focus(*w, "0000090101");
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1, w->DBGrid2};
+        return e;
+    }
+    OpenEditor invoice()
+    {
+        exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES ('0000070001', 'S-7', '請求', "
+             "'切捨て', '切捨て')");
+        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
+             "S_TANKA, S_KEI, S_ID) VALUES ('0000070101', '0000071101', '0000000000', 0, 0, '足場', 2, 500, 1000, "
+             "'0000070001')");
+        auto *w = new TF_seikyu_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        TF_seikyu_sub::OpenRequest r;
+        r.OPEN_S_ID = QStringLiteral("0000070001");
+        r.LOCATE_S_SUB_ID = QStringLiteral("0000070101");
+        w->Apply(r);
+        w->resize(1900, 900);
+        w->show();
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1, w->DBGrid2};
+        return e;
+    }
+    OpenEditor order()
+    {
+        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')");
+        exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, "
+             "TANKA_KUBUN) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')");
+        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
+             "('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)");
+        auto *w = new TF_tyumon_sub(dm, lookup);
+        OpenEditor e;
+        e.window.reset(w);
+        TF_tyumon_sub::OpenRequest r;
+        r.OPEN_T_ID = QStringLiteral("0000060001");
+        w->Apply(r);
+        w->resize(1600, 900);
+        w->show();
+        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
+        e.grids = {w->DBGrid1};
+        return e;
+    }
+
+protected:
+    static QWidget *focused() { return QApplication::focusWidget(); }
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), k, mods);
+        QCoreApplication::processEvents();
+    }
+    static void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c) {
+            QTest::keyClick(focused(), *c);
+            QCoreApplication::processEvents();
+        }
+    }
+    static QString editorText()
+    {
+        auto *e = qobject_cast<QLineEdit *>(focused());
+        return e ? e->text() : QStringLiteral("<no editor>");
+    }
+    // The cell of `field` reached by Tab from the cell before it.
+    static grid::TMultiTitleJvDBGrid *tabInto(const OpenEditor &e, const QString &field)
+    {
+        for (grid::TMultiTitleJvDBGrid *g : e.grids) {
+            const int c = g->indexOfField(field);
+            if (c < 1)
+                continue;
+            g->setFocus();
+            g->SetSelectedIndex(c - 1);
+            QCoreApplication::processEvents();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(g->SelectedFieldName(), field);
+            return g;
+        }
+        ADD_FAILURE() << "no column " << field.toStdString();
+        return nullptr;
+    }
+};
+
+// 2 × 500,000,000,000,000 is beyond the range of amounts; the price alone is
+// not. The message names the column, the line keeps its stored price (the
+// cell shows it again, or is open on the typed text for correction), and
+// Ctrl+S stores 2 × 500 = 1,000.
+TEST_F(RefusedPriceTest, ARefusedUnitPriceNeverReachesTheStoredLine)
+{
+    struct Case {
+        const char *editor;
+        OpenEditor (RefusedPriceTest::*open)();
+        const char *price, *caption, *table, *key, *id, *amount;
+    };
+    const Case cases[] = {
+        {"estimate", &RefusedPriceTest::estimate, "M_TANKA", "見積単価", "T_MITSUMORI_SUB", "M_SUB_ID", "0000090101",
+         "M_KEI"},
+        {"invoice", &RefusedPriceTest::invoice, "S_TANKA", "請求単価", "T_SEIKYU_SUB", "S_SUB_ID", "0000070101",
+         "S_KEI"},
+        {"order", &RefusedPriceTest::order, "T_TANKA", "単価", "T_TYUMON_SUB", "T_SUB_ID", "0000061001", "T_KEI"},
+    };
+    const char *const typed = "500000000000000";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenEditor e = (this->*c.open)();
+        QWidget &w = *e.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ds::ClientDataSet &lines = e.lines();
+        const QString price = QString::fromLatin1(c.price), amount = QString::fromLatin1(c.amount);
+        auto value = [&](const QString &f) { return lines.FieldByName(f).AsString(); };
+        ASSERT_EQ(value(amount), QStringLiteral("1000"));
+        shown.clear();
+
+        grid::TMultiTitleJvDBGrid *g = tabInto(e, price);
+        ASSERT_NE(g, nullptr);
+        type(typed);
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.join(u'|').toStdString(),
+                  (QString::fromUtf8(c.caption) + QStringLiteral("：金額が扱える範囲を超えています。")).toStdString());
+        EXPECT_EQ(value(price), QStringLiteral("500"));
+        EXPECT_EQ(value(amount), QStringLiteral("1000"));
+        const QModelIndex cell =
+            g->model()->index(g->currentIndex().row(), g->horizontalHeader()->logicalIndex(g->indexOfField(price)));
+        if (g->IsEditing()) {
+            EXPECT_EQ(g->SelectedFieldName(), price);
+            EXPECT_EQ(editorText(), QLatin1String(typed));
+            key(Qt::Key_Escape);
+        }
+        EXPECT_EQ(cell.data(Qt::EditRole).toString(), QStringLiteral("500"));
+        EXPECT_EQ(value(price), QStringLiteral("500"));
+
+        shown.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        fb::Statement s(dm.SQLC_DB, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :ID")
+                                        .arg(price, amount, QLatin1String(c.table), QLatin1String(c.key)));
+        s.set(QStringLiteral("ID"), QString::fromLatin1(c.id));
+        s.open();
+        ASSERT_TRUE(s.fetch());
+        EXPECT_EQ(s.asDouble(0), 500.0);
+        EXPECT_EQ(s.asDouble(1), 1000.0);
+        answers = {MessageBox::Result::No, MessageBox::Result::No};
+        w.close();
+    }
+}
+
+}  // namespace
