@@ -155,7 +155,7 @@ QList<PVirtualNode> TMitsumoriDocument::BulkLines(doc::BulkRange range) const
 
 // The frame of both bulk commands: the lock, a pending line posted, one undo
 // point, the lines of the range written through a clone with recording off,
-// and the roll-up once at the end (also when a line fails).
+// and the roll-up once at the end; a line that fails undoes the whole change.
 bool TMitsumoriDocument::bulkChange(doc::BulkRange range, const std::function<void(ds::ClientDataSet &)> &rule)
 {
     if (!open_ || LockCheck(true))
@@ -166,6 +166,9 @@ bool TMitsumoriDocument::bulkChange(doc::BulkRange range, const std::function<vo
         return false;
     RecordingOff off(*this);
     A_SV_POINT();
+    const int linesPoint = Lines().SavePoint();
+    const int headerPoint = Header().SavePoint();
+    const QString focusedId = tree_.Data(focused).R_M_SUB_ID;
     QSet<PVirtualNode> pages{tree_.Parent(focused)};
     auto rollUp = [&] {
         if (range == doc::BulkRange::All)
@@ -186,11 +189,21 @@ bool TMitsumoriDocument::bulkChange(doc::BulkRange range, const std::function<vo
             m_.Mitsumori_TreeData_Set(n, rows.c);
             pages.insert(tree_.Parent(n));
         }
-    } catch (...) {
         rollUp();
+    } catch (...) {
+        // A line the change cannot hold (an amount beyond the range) undoes
+        // the whole change: no line and no sum keeps a part of it.
+        for (ds::ClientDataSet *d : {&Lines(), &Header()})
+            if (d->Editing())
+                d->Cancel();
+        Lines().SetSavePoint(linesPoint);
+        Header().SetSavePoint(headerPoint);
+        BUF_M_LINK_ID.clear();
+        // The lines' nodes as the rows stand again, the focus kept.
+        A_RE_MAKE_VST();
+        FocusLine(LocateNode(focusedId));
         throw;
     }
-    rollUp();
     return true;
 }
 

@@ -106,6 +106,39 @@ TEST_F(PriceCommandsTest, BulkPriceRunsTheDialogsChoiceAsOneUndoStep)
     EXPECT_EQ(money(w, "0000090103", "M_TANKA"), Money::fromInt(1));
 }
 
+// A bulk quantity whose line amount leaves the range of amounts (4 × a
+// price of 300,000,000,000,000) is refused as a whole: the lines changed
+// before it are put back too, no sum keeps a part of it, and what is saved
+// is each line's own arithmetic.
+TEST_F(PriceCommandsTest, ABulkChangeOneLineCannotHoldChangesNoLine)
+{
+    exec("UPDATE T_MITSUMORI_SUB SET M_TANKA = 300000000000000, M_KEI = 300000000000000 WHERE M_SUB_ID = "
+         "'0000090103'");
+    exec("UPDATE T_MITSUMORI_SUB SET M_TANKA = 300000000002000, M_KEI = 300000000002000 WHERE M_SUB_ID = "
+         "'0000090101'");
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    toChildren(w);
+    doc::QuantityChange change;
+    change.rule = doc::QuantityRule::EstimateOfEstimate;
+    change.rate = Money::fromInt(400);
+    change.range = doc::BulkRange::Page;
+    EXPECT_THROW(w.Document().A_SU_CHANGE(change), ds::DataSetError);
+    for (const auto &[id, su, kei] : {std::tuple{"0000090102", 2, 2000LL}, std::tuple{"0000090103", 1, 300000000000000LL},
+                                      std::tuple{"0000090101", 1, 300000000002000LL}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(money(w, id, "M_SU"), Money::fromInt(su));
+        EXPECT_EQ(money(w, id, "M_KEI"), Money::fromInt(kei));
+    }
+    // A rate the lines can hold still applies to every line of the page.
+    change.rate = Money::fromInt(200);
+    EXPECT_TRUE(w.Document().A_SU_CHANGE(change));
+    EXPECT_EQ(money(w, "0000090102", "M_SU"), Money::fromInt(4));
+    EXPECT_EQ(money(w, "0000090103", "M_KEI"), Money::fromInt(600000000000000LL));
+    EXPECT_EQ(money(w, "0000090101", "M_KEI"), Money::fromInt(600000000004000LL));
+    answers = {MessageBox::Result::No};
+}
+
 TEST_F(PriceCommandsTest, GoalSeekWritesTheDiscountThatReachesTheTarget)
 {
     TF_mitsumori_sub w(dm, lookup);
