@@ -722,7 +722,11 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         grid_->refuseCell(index, typed, grid_->captionOfLogical(index.column()) + in.reason);
         return;
     }
+    grid_->writingAt_ = index;
+    grid_->writingText_ = typed;
     model->setData(index, in.text, Qt::EditRole);
+    grid_->writingAt_ = QPersistentModelIndex();
+    grid_->writingText_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -791,10 +795,13 @@ void TMultiTitleJvDBGrid::setDataSet(ds::ClientDataSet *dataSet)
         model_->setReadOnly(readOnly_);
         connect(model_, &ds::DataSetModel::editError, this, &TMultiTitleJvDBGrid::editError);
         // A value the dataset or its rules refused is said at the cell, never dropped silently.
+        // A cell its editor was writing opens again on the typed text.
         connect(model_, &ds::DataSetModel::editError, this, [this](const QString &message) {
-            const QModelIndex at = currentIndex();
+            const bool writing = writingAt_.isValid();
+            const QModelIndex at = writing ? QModelIndex(writingAt_) : currentIndex();
             const QString caption = captionOfLogical(at.isValid() ? at.column() : -1);
-            refuseCell(QModelIndex(), QString(), caption.isEmpty() ? message : caption + QStringLiteral("：") + message);
+            refuseCell(writing ? at : QModelIndex(), writing ? writingText_ : QString(),
+                       caption.isEmpty() ? message : caption + QStringLiteral("：") + message);
         });
     }
     setModel(model_);

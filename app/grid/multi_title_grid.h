@@ -385,6 +385,10 @@ private:
     QPersistentModelIndex refusedAt_;
     QString refusedText_;
     bool reporting_ = false;  // a refusal is being shown
+    // The cell its editor is writing and the text typed there: a value the
+    // dataset or its rules refuse opens that cell again on that text.
+    QPersistentModelIndex writingAt_;
+    QString writingText_;
     int refusals_ = 0;        // refusals so far
     bool opening_ = false;    // a cell editor is being made
     std::function<void()> appendOnDown_;

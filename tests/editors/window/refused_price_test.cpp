@@ -143,9 +143,8 @@ protected:
 };
 
 // 2 × 500,000,000,000,000 is beyond the range of amounts; the price alone is
-// not. The message names the column, the line keeps its stored price (the
-// cell shows it again, or is open on the typed text for correction), and
-// Ctrl+S stores 2 × 500 = 1,000.
+// not. The message names the column, the cell opens again on the typed text
+// while the line keeps its stored price, and Ctrl+S stores 2 × 500 = 1,000.
 TEST_F(RefusedPriceTest, ARefusedUnitPriceNeverReachesTheStoredLine)
 {
     struct Case {
@@ -185,11 +184,13 @@ TEST_F(RefusedPriceTest, ARefusedUnitPriceNeverReachesTheStoredLine)
         EXPECT_EQ(value(amount), QStringLiteral("1000"));
         const QModelIndex cell =
             g->model()->index(g->currentIndex().row(), g->horizontalHeader()->logicalIndex(g->indexOfField(price)));
-        if (g->IsEditing()) {
-            EXPECT_EQ(g->SelectedFieldName(), price);
-            EXPECT_EQ(editorText(), QLatin1String(typed));
-            key(Qt::Key_Escape);
-        }
+        // Back in the cell with the typed text for correction; Escape gives
+        // the stored value back.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return g->IsEditing(); }, 2000));
+        EXPECT_EQ(g->SelectedFieldName(), price);
+        EXPECT_EQ(editorText(), QLatin1String(typed));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(g->IsEditing());
         EXPECT_EQ(cell.data(Qt::EditRole).toString(), QStringLiteral("500"));
         EXPECT_EQ(value(price), QStringLiteral("500"));
 
