@@ -188,7 +188,9 @@ void TF_tyumon_sub::buildHeader()
         e->setObjectName(QString::fromLatin1(object));
         e->setToolTip(hint);
         MainHelpers::SetImeMode(e, ime);
-        bind(e, field, hint, false);
+        // A refusal names the field as its hint does: "消費税率を入力します。" → "消費税率".
+        const qsizetype named = hint.indexOf(QStringLiteral("を入力します。"));
+        bind(e, field, named > 0 ? hint.left(named) : QString(), false);
         return e;
     };
     auto readOnly = [&](const char *object, const char *field) {

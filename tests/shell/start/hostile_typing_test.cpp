@@ -753,6 +753,11 @@ TEST_F(HostileTypingTest, ANumberBeyondTheRangeIsRefusedByEveryEntry)
     const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
     window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
     const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
+    for (const char *sql :
+         {"INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')",
+          "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
+          "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"})
+        DM_db_m->SQLC_DB.execute(QString::fromUtf8(sql));
     const QString beyond = QStringLiteral("99999999999999999");
     const QString range = QStringLiteral("金額が扱える範囲を超えています。");
     struct Case {
@@ -765,6 +770,12 @@ TEST_F(HostileTypingTest, ANumberBeyondTheRangeIsRefusedByEveryEntry)
     const QList<Case> cases = {
         {"入金", "DBE_N_KEI_KOMI", "入金額",
          [](QWidget *owner) { payment::OpenNyukin(owner, payment::NyukinOpenRequest{}); }},
+        {"注文", "DBE_TAX_RITSU", "消費税率",
+         [](QWidget *owner) {
+             TF_tyumon_sub::OpenRequest r;
+             r.OPEN_T_ID = QStringLiteral("0000060001");
+             TF_tyumon_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, r);
+         }},
         {"部材", "DBE_TEIKA", "", [](QWidget *owner) { masters::RunBuzaiEditor(owner, masters::BuzaiOpen{}); }},
         {"電卓", "E_VALUE", "", [](QWidget *owner) { calc::AskCalculatorValue(owner, std::nullopt); },
          Qt::Key_Return},
