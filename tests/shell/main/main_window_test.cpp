@@ -103,6 +103,18 @@ protected:
         window = std::make_unique<TF_main>(QStringList{});
         return *window;
     }
+    // Starts with the program's connections through `relay`, every message
+    // box answered OK and kept in `boxes`.
+    TF_main &startThrough(const testsupport::TcpRelay &relay)
+    {
+        setPath("FBPort", QString::number(relay.port()));
+        boxes.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            boxes.push_back(r);
+            return MessageBox::Result::Ok;
+        });
+        return start();
+    }
 
     QStringList enabledWork() const
     {
@@ -117,6 +129,7 @@ protected:
     std::unique_ptr<testdb::Copy> db;
     std::unique_ptr<TF_main> window;
     QStringList shown;
+    std::vector<MessageBox::Request> boxes;
 };
 
 // A copy of a database whose header names another on-disk structure
@@ -344,13 +357,7 @@ TEST_F(MainWindowTest, AConnectionLostRightAfterAttachingIsToldAsSuch)
     testsupport::TcpRelay relay(53051);  // the test server
     relay.cutFirstOnSecond();
     ASSERT_GT(relay.port(), 0);
-    setPath("FBPort", QString::number(relay.port()));
-    std::vector<MessageBox::Request> boxes;
-    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
-        boxes.push_back(r);
-        return MessageBox::Result::Ok;
-    });
-    TF_main &w = start();
+    TF_main &w = startThrough(relay);
     EXPECT_TRUE(w.CONNECT_NG_FLG);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
@@ -387,15 +394,12 @@ TEST_F(MainWindowTest, AConnectionCutDuringTheSchemaCheckIsToldAsALostConnection
         testsupport::TcpRelay relay(53051);
         ASSERT_GT(relay.port(), 0);
         relay.cutFirstAfterAnswers(answers);
-        setPath("FBPort", QString::number(relay.port()));
-        std::vector<MessageBox::Request> boxes;
-        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
-            boxes.push_back(r);
-            return MessageBox::Result::Ok;
-        });
-        TF_main &w = start();
+        TF_main &w = startThrough(relay);
         EXPECT_TRUE(w.CONNECT_NG_FLG);
-        ASSERT_EQ(boxes.size(), 1u) << boxes.front().text.toStdString() << " / " << boxes.back().text.toStdString();
+        QStringList texts;
+        for (const MessageBox::Request &r : boxes)
+            texts << r.text;
+        ASSERT_EQ(boxes.size(), 1u) << texts.join(QStringLiteral(" / ")).toStdString();
         EXPECT_EQ(boxes[0].text, TF_main::DatabaseFaultText(F::ConnectionLost, db->data));
         window.reset();
     }
