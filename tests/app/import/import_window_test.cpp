@@ -14,6 +14,7 @@
 #include "platform/ui/message_box.h"
 #include "app/common/main_helpers.h"
 #include "tests/masters/masters_fixture.h"
+#include "tests/support/laptop_screen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 
@@ -217,28 +217,8 @@ TEST_F(ImportWindowTest, AFaultOrAStopKeepsTheWindowTheMappingAndTheTable)
 // (the offscreen display configured so) and passes when that run passes.
 TEST_F(ImportWindowTest, TheProgressWindowAndTheCutQuestionStandWithinALaptopScreen)
 {
-    const QSize laptop(1366, 768);
-    if (QGuiApplication::primaryScreen()->geometry().size() != laptop) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QFile config(dir.filePath(QStringLiteral("screen.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(R"({"windowFrameMargins": true, "screens": [{"name": "laptop", "x": 0, "y": 0,
-                      "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        config.close();
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()),
-                                                              QLatin1String(info->name()))});
-        ASSERT_TRUE(run.waitForFinished(300000));
-        const QByteArray out = run.readAll();
-        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    if (!laptop::OnLaptopScreen()) {
+        laptop::RunCurrentTestOnLaptop();
         return;
     }
     // Real boxes, placed as the program places its windows.

@@ -25,19 +25,11 @@
 #include <functional>
 #include <memory>
 
-#include "tests/editors/estimate/editor_fixture.h"
+#include "tests/editors/window/line_grid_editors_fixture.h"
 
 namespace {
 
-// One editor open on a line named "足場" with the quantity 2.
-struct OpenEditor {
-    std::unique_ptr<QWidget> window;
-    std::function<ds::ClientDataSet &()> lines;
-    QList<grid::TMultiTitleJvDBGrid *> grids;  // left to right
-    QString quantity;                          // the quantity column
-};
-
-class GridKeysTest : public EditorWindowFixture {
+class GridKeysTest : public LineGridEditorsFixture {
 protected:
     // The three editors with line grids, one row each of a table over them.
     struct EditorCase {
@@ -51,101 +43,6 @@ protected:
                 {"order", &GridKeysTest::order}};
     }
 
-    void SetUp() override
-    {
-        EditorWindowFixture::SetUp();
-        exec("UPDATE T_KAISYA SET TAX_RITSU = 10");
-        // The settings that would make Up, Down and Enter copy from above are off.
-        settings::Current().UPKEY_COPY = QStringLiteral("False");
-        settings::Current().EnterKeyCopyFlg = QStringLiteral("False");
-    }
-    void TearDown() override
-    {
-        F_mitsumori_sub = nullptr;
-        F_seikyu_sub = nullptr;
-        EditorWindowFixture::TearDown();
-    }
-
-public:
-    OpenEditor estimate()
-    {
-        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN) VALUES "
-             "('0000090001', 'E-1', '元', '切捨て', '切捨て', 10, '税抜')");
-        exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
-             "M_TANKA, M_KEI) VALUES ('0000090101', '0000090001', '0000091101', '0000000000', 0, '足場', 2, 500, "
-             "1000)");
-        auto *w = new TF_mitsumori_sub(dm, lookup);
-        OpenEditor e;
-        e.window.reset(w);
-        w->SetOpenId(QStringLiteral("0000090001"));
-        w->resize(1900, 900);
-        w->show();
-        focus(*w, "0000090101");
-        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
-        e.grids = {w->DBGrid1, w->DBGrid2};
-        e.quantity = QStringLiteral("M_SU");
-        return e;
-    }
-    OpenEditor invoice()
-    {
-        exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES ('0000070001', 'S-7', '請求', "
-             "'切捨て', '切捨て')");
-        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
-             "S_KEI, S_ID) VALUES ('0000070101', '0000071101', '0000000000', 0, 0, '足場', 2, 1000, '0000070001')");
-        auto *w = new TF_seikyu_sub(dm, lookup);
-        OpenEditor e;
-        e.window.reset(w);
-        TF_seikyu_sub::OpenRequest r;
-        r.OPEN_S_ID = QStringLiteral("0000070001");
-        r.LOCATE_S_SUB_ID = QStringLiteral("0000070101");
-        w->Apply(r);
-        w->resize(1900, 900);
-        w->show();
-        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
-        e.grids = {w->DBGrid1, w->DBGrid2};
-        e.quantity = QStringLiteral("S_SU");
-        return e;
-    }
-    OpenEditor order()
-    {
-        exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')");
-        exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, "
-             "TANKA_KUBUN) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')");
-        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
-             "('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)");
-        auto *w = new TF_tyumon_sub(dm, lookup);
-        OpenEditor e;
-        e.window.reset(w);
-        TF_tyumon_sub::OpenRequest r;
-        r.OPEN_T_ID = QStringLiteral("0000060001");
-        w->Apply(r);
-        w->resize(1600, 900);
-        w->show();
-        e.lines = [w]() -> ds::ClientDataSet & { return w->Document().Lines(); };
-        e.grids = {w->DBGrid1};
-        e.quantity = QStringLiteral("SU");
-        return e;
-    }
-
-protected:
-    static QWidget *focused() { return QApplication::focusWidget(); }
-    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QTest::keyClick(focused(), k, mods);
-        QCoreApplication::processEvents();
-    }
-    static void type(const char *text)
-    {
-        for (const char *c = text; *c; ++c) {
-            QTest::keyClick(focused(), *c);
-            QCoreApplication::processEvents();
-        }
-    }
-    static QString editorText()
-    {
-        auto *e = qobject_cast<QLineEdit *>(focused());
-        return e ? e->text() : QStringLiteral("<no editor>");
-    }
     // The grid showing `field` and its column there.
     static std::pair<grid::TMultiTitleJvDBGrid *, int> place(const OpenEditor &e, const QString &field)
     {

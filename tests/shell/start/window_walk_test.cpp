@@ -23,6 +23,7 @@
 #include "shell/main/f_main.h"
 #include "shell/start/windows.h"
 #include "tests/support/menu_walker.h"
+#include "tests/support/laptop_screen.h"
 #include "tests/support/program_home.h"
 
 #include <QAbstractButton>
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTabBar>
@@ -50,8 +50,6 @@
 #include <iostream>
 
 namespace {
-
-const QSize kLaptop{1366, 768};
 
 // Takes the shortcut events that reach the watched control and keeps them
 // from acting: a letter proves it reaches its control without running it.
@@ -376,8 +374,7 @@ class LaptopScreenTest : public WindowWalkTest {
 protected:
     void SetUp() override
     {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        onLaptop = screen && screen->geometry().size() == kLaptop;
+        onLaptop = laptop::OnLaptopScreen();
         if (onLaptop)
             WindowWalkTest::SetUp();
     }
@@ -402,30 +399,6 @@ protected:
             reg.Flush();
         }
     }
-    // Runs this test again on the laptop screen.
-    void runOnLaptop()
-    {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QFile config(dir.filePath(QStringLiteral("screen.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(R"({"windowFrameMargins": true, "screens": [{"name": "laptop", "x": 0, "y": 0,
-                      "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        config.close();
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()),
-                                                              QLatin1String(info->name()))});
-        ASSERT_TRUE(run.waitForFinished(300000));
-        const QByteArray out = run.readAll();
-        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    }
     // The frame of `w` lies within the screen's available area.
     void within(QWidget *w, const QString &name)
     {
@@ -444,7 +417,7 @@ protected:
 TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAgain)
 {
     if (!onLaptop) {
-        runOnLaptop();
+        laptop::RunCurrentTestOnLaptop();
         return;
     }
     within(main.get(), QStringLiteral("TF_main"));
@@ -512,7 +485,7 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
 TEST_F(LaptopScreenTest, TheOrderEditorMaximisedKeepsItsTotalsInSightWhileALineIsTyped)
 {
     if (!onLaptop) {
-        runOnLaptop();
+        laptop::RunCurrentTestOnLaptop();
         return;
     }
     fb::Connection &db = DM_db_m->SQLC_DB;
