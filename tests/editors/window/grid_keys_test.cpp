@@ -479,8 +479,9 @@ TEST_F(GridKeysTest, DownOnTheLastLineAddsALineAndTheJumpKeysMoveInEveryEditor)
             const int row = g->currentIndex().row();
             key(j.key, j.mods);
             EXPECT_EQ(g->currentIndex().row(), j.row == -1 ? row : j.row);
-            if (j.column != -1)
+            if (j.column != -1) {
                 EXPECT_EQ(g->SelectedIndex(), j.column == -2 ? g->columnCount() - 1 : j.column);
+            }
         }
         answers = {MessageBox::Result::No};
         w.close();
