@@ -68,13 +68,7 @@ public:
         w_->A_PRINTExecute();
         // The job is followed in the background once handed over: printed
         // when its follow ends.
-        QElapsedTimer t;
-        t.start();
-        while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
-        QCoreApplication::processEvents();
+        cups_test::WaitForFollowedJobs();
         TF_preview_vb::PrintoutAnswerer = nullptr;
         w_->close();
     }

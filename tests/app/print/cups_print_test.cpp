@@ -120,18 +120,7 @@ protected:
         waitForFollows();
     }
 
-    // Waits until every job handed over has ended and what it came to has
-    // been told.
-    static void waitForFollows()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(20);
-        }
-        QCoreApplication::processEvents();
-    }
+    static void waitForFollows() { cups_test::WaitForFollowedJobs(); }
 
     QString printed() const { return cups->path(QStringLiteral("out/PDF.pdf")); }
 

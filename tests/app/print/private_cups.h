@@ -6,7 +6,11 @@
 // PDF it would send a printer). The process's CUPS client is pointed at it;
 // the daemon is stopped with the object.
 
+#include "app/print/preview_vb.h"
+
 #include <cups/cups.h>
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -277,5 +281,18 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess daemon_;
 };
+
+// Waits until every job the previews handed over has ended and what it
+// came to has been told.
+inline void WaitForFollowedJobs()
+{
+    QElapsedTimer t;
+    t.start();
+    while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    QCoreApplication::processEvents();
+}
 
 }  // namespace cups_test
