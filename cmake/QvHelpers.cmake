@@ -70,6 +70,8 @@ function(qv_precompiled_headers)
   endforeach()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
+
 # qv_library(<name> SOURCES ... DEPS ...): one library per source folder,
 # static unless QV_SHARED_LIBS (CMakeLists.txt).
 function(qv_library name)
@@ -82,6 +84,36 @@ function(qv_library name)
   endif()
   target_include_directories(${name} PUBLIC ${QV_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${QL_DEPS} PRIVATE qv_warnings)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QV_UNITY})
+endfunction()
+
+# Keeps the sources named in cmake/unity_alone.cmake out of the batches of
+# whichever target compiles them. Called once at the top level after every
+# folder is added, as the precompiled headers are.
+function(qv_unity_alone)
+  if(NOT QV_UNITY)
+    return()
+  endif()
+  _qv_pch_targets(${QV_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(src IN LISTS sources)
+      if(IS_ABSOLUTE "${src}")
+        set(path "${src}")
+      else()
+        set(path "${dir}/${src}")
+      endif()
+      file(RELATIVE_PATH rel ${QV_SOURCE_DIR} ${path})
+      if(rel IN_LIST QV_UNITY_ALONE)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # qv_test(<name> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [SERIAL]):

@@ -3,6 +3,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/errors.h"
+#include "platform/dataset/store_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,11 +16,6 @@
 namespace ds {
 
 namespace {
-
-bool isNullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 bool isTimestamp(const QVariant &v)
 {

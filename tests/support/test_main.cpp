@@ -5,8 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // CTest lists every program's tests before a run: that needs no
+    // application object, whose start (platform plugin, fonts) each listing
+    // would otherwise pay.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test pays for a LibreOffice started behind the main window; the

@@ -1,0 +1,46 @@
+# Sources compiled on their own in a unity build (QV_UNITY): each has a
+# file-local helper, constant or type whose name another source of its
+# library uses too, which in one batch would clash.
+set(QV_UNITY_ALONE
+  app/dialogs/lock_dialog.cpp
+  app/maintenance/zip_update_dialog.cpp
+  data/rules/budget/yosan_fields.cpp
+  data/rules/invoice/seikyu_header.cpp
+  data/rules/invoice/seikyu_rollup.cpp
+  data/rules/invoice/seikyu_rules.cpp
+  data/rules/order/tyumon_rules.cpp
+  editors/document/document_core.cpp
+  editors/document/header_calls.cpp
+  editors/document/opening_state.cpp
+  editors/document/recalculation.cpp
+  editors/document/seikyu_gokei.cpp
+  editors/invoice/seikyu_dialog_commands.cpp
+  editors/purchasing/syukei_name_syukei.cpp
+  editors/purchasing/tyumon_line_commands.cpp
+  editors/purchasing/tyumon_lines.cpp
+  editors/purchasing/tyumon_list.cpp
+  editors/purchasing/tyumon_read.cpp
+  editors/purchasing/tyumon_read_doc.cpp
+  editors/purchasing/yosan_info.cpp
+  editors/purchasing/yosan_print_dialog.cpp
+  editors/window/serch_dialog.cpp
+  lists/picks/document_pick_lists.cpp
+  masters/b_kubun_sub.cpp
+  masters/buzai.cpp
+  masters/buzai_list.cpp
+  masters/buzai_sub.cpp
+  masters/h_syozoku.cpp
+  masters/hattyusaki.cpp
+  masters/master_window.cpp
+  masters/midashi_komoku.cpp
+  masters/pick_list.cpp
+  masters/syain.cpp
+  masters/syukei_name.cpp
+  output/print/budget_print.cpp
+  output/print/category_print.cpp
+  output/print/estimate_print.cpp
+  output/print/invoice_print.cpp
+  output/print/order_print.cpp
+  output/print/supplier_print.cpp
+  platform/dataset/field_binding.cpp
+)

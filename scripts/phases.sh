@@ -1,0 +1,27 @@
+# Sourced by scripts/test and scripts/test-sanitized: each step of a test run
+# is timed and the times are printed as the step ends and again, together,
+# when the run ends (also when it fails), so every CI log shows where the
+# time went. `phase <name> <command...>` runs one step.
+if [ -z "${QV_PHASES_FILE:-}" ]; then
+  QV_PHASES_FILE="$(mktemp)"
+  export QV_PHASES_FILE
+  qv_phases_start=$SECONDS
+  qv_phases_report() {
+    local rc=$?
+    echo "== time per step (s) =="
+    cat "$QV_PHASES_FILE"
+    printf '%-28s %6d\n' "whole run" $((SECONDS - qv_phases_start))
+    rm -f "$QV_PHASES_FILE"
+    return $rc
+  }
+  trap qv_phases_report EXIT
+fi
+
+phase() {
+  local name="$1" t0=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  printf '%-28s %6d%s\n' "$name" $((SECONDS - t0)) "$([ $rc = 0 ] || echo "  (failed: exit $rc)")" |
+    tee -a "$QV_PHASES_FILE"
+  return $rc
+}
