@@ -1,4 +1,5 @@
 #include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 
 #include "data/routines/reservation.h"
 
@@ -108,7 +109,10 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         work(SQLC_DB);
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
+        const QString stepText = LastErrorText;
         LastErrorText = QString::fromUtf8(e.what());
+        if (dynamic_cast<const routine_sql::StepFailed *>(&e) && !stepText.isEmpty())
+            LastErrorText = stepText;
         if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isConnectionLost())
             LastErrorText = ServerLostText;
         NoteRowBusy(e);
