@@ -685,7 +685,7 @@ TEST_F(SeikyuOutputCommandsTest, ABadImportFileLeavesTheInvoiceAsItWas)
          {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"),
           QStringLiteral("【内訳】"), names, QStringLiteral(R"("0000000001","","0","良い行","1")"),
           QStringLiteral(R"("0000000002","","0","悪い行","abc")")},
-         doctext::BadValueText(7, QStringLiteral("M_SU"))},
+         doctext::BadValueText(7, QStringLiteral("見積数量"))},
         {"lines without a section mark",
          {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"), names,
           QStringLiteral(R"("0000000001","","0","行","1")")},
