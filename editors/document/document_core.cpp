@@ -316,10 +316,7 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
             afterImport();
             return true;
         },
-        [this](const QString &reason) {
-            afterUndo(QString());
-            Prompts().error(doctext::NotReadableText + QStringLiteral("\r\n\r\n") + reason);
-        });
+        [this] { afterUndo(QString()); }, Prompts(), doctext::NotReadableText);
     if (!read)
         return false;
     if (cuts.any())

@@ -651,7 +651,7 @@ void TOpenDocument::takeWelfareDefaults()
 }
 
 bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::function<bool()> &work,
-                    const std::function<void(const QString &reason)> &putBack)
+                    const std::function<void()> &rebuild, IPrompts &prompts, const QString &failText)
 {
     std::vector<std::pair<ds::ClientDataSet *, int>> points;
     for (ds::ClientDataSet *d : sets)
@@ -667,7 +667,8 @@ bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::fun
                 d->Cancel();
             d->SetSavePoint(point);
         }
-        putBack(QString::fromUtf8(e.what()));
+        rebuild();
+        prompts.error(failText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -694,10 +695,7 @@ bool TOpenDocument::importText(const QString &path, const std::function<void()> 
                 after();
             return true;
         },
-        [this](const QString &reason) {
-            afterUndo(QString());
-            Prompts().error(doctext::NotReadableText + QStringLiteral("\r\n\r\n") + reason);
-        });
+        [this] { afterUndo(QString()); }, Prompts(), doctext::NotReadableText);
     if (!read)
         return false;
     RestartUndo();

@@ -13,11 +13,14 @@ class ClientDataSet;
 
 namespace doc {
 
+class IPrompts;
+
 // Runs `work` over the datasets `sets`: when a step throws (a total beyond
 // the range of amounts), every active one goes back to its save point from
-// before, and `putBack` rebuilds the view on them and is given the reason.
-// False then, or when `work` gave false (having said why itself).
+// before, `rebuild` rebuilds the view on them and `failText` is shown with
+// the reason. False then, or when `work` gave false (having said why
+// itself).
 bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::function<bool()> &work,
-                    const std::function<void(const QString &reason)> &putBack);
+                    const std::function<void()> &rebuild, IPrompts &prompts, const QString &failText);
 
 }  // namespace doc
