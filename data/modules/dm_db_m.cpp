@@ -148,7 +148,10 @@ QString TDM_db_m::RowBusyText(const QString &what, const QString &action)
 
 QString TDM_db_m::FailureText(const QString &fallback, const QString &what, const QString &action) const
 {
-    return LastRowBusy ? RowBusyText(what, action) : fallback;
+    if (LastRowBusy)
+        return RowBusyText(what, action);
+    // A total the amounts cannot hold is said as such, naming the total.
+    return routine_sql::IsRangeRefusal(LastErrorText) ? LastErrorText : fallback;
 }
 
 QString TDM_db_m::UTF8_SEIKIKA(const QString &input)

@@ -69,6 +69,13 @@ inline std::vector<Money> sumColumns(fb::Statement &q, const std::function<QStri
     return sums;
 }
 
+// A refusal of a figure beyond the range of amounts, as the dataset layer
+// words it and as a roll-up's refusal ends ("<total>：金額が...").
+inline bool IsRangeRefusal(const QString &text)
+{
+    return text.endsWith(QStringLiteral("金額が扱える範囲を超えています。"));
+}
+
 // The first column of every row found by `sql`.
 inline QStringList readIds(fb::Connection &c, const QString &sql, const QString &param, const QString &value)
 {

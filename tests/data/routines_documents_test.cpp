@@ -614,6 +614,8 @@ TEST_F(DocumentRoutinesTest, ATotalBeyondTheRangeRefusesTheWriteThatWouldStoreIt
         dm.LastErrorText.clear();
         EXPECT_FALSE(c.run());
         EXPECT_EQ(dm.LastErrorText.toStdString(), (QString::fromUtf8(c.total) + QStringLiteral("：") + range).toStdString());
+        // The commands' failure message says it too, not their general one.
+        EXPECT_EQ(dm.FailureText(QStringLiteral("エラーが発生しました。")), dm.LastErrorText);
         EXPECT_EQ(snapshot(), stood);
         for (ds::ClientDataSet *d : {dm.CDS_NYUKIN, dm.CDS_SEIKYU, dm.CDS_KEIYAKU, dm.CDS_TYUMON, dm.CDS_TYUMON_SUB,
                                      dm.CDS_MITSUMORI})
