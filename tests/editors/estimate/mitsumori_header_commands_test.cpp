@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -188,19 +189,24 @@ TEST_F(HeaderCommandsTest, ARefusedLabourCostLeavesTheFieldAsItStood)
     trigger(w, "A_H_FUKURIHI");
     EXPECT_EQ(hv(w, "M_ROUMUHI"), "<null>");
     EXPECT_EQ(hv(w, "Y_ROUMUHI"), "8000");
-    // The same typed into the editor's footer with the keys, left by Tab.
+    // The same typed into the editor's footer with the keys, on both tabs
+    // (tax excluded, tax included), left by Tab or Enter.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("PC_TOTAL"));
+    ASSERT_NE(tabs, nullptr);
+    for (const char *suffix : {"", "2"})
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("footer ") + c.field + " " + c.typed);
-        auto *e = w.findChild<QLineEdit *>(QStringLiteral("DBE_") + QLatin1String(c.field));
+        SCOPED_TRACE(std::string("footer ") + c.field + suffix + " " + c.typed);
+        tabs->setCurrentIndex(*suffix ? 1 : 0);
+        auto *e = w.findChild<QLineEdit *>(QStringLiteral("DBE_") + QLatin1String(c.field) + QLatin1String(suffix));
         ASSERT_NE(e, nullptr);
         ASSERT_FALSE(e->isReadOnly());
         e->setFocus();
         e->selectAll();
         shown.clear();
         QTest::keyClicks(e, QString::fromLatin1(c.typed));
-        QTest::keyClick(e, Qt::Key_Tab);
+        QTest::keyClick(e, *suffix ? Qt::Key_Return : Qt::Key_Tab);
         QTRY_VERIFY(!shown.isEmpty());
         QApplication::processEvents();
         EXPECT_EQ(hv(w, c.field), QLatin1String(c.stood));
