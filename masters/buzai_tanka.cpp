@@ -1,6 +1,7 @@
 #include "masters/buzai_tanka.h"
 
 #include "data/modules/dm_db_m.h"
+#include "data/rules/masters/buzai_rates.h"
 #include "platform/db/fbdb.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
@@ -266,6 +267,10 @@ bool BUZAI_TANKA_UPDATE(TDM_db_m &dm, doc::PriceRule rule, Money p, int unit, Ro
                 upd.setNull(rateName);
             else
                 upd.set(rateName, rate.toDouble());
+            // A profit rate beyond the range of amounts refuses the run:
+            // the material could not be shown again.
+            const Money other = (selling ? it->yTanka : it->mTanka).value_or(Money());
+            buzai::ProfitRate(selling ? price : other, selling ? other : price);
             upd.set(priceName, price.toDouble());
             upd.set(idName, id);
             upd.execute();

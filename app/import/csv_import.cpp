@@ -2,6 +2,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/rules/masters/buzai_rates.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/money.h"
@@ -408,6 +409,8 @@ std::optional<Result> Importer::convert(const text::CsvTable &table, int record,
     }
     if (target_->call == QStringLiteral("書式"))
         return checkRowsPerPage(table, record, values);
+    if (target_->call == QStringLiteral("部材"))
+        return checkProfitRate(table, record, values);
     return std::nullopt;
 }
 
@@ -470,16 +473,37 @@ std::optional<Result> Importer::checkCutCodes(fb::Connection &db) const
 // Rows per page as the format editor asks for them: RECORD_SU2 at least 1,
 // RECORD_SU1 at least 1 when given, and given when the breakdown starts on
 // the cover (DTL_ON_HYOSHI_FLG "○").
+size_t Importer::paramIndex(const char *name) const
+{
+    for (qsizetype i = 0; i < target_->params.size(); ++i)
+        if (target_->params[i].name == QLatin1String(name))
+            return static_cast<size_t>(i);
+    return 0;
+}
+
+std::optional<Result> Importer::checkProfitRate(const text::CsvTable &table, int record,
+                                                const std::vector<QVariant> &values) const
+{
+    auto price = [&](const char *name) {
+        const QVariant &v = values[paramIndex(name)];
+        return v.isNull() ? Money() : v.value<Money>();
+    };
+    try {
+        buzai::ProfitRate(price("M_TANKA"), price("Y_TANKA"));
+    } catch (const ds::DataSetError &e) {
+        Result r;
+        r.outcome = Outcome::RecordFault;
+        r.row = table.RowNumber(record);
+        r.message = QString::number(r.row) + QStringLiteral("行　") + e.text();
+        return r;
+    }
+    return std::nullopt;
+}
+
 std::optional<Result> Importer::checkRowsPerPage(const text::CsvTable &table, int record,
                                                  const std::vector<QVariant> &values) const
 {
-    auto index = [&](const char *name) {
-        for (qsizetype i = 0; i < target_->params.size(); ++i)
-            if (target_->params[i].name == QLatin1String(name))
-                return static_cast<size_t>(i);
-        return size_t(0);
-    };
-    const bool onCover = values[index("DTL_ON_HYOSHI_FLG")].toString() == QStringLiteral("○");
+    const bool onCover = values[paramIndex("DTL_ON_HYOSHI_FLG")].toString() == QStringLiteral("○");
     struct Check {
         const char *name;
         const char *caption;  // the catalogue's, when the column is not mapped
@@ -487,7 +511,7 @@ std::optional<Result> Importer::checkRowsPerPage(const text::CsvTable &table, in
     };
     const Check checks[] = {{"RECORD_SU1", "内訳行数（表紙）", onCover}, {"RECORD_SU2", "内訳行数（内訳）", true}};
     for (const Check &c : checks) {
-        const size_t i = index(c.name);
+        const size_t i = paramIndex(c.name);
         const QVariant &v = values[i];
         if (v.isNull() ? !c.required : v.toInt() >= 1)
             continue;

@@ -162,6 +162,12 @@ private:
         const MappingRow *row = nullptr;
     };
     std::optional<Result> convert(const text::CsvTable &table, int record, std::vector<QVariant> &values);
+    // The index of the target's parameter `name` (0 when it has none).
+    size_t paramIndex(const char *name) const;
+    // A material whose prices give a profit rate beyond the range of
+    // amounts is refused: its record could not be shown again.
+    std::optional<Result> checkProfitRate(const text::CsvTable &table, int record,
+                                          const std::vector<QVariant> &values) const;
     std::optional<Result> checkRowsPerPage(const text::CsvTable &table, int record,
                                            const std::vector<QVariant> &values) const;
     std::optional<Result> checkCutCodes(fb::Connection &db) const;

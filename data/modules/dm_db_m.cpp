@@ -1,4 +1,5 @@
 #include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 
 #include "data/routines/reservation.h"
 
@@ -108,7 +109,10 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         work(SQLC_DB);
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
+        const QString stepText = LastErrorText;
         LastErrorText = QString::fromUtf8(e.what());
+        if (dynamic_cast<const routine_sql::StepFailed *>(&e) && !stepText.isEmpty())
+            LastErrorText = stepText;
         if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isConnectionLost())
             LastErrorText = ServerLostText;
         NoteRowBusy(e);
@@ -144,7 +148,10 @@ QString TDM_db_m::RowBusyText(const QString &what, const QString &action)
 
 QString TDM_db_m::FailureText(const QString &fallback, const QString &what, const QString &action) const
 {
-    return LastRowBusy ? RowBusyText(what, action) : fallback;
+    if (LastRowBusy)
+        return RowBusyText(what, action);
+    // A total the amounts cannot hold is said as such, naming the total.
+    return routine_sql::IsRangeRefusal(LastErrorText) ? LastErrorText : fallback;
 }
 
 QString TDM_db_m::UTF8_SEIKIKA(const QString &input)

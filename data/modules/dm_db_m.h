@@ -108,7 +108,8 @@ public:
     static QString RowBusyText(const QString &what = QStringLiteral("データ"),
                                const QString &action = QStringLiteral("保存"));
     // The message of the last failed routine: RowBusyText(what, action)
-    // when it failed on a held row, else `fallback`.
+    // when it failed on a held row, the roll-up's refusal when a total
+    // would have left the range of amounts, else `fallback`.
     QString FailureText(const QString &fallback, const QString &what = QStringLiteral("データ"),
                         const QString &action = QStringLiteral("保存")) const;
     // The longest any write routine waits for rows another workstation

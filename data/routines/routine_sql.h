@@ -2,14 +2,18 @@
 // Small statement helpers shared by the database routines of the main module
 // (internal to data/). Every value is bound by name.
 
+#include "platform/dataset/errors.h"
+#include "platform/dataset/money.h"
 #include "platform/db/fbdb.h"
 
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace routine_sql {
 
@@ -41,6 +45,35 @@ inline QString readText(fb::Connection &c, const QString &sql, const QString &pa
     if (!q.fetch())
         return {};
     return q.isNull(column) ? QString() : q.asString(column);
+}
+
+// The sum of each column over every row of `q` (bound, not yet open),
+// exact in four decimals; NULL counts as 0 and no rows give 0. A sum beyond
+// the range of amounts throws ds::DataSetError, the total named by
+// `caption(column)`: "<caption>：金額が扱える範囲を超えています。".
+inline std::vector<Money> sumColumns(fb::Statement &q, const std::function<QString(int)> &caption)
+{
+    q.open();
+    std::vector<Money> sums(static_cast<size_t>(q.columnCount()));
+    while (q.fetch())
+        for (int i = 0; i < q.columnCount(); ++i) {
+            if (q.isNull(i))
+                continue;
+            try {
+                sums[static_cast<size_t>(i)] += Money::fromDouble(q.asDouble(i));
+            } catch (const ds::DataSetError &e) {
+                throw ds::DataSetError(caption(i) + QStringLiteral("：") + e.text());
+            }
+        }
+    q.close();
+    return sums;
+}
+
+// A refusal of a figure beyond the range of amounts, as the dataset layer
+// words it and as a roll-up's refusal ends ("<total>：金額が...").
+inline bool IsRangeRefusal(const QString &text)
+{
+    return text.endsWith(QStringLiteral("金額が扱える範囲を超えています。"));
 }
 
 // The first column of every row found by `sql`.
@@ -120,11 +153,15 @@ inline void claimRows(fb::Connection &c, const char *table, const char *key, con
     }
 }
 
-// A step that reports failure ends the routine with a rollback.
+// A step that reports failure ends the routine with a rollback; the text
+// the step left in LastErrorText (a roll-up's refusal) stays the routine's.
+struct StepFailed : std::runtime_error {
+    StepFailed() : std::runtime_error("a step of the routine failed") {}
+};
 inline void must(bool ok)
 {
     if (!ok)
-        throw std::runtime_error("a step of the routine failed");
+        throw StepFailed();
 }
 
 }  // namespace routine_sql

@@ -132,22 +132,34 @@ void followStored(ds::ClientDataSet *d, std::initializer_list<std::pair<const ch
 
 namespace {
 
-// The row a roll-up writes: its table and key.
+// The row a roll-up writes: its table and key, and its name in messages.
 struct TotalRow {
     const char *table;
     const char *key;
+    const char *kind;
 };
-constexpr TotalRow kProjectRow{"T_KOJI", "KOJI_ID"};
-constexpr TotalRow kEstimateRow{"T_MITSUMORI", "M_ID"};
-constexpr TotalRow kInvoiceRow{"T_SEIKYU", "S_ID"};
+constexpr TotalRow kProjectRow{"T_KOJI", "KOJI_ID", "工事"};
+constexpr TotalRow kEstimateRow{"T_MITSUMORI", "M_ID", "見積書"};
+constexpr TotalRow kInvoiceRow{"T_SEIKYU", "S_ID", "請求書"};
 
-// Reads the sums of `sumSql` for :ID and writes them as :V0, :V1... with
-// `assignments` into `row` whose key is :ID. A sum over no rows is 0. The
-// row is locked before the sum is read: a workstation that stored its rows
-// and wrote the same total meanwhile either has committed, so the sum counts
-// its rows, or holds the row, so this save waits and fails as a conflict
-// (and is tried again) instead of writing a sum without them.
-bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const TotalRow &row, const char *assignments)
+// One total of a roll-up: the column summed, the column of the total row it
+// is written to, and the total's name in messages.
+struct TotalColumn {
+    const char *source;
+    const char *target;
+    const char *caption;
+};
+
+// Sums `columns` of the rows of `sourceSql` (a FROM ... WHERE ... with :ID)
+// and writes them into `row` whose key is :ID. A sum over no rows is 0. The
+// sums are exact in four decimals; a total beyond the range of amounts
+// refuses the routine, naming the total, and nothing is written. The row is
+// locked before the sum is read: a workstation that stored its rows and
+// wrote the same total meanwhile either has committed, so the sum counts its
+// rows, or holds the row, so this save waits and fails as a conflict (and is
+// tried again) instead of writing a sum without them.
+bool rollUp(TDM_db_m &m, const QString &id, const TotalRow &row, const char *sourceSql,
+            std::initializer_list<TotalColumn> columns)
 {
     if (id.isEmpty())
         return true;
@@ -159,19 +171,22 @@ bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const TotalRow &
         lock.open();
         lock.fetch();
         lock.close();
-        fb::Statement sum(m.SQLC_DB, QString::fromUtf8(sumSql));
-        sum.set(QStringLiteral("ID"), id);
-        sum.open();
-        std::vector<double> values(static_cast<size_t>(sum.columnCount()), 0.0);
-        if (sum.fetch())
-            for (int i = 0; i < sum.columnCount(); ++i)
-                values[static_cast<size_t>(i)] = sum.isNull(i) ? 0.0 : sum.asDouble(i);
-        sum.close();
-        fb::Statement update(m.SQLC_DB,
-                             QStringLiteral("UPDATE %1 SET %2 %3").arg(table, QString::fromLatin1(assignments), where));
+        QStringList read, assignments;
+        for (const TotalColumn &c : columns) {
+            read << QString::fromLatin1(c.source);
+            assignments << QStringLiteral("%1 = :V%2").arg(QLatin1String(c.target)).arg(assignments.size());
+        }
+        fb::Statement rows(m.SQLC_DB, QStringLiteral("SELECT %1 %2").arg(read.join(QStringLiteral(", ")),
+                                                                          QString::fromUtf8(sourceSql)));
+        rows.set(QStringLiteral("ID"), id);
+        const std::vector<Money> sums = routine_sql::sumColumns(rows, [&](int i) {
+            return QStringLiteral("%1の%2").arg(QString::fromUtf8(row.kind),
+                                                QString::fromUtf8(columns.begin()[i].caption));
+        });
+        fb::Statement update(m.SQLC_DB, QStringLiteral("UPDATE %1 SET %2 %3").arg(table, assignments.join(QStringLiteral(", ")), where));
         update.set(QStringLiteral("ID"), id);
-        for (size_t i = 0; i < values.size(); ++i)
-            update.set(QStringLiteral("V%1").arg(i), values[i]);
+        for (size_t i = 0; i < sums.size(); ++i)
+            update.set(QStringLiteral("V%1").arg(i), sums[i].toDouble());
         update.execute();
         return true;
     } catch (const std::exception &e) {
@@ -185,48 +200,45 @@ bool rollUp(TDM_db_m &m, const QString &id, const char *sumSql, const TotalRow &
 
 bool TDM_db_m::KOJI_MITSUMORI_UPDATE(const QString &KOJI_ID)
 {
-    return rollUp(*this, KOJI_ID,
-                  "SELECT SUM(M_KEI_KOMI) AS M_KEI_KOMI, SUM(Y_KEI_KOMI) AS Y_KEI_KOMI FROM T_MITSUMORI "
-                  "WHERE KOJI_ID = :ID AND KEIYAKU_FLG = '契約'",
-                  kProjectRow, "M_KEI_KOMI = :V0, Y_KEI_KOMI = :V1");
+    return rollUp(*this, KOJI_ID, kProjectRow, "FROM T_MITSUMORI WHERE KOJI_ID = :ID AND KEIYAKU_FLG = '契約'",
+                  {{"M_KEI_KOMI", "M_KEI_KOMI", "契約金額"}, {"Y_KEI_KOMI", "Y_KEI_KOMI", "実行予算"}});
 }
 
 bool TDM_db_m::KOJI_KEIYAKU_UPDATE(const QString &KOJI_ID)
 {
-    return rollUp(*this, KOJI_ID, "SELECT SUM(K_KEI_KOMI) AS K_KEI_KOMI FROM T_KEIYAKU WHERE KOJI_ID = :ID",
-                  kProjectRow, "K_KEI_KOMI = :V0");
+    return rollUp(*this, KOJI_ID, kProjectRow, "FROM T_KEIYAKU WHERE KOJI_ID = :ID",
+                  {{"K_KEI_KOMI", "K_KEI_KOMI", "契約書の金額"}});
 }
 
 bool TDM_db_m::KOJI_SEIKYU_UPDATE(const QString &KOJI_ID)
 {
-    return rollUp(*this, KOJI_ID, "SELECT SUM(S_KEI_KOMI) AS S_KEI_KOMI FROM T_SEIKYU WHERE KOJI_ID = :ID",
-                  kProjectRow, "S_KEI_KOMI = :V0");
+    return rollUp(*this, KOJI_ID, kProjectRow, "FROM T_SEIKYU WHERE KOJI_ID = :ID",
+                  {{"S_KEI_KOMI", "S_KEI_KOMI", "請求金額"}});
 }
 
 bool TDM_db_m::KOJI_NYUKIN_UPDATE(const QString &KOJI_ID)
 {
-    return rollUp(*this, KOJI_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE KOJI_ID = :ID",
-                  kProjectRow, "N_KEI_KOMI = :V0");
+    return rollUp(*this, KOJI_ID, kProjectRow, "FROM T_NYUKIN WHERE KOJI_ID = :ID",
+                  {{"N_KEI_KOMI", "N_KEI_KOMI", "入金額"}});
 }
 
 bool TDM_db_m::KOJI_TYUMON_UPDATE(const QString &KOJI_ID)
 {
-    return rollUp(*this, KOJI_ID, "SELECT SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON WHERE KOJI_ID = :ID",
-                  kProjectRow, "T_KEI_KOMI = :V0");
+    return rollUp(*this, KOJI_ID, kProjectRow, "FROM T_TYUMON WHERE KOJI_ID = :ID",
+                  {{"T_KEI_KOMI", "T_KEI_KOMI", "注文金額"}});
 }
 
 bool TDM_db_m::MITSUMORI_TYUMON_UPDATE(const QString &M_ID)
 {
-    return rollUp(*this, M_ID,
-                  "SELECT SUM(T_KEI) AS T_KEI, SUM(T_TAX) AS T_TAX, SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON "
-                  "WHERE M_ID = :ID",
-                  kEstimateRow, "T_KEI = :V0, T_TAX = :V1, T_KEI_KOMI = :V2");
+    return rollUp(*this, M_ID, kEstimateRow, "FROM T_TYUMON WHERE M_ID = :ID",
+                  {{"T_KEI", "T_KEI", "注文金額（税抜）"},
+                   {"T_TAX", "T_TAX", "注文の消費税"},
+                   {"T_KEI_KOMI", "T_KEI_KOMI", "注文金額"}});
 }
 
 bool TDM_db_m::SEIKYU_NYUKIN_UPDATE(const QString &S_ID)
 {
-    return rollUp(*this, S_ID, "SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN WHERE S_ID = :ID",
-                  kInvoiceRow, "NYUKIN = :V0");
+    return rollUp(*this, S_ID, kInvoiceRow, "FROM T_NYUKIN WHERE S_ID = :ID", {{"N_KEI_KOMI", "NYUKIN", "入金額"}});
 }
 
 // ---------------------------------------------------------------- saves

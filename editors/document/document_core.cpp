@@ -1,6 +1,7 @@
 #include "editors/document/document_core.h"
 
 #include "editors/document/document_text.h"
+#include "editors/document/whole_or_nothing.h"
 #include "editors/document/line_operations_impl.h"
 
 #include "data/modules/dm_db_lookup.h"
@@ -307,9 +308,17 @@ bool TMitsumoriDocument::CSV_IMPORT_SUB(const QString &F_NAME)
     FlagScope importing(ON_IMPORT_FLG, true);
     RecordingOff off(*this);
     doc::CutReport cuts;
-    if (!readDocumentText(F_NAME, &cuts))
+    const bool read = doc::WholeOrNothing(
+        datasets(),
+        [&] {
+            if (!readDocumentText(F_NAME, &cuts))
+                return false;
+            afterImport();
+            return true;
+        },
+        [this] { afterUndo(QString()); }, Prompts(), doctext::NotReadableText);
+    if (!read)
         return false;
-    afterImport();
     if (cuts.any())
         Prompts().warning(cuts.Text());
     return true;

@@ -1,4 +1,5 @@
 #include "editors/document/document_text.h"
+#include "editors/document/text_captions.h"
 
 #include "data/modules/dm_db_m.h"
 #include "platform/dataset/dataset.h"
@@ -10,12 +11,14 @@
 #include "platform/text/csv_writer.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QSet>
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +68,112 @@ QString WritePrintCopy(const QString &folder, const QString &stem,
 QString BadValueText(int lineNo, const QString &name)
 {
     return QStringLiteral("%1行　%2　のデータを読込めません。").arg(lineNo).arg(name);
+}
+
+namespace {
+
+using CaptionTable = QHash<QString, QString>;
+
+// The six insurances as the company record ships them.
+constexpr std::pair<const char *, const char *> kInsuranceNames[] = {
+    {"KENPO", "健康保険"}, {"KAIGO", "介護保険"}, {"KOSEI", "厚生年金保険"},
+    {"JIDO", "子ども・子育て拠出金"}, {"KOYO", "雇用保険"}, {"ROSAI", "労災保険"}};
+
+CaptionTable coverCaptions()
+{
+    CaptionTable t;
+    auto add = [&t](const char *column, const QString &caption) { t.insert(QLatin1String(column), caption); };
+    // The sides of the totals: estimate, budget, invoice, order.
+    const std::pair<const char *, QString> sides[] = {
+        {"M_", QStringLiteral("見積")}, {"Y_", QStringLiteral("実行")}, {"S_", QStringLiteral("請求")},
+        {"T_", QStringLiteral("注文")}};
+    const std::pair<const char *, const char *> totals[] = {
+        {"SUM_UCHIWAKE", "内訳合計"}, {"KOJI_KEI", "工事計"},      {"ROUMUHI", "労務費"},
+        {"H_FUKURIHI", "法定福利費"}, {"KEI", "合計"},             {"HIKAZEI", "非課税額"},
+        {"TAX", "消費税"},            {"KEI_KOMI", "税込み合計"},  {"BE_NEBIKI", "税前値引"},
+        {"AF_NEBIKI", "税後値引"},    {"BIKOU", "備考"},           {"TITLE", "件名"}};
+    for (const auto &[prefix, side] : sides) {
+        for (const auto &[stem, caption] : totals)
+            add((QByteArray(prefix) + stem).constData(), side + QStringLiteral("の") + QString::fromUtf8(caption));
+        for (const auto &[code, name] : kInsuranceNames)
+            add((QByteArray(prefix) + "H_FUKURIHI_" + code).constData(),
+                side + QStringLiteral("の") + QString::fromUtf8(name) + QStringLiteral("の保険料"));
+        for (int i = 1; i <= 10; ++i) {
+            add((QByteArray(prefix) + "KOMOKU" + QByteArray::number(i) + "_STR").constData(),
+                QStringLiteral("項目%1の名称").arg(i));
+            add((QByteArray(prefix) + "KOMOKU" + QByteArray::number(i)).constData(), QStringLiteral("項目%1").arg(i));
+        }
+    }
+    for (const auto &[code, name] : kInsuranceNames) {
+        const QString n = QString::fromUtf8(name);
+        add((QByteArray(code) + "_STR").constData(), n + QStringLiteral("の名称"));
+        add((QByteArray(code) + "_K_RITSU").constData(), n + QStringLiteral("の加入比率"));
+        add((QByteArray(code) + "_RITSU").constData(), n + QStringLiteral("の料率"));
+    }
+    const std::pair<const char *, const char *> plain[] = {
+        {"M_NO", "見積No"},           {"S_NO", "請求No"},           {"T_NO", "注文No"},
+        {"M_DATE", "見積日"},         {"S_DATE", "請求日"},         {"HAKKO_DATE", "発行日"},
+        {"KOKI_S", "工期（開始）"},   {"KOKI_E", "工期（終了）"},   {"INSERT_DATE", "作成日"},
+        {"UPDATE_DATE", "更新日"},    {"M_ID_NO", "見積書の注文番号"}, {"KOJI_CD", "工事コード"},
+        {"SYAIN_CD", "担当者コード"}, {"FORMAT_CD", "書式コード"},  {"H_FORMAT_CD", "注文書の書式コード"},
+        {"U_FORMAT_CD", "注文請書の書式コード"}, {"HATTYUSAKI_CD", "発注先コード"},
+        {"CUST_NAME", "顧客名"},      {"KEISYO", "敬称"},           {"M_SAKI", "宛先"},
+        {"S_SAKI", "宛先"},           {"YUBIN", "郵便番号"},        {"TEL", "TEL"},
+        {"FAX", "FAX"},               {"KOJI_NAME", "工事名"},      {"KOJI_BASYO", "工事場所"},
+        {"JYOKYO_FLG", "状況"},       {"KEIYAKU_FLG", "契約"},      {"TANKA_M_FLG", "単価見積"},
+        {"TAX_RITSU", "消費税率"},    {"TAX_HASU", "消費税の端数"}, {"KEI_HASU", "金額の端数"},
+        {"TANKA_KUBUN", "単価区分"},  {"TAX_PRINT", "消費税出力"},  {"TANKA_HOU", "見積単価の算出方法"},
+        {"INI_RIEKI_RITSU", "見積単価の算出率"}, {"MARUME_KETA", "見積単価の丸め単位"},
+        {"MARUME_HASU", "見積単価の端数"}, {"ROUMUHI_HOU", "労務費の算出方法"}, {"ROUMUHI_RITSU", "労務費率"},
+        {"HOKENRYO_RITSU", "保険料率"}, {"H_FUKURIHI_CALC_FLG", "法定福利費の計算"},
+        {"S_KEI_TAX", "請求の消費税（今回分）"}, {"S_KISEIKYU", "既請求金額"},
+        {"S_KISEIKYU_TAX", "既請求金額の消費税"}, {"S_KISEIKYU_TEKIYO", "既請求金額の備考"},
+        {"M_BE_NEBIKI_TEKIYO", "税前値引の備考"}, {"M_AF_NEBIKI_TEKIYO", "税後値引の備考"},
+        {"S_BE_NEBIKI_TEKIYO", "税前値引の備考"}, {"S_AF_NEBIKI_TEKIYO", "税後値引の備考"},
+        {"HATTYU_FLG", "発注"},       {"LOCK_FLG", "ロック"}};
+    for (const auto &[column, caption] : plain)
+        add(column, QString::fromUtf8(caption));
+    for (int i = 1; i <= 5; ++i)
+        add(QStringLiteral("ADDRESS%1").arg(i).toLatin1().constData(), QStringLiteral("住所%1").arg(i));
+    return t;
+}
+
+CaptionTable lineCaptions()
+{
+    CaptionTable t;
+    const std::pair<const char *, const char *> plain[] = {
+        {"KOMOKU_NO", "No"},          {"KOMOKU_NAME", "項目"},      {"SHIYO", "規格・摘要"},
+        {"TEIKA", "定価"},            {"M_SU", "見積数量"},         {"Y_SU", "実行数量"},
+        {"S_SU", "請求数量"},         {"SU", "数量"},               {"TANI", "単位"},
+        {"NEBIKI_RITSU", "値引率"},   {"SHIKIRI_RITSU", "仕切率"},  {"M_TANKA", "見積単価"},
+        {"Y_TANKA", "実行単価"},      {"S_TANKA", "請求単価"},      {"T_TANKA", "注文単価"},
+        {"M_KEI", "見積金額"},        {"Y_KEI", "実行金額"},        {"S_KEI", "請求金額"},
+        {"T_KEI", "注文金額"},        {"M_SU_SYOKEI", "小計の見積数量"}, {"S_SU_SYOKEI", "小計の請求数量"},
+        {"M_SYOKEI", "見積小計"},     {"Y_SYOKEI", "実行小計"},     {"S_SYOKEI", "請求小計"},
+        {"T_SYOKEI", "注文小計"},     {"NET_SU1", "実行数量"},      {"NET_TANKA1", "実行単価"},
+        {"NET_KEI1", "実行金額"},     {"NET_SYOKEI1", "実行小計"},  {"TEKIYO", "備考"},
+        {"BIKOU", "備考"},            {"MEMO", "メモ"},             {"SYUKEI_NAME", "集計分類"},
+        {"TAX_FLG", "非課税"},        {"ROUMUHI_FLG", "労務"},      {"TENKI_KUBUN", "転記区分"},
+        {"KEIHI_RITSU", "経費率"},    {"KEIHI_RIEKI_RITSU", "経費の利益率"}, {"KEIHI_MARUME", "経費の丸め単位"},
+        {"KEIHI_HASU_SYORI", "経費の端数"}, {"TANKA_MARUME", "単価の丸め"}, {"NODE_LEVEL", "階層"},
+        {"CHILD_COUNT", "子の行数"},  {"HATTYUSAKI_CD", "発注先コード"}, {"KUBUN_FLG", "行の種類"}};
+    for (const auto &[column, caption] : plain)
+        t.insert(QLatin1String(column), QString::fromUtf8(caption));
+    return t;
+}
+
+}  // namespace
+
+QString CoverCaption(const QString &column)
+{
+    static const CaptionTable table = coverCaptions();
+    return table.value(column, column);
+}
+
+QString LineCaption(const QString &column)
+{
+    static const CaptionTable table = lineCaptions();
+    return table.value(column, column);
 }
 
 QString BadNameText(int lineNo, int column)
@@ -654,7 +763,7 @@ bool Parse(const QByteArray &bytes, Variant v, ParsedFile &out, QString *error)
         QStringList values = text::SplitCommaText(record);
         while (values.size() < out.lineNames.size()) {
             if (at + 1 >= lines.size())
-                return fail(BadValueText(static_cast<int>(at) + 1, out.lineNames[values.size()]));
+                return fail(BadValueText(static_cast<int>(at) + 1, LineCaption(out.lineNames[values.size()])));
             record += lines[++at];
             values = text::SplitCommaText(record);
         }
@@ -727,10 +836,10 @@ CoverPlan planCover(const Rules &rules, const ParsedFile &file, const Sets &sets
                 // A code that names nothing leaves the id empty.
                 const QVariant stored = translated && value.isEmpty()
                                             ? QVariant()
-                                            : storedValue(*f, value, count, lineNo, file.coverNames[i]);
+                                            : storedValue(*f, value, count, lineNo, CoverCaption(file.coverNames[i]));
                 (d == sets.header ? plan.header : plan.cover).push_back({fieldIndex(*d, f), stored});
             } catch (const std::exception &) {
-                throw BadValue{BadValueText(lineNo, file.coverNames[i])};
+                throw BadValue{BadValueText(lineNo, CoverCaption(file.coverNames[i]))};
             }
         }
     }
@@ -831,9 +940,9 @@ bool ReadFile(Variant v, TDM_db_m &m, Codes &codes, const QString &path, QString
                         break;
                     try {
                         p.puts.push_back({c.field, storedValue(*fields[static_cast<size_t>(c.field)], value, &cut,
-                                                               r.lineNo, parsed.lineNames[static_cast<qsizetype>(i)])});
+                                                               r.lineNo, LineCaption(parsed.lineNames[static_cast<qsizetype>(i)]))});
                     } catch (const std::exception &) {
-                        return fail(BadValueText(r.lineNo, parsed.lineNames[static_cast<qsizetype>(i)]));
+                        return fail(BadValueText(r.lineNo, LineCaption(parsed.lineNames[static_cast<qsizetype>(i)])));
                     }
                     break;
                 }

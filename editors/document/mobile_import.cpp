@@ -10,12 +10,14 @@
 #include "data/modules/dm_db_m.h"
 #include "editors/document/document_core.h"
 #include "editors/document/document_text.h"
+#include "editors/document/text_captions.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/db/fbdb.h"
 #include "platform/prompt/message_box.h"
 #include "platform/xlsx/xlsx.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 
 #include <cmath>
@@ -30,7 +32,16 @@ const QString NoLinesText = QStringLiteral("「内訳」ワークシートが存
 const QString NotReadableText = QStringLiteral("選択したファイルは読み込むことができません。");
 const QString EndMark = QString::fromUtf16(mobile::kEndMark);
 
-QString CellErrorText(const QString &name) { return name + QStringLiteral(" エラー。"); }
+QString CellCaption(const QString &name)
+{
+    // The cells the book names apart from the estimate's columns.
+    static const QHash<QString, QString> own{{QStringLiteral("M_TEL"), QStringLiteral("TEL")},
+                                             {QStringLiteral("M_FAX"), QStringLiteral("FAX")},
+                                             {QStringLiteral("MOKUHYO_RIEKI_RITSU"), QStringLiteral("目標利益率")}};
+    return own.value(name, doctext::CoverCaption(name));
+}
+
+QString CellErrorText(const QString &name) { return CellCaption(name) + QStringLiteral(" エラー。"); }
 
 }  // namespace mobileimport
 
@@ -107,10 +118,38 @@ public:
         if (!f)
             return;
         try {
-            header_.push_back({f, storedValue(*f, cell, &cuts_, 0, cellName)});
+            header_.push_back({f, storedValue(*f, cell, &cuts_, 0, CellCaption(cellName))});
         } catch (const std::exception &) {
             d_.Prompts().error(CellErrorText(cellName));
         }
+    }
+    // A named cell that must hold an amount when it holds anything; one
+    // that does not (no number, or beyond the range of amounts) is
+    // reported. A missing name is no fault.
+    void number(const char *name)
+    {
+        const QString cellName = QString::fromLatin1(name);
+        std::optional<xlsx::XlsCell> cell;
+        try {
+            cell = book_.Cell(cellName);
+        } catch (const std::exception &) {
+            return;
+        }
+        if (cell->GetStr().isEmpty())
+            return;
+        bool ok = false;
+        try {
+            const QVariant v = cell->GetValue();
+            if (v.typeId() == QMetaType::Double) {
+                Money::fromDouble(v.toDouble());  // throws beyond the range
+                ok = true;
+            } else {
+                ok = Money::parse(v.toString()).has_value();
+            }
+        } catch (const std::exception &) {
+        }
+        if (!ok)
+            d_.Prompts().error(CellErrorText(cellName));
     }
     // A fixed value for a header field.
     void header(const char *field, const QVariant &value)
@@ -230,6 +269,10 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
             r.header(QStringLiteral("M_KOMOKU%1").arg(i).toLatin1().constData());
         for (const char *field : {"M_BIKOU", "TANKA_M_FLG", "KEIYAKU_FLG"})
             r.header(field);
+        // The target profit rate is the workstation's setting, not the
+        // estimate's: never taken, but one that is no amount is said, as
+        // any cover value the estimate could not take.
+        r.number("MOKUHYO_RIEKI_RITSU");
         // Codes back into links; a code that names nothing gives none.
         auto link = [&](const char *field, const QString &id) { r.header(field, id.isEmpty() ? QVariant() : QVariant(id)); };
         const QString syain = r.text("SYAIN_CD", false);
@@ -300,9 +343,9 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                         // an empty text cell stores an empty text
                         puts.push_back({f, text && cell.GetStr().isEmpty()
                                                ? QVariant(QString())
-                                               : storedValue(*f, cell, &cuts, row + 1, QString::fromLatin1(c.field))});
+                                               : storedValue(*f, cell, &cuts, row + 1, QString::fromUtf16(c.title))});
                     } catch (const std::exception &) {
-                        throw BadValue{doctext::BadValueText(row + 1, QString::fromLatin1(c.field))};
+                        throw BadValue{doctext::BadValueText(row + 1, QString::fromUtf16(c.title))};
                     }
                 }
                 // The supplier last; an unknown code or a failed lookup gives none.
@@ -324,7 +367,7 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
                 }
                 if (ds::Field *f = Header().FindField(cellName)) {
                     try {
-                        discounts.push_back({f, storedValue(*f, *cell, &cuts, 0, cellName)});
+                        discounts.push_back({f, storedValue(*f, *cell, &cuts, 0, CellCaption(cellName))});
                     } catch (const std::exception &) {
                         Prompts().error(CellErrorText(cellName));
                     }
@@ -406,6 +449,9 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         }
         if (ownTransaction)
             db.commit();
+        // The totals of the lines read: one beyond the range of amounts
+        // puts everything back as well.
+        afterImport();
     } catch (const std::exception &e) {
         if (ownTransaction && db.inTransaction())
             db.rollback();
@@ -419,7 +465,6 @@ bool TMitsumoriDocument::MOBILE_IMPORT_SUB(const QString &path)
         Prompts().error(NotReadableText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;
     }
-    afterImport();
     if (cuts.any())
         Prompts().warning(cuts.Text());
     return true;

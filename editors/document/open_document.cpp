@@ -1,5 +1,6 @@
 #include "editors/document/open_document.h"
 #include "editors/document/save_report.h"
+#include "editors/document/whole_or_nothing.h"
 #include "platform/text/cut_report.h"
 
 #include "data/modules/dm_db_lookup.h"
@@ -649,6 +650,29 @@ void TOpenDocument::takeWelfareDefaults()
             same(QString::fromLatin1(ins) + QString::fromLatin1(suffix));
 }
 
+bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::function<bool()> &work,
+                    const std::function<void()> &rebuild, IPrompts &prompts, const QString &failText)
+{
+    std::vector<std::pair<ds::ClientDataSet *, int>> points;
+    for (ds::ClientDataSet *d : sets)
+        if (d && d->Active())
+            points.emplace_back(d, d->SavePoint());
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        for (const auto &[d, point] : points) {
+            if (!d->Active())
+                continue;
+            if (d->Editing())
+                d->Cancel();
+            d->SetSavePoint(point);
+        }
+        rebuild();
+        prompts.error(failText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 bool TOpenDocument::importText(const QString &path, const std::function<void()> &whileReading,
                                const std::function<void()> &after)
 {
@@ -657,15 +681,23 @@ bool TOpenDocument::importText(const QString &path, const std::function<void()> 
     PostAll();
     FlagScope importing(ON_IMPORT_FLG, true);
     CutReport cuts;
-    {
-        RecordingOff off(*this);
-        if (!readDocumentText(path, &cuts))
-            return false;
-        if (whileReading)
-            whileReading();
-    }
-    if (after)
-        after();
+    const bool read = WholeOrNothing(
+        datasets(),
+        [&] {
+            {
+                RecordingOff off(*this);
+                if (!readDocumentText(path, &cuts))
+                    return false;
+                if (whileReading)
+                    whileReading();
+            }
+            if (after)
+                after();
+            return true;
+        },
+        [this] { afterUndo(QString()); }, Prompts(), doctext::NotReadableText);
+    if (!read)
+        return false;
     RestartUndo();
     if (cuts.any())
         Prompts().warning(cuts.Text());

@@ -268,6 +268,11 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
     const gokei::Estimate &current = estimates.back();  // where the dialog's list stands
     auto value = [](const gokei::Estimate &e, const char *name) { return e.values.value(QString::fromLatin1(name)); };
 
+    // The header as it stands (a new invoice's defaults still being typed
+    // included) is what a failed build goes back to.
+    if (h.Editing())
+        h.Post();
+    const int headerPoint = h.SavePoint();
     try {
         // ---- header
         h.Edit();
@@ -304,87 +309,110 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         takeCompanyRoundings();
         h.Post();
 
-        // ---- lines: the reserved invoice's placeholder line goes first
-        if (lines.Editing())
-            lines.Cancel();
-        const linerows::Unfiltered unfiltered(lines);
-        ds::ClientDataSet clone;
-        clone.CloneCursor(lines, true);
-        lines.DisableControls();
-        struct Enable {
-            ds::ClientDataSet &d;
-            ~Enable() { d.EnableControls(); }
-        } enable{lines};
-        for (clone.First(); !clone.IsEmpty();)
-            clone.Delete();
+        {
+            // ---- lines: the reserved invoice's placeholder line goes first
+            if (lines.Editing())
+                lines.Cancel();
+            const linerows::Unfiltered unfiltered(lines);
+            ds::ClientDataSet clone;
+            clone.CloneCursor(lines, true);
+            lines.DisableControls();
+            struct Enable {
+                ds::ClientDataSet &d;
+                ~Enable() { d.EnableControls(); }
+            } enable{lines};
+            for (clone.First(); !clone.IsEmpty();)
+                clone.Delete();
 
-        // The line and link ids are drawn in one short transaction, not a
-        // commit each.
-        const linerows::IdDraws draws(m_.SQLC_DB);
-        fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
-        auto nextLink = [&linkIds] {
-            linkIds.execute();
-            return fb::formatId(linkIds.asInt64(QStringLiteral("NEW_ID")));
-        };
-        const bool percent = o.unit == QStringLiteral("％");
-        const QString tenki = o.tankaTenki ? QStringLiteral("単価") : QStringLiteral("金額");
-        Money afterTaxDiscount;
-        for (const gokei::Estimate &e : estimates) {
-            const QString top = nextLink();
-            clone.Append();
-            m_.CDS_SEIKYU_SUBNewRecord(clone);
-            F(clone, "S_LINK_ID").SetAsString(top);
-            F(clone, "P_S_LINK_ID").SetAsString(TDM_db_m::NO_ID);
-            F(clone, "KOMOKU_NO").SetAsString(gokei::ItemText(e, o.noField));
-            F(clone, "KOMOKU_NAME").SetAsString(gokei::ItemText(e, o.komokuField));
-            F(clone, "SHIYO").SetAsString(gokei::ItemText(e, o.shiyoField));
-            F(clone, "TEKIYO").SetAsString(gokei::ItemText(e, o.tekiyoField));
-            F(clone, "S_SU").SetAsMoney(Money::fromInt(percent ? 100 : 1));
-            F(clone, "TANI").SetAsString(o.unit);
-            F(clone, "NODE_LEVEL").SetAsInteger(0);
-            F(clone, "HIDE_CHILD_FLG").SetAsString(QStringLiteral("○"));
-            F(clone, "TENKI_KUBUN").SetAsString(tenki);
-            clone.Post();
-            const int topRecNo = clone.RecNo();
-
-            if (!o.taxIncluded && value(e, "TANKA_KUBUN").toString() == QStringLiteral("税抜"))
-                afterTaxDiscount += e.M_AF_NEBIKI;
-
-            const gokei::Split split = gokei::SplitAmounts(e, o.taxIncluded);
-            auto child = [&](const QString &name, Money amount, bool nonTaxable) {
+            // The line and link ids are drawn in one short transaction, not a
+            // commit each.
+            const linerows::IdDraws draws(m_.SQLC_DB);
+            fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
+            auto nextLink = [&linkIds] {
+                linkIds.execute();
+                return fb::formatId(linkIds.asInt64(QStringLiteral("NEW_ID")));
+            };
+            const bool percent = o.unit == QStringLiteral("％");
+            const QString tenki = o.tankaTenki ? QStringLiteral("単価") : QStringLiteral("金額");
+            Money afterTaxDiscount;
+            for (const gokei::Estimate &e : estimates) {
+                const QString top = nextLink();
                 clone.Append();
                 m_.CDS_SEIKYU_SUBNewRecord(clone);
-                F(clone, "S_LINK_ID").SetAsString(nextLink());
-                F(clone, "P_S_LINK_ID").SetAsString(top);
-                F(clone, "KOMOKU_NAME").SetAsString(name);
-                F(clone, "S_SU").SetAsMoney(Money::fromInt(1));
-                F(clone, "TANI").SetAsString(QStringLiteral("式"));
-                F(clone, "NODE_LEVEL").SetAsInteger(1);
-                F(clone, "S_TANKA").SetAsMoney(amount);
-                F(clone, "S_KEI").SetAsMoney(amount);
-                if (nonTaxable)
-                    F(clone, "TAX_FLG").SetAsString(QStringLiteral("※"));
+                F(clone, "S_LINK_ID").SetAsString(top);
+                F(clone, "P_S_LINK_ID").SetAsString(TDM_db_m::NO_ID);
+                F(clone, "KOMOKU_NO").SetAsString(gokei::ItemText(e, o.noField));
+                F(clone, "KOMOKU_NAME").SetAsString(gokei::ItemText(e, o.komokuField));
+                F(clone, "SHIYO").SetAsString(gokei::ItemText(e, o.shiyoField));
+                F(clone, "TEKIYO").SetAsString(gokei::ItemText(e, o.tekiyoField));
+                F(clone, "S_SU").SetAsMoney(Money::fromInt(percent ? 100 : 1));
+                F(clone, "TANI").SetAsString(o.unit);
+                F(clone, "NODE_LEVEL").SetAsInteger(0);
+                F(clone, "HIDE_CHILD_FLG").SetAsString(QStringLiteral("○"));
+                F(clone, "TENKI_KUBUN").SetAsString(tenki);
                 clone.Post();
-            };
-            child(QStringLiteral("課税合計"), split.taxable, false);
-            child(QStringLiteral("非課税合計"), split.nonTaxable, true);
+                const int topRecNo = clone.RecNo();
 
-            clone.SetRecNo(topRecNo);
-            clone.Edit();
-            F(clone, "S_KEI").SetAsMoney(split.taxable + split.nonTaxable);
-            clone.Post();
+                if (!o.taxIncluded && value(e, "TANKA_KUBUN").toString() == QStringLiteral("税抜"))
+                    afterTaxDiscount += e.M_AF_NEBIKI;
+
+                const gokei::Split split = gokei::SplitAmounts(e, o.taxIncluded);
+                auto child = [&](const QString &name, Money amount, bool nonTaxable) {
+                    clone.Append();
+                    m_.CDS_SEIKYU_SUBNewRecord(clone);
+                    F(clone, "S_LINK_ID").SetAsString(nextLink());
+                    F(clone, "P_S_LINK_ID").SetAsString(top);
+                    F(clone, "KOMOKU_NAME").SetAsString(name);
+                    F(clone, "S_SU").SetAsMoney(Money::fromInt(1));
+                    F(clone, "TANI").SetAsString(QStringLiteral("式"));
+                    F(clone, "NODE_LEVEL").SetAsInteger(1);
+                    F(clone, "S_TANKA").SetAsMoney(amount);
+                    F(clone, "S_KEI").SetAsMoney(amount);
+                    if (nonTaxable)
+                        F(clone, "TAX_FLG").SetAsString(QStringLiteral("※"));
+                    clone.Post();
+                };
+                child(QStringLiteral("課税合計"), split.taxable, false);
+                child(QStringLiteral("非課税合計"), split.nonTaxable, true);
+
+                clone.SetRecNo(topRecNo);
+                clone.Edit();
+                F(clone, "S_KEI").SetAsMoney(split.taxable + split.nonTaxable);
+                clone.Post();
+            }
+            if (!o.taxIncluded && !afterTaxDiscount.isZero()) {
+                h.Edit();
+                F(h, "S_AF_NEBIKI").SetAsMoney(afterTaxDiscount);
+                h.Post();
+            }
         }
-        if (!o.taxIncluded && !afterTaxDiscount.isZero()) {
+
+        // ---- events on: the tree, the roll-up and the header's totals. A
+        // total beyond the range of amounts fails here, and the invoice goes
+        // back as it stood.
+        m_.ON_CALC_FLG = false;
+        A_MAKE_VST();
+        m_.CHANGE_POST_FLG = true;
+        {
+            const OwnMoves own(ownMoves_);
+            doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
             h.Edit();
-            F(h, "S_AF_NEBIKI").SetAsMoney(afterTaxDiscount);
+            m_.CALC_S_KOJI_KEI(F(h, "S_SUM_UCHIWAKE"));
             h.Post();
         }
+        treeStamp_ = lines.ChangeStamp();
+        if (tree_.First() != tree::NoNode)
+            FocusLine(tree_.First());
+        // "再集計" as the user would run it: it finds the same totals.
+        A_ALL_RECALC();
     } catch (const std::exception &e) {
-        // Nothing half-built stays: the lines go, the events come back on
-        // (the guard), and the user is told.
+        // Nothing half-built stays: the header as it stood, the lines go,
+        // the events come back on, and the user is told why.
         ErrorText = QString::fromStdString(e.what());
+        m_.ON_CALC_FLG = true;
         if (h.Editing())
             h.Cancel();
+        h.SetSavePoint(headerPoint);
         if (lines.Editing())
             lines.Cancel();
         {
@@ -397,25 +425,8 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         m_.ON_CALC_FLG = false;
         A_MAKE_VST();
         m_.CHANGE_POST_FLG = true;
-        Prompts().error(GokeiFailedText);
+        Prompts().error(GokeiFailedText + QStringLiteral("\r\n\r\n") + ErrorText);
         return false;
     }
-
-    // ---- events on: the tree, the roll-up and the header's totals
-    m_.ON_CALC_FLG = false;
-    A_MAKE_VST();
-    m_.CHANGE_POST_FLG = true;
-    {
-        const OwnMoves own(ownMoves_);
-        doc::InvoiceTraits::RollUpBranches(m_, [](tree::NodeId) { return true; });
-        h.Edit();
-        m_.CALC_S_KOJI_KEI(F(h, "S_SUM_UCHIWAKE"));
-        h.Post();
-    }
-    treeStamp_ = lines.ChangeStamp();
-    if (tree_.First() != tree::NoNode)
-        FocusLine(tree_.First());
-    // "再集計" as the user would run it: it finds the same totals.
-    A_ALL_RECALC();
     return true;
 }

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace mitsumori {
 
@@ -112,8 +113,9 @@ bool TMitsumoriMobileCommands::A_EXCEL_IMPORT2Execute()
     {
         WaitCursor wait;
         w_.setEnabled(false);
+        // The window comes back whatever the import ends in.
+        const auto enable = qScopeGuard([this] { w_.setEnabled(true); });
         ok = d.MOBILE_IMPORT_SUB(path);
-        w_.setEnabled(true);
     }
     if (!ok)
         return false;

@@ -301,7 +301,13 @@ void TF_seikyu_gokei_insert::A_DATA_OPENExecute()
     gokei::OpenEstimates(*d, m_.SQLC_DB, SL_SELECT_LIST, ORDER_COLUMN, SORT_DIRECTION != kAscending);
     d->SetAggregateDisplayFormat(kSumName, QStringLiteral(",0円"));
     L_SU->setText(ds::FormatFloat(QStringLiteral(",0"), d->RecordCount()));
-    L_KINGAKU->setText(d->AggregateText(kSumName));
+    try {
+        L_KINGAKU->setText(d->AggregateText(kSumName));
+    } catch (const ds::DataSetError &) {
+        // The chosen estimates add up beyond the range of amounts: no figure
+        // (the OK button says why).
+        L_KINGAKU->setText(QString(8, QLatin1Char('#')));
+    }
 
     if (SORT_CHANGE_FLG)
         d->First();
@@ -381,6 +387,12 @@ bool TF_seikyu_gokei_insert::BitBtn2Click()
         return false;
     if (!gokei::SameTaxRate(Estimates())) {
         MessageBox::error(gokei::MixedTaxRateText, this);
+        return false;
+    }
+    try {
+        d->AggregateValue(kSumName);
+    } catch (const ds::DataSetError &e) {
+        MessageBox::error(e.text(), this);
         return false;
     }
     writeChoices();

@@ -2,6 +2,7 @@
 
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
+#include "data/routines/routine_sql.h"
 #include "data/rules/document_lines_p.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
 #include "platform/dataset/dataset.h"
@@ -102,25 +103,16 @@ void TYosanModel::loadHeader()
     h.Params()[QStringLiteral("M_ID")] = mId_;
     h.Open(dm_.SQLC_DB);
 
-    Money sums[4];
+    std::vector<Money> sums(4);
     if (date_.isValid()) {
-        // A scratch dataset of its own: a dataset keeps the columns of its
-        // first statement.
-        ds::ClientDataSet t;
         // An order counts when it was issued on or before the summary date,
-        // at any time of that day.
-        t.CommandText = QStringLiteral(
-            "SELECT SUM(T_HIKAZEI) AS T_HIKAZEI, SUM(T_KEI) AS T_KEI, SUM(T_TAX) AS T_TAX, "
-            "SUM(T_KEI_KOMI) AS T_KEI_KOMI FROM T_TYUMON WHERE M_ID = :M_ID AND HAKKO_DATE < :NEXT_DAY");
-        t.Params().clear();
-        t.Params()[QStringLiteral("M_ID")] = mId_;
-        t.Params()[QStringLiteral("NEXT_DAY")] = date_.addDays(1);
-        t.Open(dm_.SQLC_DB);
-        const char *names[] = {"T_HIKAZEI", "T_KEI", "T_TAX", "T_KEI_KOMI"};
-        if (!t.IsEmpty())
-            for (int i = 0; i < 4; ++i)
-                sums[i] = num(F(t, names[i]));
-        t.Close();
+        // at any time of that day; the sums are exact, and one beyond the
+        // range of amounts is refused rather than shown.
+        fb::Statement q(dm_.SQLC_DB, QStringLiteral("SELECT T_HIKAZEI, T_KEI, T_TAX, T_KEI_KOMI FROM T_TYUMON "
+                                                    "WHERE M_ID = :M_ID AND HAKKO_DATE < :NEXT_DAY"));
+        q.set(QStringLiteral("M_ID"), mId_);
+        q.set(QStringLiteral("NEXT_DAY"), fb::Timestamp::fromDate(date_.addDays(1)));
+        sums = routine_sql::sumColumns(q, [](int) { return QStringLiteral("期間の注文金額"); });
     }
     if (h.IsEmpty())
         return;

@@ -50,6 +50,13 @@ TListWindow *F_mitsumori = nullptr;
 
 namespace {
 
+// The dataset layer's refusal of a figure beyond the range of amounts.
+const QString kRangeText = QStringLiteral("金額が扱える範囲を超えています。");
+
+}  // namespace
+
+namespace {
+
 constexpr int kDelayMs = 250;
 constexpr int kWordCap = 20;
 constexpr int kTreeWidth = 154;
@@ -1199,15 +1206,22 @@ void TListWindow::updateTotals()
     const bool on = d && d->Active() && d->AggregatesActive && d->AllFetched();
     const QString suffix = d_.taxSwitch && TaxIncluded() ? kKomi : QString();
     for (int i = 0; i < TotalEdits.size(); ++i) {
-        QString text;
+        QString text, tip;
         if (on) {
             try {
                 text = d->AggregateText(d_.totals.at(i).aggregate + suffix);
-            } catch (const std::exception &) {
-                // a list without that total
+            } catch (const ds::DataSetError &e) {
+                // A total beyond the range of amounts shows no figure, as a
+                // number too wide for its cell; a list without that total
+                // shows nothing.
+                if (e.text() == kRangeText) {
+                    text = QString(8, QLatin1Char('#'));
+                    tip = e.text();
+                }
             }
         }
         TotalEdits.at(i)->setText(text);
+        TotalEdits.at(i)->setToolTip(tip);
     }
     A_EDIT_FONT_COLOR_CHANGEExecute();
 }

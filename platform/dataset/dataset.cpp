@@ -1950,19 +1950,21 @@ QVariant ClientDataSet::AggregateValue(const QString &name) const
             return node.num;
         case 's': {
             const Field &f = FieldByName(node.field);
-            int64_t sum = 0;
+            // Exact in four decimals; a sum beyond the range of amounts
+            // throws rather than wrap.
+            Money sum;
             bool any = false;
             for (Row *r : rows) {
                 Scope s(this, r, nullptr, false);
                 const QVariant v = readField(f);
                 if (isNullValue(v))
                     continue;
-                sum += Money::fromDouble(v.toDouble()).raw();
+                sum += Money::fromDouble(v.toDouble());
                 any = true;
             }
             if (!any)
                 return std::nullopt;
-            return Money::fromRaw(sum).toDouble();
+            return sum.toDouble();
         }
         default: {
             const std::optional<double> a = eval(node.a), b = eval(node.b);

@@ -208,6 +208,26 @@ TEST_F(NyukinEntryTest, ARefusedSaveLeavesAllFourTotalsAndTheInput)
     EXPECT_TRUE(e.Pending());
 }
 
+// A payment that fits but carries its invoice's and project's paid totals
+// beyond the range of amounts: refused with the range message naming the
+// total, every total and the stored payment as they were, the input kept.
+TEST_F(NyukinEntryTest, APaymentCarryingAPaidTotalBeyondTheRangeIsRefusedNamingIt)
+{
+    TNyukinEntry e(dm);
+    e.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+    e.IsNew = false;
+    ASSERT_TRUE(e.Open());
+    e.DataSet().Edit();
+    f("N_KEI_KOMI").SetAsMoney(Money::fromInt(922337203680000));  // with the other 50,000: past the range
+    EXPECT_FALSE(e.A_COMMIT());
+    EXPECT_EQ(shown.value(0), QStringLiteral("工事の入金額：金額が扱える範囲を超えています。"));
+    EXPECT_EQ(paid("0000000101"), 80000.0);
+    EXPECT_EQ(projectPaid("0000000201"), 80000.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = '0000000301'")), 30000.0);
+    EXPECT_EQ(f("N_KEI_KOMI").AsMoney(), Money::fromInt(922337203680000));
+    EXPECT_TRUE(e.Pending());
+}
+
 // Several workstations enter payments on one invoice at the same moment:
 // every payment is stored and both paid totals hold the sum of all of them
 // (the saves that found the totals just changed by another try again).

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 namespace {
 
 const QString kProject1 = QStringLiteral("0000000101");
@@ -495,6 +497,131 @@ TEST_F(DocumentRoutinesTest, InvoicePaymentContractAndProjectSavesKeepTheirTotal
     EXPECT_EQ(kojiTotal(QStringLiteral("M_KEI_KOMI"), kProject2), 0.0);
     EXPECT_EQ(value(QStringLiteral("SELECT KOJI_NAME FROM T_KOJI WHERE KOJI_ID = :ID"), {{"ID", kProject2}}).toString(),
               QStringLiteral("新築工事"));
+}
+
+// Every path that adds to a stored total, each value within the range of
+// amounts but the total beyond it: the write that would carry the total past
+// the range is refused with the range message naming it, and every row and
+// every total stays as it stood.
+TEST_F(DocumentRoutinesTest, ATotalBeyondTheRangeRefusesTheWriteThatWouldStoreIt)
+{
+    const double half = 5e14, third = 4e14;  // two halves or three thirds pass the range
+    const QString range = QStringLiteral("金額が扱える範囲を超えています。");
+    koji(kProject1);
+    estimate(QStringLiteral("0000000001"), kProject1, true, third, 0);
+    estimate(QStringLiteral("0000000002"), kProject1, true, third, 0);
+    estimate(QStringLiteral("0000000003"), QVariant(), true, third, 0);   // contracted, no project yet
+    estimate(QStringLiteral("0000000004"), kProject1, false, third, 0);   // in the project, not contracted
+    order(QStringLiteral("0000000011"), QStringLiteral("0000000001"), kProject1, half, 0);
+    order(QStringLiteral("0000000012"), QStringLiteral("0000000001"), kProject1, 0, 0);
+    invoice(QStringLiteral("0000000021"), kProject1, half);
+    invoice(QStringLiteral("0000000022"), kProject1, 0);
+    invoice(QStringLiteral("0000000023"), QVariant(), 0);
+    payment(QStringLiteral("0000000041"), QStringLiteral("0000000023"), QVariant(), half);
+    payment(QStringLiteral("0000000042"), QStringLiteral("0000000023"), QVariant(), 0);
+    exec(QStringLiteral("UPDATE T_NYUKIN SET UCHIKIN_FLG = '内金'"));  // two advances on one invoice
+    contract(QStringLiteral("0000000061"), kProject1, half);
+    contract(QStringLiteral("0000000062"), kProject1, 0);
+    ASSERT_TRUE(dm.RunRoutine(5, [&](fb::Connection &) {
+        for (bool ok : {dm.KOJI_MITSUMORI_UPDATE(kProject1), dm.KOJI_KEIYAKU_UPDATE(kProject1),
+                        dm.KOJI_SEIKYU_UPDATE(kProject1), dm.KOJI_TYUMON_UPDATE(kProject1),
+                        dm.MITSUMORI_TYUMON_UPDATE(QStringLiteral("0000000001")),
+                        dm.SEIKYU_NYUKIN_UPDATE(QStringLiteral("0000000023"))})
+            EXPECT_TRUE(ok) << dm.LastErrorText.toStdString();
+    }));
+    // Everything a refused write could have changed.
+    auto snapshot = [&] {
+        QStringList out;
+        for (const char *sql :
+             {"SELECT M_KEI_KOMI || '/' || K_KEI_KOMI || '/' || S_KEI_KOMI || '/' || COALESCE(N_KEI_KOMI, 0) || '/' || "
+              "T_KEI_KOMI FROM T_KOJI",
+              "SELECT LIST(M_ID || ':' || COALESCE(KOJI_ID, '-') || ':' || COALESCE(KEIYAKU_FLG, '-') || ':' || "
+              "COALESCE(T_KEI_KOMI, 0), ' ') FROM (SELECT * FROM T_MITSUMORI ORDER BY M_ID)",
+              "SELECT LIST(T_ID || ':' || T_KEI_KOMI, ' ') FROM (SELECT * FROM T_TYUMON ORDER BY T_ID)",
+              "SELECT LIST(S_ID || ':' || S_KEI_KOMI || ':' || COALESCE(NYUKIN, 0), ' ') FROM "
+              "(SELECT * FROM T_SEIKYU ORDER BY S_ID)",
+              "SELECT LIST(NYUKIN_ID || ':' || N_KEI_KOMI, ' ') FROM (SELECT * FROM T_NYUKIN ORDER BY NYUKIN_ID)",
+              "SELECT LIST(K_ID || ':' || K_KEI_KOMI, ' ') FROM (SELECT * FROM T_KEIYAKU ORDER BY K_ID)"})
+            out << value(QString::fromUtf8(sql)).toString();
+        return out;
+    };
+    EXPECT_EQ(kojiTotal(QStringLiteral("M_KEI_KOMI"), kProject1), 2 * third);
+
+    struct Case {
+        const char *path;
+        const char *total;  // the total named in the refusal
+        std::function<bool()> run;
+        std::function<void()> setup = {};  // stored before the write, as another save would
+    };
+    const Case cases[] = {
+        {"a second advance on one invoice", "請求書の入金額",
+         [&] {
+             open(dm.CDS_NYUKIN, "NYUKIN_ID", QStringLiteral("0000000042"), dm.SQLC_DB);
+             setField(dm.CDS_NYUKIN, "N_KEI_KOMI", half);
+             return dm.NYUKIN_COMMIT({}, {}, QStringLiteral("0000000023"), QStringLiteral("0000000023"));
+         }},
+        {"a second payment, the invoice in the project", "工事の入金額",
+         [&] {
+             open(dm.CDS_NYUKIN, "NYUKIN_ID", QStringLiteral("0000000042"), dm.SQLC_DB);
+             setField(dm.CDS_NYUKIN, "N_KEI_KOMI", half);
+             return dm.NYUKIN_COMMIT({}, kProject1, QStringLiteral("0000000023"), QStringLiteral("0000000023"));
+         },
+         [&] {
+             // the invoice moved into the project with its payments, as its
+             // save moves them
+             exec(QStringLiteral("UPDATE T_SEIKYU SET KOJI_ID = :K WHERE S_ID = '0000000023'"), {{"K", kProject1}});
+             exec(QStringLiteral("UPDATE T_NYUKIN SET KOJI_ID = :K, UCHIKIN_FLG = NULL"), {{"K", kProject1}});
+             exec(QStringLiteral("UPDATE T_KOJI SET N_KEI_KOMI = :N"), {{"N", half}});
+         }},
+        {"a second invoice of the project", "工事の請求金額",
+         [&] {
+             open(dm.CDS_SEIKYU, "S_ID", QStringLiteral("0000000022"), dm.SQLC_DB);
+             setField(dm.CDS_SEIKYU, "S_KEI_KOMI", half);
+             return dm.SEIKYU_COMMIT(kProject1, kProject1);
+         }},
+        {"a second contract of the project", "工事の契約書の金額",
+         [&] {
+             open(dm.CDS_KEIYAKU, "K_ID", QStringLiteral("0000000062"), dm.SQLC_DB);
+             setField(dm.CDS_KEIYAKU, "K_KEI_KOMI", half);
+             return dm.KEIYAKU_COMMIT(kProject1, kProject1);
+         }},
+        {"a second order of the estimate", "見積書の注文金額（税抜）",
+         [&] {
+             open(dm.CDS_TYUMON, "T_ID", QStringLiteral("0000000012"), dm.SQLC_DB);
+             open(dm.CDS_TYUMON_SUB, "T_ID", QStringLiteral("0000000012"), dm.SQLC_DB);
+             dm.CDS_TYUMON->Edit();
+             dm.CDS_TYUMON->FieldByName(QStringLiteral("T_KEI")).SetValue(half);
+             dm.CDS_TYUMON->FieldByName(QStringLiteral("T_KEI_KOMI")).SetValue(half);
+             dm.CDS_TYUMON->Post();
+             return dm.TYUMON_COMMIT();
+         }},
+        {"a third contracted estimate attached from the list", "工事の契約金額",
+         [&] { return dm.MITSUMORI_KOJI_ID_UPDATE(QStringLiteral("0000000003"), kProject1); }},
+        {"a third estimate of the project marked 契約", "工事の契約金額",
+         [&] { return dm.MITSUMORI_KEIYAKU_FLG_UPDATE(QStringLiteral("0000000004")); }},
+        {"a third contracted estimate saved with the project", "工事の契約金額",
+         [&] {
+             open(dm.CDS_MITSUMORI, "M_ID", QStringLiteral("0000000003"), dm.SQLC_DB);
+             setField(dm.CDS_MITSUMORI, "KOJI_ID", kProject1);
+             return dm.MITSUMORI_COMMIT({}, kProject1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.setup)
+            c.setup();
+        const QStringList stood = snapshot();
+        dm.LastErrorText.clear();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(dm.LastErrorText.toStdString(), (QString::fromUtf8(c.total) + QStringLiteral("：") + range).toStdString());
+        // The commands' failure message says it too, not their general one.
+        EXPECT_EQ(dm.FailureText(QStringLiteral("エラーが発生しました。")), dm.LastErrorText);
+        EXPECT_EQ(snapshot(), stood);
+        for (ds::ClientDataSet *d : {dm.CDS_NYUKIN, dm.CDS_SEIKYU, dm.CDS_KEIYAKU, dm.CDS_TYUMON, dm.CDS_TYUMON_SUB,
+                                     dm.CDS_MITSUMORI})
+            if (d->Active())
+                d->Close();
+    }
 }
 
 TEST_F(DocumentRoutinesTest, SecondWorkstationSeesTheFirstSaveStamp)

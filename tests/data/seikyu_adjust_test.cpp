@@ -139,6 +139,22 @@ TEST_F(SeikyuAdjustTest, PreviousBillingSumsTheProjectsInvoicesUpToThisDay)
         EXPECT_EQ(hm("S_KISEIKYU"), M(-1));
         EXPECT_EQ(hm("S_KISEIKYU_TAX"), M(-1));
     }
+
+    // Earlier invoices that each fit but sum beyond the range of amounts:
+    // refused with the range message naming the sum, both fields kept.
+    exec("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD) VALUES ('0000000202', 'K-02')");
+    exec("INSERT INTO T_SEIKYU (S_ID, KOJI_ID, S_DATE, S_KEI_KOMI, S_TAX) VALUES "
+         "('0000000007', '0000000202', '2026-05-01', 500000000000000, 0)");
+    exec("INSERT INTO T_SEIKYU (S_ID, KOJI_ID, S_DATE, S_KEI_KOMI, S_TAX) VALUES "
+         "('0000000008', '0000000202', '2026-05-02', 500000000000000, 0)");
+    set("KOJI_ID", QStringLiteral("0000000202"));
+    set("S_DATE", QDate(2026, 6, 10));
+    shown.clear();
+    answer = MessageBox::Result::Yes;
+    EXPECT_EQ(A_CALC_KISEIKYU(dm, [] { return false; }), SumOutcome::Refused);
+    EXPECT_EQ(shown.value(1), QStringLiteral("既請求金額：金額が扱える範囲を超えています。"));
+    EXPECT_EQ(hm("S_KISEIKYU"), M(-1));
+    EXPECT_EQ(hm("S_KISEIKYU_TAX"), M(-1));
 }
 
 TEST_F(SeikyuAdjustTest, PreviousBillingKeepsTheAmountAtLeastItsTax)

@@ -183,6 +183,28 @@ TEST_F(ListWindowTest, ProfitFiguresTotalsAndTheirColours)
     EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QStringLiteral("3,000"));
 }
 
+// Rows that each fit but whose total is beyond the range of amounts: the
+// footer shows no figure (a fill of "#", the reason as its tip), never a
+// wrapped one; the rate over it neither. One row fewer shows the sum again.
+TEST_F(ListWindowTest, AFooterTotalBeyondTheRangeShowsNoFigure)
+{
+    estimate(1, "M-1", 5e14, 0, -1);
+    estimate(2, "M-2", 5e14, 0, -1);
+    auto w = window();
+    w->A_EXECSQLExecute();
+    w->A_P_TOTALExecute(true);
+    ASSERT_EQ(list().RecordCount(), 2);
+    for (const char *name : {"SUM_M_KEI", "SUM_T_RIEKI_RITSU"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(total(*w, name)->text(), QStringLiteral("########"));
+        EXPECT_EQ(total(*w, name)->toolTip(), QStringLiteral("金額が扱える範囲を超えています。"));
+    }
+    exec(QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_NO = 'M-2'"));
+    w->A_EXECSQLExecute();
+    EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QStringLiteral("500,000,000,000,000"));
+    EXPECT_EQ(total(*w, "SUM_M_KEI")->toolTip(), QString());
+}
+
 TEST_F(ListWindowTest, SortByTitleAndTheCurrentRowKeptAcrossARefresh)
 {
     for (int i = 1; i <= 5; ++i)

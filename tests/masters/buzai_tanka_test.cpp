@@ -171,6 +171,15 @@ TEST_F(BuzaiTankaTest, ARefusedOrFailingRunLeavesEveryPriceAsItWas)
     dm.SQLC_DB.rollback();
     unchanged("transaction open");
 
+    // A price whose profit rate the amounts cannot hold refuses the run,
+    // naming it: the material could not be shown again.
+    material(QStringLiteral("B4"), {N, N, 0.0001, N, 1});
+    EXPECT_FALSE(BUZAI_TANKA_UPDATE(dm, P::CostOfCost, Money::fromInt(100000000000), 1, C,
+                                    all + QStringList{QStringLiteral("B4")}));
+    EXPECT_EQ(dm.LastErrorText, QStringLiteral("粗利率：金額が扱える範囲を超えています。"));
+    unchanged("profit rate beyond the range");
+    EXPECT_EQ(stored(QStringLiteral("B4")), (Row{N, N, 0.0001, N, 1}));
+
     // The database refuses the second row: the first is taken back too.
     exec(QStringLiteral("ALTER TABLE T_BUZAI ADD CONSTRAINT CHK_TEST_M_TANKA CHECK (M_TANKA < 5000)"));
     EXPECT_FALSE(BUZAI_TANKA_UPDATE(dm, P::EstimateOfCost, Money::fromInt(120), 1, C, all));

@@ -4,6 +4,7 @@
 
 #include "data/modules/dm_db_m.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
+#include "data/routines/routine_sql.h"
 #include "data/rules/rounding.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/fbdb.h"
@@ -89,20 +90,15 @@ BilledSoFar SumEarlierInvoices(fb::Connection &c, const QString &kojiId, const Q
 {
     // Dated before the next day: the whole of the same day counts, whatever
     // time a date carries.
-    fb::Statement q(c, QStringLiteral("SELECT SUM(S_KEI_KOMI) AS S_KEI_KOMI, SUM(S_TAX) AS S_TAX FROM T_SEIKYU "
+    fb::Statement q(c, QStringLiteral("SELECT S_KEI_KOMI, S_TAX FROM T_SEIKYU "
                                       "WHERE KOJI_ID = :KOJI_ID AND S_DATE < :NEXT_DAY AND S_ID IS DISTINCT FROM CAST(:S_ID AS VARCHAR(10))"));
     q.set(QStringLiteral("KOJI_ID"), kojiId);
     q.set(QStringLiteral("NEXT_DAY"), fb::Timestamp::fromDate(date.addDays(1)));
     q.set(QStringLiteral("S_ID"), sId);
-    q.open();
-    BilledSoFar r;
-    if (q.fetch()) {
-        if (!q.isNull(0))
-            r.kei = Money::fromDouble(q.asDouble(0));
-        if (!q.isNull(1))
-            r.tax = Money::fromDouble(q.asDouble(1));
-    }
-    return r;
+    const std::vector<Money> sums = routine_sql::sumColumns(q, [](int i) {
+        return i == 0 ? QStringLiteral("既請求金額") : QStringLiteral("既請求金額の消費税");
+    });
+    return BilledSoFar{sums[0], sums[1]};
 }
 
 SumOutcome A_CALC_KISEIKYU(TDM_db_m &m, const std::function<bool()> &locked)
@@ -125,10 +121,18 @@ SumOutcome A_CALC_KISEIKYU(TDM_db_m &m, const std::function<bool()> &locked)
     if (MessageBox::confirm(question, MessageBox::Buttons::YesNo, MessageBox::Result::Yes) !=
         MessageBox::Result::Yes)
         return SumOutcome::Declined;
-    const BilledSoFar sum = SumEarlierInvoices(m.SQLC_DB, koji, date, F(*h, "S_ID").AsString());
-    editHeader(*h);
-    putNegated(F(*h, "S_KISEIKYU"), sum.kei);
-    putNegated(F(*h, "S_KISEIKYU_TAX"), sum.tax);
+    try {
+        const BilledSoFar sum = SumEarlierInvoices(m.SQLC_DB, koji, date, F(*h, "S_ID").AsString());
+        // Both or neither: a refused figure leaves the header as it was.
+        h->WriteOrUndo([&] {
+            editHeader(*h);
+            putNegated(F(*h, "S_KISEIKYU"), sum.kei);
+            putNegated(F(*h, "S_KISEIKYU_TAX"), sum.tax);
+        });
+    } catch (const ds::DataSetError &e) {
+        MessageBox::error(e.text());
+        return SumOutcome::Refused;
+    }
     return SumOutcome::Written;
 }
 

@@ -3,6 +3,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"
+#include "data/rules/masters/buzai_rates.h"
 #include "platform/prompt/wait_cursor.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
 #include "data/modules/pick_lists.h"
@@ -249,17 +250,30 @@ void TDM_db_m::CDS_BUZAITEIKAChange(ds::Field &Sender)
     CDS_BUZAIY_TANKAChange(Sender);
 }
 
+namespace buzai {
+
+std::optional<Money> ProfitRate(Money mTanka, Money yTanka)
+{
+    if (mTanka.isZero())
+        return std::nullopt;
+    if (yTanka.isZero())
+        return kHundred;
+    try {
+        return Money::mulDiv(mTanka - yTanka, kHundred, mTanka);
+    } catch (const ds::DataSetError &e) {
+        throw ds::DataSetError(QStringLiteral("粗利率：") + e.text());
+    }
+}
+
+}  // namespace buzai
+
 void TDM_db_m::CDS_BUZAICalcFields(ds::ClientDataSet &DataSet)
 {
-    const Money m = num(F(DataSet, "M_TANKA"));
-    const Money y = num(F(DataSet, "Y_TANKA"));
     ds::Field &rieki = F(DataSet, "RIEKI_RITSU");
-    if (m.isZero())
-        clear(rieki);
-    else if (y.isZero())
-        putMoney(rieki, kHundred);
+    if (const std::optional<Money> rate = buzai::ProfitRate(num(F(DataSet, "M_TANKA")), num(F(DataSet, "Y_TANKA"))))
+        putMoney(rieki, *rate);
     else
-        putMoney(rieki, Money::mulDiv(m - y, kHundred, m));
+        clear(rieki);
 }
 
 // ---- Id fields shown as codes ----

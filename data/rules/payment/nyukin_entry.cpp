@@ -148,8 +148,10 @@ bool TNyukinEntry::A_COMMIT(Check *failed)
     if (!m_.NYUKIN_COMMIT(OLD_KOJI_ID, koji, OLD_S_ID, sId)) {
         // Another workstation held this payment or kept re-summing the same
         // invoice or project: nothing of this payment is wrong, the entry
-        // stays as typed and is simply saved again later.
-        MessageBox::error(m_.LastRowBusy ? m_.LastErrorText : kConflictText);
+        // stays as typed and is simply saved again later. A paid total the
+        // amounts cannot hold is said as such, naming the total.
+        const bool said = m_.LastRowBusy || routine_sql::IsRangeRefusal(m_.LastErrorText);
+        MessageBox::error(said ? m_.LastErrorText : kConflictText);
         return false;
     }
     COMMIT_FLG = true;

@@ -265,14 +265,12 @@ void TDM_db_m::CDS_NYUKINS_IDChange(ds::Field &Sender)
         return;
     Money paid;
     {
-        fb::Statement q(SQLC_DB, QStringLiteral("SELECT SUM(N_KEI_KOMI) AS N_KEI_KOMI FROM T_NYUKIN "
+        fb::Statement q(SQLC_DB, QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN "
                                                  "WHERE S_ID = CAST(:S_ID AS VARCHAR(200)) "
                                                  "AND NYUKIN_ID IS DISTINCT FROM CAST(:NYUKIN_ID AS VARCHAR(200))"));
         q.set(QStringLiteral("S_ID"), id);
         q.set(QStringLiteral("NYUKIN_ID"), routine_sql::idOrNull(F(d, "NYUKIN_ID").AsString()));
-        q.open();
-        if (q.fetch() && !q.isNull(0))
-            paid = Money::fromDouble(q.asDouble(0));
+        paid = routine_sql::sumColumns(q, [](int) { return QStringLiteral("入金済みの額"); })[0];
     }
     const Money rest = total - paid;
     if (rest > Money{})

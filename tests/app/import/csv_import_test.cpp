@@ -168,6 +168,12 @@ TEST_F(CsvImportTest, ValuesConvertOrStopTheImportAtTheirRecord)
          "WHERE BUZAI_CD = 'A1'",
          "12340000/-1"},
         {"部材", "コードNo,見積単価\r\nA2,1\r\nA3,abc\r\n", "2行　見積単価のデータを読込めません。\r\n\r\nデータ：　abc", "", ""},
+        // Prices that each fit but whose profit rate does not: the material
+        // could not be shown again, so the file is refused.
+        {"部材", "コードNo,見積単価,実行単価\r\nA6,1,1\r\nA7,0.0001,1000000000\r\n",
+         "2行　粗利率：金額が扱える範囲を超えています。", "", ""},
+        {"部材", "コードNo,見積単価,実行単価\r\nA8,0.01,1000000000\r\n", "",
+         "SELECT CAST(Y_TANKA AS BIGINT) FROM T_BUZAI WHERE BUZAI_CD = 'A8'", "1000000000"},
         {"書式", fmtHead + "F1,,30.0,30\r\n", "1行　内訳行数（表紙）のデータを読込めません。\r\n\r\nデータ：　30.0", "", ""},
         {"書式", fmtHead + "F1,,,0\r\n", "1行　内訳行数（内訳）のデータを読込めません。\r\n\r\nデータ：　0", "", ""},
         {"書式", fmtHead + "F1,○,,30\r\n", "1行　内訳行数（表紙）のデータを読込めません。\r\n\r\nデータ：　", "", ""},

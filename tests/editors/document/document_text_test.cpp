@@ -440,14 +440,14 @@ TEST_F(DocumentTextTest, ABadFileChangesNothingAndSaysWhy)
         {"wrong first line", with(0, QStringLiteral("見積書")), doctext::NotReadableText},
         {"an order file", with(0, QStringLiteral("【注文書・表紙】")), doctext::NotReadableText},
         {"a bad number in a line", withValue(6, QStringLiteral("M_SU"), QStringLiteral("abc")),
-         doctext::BadValueText(7, QStringLiteral("M_SU"))},
+         doctext::BadValueText(7, QStringLiteral("見積数量"))},
         {"a bad line count", withValue(8, QStringLiteral("NODE_LEVEL"), QStringLiteral("1.5.2")),
-         doctext::BadValueText(9, QStringLiteral("NODE_LEVEL"))},
+         doctext::BadValueText(9, QStringLiteral("階層"))},
         {"a bad number in the cover", withValue(2, QStringLiteral("TAX_RITSU"), QStringLiteral("十")),
-         doctext::BadValueText(3, QStringLiteral("TAX_RITSU"))},
+         doctext::BadValueText(3, QStringLiteral("消費税率"))},
         {"a bad date in the cover", withValue(2, QStringLiteral("M_DATE"), QStringLiteral("2024/13/45")),
-         doctext::BadValueText(3, QStringLiteral("M_DATE"))},
-        {"a truncated record at the end", utf8File(cut), doctext::BadValueText(10, QStringLiteral("NODE_LEVEL"))},
+         doctext::BadValueText(3, QStringLiteral("見積日"))},
+        {"a truncated record at the end", utf8File(cut), doctext::BadValueText(10, QStringLiteral("階層"))},
         {"a NUL inside a cover name", with(1, QString(good[1]).replace(QStringLiteral("\"M_DATE\""), QStringLiteral("\"M_D\0ATE\""))),
          doctext::BadNameText(2, text::SplitCommaText(good[1]).indexOf(QStringLiteral("M_DATE")) + 1)},
         {"a NUL inside a line name", with(4, QString(good[4]).replace(QStringLiteral("\"M_SU\""), QStringLiteral("\"M_SU\0\""))),
@@ -537,6 +537,30 @@ TEST_F(DocumentTextTest, AnImportFailingAfterTheOldLinesWentPutsThemBack)
     EXPECT_FALSE(d->DATA_CHANGE_CHECK());
 }
 
+// Lines whose values each fit but whose sum is beyond the range of amounts:
+// the import is refused with the range message and the estimate stands as
+// before (its lines, header, tree and undo list), nothing left to save.
+TEST_F(DocumentTextTest, AnImportWhoseLinesSumBeyondTheRangePutsEverythingBack)
+{
+    const QStringList file{
+        QStringLiteral("【表紙】"), quoted(QStringLiteral("KOJI_NAME")), QStringLiteral("\"変わる\""),
+        QStringLiteral("【内訳】"), quoted(QStringLiteral("M_LINK_ID,P_M_LINK_ID,NODE_LEVEL,KOMOKU_NAME,M_SU,M_TANKA,M_KEI")),
+        QStringLiteral("\"1\",\"\",\"0\",\"一\",\"1\",\"900000000000000\",\"900000000000000\""),
+        QStringLiteral("\"2\",\"\",\"0\",\"二\",\"1\",\"900000000000000\",\"900000000000000\""),
+    };
+    const QStringList before = state();
+    const QStringList shapeBefore = shape();
+    shown.clear();
+    EXPECT_FALSE(d->CSV_IMPORT_SUB(put(QStringLiteral("wide.txt"), utf8File(file))));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(doctext::NotReadableText)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().endsWith(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.first().toStdString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(shape(), shapeBefore);
+    EXPECT_FALSE(d->DATA_CHANGE_CHECK());
+    EXPECT_FALSE(d->ON_IMPORT_FLG);
+}
+
 // ---------------------------------------------------------------- undo
 
 TEST_F(DocumentTextTest, AnImportIsOneUndoStep)
@@ -580,7 +604,7 @@ TEST_F(DocumentTextTest, AnImportThatCutsValuesSaysSoOnce)
     shown.clear();
     ASSERT_TRUE(d->CSV_IMPORT_SUB(put(QStringLiteral("long.txt"), utf8File(file)))) << shown.join(u'\n').toStdString();
     ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_EQ(shown[0], QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：7行　KOMOKU_NAME"));
+    EXPECT_EQ(shown[0], QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：7行　項目"));
     // The cut stays: the first 400 characters.
     EXPECT_TRUE(column("KOMOKU_NAME").contains(longName.left(400)));
 

@@ -382,10 +382,38 @@ TEST_F(GokeiTest, AFailedBuildLeavesTheInvoiceEmptyAndCalculating)
     rows.front().values.insert(QStringLiteral("TAX_RITSU"), QStringLiteral("not a rate"));
     TSeikyuDocument &d = newInvoice(true);
     EXPECT_FALSE(d.A_GOKEI_SEIKYU(gokei::Options(), rows));
-    EXPECT_EQ(prompts.seen, QStringList{TSeikyuDocument::GokeiFailedText});
+    ASSERT_EQ(prompts.seen.size(), 1);
+    EXPECT_TRUE(prompts.seen.first().startsWith(TSeikyuDocument::GokeiFailedText));
     EXPECT_FALSE(dm.ON_CALC_FLG);
     EXPECT_TRUE(dm.CHANGE_POST_FLG);
     EXPECT_EQ(d.VST().First(), tree::NoNode);
+    d.CANCEL_SUB();
+}
+
+// Estimates that each fit but add up beyond the range of amounts: the
+// build is refused with the range message, the invoice keeps no line and
+// its header as it was before, and it still calculates.
+TEST_F(GokeiTest, EstimatesSummingBeyondTheRangeLeaveTheInvoiceAsItStood)
+{
+    for (int n = 1; n <= 3; ++n)
+        storedEstimate(n, 4e14, 4e14, 0);
+    TSeikyuDocument &d = newInvoice(false);
+    QStringList header;
+    for (ds::Field *f : d.Header().Fields())
+        header << f->FieldName() + u'=' + f->AsString();
+    EXPECT_FALSE(d.A_GOKEI_SEIKYU(gokei::Options(), read({sid(1), sid(2), sid(3)})));
+    ASSERT_EQ(prompts.seen.size(), 1);
+    EXPECT_TRUE(prompts.seen.first().startsWith(TSeikyuDocument::GokeiFailedText));
+    EXPECT_TRUE(prompts.seen.first().endsWith(QStringLiteral("金額が扱える範囲を超えています。")))
+        << prompts.seen.first().toStdString();
+    EXPECT_TRUE(lines().isEmpty()) << lines().join(u'|').toStdString();
+    EXPECT_EQ(d.VST().First(), tree::NoNode);
+    QStringList after;
+    for (ds::Field *f : d.Header().Fields())
+        after << f->FieldName() + u'=' + f->AsString();
+    EXPECT_EQ(after, header);
+    EXPECT_FALSE(dm.ON_CALC_FLG);
+    EXPECT_TRUE(dm.CHANGE_POST_FLG);
     d.CANCEL_SUB();
 }
 

@@ -477,6 +477,9 @@ TEST_F(UserDrivenEditorTest, NumberCellsShowTheirValueConvertFullWidthAndRefuseW
         {"M_SU", QStringLiteral("68万"), false, QStringLiteral("見積数量に数値を入力してください。")},
         {"M_TANKA", QStringLiteral("99999999999999999"), false,
          QStringLiteral("見積単価：金額が扱える範囲を超えています。")},
+        // A quantity is no amount but has the same range: sixteen digits
+        // are past it.
+        {"M_SU", QStringLiteral("1000000000000000"), false, QStringLiteral("見積数量：金額が扱える範囲を超えています。")},
         {"M_SU", QStringLiteral("1\t2"), true, QStringLiteral("見積数量：タブや改行は入力できません。")},
         {"M_SU", QStringLiteral("abc"), false, QStringLiteral("見積数量に数値を入力してください。"), Qt::Key_Tab},
     };

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -132,6 +133,93 @@ TEST_F(HeaderCommandsTest, WelfareSettingsWriteIntoTheHeaderAndItsTotals)
     TMitsumoriHeaderCommands::ShowDialog = [&](QDialog &) { ++shows; };
     trigger(w, "A_H_FUKURIHI");
     EXPECT_EQ(shows, 0);
+}
+
+// A labour cost typed with the method "入力" that is refused (no number,
+// beyond the range of amounts) leaves the field as it stood, empty or not,
+// on either side, and the save stores that.
+TEST_F(HeaderCommandsTest, ARefusedLabourCostLeavesTheFieldAsItStood)
+{
+    // A second insurance at 100 %: a labour cost that fits gives a welfare
+    // cost that does not.
+    exec("UPDATE T_MITSUMORI SET M_ROUMUHI = NULL, Y_ROUMUHI = 8000, ROSAI_K_RITSU = 100, ROSAI_RITSU = 100");
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    // Saved first: the header is at rest, not being edited.
+    ASSERT_TRUE(w.Document().A_SAVE());
+    const struct {
+        bool estimateSide;
+        const char *field;
+        const char *stood;
+        const char *typed;
+    } cases[] = {
+        {true, "M_ROUMUHI", "<null>", "abc"},
+        {true, "M_ROUMUHI", "<null>", "99999999999999999"},
+        {false, "Y_ROUMUHI", "8000", "abc"},
+        {false, "Y_ROUMUHI", "8000", "1000000000000000"},
+        {true, "M_ROUMUHI", "<null>", "900000000000000"},
+        {false, "Y_ROUMUHI", "8000", "900000000000000"},
+    };
+    TMitsumoriHeaderCommands::ShowDialog = [&](QDialog &dlg) {
+        auto *f = qobject_cast<TF_mitsumori_h_fukurihi *>(&dlg);
+        ASSERT_NE(f, nullptr);
+        dlg.show();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+            QLineEdit *e = f->AmountEdit(c.estimateSide, QStringLiteral("ROUMUHI"));
+            ASSERT_FALSE(e->isReadOnly());
+            e->setFocus();
+            e->selectAll();
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(c.typed));
+            QApplication::sendEvent(e, &key);
+            auto *b = e->findChild<ds::FieldBinding *>();
+            ASSERT_NE(b, nullptr);
+            const QString welfare = hv(w, c.estimateSide ? "M_H_FUKURIHI" : "Y_H_FUKURIHI");
+            EXPECT_FALSE(b->commit());
+            QApplication::processEvents();
+            EXPECT_EQ(hv(w, c.field), QLatin1String(c.stood));
+            EXPECT_EQ(hv(w, c.estimateSide ? "M_H_FUKURIHI" : "Y_H_FUKURIHI"), welfare);
+            // Escape gives the typed text up.
+            QTest::keyClick(e, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(hv(w, c.field), QLatin1String(c.stood));
+        }
+        dlg.close();
+    };
+    trigger(w, "A_H_FUKURIHI");
+    EXPECT_EQ(hv(w, "M_ROUMUHI"), "<null>");
+    EXPECT_EQ(hv(w, "Y_ROUMUHI"), "8000");
+    // The same typed into the editor's footer with the keys, on both tabs
+    // (tax excluded, tax included), left by Tab or Enter.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("PC_TOTAL"));
+    ASSERT_NE(tabs, nullptr);
+    for (const char *suffix : {"", "2"})
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("footer ") + c.field + suffix + " " + c.typed);
+        tabs->setCurrentIndex(*suffix ? 1 : 0);
+        auto *e = w.findChild<QLineEdit *>(QStringLiteral("DBE_") + QLatin1String(c.field) + QLatin1String(suffix));
+        ASSERT_NE(e, nullptr);
+        ASSERT_FALSE(e->isReadOnly());
+        e->setFocus();
+        e->selectAll();
+        shown.clear();
+        QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        QTest::keyClick(e, *suffix ? Qt::Key_Return : Qt::Key_Tab);
+        QTRY_VERIFY(!shown.isEmpty());
+        QApplication::processEvents();
+        EXPECT_EQ(hv(w, c.field), QLatin1String(c.stood));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(hv(w, c.field), QLatin1String(c.stood));
+    }
+    ASSERT_TRUE(w.Document().A_SAVE());
+    fb::Statement q(dm.SQLC_DB, QStringLiteral("SELECT M_ROUMUHI, Y_ROUMUHI FROM T_MITSUMORI WHERE M_ID = '0000090001'"));
+    q.open();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_TRUE(q.isNull(0));
+    EXPECT_EQ(q.asDouble(1), 8000.0);
 }
 
 TEST_F(HeaderCommandsTest, WelfareDefaultsFromTheCompanyAndTheMethodAndOrder)

@@ -167,8 +167,45 @@ TEST_F(MobileCommandsTest, AnImportThatCutsTextsSaysSoOnce)
     answers = {MessageBox::Result::Yes};
     ASSERT_TRUE(w.MobileCommands->A_EXCEL_IMPORT2Execute()) << shown.join(u'|').toStdString();
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(), QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：3行　KOMOKU_NAME"));
+    EXPECT_EQ(shown.last(), QStringLiteral("文字数が多すぎる値を2件、入る長さまで切り詰めました。\r\n\r\n最初の値：3行　項目"));
     EXPECT_EQ(shown.count(shown.last()), 1);
+}
+
+// Lines that each fit but whose sum is beyond the range of amounts: the
+// import is refused, the estimate stands as it was and the window takes
+// input again.
+TEST_F(MobileCommandsTest, ABookWhoseLinesSumBeyondTheRangeLeavesTheEstimateAndTheWindow)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    open(w);
+    promptAnswer = home.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(w.MobileCommands->A_EXCEL_EXPORT2Execute());
+    {
+        xlsx::TXlsx b;
+        b.OpenBook(home.filePath(QStringLiteral("wide.xlsx")), promptAnswer);
+        b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+        for (int row : {1, 2}) {
+            b.Pos(1, row).PutStr(QStringLiteral("広い行"));
+            b.Pos(3, row).PutDouble(1);
+            b.Pos(9, row).PutDouble(9e14);
+        }
+        b.CloseBook();
+    }
+    promptAnswer = home.filePath(QStringLiteral("wide.xlsx"));
+    const int lines = w.Document().VST().Count();
+    const int undoSteps = w.Document().SL_SV_LIST().size();
+    const QString total = w.Document().Header().FieldByName(QStringLiteral("M_KEI")).AsString();
+    const bool changed = w.Document().DATA_CHANGE_CHECK();
+    shown.clear();
+    answers = {MessageBox::Result::Yes};
+    EXPECT_FALSE(w.MobileCommands->A_EXCEL_IMPORT2Execute());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.last().toStdString();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.Document().VST().Count(), lines);
+    EXPECT_EQ(w.Document().SL_SV_LIST().size(), undoSteps);
+    EXPECT_EQ(w.Document().Header().FieldByName(QStringLiteral("M_KEI")).AsString(), total);
+    EXPECT_EQ(w.Document().DATA_CHANGE_CHECK(), changed);
 }
 
 TEST_F(MobileCommandsTest, ABookWithoutACoverChangesNothing)

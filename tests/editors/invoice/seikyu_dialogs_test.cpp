@@ -430,6 +430,45 @@ TEST_F(SeikyuDialogsTest, WelfareCostByRoundingModeAndNoneWithoutTheFlag)
     }
 }
 
+// A labour cost typed with "入力" that is refused (no number, beyond the
+// range, a welfare cost beyond it) leaves S_ROUMUHI as it stood, empty,
+// in the welfare dialog and in the footer alike.
+TEST_F(SeikyuDialogsTest, ARefusedLabourCostLeavesTheFieldEmpty)
+{
+    threeLines();
+    exec("UPDATE T_SEIKYU SET H_FUKURIHI_CALC_FLG = '1', ROUMUHI_HOU = '入力', S_ROUMUHI = NULL, "
+         "KENPO_K_RITSU = 100, KENPO_RITSU = 100, ROSAI_K_RITSU = 100, ROSAI_RITSU = 100");
+    TF_seikyu_sub w(dm, lookup);
+    open(w);
+    ds::ClientDataSet &h = w.Document().Header();
+    // Each refused text typed and left by `leave`, then given up with Esc.
+    auto refuseAll = [&](QLineEdit *edit, Qt::Key leave) {
+        ASSERT_FALSE(edit->isReadOnly());
+        for (const char *t : {"abc", "99999999999999999", "900000000000000"}) {
+            SCOPED_TRACE(t);
+            shown.clear();
+            type(edit, QString::fromLatin1(t));
+            QTest::keyClick(edit, leave);
+            QTRY_VERIFY(!shown.isEmpty());
+            EXPECT_TRUE(h.FieldByName(QStringLiteral("S_ROUMUHI")).IsNull());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+    };
+    TSeikyuDialogCommands::ShowDialog = [&](QDialog &d) {
+        auto &f = static_cast<TF_seikyu_h_fukurihi &>(d);
+        showUp(d);
+        refuseAll(f.ColumnEdit(0, QStringLiteral("ROUMUHI")), Qt::Key_Return);
+        d.close();
+    };
+    ASSERT_TRUE(choose(w, QStringLiteral("menu:ファイル"), QStringLiteral("法定福利費の設定")));
+    EXPECT_TRUE(h.FieldByName(QStringLiteral("S_ROUMUHI")).IsNull());
+    auto *footer = w.findChild<QLineEdit *>(QStringLiteral("DBE_S_ROUMUHI"));
+    ASSERT_NE(footer, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    refuseAll(footer, Qt::Key_Tab);
+}
+
 TEST_F(SeikyuDialogsTest, WelfareDialogOfALockedInvoiceOnlyShows)
 {
     threeLines();

@@ -171,6 +171,16 @@ TEST_F(GokeiDialogTest, CreateKeepsTheChoicesAndATitleClickReverses)
     EXPECT_FALSE(d->BitBtn2Click());
     EXPECT_FALSE(d->OK_FLG);
     EXPECT_EQ(shown, QStringList{QStringLiteral("消費税率が異なる見積書は集計できません。")});
+
+    // Estimates that each fit but add up beyond the range of amounts: the
+    // sum shows no figure and OK says why, OK_FLG stays off.
+    dm.SQLC_DB.execute(QStringLiteral("UPDATE T_MITSUMORI SET TAX_RITSU = 10, M_KEI_KOMI = 400000000000000"));
+    d->A_DATA_OPENExecute();
+    EXPECT_EQ(d->L_KINGAKU->text(), QStringLiteral("########"));
+    shown.clear();
+    EXPECT_FALSE(d->BitBtn2Click());
+    EXPECT_FALSE(d->OK_FLG);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("金額が扱える範囲を超えています。")});
 }
 
 }  // namespace

@@ -685,11 +685,19 @@ TEST_F(SeikyuOutputCommandsTest, ABadImportFileLeavesTheInvoiceAsItWas)
          {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"),
           QStringLiteral("【内訳】"), names, QStringLiteral(R"("0000000001","","0","良い行","1")"),
           QStringLiteral(R"("0000000002","","0","悪い行","abc")")},
-         doctext::BadValueText(7, QStringLiteral("M_SU"))},
+         doctext::BadValueText(7, QStringLiteral("見積数量"))},
         {"lines without a section mark",
          {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"), names,
           QStringLiteral(R"("0000000001","","0","行","1")")},
          doctext::NotReadableText},
+        // Each line fits, their sum does not: the rebuild after the reading
+        // refuses it, and the invoice goes back as it stood.
+        {"lines summing beyond the range",
+         {QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("変わる")"),
+          QStringLiteral("【内訳】"), QStringLiteral(R"("M_LINK_ID","P_M_LINK_ID","NODE_LEVEL","KOMOKU_NAME","M_SU","M_TANKA","M_KEI")"),
+          QStringLiteral(R"("0000000001","","0","一","1","900000000000000","900000000000000")"),
+          QStringLiteral(R"("0000000002","","0","二","1","900000000000000","900000000000000")")},
+         doctext::NotReadableText + QStringLiteral("\r\n\r\n金額が扱える範囲を超えています。")},
         {"no such file", {}, doctext::ReadBusyText(home.filePath(QStringLiteral("ない.txt")))},
     };
     {

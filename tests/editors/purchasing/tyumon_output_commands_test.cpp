@@ -415,7 +415,7 @@ TEST_F(TyumonOutputCommandsTest, ABadImportFileLeavesTheOrderAsItWas)
         {"an estimate file",
          write({QStringLiteral("【表紙】"), QStringLiteral(R"("KOJI_NAME")"), QStringLiteral(R"("見積")")}),
          doctext::NotOrderText},
-        {"a quantity that is no number", QString(), doctext::BadValueText(7, QStringLiteral("SU"))},
+        {"a quantity that is no number", QString(), doctext::BadValueText(7, QStringLiteral("数量"))},
         {"no such file", gone, doctext::ReadBusyText(gone)},
     };
     for (const auto &c : cases) {

@@ -6,6 +6,7 @@
 #include "output/workbook/mobile_book.h"
 
 #include "app/settings/main_settings.h"
+#include "editors/document/document_text.h"
 #include "editors/document/mobile_import.h"
 #include "editors/document/mobile_layout.h"
 #include "output/workbook/xls_m.h"
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,72 @@ TEST_F(MobileBookTest, AWorkbookNotAMobileEstimateChangesNothingAndAMissingNameS
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(d->VST().Count(), 5);
     EXPECT_EQ(header("M_TITLE"), QStringLiteral("外壁塗装"));
+}
+
+// What the import names to the user is the caption of the value, and what
+// it cannot take it refuses: a cover or welfare value is said and left, a
+// line value refuses the book, lines summing beyond the range of amounts
+// refuse it too and leave the estimate as it stood.
+TEST_F(MobileBookTest, RefusedValuesAreNamedByTheirCaptionsAndWideSumsRefuseTheBook)
+{
+    const QString path = exportBook();
+    struct Case {
+        const char *what;
+        std::function<void(xlsx::TXlsx &)> edit;
+        QString message;  // the first message shown
+        bool imported;
+    };
+    auto cell = [](const char *sheet, const char *name, const QString &text) {
+        return [=](xlsx::TXlsx &b) {
+            b.SetSheetNo(b.SheetNo2(QString::fromUtf8(sheet)));
+            b.Cell(QString::fromLatin1(name)).PutStr(text);
+        };
+    };
+    const Case cases[] = {
+        {"a tax rate that is no number", cell("表紙", "TAX_RITSU", QStringLiteral("十")),
+         QStringLiteral("消費税率 エラー。"), true},
+        {"a labour rate that is no number", cell("法定福利費", "ROUMUHI_RITSU", QStringLiteral("三割")),
+         QStringLiteral("労務費率 エラー。"), true},
+        {"an insurance rate beyond the range", cell("法定福利費", "KENPO_RITSU", QStringLiteral("1e20")),
+         QStringLiteral("健康保険の料率 エラー。"), true},
+        {"a target profit rate beyond the range", cell("表紙", "MOKUHYO_RIEKI_RITSU", QStringLiteral("1e20")),
+         QStringLiteral("目標利益率 エラー。"), true},
+        {"a quantity that is no number",
+         [](xlsx::TXlsx &b) {
+             b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+             b.Pos(3, 2).PutStr(QStringLiteral("三"));
+         },
+         doctext::BadValueText(3, QStringLiteral("見積数量")), false},
+        {"lines summing beyond the range",
+         [](xlsx::TXlsx &b) {
+             b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳")));
+             for (int row : {1, 2}) {
+                 b.Pos(3, row).PutDouble(1);
+                 b.Pos(9, row).PutDouble(9e14);
+             }
+         },
+         doctext::NotReadableText + QStringLiteral("\r\n\r\n金額が扱える範囲を超えています。"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString edited = dir.filePath(QStringLiteral("edited.xlsx"));
+        {
+            xlsx::TXlsx b;
+            b.OpenBook(edited, path);
+            c.edit(b);
+            b.CloseBook();
+        }
+        const int lines = d->VST().Count();
+        const QString total = header("M_KEI");
+        shown.clear();
+        EXPECT_EQ(d->MOBILE_IMPORT_SUB(edited), c.imported);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first().toStdString(), c.message.toStdString());
+        if (!c.imported) {
+            EXPECT_EQ(d->VST().Count(), lines);
+            EXPECT_EQ(header("M_KEI"), total);
+        }
+    }
 }
 
 // Both templates carry the breakdown's layout as the import checks it.

@@ -129,6 +129,10 @@ TEST(DataSetModel, AValueRefusedPartWayLeavesTheRecordAsItWas)
         {"refused by the rule after a post", "5000", false, "大きすぎます。"},
         {"refused by the rule, another field pending", "5000", true, "大きすぎます。"},
         {"beyond the range of amounts", "99999999999999999", false, "金額が扱える範囲を超えています。"},
+        // The first whole number past the range has 15 digits, the first
+        // round one 16: neither passes a number field that is no amount.
+        {"just past the range", "922337203685478", false, "金額が扱える範囲を超えています。"},
+        {"sixteen digits", "1000000000000000", false, "金額が扱える範囲を超えています。"},
         {"beyond the range, another field pending", "-1e17", true, "金額が扱える範囲を超えています。"},
     };
     for (const Case &c : cases) {

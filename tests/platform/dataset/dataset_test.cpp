@@ -375,6 +375,30 @@ TEST(DataSetAggregates, SumsAndRatesOverTheFilteredRows)
             EXPECT_DOUBLE_EQ(rate.toDouble(), c.rate.toDouble());
         }
     }
+    // At the edge of the range of amounts: two counts whose sum leaves the
+    // signed 64-bit range throw the range message rather than wrap; a sum
+    // just inside is given.
+    {
+        Lines e;
+        e.cds.AddAggregate(QStringLiteral("SUM_QTY"), QStringLiteral("SUM(AMT)"));
+        e.cds.AggregatesActive = true;
+        for (double q : {-5e14, -5e14}) {
+            e.cds.Append();
+            e.f("AMT").SetAsFloat(q);
+            e.cds.Post();
+        }
+        try {
+            e.cds.AggregateValue(QStringLiteral("SUM_QTY"));
+            ADD_FAILURE() << "a sum of -10^15 was given";
+        } catch (const DataSetError &error) {
+            EXPECT_EQ(error.text(), QStringLiteral("金額が扱える範囲を超えています。"));
+        }
+        e.cds.First();
+        e.cds.Edit();
+        e.f("AMT").SetAsFloat(-4.2e14);
+        e.cds.Post();
+        EXPECT_EQ(e.cds.AggregateValue(QStringLiteral("SUM_QTY")).toDouble(), -9.2e14);
+    }
     Lines t;
     EXPECT_THROW(t.cds.AddAggregate(QStringLiteral("X"), QStringLiteral("SUM(QTY")), DataSetError);
     t.cds.AddAggregate(QStringLiteral("X"), QStringLiteral("SUM(QTY)"));

@@ -1,0 +1,26 @@
+#pragma once
+// A command that replaces a document's content as a whole (an import and
+// the rebuild after it) either completes or leaves the document as it stood.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace ds {
+class ClientDataSet;
+}
+
+namespace doc {
+
+class IPrompts;
+
+// Runs `work` over the datasets `sets`: when a step throws (a total beyond
+// the range of amounts), every active one goes back to its save point from
+// before, `rebuild` rebuilds the view on them and `failText` is shown with
+// the reason. False then, or when `work` gave false (having said why
+// itself).
+bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::function<bool()> &work,
+                    const std::function<void()> &rebuild, IPrompts &prompts, const QString &failText);
+
+}  // namespace doc
