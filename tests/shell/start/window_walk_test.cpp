@@ -14,8 +14,12 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/f_yosan_sub.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/window/editor_frame.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
@@ -27,6 +31,8 @@
 #include "tests/support/program_home.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
@@ -34,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTabBar>
@@ -478,6 +485,154 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
 }
 
 }  // namespace
+
+// The text fields a window binds that the user types into (one-line and
+// memo edits, editable combo boxes over a stored text field), each with the
+// number of characters it takes, by the table row it is stored in.
+struct TextFields {
+    QString table;
+    QString keyField;
+    QVariant key;
+    QMap<QString, int> chars;
+};
+QList<TextFields> textFieldsOf(QWidget *w)
+{
+    QMap<QString, TextFields> byRow;
+    for (ds::FieldBinding *b : w->findChildren<ds::FieldBinding *>()) {
+        ds::Field *f = b->field();
+        QWidget *edit = b->widget();
+        auto *box = qobject_cast<QComboBox *>(edit);
+        const bool typed = qobject_cast<QLineEdit *>(edit) || qobject_cast<QPlainTextEdit *>(edit) ||
+                           (box && box->isEditable());
+        if (!f || !typed || b->isReadOnly() || f->Kind() != ds::FieldKind::Data ||
+            f->DataType() != ds::FieldType::WideString || f->Size() <= 0 || f->DataSet().TableName.isEmpty())
+            continue;
+        const ds::Field *key = nullptr;
+        for (const ds::Field *k : f->DataSet().Fields())
+            if (k->Flags.inKey)
+                key = k;
+        if (!key || key->IsNull() || key == f)
+            continue;
+        TextFields &t = byRow[f->DataSet().TableName + key->AsString()];
+        t.table = f->DataSet().TableName;
+        t.keyField = key->FieldName();
+        t.key = key->Value();
+        t.chars[f->FieldName()] = f->Size() / 4;
+    }
+    return byRow.values();
+}
+// Each of those fields filled to its width with wide characters.
+void fillToTheBrim(fb::Connection &db, const QList<TextFields> &rows)
+{
+    for (const TextFields &t : rows) {
+        QStringList sets;
+        for (auto it = t.chars.cbegin(); it != t.chars.cend(); ++it)
+            sets << QStringLiteral("%1 = '%2'").arg(it.key(), QString(it.value(), QChar(0x5DE5)));
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = '%4'")
+                       .arg(t.table, sets.join(QStringLiteral(", ")), t.keyField, t.key.toString()));
+    }
+}
+
+// Every editor opened on a document whose every text field it lets the
+// user type into holds as many wide characters as the field takes: the
+// frame lies within the screen, and the window's least size, whatever the
+// fields hold, is not larger than the screen, so the window can be made to
+// fit it.
+TEST_F(LaptopScreenTest, EveryEditorFitsTheScreenWhateverItsFieldsHold)
+{
+    if (!onLaptop) {
+        laptop::RunCurrentTestOnLaptop();
+        return;
+    }
+    fb::Connection &db = DM_db_m->SQLC_DB;
+    db.execute(
+        QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_NAME) VALUES ('0000000101', '工事')"));
+    db.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, KOJI_ID, TAX_HASU, KEI_HASU, "
+                              "TANKA_KUBUN) VALUES ('0000090002', 'A-12', '見積の工事', '0000000101', '切捨て', "
+                              "'切捨て', '税抜')"));
+    db.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                              "KOMOKU_NAME) VALUES ('0000090101', '0000090002', '0000091101', '0000000000', 0, "
+                              "'足場')"));
+    db.execute(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, KOJI_ID, TAX_HASU, KEI_HASU) VALUES "
+                              "('0000070001', 'S-7', '請求', '0000000101', '切捨て', '切捨て')"));
+    db.execute(QStringLiteral("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, "
+                              "KOMOKU_NAME) VALUES ('0000070101', '0000070001', '0000071101', '0000000000', 0, "
+                              "'足場')"));
+    db.execute(QStringLiteral(
+        "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
+        "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
+    const std::pair<const char *, std::function<void()>> editors[] = {
+        {"TF_mitsumori_sub",
+         [&] {
+             TF_mitsumori_sub::OpenRequest r;
+             r.OPEN_M_ID = QStringLiteral("0000090002");
+             TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         }},
+        {"TF_seikyu_sub",
+         [&] {
+             TF_seikyu_sub::OpenRequest r;
+             r.OPEN_S_ID = QStringLiteral("0000070001");
+             TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         }},
+        {"TF_tyumon_sub",
+         [&] {
+             TF_tyumon_sub::OpenRequest r;
+             r.OPEN_T_ID = QStringLiteral("0000060001");
+             TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         }},
+        {"TF_koji_sub",
+         [&] {
+             project::ProjectOpen open;
+             open.request.OPEN_KOJI_ID = QStringLiteral("0000000101");
+             project::RunProjectEditor(main.get(), open);
+         }},
+        {"TF_yosan_sub", [&] { TF_yosan_sub::Open(main.get(), QStringLiteral("0000090002")); }},
+    };
+    // The least size of `d` and its frame fit the screen.
+    auto fits = [&](QDialog *d, const QString &name) {
+        within(d, name);
+        const QSize area = d->screen()->availableGeometry().size();
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        EXPECT_LE(least.width(), area.width()) << name.toStdString();
+        EXPECT_LE(least.height(), area.height()) << name.toStdString();
+    };
+    for (const auto &[name, open] : editors) {
+        QList<TextFields> fields;
+        whileUp(QLatin1String(name), open, [&](QDialog *d) {
+            fields = textFieldsOf(d);
+            d->close();
+        });
+        // The budget shows the estimate's texts, filled before it.
+        fillToTheBrim(db, fields);
+        whileUp(QLatin1String(name), open, [&](QDialog *d) {
+            fits(d, QLatin1String(name));
+            // The window shows what was stored.
+            const QString run(40, QChar(0x5DE5));
+            bool shown = d->windowTitle().contains(run);
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                shown = shown || e->text().contains(run);
+            EXPECT_TRUE(shown) << name;
+            d->close();
+        });
+    }
+    // The master dialogs, each field filled to its width as it stands open.
+    for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain"}) {
+        const QString form = QString::fromLatin1(master);
+        ASSERT_TRUE(main->OpenForm(form));
+        QWidget *w = main->ChildWindow(form);
+        ASSERT_TRUE(w);
+        const auto open = [&] { menuwalk::Choose(*w, QStringLiteral("toolbar"), QStringLiteral("新規 ［F1］")); };
+        whileUp(form, open, [&](QDialog *d) {
+            for (ds::FieldBinding *b : d->findChildren<ds::FieldBinding *>())
+                if (auto *e = qobject_cast<QLineEdit *>(b->widget()); e && !b->isReadOnly() && b->field() &&
+                                                                     b->field()->DataType() == ds::FieldType::WideString &&
+                                                                     b->field()->Size() > 0)
+                    e->setText(QString(b->field()->Size() / 4, QChar(0x5DE5)));
+            QCoreApplication::processEvents();
+            fits(d, form);
+        });
+    }
+}
 
 // The order editor maximised on the laptop: its total and tax stand under
 // the lines, in sight while a line is typed, and follow what is typed as
