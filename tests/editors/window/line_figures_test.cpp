@@ -37,59 +37,34 @@ protected:
                                 "Y_SU, Y_TANKA, Y_KEI, M_ID, P_M_LINK_ID, NODE_LEVEL) VALUES (%1, '%2', "
                                 "'0000000000', 0)")
                      .arg(QString::fromUtf8(l).replace(QStringLiteral("%1"), QString::number(n)), id));
-        auto *w = new TF_mitsumori_sub(dm, lookup);
-        OpenEditor e = opened(w, QStringLiteral("M_SU"));
-        w->SetOpenId(id);
-        w->resize(1900, 900);
-        w->show();
-        focus(*w, QStringLiteral("00000901%11").arg(n).toLatin1().constData());
-        e.grids = {w->DBGrid1, w->DBGrid2};
-        return e;
+        return openEstimate(id, QStringLiteral("00000901%11").arg(n).toLatin1().constData());
     }
+    // The three lines' names and figures: quantity, unit price, amount.
+    static constexpr const char *kLines[] = {"'足場', 2, 500, 1000", "'廃材処分', 1, 88000, 88000",
+                                             "'解体', 3, 55000, 165000"};
     OpenEditor threeLineInvoice()
     {
         exec("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU) VALUES ('0000070001', 'S-7', '請求', "
              "'切捨て', '切捨て')");
-        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
-             "S_TANKA, S_KEI, S_ID) VALUES ('0000070101', '0000071101', '0000000000', 0, 0, '足場', 2, 500, 1000, "
-             "'0000070001')");
-        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
-             "S_TANKA, S_KEI, S_ID) VALUES ('0000070102', '0000071102', '0000000000', 0, 0, '廃材処分', 1, 88000, "
-             "88000, '0000070001')");
-        exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, S_SU, "
-             "S_TANKA, S_KEI, S_ID) VALUES ('0000070103', '0000071103', '0000000000', 0, 0, '解体', 3, 55000, "
-             "165000, '0000070001')");
-        auto *w = new TF_seikyu_sub(dm, lookup);
-        OpenEditor e = opened(w, QStringLiteral("S_SU"));
-        TF_seikyu_sub::OpenRequest r;
-        r.OPEN_S_ID = QStringLiteral("0000070001");
-        r.LOCATE_S_SUB_ID = QStringLiteral("0000070101");
-        w->Apply(r);
-        w->resize(1900, 900);
-        w->show();
-        e.grids = {w->DBGrid1, w->DBGrid2};
-        return e;
+        for (int i = 0; i < 3; ++i)
+            exec(QStringLiteral("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, KOMOKU_NAME, S_SU, S_TANKA, S_KEI, "
+                                "P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, S_ID) VALUES ('000007010%1', '000007110%1', "
+                                "%2, '0000000000', 0, 0, '0000070001')")
+                     .arg(i + 1)
+                     .arg(QString::fromUtf8(kLines[i])));
+        return openInvoice();
     }
     OpenEditor threeLineOrder()
     {
         exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME) VALUES ('0000090002', 'A-12', '見積の工事')");
         exec("INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, "
              "TANKA_KUBUN) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')");
-        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
-             "('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)");
-        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
-             "('0000061002', '0000060001', '0000090002', '廃材処分', 1, 88000, 88000)");
-        exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
-             "('0000061003', '0000060001', '0000090002', '解体', 3, 55000, 165000)");
-        auto *w = new TF_tyumon_sub(dm, lookup);
-        OpenEditor e = opened(w, QStringLiteral("SU"));
-        TF_tyumon_sub::OpenRequest r;
-        r.OPEN_T_ID = QStringLiteral("0000060001");
-        w->Apply(r);
-        w->resize(1600, 900);
-        w->show();
-        e.grids = {w->DBGrid1};
-        return e;
+        for (int i = 0; i < 3; ++i)
+            exec(QStringLiteral("INSERT INTO T_TYUMON_SUB (T_SUB_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI, T_ID, M_ID) "
+                                "VALUES ('000006100%1', %2, '0000060001', '0000090002')")
+                     .arg(i + 1)
+                     .arg(QString::fromUtf8(kLines[i])));
+        return openOrder();
     }
     void exec(const QString &sql) { dm.SQLC_DB.execute(sql); }
     using LineGridEditorsFixture::exec;
