@@ -486,9 +486,28 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
 
 }  // namespace
 
-// The text fields a window binds that the user types into (one-line and
-// memo edits, editable combo boxes over a stored text field), each with the
-// number of characters it takes, by the table row it is stored in.
+// The bindings of `w` the user types text into (one-line and memo edits,
+// editable combo boxes) over a stored text field of a table.
+QList<ds::FieldBinding *> typedTextBindings(QWidget *w)
+{
+    QList<ds::FieldBinding *> out;
+    for (ds::FieldBinding *b : w->findChildren<ds::FieldBinding *>()) {
+        ds::Field *f = b->field();
+        QWidget *edit = b->widget();
+        auto *box = qobject_cast<QComboBox *>(edit);
+        const bool typed = qobject_cast<QLineEdit *>(edit) || qobject_cast<QPlainTextEdit *>(edit) ||
+                           (box && box->isEditable());
+        if (f && typed && !b->isReadOnly() && f->Kind() == ds::FieldKind::Data &&
+            f->DataType() == ds::FieldType::WideString && f->Size() > 0 && !f->DataSet().TableName.isEmpty())
+            out << b;
+    }
+    return out;
+}
+// A field's text at its width, in wide characters.
+QString brimFull(const ds::Field &f) { return QString(f.Size() / 4, QChar(0x5DE5)); }
+
+// Those fields of `w` with the number of characters each takes, by the
+// table row they are stored in.
 struct TextFields {
     QString table;
     QString keyField;
@@ -498,15 +517,8 @@ struct TextFields {
 QList<TextFields> textFieldsOf(QWidget *w)
 {
     QMap<QString, TextFields> byRow;
-    for (ds::FieldBinding *b : w->findChildren<ds::FieldBinding *>()) {
+    for (ds::FieldBinding *b : typedTextBindings(w)) {
         ds::Field *f = b->field();
-        QWidget *edit = b->widget();
-        auto *box = qobject_cast<QComboBox *>(edit);
-        const bool typed = qobject_cast<QLineEdit *>(edit) || qobject_cast<QPlainTextEdit *>(edit) ||
-                           (box && box->isEditable());
-        if (!f || !typed || b->isReadOnly() || f->Kind() != ds::FieldKind::Data ||
-            f->DataType() != ds::FieldType::WideString || f->Size() <= 0 || f->DataSet().TableName.isEmpty())
-            continue;
         const ds::Field *key = nullptr;
         for (const ds::Field *k : f->DataSet().Fields())
             if (k->Flags.inKey)
@@ -616,18 +628,21 @@ TEST_F(LaptopScreenTest, EveryEditorFitsTheScreenWhateverItsFieldsHold)
         });
     }
     // The master dialogs, each field filled to its width as it stands open.
-    for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain"}) {
+    for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain", "TF_buzai", "TF_format"}) {
         const QString form = QString::fromLatin1(master);
         ASSERT_TRUE(main->OpenForm(form));
         QWidget *w = main->ChildWindow(form);
         ASSERT_TRUE(w);
         const auto open = [&] { menuwalk::Choose(*w, QStringLiteral("toolbar"), QStringLiteral("新規 ［F1］")); };
         whileUp(form, open, [&](QDialog *d) {
-            for (ds::FieldBinding *b : d->findChildren<ds::FieldBinding *>())
-                if (auto *e = qobject_cast<QLineEdit *>(b->widget()); e && !b->isReadOnly() && b->field() &&
-                                                                     b->field()->DataType() == ds::FieldType::WideString &&
-                                                                     b->field()->Size() > 0)
-                    e->setText(QString(b->field()->Size() / 4, QChar(0x5DE5)));
+            for (ds::FieldBinding *b : typedTextBindings(d)) {
+                if (auto *e = qobject_cast<QLineEdit *>(b->widget()))
+                    e->setText(brimFull(*b->field()));
+                else if (auto *m = qobject_cast<QPlainTextEdit *>(b->widget()))
+                    m->setPlainText(brimFull(*b->field()));
+                else if (auto *box = qobject_cast<QComboBox *>(b->widget()))
+                    box->setEditText(brimFull(*b->field()));
+            }
             QCoreApplication::processEvents();
             fits(d, form);
         });
