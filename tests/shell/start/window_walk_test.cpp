@@ -417,6 +417,40 @@ protected:
                                       << "x" << f.height() << " on " << area.width() << "x" << area.height();
         places << QStringLiteral("%1 %2,%3 %4x%5").arg(name).arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
     }
+    // How each editor opens: the estimate and the invoice stored (a new one
+    // when no id is given), order 0000060001 and the project `kojiId`.
+    using Openers = std::vector<std::pair<const char *, std::function<void()>>>;
+    Openers editorOpeners(const QString &mId, const QString &sId, const QString &kojiId)
+    {
+        return {
+            {"TF_mitsumori_sub",
+             [this, mId] {
+                 TF_mitsumori_sub::OpenRequest r;
+                 r.isNew = mId.isEmpty();
+                 r.OPEN_M_ID = mId;
+                 TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_seikyu_sub",
+             [this, sId] {
+                 TF_seikyu_sub::OpenRequest r;
+                 r.isNew = sId.isEmpty();
+                 r.OPEN_S_ID = sId;
+                 TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_tyumon_sub",
+             [this] {
+                 TF_tyumon_sub::OpenRequest r;
+                 r.OPEN_T_ID = QStringLiteral("0000060001");
+                 TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_koji_sub",
+             [this, kojiId] {
+                 project::ProjectOpen open;
+                 open.request.OPEN_KOJI_ID = kojiId;
+                 project::RunProjectEditor(main.get(), open);
+             }},
+        };
+    }
     bool onLaptop = false;
     QStringList places;
 };
@@ -442,32 +476,7 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
     DM_db_m->SQLC_DB.execute(QStringLiteral(
         "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
         "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
-    const std::pair<const char *, std::function<void()>> editors[] = {
-        {"TF_mitsumori_sub",
-         [&] {
-             TF_mitsumori_sub::OpenRequest r;
-             r.isNew = true;
-             TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_seikyu_sub",
-         [&] {
-             TF_seikyu_sub::OpenRequest r;
-             r.isNew = true;
-             TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_tyumon_sub",
-         [&] {
-             TF_tyumon_sub::OpenRequest r;
-             r.OPEN_T_ID = QStringLiteral("0000060001");
-             TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_koji_sub",
-         [&] {
-             project::ProjectOpen open;
-             open.request.OPEN_KOJI_ID = QStringLiteral("0000000000");
-             project::RunProjectEditor(main.get(), open);
-         }},
-    };
+    const Openers editors = editorOpeners({}, {}, QStringLiteral("0000000000"));
     // Each editor from the place stored above, then from the place it was
     // closed at: the second opening stands where the first stood.
     for (const auto &[name, open] : editors) {
@@ -573,33 +582,9 @@ TEST_F(LaptopScreenTest, EveryEditorFitsTheScreenWhateverItsFieldsHold)
     db.execute(QStringLiteral(
         "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
         "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
-    const std::pair<const char *, std::function<void()>> editors[] = {
-        {"TF_mitsumori_sub",
-         [&] {
-             TF_mitsumori_sub::OpenRequest r;
-             r.OPEN_M_ID = QStringLiteral("0000090002");
-             TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_seikyu_sub",
-         [&] {
-             TF_seikyu_sub::OpenRequest r;
-             r.OPEN_S_ID = QStringLiteral("0000070001");
-             TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_tyumon_sub",
-         [&] {
-             TF_tyumon_sub::OpenRequest r;
-             r.OPEN_T_ID = QStringLiteral("0000060001");
-             TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_koji_sub",
-         [&] {
-             project::ProjectOpen open;
-             open.request.OPEN_KOJI_ID = QStringLiteral("0000000101");
-             project::RunProjectEditor(main.get(), open);
-         }},
-        {"TF_yosan_sub", [&] { TF_yosan_sub::Open(main.get(), QStringLiteral("0000090002")); }},
-    };
+    Openers editors =
+        editorOpeners(QStringLiteral("0000090002"), QStringLiteral("0000070001"), QStringLiteral("0000000101"));
+    editors.emplace_back("TF_yosan_sub", [&] { TF_yosan_sub::Open(main.get(), QStringLiteral("0000090002")); });
     // The least size of `d` and its frame fit the screen.
     auto fits = [&](QDialog *d, const QString &name) {
         within(d, name);
