@@ -441,9 +441,10 @@ void widenTo(QWidget *window, int need)
         l->activate();
         return;
     }
+    // A window the user sizes opens as wide; its least width stays its
+    // own, whatever the title holds (a document's name).
     if (window->maximumWidth() < need)
         window->setMaximumWidth(need);
-    window->setMinimumWidth(std::max(window->minimumWidth(), need));
     window->resize(std::max(window->width(), need), window->height());
 }
 
@@ -570,7 +571,13 @@ void PlaceWindowOnScreen(QWidget *window)
         (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     if (qobject_cast<QDialog *>(window)) {
-        const int need = TitleBarWidth(window->windowTitle(), window->font());
+        // Never wider than the screen: a longer title is cut by the title
+        // bar, the frame stays in sight.
+        int need = TitleBarWidth(window->windowTitle(), window->font());
+        if (QScreen *screen = window->screen()) {
+            const QMargins frame = frameMarginsOf(window);
+            need = std::min(need, screen->availableGeometry().width() - frame.left() - frame.right());
+        }
         if (window->frameGeometry().width() < need)
             widenTo(window, need);
     }

@@ -1,4 +1,5 @@
 #include "app/grid/multi_title_grid.h"
+#include "app/grid/fitting_line_edit.h"
 
 #include "app/grid/grid_layout.h"
 #include "app/settings/main_settings.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -526,6 +528,47 @@ bool FittingItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+FittingLineEdit::FittingLineEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+}
+
+QRect FittingLineEdit::textBox() const
+{
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    // The line edit keeps a margin of 2 pixels each side of its text.
+    return style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+void FittingLineEdit::paintEvent(QPaintEvent *event)
+{
+    const QRect box = textBox();
+    const FittedText shown = FitCellText(fontMetrics(), box.width(), text(), alignment());
+    painted_ = shown.text;
+    if (shown.text == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(box, int(shown.alignment | Qt::AlignVCenter), shown.text);
+}
+
+bool FittingLineEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !text().isEmpty() &&
+        FitCellText(fontMetrics(), textBox().width(), text(), alignment()).text != text()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, rect());
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &text, Qt::Alignment alignment)

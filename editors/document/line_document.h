@@ -270,6 +270,29 @@ protected:
         int &n_;
     };
 
+    // Lines are being inserted (ON_INSERT_FLG) for as long as it lives. The
+    // line rules leave the lines' in-memory figures (a line's profit) alone
+    // meanwhile, while contents move from row to row; when the outermost one
+    // ends, every row's figures are computed afresh from its own content.
+    struct Inserting {
+        explicit Inserting(TLineDocument &d) : d_(d), was_(d.inserting_) { d_.inserting_ = true; }
+        ~Inserting()
+        {
+            d_.inserting_ = was_;
+            if (was_)
+                return;
+            try {
+                d_.Lines().RecalcFields();
+            } catch (...) {
+                // A figure out of range was refused when its line was posted.
+            }
+        }
+        Inserting(const Inserting &) = delete;
+        Inserting &operator=(const Inserting &) = delete;
+        TLineDocument &d_;
+        const bool was_;
+    };
+
     Tree tree_;
     // The lines' change stamp the tree stands for; 0: none.
     uint64_t treeStamp_ = 0;

@@ -128,7 +128,7 @@ bool TLineDocument<Tr>::A_INSERT()
     postLines();
     RecordPoint();
     {
-        QScopedValueRollback<bool> ins(inserting_, true);
+        const Inserting ins(*this);
         INSERT_SUB();
     }
     Tr::RollUp(m_, tree_.FocusedNode);
@@ -267,7 +267,7 @@ bool TLineDocument<Tr>::A_INS_MEISAI()
         return false;
     Node c = tree::NoNode;
     {
-        QScopedValueRollback<bool> ins(inserting_, true);
+        const Inserting ins(*this);
         c = tree_.AddChild(parent);
         tree_.SetExpanded(parent, true);
         tree_.Data(c).*Tr::rParentLink = tree_.Data(parent).*Tr::rLink;
@@ -513,7 +513,7 @@ bool TLineDocument<Tr>::insertAfterFocused(const std::function<void(ds::ClientDa
     ds::ClientDataSet &lines = Lines();
     const Node f = tree_.FocusedNode;
     if (f != tree::NoNode && tree_.NextSibling(f) != tree::NoNode) {
-        QScopedValueRollback<bool> ins(inserting_, true);
+        const Inserting ins(*this);
         FocusLine(tree_.NextSibling(f));
         INSERT_SUB();
         lines.Edit();
@@ -794,7 +794,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
             if (lineops::entryKind(entry) == lineops::kGokei)
                 continue;  // page totals are not inserted
             {
-                QScopedValueRollback<bool> ins(inserting_, true);
+                const Inserting ins(*this);
                 // Each line after the one inserted last: before the line
                 // that follows it, which is the line focused at the start.
                 if (inserted > 0)
@@ -886,7 +886,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
             if (lineops::entryKind(entry) == lineops::kGokei)
                 continue;  // page totals are not inserted
             {
-                QScopedValueRollback<bool> ins(inserting_, true);
+                const Inserting ins(*this);
                 if (inserted > 0)
                     FocusLine(tree_.NextSibling(tree_.FocusedNode));
                 INSERT_SUB();

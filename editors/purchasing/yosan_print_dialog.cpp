@@ -16,6 +16,8 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -145,6 +147,7 @@ QString templateFolder()
 
 }  // namespace
 
+#include <QAbstractItemView>
 #include <QAbstractItemView>
 #include <QApplication>
 

@@ -2,6 +2,7 @@
 
 #include "app/common/main_helpers.h"
 #include "app/export/list_export.h"
+#include "app/grid/fitting_line_edit.h"
 #include "app/grid/grid_selection.h"
 #include "app/frame/main_frame.h"
 #include "app/settings/main_settings.h"
@@ -311,9 +312,9 @@ void TListWindow::buildWindow()
     for (const TotalItem &t : d_.totals) {
         auto *box = new QVBoxLayout;
         auto *caption = new QLabel(t.caption, P_TOTAL);
-        auto *edit = new QLineEdit(P_TOTAL);
+        // A total too wide for its box shows as "#", whole on hover.
+        auto *edit = new grid::FittingLineEdit(P_TOTAL);
         edit->setObjectName(t.aggregate);
-        edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight);
         edit->setFixedWidth(t.width > 0 ? t.width : t.narrow ? 60 : 100);
         box->addWidget(caption);

@@ -895,6 +895,56 @@ void ClientDataSet::recalcEditBuffer()
     OnCalcFields(*this);
 }
 
+const ClientDataSet *ClientDataSet::calcOwner() const
+{
+    if (OnCalcFields)
+        return this;
+    if (!store_)
+        return nullptr;
+    for (const ClientDataSet *c : store_->cursors)
+        if (c->OnCalcFields)
+            return c;
+    return nullptr;
+}
+
+void ClientDataSet::recalcRow(Row *row) const
+{
+    row->calcValid = false;
+    if (const ClientDataSet *owner = calcOwner())
+        owner->calcFor(row);
+}
+
+void ClientDataSet::RecalcFields()
+{
+    if (!Active())
+        return;
+    const ClientDataSet *owner = calcOwner();
+    if (!owner)
+        return;
+    Store &s = *store_;
+    std::vector<size_t> kept;
+    for (size_t c = 0; c < s.columns.size(); ++c)
+        if (s.columns[c].kind == FieldKind::InternalCalc)
+            kept.push_back(c);
+    std::vector<Row *> changed;
+    std::vector<QVariant> before(kept.size());
+    for (Row *r : s.rows) {
+        for (size_t i = 0; i < kept.size(); ++i)
+            before[i] = r->cells.get(kept[i]);
+        r->calcValid = false;
+        owner->calcFor(r);
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!sameValue(before[i], r->cells.get(kept[i]))) {
+                changed.push_back(r);
+                break;
+            }
+    }
+    const std::vector<ClientDataSet *> cursors = s.cursors;
+    for (Row *r : changed)
+        for (ClientDataSet *c : cursors)
+            c->onStoreUpdated(r, nullptr);
+}
+
 void ClientDataSet::InvalidateCalcFields()
 {
     if (!Active())
@@ -1579,8 +1629,8 @@ void ClientDataSet::Post()
             for (ClientDataSet *c : cursors)
                 c->onStoreUpdated(row, this);
         }
-        if (OnCalcFields)
-            calcFor(row);
+        // Through a clone too: the handler of the rows' own dataset.
+        recalcRow(row);
     } else {
         Row *row = phantom_.get();
         int idx = insBefore_ ? s.indexOf(insBefore_) : -1;
@@ -1602,8 +1652,7 @@ void ClientDataSet::Post()
         for (ClientDataSet *c : cursors)
             c->onStoreInserted(idx, row, this);
         notify([this] { emit stateChanged(); });
-        if (OnCalcFields)
-            calcFor(row);
+        recalcRow(row);
     }
     fire(AfterPost);
 }
@@ -2039,6 +2088,8 @@ void ClientDataSet::SetSavePoint(int savePoint)
         s.bulk = &*bulk;
     }
 
+    // The rows whose stored values come back: their in-memory values follow.
+    std::vector<Row *> restored;
     ++s.batch;
     while (static_cast<int>(s.log.size()) > savePoint) {
         LogEntry &e = s.log.back();
@@ -2050,6 +2101,7 @@ void ClientDataSet::SetSavePoint(int savePoint)
             if (!e.hadOrig)
                 row->orig.clear();
             row->calcValid = false;
+            restored.push_back(row);
             break;
         case LogEntry::Insert: {
             int idx = e.index;
@@ -2074,6 +2126,7 @@ void ClientDataSet::SetSavePoint(int savePoint)
             row->live = true;
             row->hint = idx;
             row->calcValid = false;
+            restored.push_back(row);
             for (ClientDataSet *c : cursors)
                 c->onStoreInserted(idx, row, nullptr);
             break;
@@ -2089,6 +2142,11 @@ void ClientDataSet::SetSavePoint(int savePoint)
     s.version = nextStoreVersion();
     for (ClientDataSet *c : cursors)
         c->onStoreReset();
+    std::sort(restored.begin(), restored.end());
+    restored.erase(std::unique(restored.begin(), restored.end()), restored.end());
+    for (Row *row : restored)
+        if (row->live)
+            recalcRow(row);
     afterRowChange(before);
 }
 

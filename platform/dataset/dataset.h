@@ -219,6 +219,11 @@ public:
     QString VisibleText(int row, int fieldIndex) const;
     // Forgets the cached calculated values (after outside state they read changed).
     void InvalidateCalcFields();
+    // Computes the in-memory values of every row afresh with the calculation
+    // handler (after it declined them for a while, as a document's rules do
+    // while lines are being inserted) and tells the views of each row whose
+    // values changed.
+    void RecalcFields();
 
     // ---- Events ----
     Event BeforeInsert, OnNewRecord, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel,
@@ -247,6 +252,14 @@ private:
     const std::vector<QVariant> &calcFor(Row *row) const;
     void computeCalc(Row *row, std::vector<QVariant> &out) const;
     void recalcEditBuffer();
+    // The cursor over these rows whose calculation handler fills their
+    // in-memory values: this one when it has a handler, else the first
+    // cursor over the same rows with one (a clone has none of its own);
+    // nullptr when none has.
+    const ClientDataSet *calcOwner() const;
+    // The row's calculated and in-memory values afresh, after its stored
+    // values changed through any cursor or by an undo.
+    void recalcRow(Row *row) const;
 
     // Store and view.
     void attach(std::shared_ptr<Store> store);

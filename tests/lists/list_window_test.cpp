@@ -4,6 +4,7 @@
 // settings and layout file.
 
 #include "lists/window/list_window.h"
+#include "app/grid/fitting_line_edit.h"
 #include "app/settings/main_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -13,9 +14,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace lists;
@@ -203,6 +206,50 @@ TEST_F(ListWindowTest, AFooterTotalBeyondTheRangeShowsNoFigure)
     w->A_EXECSQLExecute();
     EXPECT_EQ(total(*w, "SUM_M_KEI")->text(), QStringLiteral("500,000,000,000,000"));
     EXPECT_EQ(total(*w, "SUM_M_KEI")->toolTip(), QString());
+}
+
+// A total wider than its box (an amount of 100 px, a rate of 60) is painted
+// as a fill of "#", no digit of it shown, with the whole total on hover;
+// one that fits is painted whole, and the box's text is the whole total.
+TEST_F(ListWindowTest, ATotalWiderThanItsBoxIsPaintedAsHashesWholeOnHover)
+{
+    estimate(1, "M-1", 1, 98765432101.0, -1);
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->A_EXECSQLExecute();
+    w->A_P_TOTALExecute(true);
+    QCoreApplication::processEvents();
+    struct Case {
+        const char *total;
+        const char *whole;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"SUM_M_KEI", "1", true},
+        {"SUM_Y_KEI", "98,765,432,101", false},
+        {"SUM_Y_RIEKI", "-98,765,432,100", false},
+        {"SUM_Y_RIEKI_RITSU", "-9,876,543,210,000", false},
+        {"SUM_T_KEI", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.total);
+        auto *box = dynamic_cast<grid::FittingLineEdit *>(total(*w, c.total));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->text().startsWith(QString::fromUtf8(c.whole))) << box->text().toStdString();
+        box->grab();
+        const QString painted = box->PaintedText();
+        if (c.fits) {
+            EXPECT_EQ(painted, box->text());
+        } else {
+            EXPECT_FALSE(painted.isEmpty());
+            EXPECT_EQ(painted, QString(painted.size(), QLatin1Char('#')));
+        }
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, box->rect().center(), box->mapToGlobal(box->rect().center()));
+        QApplication::sendEvent(box, &hover);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == box->text(), !c.fits);
+    }
 }
 
 TEST_F(ListWindowTest, SortByTitleAndTheCurrentRowKeptAcrossARefresh)

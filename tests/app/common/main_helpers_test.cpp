@@ -180,6 +180,34 @@ TEST(WindowPlacement, EveryShownWindowLiesOnTheScreenAndDialogsShowTheirTitles)
     }
 }
 
+// A title longer than the screen is wide (a document's name in an editor's
+// title): the dialog opens no wider than the screen, and its least width
+// stays its own, so the user can make it narrower.
+TEST(WindowPlacement, ALongTitleNeitherPushesADialogOffTheScreenNorSetsItsLeastWidth)
+{
+    InstallWindowPlacement();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString title = QStringLiteral("見積書 - [ E-1　%1 ]").arg(QString(area.width() / 4, QChar(0x5DE5)));
+    QDialog resizable, fixed;
+    (new QVBoxLayout(&resizable))->addWidget(new QLineEdit(&resizable));
+    (new QHBoxLayout(&fixed))->addWidget(new QLineEdit(&fixed));
+    fixed.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    for (QDialog *d : {&resizable, &fixed}) {
+        SCOPED_TRACE(d == &fixed ? "fixed" : "resizable");
+        d->setWindowTitle(title);
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(d->frameGeometry())) << d->frameGeometry().width() << " on " << area.width();
+        if (d == &resizable) {
+            EXPECT_LT(d->minimumWidth(), area.width() / 2);
+            EXPECT_LT(d->minimumSizeHint().width(), area.width() / 2);
+            d->resize(300, d->height());
+            EXPECT_EQ(d->width(), 300);
+        }
+        d->hide();
+    }
+}
+
 TEST(GridColumnFit, OnlyNarrowsTheLastColumnOfTheField)
 {
     const std::vector<GridColumnWidth> cols = {

@@ -22,17 +22,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QPushButton>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTemporaryDir>
-#include <QFile>
 
 #include "tests/editors/estimate/editor_fixture.h"
 #include "tests/support/menu_walker.h"

@@ -58,12 +58,17 @@ public:
         exec("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, KOMOKU_NAME, M_SU, "
              "M_TANKA, M_KEI) VALUES ('0000090101', '0000090001', '0000091101', '0000000000', 0, '足場', 2, 500, "
              "1000)");
+        return openEstimate(QStringLiteral("0000090001"), "0000090101");
+    }
+    // The estimate `id` as stored, line `line` focused.
+    OpenEditor openEstimate(const QString &id, const char *line)
+    {
         auto *w = new TF_mitsumori_sub(dm, lookup);
         OpenEditor e = opened(w, QStringLiteral("M_SU"));
-        w->SetOpenId(QStringLiteral("0000090001"));
+        w->SetOpenId(id);
         w->resize(1900, 900);
         w->show();
-        focus(*w, "0000090101");
+        focus(*w, line);
         e.grids = {w->DBGrid1, w->DBGrid2};
         return e;
     }
@@ -79,6 +84,11 @@ public:
             exec("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, "
                  "S_SU, S_KEI, S_ID) VALUES ('0000070101', '0000071101', '0000000000', 0, 0, '足場', 2, 1000, "
                  "'0000070001')");
+        return openInvoice();
+    }
+    // Invoice 0000070001 as stored, its line 0000070101 current.
+    OpenEditor openInvoice()
+    {
         auto *w = new TF_seikyu_sub(dm, lookup);
         OpenEditor e = opened(w, QStringLiteral("S_SU"));
         TF_seikyu_sub::OpenRequest r;
@@ -97,6 +107,11 @@ public:
              "TANKA_KUBUN) VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')");
         exec("INSERT INTO T_TYUMON_SUB (T_SUB_ID, T_ID, M_ID, KOMOKU_NAME, SU, T_TANKA, T_KEI) VALUES "
              "('0000061001', '0000060001', '0000090002', '足場', 2, 500, 1000)");
+        return openOrder();
+    }
+    // Order 0000060001 as stored.
+    OpenEditor openOrder()
+    {
         auto *w = new TF_tyumon_sub(dm, lookup);
         OpenEditor e = opened(w, QStringLiteral("SU"));
         TF_tyumon_sub::OpenRequest r;

@@ -556,6 +556,75 @@ TEST(DataSetSavePoints, UndoMixedChangesOfSourceAndCloneInReverse)
     EXPECT_EQ(t.cds.RecordCount(), 0);  // every row was inserted in memory
 }
 
+// In-memory figures the calculation handler fills (an amount) follow their
+// row's content whichever way it changes: posted through a clone (which has
+// no handler of its own), moved between rows, undone, or changed while the
+// handler declined and computed afresh afterwards.
+TEST(DataSetCalcFields, InMemoryFiguresFollowTheirRowsContent)
+{
+    ClientDataSet d;
+    d.AddDataField(QStringLiteral("ID"), FieldType::WideString, 10);
+    d.AddDataField(QStringLiteral("QTY"), FieldType::Float);
+    d.AddField(QStringLiteral("AMT"), FieldKind::InternalCalc, FieldType::Float);
+    bool declined = false;
+    d.OnCalcFields = [&declined](ClientDataSet &x) {
+        if (declined)
+            return;
+        Field &q = x.FieldByName(QStringLiteral("QTY"));
+        if (q.IsNull())
+            x.FieldByName(QStringLiteral("AMT")).Clear();
+        else
+            x.FieldByName(QStringLiteral("AMT")).SetAsFloat(q.AsFloat() * 100);
+    };
+    d.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        d.Append();
+        d.FieldByName(QStringLiteral("ID")).SetAsString(QString::number(i));
+        d.FieldByName(QStringLiteral("QTY")).SetAsFloat(i);
+        d.Post();
+    }
+    // Every row as "ID:QTY:AMT", as a view reads it.
+    auto shown = [&d] {
+        QStringList r;
+        for (int i = 0; i < d.VisibleRowCount(); ++i)
+            r << d.VisibleText(i, 0) + QLatin1Char(':') + d.VisibleText(i, 1) + QLatin1Char(':') + d.VisibleText(i, 2);
+        return r;
+    };
+    const QStringList start{"1:1:100", "2:2:200", "3:3:300"};
+    ASSERT_EQ(shown(), start);
+    ClientDataSet c;
+    c.CloneCursor(d, true);
+    auto setQty = [&c](int recNo, const QVariant &qty) {
+        c.SetRecNo(recNo);
+        c.Edit();
+        c.FieldByName(QStringLiteral("QTY")).SetValue(qty);
+        c.Post();
+    };
+
+    // Contents moved down one row through the clone, the first row emptied.
+    const int sp = d.SavePoint();
+    setQty(3, 2);
+    setQty(2, 1);
+    setQty(1, QVariant());
+    EXPECT_EQ(shown(), (QStringList{"1::", "2:1:100", "3:2:200"}));
+    // Undone: the figures come back with their content.
+    d.SetSavePoint(sp);
+    EXPECT_EQ(shown(), start);
+
+    // While the handler declines, the figures lag; computed afresh, they
+    // follow, and the views hear of each row that changed.
+    declined = true;
+    setQty(1, 3);
+    setQty(3, 1);
+    declined = false;
+    EXPECT_EQ(shown(), (QStringList{"1:3:100", "2:2:200", "3:1:300"}));
+    QList<int> told;
+    QObject::connect(&d, &ClientDataSet::rowChanged, [&told](int row) { told << row; });
+    d.RecalcFields();
+    EXPECT_EQ(shown(), (QStringList{"1:3:300", "2:2:200", "3:1:100"}));
+    EXPECT_EQ(told, (QList<int>{0, 2}));
+}
+
 TEST(DataSetSignals, ViewsAreToldOfChangesOnceWhileControlsAreDisabled)
 {
     Lines t;

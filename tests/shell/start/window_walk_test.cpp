@@ -14,8 +14,12 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/project/f_koji_sub.h"
 #include "editors/purchasing/f_tyumon_sub.h"
+#include "editors/purchasing/f_yosan_sub.h"
 #include "app/grid/multi_title_grid.h"
 #include "editors/window/editor_frame.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/db/fbdb.h"
 #include "platform/os/registry.h"
 #include "platform/ui/file_prompt.h"
@@ -27,6 +31,8 @@
 #include "tests/support/program_home.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
@@ -34,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTabBar>
@@ -410,6 +417,40 @@ protected:
                                       << "x" << f.height() << " on " << area.width() << "x" << area.height();
         places << QStringLiteral("%1 %2,%3 %4x%5").arg(name).arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
     }
+    // How each editor opens: the estimate and the invoice stored (a new one
+    // when no id is given), order 0000060001 and the project `kojiId`.
+    using Openers = std::vector<std::pair<const char *, std::function<void()>>>;
+    Openers editorOpeners(const QString &mId, const QString &sId, const QString &kojiId)
+    {
+        return {
+            {"TF_mitsumori_sub",
+             [this, mId] {
+                 TF_mitsumori_sub::OpenRequest r;
+                 r.isNew = mId.isEmpty();
+                 r.OPEN_M_ID = mId;
+                 TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_seikyu_sub",
+             [this, sId] {
+                 TF_seikyu_sub::OpenRequest r;
+                 r.isNew = sId.isEmpty();
+                 r.OPEN_S_ID = sId;
+                 TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_tyumon_sub",
+             [this] {
+                 TF_tyumon_sub::OpenRequest r;
+                 r.OPEN_T_ID = QStringLiteral("0000060001");
+                 TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+             }},
+            {"TF_koji_sub",
+             [this, kojiId] {
+                 project::ProjectOpen open;
+                 open.request.OPEN_KOJI_ID = kojiId;
+                 project::RunProjectEditor(main.get(), open);
+             }},
+        };
+    }
     bool onLaptop = false;
     QStringList places;
 };
@@ -435,32 +476,7 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
     DM_db_m->SQLC_DB.execute(QStringLiteral(
         "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
         "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
-    const std::pair<const char *, std::function<void()>> editors[] = {
-        {"TF_mitsumori_sub",
-         [&] {
-             TF_mitsumori_sub::OpenRequest r;
-             r.isNew = true;
-             TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_seikyu_sub",
-         [&] {
-             TF_seikyu_sub::OpenRequest r;
-             r.isNew = true;
-             TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_tyumon_sub",
-         [&] {
-             TF_tyumon_sub::OpenRequest r;
-             r.OPEN_T_ID = QStringLiteral("0000060001");
-             TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
-         }},
-        {"TF_koji_sub",
-         [&] {
-             project::ProjectOpen open;
-             open.request.OPEN_KOJI_ID = QStringLiteral("0000000000");
-             project::RunProjectEditor(main.get(), open);
-         }},
-    };
+    const Openers editors = editorOpeners({}, {}, QStringLiteral("0000000000"));
     // Each editor from the place stored above, then from the place it was
     // closed at: the second opening stands where the first stood.
     for (const auto &[name, open] : editors) {
@@ -478,6 +494,145 @@ TEST_F(LaptopScreenTest, EveryWindowOpensWithinTheScreenFromItsStoredPlaceAndAga
 }
 
 }  // namespace
+
+// The bindings of `w` the user types text into (one-line and memo edits,
+// editable combo boxes) over a stored text field of a table.
+QList<ds::FieldBinding *> typedTextBindings(QWidget *w)
+{
+    QList<ds::FieldBinding *> out;
+    for (ds::FieldBinding *b : w->findChildren<ds::FieldBinding *>()) {
+        ds::Field *f = b->field();
+        QWidget *edit = b->widget();
+        auto *box = qobject_cast<QComboBox *>(edit);
+        const bool typed = qobject_cast<QLineEdit *>(edit) || qobject_cast<QPlainTextEdit *>(edit) ||
+                           (box && box->isEditable());
+        if (f && typed && !b->isReadOnly() && f->Kind() == ds::FieldKind::Data &&
+            f->DataType() == ds::FieldType::WideString && f->Size() > 0 && !f->DataSet().TableName.isEmpty())
+            out << b;
+    }
+    return out;
+}
+// A field's text at its width, in wide characters.
+QString brimFull(const ds::Field &f) { return QString(f.Size() / 4, QChar(0x5DE5)); }
+
+// Those fields of `w` with the number of characters each takes, by the
+// table row they are stored in.
+struct TextFields {
+    QString table;
+    QString keyField;
+    QVariant key;
+    QMap<QString, int> chars;
+};
+QList<TextFields> textFieldsOf(QWidget *w)
+{
+    QMap<QString, TextFields> byRow;
+    for (ds::FieldBinding *b : typedTextBindings(w)) {
+        ds::Field *f = b->field();
+        const ds::Field *key = nullptr;
+        for (const ds::Field *k : f->DataSet().Fields())
+            if (k->Flags.inKey)
+                key = k;
+        if (!key || key->IsNull() || key == f)
+            continue;
+        TextFields &t = byRow[f->DataSet().TableName + key->AsString()];
+        t.table = f->DataSet().TableName;
+        t.keyField = key->FieldName();
+        t.key = key->Value();
+        t.chars[f->FieldName()] = f->Size() / 4;
+    }
+    return byRow.values();
+}
+// Each of those fields filled to its width with wide characters.
+void fillToTheBrim(fb::Connection &db, const QList<TextFields> &rows)
+{
+    for (const TextFields &t : rows) {
+        QStringList sets;
+        for (auto it = t.chars.cbegin(); it != t.chars.cend(); ++it)
+            sets << QStringLiteral("%1 = '%2'").arg(it.key(), QString(it.value(), QChar(0x5DE5)));
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = '%4'")
+                       .arg(t.table, sets.join(QStringLiteral(", ")), t.keyField, t.key.toString()));
+    }
+}
+
+// Every editor opened on a document whose every text field it lets the
+// user type into holds as many wide characters as the field takes: the
+// frame lies within the screen, and the window's least size, whatever the
+// fields hold, is not larger than the screen, so the window can be made to
+// fit it.
+TEST_F(LaptopScreenTest, EveryEditorFitsTheScreenWhateverItsFieldsHold)
+{
+    if (!onLaptop) {
+        laptop::RunCurrentTestOnLaptop();
+        return;
+    }
+    fb::Connection &db = DM_db_m->SQLC_DB;
+    db.execute(
+        QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_NAME) VALUES ('0000000101', '工事')"));
+    db.execute(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, KOJI_ID, TAX_HASU, KEI_HASU, "
+                              "TANKA_KUBUN) VALUES ('0000090002', 'A-12', '見積の工事', '0000000101', '切捨て', "
+                              "'切捨て', '税抜')"));
+    db.execute(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
+                              "KOMOKU_NAME) VALUES ('0000090101', '0000090002', '0000091101', '0000000000', 0, "
+                              "'足場')"));
+    db.execute(QStringLiteral("INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, KOJI_ID, TAX_HASU, KEI_HASU) VALUES "
+                              "('0000070001', 'S-7', '請求', '0000000101', '切捨て', '切捨て')"));
+    db.execute(QStringLiteral("INSERT INTO T_SEIKYU_SUB (S_SUB_ID, S_ID, S_LINK_ID, P_S_LINK_ID, NODE_LEVEL, "
+                              "KOMOKU_NAME) VALUES ('0000070101', '0000070001', '0000071101', '0000000000', 0, "
+                              "'足場')"));
+    db.execute(QStringLiteral(
+        "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
+        "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')"));
+    Openers editors =
+        editorOpeners(QStringLiteral("0000090002"), QStringLiteral("0000070001"), QStringLiteral("0000000101"));
+    editors.emplace_back("TF_yosan_sub", [&] { TF_yosan_sub::Open(main.get(), QStringLiteral("0000090002")); });
+    // The least size of `d` and its frame fit the screen.
+    auto fits = [&](QDialog *d, const QString &name) {
+        within(d, name);
+        const QSize area = d->screen()->availableGeometry().size();
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        EXPECT_LE(least.width(), area.width()) << name.toStdString();
+        EXPECT_LE(least.height(), area.height()) << name.toStdString();
+    };
+    for (const auto &[name, open] : editors) {
+        QList<TextFields> fields;
+        whileUp(QLatin1String(name), open, [&](QDialog *d) {
+            fields = textFieldsOf(d);
+            d->close();
+        });
+        // The budget shows the estimate's texts, filled before it.
+        fillToTheBrim(db, fields);
+        whileUp(QLatin1String(name), open, [&](QDialog *d) {
+            fits(d, QLatin1String(name));
+            // The window shows what was stored.
+            const QString run(40, QChar(0x5DE5));
+            bool shown = d->windowTitle().contains(run);
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                shown = shown || e->text().contains(run);
+            EXPECT_TRUE(shown) << name;
+            d->close();
+        });
+    }
+    // The master dialogs, each field filled to its width as it stands open.
+    for (const char *master : {"TF_custmor", "TF_hattyusaki", "TF_syain", "TF_buzai", "TF_format"}) {
+        const QString form = QString::fromLatin1(master);
+        ASSERT_TRUE(main->OpenForm(form));
+        QWidget *w = main->ChildWindow(form);
+        ASSERT_TRUE(w);
+        const auto open = [&] { menuwalk::Choose(*w, QStringLiteral("toolbar"), QStringLiteral("新規 ［F1］")); };
+        whileUp(form, open, [&](QDialog *d) {
+            for (ds::FieldBinding *b : typedTextBindings(d)) {
+                if (auto *e = qobject_cast<QLineEdit *>(b->widget()))
+                    e->setText(brimFull(*b->field()));
+                else if (auto *m = qobject_cast<QPlainTextEdit *>(b->widget()))
+                    m->setPlainText(brimFull(*b->field()));
+                else if (auto *box = qobject_cast<QComboBox *>(b->widget()))
+                    box->setEditText(brimFull(*b->field()));
+            }
+            QCoreApplication::processEvents();
+            fits(d, form);
+        });
+    }
+}
 
 // The order editor maximised on the laptop: its total and tax stand under
 // the lines, in sight while a line is typed, and follow what is typed as
