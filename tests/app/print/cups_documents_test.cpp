@@ -21,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -59,6 +60,7 @@ public:
     void ShowModal() override
     {
         w_->show();
+        QTest::qWaitFor([&] { return !w_->LookingUpPrinters(); }, 20000);
         printer_ = w_->A_PRINT->isEnabled() ? w_->PrinterName() : QString();
         TF_preview_vb::PrintoutAnswerer = [](TF_printout &d) {
             d.RB_ALL->setChecked(true);
