@@ -16,6 +16,8 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -144,9 +146,6 @@ QString templateFolder()
 }
 
 }  // namespace
-
-#include <QAbstractItemView>
-#include <QApplication>
 
 // ============================================================ the format row
 
