@@ -440,6 +440,7 @@ struct Shared {
     std::atomic<bool> cancel{false};
     std::atomic<qint64> sent{0};
     std::atomic<bool> asked{false};  // a request that may change something went out
+    std::atomic<int> jobId{0};       // the job the work created, once it exists
 };
 
 constexpr int kCancelGraceMsec = 1000;
@@ -449,6 +450,7 @@ struct Waited {
     std::optional<T> result;  // nothing: left to end by itself
     bool cancelled = false;   // the caller asked to cancel
     bool asked = false;
+    int jobId = 0;            // the job created before the work was left
 };
 
 // Runs `work` on a thread of its own and waits for it, asking `progress`
@@ -500,6 +502,7 @@ Waited<T> runWaited(std::function<T(Shared<T> &)> work, const Progress &progress
         if (quietMs > (w.cancelled ? kCancelGraceMsec : quietMsec)) {
             s->cancel = true;
             w.asked = s->asked.load();
+            w.jobId = s->jobId.load();
             return w;
         }
     }
@@ -561,6 +564,7 @@ Outcome handOver(const Job &job, Shared<Outcome> &s)
         }
         return o;
     }
+    s.jobId = jobId;
     // From here on a job exists: whatever stops the hand-over cancels it.
     auto abandon = [&](ipp_status_t status) {
         const Outcome o = requestFailure(c, status, jobId);
@@ -775,8 +779,12 @@ Outcome HandOver(const Job &job, const Progress &progress)
                                            job.pdf.size(), RequestTimeoutMsec.load() + 500);
     if (w.result)
         return *w.result;
-    if (w.cancelled)
+    // Left to end by itself: a job it created may yet print, as its cancel
+    // was not confirmed.
+    if (w.cancelled && w.jobId == 0)
         return outcome(Outcome::State::Cancelled, 0);
+    if (w.cancelled)
+        return outcome(Outcome::State::Unknown, w.jobId, cannotCancelText(), text(cupsServer()));
     // The service stopped answering: before the job was asked for nothing
     // was created; after, whether it prints is not known.
     return outcome(w.asked ? Outcome::State::Unknown : Outcome::State::Failed, 0, ReachText(Reach::NotAnswering),

@@ -20,6 +20,8 @@
 #include "tests/support/qt_printers.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 

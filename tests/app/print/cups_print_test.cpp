@@ -651,7 +651,14 @@ TEST_F(CupsTroubleTest, AServiceThatDoesNotAnswerIsToldAndCancelStaysLive)
             return QStringLiteral("PDF");
         };
         messages.clear();
+        // The dialog is up (its ｷｬﾝｾﾙ live) while the service is waited for.
+        bool upWhileLooking = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = dynamic_cast<TF_printer_choice *>(QApplication::activeModalWidget());
+            upWhileLooking = d && d->isVisible() && d->Looking() && d->B_CANCEL->isEnabled();
+        });
         p->A_PRINTERExecute();
+        EXPECT_TRUE(upWhileLooking);
         EXPECT_FALSE(asked);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(u"印刷システムが応答しません。")) << messages[0].toStdString();

@@ -55,8 +55,7 @@ public:
 
     // Starts the daemon; empty on success, else why it cannot run here.
     // `history`: the service keeps the jobs that ended (PreserveJobHistory).
-    // `cancelDenied`: no one may cancel a job (a cancel that fails).
-    QString start(bool history = true, bool cancelDenied = false)
+    QString start(bool history = true)
     {
         cupsd_ = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         lpadmin_ = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
@@ -109,15 +108,12 @@ PreserveJobHistory %2
   JobPrivateValues none
   SubscriptionPrivateAccess all
   SubscriptionPrivateValues none
-%3  <Limit All>
+  <Limit All>
     Order deny,allow
   </Limit>
 </Policy>
 )")
-                                                           .arg(socket_, history ? QStringLiteral("Yes") : QStringLiteral("No"),
-                                                                cancelDenied ? QStringLiteral("  <Limit Cancel-Job Purge-Jobs Cancel-Jobs Cancel-My-Jobs>\n"
-                                                                                              "    Order allow,deny\n    Deny all\n  </Limit>\n")
-                                                                             : QString()));
+                                                           .arg(socket_, history ? QStringLiteral("Yes") : QStringLiteral("No")));
         const QString user = ::geteuid() == 0 ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n") : QString();
         write(QStringLiteral("conf/cups-files.conf"), user + QStringLiteral(R"(ServerRoot %1/conf
 RequestRoot %1/spool
