@@ -39,6 +39,7 @@
 #include <csignal>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -605,6 +606,16 @@ TEST_F(CupsPrintTest, TheUsersOwnInstanceAndDefaultsApply)
         ASSERT_TRUE(QFile::exists(out)) << cups->log().toStdString();
         EXPECT_EQ(pageSizes(out).size(), c.sheets);
     }
+    // A tray in the user's paper default stays; the size is the pages'.
+    ASSERT_EQ(cups->run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), QStringLiteral("Mine"), QStringLiteral("-o"),
+                                                      QStringLiteral("media=Letter,Upper")}),
+              QString());
+    TF_preview_vb::PrinterDialogAnswerer = [] { return QStringLiteral("Mine"); };
+    p->A_PRINTERExecute();
+    print(*p, 1, 1, 1);
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(jobAttribute(lastJob(QStringLiteral("Mine")), "media"),
+              (QStringList{QStringLiteral("iso_a4_210x297mm"), QStringLiteral("Upper")}));
     p.reset();
     QFile::remove(cups->path(QStringLiteral("conf/lpoptions")));
 }
@@ -963,6 +974,48 @@ TEST_F(CupsTroubleTest, NoMessageOpensWhileAJobIsHandedOver)
         << messages[0].toStdString();
     EXPECT_TRUE(messages[1].startsWith(u"「見積書」をプリンタ「Earlier」で印刷できませんでした。")) << messages[1].toStdString();
     EXPECT_EQ(whileHandingOver, (QList<bool>{false, false}));
+}
+
+TEST_F(CupsTroubleTest, TheHandOversBoundCountsOnlyTheServicesSilence)
+{
+    // The service is silent for half a second while a window the user
+    // leaves open for two holds up the progress window's thread: the job
+    // is handed over all the same (the bound is one second).
+    PrivateCups own;
+    ASSERT_EQ(own.start(), QString());
+    const QString out = own.path(QStringLiteral("out/Quiet.pdf"));
+    ASSERT_EQ(own.addPdfPrinter(QStringLiteral("Quiet"), out), QString());
+    auto p = preview(QStringLiteral("Quiet"));
+    messages.clear();
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        messages << r.text;
+        QEventLoop away;
+        QTimer::singleShot(2000, &away, &QEventLoop::quit);
+        away.exec();
+        return MessageBox::Result::Ok;
+    });
+    std::thread resume;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!F_progress)
+            return;
+        watch.stop();
+        own.silence(true);
+        resume = std::thread([&own] {
+            QThread::msleep(500);
+            own.silence(false);
+        });
+        QTimer::singleShot(100, [] { MessageBox::information(QStringLiteral("別の画面のお知らせ")); });
+    });
+    watch.start();
+    printAll(*p);
+    if (resume.joinable())
+        resume.join();
+    waitForFollows();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("別の画面のお知らせ")});
+    EXPECT_EQ(pageSizes(out).size(), 4u);
+    own.stop();
 }
 
 TEST(PrintSystem, TheUsersMediaKeepsWhatItSaysBeyondThePaperSize)
