@@ -994,24 +994,15 @@ TEST_F(CupsTroubleTest, TheHandOversBoundCountsOnlyTheServicesSilence)
         away.exec();
         return MessageBox::Result::Ok;
     });
-    std::thread resume;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!F_progress)
-            return;
-        watch.stop();
-        own.silence(true);
-        resume = std::thread([&own] {
-            QThread::msleep(500);
-            own.silence(false);
-        });
-        QTimer::singleShot(100, [] { MessageBox::information(QStringLiteral("別の画面のお知らせ")); });
+    // Silent as the print begins; the window opens while it is waited for.
+    own.silence(true);
+    std::thread resume([&own] {
+        QThread::msleep(500);
+        own.silence(false);
     });
-    watch.start();
+    QTimer::singleShot(100, [] { MessageBox::information(QStringLiteral("別の画面のお知らせ")); });
     printAll(*p);
-    if (resume.joinable())
-        resume.join();
+    resume.join();
     waitForFollows();
     EXPECT_EQ(messages, QStringList{QStringLiteral("別の画面のお知らせ")});
     EXPECT_EQ(pageSizes(out).size(), 4u);
