@@ -32,7 +32,7 @@ QString MediaFor(const QSizeF &points);
 enum class Reach {
     Answers,       // the service answered
     NotAnswering,  // it took the connection but did not answer in time
-    Unreachable,   // there is one (configured, or seen earlier) but it cannot be reached
+    Unreachable,   // the machine is set up for one (ServiceExpected) but it cannot be reached
     Absent,        // no print service on this machine
 };
 
