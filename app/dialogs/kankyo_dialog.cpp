@@ -7,7 +7,9 @@
 #include "data/modules/connection_string.h"
 #include "data/modules/dm_db_m.h"
 #include "platform/db/fbdb.h"
+#include "app/print/preview_vb.h"
 #include "platform/os/registry.h"
+#include "platform/print/print_system.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
@@ -25,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -410,7 +411,13 @@ void TF_kankyo::build()
         QVBoxLayout *lay = page(TS_FORMAT, "TS_FORMAT", QStringLiteral("書式(&P)"));
         auto *print = new QGroupBox(QStringLiteral(" 印刷 "), this);
         auto *pl = new QVBoxLayout(print);
-        combo(CB_PRINTER, "CB_PRINTER", QPrinterInfo::availablePrinterNames(), false);
+        // The printers are asked of the print service in the background: a
+        // service that does not answer holds up no window.
+        combo(CB_PRINTER, "CB_PRINTER", {}, false);
+        CB_PRINTER->setEnabled(false);
+        CB_PRINTER->setToolTip(QStringLiteral("プリンタを確認しています…"));
+        lookingForPrinters_ = true;
+        print_system::LookLater(this, [this](const print_system::Printers &found) { printersLooked(found); });
         pl->addLayout(labelled(QStringLiteral("使用するプリンタ(&D)"), CB_PRINTER));
         check(CB_EXCEL_MODE, "CB_EXCEL_MODE", QStringLiteral("Excelを利用して印刷する(&E)"), pl);
         combo(CB_COLOR_MODE, "CB_COLOR_MODE",
@@ -570,6 +577,20 @@ void TF_kankyo::build()
     connect(B_TEST, &QPushButton::clicked, this, [this] { B_TESTClick(); });
 }
 
+void TF_kankyo::printersLooked(const print_system::Printers &found)
+{
+    lookingForPrinters_ = false;
+    CB_PRINTER->setEnabled(true);
+    const QString service = print_system::ReachText(found.reach);
+    CB_PRINTER->setToolTip(service);
+    if (!service.isEmpty())
+        return;
+    const QString chosen = CB_PRINTER->currentIndex() < 0 ? QString() : CB_PRINTER->currentText();
+    CB_PRINTER->clear();
+    CB_PRINTER->addItems(PrinterChoices(found));
+    selectText(CB_PRINTER, chosen);
+}
+
 // ---------------------------------------------------------------- showing
 
 void TF_kankyo::showEvent(QShowEvent *event)
@@ -628,6 +649,8 @@ void TF_kankyo::FormShow()
     E_RIEKI_RITSU->setText(QString::number(st.MOKUHYO_RIEKI_RITSU));
 
     // "書式(&P)"
+    if (lookingForPrinters_ && !st.PR_NAME.isEmpty() && CB_PRINTER->findText(st.PR_NAME) < 0)
+        CB_PRINTER->addItem(st.PR_NAME);  // until the list is in
     selectText(CB_PRINTER, st.PR_NAME);
     setCheck(CB_EXCEL_MODE, st.EXCEL_MODE);
     CB_COLOR_MODE->setCurrentIndex(0);

@@ -23,6 +23,10 @@ class QTabWidget;
 class TMainFrame;
 struct TMainSettings;
 
+namespace print_system {
+struct Printers;
+}
+
 namespace ui {
 class ButtonEdit;
 class SpinEdit;
@@ -169,6 +173,9 @@ public:
 
     // The window keys whose "Top" and "Left" the position reset deletes.
     static const QStringList &PositionKeys();
+    // The printer list is being asked of the print service (the window
+    // shows at once; the list fills when the answer is in).
+    bool LookingForPrinters() const { return lookingForPrinters_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -181,8 +188,12 @@ private:
     bool refuse(QWidget *page, QWidget *field, const QString &text);
     QString host() const;
     QPushButton *makePanel(const char *name);
+    // Fills the printer list once the print service answered; the chosen
+    // printer stays when the service cannot be asked.
+    void printersLooked(const print_system::Printers &found);
 
     bool shown_ = false;
+    bool lookingForPrinters_ = false;
     QList<QWidget *> excelFields_;  // shown by F1
 };
 

@@ -23,7 +23,6 @@
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -35,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <atomic>
@@ -437,11 +437,11 @@ QString TF_preview_vb::ChoosePrinterName(const QString &wanted, const QStringLis
     return {};
 }
 
-QStringList TF_preview_vb::lookUpPrinters(QString *systemDefault)
+QStringList PrinterChoices(const print_system::Printers &found, QString *systemDefault)
 {
-    const print_system::Printers found = print_system::Look();
-    reach_ = found.reach;
     if (found.reach == print_system::Reach::Absent) {
+        // No print service on this machine: the toolkit's own printers,
+        // which then do not wait on any service.
         if (systemDefault)
             *systemDefault = QPrinterInfo::defaultPrinterName();
         return QPrinterInfo::availablePrinterNames();
@@ -453,8 +453,19 @@ QStringList TF_preview_vb::lookUpPrinters(QString *systemDefault)
 
 void TF_preview_vb::choosePrinter()
 {
+    if (looking_)
+        return;
+    looking_ = true;
+    updatePrintAction();
+    print_system::LookLater(this, [this](const print_system::Printers &found) { printersLooked(found); });
+}
+
+void TF_preview_vb::printersLooked(const print_system::Printers &found)
+{
+    looking_ = false;
+    reach_ = found.reach;
     QString systemDefault;
-    const QStringList installed = lookUpPrinters(&systemDefault);
+    const QStringList installed = PrinterChoices(found, &systemDefault);
     printerName_ = ChoosePrinterName(settings::Current().PR_NAME, installed, systemDefault);
     updatePrintAction();
 }
@@ -464,10 +475,12 @@ const QString TF_preview_vb::NoPrinterText =
 
 void TF_preview_vb::updatePrintAction()
 {
-    const bool printer = !printerName_.isEmpty() || PrinterFactory;
+    const bool printer = !looking_ && (!printerName_.isEmpty() || PrinterFactory);
     A_PRINT->setEnabled(document_->pageCount() > 0 && printer);
     QString why;
-    if (!printer) {
+    if (looking_) {
+        why = QStringLiteral("プリンタを確認しています…");
+    } else if (!printer) {
         const QString service = print_system::ReachText(reach_);
         why = service.isEmpty() ? NoPrinterText
                                 : service + QStringLiteral("しばらくしてから［プリンタ］でプリンタを選び直してください。");
@@ -573,10 +586,14 @@ void TF_preview_vb::CB_HICloseUp()
 
 namespace {
 
+// Whether a job is being handed over: nothing else may open a window then.
+int g_handingOver = 0;
+
 // The jobs handed over and followed in the background, each on a thread of
-// its own; what a follow finds is told on the window thread. When the
-// program ends the follows are stopped and left to end by themselves: they
-// tell nothing any more.
+// its own; what a follow finds is told on the window thread, and what it
+// finds while a job is being handed over is told once that ends. Each
+// thread is joined once its follow ended. When the program ends the follows
+// are stopped: they tell nothing any more.
 class JobFollower : public QObject {
 public:
     static JobFollower &Instance()
@@ -587,20 +604,34 @@ public:
         return *one;
     }
 
-    void follow(const QString &document, const QString &printer, int jobId)
+    // `toldWaiting`: the job was told as waiting on its stopped printer
+    // already; that stop is not told again.
+    void follow(const QString &document, const QString &printer, int jobId, bool toldWaiting)
     {
+        reap();
         std::lock_guard<std::mutex> lock(state_->m);
         ++state_->active;
-        threads_.emplace_back([self = this, state = state_, document, printer, jobId] {
-            const print_system::Outcome o = print_system::Follow(printer, jobId, state->stop);
-            {
-                std::lock_guard<std::mutex> lock(state->m);
-                if (!state->gone && !state->stop.load())
-                    QMetaObject::invokeMethod(self, [document, printer, o] { tell(document, printer, o); },
-                                              Qt::QueuedConnection);
-            }
-            --state->active;
-        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto post = [self = this, state = state_, document, printer](const print_system::Outcome &o) {
+            // Under the lock: the follower is not gone while the message is posted.
+            std::lock_guard<std::mutex> lock(state->m);
+            if (!state->gone && !state->stop.load())
+                QMetaObject::invokeMethod(self, [self, document, printer, o] { self->tell(document, printer, o); },
+                                          Qt::QueuedConnection);
+        };
+        auto waiting = [post, skip = toldWaiting](const print_system::Outcome &o) mutable {
+            if (!skip)
+                post(o);
+            skip = false;
+        };
+        threads_.push_back({std::thread([state = state_, printer, jobId, post, waiting, done] {
+                                const print_system::Outcome o =
+                                    print_system::Follow(printer, jobId, state->stop, waiting);
+                                post(o);
+                                --state->active;
+                                *done = true;
+                            }),
+                            done});
     }
 
     int active() const { return state_->active.load(); }
@@ -609,24 +640,37 @@ public:
     void stopAll()
     {
         state_->stop = true;
-        std::vector<std::thread> threads;
+        std::vector<Followed> threads;
         {
             std::lock_guard<std::mutex> lock(state_->m);
             threads.swap(threads_);
         }
-        for (std::thread &t : threads)
-            t.join();
+        for (Followed &t : threads)
+            t.thread.join();
         QCoreApplication::removePostedEvents(this);
+        waiting_.clear();
         state_->stop = false;
+    }
+
+    // Tells what the follows found while a job was handed over.
+    void tellWaiting()
+    {
+        const std::vector<std::function<void()>> later = std::move(waiting_);
+        waiting_.clear();
+        for (const auto &t : later)
+            t();
     }
 
     ~JobFollower() override
     {
-        std::lock_guard<std::mutex> lock(state_->m);
-        state_->gone = true;
-        state_->stop = true;
-        for (std::thread &t : threads_)
-            t.detach();
+        {
+            std::lock_guard<std::mutex> lock(state_->m);
+            state_->gone = true;
+            state_->stop = true;
+        }
+        // A follow ends at its next look once stopped.
+        for (Followed &t : threads_)
+            t.thread.join();
     }
 
 private:
@@ -638,9 +682,32 @@ private:
         std::atomic<bool> stop{false};
         std::atomic<int> active{0};
     };
+    struct Followed {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
 
-    static void tell(const QString &document, const QString &printer, const print_system::Outcome &o)
+    // Joins the threads whose follow ended.
+    void reap()
     {
+        std::lock_guard<std::mutex> lock(state_->m);
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void tell(const QString &document, const QString &printer, const print_system::Outcome &o)
+    {
+        if (g_handingOver > 0) {
+            waiting_.push_back([this, document, printer, o] { tell(document, printer, o); });
+            return;
+        }
+        reap();
         const QString text = print_system::LaterMessage(document, printer, o);
         if (text.isEmpty())
             return;
@@ -653,7 +720,50 @@ private:
     }
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
-    std::vector<std::thread> threads_;
+    std::vector<Followed> threads_;
+    std::vector<std::function<void()>> waiting_;
+};
+
+// The progress window of one print: shown over the main window, the only
+// window that takes input meanwhile. It deletes itself when it is closed
+// (its close box, the desktop's stop), so it is held by a guard: a print
+// whose window went is stopped.
+class PrintProgress {
+public:
+    explicit PrintProgress(int range)
+        : window_(new TF_progress(nullptr))
+    {
+        window_->setWindowTitle(QStringLiteral("印刷中"));
+        window_->setWindowModality(Qt::ApplicationModal);
+        window_->PB_NOW->setRange(0, range);
+        window_->PB_NOW->setValue(0);
+        window_->CentreOnMainWindow();
+        window_->show();
+        QApplication::processEvents();
+    }
+    ~PrintProgress()
+    {
+        // At once, so no stale progress window is left in F_progress.
+        delete window_.data();
+    }
+    PrintProgress(const PrintProgress &) = delete;
+    PrintProgress &operator=(const PrintProgress &) = delete;
+
+    // Moves the bar and lets the windows paint; false once the print is to
+    // stop.
+    bool step(int value)
+    {
+        if (window_)
+            window_->PB_NOW->setValue(value);
+        QApplication::processEvents();
+        stopped_ = stopped_ || !window_ || window_->ABORT_FLG;
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_ || !window_ || window_->ABORT_FLG; }
+
+private:
+    QPointer<TF_progress> window_;
+    bool stopped_ = false;
 };
 
 }  // namespace
@@ -668,45 +778,141 @@ void TF_preview_vb::StopFollowing()
     JobFollower::Instance().stopAll();
 }
 
-void TF_preview_vb::followJob(const QString &document, const QString &printer, int jobId)
+bool TF_preview_vb::HandingOver()
 {
-    JobFollower::Instance().follow(document, printer, jobId);
+    return g_handingOver > 0;
+}
+
+void TF_preview_vb::followJob(const QString &document, const QString &printer, int jobId, bool toldWaiting)
+{
+    JobFollower::Instance().follow(document, printer, jobId, toldWaiting);
+}
+
+// ---- Printer choice ----
+
+const QStringList &TF_printer_choice::SidesValues()
+{
+    static const QStringList values{QString(), QStringLiteral("one-sided"), QStringLiteral("two-sided-long-edge"),
+                                    QStringLiteral("two-sided-short-edge")};
+    return values;
+}
+
+TF_printer_choice::TF_printer_choice(const QString &printer, const QString &sides, QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("F_printer_choice"));
+    setWindowTitle(QStringLiteral("プリンタの選択"));
+    CB_PRINTER = new QComboBox(this);
+    CB_PRINTER->setObjectName(QStringLiteral("CB_PRINTER"));
+    CB_PRINTER->setMinimumWidth(260);
+    if (!printer.isEmpty())
+        CB_PRINTER->addItem(printer);
+    CB_PRINTER->setEnabled(false);
+    CB_SIDES = new QComboBox(this);
+    CB_SIDES->setObjectName(QStringLiteral("CB_SIDES"));
+    CB_SIDES->addItems({QStringLiteral("プリンタの設定に従う"), QStringLiteral("片面"),
+                        QStringLiteral("両面（長辺とじ）"), QStringLiteral("両面（短辺とじ）")});
+    CB_SIDES->setCurrentIndex(std::max<int>(0, SidesValues().indexOf(sides)));
+    L_STATE = new QLabel(QStringLiteral("プリンタを確認しています…"), this);
+    L_STATE->setObjectName(QStringLiteral("L_STATE"));
+    B_OK = new QPushButton(QStringLiteral("OK"), this);
+    B_OK->setDefault(true);
+    B_OK->setEnabled(false);
+    B_CANCEL = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+
+    auto *form = new QGridLayout;
+    auto *printerLabel = new QLabel(QStringLiteral("プリンタ(&N)"), this);
+    printerLabel->setBuddy(CB_PRINTER);
+    auto *sidesLabel = new QLabel(QStringLiteral("両面印刷(&S)"), this);
+    sidesLabel->setBuddy(CB_SIDES);
+    form->addWidget(printerLabel, 0, 0);
+    form->addWidget(CB_PRINTER, 0, 1);
+    form->addWidget(sidesLabel, 1, 0);
+    form->addWidget(CB_SIDES, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(B_OK);
+    buttons->addWidget(B_CANCEL);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(L_STATE);
+    layout->addLayout(buttons);
+
+    connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
+    connect(B_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
+    print_system::LookLater(this, [this](const print_system::Printers &found) { looked(found); });
+}
+
+void TF_printer_choice::looked(const print_system::Printers &found)
+{
+    looking_ = false;
+    reach_ = found.reach;
+    if (!print_system::ReachText(found.reach).isEmpty() && !TF_preview_vb::PrinterFactory) {
+        // Nothing to choose from: the preview says why.
+        reject();
+        return;
+    }
+    QString systemDefault;
+    installed_ = PrinterChoices(found, &systemDefault);
+    const QString current = CB_PRINTER->currentText();
+    CB_PRINTER->clear();
+    CB_PRINTER->addItems(installed_);
+    const int at = CB_PRINTER->findText(current.isEmpty() ? systemDefault : current, Qt::MatchExactly);
+    CB_PRINTER->setCurrentIndex(at >= 0 ? at : (installed_.isEmpty() ? -1 : 0));
+    CB_PRINTER->setEnabled(true);
+    L_STATE->setText(installed_.isEmpty() ? TF_preview_vb::NoPrinterText : QString());
+    B_OK->setEnabled(true);
+    if (TF_preview_vb::PrinterDialogAnswerer) {
+        const QString chosen = TF_preview_vb::PrinterDialogAnswerer();
+        if (chosen.isEmpty()) {
+            reject();
+            return;
+        }
+        PRINTER = chosen;
+        SIDES = SidesValues().value(CB_SIDES->currentIndex());
+        accept();
+        return;
+    }
+    CB_PRINTER->setFocus();
+}
+
+void TF_printer_choice::B_OKClick()
+{
+    if (looking_)
+        return;
+    PRINTER = CB_PRINTER->currentIndex() < 0 ? QString() : CB_PRINTER->currentText();
+    SIDES = SidesValues().value(CB_SIDES->currentIndex());
+    accept();
 }
 
 void TF_preview_vb::A_PRINTERExecute()
 {
-    // The service is asked first: the printer dialog would wait on one
-    // that does not answer.
-    const QStringList installed = lookUpPrinters();
-    const QString service = print_system::ReachText(reach_);
-    if (!service.isEmpty() && !PrinterFactory) {
+    // The list is asked of the service while the dialog shows: a service
+    // that does not answer holds up nothing, and ｷｬﾝｾﾙ stays live.
+    QPointer<TF_preview_vb> self(this);
+    TF_printer_choice dlg(printerName_, sides_, this);
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    const QString service = print_system::ReachText(dlg.Reach());
+    if (!dlg.Looking() && !service.isEmpty() && !PrinterFactory) {
+        reach_ = dlg.Reach();
         updatePrintAction();
         MessageBox::warning(service + QStringLiteral("しばらくしてから、もう一度プリンタを選んでください。"), this);
         return;
     }
-    QString chosen;
-    if (PrinterDialogAnswerer) {
-        chosen = PrinterDialogAnswerer();
-    } else {
-        QPrinter printer(QPrinterInfo::printerInfo(printerName_), QPrinter::HighResolution);
-        QPrintDialog dlg(&printer, this);
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-        dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-        if (dlg.exec() == QDialog::Accepted)
-            chosen = printer.printerName();
-    }
     // Only a printer the system knows is taken; a cancelled choice changes nothing.
-    if (!chosen.isEmpty() && (PrinterFactory || installed.contains(chosen))) {
-        printerName_ = chosen;
+    if (accepted && !dlg.PRINTER.isEmpty() && (PrinterFactory || dlg.Installed().contains(dlg.PRINTER))) {
+        reach_ = dlg.Reach();
+        printerName_ = dlg.PRINTER;
+        sides_ = dlg.SIDES;
         updatePrintAction();
     }
 }
 
 void TF_preview_vb::A_PRINTExecute()
 {
-    if (document_->pageCount() < 1)
+    if (document_->pageCount() < 1 || looking_)
         return;
     printout_->PAGE1 = PAGE1;
     printout_->CURRENT_PAGE = CurrentPage();
@@ -725,8 +931,10 @@ void TF_preview_vb::A_PRINTExecute()
         printThroughSystem(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU);
         return;
     }
-    if (!printPages(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU))
-        MessageBox::error(QStringLiteral("印刷エラーが発生しました。"), this);
+    QPointer<TF_preview_vb> self(this);
+    const bool ok = printPages(printout_->START_PAGE, printout_->END_PAGE, printout_->BUSU);
+    if (!ok)
+        MessageBox::error(QStringLiteral("印刷エラーが発生しました。"), self.data());
 }
 
 void TF_preview_vb::printThroughSystem(int first, int last, int copies)
@@ -751,47 +959,68 @@ void TF_preview_vb::printThroughSystem(int first, int last, int copies)
         job.colour = QStringLiteral("color");
     else if (colour == QStringLiteral("白黒"))
         job.colour = QStringLiteral("monochrome");
+    job.sides = sides_;
+    const QString document = TITLE1;
+    const QString printer = printerName_;
 
     // While the job is handed over only the progress window takes input;
-    // its 中止 cancels the job. The service is asked on a thread of its
-    // own, so the windows keep painting and a service that does not answer
-    // is told within seconds.
-    auto *progress = new TF_progress(nullptr);
-    progress->setWindowTitle(QStringLiteral("印刷中"));
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->PB_NOW->setRange(0, 100);
-    progress->PB_NOW->setValue(0);
-    progress->CentreOnMainWindow();
-    progress->show();
-    QApplication::processEvents();
-    const print_system::Outcome outcome = print_system::HandOver(job, [progress](qint64 done, qint64 total) {
-        progress->PB_NOW->setValue(total > 0 ? int(done * 100 / total) : 100);
-        QApplication::processEvents();
-        return !progress->ABORT_FLG;
-    });
-    progress->close();
-    delete progress;  // at once, so no stale progress window is left in F_progress
+    // its 中止 (or closing it) cancels the job. The service is asked on a
+    // thread of its own, so the windows keep painting and a service that
+    // does not answer is told within seconds. The preview itself may be
+    // closed meanwhile (the desktop's stop closes every window).
+    QPointer<TF_preview_vb> self(this);
+    print_system::Outcome outcome;
+    bool stopAsked = false;
+    {
+        const QScopedValueRollback<int> handing(g_handingOver, g_handingOver + 1);
+        PrintProgress progress(100);
+        outcome = print_system::HandOver(job, [&](qint64 done, qint64 total) {
+            progress.step(total > 0 ? int(done * 100 / total) : 100);
+            stopAsked = progress.stopped();
+            return !stopAsked;
+        });
+    }
+    QWidget *over = self.data();
 
     using State = print_system::Outcome::State;
+    if (stopAsked && outcome.state != State::Cancelled && outcome.state != State::Failed &&
+        outcome.state != State::Unknown) {
+        // 中止 came after the service had the whole job: it was not cancelled.
+        QString text = QStringLiteral("「%1」はすでにプリンタ「%2」に渡されていたため、取り消せませんでした。")
+                           .arg(document, printer);
+        if (!outcome.systemText.isEmpty())
+            text += QStringLiteral("\n（%1）").arg(outcome.systemText);
+        MessageBox::warning(text, over);
+        if (outcome.state == State::HandedOver && outcome.jobId > 0)
+            followJob(document, printer, outcome.jobId);
+        JobFollower::Instance().tellWaiting();
+        return;
+    }
     switch (outcome.state) {
     case State::HandedOver:
         // In the queue: followed from here on without holding anyone up.
-        followJob(TITLE1, printerName_, outcome.jobId);
+        followJob(document, printer, outcome.jobId);
+        break;
+    case State::Waiting:
+        // It stays in the queue and is followed until the printer prints it.
+        MessageBox::information(print_system::LaterMessage(document, printer, outcome), over);
+        followJob(document, printer, outcome.jobId, true);
         break;
     case State::Held:
-        MessageBox::information(print_system::LaterMessage(TITLE1, printerName_, outcome), this);
+        MessageBox::information(print_system::LaterMessage(document, printer, outcome), over);
         break;
     case State::Failed:
         // The window stays open, so another printer can be chosen.
-        MessageBox::error(print_system::FailureMessage(printerName_, outcome), this);
+        MessageBox::error(print_system::FailureMessage(printer, outcome), over);
         break;
     case State::Unknown:
-        MessageBox::warning(print_system::LaterMessage(TITLE1, printerName_, outcome), this);
+        MessageBox::warning(print_system::LaterMessage(document, printer, outcome), over);
         break;
     case State::Printed:
     case State::Cancelled:
         break;
     }
+    JobFollower::Instance().tellWaiting();
 }
 
 bool TF_preview_vb::printPages(int first, int last, int copies)
@@ -814,22 +1043,22 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
         printer->setColorMode(QPrinter::GrayScale);
     const bool grey = colour == QStringLiteral("白黒");
     printer->setCopyCount(copies);
+    if (sides_ == QLatin1String("one-sided"))
+        printer->setDuplex(QPrinter::DuplexNone);
+    else if (sides_ == QLatin1String("two-sided-long-edge"))
+        printer->setDuplex(QPrinter::DuplexLongSide);
+    else if (sides_ == QLatin1String("two-sided-short-edge"))
+        printer->setDuplex(QPrinter::DuplexShortSide);
     // A printer that cannot make the copies itself gets the pages again.
     const int runs = printer->supportsMultipleCopies() ? 1 : copies;
     const QSizeF firstSize = document_->pagePointSize(first - 1);
     printer->setPageOrientation(firstSize.width() > firstSize.height() ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
 
-    // While printing only the progress window takes input.
-    auto *progress = new TF_progress(nullptr);
-    progress->setWindowTitle(QStringLiteral("印刷中"));
-    progress->setWindowModality(Qt::ApplicationModal);
-    const int total = (last - first + 1) * runs;
-    progress->PB_NOW->setRange(0, total);
-    progress->PB_NOW->setValue(0);
-    progress->CentreOnMainWindow();
-    progress->show();
-    QApplication::processEvents();
+    // While printing only the progress window takes input. The preview
+    // may be closed meanwhile (the desktop's stop): the print then stops.
+    QPointer<TF_preview_vb> self(this);
+    PrintProgress progress((last - first + 1) * runs);
 
     bool ok = true;
     QPainter painter;
@@ -842,7 +1071,7 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
         int done = 0;
         for (int run = 0; ok && run < runs; ++run) {
             for (int page = first; page <= last; ++page) {
-                if (progress->ABORT_FLG) {
+                if (!self || progress.stopped()) {
                     printer->abort();
                     run = runs;
                     break;
@@ -873,8 +1102,7 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
                 const QRectF target(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
                                     size);
                 painter.drawImage(target, image);
-                progress->PB_NOW->setValue(++done);
-                QApplication::processEvents();
+                progress.step(++done);
             }
         }
         if (painter.isActive())
@@ -884,7 +1112,5 @@ bool TF_preview_vb::printPages(int first, int last, int copies)
         if (!ok)
             printer->abort();
     }
-    progress->close();
-    delete progress;  // at once, so no stale progress window is left in F_progress
     return ok;
 }

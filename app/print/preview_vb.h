@@ -73,6 +73,46 @@ private:
     void rangeModeChanged();
 };
 
+// The printers a user can choose from as a look at the print service found
+// them (with the user's instances and default), or the toolkit's where the
+// machine has no print service.
+QStringList PrinterChoices(const print_system::Printers &found, QString *systemDefault = nullptr);
+
+// The printer choice of the preview ("プリンタの選択"): the printer (a queue
+// or one of the user's instances) and how its sheets are printed on both
+// sides. The list is asked of the print service in the background, so the
+// dialog shows at once and its ｷｬﾝｾﾙ stays live; a service that cannot be
+// asked closes the dialog and leaves the reason in Reach().
+class TF_printer_choice : public QDialog {
+public:
+    TF_printer_choice(const QString &printer, const QString &sides, QWidget *owner = nullptr);
+
+    QComboBox *CB_PRINTER = nullptr;
+    QComboBox *CB_SIDES = nullptr;
+    QLabel *L_STATE = nullptr;  // "プリンタを確認しています…" while the list is asked for
+    QPushButton *B_OK = nullptr;
+    QPushButton *B_CANCEL = nullptr;
+
+    // The choice, valid after the dialog was accepted; SIDES is empty for
+    // the printer's own setting.
+    QString PRINTER;
+    QString SIDES;
+    bool Looking() const { return looking_; }
+    print_system::Reach Reach() const { return reach_; }
+    const QStringList &Installed() const { return installed_; }
+
+    // The sides values offered, in the order of CB_SIDES.
+    static const QStringList &SidesValues();
+
+private:
+    void looked(const print_system::Printers &found);
+    void B_OKClick();
+
+    bool looking_ = true;
+    print_system::Reach reach_ = print_system::Reach::Answers;
+    QStringList installed_;
+};
+
 class TF_preview_vb : public QDialog {
 public:
     explicit TF_preview_vb(QWidget *owner = nullptr);
@@ -104,6 +144,12 @@ public:
 
     // Printer that prints the report; empty when none could be used.
     QString PrinterName() const { return printerName_; }
+    // How the sheets are printed on both sides ("one-sided",
+    // "two-sided-long-edge", "two-sided-short-edge"); empty: the printer's own.
+    QString Sides() const { return sides_; }
+    // The printers are being asked of the print service (the window opened
+    // at once; 印刷 waits for the answer).
+    bool LookingUpPrinters() const { return looking_; }
     // The printer taken when the window opens: the one named in the
     // settings when it is installed, else the system's default printer,
     // else none. The system default itself is never changed.
@@ -144,8 +190,8 @@ public:
     // Hooks for tests. PrintoutAnswerer stands in for the user of the page
     // range dialog (it fills the dialog and presses a button);
     // PrinterFactory supplies the printer to print on; PrinterDialogAnswerer
-    // stands in for the printer dialog and returns the chosen printer name
-    // (empty: cancelled).
+    // answers the printer dialog once its list is in with the chosen
+    // printer name (empty: cancelled).
     static std::function<void(TF_printout &)> PrintoutAnswerer;
     static std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
     static std::function<QString()> PrinterDialogAnswerer;
@@ -154,35 +200,40 @@ public:
     // becomes unknown); StopFollowing ends every follow without a word.
     static int FollowedJobs();
     static void StopFollowing();
+    // Whether a job is being handed over; what the follows find meanwhile
+    // is told once it ends.
+    static bool HandingOver();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Asks the print service for its printers in the background; the
+    // printer is chosen when the answer is in.
     void choosePrinter();
+    void printersLooked(const print_system::Printers &found);
     // 印刷 on while there are pages and a printer; without a printer the
     // action's hint and the status bar say so.
     void updatePrintAction();
     void applyZoomIndex();
     void updateNavigation();
-    // The printers to choose from: the print service's (with the user's
-    // instances), or Qt's where the machine has no print service; notes
-    // how the service answered.
-    QStringList lookUpPrinters(QString *systemDefault = nullptr);
     // Draws the pages as pictures on a QPrinter: the fallback without a
-    // print service.
+    // print service. False when it failed; a print stopped (中止, the
+    // progress window closed) is no failure.
     bool printPages(int first, int last, int copies);
     // Hands the PDF itself to the print service and follows the job in the
     // background: a failure is told with the printer's name and the
     // service's reason, a held job with where it waits.
     void printThroughSystem(int first, int last, int copies);
-    static void followJob(const QString &document, const QString &printer, int jobId);
+    static void followJob(const QString &document, const QString &printer, int jobId, bool toldWaiting = false);
 
     QPdfDocument *document_ = nullptr;
     QByteArray pdfData_;
     QPdfView *view_ = nullptr;
     TF_printout *printout_ = nullptr;
     QString printerName_;
+    QString sides_;
+    bool looking_ = false;
     print_system::Reach reach_ = print_system::Reach::Absent;  // as the last look found it
     int zoom_ = -1;
 };

@@ -27,6 +27,7 @@
 #include "platform/ui/file_prompt.h"
 #include "platform/ui/message_box.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>

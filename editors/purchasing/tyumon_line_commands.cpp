@@ -21,6 +21,9 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>

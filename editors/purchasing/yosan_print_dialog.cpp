@@ -147,10 +147,6 @@ QString templateFolder()
 
 }  // namespace
 
-#include <QAbstractItemView>
-#include <QAbstractItemView>
-#include <QApplication>
-
 // ============================================================ the format row
 
 BudgetFormat CurrentBudgetFormat()

@@ -14,6 +14,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>

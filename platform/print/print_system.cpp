@@ -3,10 +3,15 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +25,19 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace print_system {
 
 std::atomic<int> RequestTimeoutMsec{5000};
 std::atomic<int> UnknownAfterMsec{15000};
+QStringList SchedulerPaths{QStringLiteral("/usr/sbin/cupsd"), QStringLiteral("/sbin/cupsd"),
+                           QStringLiteral("/usr/local/sbin/cupsd")};
 
 namespace {
 
@@ -31,15 +45,57 @@ constexpr qint64 kChunk = 64 * 1024;
 constexpr double kSliceSec = 0.1;      // how often a waiting request looks at its bound and cancel
 constexpr int kWaitSliceMsec = 30;     // how often the caller's progress is asked
 constexpr int kFollowPollMsec = 400;
+// A job stopped on a printer that runs may be on its way to being aborted:
+// it is told as waiting only once it stays so.
 constexpr int kStoppedGraceMsec = 2000;
 
-// Whether a print service answered in this run: once one has, its going
-// away is a stopped service, not a machine without one.
-std::atomic<bool> g_seen{false};
 
 QString text(const char *s)
 {
     return s ? QString::fromUtf8(s) : QString();
+}
+
+// Why a connection to `server` fails, as the system tells it: the client
+// library keeps only that no address answered.
+int connectErrno(const QByteArray &server, int port)
+{
+    int error = ECONNREFUSED;
+    auto attempt = [&error](int family, const sockaddr *addr, socklen_t len) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        bool ok = ::connect(fd, addr, len) == 0;
+        if (!ok && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int soError = ETIMEDOUT;
+            socklen_t l = sizeof soError;
+            if (::poll(&p, 1, 500) == 1)
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &l);
+            ok = soError == 0;
+            errno = soError;
+        }
+        if (!ok)
+            error = errno;
+        ::close(fd);
+        return ok;
+    };
+    if (server.startsWith('/')) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, server.constData(), sizeof addr.sun_path - 1);
+        attempt(AF_UNIX, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+        return error;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(server.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return EHOSTUNREACH;
+    for (addrinfo *a = found; a; a = a->ai_next)
+        if (attempt(a->ai_family, a->ai_addr, a->ai_addrlen))
+            break;
+    ::freeaddrinfo(found);
+    return error;
 }
 
 // One connection to the print service, closed with the object. Each request
@@ -50,13 +106,23 @@ public:
     explicit Connection(const std::atomic<bool> *cancel = nullptr) : cancel_(cancel)
     {
         arm();
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             std::max(RequestTimeoutMsec.load(), 100), nullptr);
-        error_ = errno;
-        if (http_)
-            httpSetTimeout(http_, kSliceSec, &Connection::onWait, this);
-        else if (error_ == ETIMEDOUT)
-            timedOut_ = true;
+        // Made first and connected after, so that the error kept is the
+        // connect's own and not what its clean-up left in errno.
+        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+        if (!http_) {
+            error_ = errno ? errno : EHOSTUNREACH;
+            return;
+        }
+        if (httpReconnect2(http_, std::max(RequestTimeoutMsec.load(), 100), nullptr) != 0) {
+            error_ = httpError(http_);
+            httpClose(http_);
+            http_ = nullptr;
+            timedOut_ = error_ == ETIMEDOUT;
+            if (!timedOut_)
+                error_ = connectErrno(QByteArray(cupsServer()), ippPort());
+            return;
+        }
+        httpSetTimeout(http_, kSliceSec, &Connection::onWait, this);
     }
     ~Connection() { close(); }
     Connection(const Connection &) = delete;
@@ -104,26 +170,34 @@ private:
     bool cancelled_ = false;
 };
 
-// Whether this machine has a print service at all: one named to the client,
-// a local one's socket, or one that answered earlier in this run. Without
-// any, printing goes through the caller's own fallback.
-bool serviceExpected()
+// Whether a client configuration names a print server.
+bool clientConfigured()
 {
-    if (g_seen.load() || std::getenv("CUPS_SERVER"))
-        return true;
-    const QString server = text(cupsServer());
-    if (server.startsWith(QLatin1Char('/')))
-        return QFileInfo::exists(server);
-    return server != QLatin1String("localhost") && server != QLatin1String("127.0.0.1") &&
-           server != QLatin1String("::1");
+    QStringList files;
+    const char *root = std::getenv("CUPS_SERVERROOT");
+    files << (root && *root ? QFile::decodeName(root) : QStringLiteral("/etc/cups")) + QStringLiteral("/client.conf");
+    files << QDir::homePath() + QStringLiteral("/.cups/client.conf");
+    for (const QString &name : files) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("ServerName"), Qt::CaseInsensitive) &&
+                line.section(QLatin1Char(' '), 1).trimmed().size() > 0)
+                return true;
+        }
+    }
+    return false;
 }
 
-// The status of the last request with the server's message to it.
+// The status of the last request with the server's message to it (a
+// message that is only errno's "no error" left behind says nothing).
 QString lastErrorText(ipp_status_t status)
 {
     QString t = text(ippErrorString(status));
     const QString message = text(cupsLastErrorString());
-    if (!message.isEmpty() && message != t)
+    if (!message.isEmpty() && message != t && message != QString::fromLocal8Bit(std::strerror(0)))
         t += QStringLiteral(": ") + message;
     return t;
 }
@@ -234,7 +308,6 @@ State ask(Connection &c, ipp_op_t op, const char *uriName, const QString &path, 
     s.status = cupsLastError();
     s.statusText = lastErrorText(s.status);
     if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
-        g_seen = true;
         if (ipp_attribute_t *a = ippFindAttribute(response, stateName, IPP_TAG_ENUM)) {
             s.known = true;
             s.state = ippGetInteger(a, 0);
@@ -265,39 +338,50 @@ QString queueOf(const QString &printer)
     return printer.section(QLatin1Char('/'), 0, 0);
 }
 
+const QString &cannotCancelText()
+{
+    static const QString t = QStringLiteral("印刷を取り消せませんでした。");
+    return t;
+}
+
 // Cancels a job, on a connection of its own (the one that sent the job may
 // be in the middle of a request), and checks that it was: a job that ended
-// meanwhile is reported as it ended, one that cannot be cancelled as unknown.
+// meanwhile is reported as it ended (one the service no longer lists has
+// left the queue), one still in the queue as handed over with why it could
+// not be cancelled, and one whose state cannot be learnt as unknown.
 Outcome cancelJob(const QString &printer, int jobId, const Outcome &cancelled)
 {
     Connection c;
     if (!c)
-        return outcome(Outcome::State::Unknown, jobId, QStringLiteral("印刷を取り消せませんでした。"), c.errorText());
+        return outcome(Outcome::State::Unknown, jobId, cannotCancelText(), c.errorText());
     c.arm();
     const ipp_status_t status = cupsCancelJob2(c.get(), queueOf(printer).toUtf8().constData(), jobId, 0);
     if (status <= IPP_STATUS_OK_CONFLICTING)
         return cancelled;
-    const QString why = lastErrorText(status);
+    const QString why = c.timedOut() ? text(cupsServer()) : lastErrorText(status);
     const State s = jobState(c, jobId);
-    if (s.known) {
-        switch (s.state) {
-        case IPP_JSTATE_COMPLETED:
-            return outcome(Outcome::State::Printed, jobId);
-        case IPP_JSTATE_CANCELED:
-        case IPP_JSTATE_ABORTED:
-            return cancelled;
-        default:
-            break;
-        }
+    if (!s.known && s.status == IPP_STATUS_ERROR_NOT_FOUND && !c.timedOut())
+        return outcome(Outcome::State::Printed, jobId);
+    if (!s.known)
+        return outcome(Outcome::State::Unknown, jobId, cannotCancelText(), why);
+    switch (s.state) {
+    case IPP_JSTATE_COMPLETED:
+        return outcome(Outcome::State::Printed, jobId);
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return cancelled;
+    default:
+        return outcome(Outcome::State::HandedOver, jobId, cannotCancelText(), why);
     }
-    return outcome(Outcome::State::Unknown, jobId, QStringLiteral("印刷を取り消せませんでした。"), why);
 }
 
-// The job's end as far as one look tells, or nothing while it waits its
-// turn or prints. A job on a stopped printer (or stopped itself) is given
-// `stoppedFor` to move on or end on its own, as a job the print service is
-// giving up passes through "stopped" before it is aborted; then it is
-// cancelled, so that it does not come out after it was reported.
+// The job's end, or its wait on a stopped printer, as far as one look
+// tells; nothing while it waits its turn or prints. A job on a stopped
+// printer (paused by an administrator, or stopped by the service after a
+// device error) stays in the queue and prints once the printer is resumed:
+// it is told as waiting with the printer's own reason. A job stopped on a
+// printer that runs is given `graceMsec` to move on, then told as failed;
+// it is left to the queue all the same (only the user's 中止 cancels).
 std::optional<Outcome> lookAtJob(Connection &c, const QString &printer, int jobId, const State &s,
                                  QElapsedTimer &stoppedFor, int graceMsec)
 {
@@ -315,25 +399,30 @@ std::optional<Outcome> lookAtJob(Connection &c, const QString &printer, int jobI
     case IPP_JSTATE_STOPPED:
     case IPP_JSTATE_PENDING: {
         const State p = printerState(c, queueOf(printer));
-        if (s.state != IPP_JSTATE_STOPPED && !(p.known && p.state == IPP_PSTATE_STOPPED)) {
+        const bool printerStopped = p.known && p.state == IPP_PSTATE_STOPPED;
+        if (s.state != IPP_JSTATE_STOPPED && !printerStopped) {
             stoppedFor.invalidate();
             return std::nullopt;
         }
         if (!stoppedFor.isValid())
             stoppedFor.start();
-        if (stoppedFor.elapsed() < graceMsec)
+        if (!printerStopped && stoppedFor.elapsed() < graceMsec)
             return std::nullopt;
-        State told = s;
+        if (!printerStopped) {
+            // Stopped by the service (its filters failed): it stays in the
+            // queue, where an administrator may restart or cancel it.
+            return failure(QStringLiteral("印刷システムが印刷を中止しました。"), s.systemText(), jobId);
+        }
+        // The printer's own words first: why it stopped.
+        State told = p;
         if (told.message.isEmpty())
-            told.message = p.message;
-        for (const QString &r : p.reasons)
+            told.message = s.message;
+        for (const QString &r : s.reasons)
             if (!told.reasons.contains(r))
                 told.reasons << r;
-        return cancelJob(printer, jobId,
-                         failure(s.state == IPP_JSTATE_STOPPED
-                                     ? QStringLiteral("印刷システムが印刷を中止しました。")
-                                     : QStringLiteral("プリンタが停止しているため、印刷を取り消しました。"),
-                                 told.systemText(), jobId));
+        return outcome(Outcome::State::Waiting, jobId,
+                       QStringLiteral("プリンタが停止しています。印刷は待ち行列に残り、プリンタが再開されると印刷されます。"),
+                       told.systemText());
     }
     default:
         stoppedFor.invalidate();
@@ -351,6 +440,7 @@ struct Shared {
     std::atomic<bool> cancel{false};
     std::atomic<qint64> sent{0};
     std::atomic<bool> asked{false};  // a request that may change something went out
+    std::atomic<int> jobId{0};       // the job the work created, once it exists
 };
 
 constexpr int kCancelGraceMsec = 1000;
@@ -360,6 +450,7 @@ struct Waited {
     std::optional<T> result;  // nothing: left to end by itself
     bool cancelled = false;   // the caller asked to cancel
     bool asked = false;
+    int jobId = 0;            // the job created before the work was left
 };
 
 // Runs `work` on a thread of its own and waits for it, asking `progress`
@@ -381,31 +472,37 @@ Waited<T> runWaited(std::function<T(Shared<T> &)> work, const Progress &progress
         }
         s->cv.notify_all();
     }).detach();
-    QElapsedTimer quiet;
-    quiet.start();
+    // Only the time spent waiting on the work counts: the caller's progress
+    // callback may be held up by the user (a window that opened meanwhile),
+    // which is no silence of the service.
+    qint64 quietMs = 0;
     qint64 lastSent = -1;
     Waited<T> w;
     for (;;) {
         {
+            QElapsedTimer slice;
+            slice.start();
             std::unique_lock<std::mutex> l(s->m);
             if (s->cv.wait_for(l, std::chrono::milliseconds(kWaitSliceMsec), [&] { return s->done; })) {
                 w.result = std::move(s->result);
                 return w;
             }
+            quietMs += slice.elapsed();
         }
         const qint64 sent = s->sent.load();
         if (sent != lastSent && !w.cancelled) {
             lastSent = sent;
-            quiet.restart();
+            quietMs = 0;
         }
         if (progress && !progress(std::min(sent, total), total) && !w.cancelled) {
             w.cancelled = true;
             s->cancel = true;
-            quiet.restart();
+            quietMs = 0;
         }
-        if (quiet.elapsed() > (w.cancelled ? kCancelGraceMsec : quietMsec)) {
+        if (quietMs > (w.cancelled ? kCancelGraceMsec : quietMsec)) {
             s->cancel = true;
             w.asked = s->asked.load();
+            w.jobId = s->jobId.load();
             return w;
         }
     }
@@ -445,9 +542,11 @@ Outcome handOver(const Job &job, Shared<Outcome> &s)
         add("multiple-document-handling", QStringLiteral("separate-documents-collated-copies"));
     const QString media = MediaFor(job.pagePoints);
     if (!media.isEmpty())
-        add("media", media);
+        add("media", MergedMedia(text(cupsGetOption("media", count, options)), media));
     if (!job.colour.isEmpty())
         add("print-color-mode", job.colour);
+    if (!job.sides.isEmpty())
+        add("sides", job.sides);
 
     c.arm();
     s.asked = true;
@@ -465,7 +564,7 @@ Outcome handOver(const Job &job, Shared<Outcome> &s)
         }
         return o;
     }
-    g_seen = true;
+    s.jobId = jobId;
     // From here on a job exists: whatever stops the hand-over cancels it.
     auto abandon = [&](ipp_status_t status) {
         const Outcome o = requestFailure(c, status, jobId);
@@ -500,13 +599,17 @@ Outcome handOver(const Job &job, Shared<Outcome> &s)
     if (finished > IPP_STATUS_OK_CONFLICTING)
         return abandon(finished);
 
-    // One look: held, already ended, or on a stopped printer (where it
-    // would wait for ever); else it is the queue's.
+    // One look: held, already ended, or on a stopped printer; else it is
+    // the queue's. A cancel asked meanwhile still reaches the job.
     const State st = jobState(c, jobId);
+    if (s.cancel.load()) {
+        c.close();
+        return cancelJob(job.printer, jobId, outcome(Outcome::State::Cancelled, jobId));
+    }
     if (!st.known)
         return outcome(Outcome::State::HandedOver, jobId);
     QElapsedTimer stoppedFor;
-    if (std::optional<Outcome> end = lookAtJob(c, job.printer, jobId, st, stoppedFor, 0))
+    if (std::optional<Outcome> end = lookAtJob(c, job.printer, jobId, st, stoppedFor, kStoppedGraceMsec))
         return *end;
     return outcome(Outcome::State::HandedOver, jobId);
 }
@@ -516,7 +619,7 @@ Printers look(Shared<Printers> &s)
     Printers p;
     Connection c(&s.cancel);
     if (!c) {
-        p.reach = c.timedOut() ? Reach::NotAnswering : serviceExpected() ? Reach::Unreachable : Reach::Absent;
+        p.reach = c.timedOut() ? Reach::NotAnswering : ServiceExpected() ? Reach::Unreachable : Reach::Absent;
         p.systemText = c.errorText();
         return p;
     }
@@ -532,7 +635,6 @@ Printers look(Shared<Printers> &s)
         p.systemText = lastErrorText(status);
     } else {
         p.reach = Reach::Answers;
-        g_seen = true;
     }
     for (int i = 0; i < n; ++i) {
         QString name = text(dests[i].name);
@@ -573,6 +675,52 @@ Printers Look()
     return none;
 }
 
+void LookLater(QObject *context, std::function<void(const Printers &)> done)
+{
+    QPointer<QObject> guard(context);
+    // The global pool: the program waits for it when it ends.
+    QThreadPool::globalInstance()->start([guard, done = std::move(done)] {
+        const Printers found = Look();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, found] {
+                if (guard)
+                    done(found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool ServiceExpected()
+{
+    const char *server = std::getenv("CUPS_SERVER");
+    if ((server && *server) || clientConfigured())
+        return true;
+    for (const QString &path : SchedulerPaths)
+        if (QFileInfo(path).isExecutable())
+            return true;
+    return false;
+}
+
+QString MergedMedia(const QString &userMedia, const QString &size)
+{
+    QStringList parts;
+    bool placed = false;
+    for (const QString &part : userMedia.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QByteArray p = part.trimmed().toUtf8();
+        const bool isSize = pwgMediaForPWG(p.constData()) || pwgMediaForLegacy(p.constData()) ||
+                            pwgMediaForPPD(p.constData());
+        if (!isSize)
+            parts << part.trimmed();
+        else if (!placed)
+            parts << size;
+        placed = placed || isSize;
+    }
+    if (!placed)
+        parts.prepend(size);
+    return parts.join(QLatin1Char(','));
+}
+
 QString MediaFor(const QSizeF &points)
 {
     if (points.isEmpty())
@@ -596,6 +744,10 @@ QString LaterMessage(const QString &document, const QString &printer, const Outc
 {
     QString m;
     switch (outcome.state) {
+    case Outcome::State::Waiting:
+        m = QStringLiteral("「%1」はプリンタ「%2」の待ち行列で待っています。\n%3")
+                .arg(document, printer, outcome.reason);
+        break;
     case Outcome::State::Held:
         m = QStringLiteral("「%1」はプリンタ「%2」の待ち行列で保留されています。\n%3")
                 .arg(document, printer, outcome.reason);
@@ -627,20 +779,26 @@ Outcome HandOver(const Job &job, const Progress &progress)
                                            job.pdf.size(), RequestTimeoutMsec.load() + 500);
     if (w.result)
         return *w.result;
-    if (w.cancelled)
+    // Left to end by itself: a job it created may yet print, as its cancel
+    // was not confirmed.
+    if (w.cancelled && w.jobId == 0)
         return outcome(Outcome::State::Cancelled, 0);
+    if (w.cancelled)
+        return outcome(Outcome::State::Unknown, w.jobId, cannotCancelText(), text(cupsServer()));
     // The service stopped answering: before the job was asked for nothing
     // was created; after, whether it prints is not known.
     return outcome(w.asked ? Outcome::State::Unknown : Outcome::State::Failed, 0, ReachText(Reach::NotAnswering),
                    text(cupsServer()));
 }
 
-Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop)
+Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop,
+               const std::function<void(const Outcome &)> &waiting)
 {
     QElapsedTimer unknownFor;
     QElapsedTimer stoppedFor;
     QString lastWhy;
     bool timedOut = false;
+    bool waitTold = false;
     for (;;) {
         if (stop.load())
             return outcome(Outcome::State::HandedOver, jobId);
@@ -653,13 +811,27 @@ Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop)
                 return outcome(Outcome::State::HandedOver, jobId);
             if (s.known) {
                 unknownFor.invalidate();
-                if (std::optional<Outcome> end = lookAtJob(c, printer, jobId, s, stoppedFor, kStoppedGraceMsec))
+                std::optional<Outcome> end = lookAtJob(c, printer, jobId, s, stoppedFor, kStoppedGraceMsec);
+                if (end && end->state == Outcome::State::Waiting) {
+                    // Told once while the printer stays stopped; the job
+                    // is followed on until it prints or ends.
+                    if (!waitTold && waiting)
+                        waiting(*end);
+                    waitTold = true;
+                } else if (end) {
                     return *end;
+                } else {
+                    waitTold = false;
+                }
+            } else if (c && !c.timedOut() && s.status == IPP_STATUS_ERROR_NOT_FOUND) {
+                // The service answers but no longer lists the job (it keeps
+                // no job history, or it was purged): it has left the queue.
+                return outcome(Outcome::State::Printed, jobId);
             } else {
                 // Not known yet: the service may be restarting. Told as
                 // unknown once it stays so.
                 timedOut = c.timedOut();
-                lastWhy = c ? s.statusText : c.errorText();
+                lastWhy = !c ? c.errorText() : timedOut ? text(cupsServer()) : s.statusText;
                 if (!unknownFor.isValid())
                     unknownFor.start();
                 if (unknownFor.elapsed() >= UnknownAfterMsec.load())

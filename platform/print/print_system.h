@@ -8,6 +8,7 @@
 // thread (a window keeps painting and its 中止 stays live) and may cancel.
 
 #include <QByteArray>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -31,7 +32,7 @@ QString MediaFor(const QSizeF &points);
 enum class Reach {
     Answers,       // the service answered
     NotAnswering,  // it took the connection but did not answer in time
-    Unreachable,   // there is one (configured, or seen earlier) but it cannot be reached
+    Unreachable,   // the machine is set up for one (ServiceExpected) but it cannot be reached
     Absent,        // no print service on this machine
 };
 
@@ -42,7 +43,11 @@ struct Printers {
     QString systemText;   // why it could not be asked
 };
 // The service's printers with the user's own instances and default.
+// Blocks for at most RequestTimeoutMsec and a half second.
 Printers Look();
+// Look() off the caller's thread: `done` is called on the thread of
+// `context` once the answer is in, unless `context` is gone by then.
+void LookLater(QObject *context, std::function<void(const Printers &)> done);
 // Why printing cannot go through the service in the state `reach`, in
 // Japanese (empty for Answers and Absent).
 QString ReachText(Reach reach);
@@ -56,12 +61,14 @@ struct Job {
     int copies = 1;
     QSizeF pagePoints;    // the size of the pages: the paper asked for
     QString colour;       // "color", "monochrome" or empty (the printer's own)
+    QString sides;        // "one-sided", "two-sided-long-edge", ... or empty (the printer's own)
 };
 
 struct Outcome {
     enum class State {
         HandedOver,  // in the queue: waits its turn or prints
         Held,        // in the queue, held until released at the printer
+        Waiting,     // in the queue of a stopped printer: prints once it is resumed
         Printed,     // the print service finished the job
         Cancelled,   // cancelled at the caller's request
         Failed,      // not created, not accepted, stopped or aborted by the system
@@ -75,11 +82,16 @@ struct Outcome {
     bool failed() const { return state == State::Failed; }
 };
 
+// The user's `media` option with its size part replaced by `size`: what
+// the user set beyond the size (a tray, a type) stays ("A4,Upper" and
+// "iso_a3_297x420mm" give "iso_a3_297x420mm,Upper").
+QString MergedMedia(const QString &userMedia, const QString &size);
+
 // The message for a failed job: the printer, the reason, the system's text.
 QString FailureMessage(const QString &printer, const Outcome &outcome);
-// The message for a followed job that ended after it was handed over (held,
-// failed or unknown), naming the document and the printer; empty for a job
-// that printed or was cancelled.
+// The message for a job that was handed over and then held, waits on a
+// stopped printer, failed or became unknown, naming the document and the
+// printer; empty for a job that printed or was cancelled.
 QString LaterMessage(const QString &document, const QString &printer, const Outcome &outcome);
 
 // Told the bytes sent of the total while the document goes out, and asked
@@ -88,16 +100,29 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // Creates the job on `job.printer` with the user's own options of that
 // printer (its instance, its defaults) and the job's own (range, copies,
-// paper, colour) over them, sends the PDF and looks at the job once: handed
-// over, held, or failed (a job on a stopped printer is cancelled, as it
-// would wait for ever).
+// paper and the user's tray, colour, sides) over them, sends the PDF and
+// looks at the job once: handed over, held, waiting on a stopped printer
+// (the job stays: the printer prints it once resumed), or failed. A cancel
+// asked after the job exists cancels it; one that comes too late leaves it
+// HandedOver (or Printed) with the reason why.
 Outcome HandOver(const Job &job, const Progress &progress = {});
 
-// Follows a handed-over job until it is printed, fails, is held or its state
-// stays unknown for UnknownAfterMsec. A job the service stops, or that waits
-// on a stopped printer, is cancelled and told as failed. `stop` ends the
-// follow at once (the outcome is then HandedOver). Blocks: run it off the
-// window's thread.
-Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop);
+// Follows a handed-over job until it is printed or has left the queue,
+// fails, is held or its state stays unknown for UnknownAfterMsec. A job
+// that waits on a stopped printer stays in the queue: `waiting` is told so
+// once each time the printer stops, and the follow goes on. Only the
+// service itself cancels or aborts a job here. `stop` ends the follow at
+// once (the outcome is then HandedOver). Blocks: run it off the window's
+// thread.
+Outcome Follow(const QString &printer, int jobId, const std::atomic<bool> &stop,
+               const std::function<void(const Outcome &)> &waiting = {});
+
+// Whether this machine is set up for a print service (its scheduler is
+// installed, or a client configuration or the environment names one),
+// whether or not it runs now. Without one, printing goes through the
+// caller's own fallback.
+bool ServiceExpected();
+// Where the scheduler is looked for (tests replace it).
+extern QStringList SchedulerPaths;
 
 }  // namespace print_system

@@ -7,6 +7,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
+#include "tests/app/print/private_cups.h"
 #include "tests/support/test_db.h"
 
 #include <QAbstractButton>
@@ -251,6 +252,59 @@ TEST_F(KankyoTest, OkFromTheMainWindowUpdatesItAtOnce)
     QApplication::sendEvent(main.PageControl1, &tip);
     EXPECT_EQ(counter.seen, 0);
     EXPECT_EQ(readStr("\\Kankyo", "RIEKI_RITSU_FORMAT"), ",0.###");
+}
+
+// The printer list is asked of the print service while the window shows:
+// the window is up at once, the chosen printer is kept while the list is
+// asked for, and a service that does not answer leaves it as it was.
+TEST_F(KankyoTest, ThePrinterListFillsWithoutHoldingTheWindow)
+{
+    cups_test::PrivateCups cups;
+    const QString why = cups.startWithPdfPrinter();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_EQ(cups.addPdfPrinter(QStringLiteral("Other"), cups.path(QStringLiteral("out/Other.pdf"))), QString());
+    cups_test::SilentService silent;
+    const int savedTimeout = print_system::RequestTimeoutMsec.load();
+    print_system::RequestTimeoutMsec = 1000;
+    struct Case {
+        bool answers;
+        const char *setting;
+        QStringList items;
+        const char *chosen;  // after the list is in
+        const char *stored;  // PR_NAME after OK
+    };
+    const Case cases[] = {
+        {true, "Other", {"Other", "PDF"}, "Other", "Other"},
+        {true, "Gone", {"Other", "PDF"}, "", ""},         // a printer no longer installed
+        {false, "事務所", {"事務所"}, "事務所", "事務所"},  // the service does not answer: kept
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        if (c.answers)
+            cups.use();
+        else
+            qputenv("CUPS_SERVER", silent.server().toUtf8());
+        settings::Current().PR_NAME = QString::fromUtf8(c.setting);
+        auto dlg = open();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->LookingForPrinters());
+        EXPECT_EQ(dlg->CB_PRINTER->currentText(), QString::fromUtf8(c.setting));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->LookingForPrinters(); }, 20000));
+        QStringList items;
+        for (int i = 0; i < dlg->CB_PRINTER->count(); ++i)
+            items << dlg->CB_PRINTER->itemText(i);
+        items.sort();
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(dlg->CB_PRINTER->currentIndex() < 0 ? QString() : dlg->CB_PRINTER->currentText(),
+                  QString::fromUtf8(c.chosen));
+        EXPECT_TRUE(dlg->CB_PRINTER->isEnabled());
+        EXPECT_EQ(dlg->CB_PRINTER->toolTip().isEmpty(), c.answers) << dlg->CB_PRINTER->toolTip().toStdString();
+        ASSERT_TRUE(dlg->Button1Click());
+        EXPECT_EQ(settings::Current().PR_NAME, QString::fromUtf8(c.stored));
+    }
+    print_system::RequestTimeoutMsec = savedTimeout;
+    qunsetenv("CUPS_SERVER");
 }
 
 TEST_F(KankyoTest, CancelStoresNothing)

@@ -20,7 +20,10 @@
 #include "tests/support/qt_printers.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -59,6 +62,7 @@ public:
     void ShowModal() override
     {
         w_->show();
+        QTest::qWaitFor([&] { return !w_->LookingUpPrinters(); }, 20000);
         printer_ = w_->A_PRINT->isEnabled() ? w_->PrinterName() : QString();
         TF_preview_vb::PrintoutAnswerer = [](TF_printout &d) {
             d.RB_ALL->setChecked(true);

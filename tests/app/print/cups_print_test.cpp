@@ -3,6 +3,7 @@
 // paper in the chosen range and copies; a job the print service refuses or
 // stops is told with the printer's name and the service's reason, and the
 // preview stays open for another printer.
+#include "app/frame/stop_request.h"
 #include "app/print/preview_vb.h"
 #include "app/settings/main_settings.h"
 #include "platform/os/registry.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/progress_window.h"
 #include "tests/app/print/pdf_fixture.h"
 #include "tests/app/print/private_cups.h"
+#include "tests/support/asking_window.h"
 #include "tests/support/qt_printers.h"
 
 #include <QFileInfo>
@@ -18,21 +20,31 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QEventLoop>
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <set>
+#include <thread>
 
 namespace {
 
 using cups_test::PrivateCups;
+using cups_test::SilentService;
 using pdf_test::embeddedFonts;
 using pdf_test::pageSizes;
 using pdf_test::paper;
@@ -103,7 +115,15 @@ protected:
         p->TITLE1 = QStringLiteral("見積書");
         EXPECT_TRUE(p->LoadPdf(report));
         p->show();
+        // The window is up before the service is asked for its printers.
+        EXPECT_TRUE(p->LookingUpPrinters());
+        EXPECT_FALSE(p->A_PRINT->isEnabled());
+        waitForLook(*p);
         return p;
+    }
+    static void waitForLook(const TF_preview_vb &p)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.LookingUpPrinters(); }, 20000));
     }
 
     // 印刷 with the pages and copies typed into the dialog.
@@ -131,6 +151,51 @@ protected:
     QStringList messages;
     QString savedPrinter;
 };
+
+// The jobs of `printer` the print service still holds or works on.
+std::vector<std::pair<int, ipp_jstate_t>> activeJobs(const QString &printer)
+{
+    std::vector<std::pair<int, ipp_jstate_t>> found;
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i)
+        found.emplace_back(jobs[i].id, jobs[i].state);
+    cupsFreeJobs(n, jobs);
+    return found;
+}
+
+// The newest job of `printer`, whatever its state.
+int lastJob(const QString &printer)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int id = 0;
+    for (int i = 0; i < n; ++i)
+        id = std::max(id, jobs[i].id);
+    cupsFreeJobs(n, jobs);
+    return id;
+}
+
+// The values of one attribute of a job as the print service keeps it.
+QStringList jobAttribute(int jobId, const char *name)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList values;
+    if (ipp_attribute_t *a = ippFindAttribute(response, name, IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const ipp_tag_t tag = ippGetValueTag(a);
+            values << (tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM ? QString::number(ippGetInteger(a, i))
+                                                                     : QString::fromUtf8(ippGetString(a, i, nullptr)));
+        }
+    }
+    ippDelete(response);
+    return values;
+}
 
 TEST_F(CupsPrintTest, ThePrinterGetsThePreviewsPagesInTheRangeAndCopies)
 {
@@ -191,8 +256,6 @@ TEST_F(CupsPrintTest, AJobThePrintServiceRefusesIsToldAndThePreviewStaysOpen)
         {"Refusing", {"cupsreject", "-r", "トナー交換中", "Refusing"}, "プリンタが印刷を受け付けていません。",
          "server-error-not-accepting-jobs"},
         {"Removed", {"lpadmin", "-x", "Removed"}, "プリンタが見つかりません。", "client-error-not-found"},
-        {"Stopped", {"cupsdisable", "-r", "紙詰まり", "Stopped"}, "プリンタが停止しているため、印刷を取り消しました。",
-         "紙詰まり"},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromLatin1(c.printer);
@@ -232,7 +295,7 @@ TEST_F(CupsPrintTest, AJobThePrintServiceGivesUpIsTold)
     };
     const Case cases[] = {
         // A filter that fails, a device that cannot be written: the print
-        // service stops the job, which is then cancelled.
+        // service stops the job; it is told, and left to the queue.
         {"Failing", "/bin/false", "印刷システムが印刷を中止しました。", cups->path(QStringLiteral("out/Failing.pdf"))},
         {"Unwritable", "-", "印刷システムが印刷を中止しました。",
          cups->path(QStringLiteral("missing/out.pdf"))},
@@ -253,6 +316,8 @@ TEST_F(CupsPrintTest, AJobThePrintServiceGivesUpIsTold)
                                                .arg(name, QString::fromUtf8(c.reason))))
             << messages[0].toStdString();
         EXPECT_TRUE(p->isVisible());
+        // Not cancelled by the program: stopped in the queue, as the service left it.
+        EXPECT_EQ(jobAttribute(lastJob(name), "job-state"), QStringList{QString::number(IPP_JSTATE_STOPPED)});
     }
 }
 
@@ -280,18 +345,6 @@ TEST_F(CupsPrintTest, CancelInTheProgressWindowCancelsTheJob)
     // A job that went on would be out well within this time.
     QThread::msleep(1500);
     EXPECT_FALSE(QFile::exists(printed()));
-}
-
-// The jobs of `printer` the print service still holds or works on.
-std::vector<std::pair<int, ipp_jstate_t>> activeJobs(const QString &printer)
-{
-    std::vector<std::pair<int, ipp_jstate_t>> found;
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
-    for (int i = 0; i < n; ++i)
-        found.emplace_back(jobs[i].id, jobs[i].state);
-    cupsFreeJobs(n, jobs);
-    return found;
 }
 
 bool waitForFile(const QString &path)
@@ -325,6 +378,143 @@ TEST_F(CupsPrintTest, AHeldJobStaysInTheQueueAndTheUserIsToldWhereItWaits)
               QString());
     ASSERT_TRUE(waitForFile(cups->path(QStringLiteral("out/Held.pdf")))) << cups->log().toStdString();
     EXPECT_EQ(pageSizes(cups->path(QStringLiteral("out/Held.pdf"))).size(), 4u);
+}
+
+// 印刷 with every page once.
+void printAll(TF_preview_vb &p)
+{
+    TF_preview_vb::PrintoutAnswerer = [](TF_printout &d) {
+        d.RB_ALL->setChecked(true);
+        d.E_BUSU->setText(QStringLiteral("1"));
+        d.B_OKClick();
+    };
+    p.A_PRINTExecute();
+}
+
+TEST_F(CupsPrintTest, AJobOnAStoppedPrinterStaysUntilItIsResumedAndTheUserIsToldWhy)
+{
+    struct Case {
+        const char *printer;
+        bool slow;                 // its jobs wait until the test lets them go
+        QStringList before;        // run before printing
+        QStringList after;         // run once the job is in the queue
+        const char *reason;        // the printer's own words in the message
+        bool deviceError = false;  // its device fails until it is mended
+    };
+    const Case cases[] = {
+        // Paused by an administrator before the print.
+        {"PausedBefore", false, {"cupsdisable", "-r", "用紙補給中", "PausedBefore"}, {}, "用紙補給中"},
+        // Paused while the program's job waits behind another.
+        // (the service keeps the reason "paused" as the printer's own).
+        {"PausedBehind", true, {}, {"cupsdisable", "-r", "紙詰まり", "PausedBehind"}, "paused"},
+        // Stopped by the service's own error policy after a device error.
+        {"ErrorStops", false, {}, {}, "給紙できません", true},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.printer);
+        SCOPED_TRACE(c.printer);
+        const QString out = cups->path(QStringLiteral("%1/%2.pdf").arg(QLatin1String(c.deviceError ? "dev" : "out"), name));
+        ASSERT_EQ(c.slow          ? cups->addSlowPrinter(name, out)
+                  : c.deviceError ? cups->addBrokenPrinter(name)
+                                  : cups->addPdfPrinter(name, out),
+                  QString());
+        if (c.slow) {  // the job ahead of the program's
+            ASSERT_EQ(cups->run(QStringLiteral("lp"), {QStringLiteral("-d"), name, report}), QString());
+        }
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(cups->run(c.before.first(), c.before.mid(1)), QString());
+        }
+        auto p = preview(name);
+        messages.clear();
+        printAll(*p);
+        const int job = lastJob(name);
+        ASSERT_GT(job, 0);
+        if (!c.after.isEmpty()) {
+            ASSERT_EQ(cups->run(c.after.first(), c.after.mid(1)), QString());
+        }
+        // Told once, with the printer's reason, that the job waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 15000));
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("「見積書」はプリンタ「%1」の待ち行列で待っています。\n"
+                                                          "プリンタが停止しています。")
+                                               .arg(name)))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.reason))) << messages[0].toStdString();
+        // Still in the queue, and followed on.
+        QTest::qWait(300);
+        const auto active = activeJobs(name);
+        EXPECT_TRUE(std::any_of(active.begin(), active.end(), [&](const auto &j) { return j.first == job; }));
+        EXPECT_EQ(TF_preview_vb::FollowedJobs(), 1);
+        // Resumed, it prints; nothing more is told.
+        if (c.slow)
+            cups->letSlowPrinter(name, true);
+        if (c.deviceError)
+            cups->mendDevice(name);
+        ASSERT_EQ(cups->run(QStringLiteral("cupsenable"), {name}), QString());
+        waitForFollows();
+        EXPECT_EQ(jobAttribute(job, "job-state"), QStringList{QString::number(IPP_JSTATE_COMPLETED)});
+        EXPECT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" / ")).toStdString();
+    }
+}
+
+TEST_F(CupsPrintTest, WhatThePrinterDialogAndTheColourSettingSayReachesTheJob)
+{
+    // A queue that prints on both sides.
+    const QString out = cups->path(QStringLiteral("out/Duplex.pdf"));
+    ASSERT_EQ(cups->addPdfPrinter(QStringLiteral("Duplex"), out, {}, QStringLiteral("-"), true), QString());
+    auto p = preview(QStringLiteral("PDF"));
+    const QString savedColour = settings::Current().PRINT_COLOR_MODE;
+
+    // ［プリンタ］ answered with the keys and the mouse: the printer, then
+    // long-edge double-sided.
+    bool offeredPrint = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = dynamic_cast<TF_printer_choice *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Looking(); }, 15000));
+        offeredPrint = false;
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            offeredPrint = offeredPrint || b->text().contains(u"印刷");
+        d->CB_PRINTER->setFocus();
+        QTest::keyClicks(d->CB_PRINTER, QStringLiteral("Duplex"));
+        d->CB_SIDES->setFocus();
+        QTest::keyClick(d->CB_SIDES, Qt::Key_Down);
+        QTest::keyClick(d->CB_SIDES, Qt::Key_Down);
+        QTest::mouseClick(d->B_OK, Qt::LeftButton);
+    });
+    p->A_PRINTERExecute();
+    EXPECT_FALSE(offeredPrint);
+    ASSERT_EQ(p->PrinterName(), QStringLiteral("Duplex"));
+    EXPECT_EQ(p->Sides(), QStringLiteral("two-sided-long-edge"));
+
+    // Each colour setting read back from the job the queue keeps; the
+    // choices of the dialog apply to every print that follows.
+    struct Case {
+        const char *setting;
+        QStringList colour;  // empty: the printer's own (nothing asked)
+    };
+    const Case cases[] = {
+        {"指定しない", {}},
+        {"カラー", {"color"}},
+        {"白黒", {"monochrome"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings::Current().PRINT_COLOR_MODE = QString::fromUtf8(c.setting);
+        QFile::remove(out);
+        messages.clear();
+        print(*p, 1, 4, 2);
+        EXPECT_EQ(messages, QStringList());
+        const int job = lastJob(QStringLiteral("Duplex"));
+        EXPECT_EQ(jobAttribute(job, "sides"), QStringList{QStringLiteral("two-sided-long-edge")});
+        EXPECT_EQ(jobAttribute(job, "copies"), QStringList{QStringLiteral("2")});
+        const QStringList colour = jobAttribute(job, "print-color-mode");
+        if (c.colour.isEmpty())
+            EXPECT_FALSE(colour.contains(QStringLiteral("monochrome"))) << colour.join(',').toStdString();
+        else
+            EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(pageSizes(out).size(), 8u);
+    }
+    settings::Current().PRINT_COLOR_MODE = savedColour;
 }
 
 TEST_F(CupsPrintTest, TheWindowsAnswerOnceTheJobIsHandedOverAndItsEndIsToldLater)
@@ -416,36 +606,19 @@ TEST_F(CupsPrintTest, TheUsersOwnInstanceAndDefaultsApply)
         ASSERT_TRUE(QFile::exists(out)) << cups->log().toStdString();
         EXPECT_EQ(pageSizes(out).size(), c.sheets);
     }
+    // A tray in the user's paper default stays; the size is the pages'.
+    ASSERT_EQ(cups->run(QStringLiteral("lpoptions"), {QStringLiteral("-p"), QStringLiteral("Mine"), QStringLiteral("-o"),
+                                                      QStringLiteral("media=Letter,Upper")}),
+              QString());
+    TF_preview_vb::PrinterDialogAnswerer = [] { return QStringLiteral("Mine"); };
+    p->A_PRINTERExecute();
+    print(*p, 1, 1, 1);
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(jobAttribute(lastJob(QStringLiteral("Mine")), "media"),
+              (QStringList{QStringLiteral("iso_a4_210x297mm"), QStringLiteral("Upper")}));
     p.reset();
     QFile::remove(cups->path(QStringLiteral("conf/lpoptions")));
 }
-
-// A print service that takes the connection and never answers: a socket
-// that listens and accepts nobody.
-class SilentService {
-public:
-    SilentService()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), len) == 0 && ::listen(fd_, 16) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            server_ = QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port));
-    }
-    ~SilentService()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    QString server() const { return server_; }
-
-private:
-    int fd_ = -1;
-    QString server_;
-};
 
 class CupsTroubleTest : public CupsPrintTest {
 protected:
@@ -489,7 +662,14 @@ TEST_F(CupsTroubleTest, AServiceThatDoesNotAnswerIsToldAndCancelStaysLive)
             return QStringLiteral("PDF");
         };
         messages.clear();
+        // The dialog is up (its ｷｬﾝｾﾙ live) while the service is waited for.
+        bool upWhileLooking = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = dynamic_cast<TF_printer_choice *>(QApplication::activeModalWidget());
+            upWhileLooking = d && d->isVisible() && d->Looking() && d->B_CANCEL->isEnabled();
+        });
         p->A_PRINTERExecute();
+        EXPECT_TRUE(upWhileLooking);
         EXPECT_FALSE(asked);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(u"印刷システムが応答しません。")) << messages[0].toStdString();
@@ -569,6 +749,10 @@ TEST_F(CupsTroubleTest, AServiceThatStopsIsToldAsSuch)
         for (const QString &part : c.told)
             EXPECT_TRUE(messages[0].contains(part)) << messages[0].toStdString();
         EXPECT_FALSE(messages[0].contains(u"印刷エラーが発生しました。"));
+        // The system's reason is the connect's own: the socket went with the service.
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("（%1: %2）").arg(own.socket(), QString::fromLocal8Bit(std::strerror(ENOENT)))))
+            << messages[0].toStdString();
         EXPECT_TRUE(p->isVisible());
         // A preview opened now says the service cannot be reached, not
         // that no printer is set.
@@ -576,6 +760,271 @@ TEST_F(CupsTroubleTest, AServiceThatStopsIsToldAsSuch)
         EXPECT_FALSE(again->A_PRINT->isEnabled());
         EXPECT_TRUE(again->SB_PRINTER->text().startsWith(u"印刷システムに接続できません。"))
             << again->SB_PRINTER->text().toStdString();
+    }
+}
+
+
+TEST_F(CupsTroubleTest, AStopOrACloseWhileTheJobIsHandedOverEndsThePrint)
+{
+    SilentService silent;
+    ASSERT_FALSE(silent.server().isEmpty());
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    enum class How { WindowManagerClose, StopSignal };
+    for (How how : {How::WindowManagerClose, How::StopSignal}) {
+        SCOPED_TRACE(int(how));
+        QMainWindow main;
+        main.show();
+        AskingWindow editor;  // its close question is left unanswered: the user is away
+        editor.show();
+        stop::TStopRequest request(main);
+        // The preview as a print job shows it: modal, freed when it closes.
+        settings::Current().PR_NAME = QStringLiteral("PDF");
+        QPointer<TF_preview_vb> p = new TF_preview_vb(&main);
+        p->TITLE1 = QStringLiteral("見積書");
+        ASSERT_TRUE(p->LoadPdf(report));
+        p->setWindowModality(Qt::ApplicationModal);
+        p->show();
+        waitForLook(*p);
+        ASSERT_TRUE(p->A_PRINT->isEnabled());
+        // The service falls silent: the hand-over would wait for ever.
+        pointAt(silent.server());
+        print_system::RequestTimeoutMsec = 600000;
+
+        QEventLoop away;
+        int code = -1;
+        stop::TStopRequest::GraceMs = 300;
+        stop::TStopRequest::End = [&](int c) {
+            code = c;
+            away.quit();
+        };
+        messages.clear();
+        MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+            messages << r.text;
+            if (r.text == u"変更を保存しますか？")
+                away.exec();
+            return MessageBox::Result::Cancel;
+        });
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!F_progress || !F_progress->isVisible())
+                return;
+            watch.stop();
+            if (how == How::StopSignal)
+                request.Request(SIGTERM);
+            else
+                F_progress->close();  // the close box of the desktop
+        });
+        watch.start();
+        printAll(*p);
+        print_system::RequestTimeoutMsec = 1000;
+        EXPECT_EQ(F_progress, nullptr);
+        EXPECT_EQ(TF_preview_vb::FollowedJobs(), 0);
+        if (how == How::WindowManagerClose) {
+            // The print stopped; the preview stays for another try.
+            EXPECT_EQ(messages, QStringList());
+            ASSERT_FALSE(p.isNull());
+            EXPECT_TRUE(p->isVisible());
+        } else {
+            // Ended as a stop: every window asked in turn, the unanswered
+            // question's window kept in its recovery copy.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 10000));
+            EXPECT_EQ(code, 128 + SIGTERM);
+            EXPECT_EQ(messages, QStringList{QStringLiteral("変更を保存しますか？")});
+            EXPECT_TRUE(p.isNull() || !p->isVisible());
+            const QStringList copies = stop::TakeLastRecoveryCopies();
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_TRUE(QFileInfo(copies[0]).fileName().startsWith(QStringLiteral("E-1_")));
+        }
+        stop::TStopRequest::End = {};
+        stop::TStopRequest::GraceMs = 60000;
+        MessageBox::setAnswerer([this](const MessageBox::Request &r) {
+            messages << r.text;
+            return MessageBox::Result::Ok;
+        });
+        delete p.data();
+        cups->use();
+    }
+}
+
+TEST_F(CupsTroubleTest, WithoutTheEnvironmentTheMachinesOwnSetupDecidesWhetherAServiceIsExpected)
+{
+    // The workstation's own client configuration names the service; the
+    // process is not pointed at it.
+    PrivateCups own;
+    ASSERT_EQ(own.start(), QString());
+    ASSERT_EQ(own.addPdfPrinter(QStringLiteral("Own"), own.path(QStringLiteral("out/Own.pdf"))), QString());
+    own.writeClientConf();
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+    const QStringList savedSchedulers = print_system::SchedulerPaths;
+    {
+        auto p = preview(QStringLiteral("Own"));
+        EXPECT_EQ(p->PrinterName(), QStringLiteral("Own"));
+        EXPECT_TRUE(p->A_PRINT->isEnabled());
+    }
+    // The service stops: its socket goes with it.
+    own.stop();
+    ASSERT_FALSE(QFile::exists(own.socket()));
+    struct Case {
+        bool clientConf;
+        QStringList schedulers;
+        QString told;  // the status bar's text
+    };
+    const QString unreachable = print_system::ReachText(print_system::Reach::Unreachable);
+    const Case cases[] = {
+        {true, {}, unreachable},                        // named by the client configuration
+        {false, savedSchedulers, unreachable},          // the scheduler is installed here
+        {false, {}, TF_preview_vb::NoPrinterText},      // no print service on this machine
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told.toStdString() + (c.clientConf ? " client.conf" : ""));
+        if (!c.clientConf)
+            QFile::remove(own.path(QStringLiteral("conf/client.conf")));
+        print_system::SchedulerPaths = c.schedulers;
+        if (!c.clientConf && c.schedulers.isEmpty() && cups_test::SocketAnswers(QStringLiteral("/run/cups/cups.sock")))
+            continue;  // the machine's own service runs
+        auto p = preview(QStringLiteral("Own"));
+        EXPECT_FALSE(p->A_PRINT->isEnabled());
+        EXPECT_TRUE(p->SB_PRINTER->text().startsWith(c.told)) << p->SB_PRINTER->text().toStdString();
+    }
+    print_system::SchedulerPaths = savedSchedulers;
+}
+
+TEST_F(CupsTroubleTest, AFollowedJobIsToldAsWhatHappened)
+{
+    // A service that keeps no job history: the job left the queue, and the
+    // service answered throughout. A service that falls silent under a
+    // followed job: not known, because it does not answer.
+    enum class Then { NoHistory, FallsSilent };
+    struct Case {
+        Then then;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {Then::NoHistory, {}},
+        {Then::FallsSilent,
+         {"「見積書」がプリンタ「Slow」で印刷されたかどうかわかりません。\n印刷システムが応答しません。"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.then));
+        PrivateCups own;
+        ASSERT_EQ(own.start(c.then != Then::NoHistory), QString());
+        ASSERT_EQ(own.addSlowPrinter(QStringLiteral("Slow"), own.path(QStringLiteral("out/Slow.pdf"))), QString());
+        auto p = preview(QStringLiteral("Slow"));
+        messages.clear();
+        printAll(*p);
+        ASSERT_EQ(TF_preview_vb::FollowedJobs(), 1);
+        const int job = lastJob(QStringLiteral("Slow"));
+        switch (c.then) {
+        case Then::NoHistory:
+            own.letSlowPrinter(QStringLiteral("Slow"), true);
+            break;
+        case Then::FallsSilent:
+            own.silence(true);
+            break;
+        }
+        waitForFollows();
+        ASSERT_EQ(messages.size(), c.told.size()) << messages.join(QStringLiteral(" / ")).toStdString();
+        for (int i = 0; i < c.told.size(); ++i) {
+            EXPECT_TRUE(messages[i].startsWith(c.told[i])) << messages[i].toStdString();
+            // The reason in brackets names the service, not a stale errno.
+            EXPECT_TRUE(messages[i].contains(QStringLiteral("（%1）").arg(own.socket()))) << messages[i].toStdString();
+        }
+        if (c.then == Then::NoHistory) {
+            EXPECT_EQ(pageSizes(own.path(QStringLiteral("out/Slow.pdf"))).size(), 4u);
+            EXPECT_EQ(jobAttribute(job, "job-state"), QStringList());  // no longer listed
+        }
+        own.stop();
+        cups->use();
+    }
+}
+
+TEST_F(CupsTroubleTest, NoMessageOpensWhileAJobIsHandedOver)
+{
+    // An earlier job's failure comes in as the next job is handed over (to
+    // a service that does not answer): its message waits until the
+    // hand-over ended.
+    SilentService silent;
+    const QString out = cups->path(QStringLiteral("out/Earlier.pdf"));
+    ASSERT_EQ(cups->addSlowPrinter(QStringLiteral("Earlier"), out), QString());
+    auto p = preview(QStringLiteral("Earlier"));
+    printAll(*p);
+    ASSERT_EQ(TF_preview_vb::FollowedJobs(), 1);
+    cups->letSlowPrinter(QStringLiteral("Earlier"), false);
+    // Its follow ends; what it found is not told before the window thread
+    // takes its events again, which is inside the next hand-over.
+    QElapsedTimer t;
+    t.start();
+    while (TF_preview_vb::FollowedJobs() > 0 && t.elapsed() < 30000)
+        QThread::msleep(20);
+    pointAt(silent.server());
+    QList<bool> whileHandingOver;
+    messages.clear();
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        messages << r.text;
+        whileHandingOver << TF_preview_vb::HandingOver();
+        return MessageBox::Result::Ok;
+    });
+    printAll(*p);
+    waitForFollows();
+    ASSERT_EQ(messages.size(), 2) << messages.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(u"プリンタ「Earlier」で印刷できませんでした。\n印刷システムが応答しません。"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].startsWith(u"「見積書」をプリンタ「Earlier」で印刷できませんでした。")) << messages[1].toStdString();
+    EXPECT_EQ(whileHandingOver, (QList<bool>{false, false}));
+}
+
+TEST_F(CupsTroubleTest, TheHandOversBoundCountsOnlyTheServicesSilence)
+{
+    // The service is silent for half a second while a window the user
+    // leaves open for two holds up the progress window's thread: the job
+    // is handed over all the same (the bound is one second).
+    PrivateCups own;
+    ASSERT_EQ(own.start(), QString());
+    const QString out = own.path(QStringLiteral("out/Quiet.pdf"));
+    ASSERT_EQ(own.addPdfPrinter(QStringLiteral("Quiet"), out), QString());
+    auto p = preview(QStringLiteral("Quiet"));
+    messages.clear();
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        messages << r.text;
+        QEventLoop away;
+        QTimer::singleShot(2000, &away, &QEventLoop::quit);
+        away.exec();
+        return MessageBox::Result::Ok;
+    });
+    // Silent as the print begins; the window opens while it is waited for.
+    own.silence(true);
+    std::thread resume([&own] {
+        QThread::msleep(500);
+        own.silence(false);
+    });
+    QTimer::singleShot(100, [] { MessageBox::information(QStringLiteral("別の画面のお知らせ")); });
+    printAll(*p);
+    resume.join();
+    waitForFollows();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("別の画面のお知らせ")});
+    EXPECT_EQ(pageSizes(out).size(), 4u);
+    own.stop();
+}
+
+TEST(PrintSystem, TheUsersMediaKeepsWhatItSaysBeyondThePaperSize)
+{
+    struct Case {
+        const char *user, *merged;
+    };
+    const Case cases[] = {
+        {"", "iso_a3_297x420mm"},
+        {"A4", "iso_a3_297x420mm"},
+        {"A4,Upper", "iso_a3_297x420mm,Upper"},
+        {"Upper", "iso_a3_297x420mm,Upper"},
+        {"iso_a4_210x297mm,tray-2,Photo", "iso_a3_297x420mm,tray-2,Photo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(print_system::MergedMedia(QString::fromLatin1(c.user), QStringLiteral("iso_a3_297x420mm")),
+                  QString::fromLatin1(c.merged));
     }
 }
 

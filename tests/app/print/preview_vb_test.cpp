@@ -19,11 +19,13 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTimer>
 
@@ -121,6 +123,7 @@ struct PreviewFixture : ::testing::Test {
         p->TITLE1 = QStringLiteral("見積書");
         EXPECT_TRUE(p->LoadPdf(pdf(pages)));
         p->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p->LookingUpPrinters(); }, 20000));
         return p;
     }
 
@@ -440,6 +443,16 @@ TEST_F(PreviewFixture, PrintingNeedsAPrinterTheSystemKnows)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has printers";
+    // A machine without a print service: no scheduler, no client setup.
+    const QStringList schedulers = print_system::SchedulerPaths;
+    print_system::SchedulerPaths.clear();
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    qunsetenv("CUPS_SERVER");
+    auto restore = qScopeGuard([&] {
+        print_system::SchedulerPaths = schedulers;
+        if (!server.isEmpty())
+            qputenv("CUPS_SERVER", server);
+    });
     auto p = preview(2);
     EXPECT_FALSE(p->A_PRINT->isEnabled());
     EXPECT_TRUE(p->PrinterName().isEmpty());

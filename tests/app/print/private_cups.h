@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,12 +36,26 @@
 
 namespace cups_test {
 
+// Whether something listens on the Unix socket `path`.
+inline bool SocketAnswers(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, name.constData(), sizeof addr.sun_path);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
 class PrivateCups {
 public:
     ~PrivateCups() { stop(); }
 
     // Starts the daemon; empty on success, else why it cannot run here.
-    QString start()
+    // `history`: the service keeps the jobs that ended (PreserveJobHistory).
+    QString start(bool history = true)
     {
         cupsd_ = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         lpadmin_ = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
@@ -53,8 +71,24 @@ public:
         // The filters run as lp: they must reach the spool and the temporary folder.
         QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        for (const char *sub : {"conf/ppd", "spool/tmp", "cache", "state", "log", "out"})
+        for (const char *sub : {"conf/ppd", "spool/tmp", "cache", "state", "log", "out", "bin/backend", "dev"})
             QDir(root).mkpath(QString::fromLatin1(sub));
+        // The print service's programs, with a device of the test's own
+        // among the backends.
+        for (const QString &sub : QDir(QStringLiteral("/usr/lib/cups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (sub != QLatin1String("backend"))
+                QFile::link(QStringLiteral("/usr/lib/cups/") + sub, root + QStringLiteral("/bin/") + sub);
+        write(QStringLiteral("bin/backend/qvdev"),
+              QStringLiteral("#!/bin/sh\n"
+                             "# A device that fails while <queue>.broken exists, else writes the job to its path.\n"
+                             "[ $# -eq 0 ] && exit 0\n"
+                             "if [ -e '%1/'\"$PRINTER\".broken ]; then echo 'ERROR: 給紙できません' >&2; exit 1; fi\n"
+                             "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"${DEVICE_URI#qvdev:}\"\n")
+                  .arg(root));
+        QFile::setPermissions(root + QStringLiteral("/bin/backend/qvdev"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        ::chmod(QFile::encodeName(root + QStringLiteral("/dev")).constData(), 0777);
         ::chmod(QFile::encodeName(root + QStringLiteral("/spool/tmp")).constData(), 01777);
         socket_ = root + QStringLiteral("/cups.sock");
 
@@ -64,7 +98,7 @@ Browsing Off
 BrowseLocalProtocols none
 DefaultAuthType None
 WebInterface No
-PreserveJobHistory Yes
+PreserveJobHistory %2
 <Location />
   Order allow,deny
   Allow all
@@ -79,7 +113,7 @@ PreserveJobHistory Yes
   </Limit>
 </Policy>
 )")
-                                                           .arg(socket_));
+                                                           .arg(socket_, history ? QStringLiteral("Yes") : QStringLiteral("No")));
         const QString user = ::geteuid() == 0 ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n") : QString();
         write(QStringLiteral("conf/cups-files.conf"), user + QStringLiteral(R"(ServerRoot %1/conf
 RequestRoot %1/spool
@@ -90,6 +124,7 @@ AccessLog %1/log/access_log
 ErrorLog %1/log/error_log
 PageLog %1/log/page_log
 Printcap %1/printcap
+ServerBin %1/bin
 FileDevice Yes
 )")
                                                                 .arg(root));
@@ -142,6 +177,21 @@ FileDevice Yes
         return addPdfPrinter(name, out, QStringList{QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")} + more,
                              filter);
     }
+    // A PDF printer on a device that fails (the service's error policy then
+    // stops the printer) until `mendDevice`; its jobs are written to
+    // dev/<name>.pdf.
+    QString addBrokenPrinter(const QString &name)
+    {
+        write(name + QStringLiteral(".broken"), QString());
+        const QString ppd = path(name + QStringLiteral(".ppd"));
+        write(name + QStringLiteral(".ppd"), pdfPpd(QStringLiteral("-"), false));
+        return run(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                    QStringLiteral("qvdev:") + path(QStringLiteral("dev/%1.pdf").arg(name)), QStringLiteral("-P"), ppd,
+                    QStringLiteral("-o"), QStringLiteral("printer-error-policy=stop-printer")});
+    }
+    void mendDevice(const QString &name) const { QFile::remove(path(name + QStringLiteral(".broken"))); }
+
     // Lets the waiting jobs of a slow printer print (`go`) or fail.
     void letSlowPrinter(const QString &name, bool go) const
     {
@@ -149,8 +199,22 @@ FileDevice Yes
         f.open(QIODevice::WriteOnly);
     }
 
+    // The daemon falls silent (it keeps its socket and answers nothing) or
+    // speaks again.
+    void silence(bool silent) const
+    {
+        if (daemon_.state() == QProcess::Running)
+            ::kill(pid_t(daemon_.processId()), silent ? SIGSTOP : SIGCONT);
+    }
+
+    // A client configuration naming this daemon, as a workstation's own
+    // names its print server (the process's CUPS_SERVER is then not needed).
+    void writeClientConf() const { write(QStringLiteral("conf/client.conf"), QStringLiteral("ServerName %1\n").arg(socket_)); }
+    QString socket() const { return socket_; }
+
     void stop()
     {
+        silence(false);
         if (daemon_.state() != QProcess::NotRunning) {
             daemon_.terminate();
             if (!daemon_.waitForFinished(10000)) {
@@ -190,10 +254,10 @@ FileDevice Yes
     // A PDF printer writing each job to the file `out` (replaced by each
     // job); `filter` is the printer's last filter ("-": none).
     QString addPdfPrinter(const QString &name, const QString &out, const QStringList &more = {},
-                          const QString &filter = QStringLiteral("-"))
+                          const QString &filter = QStringLiteral("-"), bool duplex = false)
     {
         const QString ppd = path(name + QStringLiteral(".ppd"));
-        write(name + QStringLiteral(".ppd"), pdfPpd(filter));
+        write(name + QStringLiteral(".ppd"), pdfPpd(filter, duplex));
         QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                          QStringLiteral("file://") + out, QStringLiteral("-P"), ppd};
         return run(QStringLiteral("lpadmin"), args + more);
@@ -204,17 +268,7 @@ FileDevice Yes
     QString pageLog() const { return read(QStringLiteral("log/page_log")); }
 
 private:
-    bool answers() const
-    {
-        const QByteArray name = QFile::encodeName(socket_);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        qstrncpy(addr.sun_path, name.constData(), sizeof addr.sun_path);
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    }
+    bool answers() const { return SocketAnswers(socket_); }
 
     void write(const QString &name, const QString &text) const
     {
@@ -232,7 +286,7 @@ private:
     // A printer that takes PDF: the print service's pdftopdf filter applies
     // the page range, the copies (made by the filter: the printer makes
     // none itself) and the paper, and the result goes to the device as is.
-    static QString pdfPpd(const QString &filter)
+    static QString pdfPpd(const QString &filter, bool duplex)
     {
         QString sizes, regions, areas, dimensions;
         const struct {
@@ -274,12 +328,44 @@ private:
 *DefaultPageSize: A4
 )ppd").arg(filter) + sizes + QStringLiteral("*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n") +
                regions + QStringLiteral("*CloseUI: *PageRegion\n*DefaultImageableArea: A4\n") + areas +
-               QStringLiteral("*DefaultPaperDimension: A4\n") + dimensions;
+               QStringLiteral("*DefaultPaperDimension: A4\n") + dimensions +
+               (duplex ? QStringLiteral("*OpenUI *Duplex/Double-Sided: PickOne\n*OrderDependency: 20 AnySetup *Duplex\n"
+                                        "*DefaultDuplex: None\n*Duplex None/Off: \"\"\n"
+                                        "*Duplex DuplexNoTumble/Long Edge: \"\"\n*Duplex DuplexTumble/Short Edge: \"\"\n"
+                                        "*CloseUI: *Duplex\n")
+                       : QString());
     }
 
     QString cupsd_, lpadmin_, socket_;
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess daemon_;
+};
+
+// A print service that takes the connection and never answers: a socket
+// that listens and accepts nobody.
+class SilentService {
+public:
+    SilentService()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), len) == 0 && ::listen(fd_, 16) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            server_ = QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port));
+    }
+    ~SilentService()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    QString server() const { return server_; }
+
+private:
+    int fd_ = -1;
+    QString server_;
 };
 
 // Waits until every job the previews handed over has ended and what it

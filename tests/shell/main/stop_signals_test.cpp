@@ -13,6 +13,7 @@
 #include "tests/app/dialogs/dialog_fixture.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/asking_window.h"
 #include "tests/support/test_db.h"
 
 #include <QApplication>
@@ -327,28 +328,6 @@ TEST_F(StopProbeTest, AKilledWorkstationsNewDocumentIsRemovedAtTheNextStart)
 }
 
 namespace {
-
-// An editor stand-in: its close asks, and keeps the window open on
-// "キャンセル".
-class AskingWindow : public QDialog, public stop::IRecoverable {
-public:
-    using QDialog::QDialog;
-    bool HasUnsavedWork() const override { return true; }
-    QString WriteRecoveryCopy(const QString &folder) override
-    {
-        const QString path = stop::UniqueRecoveryPath(folder, QStringLiteral("E-1.txt"));
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write("kept") == 4 ? path : QString();
-    }
-
-protected:
-    void closeEvent(QCloseEvent *e) override
-    {
-        if (MessageBox::confirm(QStringLiteral("変更を保存しますか？"), MessageBox::Buttons::YesNoCancel,
-                                MessageBox::Result::Yes, this) == MessageBox::Result::Cancel)
-            e->ignore();
-    }
-};
 
 class StopRequestTest : public ::testing::Test {
 protected:
