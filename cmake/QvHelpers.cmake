@@ -116,10 +116,12 @@ function(qv_unity_alone)
   endforeach()
 endfunction()
 
-# qv_test(<name> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [SERIAL]):
-# a GoogleTest program whose tests are registered one by one with CTest.
+# qv_test(<name> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [SERIAL]
+#         [LOCK <resource>] [COST <n>]): a GoogleTest program whose tests are
+# registered one by one with CTest. LOCK runs its tests one at a time but
+# beside the others; a high COST starts them first in a fresh run.
 function(qv_test name)
-  cmake_parse_arguments(QT "SERIAL" "" "SOURCES;DEPS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(QT "SERIAL" "LOCK;COST" "SOURCES;DEPS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${QT_SOURCES})
   target_compile_options(${name} PRIVATE ${QV_PROGRAM_OPT})
   target_link_libraries(${name} PRIVATE ${QT_DEPS} qv_testsupport GTest::gtest qv_warnings)
@@ -132,6 +134,12 @@ function(qv_test name)
   endif()
   if(QT_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(QT_LOCK)
+    list(APPEND props RESOURCE_LOCK ${QT_LOCK})
+  endif()
+  if(QT_COST)
+    list(APPEND props COST ${QT_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QHash>
-#include <QPalette>
 
 namespace {
 

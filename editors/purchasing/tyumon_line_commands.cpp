@@ -27,15 +27,12 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QScopeGuard>

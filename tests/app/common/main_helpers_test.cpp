@@ -434,11 +434,7 @@ TEST_F(FieldWindow, EnteringAFieldSwitchesTheInputMethodToItsMode)
 
 #include <QComboBox>
 #include <QHelpEvent>
-#include <QDialog>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
-#include <QVBoxLayout>
 
 TEST(DialogKeys, EnterAndArrowsMoveBetweenControls)
 {
