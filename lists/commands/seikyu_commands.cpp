@@ -15,6 +15,7 @@
 #include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>
