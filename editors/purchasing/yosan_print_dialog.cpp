@@ -16,6 +16,8 @@
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/file_prompt.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -145,8 +147,6 @@ QString templateFolder()
 
 }  // namespace
 
-#include <QAbstractItemView>
-#include <QApplication>
 
 // ============================================================ the format row
 
@@ -647,8 +647,12 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    ds::FieldBinding::CommitPending(d);
-    if (!editing(d) && d.ChangeCount() == 0) {
+    // Text a field refused is unsaved input as well: the close asks, and its
+    // はい saves nothing while the field holds it. The check boxes count as
+    // the save takes them.
+    const bool refused = !ds::FieldBinding::CommitPending(d);
+    boxesToRow();
+    if (!refused && !editing(d) && d.ChangeCount() == 0) {
         e->accept();
         return;
     }
@@ -662,7 +666,7 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         return;
     case MessageBox::Result::Yes:
         // A save that fails keeps the dialog open with the edits, unsaved.
-        if (checks() && save()) {
+        if (!refused && checks() && save()) {
             e->accept();
             return;
         }
