@@ -118,6 +118,50 @@ public:
     ds::ClientDataSet lines;
 };
 
+// Runs `open`, which shows a modal window, hands that window to `body` while
+// it is up and puts it away without saving. A dialog the window itself
+// shows meanwhile (an editor's first-start questions) is declined.
+void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body,
+               const QString &name = {})
+{
+    bool seen = false, returned = false;
+    std::function<void()> hook = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (!returned)
+                QTimer::singleShot(0, hook);
+            return;
+        }
+        seen = true;
+        QPointer<QWidget> m(modal);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (other && other != m)
+                other->reject();
+        });
+        closer.start(50);
+        body(modal);
+        closer.stop();
+        if (auto *d = qobject_cast<QDialog *>(m.data())) {
+            d->reject();
+            if (m && m->isVisible())
+                d->QDialog::done(QDialog::Rejected);
+        } else if (m) {
+            m->close();
+        }
+    };
+    QTimer::singleShot(0, hook);
+    try {
+        open();
+    } catch (const std::exception &x) {
+        ADD_FAILURE() << name.toStdString() << ": " << x.what();
+    }
+    returned = true;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+}
+
 class HostileTypingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -224,39 +268,10 @@ protected:
     }
 
     // Runs `open`, which shows a modal window, and types into that window
-    // while it is up; then closes it by Cancel (past any question its own
-    // cancel asks).
+    // while it is up; then closes it by Cancel.
     void hammerModal(const QString &name, const std::function<void()> &open)
     {
-        bool seen = false;
-        bool returned = false;
-        std::function<void()> hook = [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                if (!returned)
-                    QTimer::singleShot(0, hook);  // not up yet: at the next turn of the loop
-                return;
-            }
-            seen = true;
-            QPointer<QWidget> m(modal);
-            hammer(modal, name);
-            if (auto *d = qobject_cast<QDialog *>(m.data())) {
-                d->reject();
-                if (m && m->isVisible())
-                    d->QDialog::done(QDialog::Rejected);
-            } else if (m) {
-                m->close();
-            }
-        };
-        QTimer::singleShot(0, hook);
-        try {
-            open();
-        } catch (const std::exception &x) {
-            ADD_FAILURE() << name.toStdString() << ": " << x.what();
-        }
-        returned = true;
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+        WithModal(open, [&](QWidget *modal) { hammer(modal, name); }, name);
     }
 
     // The window fits, and its focus is on a field of its own that takes a
@@ -748,45 +763,6 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
 }
 
 namespace {
-
-// Runs `open`, which shows a modal window, hands that window to `body` while
-// it is up and puts it away without saving. A dialog the window itself
-// shows meanwhile (an editor's first-start questions) is declined.
-void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body)
-{
-    bool seen = false, returned = false;
-    std::function<void()> hook = [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (!returned)
-                QTimer::singleShot(0, hook);
-            return;
-        }
-        seen = true;
-        QPointer<QWidget> m(modal);
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (other && other != m)
-                other->reject();
-        });
-        closer.start(50);
-        body(modal);
-        closer.stop();
-        if (auto *d = qobject_cast<QDialog *>(m.data())) {
-            d->reject();
-            if (m && m->isVisible())
-                d->QDialog::done(QDialog::Rejected);
-        } else if (m) {
-            m->close();
-        }
-    };
-    QTimer::singleShot(0, hook);
-    open();
-    returned = true;
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(seen);
-}
 
 // The visible and enabled line edit of the widget named `name` in `top`
 // (the edit of a combo box); null when there is none.
