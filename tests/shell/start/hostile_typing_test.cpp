@@ -118,6 +118,17 @@ public:
     ds::ClientDataSet lines;
 };
 
+// While `closer` runs, a modal dialog in front of `keep` is declined.
+void DeclineOtherDialogs(QTimer &closer, const QPointer<QWidget> &keep)
+{
+    QObject::connect(&closer, &QTimer::timeout, [keep] {
+        auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (other && other != keep)
+            other->reject();
+    });
+    closer.start(50);
+}
+
 // Runs `open`, which shows a modal window, hands that window to `body` while
 // it is up and puts it away without saving. A dialog the window itself
 // shows meanwhile (an editor's first-start questions) is declined.
@@ -135,12 +146,7 @@ void WithModal(const std::function<void()> &open, const std::function<void(QWidg
         seen = true;
         QPointer<QWidget> m(modal);
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (other && other != m)
-                other->reject();
-        });
-        closer.start(50);
+        DeclineOtherDialogs(closer, m);
         body(modal);
         closer.stop();
         if (auto *d = qobject_cast<QDialog *>(m.data())) {
@@ -285,12 +291,7 @@ protected:
         // showing); the user types once it is enabled. A new invoice first
         // offers the estimates to copy: the user takes none.
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (m && m != top)
-                m->reject();
-        });
-        closer.start(50);
+        DeclineOtherDialogs(closer, top);
         auto *invoice = qobject_cast<TF_seikyu_sub *>(top);
         const auto focusedIn = [&] {
             QWidget *f = QApplication::focusWidget();
