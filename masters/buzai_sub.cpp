@@ -8,6 +8,7 @@
 #include "masters/code_update.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/field_binding.h"
 #include "platform/tree/link_build.h"
 #include "platform/tree/tree_view.h"
 #include "platform/ui/edit_widgets.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace masters {
 
@@ -250,6 +253,15 @@ TF_buzai_sub::TF_buzai_sub(QWidget *owner) : TRecordDialog(editorSpec(), owner)
     DBE_TEIKA = calc("DBE_TEIKA", "TEIKA", QStringLiteral("定価を入力します。"), row, 1);
     DBE_M_TANKA = calc("DBE_M_TANKA", "M_TANKA", QStringLiteral("見積単価を入力します。"), row, 2);
     DBE_Y_TANKA = calc("DBE_Y_TANKA", "Y_TANKA", QStringLiteral("実行単価を入力します。"), row++, 3);
+    // The amounts and rates stand under their column's heading, not beside
+    // a caption of their own: their refusals and copies name the column.
+    for (const auto &[edit, caption] : {std::pair<QWidget *, const char *>{DBE_TEIKA, "定価"},
+                                        {DBE_M_TANKA, "見積単価"},
+                                        {DBE_Y_TANKA, "実行単価"},
+                                        {DBE_NEBIKI_RITSU, "値引率"},
+                                        {DBE_SHIKIRI_RITSU, "仕切率"}})
+        if (ds::FieldBinding *b = BindingOf(edit))
+            b->setCaption(QString::fromUtf8(caption));
     title(QStringLiteral("利益率"), row, 0);
     DBE_RIEKI_RITSU = new QLineEdit(this);
     DBE_RIEKI_RITSU->setReadOnly(true);

@@ -205,10 +205,11 @@ void TRecordDialog::A_DATASET_OPENExecute()
 
 bool TRecordDialog::Error_Chk()
 {
-    // The edits write their text when they lose the focus.
+    // The edits write their text when they lose the focus; a refused one
+    // stops the save with its text kept and the focus back in it.
     BB_COMMIT->setFocus();
-    if (ds::ClientDataSet *d = DataSet(); d && d->Active())
-        ds::FieldBinding::CommitPending(*d);
+    if (!ds::FieldBinding::CommitPendingIn(*this))
+        return false;
     for (const RequiredField &r : spec_.required) {
         ds::Field *f = fieldOf(DataSet(), r.field);
         if (f && !f->AsString().trimmed().isEmpty())

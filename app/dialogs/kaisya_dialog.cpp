@@ -1137,8 +1137,10 @@ void TF_kaisya::closeEvent(QCloseEvent *event)
         }
         if (answer == MessageBox::Result::No) {
             cancelAll();
-        } else if (save() == SaveResult::Refused) {
-            // Open with the edits, unsaved.
+        } else if (save() != SaveResult::Saved) {
+            // Open with the edits, unsaved: a save that failed (the row held
+            // elsewhere) has shown its error, and what was typed is not
+            // thrown away with the window.
             NoteCloseDeclined(false);
             event->ignore();
             return;

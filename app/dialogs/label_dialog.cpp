@@ -174,7 +174,8 @@ bool TF_label::BitBtn1Click()
 {
     if (!cds_ || !cds_->Active() || (cds_->IsEmpty() && !editing(cds_)))
         return false;
-    ds::FieldBinding::CommitPending(*cds_);
+    if (!ds::FieldBinding::CommitPendingIn(*this))
+        return false;
     if (editing(cds_))
         cds_->Post();
     const labels::Sheet sheet = labels::ReadSheet(*cds_);

@@ -180,9 +180,8 @@ void TF_kaisya_h_fukurihi::reject()
     // A refused value stays here, with its message, until it is corrected
     // (or taken back with Esc in its field): the company record could not be
     // saved with it, and nothing would show why.
-    for (ds::FieldBinding *b : findChildren<ds::FieldBinding *>())
-        if (b->hasPendingText() && !b->commit())
-            return;
+    if (!ds::FieldBinding::CommitPendingIn(*this))
+        return;
     QDialog::reject();
 }
 

@@ -1,6 +1,8 @@
 #include "app/frame/stop_request.h"
 
 #include "app/settings/main_settings.h"
+#include "platform/dataset/field_binding.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/message_box.h"
 
 #include <QAbstractItemView>
@@ -79,111 +81,6 @@ bool isOwnField(const QWidget *w, const QWidget &window)
     return true;
 }
 
-QString labelText(const QLabel *l)
-{
-    QString t = l->text();
-    if (l->textFormat() == Qt::RichText || Qt::mightBeRichText(t)) {
-        QTextDocument d;
-        d.setHtml(t);
-        t = d.toPlainText();
-    }
-    return t.remove(QRegularExpression(QStringLiteral("&(?=[^&])"))).simplified();
-}
-
-QString nonEmptyLabel(QLayoutItem *item)
-{
-    const auto *l = item ? qobject_cast<const QLabel *>(item->widget()) : nullptr;
-    return l && !labelText(l).isEmpty() ? labelText(l) : QString();
-}
-
-// The layout of `in` (or of a layout it holds) with the item that holds
-// `w`; false when it holds none.
-bool findItem(QLayout *in, const QWidget *w, QLayout **layout, int *index)
-{
-    if (!in)
-        return false;
-    for (int i = 0; i < in->count(); ++i) {
-        QLayoutItem *item = in->itemAt(i);
-        if (item->widget() == w) {
-            *layout = in;
-            *index = i;
-            return true;
-        }
-        if (item->layout() && findItem(item->layout(), w, layout, index))
-            return true;
-    }
-    return false;
-}
-
-// The item of `outer` (or of a layout it holds) that is the layout `inner`.
-bool findLayout(QLayout *outer, const QLayout *inner, QLayout **layout, int *index)
-{
-    for (int i = 0; outer && i < outer->count(); ++i) {
-        QLayoutItem *item = outer->itemAt(i);
-        if (item->layout() == inner) {
-            *layout = outer;
-            *index = i;
-            return true;
-        }
-        if (item->layout() && findLayout(item->layout(), inner, layout, index))
-            return true;
-    }
-    return false;
-}
-
-// The caption standing before item `index` of `layout`: in a grid the
-// label in the nearest cell to its left in its row, in a box the label just
-// before it. `stop` is set when something else stands there in a grid (an
-// untitled label, another field): the item has no caption of its own.
-QString captionBefore(QLayout *layout, int index, bool *stop)
-{
-    if (auto *g = qobject_cast<QGridLayout *>(layout)) {
-        int row = 0, col = 0, rows = 0, cols = 0;
-        g->getItemPosition(index, &row, &col, &rows, &cols);
-        for (int c = col - 1; c >= 0; --c) {
-            QLayoutItem *item = g->itemAtPosition(row, c);
-            if (!item || item == g->itemAt(index))
-                continue;
-            const QString t = nonEmptyLabel(item);
-            *stop = t.isEmpty();
-            return t;
-        }
-        return {};
-    }
-    return index > 0 ? nonEmptyLabel(layout->itemAt(index - 1)) : QString();
-}
-
-// What a field is called on its window: the name its caption gave it, the
-// label whose field it is, else the caption standing before it (or before
-// the row or box that holds it).
-QString captionOf(const QWidget *field, const QWidget &window)
-{
-    if (!field->accessibleName().isEmpty())
-        return field->accessibleName();
-    for (const QLabel *l : window.findChildren<QLabel *>())
-        if (l->buddy() == field && !labelText(l).isEmpty())
-            return labelText(l);
-    if (const auto *box = qobject_cast<const QCheckBox *>(field))
-        return QString(box->text()).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))).simplified();
-    for (const QWidget *w = field; w && w != &window; w = w->parentWidget()) {
-        QWidget *parent = w->parentWidget();
-        QLayout *layout = nullptr;
-        int index = -1;
-        if (!parent || !findItem(parent->layout(), w, &layout, &index))
-            continue;
-        while (layout) {
-            bool stop = false;
-            if (const QString t = captionBefore(layout, index, &stop); !t.isEmpty() || stop)
-                return t;
-            QLayout *outer = nullptr;
-            if (!findLayout(parent->layout(), layout, &outer, &index))
-                break;
-            layout = outer;
-        }
-    }
-    return {};
-}
-
 QString fieldValue(const QWidget *w)
 {
     if (const auto *e = qobject_cast<const QLineEdit *>(w))
@@ -222,13 +119,18 @@ QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QStr
             continue;
         if (const auto *e = qobject_cast<const QLineEdit *>(w); e && e->echoMode() != QLineEdit::Normal)
             continue;
-        const QString value = fieldValue(w);
+        // A data-aware field holds the value as typed (12345.678), not as
+        // its display format rounds it, and is named by its field's caption.
+        const ds::FieldBinding *binding = qobject_cast<const QCheckBox *>(w) ? nullptr : ds::FieldBinding::Of(w);
+        const QString value = binding ? binding->enteredText() : fieldValue(w);
         // What is only shown, and empty, says nothing.
         const auto *line = qobject_cast<const QLineEdit *>(w);
         const auto *plain = qobject_cast<const QPlainTextEdit *>(w);
         if (value.isEmpty() && ((line && line->isReadOnly()) || (plain && plain->isReadOnly())))
             continue;
-        QString caption = captionOf(w, window);
+        QString caption = binding ? binding->caption() : QString();
+        if (caption.isEmpty())
+            caption = ui::CaptionOf(w, window);
         if (caption.isEmpty())
             caption = QStringLiteral("（見出しのない欄%1）").arg(++untitled);
         QStringList lines = value.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));

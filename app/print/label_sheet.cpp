@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace labels {
@@ -169,30 +170,69 @@ LineSize MeasureLine(const Line &line)
     return {metrics.horizontalAdvance(text) / 1000.0 * mmPerEm, metrics.lineSpacing() / 1000.0 * mmPerEm};
 }
 
+namespace {
+
+// `line` cut into lines no wider than `width` at its size: each takes as
+// many characters as fit (a surrogate pair stays whole), broken after the
+// last blank when there is one in its second half.
+QList<Line> wrapped(const Line &line, double width)
+{
+    QString text = line.text;
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    auto fits = [&](const QString &part) { return MeasureLine({part, line.font, line.points}).width <= width; };
+    QList<Line> out;
+    while (!text.isEmpty()) {
+        qsizetype end = 0;
+        while (end < text.size()) {
+            qsizetype next = end + (text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1);
+            if (end > 0 && !fits(text.left(next)))
+                break;
+            end = next;
+        }
+        if (end < text.size()) {
+            const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), end - 1);
+            if (blank >= end / 2 && blank > 0)
+                end = blank + 1;
+        }
+        out << Line{text.left(end) + QStringLiteral("\r\n"), line.font, line.points};
+        text.remove(0, end);
+    }
+    return out;
+}
+
+}  // namespace
+
 void FitLines(QList<Line> &lines, const Frame &frame)
 {
     // A little room is kept: the printing may set the text a little wider
     // than it is measured here.
     constexpr double kRoom = 0.95;
-    static constexpr double kSmallest = 1.0;  // points
     const double width = frame.width.toDouble() * kRoom;
     const double height = frame.height.toDouble() * kRoom;
     if (!(width > 0) || !(height > 0))
         return;
-    // Sizes to a tenth of a point, never rounded up past the fit.
+    // Sizes to a tenth of a point, never rounded up past the fit, never
+    // below the least readable size (nor above the size the line had).
     auto smaller = [](double points, double factor) {
-        return std::max(kSmallest, std::floor(points * factor * 10.0) / 10.0);
+        return std::max(std::min(kLeastPoints, points), std::floor(points * factor * 10.0) / 10.0);
     };
+    QList<Line> fitted;
     double total = 0;
-    for (Line &line : lines) {
+    for (Line line : std::as_const(lines)) {
         const LineSize size = MeasureLine(line);
         if (size.width > width)
             line.points = smaller(line.points, width / size.width);
-        total += MeasureLine(line).height;
+        // Still too wide at the least size: the line goes on in the next.
+        const QList<Line> parts = MeasureLine(line).width > width ? wrapped(line, width) : QList<Line>{line};
+        for (const Line &part : parts)
+            total += MeasureLine(part).height;
+        fitted << parts;
     }
     if (total > height)
-        for (Line &line : lines)
+        for (Line &line : fitted)
             line.points = smaller(line.points, height / total);
+    lines = fitted;
 }
 
 }  // namespace labels

@@ -78,11 +78,15 @@ struct LineSize {
     double width = 0, height = 0;
 };
 LineSize MeasureLine(const Line &line);
+// The least size a label's line is made smaller to: what can still be read.
+inline constexpr double kLeastPoints = 6.0;
 // Keeps the lines of a label inside its text frame, so that no text runs
 // over the next label: a line wider than the frame is printed smaller, just
-// enough to fit, and lines taller together than the frame are all printed
-// smaller alike. Lines that fit are left as they are. A frame of no size
-// shows nothing and changes nothing.
+// enough to fit but not below kLeastPoints; one still too wide at that size
+// goes on in further lines of the same size, each as wide as the frame
+// allows. Lines taller together than the frame are all printed smaller
+// alike, down to kLeastPoints. Lines that fit are left as they are. A frame
+// of no size shows nothing and changes nothing.
 void FitLines(QList<Line> &lines, const Frame &frame);
 
 }  // namespace labels

@@ -173,17 +173,20 @@ void TF_nyukin_sub::showEvent(QShowEvent *event)
     DBE_NYUKIN_DATE->setFocus();
 }
 
-void TF_nyukin_sub::postTyped()
+bool TF_nyukin_sub::postTyped()
 {
     // Text still being typed goes into its field first.
     BB_COMMIT->setFocus();
-    ds::FieldBinding::CommitPending(entry_.DataSet());
+    const bool ok = ds::FieldBinding::CommitPendingIn(*this);
     entry_.UCHIKIN = CB_UCHIKIN_FLG->isChecked();
+    return ok;
 }
 
 bool TF_nyukin_sub::A_COMMITExecute()
 {
-    postTyped();
+    // A refused field stops the save; its text stays for correction.
+    if (!postTyped())
+        return false;
     nyukin::TNyukinEntry::Check failed = nyukin::TNyukinEntry::Check::Ok;
     bool ok = false;
     try {
@@ -286,8 +289,9 @@ bool TF_nyukin_sub::closeQuestion()
 {
     if (!CLOSE_FLG)
         return true;
-    postTyped();
-    if (!entry_.Pending())
+    // Refused text still in a field is unsaved input too.
+    const bool refused = !postTyped();
+    if (!entry_.Pending() && !refused)
         return true;
     NoteCloseDeclined(true);
     switch (MessageBox::confirm(SaveQuestionText, MessageBox::Buttons::YesNoCancel, MessageBox::Result::Yes, this)) {

@@ -72,7 +72,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void postTyped();
+    bool postTyped();
     bool closeQuestion();
     void finish(bool saved);
 

@@ -53,6 +53,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace project {
@@ -647,7 +648,8 @@ void TF_koji_sub::bindAll()
     for (int i = 0; i < 5; ++i)
         new ds::FieldBinding(k, QStringLiteral("FILE%1").arg(i + 1), DBE_FILE[i]);
     for (int i = 0; i < 4; ++i)
-        new ds::FieldBinding(k, QStringLiteral("IMAGE%1").arg(i + 1), DBE_IMAGE[i]);
+        (new ds::FieldBinding(k, QStringLiteral("IMAGE%1").arg(i + 1), DBE_IMAGE[i]))
+            ->setCaption(QStringLiteral("画像%1").arg(i + 1));  // under its picture, no caption beside it
     bind(DBE_BIKOU, "BIKOU");
     for (auto it = TotalEdits.begin(); it != TotalEdits.end(); ++it)
         new ds::FieldBinding(project_.Totals(), it.key(), it.value());

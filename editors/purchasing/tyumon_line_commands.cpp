@@ -30,6 +30,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>

@@ -408,9 +408,9 @@ void TF_yosan_sub_edit::closeEvent(QCloseEvent *e)
         return;
     }
     ds::ClientDataSet &c = Cover();
-    if (c.Active())
-        ds::FieldBinding::CommitPending(c);
-    if (!changed()) {
+    // Text a field refused is unsaved input as well: the close asks.
+    const bool refused = c.Active() && !ds::FieldBinding::CommitPending(c);
+    if (!changed() && !refused) {
         e->accept();
         return;
     }

@@ -646,8 +646,12 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    ds::FieldBinding::CommitPending(d);
-    if (!editing(d) && d.ChangeCount() == 0) {
+    // Text a field refused is unsaved input as well: the close asks, and its
+    // はい saves nothing while the field holds it. The check boxes count as
+    // the save takes them.
+    const bool refused = !ds::FieldBinding::CommitPending(d);
+    boxesToRow();
+    if (!refused && !editing(d) && d.ChangeCount() == 0) {
         e->accept();
         return;
     }
@@ -661,7 +665,7 @@ void TF_yosan_print_sub::closeEvent(QCloseEvent *e)
         return;
     case MessageBox::Result::Yes:
         // A save that fails keeps the dialog open with the edits, unsaved.
-        if (checks() && save()) {
+        if (!refused && checks() && save()) {
             e->accept();
             return;
         }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,9 +42,10 @@ QWidget *panel(QWidget *parent, const Panel &spec, const QStringList &captions, 
             const bool editable = cell.hint != nullptr;
             edit->setAlignment(cell.column == Note ? Qt::AlignLeft : Qt::AlignRight);
             auto *binding = new ds::FieldBinding(header, QString::fromLatin1(cell.field), edit);
-            if (editable)
+            if (editable) {
                 edit->setToolTip(QString::fromUtf8(cell.hint));
-            else
+                binding->setCaption(CellCaption(row, cell));
+            } else
                 binding->setReadOnly(true);
             grid->addWidget(edit, r, cell.column);
         }
@@ -54,6 +56,19 @@ QWidget *panel(QWidget *parent, const Panel &spec, const QStringList &captions, 
 }
 
 }  // namespace
+
+QString CellCaption(const Row &row, const Cell &cell)
+{
+    // "[値　　　引]" names its amount "値引"; "[うち労務費]" "労務費".
+    QString name = QString::fromUtf8(row.label).remove(QRegularExpression(QStringLiteral("[\\[\\]\\s　]")));
+    if (name.startsWith(QStringLiteral("うち")))
+        name.remove(0, 2);
+    switch (cell.column) {
+    case TaxRate: return name + QStringLiteral("率");
+    case Note: return name + QStringLiteral("の備考");
+    default: return name;
+    }
+}
 
 void Build(QWidget *footer, ds::ClientDataSet &header, const Layout &layout, QWidget *left)
 {

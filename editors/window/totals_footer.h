@@ -50,6 +50,11 @@ struct Layout {
     std::vector<Tab> tabs;
 };
 
+// What a refusal or a recovery copy calls an editable cell: its row's
+// label without brackets and blanks ("値引"), "消費税率" for the rate of
+// "[消　費　税]", "値引の備考" for a note.
+QString CellCaption(const Row &row, const Cell &cell);
+
 // Fills `footer` (the window's P_FOOTER): `left` (may be null), then the
 // tabs of `layout` over `header`.
 void Build(QWidget *footer, ds::ClientDataSet &header, const Layout &layout, QWidget *left);

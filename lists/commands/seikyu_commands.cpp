@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QAction>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,7 +220,8 @@ QString FieldBinding::CutText(int limit, int cut) const
 {
     const QString text =
         QStringLiteral("文字数が多すぎるため、入りきらない%1文字を切り捨てました。（%2文字まで）").arg(cut).arg(limit);
-    return caption_.isEmpty() ? text : caption_ + QStringLiteral("：") + text;
+    const QString caption = shownCaption();
+    return caption.isEmpty() ? text : caption + QStringLiteral("：") + text;
 }
 
 void FieldBinding::reportCut(int limit, int cut)
@@ -244,9 +246,17 @@ bool FieldBinding::HasRefusalHandler()
     return static_cast<bool>(refusalHandler());
 }
 
+QString FieldBinding::shownCaption() const
+{
+    if (!caption_.isEmpty() || !widget_)
+        return caption_;
+    return ui::CaptionOf(widget_, *widget_->window());
+}
+
 QString FieldBinding::RefusalText(const std::exception &error) const
 {
     const QString reason = messageOf(error);
+    const QString caption_ = shownCaption();
     if (caption_.isEmpty())
         return reason;
     if (dynamic_cast<const ConvertError *>(&error)) {
@@ -537,6 +547,43 @@ bool FieldBinding::HasPending(const ClientDataSet &dataSet)
         if (b->ds_ == &dataSet && b->pending_)
             return true;
     return false;
+}
+
+bool FieldBinding::CommitPendingIn(const QWidget &window)
+{
+    bool ok = true;
+    const QList<FieldBinding *> all = registry();
+    for (FieldBinding *b : all) {
+        if (!registry().contains(b) || !b->pending_ || !b->widget_)
+            continue;
+        if (b->widget_ == &window || window.isAncestorOf(b->widget_))
+            ok = b->commit() && ok;
+    }
+    return ok;
+}
+
+FieldBinding *FieldBinding::Of(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    for (FieldBinding *b : registry())
+        if (b->widget_ == widget)
+            return b;
+    return nullptr;
+}
+
+QString FieldBinding::enteredText() const
+{
+    if (pending_ || kind_ == Kind::CheckBox || kind_ == Kind::Other || isReadOnly())
+        return typedText();
+    const Field *f = field();
+    if (!f || !ds_ || !ds_->Active())
+        return typedText();
+    try {
+        return f->EditText();
+    } catch (const std::exception &) {
+        return typedText();
+    }
 }
 
 bool FieldBinding::eventFilter(QObject *watched, QEvent *event)

@@ -63,8 +63,12 @@ public:
     // a binding with a caption is reported naming it: "<caption>に数値を入力
     // してください。" for text that is no number, "<caption>に日付を入力して
     // ください。" for text that is no date, "<caption>：<reason>" otherwise.
+    // Without one set, the caption the widget stands under on its window
+    // (ui::CaptionOf) names it.
     void setCaption(const QString &caption) { caption_ = caption; }
     QString caption() const { return caption_; }
+    // The caption set, else the one the window shows for the widget.
+    QString shownCaption() const;
 
     // The message for `error`, refused by this binding's field.
     QString RefusalText(const std::exception &error) const;
@@ -98,6 +102,16 @@ public:
     static bool CommitPending(ClientDataSet &dataSet);
     // Some binding on `dataSet` holds typed text not written yet.
     static bool HasPending(const ClientDataSet &dataSet);
+    // Writes the typed text of every binding whose widget lies in `window`,
+    // whatever dataset it edits: what a save of that window does first,
+    // started by a key, a button or a menu alike. False when one was refused
+    // (the refusal is reported and its text stays): the save stops there.
+    static bool CommitPendingIn(const QWidget &window);
+    // The binding of `widget`; null when it has none.
+    static FieldBinding *Of(const QWidget *widget);
+    // What the widget holds for its field as the user typed it: the pending
+    // text, else the field's edit text (not the rounded display text).
+    QString enteredText() const;
 
 signals:
     void editError(const QString &message);

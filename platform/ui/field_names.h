@@ -4,6 +4,7 @@
 // caption (顧客名 is told from 工事名).
 
 #include <QList>
+#include <QString>
 
 #include <initializer_list>
 
@@ -20,5 +21,11 @@ QList<QWidget *> InputsOf(QWidget *x);
 // input after it keeps the name it has, else takes the caption standing
 // before it (a label among `widgets` is such a caption).
 void NameInputs(QLabel *label, std::initializer_list<QWidget *> widgets);
+
+// What `field` is called on `window`: the name its caption gave it (its
+// accessible name), the label whose buddy it is, a check box's own text, else
+// the caption standing before it (or before the row or box that holds it).
+// Empty when nothing names it.
+QString CaptionOf(const QWidget *field, const QWidget &window);
 
 }  // namespace ui

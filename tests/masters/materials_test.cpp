@@ -375,9 +375,10 @@ TEST_F(MaterialWindowTest, TheFocusedCategoryListsItsSubtreeOrItselfOnly)
     settings::Current().SUB_FOLDER_UNION_FLG = saved;
 }
 
-// The window's rows show prices with separators and two decimals at most;
-// the editor shows quantities with four, prices with two and rates with
-// four and " %", and gives the whole stored value to edit (left as it was,
+// The window's rows show quantities with separators and four decimals at
+// most, prices with two; the editor shows quantities with four, prices with
+// two and rates with four and " %", also for rates typed or worked out from
+// typed prices, and gives the whole stored value to edit (left as it was,
 // it stays as stored).
 TEST_F(MaterialWindowTest, FiguresShowInTheMastersFormatsInTheWindowAndTheEditor)
 {
@@ -394,7 +395,8 @@ TEST_F(MaterialWindowTest, FiguresShowInTheMastersFormatsInTheWindowAndTheEditor
         const char *field;
         const char *text;
     };
-    for (const Shown &c : {Shown{"TEIKA", "12,345.68"}, Shown{"M_TANKA", "10,000"}, Shown{"Y_TANKA", "7,500.5"}}) {
+    for (const Shown &c : {Shown{"M_SU", "12,345.6789"}, Shown{"Y_SU", "2"}, Shown{"TEIKA", "12,345.68"},
+                           Shown{"M_TANKA", "10,000"}, Shown{"Y_TANKA", "7,500.5"}}) {
         SCOPED_TRACE(c.field);
         const int column = w.RxDBGrid1->dataSetModel()->columnOf(QLatin1String(c.field));
         EXPECT_EQ(w.RxDBGrid1->dataSetModel()->index(0, column).data(Qt::DisplayRole).toString(),
@@ -415,6 +417,24 @@ TEST_F(MaterialWindowTest, FiguresShowInTheMastersFormatsInTheWindowAndTheEditor
     d->DBE_TEKIYO->setFocus();
     EXPECT_EQ(d->DBE_TEIKA->text(), QStringLiteral("12,345.68"));
     EXPECT_DOUBLE_EQ(d->DataSet()->FieldByName(QStringLiteral("TEIKA")).AsFloat(), 12345.678);
+    d.reset();
+
+    // Typed with the keys into a new material: the rate typed, and the one
+    // worked out from the typed price.
+    auto n = buzaiEditor({});
+    auto typeIn = [](QLineEdit *e, const char *text) {
+        type(e, QString::fromUtf8(text));
+        QTest::keyClick(e, Qt::Key_Tab);
+    };
+    typeIn(n->DBE_TEIKA, "1000");
+    typeIn(n->DBE_NEBIKI_RITSU, "8.1");
+    typeIn(n->DBE_Y_TANKA, "770");
+    n->DBE_TEKIYO->setFocus();
+    for (const Shown &c : {Shown{"DBE_NEBIKI_RITSU", "8.1 %"}, Shown{"DBE_M_TANKA", "81"},
+                           Shown{"DBE_SHIKIRI_RITSU", "77 %"}}) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(n->findChild<QLineEdit *>(QLatin1String(c.field))->text(), QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(MaterialWindowTest, ASubtreeOfMoreCategoriesThanOneListTakesListsThemAll)

@@ -12,8 +12,10 @@
 #include "tests/masters/masters_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace masters;
 

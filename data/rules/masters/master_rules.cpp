@@ -393,6 +393,7 @@ void TDM_db_m::AttachMasterRules()
                 if (ds::Field *f = d->FindField(QLatin1String(name)))
                     f->DisplayFormat = QLatin1String(fmt);
     };
+    format(CDS_Q_BUZAI, {"M_SU", "Y_SU"}, ",0.####");
     format(CDS_Q_BUZAI, {"TEIKA", "M_TANKA", "Y_TANKA"}, ",0.##");
     format(CDS_Q_BUZAI, {"M_KEI", "Y_KEI"}, ",0");
     format(CDS_BUZAI, {"M_SU", "Y_SU"}, ",0.####");

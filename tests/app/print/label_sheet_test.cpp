@@ -108,8 +108,9 @@ TEST(LabelSheet, MarginsAreCutToWholeMillimetresAndFramesCarryTheFractions)
 }
 
 // A label's lines are kept inside its frame: a line too wide is made
-// smaller (just enough), lines too tall together are all made smaller alike,
-// lines that fit stay as they are; an empty frame changes nothing.
+// smaller (just enough), lines too tall together are all made smaller alike
+// (but none below the least readable size), lines that fit stay as they
+// are; an empty frame changes nothing.
 TEST(LabelSheet, LinesAreMadeSmallerOnlyAsFarAsTheirFrameNeeds)
 {
     auto lines = [](int points, const QString &address) {
@@ -144,7 +145,8 @@ TEST(LabelSheet, LinesAreMadeSmallerOnlyAsFarAsTheirFrameNeeds)
         for (int i = 0; i < after.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(after[i].text, before[i].text);
-            const bool changed = c.smaller && (c.all || i == 1);
+            // A line already below the least readable size (the gap) stays.
+            const bool changed = c.smaller && (c.all || i == 1) && before[i].points > labels::kLeastPoints;
             if (changed)
                 EXPECT_LT(after[i].points, before[i].points);
             else
@@ -157,6 +159,41 @@ TEST(LabelSheet, LinesAreMadeSmallerOnlyAsFarAsTheirFrameNeeds)
         }
         if (c.frame.height > Money())
             EXPECT_LE(height, c.frame.height.toDouble());
+    }
+}
+
+// A line that would have to be smaller than can be read keeps the least
+// readable size and goes on in further lines inside the frame: nothing of
+// its text is lost or runs past the frame's edge; the other lines stay.
+TEST(LabelSheet, ALineTooLongForTheLeastSizeWrapsInsideItsFrame)
+{
+    const labels::Frame frame{Money(), Money(), mm("80.4"), mm("38.3")};
+    struct Case {
+        const char *what;
+        QString address;
+    } cases[] = {
+        {"120 characters, no blank", QString(120, QChar(0x6F22))},
+        {"words with blanks", QStringLiteral("Room 2305 East Tower Grand Maison Marunouchi Park ").repeated(3)},
+        {"characters outside the basic plane", QString::fromUtf16(u"𠀋").repeated(100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<labels::Line> lines{{QStringLiteral("100-0001\r\n"), labels::kPostalFont, 10},
+                                  {c.address + QStringLiteral("\r\n"), labels::kTextFont, 10},
+                                  {QStringLiteral("顧客1　様\r\n"), labels::kTextFont, 10}};
+        labels::FitLines(lines, frame);
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines.first().text, QStringLiteral("100-0001\r\n"));
+        EXPECT_EQ(lines.last().text, QStringLiteral("顧客1　様\r\n"));
+        QString joined;
+        for (int i = 1; i < lines.size() - 1; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(lines[i].text.endsWith(QStringLiteral("\r\n")));
+            joined += lines[i].text.chopped(2);
+            EXPECT_GE(lines[i].points, labels::kLeastPoints);
+            EXPECT_LE(labels::MeasureLine(lines[i]).width, frame.width.toDouble());
+        }
+        EXPECT_EQ(joined, c.address);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -154,6 +156,52 @@ TEST(FieldBinding, AbortsAndErrorsKeepTheTypedTextForCorrection)
     t.cds.Next();
     EXPECT_EQ(price.text(), S("¥200"));
     EXPECT_FALSE(bPrice.hasPendingText());
+}
+
+// A window's save first writes what is typed into any of its own fields; one
+// refused stops it with its text kept, and fields of other windows are left
+// alone. A refusal names the field by its caption, else by the label it
+// stands beside on its window.
+TEST(FieldBinding, AWindowsSaveTakesTheTextOfItsFieldsThroughTheirChecks)
+{
+    Sheet t;
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    auto *name = new QLineEdit(&window);
+    auto *price = new QLineEdit(&window);
+    grid->addWidget(new QLabel(S("品名"), &window), 0, 0);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(new QLabel(S("単価"), &window), 1, 0);
+    grid->addWidget(price, 1, 1);
+    Sheet other;
+    QLineEdit elsewhere;
+    FieldBinding bName(t.cds, S("NAME"), name);
+    FieldBinding bPrice(t.cds, S("PRICE"), price);
+    FieldBinding bElsewhere(other.cds, S("PRICE"), &elsewhere);
+    QStringList errors;
+    QObject::connect(&bPrice, &FieldBinding::editError, [&](const QString &m) { errors << m; });
+
+    type(*price, S("12x"));
+    type(elsewhere, S("1x"));
+    EXPECT_FALSE(FieldBinding::CommitPendingIn(window));
+    EXPECT_EQ(errors, QStringList{S("単価に数値を入力してください。")});
+    EXPECT_EQ(price->text(), S("12x"));
+    EXPECT_EQ(bPrice.enteredText(), S("12x"));
+    EXPECT_EQ(t.f("PRICE").AsFloat(), 100);
+    EXPECT_TRUE(bElsewhere.hasPendingText());
+
+    errors.clear();
+    bPrice.setCaption(S("見積単価"));
+    EXPECT_FALSE(FieldBinding::CommitPendingIn(window));
+    EXPECT_EQ(errors, QStringList{S("見積単価に数値を入力してください。")});
+
+    type(*price, S("250"));
+    type(*name, S("Kaki"));
+    EXPECT_TRUE(FieldBinding::CommitPendingIn(window));
+    EXPECT_EQ(t.f("PRICE").AsFloat(), 250);
+    EXPECT_EQ(t.f("NAME").AsString(), S("Kaki"));
+    EXPECT_TRUE(bElsewhere.hasPendingText());
+    EXPECT_EQ(bPrice.enteredText(), t.f("PRICE").EditText());
 }
 
 TEST(FieldBinding, CheckBoxWritesItsValuesWithNullForUnchecked)

@@ -4,14 +4,18 @@
 // question nobody answers and a refused save in the windows with plain
 // fields do.
 
+#include "app/dialogs/kaisya_dialog.h"
 #include "app/frame/stop_request.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/payment/f_nyukin_sub.h"
 #include "editors/purchasing/yosan_info.h"
+#include "editors/purchasing/yosan_print_dialog.h"
 #include "editors/purchasing/yosan_model.h"
+#include "masters/buzai_sub.h"
 #include "masters/phrase_dialogs.h"
 #include "tests/app/dialogs/dialog_fixture.h"
 #include "platform/os/stop_signals.h"
+#include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/asking_window.h"
 #include "tests/support/test_db.h"
@@ -253,6 +257,9 @@ TEST_F(StopProbeTest, TheProjectEditorsRefusedSaveEndsAtTheSecondSignalWithItsFi
     const QString text = QString::fromUtf8(copy.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("工事名: 署名の後の工事\r\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("工事No: 8\r\n"))) << text.toStdString();
+    // Each line a field of the project under its caption: no view's filter box.
+    for (const QString &never : {QStringLiteral("すべて>"), QStringLiteral("（見出しのない欄")})
+        EXPECT_FALSE(text.contains(never)) << text.toStdString();
 
     const QString said =
         QStringLiteral("asked: ") +
@@ -538,11 +545,14 @@ protected:
 
 }  // namespace
 
-// The payment entry, a master record dialog and the budget information
-// window, with typed input whose save at the stop is refused (another
-// connection holds the row): none of them declines the stop, the time runs
-// on to its end, and their fields are in a readable copy the next start
-// names as such; the database keeps the other connection's state.
+// Every window whose copy lists its fields (the payment entry, master record
+// dialogs, the budget information, the company information and the budget
+// print format), with typed input whose save at the stop is refused
+// (another connection holds the row): none of them declines the stop, the
+// time runs on to its end, and their fields are in a readable copy the next
+// start names as such, each under its caption and as it was typed (not as
+// the display format rounds it); the database keeps the other connection's
+// state.
 TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
 {
     exec("INSERT INTO T_KOMOKU (KOMOKU_NAME, SORT_ID) VALUES ('解体工事', 1)");
@@ -553,6 +563,8 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
          "('0000000301', '0000080001', '2026-06-01', 30000)");
     exec("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TANKA_KUBUN) VALUES ('0000070001', 'A-1', '外壁', '税抜')");
     exec("INSERT INTO T_MITSUMORI_Y (M_ID, Y_BIKOU) VALUES ('0000070001', '前の覚え')");
+    exec("INSERT INTO T_BUZAI (BUZAI_ID, BUZAI_CD, KOMOKU_NAME, TEIKA, M_TANKA) VALUES ('0000000401', '401', '瓦', "
+         "1000, 800)");
     TYosanModel budget(dm);
     budget.Load(QStringLiteral("0000070001"), QDate::currentDate());
 
@@ -563,7 +575,9 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
         QString line;  // in the copy
         QString stored;  // what the database still holds
         QString check;
+        QStringList absent = {};  // never in the copy
     };
+    const QStringList unnamed = {QStringLiteral("（見出しのない欄")};
     std::unique_ptr<QWidget> open;
     const Case cases[] = {
         {"payment entry", "UPDATE T_NYUKIN SET N_KEI_KOMI = N_KEI_KOMI",
@@ -596,9 +610,46 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
          },
          QStringLiteral("実行予算メモ: 新しい覚え\r\n　　二行目\r\n"), QStringLiteral("前の覚え"),
          "SELECT Y_BIKOU FROM T_MITSUMORI_Y WHERE M_ID = '0000070001'"},
+        {"material editor", "UPDATE T_BUZAI SET KOMOKU_NAME = KOMOKU_NAME",
+         [&] {
+             auto *w = new masters::TF_buzai_sub(&main);
+             w->SetMode(false);
+             w->OPEN_KEY = QStringLiteral("0000000401");
+             w->show();
+             type(w->DBE_TEIKA, QStringLiteral("12345.678"));
+             QTest::keyClick(w->DBE_TEIKA, Qt::Key_Tab);  // shown rounded now
+             return w;
+         },
+         QStringLiteral("定価: 12345.678\r\n"), QStringLiteral("1000"),
+         "SELECT CAST(TEIKA AS INTEGER) FROM T_BUZAI WHERE BUZAI_ID = '0000000401'",
+         unnamed + QStringList{QStringLiteral("金額:"), QStringLiteral("12,345.68")}},
+        {"company information", "UPDATE T_KAISYA SET KAISYA_NAME = KAISYA_NAME",
+         [&] {
+             auto *w = new TF_kaisya(&main);
+             w->show();
+             type(w->FieldWidget(QStringLiteral("KAISYA_NAME")), QStringLiteral("鷺沼工務店"));
+             return w;
+         },
+         QStringLiteral("会社名: 鷺沼工務店\r\n"), QStringLiteral("<null>"), "SELECT KAISYA_NAME FROM T_KAISYA"},
+        {"budget print format", "UPDATE T_YOSAN_PRINT SET RECORD_SU2 = RECORD_SU2",
+         [&] {
+             auto *w = new TF_yosan_print_sub(&main);
+             w->show();
+             type(w->E_RECORD_SU2, QStringLiteral("45"));
+             return w;
+         },
+         QStringLiteral("内訳: 45\r\n"), QString(), "SELECT CAST(RECORD_SU2 AS INTEGER) FROM T_YOSAN_PRINT", unnamed},
+    };
+    auto read = [this](const QString &sql) {
+        fb::Statement s(dm.SQLC_DB, sql);
+        s.open();
+        const QString v = !s.fetch() ? QStringLiteral("<no row>") : s.isNull(0) ? QStringLiteral("<null>") : s.asString(0);
+        s.close();
+        return v;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window);
+        const QString before = read(c.check);
         fb::Connection holder;
         holder.connect(testdb::embedded(db->data));
         holder.startTransaction();
@@ -638,15 +689,13 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
         const QByteArray bytes = copy.readAll();
         EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
         EXPECT_TRUE(QString::fromUtf8(bytes).contains(c.line)) << bytes.toStdString();
+        for (const QString &never : c.absent)
+            EXPECT_FALSE(QString::fromUtf8(bytes).contains(never)) << never.toStdString() << "\n" << bytes.toStdString();
         EXPECT_TRUE(stop::RecoveryNoteText(copies, fields).contains(QStringLiteral("同じ画面を開いて入力し直して")));
         copy.remove();
 
         holder.rollback();
-        fb::Statement s(dm.SQLC_DB, c.check);
-        s.open();
-        ASSERT_TRUE(s.fetch());
-        EXPECT_EQ(s.asString(0), c.stored);
-        s.close();
+        EXPECT_EQ(read(c.check), c.stored.isEmpty() ? before : c.stored);
         // Put away without storing.
         MessageBox::setAnswerer([](const MessageBox::Request &) { return MessageBox::Result::No; });
         open->close();

@@ -13,6 +13,7 @@
 // keys at once.
 
 #include "app/grid/multi_title_grid.h"
+#include "app/dialogs/kaisya_dialog.h"
 #include "app/settings/main_settings.h"
 #include "shell/main/f_main.h"
 #include "shell/start/windows.h"
@@ -32,6 +33,7 @@
 #include "editors/payment/open_nyukin.h"
 #include "editors/window/calc_dialogs.h"
 #include "masters/buzai_sub.h"
+#include "masters/buzai.h"
 #include "platform/dataset/field_binding.h"
 #include "platform/dataset/dataset.h"
 #include "platform/os/registry.h"
@@ -46,6 +48,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDialog>
+#include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -60,6 +64,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -112,6 +117,56 @@ public:
     bool A_INSERT() override { return false; }
     ds::ClientDataSet lines;
 };
+
+// While `closer` runs, a modal dialog in front of `keep` is declined.
+void DeclineOtherDialogs(QTimer &closer, const QPointer<QWidget> &keep)
+{
+    QObject::connect(&closer, &QTimer::timeout, [keep] {
+        auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (other && other != keep)
+            other->reject();
+    });
+    closer.start(50);
+}
+
+// Runs `open`, which shows a modal window, hands that window to `body` while
+// it is up and puts it away without saving. A dialog the window itself
+// shows meanwhile (an editor's first-start questions) is declined.
+void WithModal(const std::function<void()> &open, const std::function<void(QWidget *)> &body,
+               const QString &name = {})
+{
+    bool seen = false, returned = false;
+    std::function<void()> hook = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (!returned)
+                QTimer::singleShot(0, hook);
+            return;
+        }
+        seen = true;
+        QPointer<QWidget> m(modal);
+        QTimer closer;
+        DeclineOtherDialogs(closer, m);
+        body(modal);
+        closer.stop();
+        if (auto *d = qobject_cast<QDialog *>(m.data())) {
+            d->reject();
+            if (m && m->isVisible())
+                d->QDialog::done(QDialog::Rejected);
+        } else if (m) {
+            m->close();
+        }
+    };
+    QTimer::singleShot(0, hook);
+    try {
+        open();
+    } catch (const std::exception &x) {
+        ADD_FAILURE() << name.toStdString() << ": " << x.what();
+    }
+    returned = true;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+}
 
 class HostileTypingTest : public ::testing::Test {
 protected:
@@ -219,39 +274,10 @@ protected:
     }
 
     // Runs `open`, which shows a modal window, and types into that window
-    // while it is up; then closes it by Cancel (past any question its own
-    // cancel asks).
+    // while it is up; then closes it by Cancel.
     void hammerModal(const QString &name, const std::function<void()> &open)
     {
-        bool seen = false;
-        bool returned = false;
-        std::function<void()> hook = [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                if (!returned)
-                    QTimer::singleShot(0, hook);  // not up yet: at the next turn of the loop
-                return;
-            }
-            seen = true;
-            QPointer<QWidget> m(modal);
-            hammer(modal, name);
-            if (auto *d = qobject_cast<QDialog *>(m.data())) {
-                d->reject();
-                if (m && m->isVisible())
-                    d->QDialog::done(QDialog::Rejected);
-            } else if (m) {
-                m->close();
-            }
-        };
-        QTimer::singleShot(0, hook);
-        try {
-            open();
-        } catch (const std::exception &x) {
-            ADD_FAILURE() << name.toStdString() << ": " << x.what();
-        }
-        returned = true;
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(seen) << name.toStdString() << " showed no window";
+        WithModal(open, [&](QWidget *modal) { hammer(modal, name); }, name);
     }
 
     // The window fits, and its focus is on a field of its own that takes a
@@ -265,12 +291,7 @@ protected:
         // showing); the user types once it is enabled. A new invoice first
         // offers the estimates to copy: the user takes none.
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (m && m != top)
-                m->reject();
-        });
-        closer.start(50);
+        DeclineOtherDialogs(closer, top);
         auto *invoice = qobject_cast<TF_seikyu_sub *>(top);
         const auto focusedIn = [&] {
             QWidget *f = QApplication::focusWidget();
@@ -744,6 +765,45 @@ TEST_F(HostileTypingTest, EveryWindowAndDialogFitsALaptopScreenAndTakesTheKeys)
 
 namespace {
 
+// The visible and enabled line edit of the widget named `name` in `top`
+// (the edit of a combo box); null when there is none.
+QLineEdit *EntryOf(QWidget *top, const char *name)
+{
+    for (QWidget *w : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        if (auto *box = qobject_cast<QComboBox *>(w))
+            return box->lineEdit();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return e;
+    }
+    return nullptr;
+}
+
+// Clicks into `edit` of the active `top` and types `text` over what it holds.
+void TypeOver(QWidget *top, QLineEdit *edit, const QString &text)
+{
+    top->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QWidget *keys = QApplication::focusWidget();
+    if (!keys)
+        keys = edit;
+    // What it holds selected (Ctrl+A is a command of some windows).
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClick(keys, Qt::Key_Home, Qt::ShiftModifier);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        QTest::keyClicks(keys, text);
+    } else {
+        // Japanese text arrives committed by the input method.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(keys, &commit);
+    }
+}
+
 // A number beyond the range of amounts, typed with the keys into a money or
 // number entry of each kind of window and left by Tab (Enter in the
 // calculators): the entry's message says so, the typed text stays there for
@@ -776,7 +836,7 @@ TEST_F(HostileTypingTest, ANumberBeyondTheRangeIsRefusedByEveryEntry)
              r.OPEN_T_ID = QStringLiteral("0000060001");
              TF_tyumon_sub::RunModal(owner, *DM_db_m, *DM_db_lookup, r);
          }},
-        {"部材", "DBE_TEIKA", "", [](QWidget *owner) { masters::RunBuzaiEditor(owner, masters::BuzaiOpen{}); }},
+        {"部材", "DBE_TEIKA", "定価", [](QWidget *owner) { masters::RunBuzaiEditor(owner, masters::BuzaiOpen{}); }},
         {"電卓", "E_VALUE", "", [](QWidget *owner) { calc::AskCalculatorValue(owner, std::nullopt); },
          Qt::Key_Return},
         {"計算ツール", "E_SHIKI", "",
@@ -790,66 +850,183 @@ TEST_F(HostileTypingTest, ANumberBeyondTheRangeIsRefusedByEveryEntry)
         SCOPED_TRACE(c.window);
         current = QString::fromUtf8(c.window);
         boxes.clear();
-        bool seen = false, returned = false;
-        std::function<void()> hook = [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                if (!returned)
-                    QTimer::singleShot(0, hook);
-                return;
-            }
-            seen = true;
+        WithModal([&] { c.open(main.get()); }, [&](QWidget *modal) {
             QPointer<QWidget> m(modal);
-            QWidget *entry = nullptr;
-            for (QWidget *w : modal->findChildren<QWidget *>(QString::fromLatin1(c.entry)))
-                if (w->isVisible() && w->isEnabled())
-                    entry = w;
-            if (entry) {
-                QLineEdit *edit = qobject_cast<QLineEdit *>(entry);
-                if (auto *box = qobject_cast<QComboBox *>(entry))
-                    edit = box->lineEdit();
-                EXPECT_NE(edit, nullptr);
-                modal->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
-                QTest::mouseClick(edit, Qt::LeftButton);
-                QCoreApplication::processEvents();
-                QWidget *keys = QApplication::focusWidget();
-                EXPECT_TRUE(keys == edit || keys == entry);
-                if (!keys)
-                    keys = edit;
-                QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(keys, beyond);
-                QTest::keyClick(keys, c.leave);
-                QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 2000);
-                QCoreApplication::processEvents();
-                const QString caption = QString::fromUtf8(c.caption);
-                EXPECT_EQ(boxes.join(u'|').toStdString(),
-                          (caption.isEmpty() ? range : caption + QStringLiteral("：") + range).toStdString());
-                EXPECT_TRUE(m && m->isVisible());
-                EXPECT_EQ(edit->text().remove(u',').toStdString(), beyond.toStdString());
-                if (auto *binding = entry->findChild<ds::FieldBinding *>()) {
-                    const ds::Field *f = binding->field();
-                    ASSERT_NE(f, nullptr);
-                    EXPECT_TRUE(f->IsNull() || std::fabs(f->AsFloat()) < 1e15) << f->AsString().toStdString();
-                }
-            } else {
-                ADD_FAILURE() << "no entry " << c.entry;
+            QLineEdit *edit = EntryOf(modal, c.entry);
+            ASSERT_NE(edit, nullptr) << "no entry " << c.entry;
+            TypeOver(modal, edit, beyond);
+            QTest::keyClick(QApplication::focusWidget(), c.leave);
+            QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 2000);
+            QCoreApplication::processEvents();
+            const QString caption = QString::fromUtf8(c.caption);
+            EXPECT_EQ(boxes.join(u'|').toStdString(),
+                      (caption.isEmpty() ? range : caption + QStringLiteral("：") + range).toStdString());
+            EXPECT_TRUE(m && m->isVisible());
+            EXPECT_EQ(edit->text().remove(u',').toStdString(), beyond.toStdString());
+            const ds::FieldBinding *binding = ds::FieldBinding::Of(edit);
+            if (!binding)
+                binding = ds::FieldBinding::Of(edit->parentWidget());  // a combo box's edit
+            if (binding) {
+                const ds::Field *f = binding->field();
+                ASSERT_NE(f, nullptr);
+                EXPECT_TRUE(f->IsNull() || std::fabs(f->AsFloat()) < 1e15) << f->AsString().toStdString();
             }
-            // Away without saving.
             boxes.clear();
-            if (auto *d = qobject_cast<QDialog *>(m.data())) {
-                d->reject();
-                if (m && m->isVisible())
-                    d->QDialog::done(QDialog::Rejected);
-            } else if (m) {
-                m->close();
-            }
-        };
-        QTimer::singleShot(0, hook);
-        c.open(main.get());
-        returned = true;
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The save of every window with a save, by its key, while the focus is still
+// in a money or number entry: once after the entry refused a number beyond
+// the range on Tab (and the user said OK), once at once after a typo that is
+// no number. The save stops with the field's message, the window stays up
+// with the typed text, and the database keeps what it held.
+TEST_F(HostileTypingTest, ASaveKeyRightAfterARefusedEntryStoresNothing)
+{
+    const auto autoSaveSelect = window::TEditorFrame::AutoSaveSelect;
+    window::TEditorFrame::AutoSaveSelect = [](QWidget *) { return false; };
+    const auto restore = qScopeGuard([&] { window::TEditorFrame::AutoSaveSelect = autoSaveSelect; });
+    for (const char *sql :
+         {"INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN, M_BE_NEBIKI) "
+          "VALUES ('0000090002', 'A-12', '見積の工事', '切捨て', '切捨て', 10, '税抜', -5000)",
+          "INSERT INTO T_TYUMON (T_ID, M_ID, M_ID_NO, T_NO, KOJI_NAME, TAX_RITSU, TAX_HASU, KEI_HASU, TANKA_KUBUN) "
+          "VALUES ('0000060001', '0000090002', 1, 'A-12-001', '注文', 10, '切捨て', '切捨て', '税抜')",
+          "INSERT INTO T_SEIKYU (S_ID, S_NO, KOJI_NAME, TAX_HASU, KEI_HASU, TAX_RITSU, TANKA_KUBUN, S_KEI_KOMI, "
+          "S_BE_NEBIKI) VALUES ('0000080001', 'S-1', '外壁', '切捨て', '切捨て', 10, '税抜', 1100000, -3000)",
+          "INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, NYUKIN_DATE, N_KEI_KOMI) VALUES "
+          "('0000000301', '0000080001', '2026-06-01', 480000)"})
+        DM_db_m->SQLC_DB.execute(QString::fromUtf8(sql));
+    auto stored = [](const char *sql) {
+        fb::Statement q(DM_db_m->SQLC_DB, QString::fromUtf8(sql));
+        q.open();
+        const QString v = q.fetch() && !q.isNull(0) ? q.asString(0) : QStringLiteral("<null>");
+        q.close();
+        return v;
+    };
+    // An editor's footer shows under the lines: the cover's link "内訳"
+    // clicked once the editor has started.
+    const auto toBreakdown = [](QWidget *top) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return top->isEnabled(); }, 5000));
+        auto *link = top->findChild<QLabel *>(QStringLiteral("Label12"));
+        ASSERT_NE(link, nullptr);
+        const int x = link->contentsRect().left() + link->fontMetrics().horizontalAdvance(QStringLiteral("内"));
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(x, link->height() / 2));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(seen);
+    };
+    struct Case {
+        const char *window;
+        const char *entry;
+        const char *caption;  // in the message
+        std::function<void()> open;
+        QKeyCombination save;
+        const char *sql;  // what the database holds
+        std::function<void(QWidget *)> prepare = {};  // before the entry is typed into
+        const char *typo = "12x";  // what the entry lets be typed that is no number
+    };
+    const QList<Case> cases = {
+        {"入金", "DBE_N_KEI_KOMI", "入金額",
+         [this] {
+             payment::NyukinOpenRequest r;
+             r.OPEN_NYUKIN_ID = QStringLiteral("0000000301");
+             r.isNew = false;
+             payment::OpenNyukin(main.get(), r);
+         },
+         Qt::Key_F11, "SELECT CAST(N_KEI_KOMI AS INTEGER) FROM T_NYUKIN"},
+        {"部材", "DBE_TEIKA", "定価", [this] { masters::RunBuzaiEditor(main.get(), masters::BuzaiOpen{}); },
+         Qt::Key_F11, "SELECT COUNT(*) FROM T_BUZAI",
+         [](QWidget *top) {
+             QLineEdit *name = EntryOf(top, "DBE_KOMOKU_NAME");
+             ASSERT_NE(name, nullptr);
+             TypeOver(top, name, QStringLiteral("瓦"));
+         },
+         "-."},
+        {"注文", "DBE_TAX_RITSU", "消費税率",
+         [this] {
+             TF_tyumon_sub::OpenRequest r;
+             r.OPEN_T_ID = QStringLiteral("0000060001");
+             TF_tyumon_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         },
+         Qt::ControlModifier | Qt::Key_S, "SELECT CAST(TAX_RITSU AS INTEGER) FROM T_TYUMON"},
+        {"見積", "DBE_M_BE_NEBIKI", "値引",
+         [this] {
+             TF_mitsumori_sub::OpenRequest r;
+             r.OPEN_M_ID = QStringLiteral("0000090002");
+             TF_mitsumori_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         },
+         Qt::ControlModifier | Qt::Key_S, "SELECT CAST(M_BE_NEBIKI AS INTEGER) FROM T_MITSUMORI", toBreakdown},
+        {"請求", "DBE_S_BE_NEBIKI", "値引",
+         [this] {
+             TF_seikyu_sub::OpenRequest r;
+             r.OPEN_S_ID = QStringLiteral("0000080001");
+             TF_seikyu_sub::RunModal(main.get(), *DM_db_m, *DM_db_lookup, r);
+         },
+         Qt::ControlModifier | Qt::Key_S, "SELECT CAST(S_BE_NEBIKI AS INTEGER) FROM T_SEIKYU", toBreakdown},
+        {"自社情報", "DBE_TAX_RITSU", "消費税率", [this] { TF_kaisya::Run(*main); }, Qt::Key_F11,
+         "SELECT CAST(MAX(TAX_RITSU) * 100 AS INTEGER) FROM T_KAISYA",
+         [](QWidget *top) {
+             auto *k = qobject_cast<TF_kaisya *>(top);
+             ASSERT_NE(k, nullptr);
+             for (QWidget *w = k->FieldWidget(QStringLiteral("TAX_RITSU")); w; w = w->parentWidget())
+                 if (k->PageControl->indexOf(w) >= 0)
+                     k->PageControl->setCurrentWidget(w);
+         }},
+    };
+    const QString range = QStringLiteral("：金額が扱える範囲を超えています。");
+    const QString noNumber = QStringLiteral("に数値を入力してください。");
+    struct Typing {
+        const char *what;
+        QString text;
+        bool tabFirst;
+        QString message;  // after the caption
+    };
+    const Typing typings[] = {
+        {"beyond the range, refused on Tab, then the key", QStringLiteral("99999999999999999"), true, range},
+        {"a typo, the key at once", QString(), false, noNumber},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        current = QString::fromUtf8(c.window);
+        const QString before = stored(c.sql);
+        for (const Typing &t : typings) {
+            SCOPED_TRACE(t.what);
+            boxes.clear();
+            WithModal(c.open, [&](QWidget *top) {
+                QPointer<QWidget> m(top);
+                if (c.prepare)
+                    c.prepare(top);
+                // An editor takes input once its start is over.
+                QLineEdit *edit = nullptr;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return (edit = EntryOf(top, c.entry)) != nullptr; }, 5000));
+                ASSERT_NE(edit, nullptr) << "no entry " << c.entry;
+                const QString text = t.text.isEmpty() ? QString::fromLatin1(c.typo) : t.text;
+                TypeOver(top, edit, text);
+                const QString message = QString::fromUtf8(c.caption) + t.message;
+                if (t.tabFirst) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 2000));
+                    EXPECT_EQ(boxes.join(u'|').toStdString(), message.toStdString());
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 2000));
+                    // The user reads the message before the next key.
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    boxes.clear();
+                }
+                QTest::keyClick(QApplication::focusWidget(), c.save.key(), c.save.keyboardModifiers());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 2000));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(boxes.join(u'|').toStdString(), message.toStdString());
+                ASSERT_TRUE(m && m->isVisible()) << "the window closed";
+                EXPECT_EQ(edit->text().remove(u',').toStdString(), text.toStdString());
+                EXPECT_EQ(QApplication::focusWidget(), edit);
+                EXPECT_EQ(stored(c.sql), before);
+                boxes.clear();
+            });
+            EXPECT_EQ(stored(c.sql), before);
+        }
     }
 }
 
