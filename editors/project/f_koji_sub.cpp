@@ -53,7 +53,6 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace project {

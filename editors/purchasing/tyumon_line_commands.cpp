@@ -30,9 +30,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QCheckBox>
-#include <QRadioButton>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>

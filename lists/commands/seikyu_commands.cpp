@@ -16,7 +16,6 @@
 
 #include <QLabel>
 #include <QAction>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>

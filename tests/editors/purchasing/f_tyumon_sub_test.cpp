@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
