@@ -126,13 +126,14 @@ TEST_F(ReservedRowsTest, OnlyRowsOfGoneWorkstationsNeverStoredAreRemoved)
     const QString rolledBack = gone->INSERT_T_SEIKYU();
     const QString order = gone->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"));
     ASSERT_EQ(text(QStringLiteral("SELECT T_NO FROM T_TYUMON WHERE T_ID = :ID"), order), QStringLiteral("0012-001"));
-    // The editor's save writes the row; a save that failed wrote nothing.
+    // The editor's save writes the row with its update stamp; a save that
+    // failed wrote nothing.
     gone->SQLC_DB.startTransaction();
-    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '倉庫' WHERE S_ID = :S_ID"),
+    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '倉庫', UPDATE_DATE = CURRENT_TIMESTAMP WHERE S_ID = :S_ID"),
                       {{QStringLiteral("S_ID"), stored}});
     gone->SQLC_DB.commit();
     gone->SQLC_DB.startTransaction();
-    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '車庫' WHERE S_ID = :S_ID"),
+    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '車庫', UPDATE_DATE = CURRENT_TIMESTAMP WHERE S_ID = :S_ID"),
                       {{QStringLiteral("S_ID"), rolledBack}});
     gone->SQLC_DB.rollback();
     // Still there: nothing is judged by age, and that workstation lives.
