@@ -103,9 +103,52 @@ protected:
         return q.asInt(0);
     }
 
+    // `n` server users without administrator rights, granted what the
+    // program needs of the database (dropped again at the test's end), and
+    // their password.
+    std::pair<QStringList, QString> makeUsers(int n)
+    {
+        const QString suffix = QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
+        QStringList users;
+        for (int i = 0; i < n; ++i)
+            users << QStringLiteral("QVT_%1").arg(QChar(u'A' + i)) + suffix;
+        const QString password = QStringLiteral("pw") + suffix;
+        for (const QString &u : users) {
+            admin.executeImmediate(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(u, password));
+            madeUsers << u;
+        }
+        QStringList grants;
+        {
+            fb::Statement q(admin, QStringLiteral(
+                "SELECT 'GRANT ALL ON ' || TRIM(RDB$RELATION_NAME) || ' TO ' FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "UNION ALL SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(RDB$PROCEDURE_NAME) || ' TO ' FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "UNION ALL SELECT 'GRANT USAGE ON SEQUENCE ' || TRIM(RDB$GENERATOR_NAME) || ' TO ' FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+            q.open();
+            while (q.fetch())
+                grants << q.asString(0);
+        }
+        for (const QString &g : grants)
+            for (const QString &u : users)
+                admin.executeImmediate(g + u);
+        return {users, password};
+    }
+    void TearDown() override
+    {
+        fb::Connection c;
+        for (const QString &u : madeUsers) {
+            try {
+                if (!c.connected())
+                    c.connect(params);
+                c.executeImmediate(QStringLiteral("DROP USER %1").arg(u));
+            } catch (const fb::Error &) {
+            }
+        }
+    }
+
     std::unique_ptr<testdb::Copy> db;
     fb::ConnectParams params;
     fb::Connection admin;
+    QStringList madeUsers;
 };
 
 struct Reserved {
@@ -233,62 +276,104 @@ TEST_F(ReservedRowsTest, AReconnectedWorkstationKeepsItsNewDocuments)
         EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
 }
 
-// Another workstation's command from a list on a row still reserved (its
-// status, folder, project, lock or contract mark, or an estimate attached
-// to a project, which moves its orders) leaves the record: once the
-// reserving workstation dies, the row is removed.
-TEST_F(ReservedRowsTest, ListCommandsOnAReservedRowLeaveItRemovableOnceItsWorkstationDies)
+// Every command that can update a row still reserved (its status, folder,
+// project, lock or contract mark; an estimate attached to a project or
+// saved with one, which moves its orders), run by another workstation or by
+// the reserving workstation itself, leaves the record: once the reserving
+// workstation dies, a sweep removes the row, for an administrator and for a
+// user without administrator rights alike.
+TEST_F(ReservedRowsTest, NoCommandOnAReservedRowLetsItOutliveItsWorkstation)
 {
     admin.executeImmediate(QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000070001', '701', '本社')"));
-    auto b = workstation();
+    const auto [users, password] = makeUsers(1);
+    const QString P = QStringLiteral("0000070001");
     enum Kind { Estimate, Invoice, Order };
+    using Command = std::function<bool(SecondWorkstation &, const QString &id, const QString &estimate)>;
     const struct {
         const char *what;
         Kind kind;
-        std::function<bool(TDM_db_m &, const QString &)> command;
+        Command command;
     } cases[] = {
-        {"estimate status", Estimate, [](TDM_db_m &m, const QString &id) { return m.M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), id); }},
-        {"estimate folder", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_M_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
-        {"estimate project", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_KOJI_ID_UPDATE(id, QStringLiteral("0000070001")); }},
-        {"estimate lock", Estimate, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"estimate contract", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_KEIYAKU_FLG_UPDATE(id); }},
-        {"invoice status", Invoice, [](TDM_db_m &m, const QString &id) { return m.S_JYOKYO_FLG_UPDATE(QStringLiteral("入金済"), id); }},
-        {"invoice folder", Invoice, [](TDM_db_m &m, const QString &id) { return m.SEIKYU_S_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
-        {"invoice project", Invoice, [](TDM_db_m &m, const QString &id) { return m.SEIKYU_KOJI_ID_UPDATE(id, QStringLiteral("0000070001")); }},
-        {"invoice lock", Invoice, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_SEIKYU"), QStringLiteral("S_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"order lock", Order, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_TYUMON"), QStringLiteral("T_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"order's estimate to a project", Order, [](TDM_db_m &m, const QString &) { return m.MITSUMORI_KOJI_ID_UPDATE(QStringLiteral("0000090001"), QStringLiteral("0000070001")); }},
+        {"estimate status", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), id); }},
+        {"estimate folder", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_M_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
+        {"estimate project", Estimate, [P](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_KOJI_ID_UPDATE(id, P); }},
+        {"estimate lock", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"estimate contract", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_KEIYAKU_FLG_UPDATE(id); }},
+        {"invoice status", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.S_JYOKYO_FLG_UPDATE(QStringLiteral("入金済"), id); }},
+        {"invoice folder", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.SEIKYU_S_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
+        {"invoice project", Invoice, [P](SecondWorkstation &w, const QString &id, const QString &) { return w.m.SEIKYU_KOJI_ID_UPDATE(id, P); }},
+        {"invoice lock", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_SEIKYU"), QStringLiteral("S_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"order lock", Order, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_TYUMON"), QStringLiteral("T_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"order's estimate attached to a project", Order, [P](SecondWorkstation &w, const QString &, const QString &estimate) { return w.m.MITSUMORI_KOJI_ID_UPDATE(estimate, P); }},
+        {"order's estimate saved with a project", Order, [P](SecondWorkstation &w, const QString &, const QString &estimate) {
+             ds::ClientDataSet &h = *w.m.CDS_MITSUMORI;
+             h.Close();
+             h.Params()[QStringLiteral("M_ID")] = estimate;
+             h.Open(w.m.SQLC_DB);
+             h.Edit();
+             h.FieldByName(QStringLiteral("KOJI_ID")).SetValue(P);
+             h.Post();
+             return w.m.MITSUMORI_COMMIT(QString(), P);
+         }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::TcpRelay relay(53051);
-        auto a = workstationThrough(relay);
-        QString id;
-        const char *table = "T_MITSUMORI", *key = "M_ID";
-        switch (c.kind) {
-        case Estimate:
-            id = a->INSERT_T_MITSUMORI();
-            break;
-        case Invoice:
-            id = a->INSERT_T_SEIKYU();
-            table = "T_SEIKYU";
-            key = "S_ID";
-            break;
-        case Order:
-            id = a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"));
-            table = "T_TYUMON";
-            key = "T_ID";
-            break;
+    const struct {
+        const char *who;
+        bool self;        // the reserving workstation runs the commands
+        QString user;     // empty: the administrator
+    } runs[] = {{"another workstation", false, {}}, {"the workstation itself", true, {}},
+                {"the workstation itself, without administrator rights", true, users[0]}};
+    int estimateNo = 100;
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.who);
+        fb::ConnectParams as = params;
+        if (!run.user.isEmpty()) {
+            as.user = run.user;
+            as.password = password;
         }
-        ASSERT_NE(id, TDM_db_m::NO_ID);
-        EXPECT_TRUE(c.command(*b, id)) << b->LastErrorText.toStdString();
-        EXPECT_EQ(records(table, id), 1);
+        testsupport::TcpRelay relay(53051);
+        fb::ConnectParams through = as;
+        through.database = testdb::viaServer(db->data, relay.port()).database;
+        fb::ConnectParams zip = testdb::viaServer(db->zip, relay.port());
+        zip.user = as.user;
+        zip.password = as.password;
+        SecondWorkstation a(through, zip);
+        SecondWorkstation b(as, testdb::viaServer(db->zip));
+        SecondWorkstation &runner = run.self ? a : b;
+        struct Row {
+            const char *what, *table, *key;
+            QString id;
+        };
+        std::vector<Row> rows;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            // Each order of its own stored estimate.
+            const QString estimate = fb::formatId(90100 + ++estimateNo);
+            admin.executeImmediate(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, UPDATE_DATE) VALUES "
+                                                  "('%1', '%2', '倉庫', CURRENT_TIMESTAMP)").arg(estimate).arg(estimateNo));
+            Row r{c.what, "T_MITSUMORI", "M_ID", {}};
+            switch (c.kind) {
+            case Estimate:
+                r.id = a.m.INSERT_T_MITSUMORI();
+                break;
+            case Invoice:
+                r = {c.what, "T_SEIKYU", "S_ID", a.m.INSERT_T_SEIKYU()};
+                break;
+            case Order:
+                r = {c.what, "T_TYUMON", "T_ID", a.m.INSERT_T_TYUMON(estimate, QString::number(estimateNo))};
+                break;
+            }
+            ASSERT_NE(r.id, TDM_db_m::NO_ID) << a.m.LastErrorText.toStdString();
+            EXPECT_TRUE(c.command(runner, r.id, estimate)) << runner.m.LastErrorText.toStdString();
+            EXPECT_EQ(records(r.table, r.id), 1);
+            rows.push_back(r);
+        }
         // The reserving workstation dies: its line goes without a word.
-        const int64_t gone = a->SQLC_DB.attachmentId();
+        const int64_t gone = a.m.SQLC_DB.attachmentId();
         relay.cutAll();
         waitGone(gone);
-        EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 1);
-        EXPECT_FALSE(exists(QLatin1String(table), QLatin1String(key), id));
+        EXPECT_EQ(reserved_rows::RemoveAbandoned(b.m.SQLC_DB), int(rows.size()));
+        for (const Row &r : rows)
+            EXPECT_FALSE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.what;
     }
 }
 
@@ -327,33 +412,7 @@ TEST_F(ReservedRowsTest, RowsReservedWithoutARecordGoOnlyWhenNoOtherWorkstationI
 // abandoned, nor sweeps rows without a record.
 TEST_F(ReservedRowsTest, UsersWithoutAdministratorRightsJudgeOnlyTheirOwnRows)
 {
-    const QString suffix = QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
-    const QString users[] = {QStringLiteral("QVT_A") + suffix, QStringLiteral("QVT_B") + suffix};
-    const QString password = QStringLiteral("pw") + suffix;
-    for (const QString &u : users)
-        admin.executeImmediate(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(u, password));
-    const auto dropUsers = qScopeGuard([&] {
-        for (const QString &u : users) {
-            try {
-                admin.executeImmediate(QStringLiteral("DROP USER %1").arg(u));
-            } catch (const fb::Error &) {
-            }
-        }
-    });
-    // What the program needs of the database, granted to both.
-    QStringList grants;
-    {
-        fb::Statement q(admin, QStringLiteral(
-            "SELECT 'GRANT ALL ON ' || TRIM(RDB$RELATION_NAME) || ' TO ' FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "UNION ALL SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(RDB$PROCEDURE_NAME) || ' TO ' FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "UNION ALL SELECT 'GRANT USAGE ON SEQUENCE ' || TRIM(RDB$GENERATOR_NAME) || ' TO ' FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-        q.open();
-        while (q.fetch())
-            grants << q.asString(0);
-    }
-    for (const QString &g : grants)
-        for (const QString &u : users)
-            admin.executeImmediate(g + u);
+    const auto [users, password] = makeUsers(2);
     auto as = [&](const QString &user) {
         auto m = std::make_unique<TDM_db_m>();
         m->DB_PARAMS = params;
