@@ -231,49 +231,80 @@ TEST_F(ReservedRowsTest, AForcedEndRemovesItsOwnReservedRowsOnly)
 }
 
 // A workstation whose line was cut and that reconnected the program's own
-// way is alive: its new documents survive another workstation's start and
-// its own list refresh, and its save stores them.
+// way is alive, however many tries failed before (the line still down): its
+// new documents survive another workstation's start and its own list
+// refresh after the reconnect, and its save stores them.
 TEST_F(ReservedRowsTest, AReconnectedWorkstationKeepsItsNewDocuments)
 {
-    testsupport::TcpRelay relay(53051);
-    ASSERT_GT(relay.port(), 0);
-    auto a = workstationThrough(relay);
-    const Reserved rows[] = {
-        {"T_MITSUMORI", "M_ID", a->INSERT_T_MITSUMORI()},
-        {"T_SEIKYU", "S_ID", a->INSERT_T_SEIKYU()},
-        {"T_TYUMON", "T_ID", a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"))},
-    };
-    const int64_t before = a->SQLC_DB.attachmentId();
-    ASSERT_GT(before, 0);
-
-    relay.cutAll();
-    waitGone(before);
-    a->CONNECT_CHK_FLG = QStringLiteral("True");
-    ASSERT_TRUE(a->DB_CONNECT_CHK());
-    EXPECT_NE(a->SQLC_DB.attachmentId(), before);
-
+    QStringList shown;
+    MessageBox::setAnswerer([&shown](const MessageBox::Request &r) {
+        shown << r.text;
+        return MessageBox::Result::Ok;
+    });
+    const auto answerer = qScopeGuard([] { MessageBox::setAnswerer({}); });
     auto b = workstation();
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);  // another workstation's start
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(a->SQLC_DB), 0);  // its own list refresh
-    for (const Reserved &r : rows) {
-        SCOPED_TRACE(r.table);
-        ASSERT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id));
-        // The editor's save: the row written over the new attachment.
-        a->SQLC_DB.startTransaction();
-        routine_sql::exec(a->SQLC_DB,
-                          QStringLiteral("UPDATE %1 SET KOJI_NAME = '新築', UPDATE_DATE = CURRENT_TIMESTAMP WHERE %2 = :ID")
-                              .arg(QLatin1String(r.table), QLatin1String(r.key)),
-                          {{QStringLiteral("ID"), r.id}});
-        a->SQLC_DB.commit();
-        EXPECT_EQ(records(r.table, r.id), 0);
+    for (int failed : {0, 1, 2}) {
+        SCOPED_TRACE(failed);
+        testsupport::TcpRelay relay(53051);
+        ASSERT_GT(relay.port(), 0);
+        auto a = workstationThrough(relay);
+        a->CONNECT_CHK_FLG = QStringLiteral("True");
+        const Reserved rows[] = {
+            {"T_MITSUMORI", "M_ID", a->INSERT_T_MITSUMORI()},
+            {"T_SEIKYU", "S_ID", a->INSERT_T_SEIKYU()},
+            {"T_TYUMON", "T_ID", a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"))},
+        };
+        const int64_t before = a->SQLC_DB.attachmentId();
+        ASSERT_GT(before, 0);
+        const auto sweeps = [&] {
+            // Another workstation's start and this one's own list refresh.
+            reserved_rows::RemoveAbandoned(b->SQLC_DB);
+            reserved_rows::RemoveUnrecorded(b->SQLC_DB);
+            reserved_rows::RemoveAbandoned(a->SQLC_DB);
+            for (const Reserved &r : rows)
+                EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
+        };
+
+        relay.setDown(failed > 0);
+        if (failed == 0)
+            relay.cutAll();
+        waitGone(before);
+        // The failed tries: a command's check (a status set from the list),
+        // then the connection check of the editor's menu.
+        for (int i = 0; i < failed; ++i) {
+            shown.clear();
+            EXPECT_FALSE(i == 0 ? a->M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), QStringLiteral("0000090001"))
+                                : a->DB_CONNECT_CHK());
+            EXPECT_EQ(shown, QStringList{TDM_db_m::ServerLostText});
+        }
+        relay.setDown(false);
+        // The reconnect: by the menu's check, or by the next command.
+        if (failed == 1)
+            ASSERT_TRUE(a->M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), QStringLiteral("0000090001")));
+        else
+            ASSERT_TRUE(a->DB_CONNECT_CHK());
+        EXPECT_NE(a->SQLC_DB.attachmentId(), before);
+        sweeps();
+        for (const Reserved &r : rows) {
+            SCOPED_TRACE(r.table);
+            EXPECT_EQ(records(r.table, r.id), 1);
+            // The editor's save: the row written over the new attachment.
+            a->SQLC_DB.startTransaction();
+            routine_sql::exec(a->SQLC_DB,
+                              QStringLiteral("UPDATE %1 SET KOJI_NAME = '新築', UPDATE_DATE = CURRENT_TIMESTAMP WHERE %2 = :ID")
+                                  .arg(QLatin1String(r.table), QLatin1String(r.key)),
+                              {{QStringLiteral("ID"), r.id}});
+            a->SQLC_DB.commit();
+            EXPECT_EQ(records(r.table, r.id), 0);
+        }
+        // Stored, they outlive the workstation.
+        const int64_t second = a->SQLC_DB.attachmentId();
+        relay.cutAll();
+        waitGone(second);
+        EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);
+        for (const Reserved &r : rows)
+            EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
     }
-    // Stored, they outlive the workstation.
-    const int64_t second = a->SQLC_DB.attachmentId();
-    relay.cutAll();
-    waitGone(second);
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);
-    for (const Reserved &r : rows)
-        EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
 }
 
 // Every command that can update a row still reserved (its status, folder,
