@@ -26,6 +26,12 @@ QString TDM_db_m::ConnectionLostText() const
     return CONNECT_CHK_FLG == QLatin1String("True") ? ServerLostText : ServerLostText + ReconnectHintText;
 }
 
+QString TDM_db_m::KnownErrorText(const std::exception &e) const
+{
+    const auto *error = dynamic_cast<const fb::Error *>(&e);
+    return error && error->isConnectionLost() ? ConnectionLostText() : QString();
+}
+
 QString TDM_db_m::NewRowId(const char *procedure)
 {
     try {
@@ -140,8 +146,8 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         SQLC_DB.commit();
     } catch (const std::exception &e) {  // database and dataset errors carry their text
         LastErrorText = QString::fromUtf8(e.what());
-        if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isConnectionLost())
-            LastErrorText = ConnectionLostText();
+        if (const QString known = KnownErrorText(e); !known.isEmpty())
+            LastErrorText = known;
         NoteRowBusy(e);
         SQLC_DB.rollback();
         return false;

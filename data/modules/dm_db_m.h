@@ -695,6 +695,9 @@ public:
     // What the user is told when the line to the server is gone:
     // ServerLostText, with ReconnectHintText while the check is off.
     QString ConnectionLostText() const;
+    // ConnectionLostText when `e` is the error of a line to the server gone;
+    // empty for any other.
+    QString KnownErrorText(const std::exception &e) const;
     // The next value of identifier procedure `procedure` (STR_GET_<X>_ID)
     // as a ten-digit id, for a row being inserted into a dataset. On a line
     // to the server that is gone it tells ConnectionLostText and aborts

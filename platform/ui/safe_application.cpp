@@ -20,6 +20,7 @@ Q_LOGGING_CATEGORY(lcEvents, "qv.events")
 
 struct NetState {
     TSafeApplication::Reporter reporter;
+    TSafeApplication::Translator translator;
     int caught = 0;
     bool showing = false;
 };
@@ -76,7 +77,11 @@ bool TSafeApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        Report(EventContext(receiver, event), QString::fromUtf8(e.what()));
+        const QString known = net().translator ? net().translator(e) : QString();
+        if (known.isEmpty())
+            Report(EventContext(receiver, event), QString::fromUtf8(e.what()));
+        else
+            ReportKnown(EventContext(receiver, event), QString::fromUtf8(e.what()), known);
     } catch (...) {
         Report(EventContext(receiver, event), QStringLiteral("(不明な例外)"));
     }
@@ -104,6 +109,25 @@ QString TSafeApplication::EventContext(QObject *receiver, const QEvent *event)
         c += QStringLiteral(", event ") + (type ? QString::fromLatin1(type) : QString::number(event->type()));
     }
     return c;
+}
+
+void TSafeApplication::SetTranslator(Translator translator)
+{
+    net().translator = std::move(translator);
+}
+
+void TSafeApplication::ReportKnown(const QString &context, const QString &what, const QString &text)
+{
+    NetState &s = net();
+    ++s.caught;
+    qCWarning(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    if (s.showing)
+        return;
+    s.showing = true;
+    struct Clear {
+        ~Clear() { net().showing = false; }
+    } clear;
+    MessageBox::warning(text, QApplication::activeWindow());
 }
 
 void TSafeApplication::Report(const QString &context, const QString &what)
