@@ -262,6 +262,9 @@ protected:
     // tree and the focus are put back as they stood. A stop returns false;
     // any other error goes on.
     bool allOrNothing(const std::function<bool()> &work);
+    // Puts the lines back as they stood at `savePoint` (an edit under way
+    // cancelled) and rebuilds the tree from them.
+    void putBack(int savePoint);
     void afterUndo(const QString &lineId) override;
     void clearViews() override;
     void postLines();

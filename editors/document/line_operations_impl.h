@@ -115,6 +115,16 @@ const QString TLineDocument<Tr>::ChildrenPasteText = QStringLiteral("下の階�
 // ---------------------------------------------------------------- insert
 
 template <class Tr>
+void TLineDocument<Tr>::putBack(int savePoint)
+{
+    ds::ClientDataSet &lines = Lines();
+    if (lines.Editing())
+        lines.Cancel();
+    lines.SetSavePoint(savePoint);
+    A_MAKE_VST();
+}
+
+template <class Tr>
 bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
 {
     ds::ClientDataSet &lines = Lines();
@@ -123,10 +133,7 @@ bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
     try {
         return work();
     } catch (...) {
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        A_MAKE_VST();
+        putBack(savePoint);
         if (const Node n = focusedId.isEmpty() ? tree::NoNode : tree_.Find(focusedId); n != tree::NoNode)
             FocusLine(n);
         try {
@@ -358,10 +365,7 @@ bool TLineDocument<Tr>::A_DELETE(const QList<Node> &selected, bool ask)
     }
     if (!ok) {
         // All or nothing: every line back as it was.
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        A_MAKE_VST();
+        putBack(savePoint);
         if (const Node n = tree_.Find(focusedId); n != tree::NoNode)
             FocusLine(n);
         return false;
@@ -862,10 +866,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     BUF_LINK_ID.clear();
     if (failed) {
         // A move is all or nothing: nothing inserted, nothing deleted.
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        A_MAKE_VST();
+        putBack(savePoint);
     }
     if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
         FocusLine(n);

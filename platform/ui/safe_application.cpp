@@ -116,40 +116,47 @@ void TSafeApplication::SetTranslator(Translator translator)
     net().translator = std::move(translator);
 }
 
-void TSafeApplication::ReportKnown(const QString &context, const QString &what, const QString &text)
+namespace {
+
+// Counts and logs one caught exception, then `show`s it, unless a box of
+// the net is open already: a failing repaint or timer cannot stack boxes.
+void reportOnce(const QString &context, const QString &what, bool known, const std::function<void()> &show)
 {
     NetState &s = net();
     ++s.caught;
-    qCWarning(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    if (known)
+        qCWarning(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    else
+        qCCritical(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
     if (s.showing)
         return;
     s.showing = true;
     struct Clear {
         ~Clear() { net().showing = false; }
     } clear;
-    MessageBox::warning(text, QApplication::activeWindow());
+    show();
+}
+
+}  // namespace
+
+void TSafeApplication::ReportKnown(const QString &context, const QString &what, const QString &text)
+{
+    reportOnce(context, what, true, [&text] { MessageBox::warning(text, QApplication::activeWindow()); });
 }
 
 void TSafeApplication::Report(const QString &context, const QString &what)
 {
-    NetState &s = net();
-    ++s.caught;
-    qCCritical(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
-    if (s.showing)
-        return;
-    s.showing = true;
-    struct Clear {
-        ~Clear() { net().showing = false; }
-    } clear;
-    if (s.reporter) {
-        s.reporter(context, what);
-        return;
-    }
-    MessageBox::Request r;
-    r.icon = MessageBox::Icon::Error;
-    r.text = kEventErrorText;
-    r.detail = what;
-    MessageBox::show(r, QApplication::activeWindow());
+    reportOnce(context, what, false, [&] {
+        if (net().reporter) {
+            net().reporter(context, what);
+            return;
+        }
+        MessageBox::Request r;
+        r.icon = MessageBox::Icon::Error;
+        r.text = kEventErrorText;
+        r.detail = what;
+        MessageBox::show(r, QApplication::activeWindow());
+    });
 }
 
 }  // namespace ui

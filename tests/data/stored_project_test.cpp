@@ -337,6 +337,25 @@ bool waitsFor(const fb::ConnectParams &params, const QStringList &words)
     return found;
 }
 
+// Runs `first` on a thread of its own until it waits as `firstWaits` says
+// (on the row `holder` holds, in the middle of its transaction), then
+// `then` until it waits as `thenWaits` says (on what `first` holds); then
+// the holder lets go and both end. Whether each was seen waiting.
+std::pair<bool, bool> inTurn(const fb::ConnectParams &params, fb::Connection &holder, const std::function<void()> &first,
+                             const QStringList &firstWaits, const std::function<void()> &then,
+                             const QStringList &thenWaits)
+{
+    std::thread one(first);
+    const bool oneWaited = waitsFor(params, firstWaits);
+    std::thread two(then);
+    const bool twoWaited = waitsFor(params, thenWaits);
+    holder.rollback();
+    one.join();
+    two.join();
+    holder.disconnect();
+    return {oneWaited, twoWaited};
+}
+
 struct AtOnceCase {
     const char *name;
     bool invoice;  // payment against invoice; else order against estimate
@@ -398,18 +417,11 @@ TEST_P(SavedAtOnce, BothAreStored)
 
     const fb::ConnectParams params = testdb::viaServer(db->data);
     bool bSaved = false, aSaved = false;
-    std::thread bSave([&] {
-        bSaved = c.invoice ? bm.SEIKYU_COMMIT(P1, P2) : bm.MITSUMORI_COMMIT(P1, P2);
-    });
-    const bool bWaits = waitsFor(
-        params, {c.invoice ? QStringLiteral("T_SEIKYU_SUB") : QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")});
-    std::thread aSave([&] { aSaved = c.invoice ? payment->A_COMMIT() : am.TYUMON_COMMIT(); });
-    const bool aWaits =
-        waitsFor(params, {QStringLiteral("WITH LOCK"), c.invoice ? QStringLiteral("T_SEIKYU") : QStringLiteral("T_MITSUMORI")});
-    holder.rollback();
-    bSave.join();
-    aSave.join();
-    holder.disconnect();
+    const auto [bWaits, aWaits] = inTurn(
+        params, holder, [&] { bSaved = c.invoice ? bm.SEIKYU_COMMIT(P1, P2) : bm.MITSUMORI_COMMIT(P1, P2); },
+        {c.invoice ? QStringLiteral("T_SEIKYU_SUB") : QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")},
+        [&] { aSaved = c.invoice ? payment->A_COMMIT() : am.TYUMON_COMMIT(); },
+        {QStringLiteral("WITH LOCK"), c.invoice ? QStringLiteral("T_SEIKYU") : QStringLiteral("T_MITSUMORI")});
     EXPECT_TRUE(bWaits);
     EXPECT_TRUE(aWaits);
 
@@ -679,14 +691,9 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
                                                              : QStringLiteral("UPDATE T_MITSUMORI SET M_ID")};
 
     const fb::ConnectParams params = testdb::viaServer(db->data);
-    std::thread first(c.saveFirst ? std::function<void()>(save) : std::function<void()>(remove));
-    const bool firstWaits = waitsFor(params, c.saveFirst ? saveHeldByLine : deleteHeldByLine);
-    std::thread then(c.saveFirst ? std::function<void()>(remove) : std::function<void()>(save));
-    const bool secondWaits = waitsFor(params, c.saveFirst ? deleteBehindSave : saveBehindDelete);
-    holder.rollback();
-    first.join();
-    then.join();
-    holder.disconnect();
+    const auto [firstWaits, secondWaits] =
+        c.saveFirst ? inTurn(params, holder, save, saveHeldByLine, remove, deleteBehindSave)
+                    : inTurn(params, holder, remove, deleteHeldByLine, save, saveBehindDelete);
     EXPECT_TRUE(firstWaits);
     EXPECT_TRUE(secondWaits);
 
@@ -790,14 +797,8 @@ TEST_P(PaymentSaveAndDelete, TheFirstGoesThroughAndTheSecondIsRefused)
                                         ? QStringList{QStringLiteral("UPDATE T_SEIKYU SET S_ID")}
                                         : QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_SEIKYU")};
     const fb::ConnectParams params = testdb::viaServer(db->data);
-    std::thread first(c.saveFirst ? std::function<void()>(save) : std::function<void()>(remove));
-    const bool firstWaited = waitsFor(params, firstWaits);
-    std::thread then(c.saveFirst ? std::function<void()>(remove) : std::function<void()>(save));
-    const bool secondWaited = waitsFor(params, secondWaits);
-    holder.rollback();
-    first.join();
-    then.join();
-    holder.disconnect();
+    const auto [firstWaited, secondWaited] = c.saveFirst ? inTurn(params, holder, save, firstWaits, remove, secondWaits)
+                                                         : inTurn(params, holder, remove, firstWaits, save, secondWaits);
     EXPECT_TRUE(firstWaited);
     EXPECT_TRUE(secondWaited);
 

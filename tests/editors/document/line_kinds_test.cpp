@@ -499,14 +499,7 @@ TYPED_TEST(LineKindsTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
     this->standardLines();
     this->open();
     ASSERT_EQ(this->dm.CONNECT_CHK_FLG, QStringLiteral("False"));
-    {
-        // The server ends this workstation's attachment, as a line gone.
-        fb::Connection other;
-        other.connect(this->dm.DB_PARAMS);
-        fb::Statement cut(other, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
-        cut.set(QStringLiteral("ID"), this->dm.SQLC_DB.attachmentId());
-        cut.execute();
-    }
+    testdm::cutLine(this->dm);
     doc::KeihiValues keihi;
     keihi.kubun = QStringLiteral("経費(階層)");
     keihi.komokuName = QStringLiteral("諸経費");

@@ -233,14 +233,7 @@ TEST_F(TyumonLinesTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
 {
     lines(kThree);
     open();
-    {
-        // The server ends this workstation's attachment, as a line gone.
-        fb::Connection other;
-        other.connect(dm.DB_PARAMS);
-        fb::Statement cut(other, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
-        cut.set(QStringLiteral("ID"), dm.SQLC_DB.attachmentId());
-        cut.execute();
-    }
+    testdm::cutLine(dm);
     const struct {
         const char *what;
         int rec;
