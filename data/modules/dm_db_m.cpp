@@ -1,7 +1,7 @@
 #include "data/modules/dm_db_m.h"
-#include "data/routines/routine_sql.h"
 
 #include "data/routines/reservation.h"
+#include "data/routines/routine_sql.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/text/unicode_str_utils.h"
@@ -17,6 +17,32 @@ TDM_db_m *DM_db_m = nullptr;
 const QString TDM_db_m::DateErrorText = QStringLiteral("入力した値は日付として正しくありません。");
 const QString TDM_db_m::ServerLostText =
     QStringLiteral("サーバと接続できません。ネットワーク環境を確認後、再度実行してください。");
+const QString TDM_db_m::ReconnectHintText =
+    QStringLiteral("\r\n\r\n再接続するには、編集画面の［ファイル］→［サーバ接続確認］を実行してください。\r\n"
+                   "（環境設定の「接続が確立されているか実行時にチェックする」をオンにすると、自動で再接続します。）");
+
+QString TDM_db_m::ConnectionLostText() const
+{
+    return CONNECT_CHK_FLG == QLatin1String("True") ? ServerLostText : ServerLostText + ReconnectHintText;
+}
+
+QString TDM_db_m::KnownErrorText(const std::exception &e) const
+{
+    const auto *error = dynamic_cast<const fb::Error *>(&e);
+    return error && error->isConnectionLost() ? ConnectionLostText() : QString();
+}
+
+QString TDM_db_m::NewRowId(const char *procedure)
+{
+    try {
+        return routine_sql::newId(SQLC_DB, procedure);
+    } catch (const fb::Error &e) {
+        if (!e.isConnectionLost())
+            throw;
+        MessageBox::warning(ConnectionLostText(), WindowOwner);
+        ds::Abort();
+    }
+}
 
 TDM_db_m::TDM_db_m(QObject *parent) : QObject(parent)
 {
@@ -46,13 +72,23 @@ void TDM_db_m::DisconnectDatabases() noexcept
 bool TDM_db_m::ReconnectDatabases() noexcept
 {
     bool ok = true;
-    // Known before the old attachment goes: the new documents this
-    // workstation reserved under it are still being edited here.
-    const int64_t previous = SQLC_DB.attachmentId();
+    // The attachment the new documents this workstation still edits were
+    // reserved under: the one in use, read before it goes, or, after tries
+    // that failed (each leaves no attachment behind), the one kept from the
+    // first of them. It is kept until its records are carried over.
+    if (recordsUnder_ == 0)
+        recordsUnder_ = SQLC_DB.attachmentId();
     try {
         SQLC_DB.disconnect();
         SQLC_DB.connect(DB_PARAMS);
-        reserved_rows::CarryOver(SQLC_DB, previous);
+        if (!reserved_rows::CarryOver(SQLC_DB, recordsUnder_)) {
+            // The line went again before the records were carried over:
+            // the next check reconnects and tries once more.
+            SQLC_DB.disconnect();
+            ok = false;
+        } else {
+            recordsUnder_ = 0;
+        }
     } catch (const fb::Error &) {
         ok = false;
     }
@@ -113,8 +149,8 @@ bool TDM_db_m::RunRoutine(int number, const std::function<void(fb::Connection &)
         LastErrorText = QString::fromUtf8(e.what());
         if (dynamic_cast<const routine_sql::StepFailed *>(&e) && !stepText.isEmpty())
             LastErrorText = stepText;
-        if (const auto *error = dynamic_cast<const fb::Error *>(&e); error && error->isConnectionLost())
-            LastErrorText = ServerLostText;
+        if (const QString known = KnownErrorText(e); !known.isEmpty())
+            LastErrorText = known;
         NoteRowBusy(e);
         SQLC_DB.rollback();
         return false;

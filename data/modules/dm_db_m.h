@@ -44,7 +44,10 @@ public:
 
     void ConnectDatabases();     // business database, then postal codes
     void DisconnectDatabases() noexcept;
-    // Disconnects and reconnects both; false when either fails.
+    // Disconnects and reconnects both; false when either fails. The new
+    // documents this workstation reserved are carried over to the new
+    // attachment of the business database, however many tries failed
+    // before; a reconnect whose carry-over failed counts as failed.
     bool ReconnectDatabases() noexcept;
 
     // Switch of the connection check, copied from the settings ("True"/"False").
@@ -687,8 +690,25 @@ public:
 
     static const QString DateErrorText;
     static const QString ServerLostText;
+    // How to reconnect while the connection check is off (nothing else
+    // reconnects then).
+    static const QString ReconnectHintText;
+    // What the user is told when the line to the server is gone:
+    // ServerLostText, with ReconnectHintText while the check is off.
+    QString ConnectionLostText() const;
+    // ConnectionLostText when `e` is the error of a line to the server gone;
+    // empty for any other.
+    QString KnownErrorText(const std::exception &e) const;
+    // The next value of identifier procedure `procedure` (STR_GET_<X>_ID)
+    // as a ten-digit id, for a row being inserted into a dataset. On a line
+    // to the server that is gone it tells ConnectionLostText and aborts
+    // silently (ds::Abort), so the insertion is undone; other errors go on.
+    QString NewRowId(const char *procedure);
 
 private:
+    // The attachment whose reserved rows wait to be carried over after a
+    // reconnect that failed; 0 when none waits.
+    int64_t recordsUnder_ = 0;
     // Row of a line id in an unfiltered clone of the lines, as last found.
     QHash<QString, int> mitsumoriRowHint_;
     bool locateLine(ds::ClientDataSet &Clone, const QString &M_SUB_ID);

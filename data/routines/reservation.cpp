@@ -281,10 +281,12 @@ int RemoveUnrecorded(fb::Connection &c)
         true);
 }
 
-int CarryOver(fb::Connection &c, int64_t previous)
+std::optional<int> CarryOver(fb::Connection &c, int64_t previous)
 {
-    if (previous == 0 || !usable(c) || previous == c.attachmentId())
+    if (previous == 0 || previous == c.attachmentId())
         return 0;
+    if (!usable(c))
+        return std::nullopt;
     try {
         c.startTransaction();
         fb::Statement q(c, QStringLiteral("UPDATE T_RESERVED_ROW SET R_ATTACHMENT = CURRENT_CONNECTION "
@@ -297,9 +299,12 @@ int CarryOver(fb::Connection &c, int64_t previous)
                                      .arg(carried)
                                      .arg(previous);
         return carried;
-    } catch (const std::exception &e) {
+    } catch (const fb::Error &e) {
         c.rollback();
-        qWarning().noquote() << "the reserved rows could not be carried over:" << e.what();
+        qWarning().noquote() << "the reserved rows could not be carried over:" << e.text();
+        // A database without the record (not upgraded) has nothing to carry.
+        if (e.isConnectionLost())
+            return std::nullopt;
         return 0;
     }
 }

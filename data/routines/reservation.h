@@ -59,8 +59,10 @@ int RemoveUnrecorded(fb::Connection &c);
 // After `c` was attached anew (the line to the server was lost and the
 // workstation reconnected): the records of attachment `previous` become the
 // new attachment's, so the rows this workstation still edits are not taken
-// for a gone workstation's. The records carried over.
-int CarryOver(fb::Connection &c, int64_t previous);
+// for a gone workstation's. The records carried over (0 when `previous` is
+// 0 or the attachment in use); nothing when they could not be carried over
+// now (the caller keeps `previous` and tries again at its next reconnect).
+std::optional<int> CarryOver(fb::Connection &c, int64_t previous);
 // Removes the reserved rows of this attachment that were never stored (the
 // program ends without its editors closing). The rows removed.
 int RemoveOwn(fb::Connection &c);

@@ -10,6 +10,7 @@
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
 #include "data/routines/routine_sql.h"
+#include "data/routines/subtree_join.h"
 #include "platform/dataset/dataset.h"
 #include "platform/prompt/message_box.h"
 
@@ -731,18 +732,41 @@ bool TDM_db_m::TYUMON_DELETE(const QString &DEL_ID)
     });
 }
 
+// A payment's delete runs again when another payment's total kept its
+// invoice busy; the payment itself must still be as it stood when the
+// delete began. Its save takes the invoice first too, so a save that came
+// first is committed by the time this delete holds the invoice: the payment
+// then reads as another version, and the delete is refused as busy instead
+// of a try again deleting what was just saved.
 bool TDM_db_m::NYUKIN_DELETE(const QString &DEL_ID)
 {
-    return runRetrying(*this, 2, [&](fb::Connection &c) {
-        const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
+    const QString NYUKIN_ID = QStringLiteral("NYUKIN_ID");
+    const QString versionSql =
+        QStringLiteral("SELECT RDB$RECORD_VERSION FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID");
+    std::optional<QString> asAsked;  // the payment's version when the delete began ("" gone)
+    bool savedMeanwhile = false;
+    const bool ok = runRetrying(*this, 2, [&](fb::Connection &c) {
+        if (!asAsked)
+            asAsked = readRow<1>(c, versionSql, NYUKIN_ID, DEL_ID)[0];
         const auto [kojiId, sId] = readRow<2>(
             c, QStringLiteral("SELECT KOJI_ID, S_ID FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
         // The invoice before its payment, as its save takes them.
         routine_sql::lockRows(c, kInvoiceRow.table, kInvoiceRow.key, {sId});
+        const QString now = readRow<1>(c, versionSql, NYUKIN_ID, DEL_ID)[0];
+        if (!now.isEmpty() && now != *asAsked) {
+            savedMeanwhile = true;
+            throw std::runtime_error("the payment was saved meanwhile");
+        }
+        routine_sql::claimRows(c, "T_NYUKIN", "NYUKIN_ID", {DEL_ID});
         run(c, QStringLiteral("DELETE FROM T_NYUKIN WHERE NYUKIN_ID = :NYUKIN_ID"), NYUKIN_ID, DEL_ID);
         need(*this, KOJI_NYUKIN_UPDATE(kojiId));
         need(*this, SEIKYU_NYUKIN_UPDATE(sId));
     }, {});
+    if (!ok && savedMeanwhile) {
+        LastRowBusy = true;
+        LastErrorText = RowBusyText(QStringLiteral("入金"), QStringLiteral("削除"));
+    }
+    return ok;
 }
 
 bool TDM_db_m::KEIYAKU_DELETE(const QString &DEL_K_ID)
@@ -761,13 +785,9 @@ bool TDM_db_m::KOJI_DELETE(const QString &KOJI_ID)
     if (KOJI_ID.isEmpty())
         return false;
     return RunRoutine(5, [&](fb::Connection &c) {
-        // The estimates and invoices before their orders and payments, as
+        // Every row it removes before anything is removed, in the order
         // their saves take them; one saved meanwhile refuses the delete.
-        const QString P = QStringLiteral("KOJI_ID");
-        routine_sql::claimRows(c, kEstimateRow.table, kEstimateRow.key,
-                               routine_sql::readIds(c, QStringLiteral("SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
-        routine_sql::claimRows(c, kInvoiceRow.table, kInvoiceRow.key,
-                               routine_sql::readIds(c, QStringLiteral("SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID = :KOJI_ID"), P, KOJI_ID));
+        data::ClaimProjects(c, {KOJI_ID});
         static const char *const statements[] = {
             "DELETE FROM T_TYUMON_SUB WHERE T_ID IN (SELECT T_ID FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID)",
             "DELETE FROM T_TYUMON WHERE KOJI_ID = :KOJI_ID",

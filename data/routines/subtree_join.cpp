@@ -41,12 +41,6 @@ void LockFiledDocuments(fb::Connection &c, const TDM_db_m::NodeTable &t, const Q
     static const Filed filed[] = {
         {"T_M_FOLDER", "T_MITSUMORI", "M_ID", "SELECT M_ID FROM T_MITSUMORI WHERE M_FOLDER_ID = :ID"},
         {"T_S_FOLDER", "T_SEIKYU", "S_ID", "SELECT S_ID FROM T_SEIKYU WHERE S_FOLDER_ID = :ID"},
-        {"T_K_FOLDER", "T_MITSUMORI", "M_ID",
-         "SELECT M_ID FROM T_MITSUMORI WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
-        {"T_K_FOLDER", "T_TYUMON", "T_ID",
-         "SELECT T_ID FROM T_TYUMON WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
-        {"T_K_FOLDER", "T_SEIKYU", "S_ID",
-         "SELECT S_ID FROM T_SEIKYU WHERE KOJI_ID IN (SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID)"},
     };
     for (const Filed &f : filed) {
         if (std::strcmp(f.folderTable, t.table) != 0)
@@ -55,6 +49,36 @@ void LockFiledDocuments(fb::Connection &c, const TDM_db_m::NodeTable &t, const Q
         for (const QString &node : nodeIds)
             ids += routine_sql::readIds(c, QString::fromLatin1(f.ids), QStringLiteral("ID"), node);
         routine_sql::claimRows(c, f.table, f.key, ids);
+    }
+    // A project folder takes its projects with everything they hold.
+    if (std::strcmp(t.table, "T_K_FOLDER") == 0) {
+        QStringList projects;
+        for (const QString &node : nodeIds)
+            projects += routine_sql::readIds(c, QStringLiteral("SELECT KOJI_ID FROM T_KOJI WHERE K_FOLDER_ID = :ID"),
+                                             QStringLiteral("ID"), node);
+        ClaimProjects(c, projects);
+    }
+}
+
+void ClaimProjects(fb::Connection &c, const QStringList &projectIds)
+{
+    struct Held {
+        const char *table;
+        const char *key;
+    };
+    // The order the saves take them in (see routine_sql::lockRows).
+    static const Held held[] = {
+        {"T_MITSUMORI", "M_ID"}, {"T_TYUMON", "T_ID"},  {"T_SEIKYU", "S_ID"},
+        {"T_NYUKIN", "NYUKIN_ID"}, {"T_KEIYAKU", "K_ID"}, {"T_KOJI", "KOJI_ID"},
+    };
+    for (const Held &h : held) {
+        QStringList ids;
+        // `table` and `key` are the fixed names above.
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE KOJI_ID = :ID")
+                                .arg(QLatin1String(h.key), QLatin1String(h.table));
+        for (const QString &project : projectIds)
+            ids += routine_sql::readIds(c, sql, QStringLiteral("ID"), project);
+        routine_sql::claimRows(c, h.table, h.key, ids);
     }
 }
 

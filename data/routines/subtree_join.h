@@ -23,14 +23,24 @@ QString InsertJoin(const QString &statement, const QString &join);
 
 // Claims (routine_sql::claimRows), for the routine's transaction, the
 // document rows filed in the folders `nodeIds` of `t` (an estimate folder's
-// estimates, an invoice folder's invoices, a project folder's projects'
-// estimates, then their orders, then their invoices), each table's rows in
-// the order of their ids. A folder delete claims them before it deletes
+// estimates, an invoice folder's invoices, a project folder's projects with
+// every row of theirs, as ClaimProjects), each table's rows in the order of
+// their ids. A folder delete claims them before it deletes
 // anything, so that it takes a document before its lines, its orders or
 // payments and its project, as the document's save does: of a save and a
 // delete of the same document, the second one waits for the first instead
 // of each holding a row the other waits for, and a delete that comes second
 // is refused as busy. Other trees file no documents and take nothing.
 void LockFiledDocuments(fb::Connection &c, const TDM_db_m::NodeTable &t, const QStringList &nodeIds);
+
+// Claims (routine_sql::claimRows) every row a delete of the projects
+// `projectIds` removes, for the routine's transaction, in the order the
+// saves take them: their estimates, their orders (those whose estimate is
+// gone as well), their invoices, their payments, their contracts, then the
+// projects themselves, each table's rows in the order of their ids. The
+// lines go with their documents, which every save of them claims first. A
+// save committed while the delete waited for one of them refuses the
+// delete as busy; one that comes later waits and finds the rows gone.
+void ClaimProjects(fb::Connection &c, const QStringList &projectIds);
 
 }  // namespace data

@@ -4,12 +4,13 @@
 // whose workstation is gone (killed, cut off) can be told from one still
 // being edited and removed. A workstation that reconnects carries its
 // records over to its new attachment. A trigger on each document table
-// drops the record in the same transaction as the reserving attachment's
-// first update of the row (the editor's save) or the row's deletion; another
-// workstation's update (a status, a folder, a project attached from a list)
-// leaves it, so a stored document never has one and a row still reserved
-// always has. A reserved row removed as abandoned leaves its record with no
-// attachment: the number it had stays given.
+// drops the record in the same transaction as the row's save (the update
+// that gives it its update stamp) or its deletion; any other update, by
+// whichever workstation (a status, a folder, a lock, a project attached
+// from a list, the orders moved with their estimate's project), leaves it,
+// so a stored document never has one and a row still reserved always has.
+// A reserved row removed as abandoned leaves its record with no attachment:
+// the number it had stays given.
 
 #include <QList>
 #include <QString>
@@ -38,16 +39,17 @@ inline const QList<Kind> &Kinds()
     return kinds;
 }
 
-// The text every trigger of the current form holds (an older form dropped
-// the record on any update of the row, whoever made it).
-inline const QString kTriggerMark = QStringLiteral("CURRENT_CONNECTION");
+// The text every trigger of the current form holds, and no earlier form
+// (the first dropped the record on any update of the row, the second on
+// any update by the reserving attachment).
+inline const QString kTriggerMark = QStringLiteral("NEW.UPDATE_DATE IS NOT NULL");
 
 inline QString TriggerSql(const Kind &k)
 {
     return QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS\n"
                           "BEGIN\n"
-                          "  DELETE FROM T_RESERVED_ROW WHERE R_TABLE = '%2' AND R_ID = OLD.%3 AND R_ATTACHMENT IS NOT NULL\n"
-                          "    AND (DELETING OR R_ATTACHMENT = CURRENT_CONNECTION);\n"
+                          "  IF (DELETING OR NEW.UPDATE_DATE IS NOT NULL) THEN\n"
+                          "    DELETE FROM T_RESERVED_ROW WHERE R_TABLE = '%2' AND R_ID = OLD.%3 AND R_ATTACHMENT IS NOT NULL;\n"
                           "END")
         .arg(k.trigger, k.table, k.key);
 }

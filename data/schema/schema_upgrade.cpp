@@ -619,8 +619,8 @@ bool TDM_db_lookup::DB_CHECK_AND_UPDATE()
         if (!change("45", reserved_rows::kTableSql))
             return false;
     }
-    // Made, or brought to the form that leaves the record to another
-    // workstation's update.
+    // Made, or brought to the form that drops the record only at the row's
+    // save or deletion (earlier forms dropped it at any update).
     int reservedStep = 46;
     for (const reserved_rows::Kind &k : reserved_rows::Kinds()) {
         if (!catalogue.hasMarkedTrigger(k.trigger) &&

@@ -256,6 +256,15 @@ protected:
     // header row; else one undo point and the header in edit.
     bool beginHeaderEdit(bool lockMessage, bool needRow);
     bool insertAfterFocused(const std::function<void(ds::ClientDataSet &)> &write);
+    // Runs `work`, a line command that adds lines, all or nothing: when it
+    // is stopped half-way (a new line's id not drawn because the line to
+    // the server is gone, which NewRowId has told) or fails, the lines, the
+    // tree and the focus are put back as they stood. A stop returns false;
+    // any other error goes on.
+    bool allOrNothing(const std::function<bool()> &work);
+    // Puts the lines back as they stood at `savePoint` (an edit under way
+    // cancelled) and rebuilds the tree from them.
+    void putBack(int savePoint);
     void afterUndo(const QString &lineId) override;
     void clearViews() override;
     void postLines();

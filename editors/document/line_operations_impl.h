@@ -115,6 +115,36 @@ const QString TLineDocument<Tr>::ChildrenPasteText = QStringLiteral("下の階�
 // ---------------------------------------------------------------- insert
 
 template <class Tr>
+void TLineDocument<Tr>::putBack(int savePoint)
+{
+    ds::ClientDataSet &lines = Lines();
+    if (lines.Editing())
+        lines.Cancel();
+    lines.SetSavePoint(savePoint);
+    A_MAKE_VST();
+}
+
+template <class Tr>
+bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
+{
+    ds::ClientDataSet &lines = Lines();
+    const int savePoint = lines.SavePoint();
+    const QString focusedId = tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
+    try {
+        return work();
+    } catch (...) {
+        putBack(savePoint);
+        if (const Node n = focusedId.isEmpty() ? tree::NoNode : tree_.Find(focusedId); n != tree::NoNode)
+            FocusLine(n);
+        try {
+            throw;
+        } catch (const ds::EAbort &) {
+            return false;
+        }
+    }
+}
+
+template <class Tr>
 bool TLineDocument<Tr>::A_INSERT()
 {
     if (!open_ || !m_.DB_CONNECT_CHK() || LockCheck(true))
@@ -122,18 +152,22 @@ bool TLineDocument<Tr>::A_INSERT()
     RecordingOff off(*this);
     if (tree_.FocusedNode == tree::NoNode) {
         RecordPoint();
-        Lines().Append();
-        return true;
+        return allOrNothing([this] {
+            Lines().Append();
+            return true;
+        });
     }
     postLines();
     RecordPoint();
-    {
-        const Inserting ins(*this);
-        INSERT_SUB();
-    }
-    Tr::RollUp(m_, tree_.FocusedNode);
-    BUF_LINK_ID.clear();
-    return true;
+    return allOrNothing([this] {
+        {
+            const Inserting ins(*this);
+            INSERT_SUB();
+        }
+        Tr::RollUp(m_, tree_.FocusedNode);
+        BUF_LINK_ID.clear();
+        return true;
+    });
 }
 
 template <class Tr>
@@ -223,32 +257,37 @@ bool TLineDocument<Tr>::CreateFirstChild(const TenkiSettings &settings)
     postLines();
     RecordingOff off(*this);
     RecordPoint();
-    ds::ClientDataSet &lines = Lines();
-    DataSetLocate(tree_.FocusedNode);
-    lines.Edit();
-    F(lines, "TENKI_KUBUN").SetAsString(settings.tanka ? lineops::kTanka : lineops::kKingaku);
-    if (settings.hideChild)
-        F(lines, "HIDE_CHILD_FLG").SetAsString(lineops::kHide);
-    else
-        F(lines, "HIDE_CHILD_FLG").Clear();
-    if (F(lines, "TAX_FLG").AsString() == QStringLiteral("※")) {
-        Prompts().information(QStringLiteral("非課税区分をクリアします。\r\n下の階層で非課税を設定してください。"));
-        F(lines, "TAX_FLG").Clear();
-    }
-    if (F(lines, "ROUMUHI_FLG").AsString() == QStringLiteral("●")) {
-        Prompts().information(QStringLiteral("労務費区分をクリアします。\r\n下の階層で設定してください。"));
-        F(lines, "ROUMUHI_FLG").Clear();
-    }
-    if (ds::Field *s = lines.FindField(QStringLiteral("SYUKEI_NAME")); s && !s->AsString().isEmpty()) {
-        Prompts().information(QStringLiteral("集計分類をクリアします。\r\n下の階層で設定してください。"));
-        s->Clear();
-    }
-    if (settings.tankaMarume.isEmpty() || settings.tankaMarume == QLatin1String("0"))
-        F(lines, "TANKA_MARUME").Clear();
-    else
-        F(lines, "TANKA_MARUME").SetAsInteger(settings.tankaMarume.toInt());
-    lines.Post();
-    return A_INS_MEISAI();
+    return allOrNothing([&] {
+        ds::ClientDataSet &lines = Lines();
+        DataSetLocate(tree_.FocusedNode);
+        lines.Edit();
+        F(lines, "TENKI_KUBUN").SetAsString(settings.tanka ? lineops::kTanka : lineops::kKingaku);
+        if (settings.hideChild)
+            F(lines, "HIDE_CHILD_FLG").SetAsString(lineops::kHide);
+        else
+            F(lines, "HIDE_CHILD_FLG").Clear();
+        if (F(lines, "TAX_FLG").AsString() == QStringLiteral("※")) {
+            Prompts().information(QStringLiteral("非課税区分をクリアします。\r\n下の階層で非課税を設定してください。"));
+            F(lines, "TAX_FLG").Clear();
+        }
+        if (F(lines, "ROUMUHI_FLG").AsString() == QStringLiteral("●")) {
+            Prompts().information(QStringLiteral("労務費区分をクリアします。\r\n下の階層で設定してください。"));
+            F(lines, "ROUMUHI_FLG").Clear();
+        }
+        if (ds::Field *s = lines.FindField(QStringLiteral("SYUKEI_NAME")); s && !s->AsString().isEmpty()) {
+            Prompts().information(QStringLiteral("集計分類をクリアします。\r\n下の階層で設定してください。"));
+            s->Clear();
+        }
+        if (settings.tankaMarume.isEmpty() || settings.tankaMarume == QLatin1String("0"))
+            F(lines, "TANKA_MARUME").Clear();
+        else
+            F(lines, "TANKA_MARUME").SetAsInteger(settings.tankaMarume.toInt());
+        lines.Post();
+        // The parent's settings go back as well when its child cannot be made.
+        if (!A_INS_MEISAI())
+            ds::Abort();
+        return true;
+    });
 }
 
 template <class Tr>
@@ -265,21 +304,23 @@ bool TLineDocument<Tr>::A_INS_MEISAI()
     postLines();
     if (!tree_.Data(parent).R_KUBUN_FLG.isEmpty())
         return false;
-    Node c = tree::NoNode;
-    {
-        const Inserting ins(*this);
-        c = tree_.AddChild(parent);
-        tree_.SetExpanded(parent, true);
-        tree_.Data(c).*Tr::rParentLink = tree_.Data(parent).*Tr::rLink;
-        tree_.FocusedNode = c;
-        SV_P_LINK_ID = tree_.Data(c).*Tr::rParentLink;
-        ShowPage(c);
-        lines.Append();
-        lines.Post();
-        DataSetLocate(c);
-    }
-    Tr::RollUp(m_, c);
-    return true;
+    return allOrNothing([&] {
+        Node c = tree::NoNode;
+        {
+            const Inserting ins(*this);
+            c = tree_.AddChild(parent);
+            tree_.SetExpanded(parent, true);
+            tree_.Data(c).*Tr::rParentLink = tree_.Data(parent).*Tr::rLink;
+            tree_.FocusedNode = c;
+            SV_P_LINK_ID = tree_.Data(c).*Tr::rParentLink;
+            ShowPage(c);
+            lines.Append();
+            lines.Post();
+            DataSetLocate(c);
+        }
+        Tr::RollUp(m_, c);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- delete
@@ -324,10 +365,7 @@ bool TLineDocument<Tr>::A_DELETE(const QList<Node> &selected, bool ask)
     }
     if (!ok) {
         // All or nothing: every line back as it was.
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        A_MAKE_VST();
+        putBack(savePoint);
         if (const Node n = tree_.Find(focusedId); n != tree::NoNode)
             FocusLine(n);
         return false;
@@ -510,27 +548,29 @@ void writeKeihi(ds::ClientDataSet &d, const KeihiValues &v)
 template <class Tr>
 bool TLineDocument<Tr>::insertAfterFocused(const std::function<void(ds::ClientDataSet &)> &write)
 {
-    ds::ClientDataSet &lines = Lines();
-    const Node f = tree_.FocusedNode;
-    if (f != tree::NoNode && tree_.NextSibling(f) != tree::NoNode) {
-        const Inserting ins(*this);
-        FocusLine(tree_.NextSibling(f));
-        INSERT_SUB();
-        lines.Edit();
-        write(lines);
-        lines.Post();
-    } else {
-        if (f != tree::NoNode)
-            FocusLine(f);
-        lines.Append();  // its node comes right after the focused one
-        if (lines.State() == ds::DataSetState::Browse)
+    return allOrNothing([&] {
+        ds::ClientDataSet &lines = Lines();
+        const Node f = tree_.FocusedNode;
+        if (f != tree::NoNode && tree_.NextSibling(f) != tree::NoNode) {
+            const Inserting ins(*this);
+            FocusLine(tree_.NextSibling(f));
+            INSERT_SUB();
             lines.Edit();
-        write(lines);
-        lines.Post();
-    }
-    Tr::RollUp(m_, tree_.FocusedNode);
-    FocusLine(tree_.FocusedNode);
-    return true;
+            write(lines);
+            lines.Post();
+        } else {
+            if (f != tree::NoNode)
+                FocusLine(f);
+            lines.Append();  // its node comes right after the focused one
+            if (lines.State() == ds::DataSetState::Browse)
+                lines.Edit();
+            write(lines);
+            lines.Post();
+        }
+        Tr::RollUp(m_, tree_.FocusedNode);
+        FocusLine(tree_.FocusedNode);
+        return true;
+    });
 }
 
 template <class Tr>
@@ -624,17 +664,19 @@ bool TLineDocument<Tr>::A_GOKEI()
     RecordingOff off(*this);
     RecordPoint();
     const auto clear = qScopeGuard([this] { BUF_LINK_ID.clear(); });
-    FocusLine(last);
-    ds::ClientDataSet &lines = Lines();
-    lines.Append();
-    if (lines.State() == ds::DataSetState::Browse)
-        lines.Edit();
-    F(lines, "KOMOKU_NAME").SetAsString(GokeiName);
-    F(lines, "KUBUN_FLG").SetAsString(lineops::kGokei);
-    lines.Post();
-    Tr::RollUp(m_, tree_.FocusedNode);
-    FocusLine(tree_.FocusedNode);
-    return true;
+    return allOrNothing([&] {
+        FocusLine(last);
+        ds::ClientDataSet &lines = Lines();
+        lines.Append();
+        if (lines.State() == ds::DataSetState::Browse)
+            lines.Edit();
+        F(lines, "KOMOKU_NAME").SetAsString(GokeiName);
+        F(lines, "KUBUN_FLG").SetAsString(lineops::kGokei);
+        lines.Post();
+        Tr::RollUp(m_, tree_.FocusedNode);
+        FocusLine(tree_.FocusedNode);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- copy, cut and paste
@@ -824,10 +866,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     BUF_LINK_ID.clear();
     if (failed) {
         // A move is all or nothing: nothing inserted, nothing deleted.
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        A_MAKE_VST();
+        putBack(savePoint);
     }
     if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
         FocusLine(n);

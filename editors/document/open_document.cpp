@@ -430,7 +430,7 @@ Answer TOpenDocument::SAVE_TIME_CHECK(bool CANCEL_FLG)
             throw;
         // The line to the server is gone: nothing is stored and nothing is
         // given up; the edits stay open until the connection is back.
-        Prompts().warning(TDM_db_m::ServerLostText);
+        Prompts().warning(m_.ConnectionLostText());
         return CANCEL_FLG ? Answer::Cancel : Answer::No;
     }
     if (!read)

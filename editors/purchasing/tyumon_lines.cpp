@@ -109,7 +109,11 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
         lines.SetSavePoint(savePoint);
         if (!current.isEmpty())
             lines.Locate(kIdField, current);
-        Prompts().error(QString::fromStdString(e.what()));
+        // A stop (a new line's id not drawn on a line gone) has told its own word.
+        if (!dynamic_cast<const ds::EAbort *>(&e)) {
+            const QString known = m_.KnownErrorText(e);
+            Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
+        }
         return false;
     }
     return true;

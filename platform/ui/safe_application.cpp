@@ -20,6 +20,7 @@ Q_LOGGING_CATEGORY(lcEvents, "qv.events")
 
 struct NetState {
     TSafeApplication::Reporter reporter;
+    TSafeApplication::Translator translator;
     int caught = 0;
     bool showing = false;
 };
@@ -76,7 +77,11 @@ bool TSafeApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        Report(EventContext(receiver, event), QString::fromUtf8(e.what()));
+        const QString known = net().translator ? net().translator(e) : QString();
+        if (known.isEmpty())
+            Report(EventContext(receiver, event), QString::fromUtf8(e.what()));
+        else
+            ReportKnown(EventContext(receiver, event), QString::fromUtf8(e.what()), known);
     } catch (...) {
         Report(EventContext(receiver, event), QStringLiteral("(不明な例外)"));
     }
@@ -106,26 +111,52 @@ QString TSafeApplication::EventContext(QObject *receiver, const QEvent *event)
     return c;
 }
 
-void TSafeApplication::Report(const QString &context, const QString &what)
+void TSafeApplication::SetTranslator(Translator translator)
+{
+    net().translator = std::move(translator);
+}
+
+namespace {
+
+// Counts and logs one caught exception, then `show`s it, unless a box of
+// the net is open already: a failing repaint or timer cannot stack boxes.
+void reportOnce(const QString &context, const QString &what, bool known, const std::function<void()> &show)
 {
     NetState &s = net();
     ++s.caught;
-    qCCritical(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    if (known)
+        qCWarning(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
+    else
+        qCCritical(lcEvents).noquote() << "exception left an event handler:" << context << "--" << what;
     if (s.showing)
         return;
     s.showing = true;
     struct Clear {
         ~Clear() { net().showing = false; }
     } clear;
-    if (s.reporter) {
-        s.reporter(context, what);
-        return;
-    }
-    MessageBox::Request r;
-    r.icon = MessageBox::Icon::Error;
-    r.text = kEventErrorText;
-    r.detail = what;
-    MessageBox::show(r, QApplication::activeWindow());
+    show();
+}
+
+}  // namespace
+
+void TSafeApplication::ReportKnown(const QString &context, const QString &what, const QString &text)
+{
+    reportOnce(context, what, true, [&text] { MessageBox::warning(text, QApplication::activeWindow()); });
+}
+
+void TSafeApplication::Report(const QString &context, const QString &what)
+{
+    reportOnce(context, what, false, [&] {
+        if (net().reporter) {
+            net().reporter(context, what);
+            return;
+        }
+        MessageBox::Request r;
+        r.icon = MessageBox::Icon::Error;
+        r.text = kEventErrorText;
+        r.detail = what;
+        MessageBox::show(r, QApplication::activeWindow());
+    });
 }
 
 }  // namespace ui

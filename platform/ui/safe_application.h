@@ -31,10 +31,19 @@ public:
     using Reporter = std::function<void(const QString &context, const QString &what)>;
     static void SetReporter(Reporter reporter);
 
+    // Names a caught exception in the program's own words when it can (the
+    // line to the server gone): that text is shown as a warning instead of
+    // the error box. Empty: not one it knows. The program sets it once its
+    // data modules exist; an empty translator names none.
+    using Translator = std::function<QString(const std::exception &)>;
+    static void SetTranslator(Translator translator);
+
     // Logs and shows one caught exception. While its box is open, further
     // exceptions are logged only, so that a failing repaint or timer cannot
     // stack boxes.
     static void Report(const QString &context, const QString &what);
+    // Logs and shows one caught exception that `translator` named.
+    static void ReportKnown(const QString &context, const QString &what, const QString &text);
 
     // "<class> \"<object name>\" in <window class> \"<title>\", event <type>".
     static QString EventContext(QObject *receiver, const QEvent *event);

@@ -14,6 +14,7 @@
 #include "platform/os/single_instance.h"
 #include "platform/os/stop_signals.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/safe_application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,6 +137,10 @@ int RunProgram(QApplication &app)
     std::unique_ptr<TF_main> mainWindow;
     try {
         CreateDataModules();
+        // A command that met a line to the server gone says so in the
+        // program's words, however it got there.
+        ui::TSafeApplication::SetTranslator(
+            [](const std::exception &e) { return DM_db_m ? DM_db_m->KnownErrorText(e) : QString(); });
         mainWindow = std::make_unique<TF_main>(args);
     } catch (const std::exception &e) {
         splash.reset();

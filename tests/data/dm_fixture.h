@@ -88,6 +88,17 @@ inline void setFields(ds::ClientDataSet &d, const std::map<QString, QVariant> &v
     d.Post();
 }
 
+// The server ends the attachment of `m`'s business database, as a line to
+// the server gone: its next request fails as the connection lost.
+inline void cutLine(TDM_db_m &m)
+{
+    fb::Connection other;
+    other.connect(m.DB_PARAMS);
+    fb::Statement cut(other, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+    cut.set(QStringLiteral("ID"), m.SQLC_DB.attachmentId());
+    cut.execute();
+}
+
 }  // namespace testdm
 
 class DmFixture : public ::testing::Test {

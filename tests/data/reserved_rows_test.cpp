@@ -103,9 +103,52 @@ protected:
         return q.asInt(0);
     }
 
+    // `n` server users without administrator rights, granted what the
+    // program needs of the database (dropped again at the test's end), and
+    // their password.
+    std::pair<QStringList, QString> makeUsers(int n)
+    {
+        const QString suffix = QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
+        QStringList users;
+        for (int i = 0; i < n; ++i)
+            users << QStringLiteral("QVT_%1").arg(QChar(u'A' + i)) + suffix;
+        const QString password = QStringLiteral("pw") + suffix;
+        for (const QString &u : users) {
+            admin.executeImmediate(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(u, password));
+            madeUsers << u;
+        }
+        QStringList grants;
+        {
+            fb::Statement q(admin, QStringLiteral(
+                "SELECT 'GRANT ALL ON ' || TRIM(RDB$RELATION_NAME) || ' TO ' FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "UNION ALL SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(RDB$PROCEDURE_NAME) || ' TO ' FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "UNION ALL SELECT 'GRANT USAGE ON SEQUENCE ' || TRIM(RDB$GENERATOR_NAME) || ' TO ' FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+            q.open();
+            while (q.fetch())
+                grants << q.asString(0);
+        }
+        for (const QString &g : grants)
+            for (const QString &u : users)
+                admin.executeImmediate(g + u);
+        return {users, password};
+    }
+    void TearDown() override
+    {
+        fb::Connection c;
+        for (const QString &u : madeUsers) {
+            try {
+                if (!c.connected())
+                    c.connect(params);
+                c.executeImmediate(QStringLiteral("DROP USER %1").arg(u));
+            } catch (const fb::Error &) {
+            }
+        }
+    }
+
     std::unique_ptr<testdb::Copy> db;
     fb::ConnectParams params;
     fb::Connection admin;
+    QStringList madeUsers;
 };
 
 struct Reserved {
@@ -126,13 +169,14 @@ TEST_F(ReservedRowsTest, OnlyRowsOfGoneWorkstationsNeverStoredAreRemoved)
     const QString rolledBack = gone->INSERT_T_SEIKYU();
     const QString order = gone->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"));
     ASSERT_EQ(text(QStringLiteral("SELECT T_NO FROM T_TYUMON WHERE T_ID = :ID"), order), QStringLiteral("0012-001"));
-    // The editor's save writes the row; a save that failed wrote nothing.
+    // The editor's save writes the row with its update stamp; a save that
+    // failed wrote nothing.
     gone->SQLC_DB.startTransaction();
-    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '倉庫' WHERE S_ID = :S_ID"),
+    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '倉庫', UPDATE_DATE = CURRENT_TIMESTAMP WHERE S_ID = :S_ID"),
                       {{QStringLiteral("S_ID"), stored}});
     gone->SQLC_DB.commit();
     gone->SQLC_DB.startTransaction();
-    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '車庫' WHERE S_ID = :S_ID"),
+    routine_sql::exec(gone->SQLC_DB, QStringLiteral("UPDATE T_SEIKYU SET KOJI_NAME = '車庫', UPDATE_DATE = CURRENT_TIMESTAMP WHERE S_ID = :S_ID"),
                       {{QStringLiteral("S_ID"), rolledBack}});
     gone->SQLC_DB.rollback();
     // Still there: nothing is judged by age, and that workstation lives.
@@ -187,107 +231,180 @@ TEST_F(ReservedRowsTest, AForcedEndRemovesItsOwnReservedRowsOnly)
 }
 
 // A workstation whose line was cut and that reconnected the program's own
-// way is alive: its new documents survive another workstation's start and
-// its own list refresh, and its save stores them.
+// way is alive, however many tries failed before (the line still down): its
+// new documents survive another workstation's start and its own list
+// refresh after the reconnect, and its save stores them.
 TEST_F(ReservedRowsTest, AReconnectedWorkstationKeepsItsNewDocuments)
 {
-    testsupport::TcpRelay relay(53051);
-    ASSERT_GT(relay.port(), 0);
-    auto a = workstationThrough(relay);
-    const Reserved rows[] = {
-        {"T_MITSUMORI", "M_ID", a->INSERT_T_MITSUMORI()},
-        {"T_SEIKYU", "S_ID", a->INSERT_T_SEIKYU()},
-        {"T_TYUMON", "T_ID", a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"))},
-    };
-    const int64_t before = a->SQLC_DB.attachmentId();
-    ASSERT_GT(before, 0);
-
-    relay.cutAll();
-    waitGone(before);
-    a->CONNECT_CHK_FLG = QStringLiteral("True");
-    ASSERT_TRUE(a->DB_CONNECT_CHK());
-    EXPECT_NE(a->SQLC_DB.attachmentId(), before);
-
+    QStringList shown;
+    MessageBox::setAnswerer([&shown](const MessageBox::Request &r) {
+        shown << r.text;
+        return MessageBox::Result::Ok;
+    });
+    const auto answerer = qScopeGuard([] { MessageBox::setAnswerer({}); });
     auto b = workstation();
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);  // another workstation's start
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(a->SQLC_DB), 0);  // its own list refresh
-    for (const Reserved &r : rows) {
-        SCOPED_TRACE(r.table);
-        ASSERT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id));
-        // The editor's save: the row written over the new attachment.
-        a->SQLC_DB.startTransaction();
-        routine_sql::exec(a->SQLC_DB,
-                          QStringLiteral("UPDATE %1 SET KOJI_NAME = '新築', UPDATE_DATE = CURRENT_TIMESTAMP WHERE %2 = :ID")
-                              .arg(QLatin1String(r.table), QLatin1String(r.key)),
-                          {{QStringLiteral("ID"), r.id}});
-        a->SQLC_DB.commit();
-        EXPECT_EQ(records(r.table, r.id), 0);
+    for (int failed : {0, 1, 2}) {
+        SCOPED_TRACE(failed);
+        testsupport::TcpRelay relay(53051);
+        ASSERT_GT(relay.port(), 0);
+        auto a = workstationThrough(relay);
+        a->CONNECT_CHK_FLG = QStringLiteral("True");
+        const Reserved rows[] = {
+            {"T_MITSUMORI", "M_ID", a->INSERT_T_MITSUMORI()},
+            {"T_SEIKYU", "S_ID", a->INSERT_T_SEIKYU()},
+            {"T_TYUMON", "T_ID", a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"))},
+        };
+        const int64_t before = a->SQLC_DB.attachmentId();
+        ASSERT_GT(before, 0);
+        const auto sweeps = [&] {
+            // Another workstation's start and this one's own list refresh.
+            reserved_rows::RemoveAbandoned(b->SQLC_DB);
+            reserved_rows::RemoveUnrecorded(b->SQLC_DB);
+            reserved_rows::RemoveAbandoned(a->SQLC_DB);
+            for (const Reserved &r : rows)
+                EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
+        };
+
+        relay.setDown(failed > 0);
+        if (failed == 0)
+            relay.cutAll();
+        waitGone(before);
+        // The failed tries: a command's check (a status set from the list),
+        // then the connection check of the editor's menu.
+        for (int i = 0; i < failed; ++i) {
+            shown.clear();
+            EXPECT_FALSE(i == 0 ? a->M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), QStringLiteral("0000090001"))
+                                : a->DB_CONNECT_CHK());
+            EXPECT_EQ(shown, QStringList{TDM_db_m::ServerLostText});
+        }
+        relay.setDown(false);
+        // The reconnect: by the menu's check, or by the next command.
+        if (failed == 1)
+            ASSERT_TRUE(a->M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), QStringLiteral("0000090001")));
+        else
+            ASSERT_TRUE(a->DB_CONNECT_CHK());
+        EXPECT_NE(a->SQLC_DB.attachmentId(), before);
+        sweeps();
+        for (const Reserved &r : rows) {
+            SCOPED_TRACE(r.table);
+            EXPECT_EQ(records(r.table, r.id), 1);
+            // The editor's save: the row written over the new attachment.
+            a->SQLC_DB.startTransaction();
+            routine_sql::exec(a->SQLC_DB,
+                              QStringLiteral("UPDATE %1 SET KOJI_NAME = '新築', UPDATE_DATE = CURRENT_TIMESTAMP WHERE %2 = :ID")
+                                  .arg(QLatin1String(r.table), QLatin1String(r.key)),
+                              {{QStringLiteral("ID"), r.id}});
+            a->SQLC_DB.commit();
+            EXPECT_EQ(records(r.table, r.id), 0);
+        }
+        // Stored, they outlive the workstation.
+        const int64_t second = a->SQLC_DB.attachmentId();
+        relay.cutAll();
+        waitGone(second);
+        EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);
+        for (const Reserved &r : rows)
+            EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
     }
-    // Stored, they outlive the workstation.
-    const int64_t second = a->SQLC_DB.attachmentId();
-    relay.cutAll();
-    waitGone(second);
-    EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 0);
-    for (const Reserved &r : rows)
-        EXPECT_TRUE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.table;
 }
 
-// Another workstation's command from a list on a row still reserved (its
-// status, folder, project, lock or contract mark, or an estimate attached
-// to a project, which moves its orders) leaves the record: once the
-// reserving workstation dies, the row is removed.
-TEST_F(ReservedRowsTest, ListCommandsOnAReservedRowLeaveItRemovableOnceItsWorkstationDies)
+// Every command that can update a row still reserved (its status, folder,
+// project, lock or contract mark; an estimate attached to a project or
+// saved with one, which moves its orders), run by another workstation or by
+// the reserving workstation itself, leaves the record: once the reserving
+// workstation dies, a sweep removes the row, for an administrator and for a
+// user without administrator rights alike.
+TEST_F(ReservedRowsTest, NoCommandOnAReservedRowLetsItOutliveItsWorkstation)
 {
     admin.executeImmediate(QStringLiteral("INSERT INTO T_KOJI (KOJI_ID, KOJI_CD, KOJI_NAME) VALUES ('0000070001', '701', '本社')"));
-    auto b = workstation();
+    const auto [users, password] = makeUsers(1);
+    const QString P = QStringLiteral("0000070001");
     enum Kind { Estimate, Invoice, Order };
+    using Command = std::function<bool(SecondWorkstation &, const QString &id, const QString &estimate)>;
     const struct {
         const char *what;
         Kind kind;
-        std::function<bool(TDM_db_m &, const QString &)> command;
+        Command command;
     } cases[] = {
-        {"estimate status", Estimate, [](TDM_db_m &m, const QString &id) { return m.M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), id); }},
-        {"estimate folder", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_M_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
-        {"estimate project", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_KOJI_ID_UPDATE(id, QStringLiteral("0000070001")); }},
-        {"estimate lock", Estimate, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"estimate contract", Estimate, [](TDM_db_m &m, const QString &id) { return m.MITSUMORI_KEIYAKU_FLG_UPDATE(id); }},
-        {"invoice status", Invoice, [](TDM_db_m &m, const QString &id) { return m.S_JYOKYO_FLG_UPDATE(QStringLiteral("入金済"), id); }},
-        {"invoice folder", Invoice, [](TDM_db_m &m, const QString &id) { return m.SEIKYU_S_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
-        {"invoice project", Invoice, [](TDM_db_m &m, const QString &id) { return m.SEIKYU_KOJI_ID_UPDATE(id, QStringLiteral("0000070001")); }},
-        {"invoice lock", Invoice, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_SEIKYU"), QStringLiteral("S_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"order lock", Order, [](TDM_db_m &m, const QString &id) { return m.DATA_LOCK(QStringLiteral("T_TYUMON"), QStringLiteral("T_ID"), id, TDM_db_m::LOCK_MARK); }},
-        {"order's estimate to a project", Order, [](TDM_db_m &m, const QString &) { return m.MITSUMORI_KOJI_ID_UPDATE(QStringLiteral("0000090001"), QStringLiteral("0000070001")); }},
+        {"estimate status", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.M_JYOKYO_FLG_UPDATE(QStringLiteral("受注"), id); }},
+        {"estimate folder", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_M_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
+        {"estimate project", Estimate, [P](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_KOJI_ID_UPDATE(id, P); }},
+        {"estimate lock", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_MITSUMORI"), QStringLiteral("M_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"estimate contract", Estimate, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.MITSUMORI_KEIYAKU_FLG_UPDATE(id); }},
+        {"invoice status", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.S_JYOKYO_FLG_UPDATE(QStringLiteral("入金済"), id); }},
+        {"invoice folder", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.SEIKYU_S_FOLDER_UPDATE(id, QStringLiteral("0000000001")); }},
+        {"invoice project", Invoice, [P](SecondWorkstation &w, const QString &id, const QString &) { return w.m.SEIKYU_KOJI_ID_UPDATE(id, P); }},
+        {"invoice lock", Invoice, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_SEIKYU"), QStringLiteral("S_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"order lock", Order, [](SecondWorkstation &w, const QString &id, const QString &) { return w.m.DATA_LOCK(QStringLiteral("T_TYUMON"), QStringLiteral("T_ID"), id, TDM_db_m::LOCK_MARK); }},
+        {"order's estimate attached to a project", Order, [P](SecondWorkstation &w, const QString &, const QString &estimate) { return w.m.MITSUMORI_KOJI_ID_UPDATE(estimate, P); }},
+        {"order's estimate saved with a project", Order, [P](SecondWorkstation &w, const QString &, const QString &estimate) {
+             ds::ClientDataSet &h = *w.m.CDS_MITSUMORI;
+             h.Close();
+             h.Params()[QStringLiteral("M_ID")] = estimate;
+             h.Open(w.m.SQLC_DB);
+             h.Edit();
+             h.FieldByName(QStringLiteral("KOJI_ID")).SetValue(P);
+             h.Post();
+             return w.m.MITSUMORI_COMMIT(QString(), P);
+         }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::TcpRelay relay(53051);
-        auto a = workstationThrough(relay);
-        QString id;
-        const char *table = "T_MITSUMORI", *key = "M_ID";
-        switch (c.kind) {
-        case Estimate:
-            id = a->INSERT_T_MITSUMORI();
-            break;
-        case Invoice:
-            id = a->INSERT_T_SEIKYU();
-            table = "T_SEIKYU";
-            key = "S_ID";
-            break;
-        case Order:
-            id = a->INSERT_T_TYUMON(QStringLiteral("0000090001"), QStringLiteral("0012"));
-            table = "T_TYUMON";
-            key = "T_ID";
-            break;
+    const struct {
+        const char *who;
+        bool self;        // the reserving workstation runs the commands
+        QString user;     // empty: the administrator
+    } runs[] = {{"another workstation", false, {}}, {"the workstation itself", true, {}},
+                {"the workstation itself, without administrator rights", true, users[0]}};
+    int estimateNo = 100;
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.who);
+        fb::ConnectParams as = params;
+        if (!run.user.isEmpty()) {
+            as.user = run.user;
+            as.password = password;
         }
-        ASSERT_NE(id, TDM_db_m::NO_ID);
-        EXPECT_TRUE(c.command(*b, id)) << b->LastErrorText.toStdString();
-        EXPECT_EQ(records(table, id), 1);
+        testsupport::TcpRelay relay(53051);
+        fb::ConnectParams through = as;
+        through.database = testdb::viaServer(db->data, relay.port()).database;
+        fb::ConnectParams zip = testdb::viaServer(db->zip, relay.port());
+        zip.user = as.user;
+        zip.password = as.password;
+        SecondWorkstation a(through, zip);
+        SecondWorkstation b(as, testdb::viaServer(db->zip));
+        SecondWorkstation &runner = run.self ? a : b;
+        struct Row {
+            const char *what, *table, *key;
+            QString id;
+        };
+        std::vector<Row> rows;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            // Each order of its own stored estimate.
+            const QString estimate = fb::formatId(90100 + ++estimateNo);
+            admin.executeImmediate(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KOJI_NAME, UPDATE_DATE) VALUES "
+                                                  "('%1', '%2', '倉庫', CURRENT_TIMESTAMP)").arg(estimate).arg(estimateNo));
+            Row r{c.what, "T_MITSUMORI", "M_ID", {}};
+            switch (c.kind) {
+            case Estimate:
+                r.id = a.m.INSERT_T_MITSUMORI();
+                break;
+            case Invoice:
+                r = {c.what, "T_SEIKYU", "S_ID", a.m.INSERT_T_SEIKYU()};
+                break;
+            case Order:
+                r = {c.what, "T_TYUMON", "T_ID", a.m.INSERT_T_TYUMON(estimate, QString::number(estimateNo))};
+                break;
+            }
+            ASSERT_NE(r.id, TDM_db_m::NO_ID) << a.m.LastErrorText.toStdString();
+            EXPECT_TRUE(c.command(runner, r.id, estimate)) << runner.m.LastErrorText.toStdString();
+            EXPECT_EQ(records(r.table, r.id), 1);
+            rows.push_back(r);
+        }
         // The reserving workstation dies: its line goes without a word.
-        const int64_t gone = a->SQLC_DB.attachmentId();
+        const int64_t gone = a.m.SQLC_DB.attachmentId();
         relay.cutAll();
         waitGone(gone);
-        EXPECT_EQ(reserved_rows::RemoveAbandoned(b->SQLC_DB), 1);
-        EXPECT_FALSE(exists(QLatin1String(table), QLatin1String(key), id));
+        EXPECT_EQ(reserved_rows::RemoveAbandoned(b.m.SQLC_DB), int(rows.size()));
+        for (const Row &r : rows)
+            EXPECT_FALSE(exists(QLatin1String(r.table), QLatin1String(r.key), r.id)) << r.what;
     }
 }
 
@@ -326,33 +443,7 @@ TEST_F(ReservedRowsTest, RowsReservedWithoutARecordGoOnlyWhenNoOtherWorkstationI
 // abandoned, nor sweeps rows without a record.
 TEST_F(ReservedRowsTest, UsersWithoutAdministratorRightsJudgeOnlyTheirOwnRows)
 {
-    const QString suffix = QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
-    const QString users[] = {QStringLiteral("QVT_A") + suffix, QStringLiteral("QVT_B") + suffix};
-    const QString password = QStringLiteral("pw") + suffix;
-    for (const QString &u : users)
-        admin.executeImmediate(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(u, password));
-    const auto dropUsers = qScopeGuard([&] {
-        for (const QString &u : users) {
-            try {
-                admin.executeImmediate(QStringLiteral("DROP USER %1").arg(u));
-            } catch (const fb::Error &) {
-            }
-        }
-    });
-    // What the program needs of the database, granted to both.
-    QStringList grants;
-    {
-        fb::Statement q(admin, QStringLiteral(
-            "SELECT 'GRANT ALL ON ' || TRIM(RDB$RELATION_NAME) || ' TO ' FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "UNION ALL SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(RDB$PROCEDURE_NAME) || ' TO ' FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-            "UNION ALL SELECT 'GRANT USAGE ON SEQUENCE ' || TRIM(RDB$GENERATOR_NAME) || ' TO ' FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-        q.open();
-        while (q.fetch())
-            grants << q.asString(0);
-    }
-    for (const QString &g : grants)
-        for (const QString &u : users)
-            admin.executeImmediate(g + u);
+    const auto [users, password] = makeUsers(2);
     auto as = [&](const QString &user) {
         auto m = std::make_unique<TDM_db_m>();
         m->DB_PARAMS = params;

@@ -48,7 +48,7 @@ protected:
     QStringList fingerprint()
     {
         QStringList out;
-        fb::Statement q(dm.SQLC_DB, QStringLiteral(
+        fb::Statement q(dm.SQLC_DB, QString::fromUtf8(
             "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ':' || F.RDB$FIELD_TYPE || ':' "
             "|| COALESCE(F.RDB$CHARACTER_LENGTH, 0) "
             "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -57,12 +57,12 @@ protected:
             "UNION ALL SELECT 'index ' || TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
             "WHERE RDB$INDEX_NAME NOT STARTING WITH 'RDB$' AND RDB$INDEX_NAME NOT STARTING WITH 'PK_' "
             "UNION ALL SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || CASE WHEN RDB$TRIGGER_SOURCE "
-            "CONTAINING 'CURRENT_CONNECTION' THEN ' (names the attachment)' ELSE '' END "
+            "CONTAINING '%1' THEN ' (ends the record at the save)' ELSE '' END "
             "FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
             "UNION ALL SELECT 'column ' || COL_ID || ' ' || COALESCE(COL_NAME, '-') || ' ' || COALESCE(COL_CAPTION, '-') "
-            "FROM T_COLUMN ORDER BY 1"));
+            "FROM T_COLUMN ORDER BY 1").arg(reserved_rows::kTriggerMark));
         q.open();
         while (q.fetch())
             out << q.asString(0);
@@ -167,22 +167,26 @@ TEST_F(SchemaUpgrade, CurrentDatabaseIsLeftAloneWithoutPanelOrMessage)
     EXPECT_FALSE(dm.SQLC_DB.inTransaction());
 }
 
-// The reserved-row triggers of the release that dropped the record on any
-// update of the row, whoever made it, take the current form.
-TEST_F(SchemaUpgrade, ReservedRowTriggersOfTheEarlierFormAreReplaced)
+// The reserved-row triggers of the earlier releases (the first dropped the
+// record on any update of the row, whoever made it; the second on any
+// update by the reserving attachment) take the current form.
+TEST_F(SchemaUpgrade, ReservedRowTriggersOfTheEarlierFormsAreReplaced)
 {
     const QStringList current = fingerprint();
-    for (const reserved_rows::Kind &k : reserved_rows::Kinds())
-        dm.SQLC_DB.executeImmediate(
-            QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS BEGIN "
-                           "DELETE FROM T_RESERVED_ROW WHERE R_TABLE = '%2' AND R_ID = OLD.%3 AND R_ATTACHMENT IS "
-                           "NOT NULL; END")
-                .arg(k.trigger, k.table, k.key));
-    ASSERT_NE(fingerprint(), current);
-    TDM_db_lookup lookup;
-    EXPECT_TRUE(lookup.DB_CHECK_AND_UPDATE());
-    EXPECT_EQ(fingerprint(), current);
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    for (const char *condition : {"", " AND (DELETING OR R_ATTACHMENT = CURRENT_CONNECTION)"}) {
+        SCOPED_TRACE(condition);
+        for (const reserved_rows::Kind &k : reserved_rows::Kinds())
+            dm.SQLC_DB.executeImmediate(
+                QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER UPDATE OR DELETE POSITION 20 AS BEGIN "
+                               "DELETE FROM T_RESERVED_ROW WHERE R_TABLE = '%2' AND R_ID = OLD.%3 AND R_ATTACHMENT IS "
+                               "NOT NULL%4; END")
+                    .arg(k.trigger, k.table, k.key, QLatin1String(condition)));
+        ASSERT_NE(fingerprint(), current);
+        TDM_db_lookup lookup;
+        EXPECT_TRUE(lookup.DB_CHECK_AND_UPDATE());
+        EXPECT_EQ(fingerprint(), current);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(SchemaUpgrade, OldDatabaseIsBroughtToTheCurrentSchemaOnce)

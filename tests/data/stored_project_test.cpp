@@ -337,6 +337,25 @@ bool waitsFor(const fb::ConnectParams &params, const QStringList &words)
     return found;
 }
 
+// Runs `first` on a thread of its own until it waits as `firstWaits` says
+// (on the row `holder` holds, in the middle of its transaction), then
+// `then` until it waits as `thenWaits` says (on what `first` holds); then
+// the holder lets go and both end. Whether each was seen waiting.
+std::pair<bool, bool> inTurn(const fb::ConnectParams &params, fb::Connection &holder, const std::function<void()> &first,
+                             const QStringList &firstWaits, const std::function<void()> &then,
+                             const QStringList &thenWaits)
+{
+    std::thread one(first);
+    const bool oneWaited = waitsFor(params, firstWaits);
+    std::thread two(then);
+    const bool twoWaited = waitsFor(params, thenWaits);
+    holder.rollback();
+    one.join();
+    two.join();
+    holder.disconnect();
+    return {oneWaited, twoWaited};
+}
+
 struct AtOnceCase {
     const char *name;
     bool invoice;  // payment against invoice; else order against estimate
@@ -398,18 +417,11 @@ TEST_P(SavedAtOnce, BothAreStored)
 
     const fb::ConnectParams params = testdb::viaServer(db->data);
     bool bSaved = false, aSaved = false;
-    std::thread bSave([&] {
-        bSaved = c.invoice ? bm.SEIKYU_COMMIT(P1, P2) : bm.MITSUMORI_COMMIT(P1, P2);
-    });
-    const bool bWaits = waitsFor(
-        params, {c.invoice ? QStringLiteral("T_SEIKYU_SUB") : QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")});
-    std::thread aSave([&] { aSaved = c.invoice ? payment->A_COMMIT() : am.TYUMON_COMMIT(); });
-    const bool aWaits =
-        waitsFor(params, {QStringLiteral("WITH LOCK"), c.invoice ? QStringLiteral("T_SEIKYU") : QStringLiteral("T_MITSUMORI")});
-    holder.rollback();
-    bSave.join();
-    aSave.join();
-    holder.disconnect();
+    const auto [bWaits, aWaits] = inTurn(
+        params, holder, [&] { bSaved = c.invoice ? bm.SEIKYU_COMMIT(P1, P2) : bm.MITSUMORI_COMMIT(P1, P2); },
+        {c.invoice ? QStringLiteral("T_SEIKYU_SUB") : QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")},
+        [&] { aSaved = c.invoice ? payment->A_COMMIT() : am.TYUMON_COMMIT(); },
+        {QStringLiteral("WITH LOCK"), c.invoice ? QStringLiteral("T_SEIKYU") : QStringLiteral("T_MITSUMORI")});
     EXPECT_TRUE(bWaits);
     EXPECT_TRUE(aWaits);
 
@@ -541,13 +553,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- a save and a delete at once
 
-enum class Deleter { List, EstimateFolder, ProjectFolder };
+enum class Deleter { List, EstimateFolder, ProjectFolder, Project };
 
 struct RaceCase {
     const char *name;
     Doc doc;
     Deleter deleter;
-    bool saveFirst;  // the save takes the document first; else the delete
+    bool saveFirst;        // the save takes the document first; else the delete
+    bool orphan = false;   // an order whose estimate was deleted before
 };
 
 void PrintTo(const RaceCase &c, std::ostream *os)
@@ -558,7 +571,8 @@ void PrintTo(const RaceCase &c, std::ostream *os)
 class SaveAndDelete : public StoredProjectTest, public testing::WithParamInterface<RaceCase> {};
 
 // A saves a changed line of the document while B deletes it from its list
-// (or deletes the folder above its folder, or the folder of its project). A third connection holds a line so
+// (or deletes the folder above its folder, the folder of its project, or its
+// project; an order also when its estimate was deleted). A third connection holds a line so
 // that the first of the two waits at a known point holding the document,
 // and the second then waits for the first. Both take the document before
 // its lines and projects, so the first goes through once the line is free
@@ -588,6 +602,9 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
         dm.SQLC_DB.execute(QString::fromUtf8(sql));
     if (c.doc == Doc::Invoice) {
         ASSERT_TRUE(dm.NYUKIN_DELETE(kPayment));  // the list deletes no invoice with payments
+    }
+    if (c.orphan) {
+        ASSERT_TRUE(dm.MITSUMORI_DELETE(kEstimate));  // its orders stay
     }
 
     struct Kind {
@@ -622,15 +639,19 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
 
     // The held line: the one A writes when the save comes first; when the
     // delete comes first, one it deletes (the folder deletes the estimate's
-    // lines before the order's).
+    // lines before the order's), or the project a project's delete claims
+    // last of all.
     const bool estimateLine = !c.saveFirst && c.deleter == Deleter::ProjectFolder;
     fb::Connection holder;
     holder.connect(testdb::viaServer(db->data));
     holder.startTransaction(3);
-    holder.execute(QStringLiteral("UPDATE %1 SET KOMOKU_NAME = KOMOKU_NAME WHERE %2 = '%3'")
-                       .arg(QLatin1String(estimateLine ? "T_MITSUMORI_SUB" : kind.lineTable),
-                            QLatin1String(estimateLine ? "M_SUB_ID" : kind.lineKey),
-                            estimateLine ? kEstimateLine : kind.line));
+    if (!c.saveFirst && c.deleter == Deleter::Project)
+        holder.execute(QStringLiteral("UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '%1'").arg(P1));
+    else
+        holder.execute(QStringLiteral("UPDATE %1 SET KOMOKU_NAME = KOMOKU_NAME WHERE %2 = '%3'")
+                           .arg(QLatin1String(estimateLine ? "T_MITSUMORI_SUB" : kind.lineTable),
+                                QLatin1String(estimateLine ? "M_SUB_ID" : kind.lineKey),
+                                estimateLine ? kEstimateLine : kind.line));
 
     bool saved = false, deleted = false;
     const auto save = [&] {
@@ -639,7 +660,8 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
                                         : am.TYUMON_COMMIT();
     };
     const auto remove = [&] {
-        deleted = c.deleter == Deleter::ProjectFolder    ? bm.NODE_SUBTREE_DELETE(TDM_db_m::K_FOLDER_NODES, kFolder)
+        deleted = c.deleter == Deleter::Project          ? bm.KOJI_DELETE(P1)
+                  : c.deleter == Deleter::ProjectFolder  ? bm.NODE_SUBTREE_DELETE(TDM_db_m::K_FOLDER_NODES, kFolder)
                   : c.deleter == Deleter::EstimateFolder ? bm.NODE_SUBTREE_DELETE(TDM_db_m::M_FOLDER_NODES, kEstimateFolder)
                   : c.doc == Doc::Estimate           ? bm.MITSUMORI_DELETE(kind.id)
                   : c.doc == Doc::Invoice            ? bm.SEIKYU_DELETE(kind.id)
@@ -654,28 +676,30 @@ TEST_P(SaveAndDelete, TheFirstGoesThroughAndTheSecondIsToldWhy)
     const QStringList saveHeldByLine =
         c.doc == Doc::Estimate ? QStringList{QStringLiteral("UPDATE T_MITSUMORI SET UPDATE_DATE")}
                                : QStringList{QLatin1String(kind.lineTable)};
+    // (An order without its estimate takes none: the save waits at its own
+    // claim, the delete at its claim of the order.)
     const QStringList saveBehindDelete =
-        c.doc == Doc::Order ? QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_MITSUMORI")}
-                            : QStringList{QStringLiteral("UPDATE %1 SET UPDATE_DATE").arg(docTable)};
-    const QStringList deleteHeldByLine = c.doc == Doc::Estimate || c.deleter == Deleter::ProjectFolder
-                                             ? QStringList{QStringLiteral("UPDATE T_MITSUMORI SET M_ID")}
-                                             : QStringList{QStringLiteral("DELETE FROM"), QStringLiteral("_SUB")};
+        c.doc == Doc::Order && !c.orphan ? QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_MITSUMORI")}
+                                         : QStringList{QStringLiteral("UPDATE %1 SET UPDATE_DATE").arg(docTable)};
+    const QStringList deleteHeldByLine =
+        c.deleter == Deleter::Project ? QStringList{QStringLiteral("UPDATE T_KOJI SET KOJI_ID")}
+        : c.doc == Doc::Estimate || c.deleter == Deleter::ProjectFolder
+            ? QStringList{QStringLiteral("UPDATE T_MITSUMORI SET M_ID")}
+            : QStringList{QStringLiteral("DELETE FROM"), QStringLiteral("_SUB")};
     const QStringList deleteBehindSave{c.doc == Doc::Invoice ? QStringLiteral("UPDATE T_SEIKYU SET S_ID")
+                                       : c.orphan            ? QStringLiteral("UPDATE T_TYUMON SET T_ID")
                                                              : QStringLiteral("UPDATE T_MITSUMORI SET M_ID")};
 
     const fb::ConnectParams params = testdb::viaServer(db->data);
-    std::thread first(c.saveFirst ? std::function<void()>(save) : std::function<void()>(remove));
-    const bool firstWaits = waitsFor(params, c.saveFirst ? saveHeldByLine : deleteHeldByLine);
-    std::thread then(c.saveFirst ? std::function<void()>(remove) : std::function<void()>(save));
-    const bool secondWaits = waitsFor(params, c.saveFirst ? deleteBehindSave : saveBehindDelete);
-    holder.rollback();
-    first.join();
-    then.join();
-    holder.disconnect();
+    const auto [firstWaits, secondWaits] =
+        c.saveFirst ? inTurn(params, holder, save, saveHeldByLine, remove, deleteBehindSave)
+                    : inTurn(params, holder, remove, deleteHeldByLine, save, saveBehindDelete);
     EXPECT_TRUE(firstWaits);
     EXPECT_TRUE(secondWaits);
 
-    const QString what = c.deleter == Deleter::List ? kind.name : QStringLiteral("フォルダ");
+    const QString what = c.deleter == Deleter::List      ? kind.name
+                         : c.deleter == Deleter::Project ? QStringLiteral("工事")
+                                                         : QStringLiteral("フォルダ");
     if (c.saveFirst) {
         EXPECT_TRUE(saved) << am.LastErrorText.toStdString();
         EXPECT_FALSE(deleted);
@@ -712,7 +736,95 @@ INSTANTIATE_TEST_SUITE_P(
                     RaceCase{"EstimateSavedThenTheFolderAboveDeleted", Doc::Estimate, Deleter::EstimateFolder, true},
                     RaceCase{"FolderAboveDeletedThenItsEstimateSaved", Doc::Estimate, Deleter::EstimateFolder, false},
                     RaceCase{"OrderSavedThenItsProjectFolderDeleted", Doc::Order, Deleter::ProjectFolder, true},
-                    RaceCase{"ProjectFolderDeletedThenItsOrderSaved", Doc::Order, Deleter::ProjectFolder, false}),
+                    RaceCase{"ProjectFolderDeletedThenItsOrderSaved", Doc::Order, Deleter::ProjectFolder, false},
+                    RaceCase{"EstimateSavedThenItsProjectDeleted", Doc::Estimate, Deleter::Project, true},
+                    RaceCase{"ProjectDeletedThenItsEstimateSaved", Doc::Estimate, Deleter::Project, false},
+                    RaceCase{"InvoiceSavedThenItsProjectDeleted", Doc::Invoice, Deleter::Project, true},
+                    RaceCase{"ProjectDeletedThenItsInvoiceSaved", Doc::Invoice, Deleter::Project, false},
+                    RaceCase{"OrderSavedThenItsProjectDeleted", Doc::Order, Deleter::Project, true},
+                    RaceCase{"ProjectDeletedThenItsOrderSaved", Doc::Order, Deleter::Project, false},
+                    RaceCase{"OrderWithoutEstimateSavedThenItsProjectDeleted", Doc::Order, Deleter::Project, true, true},
+                    RaceCase{"ProjectDeletedThenItsOrderWithoutEstimateSaved", Doc::Order, Deleter::Project, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a payment saved and deleted at once
+
+struct PaymentRaceCase {
+    const char *name;
+    bool wholeProject;  // B deletes the payment's project; else the payment from its list
+    bool saveFirst;
+};
+
+void PrintTo(const PaymentRaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PaymentSaveAndDelete : public StoredProjectTest, public testing::WithParamInterface<PaymentRaceCase> {};
+
+// A corrects the payment and registers it while B deletes it (or its
+// project). A third connection holds the project, so that the first of the
+// two waits there holding the invoice and the payment, and the second waits
+// for it. The delete that comes second is refused as the payment being
+// saved (a try again deleted what was just saved); the save that comes
+// second finds the payment gone and stores nothing.
+TEST_P(PaymentSaveAndDelete, TheFirstGoesThroughAndTheSecondIsRefused)
+{
+    const PaymentRaceCase &c = GetParam();
+    auto a = second();
+    auto b = second();
+    TDM_db_m &am = a->m, &bm = b->m;
+    am.SAVE_LOCK_TIMEOUT = bm.SAVE_LOCK_TIMEOUT = 15;  // room for a slow machine; nothing waits it out
+    nyukin::TNyukinEntry entry(am);
+    entry.OPEN_NYUKIN_ID = kPayment;
+    entry.IsNew = false;
+    ASSERT_TRUE(entry.Open());
+    setField(&entry.DataSet(), "N_KEI_KOMI", 45000.0);
+
+    fb::Connection holder;
+    holder.connect(testdb::viaServer(db->data));
+    holder.startTransaction(3);
+    holder.execute(QStringLiteral("UPDATE T_KOJI SET KOJI_NAME = KOJI_NAME WHERE KOJI_ID = '%1'").arg(P1));
+
+    bool saved = false, deleted = false;
+    const auto save = [&] { saved = entry.A_COMMIT(); };
+    const auto remove = [&] { deleted = c.wholeProject ? bm.KOJI_DELETE(P1) : bm.NYUKIN_DELETE(kPayment); };
+    // The first waits on the held project; the second on the invoice.
+    const QStringList firstWaits = !c.saveFirst && c.wholeProject
+                                       ? QStringList{QStringLiteral("UPDATE T_KOJI SET KOJI_ID")}
+                                       : QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_KOJI")};
+    const QStringList secondWaits = c.saveFirst && c.wholeProject
+                                        ? QStringList{QStringLiteral("UPDATE T_SEIKYU SET S_ID")}
+                                        : QStringList{QStringLiteral("WITH LOCK"), QStringLiteral("T_SEIKYU")};
+    const fb::ConnectParams params = testdb::viaServer(db->data);
+    const auto [firstWaited, secondWaited] = c.saveFirst ? inTurn(params, holder, save, firstWaits, remove, secondWaits)
+                                                         : inTurn(params, holder, remove, firstWaits, save, secondWaits);
+    EXPECT_TRUE(firstWaited);
+    EXPECT_TRUE(secondWaited);
+
+    const QString what = c.wholeProject ? QStringLiteral("工事") : QStringLiteral("入金");
+    if (c.saveFirst) {
+        EXPECT_TRUE(saved) << am.LastErrorText.toStdString();
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(bm.FailureText(QStringLiteral("削除エラー"), what, QStringLiteral("削除")),
+                  TDM_db_m::RowBusyText(what, QStringLiteral("削除")))
+            << bm.LastErrorText.toStdString();
+        EXPECT_EQ(number(QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment), 45000.0);
+    } else {
+        EXPECT_TRUE(deleted) << bm.LastErrorText.toStdString();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM T_NYUKIN WHERE NYUKIN_ID = :ID"), kPayment),
+                  QStringLiteral("0"));
+    }
+    EXPECT_EQ(mismatches(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaymentSaveAndDelete,
+    testing::Values(PaymentRaceCase{"PaymentSavedThenDeleted", false, true},
+                    PaymentRaceCase{"PaymentDeletedThenSaved", false, false},
+                    PaymentRaceCase{"PaymentSavedThenItsProjectDeleted", true, true},
+                    PaymentRaceCase{"ProjectDeletedThenItsPaymentSaved", true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

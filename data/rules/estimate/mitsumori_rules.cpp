@@ -1,7 +1,6 @@
 // The arithmetic of an estimate's lines: field and dataset events of the
 // lines dataset and the routines they call.
 #include "data/rules/document_lines_p.h"
-#include "data/routines/routine_sql.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
 #include "platform/prompt/message_box.h"
 
@@ -335,7 +334,7 @@ void TDM_db_m::CDS_MITSUMORI_SUBBeforeInsert(ds::ClientDataSet &DataSet)
 void TDM_db_m::CDS_MITSUMORI_SUBNewRecord(ds::ClientDataSet &DataSet)
 {
     F(DataSet, "M_ID").SetAsString(headerText(CDS_MITSUMORI, "M_ID"));
-    F(DataSet, "M_SUB_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_M_SUB_ID"));
+    F(DataSet, "M_SUB_ID").SetAsString(NewRowId("STR_GET_M_SUB_ID"));
     F(DataSet, "CHILD_COUNT").SetAsInteger(0);
 }
 
@@ -357,7 +356,7 @@ void TDM_db_m::CDS_MITSUMORI_SUBBeforePost(ds::ClientDataSet &DataSet)
     FlagGuard g(ON_BEFORE_POST_FLG, true, false);
     ds::Field &link = F(DataSet, "M_LINK_ID");
     if (link.IsNull() || link.AsString().isEmpty())
-        link.SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_M_LINK_ID"));
+        link.SetAsString(NewRowId("STR_GET_M_LINK_ID"));
     if (!num(F(DataSet, "M_KEI")).isZero())
         clear(F(DataSet, "M_PRINT_FLG"));
 

@@ -2,7 +2,6 @@
 // lines dataset and the routines they call.
 #include "data/rules/document_lines_p.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
-#include "data/routines/routine_sql.h"
 #include "platform/prompt/message_box.h"
 
 
@@ -160,7 +159,7 @@ void TDM_db_m::CDS_SEIKYU_SUBBeforeInsert(ds::ClientDataSet &DataSet)
 void TDM_db_m::CDS_SEIKYU_SUBNewRecord(ds::ClientDataSet &DataSet)
 {
     F(DataSet, "S_ID").SetAsString(headerText(CDS_SEIKYU, "S_ID"));
-    F(DataSet, "S_SUB_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_S_SUB_ID"));
+    F(DataSet, "S_SUB_ID").SetAsString(NewRowId("STR_GET_S_SUB_ID"));
     F(DataSet, "CHILD_COUNT").SetAsInteger(0);
 }
 
@@ -176,7 +175,7 @@ void TDM_db_m::CDS_SEIKYU_SUBBeforePost(ds::ClientDataSet &DataSet)
     FlagGuard g(ON_BEFORE_POST_FLG, true, false);
     ds::Field &link = F(DataSet, "S_LINK_ID");
     if (link.IsNull() || link.AsString().isEmpty())
-        link.SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_S_LINK_ID"));
+        link.SetAsString(NewRowId("STR_GET_S_LINK_ID"));
     if (!num(F(DataSet, "S_KEI")).isZero())
         clear(F(DataSet, "S_PRINT_FLG"));
     const PVirtualNode n = focusedNode();

@@ -134,30 +134,30 @@ ds::ClientDataSet *lookupSet(ds::ClientDataSet *TDM_db_lookup::*member)
 
 void TDM_db_m::CDS_BUZAINewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "BUZAI_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_BUZAI_ID"));
+    F(DataSet, "BUZAI_ID").SetAsString(NewRowId("STR_GET_BUZAI_ID"));
 }
 
 void TDM_db_m::CDS_B_KUBUNNewRecord(ds::ClientDataSet &DataSet)
 {
-    const QString id = routine_sql::newId(SQLC_DB, "STR_GET_B_KUBUN_ID");
+    const QString id = NewRowId("STR_GET_B_KUBUN_ID");
     F(DataSet, "B_KUBUN_ID").SetAsString(id);
     F(DataSet, "B_KUBUN_CD").SetAsString(id);
-    F(DataSet, "B_LINK_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_B_LINK_ID"));
+    F(DataSet, "B_LINK_ID").SetAsString(NewRowId("STR_GET_B_LINK_ID"));
 }
 
 void TDM_db_m::CDS_CUSTMORNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "CUST_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_CUST_ID"));
+    F(DataSet, "CUST_ID").SetAsString(NewRowId("STR_GET_CUST_ID"));
 }
 
 void TDM_db_m::CDS_SYAINNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "SYAIN_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_SYAIN_ID"));
+    F(DataSet, "SYAIN_ID").SetAsString(NewRowId("STR_GET_SYAIN_ID"));
 }
 
 void TDM_db_m::CDS_HATTYUSAKINewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "HATTYUSAKI_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_HATTYUSAKI_ID"));
+    F(DataSet, "HATTYUSAKI_ID").SetAsString(NewRowId("STR_GET_HATTYUSAKI_ID"));
     // A new supplier starts with the company's order-document texts.
     ds::ClientDataSet *src = lookupSet(&TDM_db_lookup::CDS_T_KAISYA_T);
     const bool haveSource = src && src->Active() && !src->IsEmpty();
@@ -177,12 +177,12 @@ void TDM_db_m::CDS_HATTYUSAKINewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_H_SYOZOKUNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "SYOZOKU_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_H_SYOZOKU_ID"));
+    F(DataSet, "SYOZOKU_ID").SetAsString(NewRowId("STR_GET_H_SYOZOKU_ID"));
 }
 
 void TDM_db_m::CDS_FORMATNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "FORMAT_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_FORMAT_ID"));
+    F(DataSet, "FORMAT_ID").SetAsString(NewRowId("STR_GET_FORMAT_ID"));
     F(DataSet, "SU_FORMAT").SetAsString(NewSuFormat);
     F(DataSet, "SU_DECIMAL_FORMAT").SetAsString(NewSuDecimalFormat);
     F(DataSet, "TANKA_FORMAT").SetAsString(NewTankaFormat);
@@ -191,14 +191,14 @@ void TDM_db_m::CDS_FORMATNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_MIDASHI_KOMOKUNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "MIDASHI_KOMOKU_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_MIDASHI_KOMOKU_ID"));
+    F(DataSet, "MIDASHI_KOMOKU_ID").SetAsString(NewRowId("STR_GET_MIDASHI_KOMOKU_ID"));
 }
 
 void TDM_db_m::FolderNewRecord(ds::ClientDataSet &DataSet, const char *kind)
 {
     const QString k = QString::fromLatin1(kind);
     const QByteArray procedure = QStringLiteral("STR_GET_%1_FOLDER_ID").arg(k).toLatin1();
-    const QString id = routine_sql::newId(SQLC_DB, procedure.constData());
+    const QString id = NewRowId(procedure.constData());
     DataSet.FieldByName(k + QStringLiteral("_FOLDER_ID")).SetAsString(id);
     DataSet.FieldByName(k + QStringLiteral("_FOLDER_CD")).SetAsString(id);
     DataSet.FieldByName(QStringLiteral("LINK_ID")).SetAsString(id);

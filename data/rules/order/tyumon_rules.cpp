@@ -2,7 +2,6 @@
 // lines, the header totals and tax, and the supplier's order texts.
 #include "data/modules/dm_db_lookup.h"
 #include "data/modules/dm_db_m.h"
-#include "data/routines/routine_sql.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
 #include "platform/dataset/errors.h"
 #include "data/rules/order/tyumon_editor.h"
@@ -124,7 +123,7 @@ void TDM_db_m::CDS_TYUMON_SUBNewRecord(ds::ClientDataSet &DataSet)
 {
     F(DataSet, "M_ID").SetAsString(headerText(CDS_TYUMON, "M_ID"));
     F(DataSet, "T_ID").SetAsString(headerText(CDS_TYUMON, "T_ID"));
-    F(DataSet, "T_SUB_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_T_SUB_ID"));
+    F(DataSet, "T_SUB_ID").SetAsString(NewRowId("STR_GET_T_SUB_ID"));
 }
 
 void TDM_db_m::CDS_TYUMON_SUBAfterInsert(ds::ClientDataSet &DataSet)
@@ -240,7 +239,7 @@ void TDM_db_m::CDS_TYUMONHATTYUSAKI_IDChange(ds::Field &Sender)
 
 void TDM_db_m::CDS_TYUMONNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "T_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_T_ID"));
+    F(DataSet, "T_ID").SetAsString(NewRowId("STR_GET_T_ID"));
     F(DataSet, "INSERT_DATE").SetAsTimestamp(fb::Timestamp::fromDateTime(QDateTime::currentDateTime()));
 }
 

@@ -56,7 +56,7 @@ ds::ClientDataSet *openInvoice(TDM_db_m &dm, const QString &S_ID)
 
 void TDM_db_m::CDS_KOJINewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "KOJI_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_KOJI_ID"));
+    F(DataSet, "KOJI_ID").SetAsString(NewRowId("STR_GET_KOJI_ID"));
     F(DataSet, "KOJI_CD").SetAsString(QString());
     if (ds::ClientDataSet *k = company())
         for (int i = 1; i <= 5; ++i) {
@@ -67,7 +67,7 @@ void TDM_db_m::CDS_KOJINewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_KEIYAKUNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "K_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_K_ID"));
+    F(DataSet, "K_ID").SetAsString(NewRowId("STR_GET_K_ID"));
     if (ds::ClientDataSet *k = company()) {
         copyValue(F(DataSet, "TAX_RITSU"), F(*k, "TAX_RITSU"));
         copyValue(F(DataSet, "TAX_HASU"), F(*k, "TAX_HASU"));
@@ -76,7 +76,7 @@ void TDM_db_m::CDS_KEIYAKUNewRecord(ds::ClientDataSet &DataSet)
 
 void TDM_db_m::CDS_NYUKINNewRecord(ds::ClientDataSet &DataSet)
 {
-    F(DataSet, "NYUKIN_ID").SetAsString(routine_sql::newId(SQLC_DB, "STR_GET_NYUKIN_ID"));
+    F(DataSet, "NYUKIN_ID").SetAsString(NewRowId("STR_GET_NYUKIN_ID"));
 }
 
 void TDM_db_m::CDS_K_FOLDERNewRecord(ds::ClientDataSet &DataSet)

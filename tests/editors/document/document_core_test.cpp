@@ -969,6 +969,9 @@ TEST_F(CutLineTest, ASaveOnACutLineKeepsTheEditsAndTheReconnectedWorkstationStor
         EXPECT_NO_THROW(EXPECT_FALSE(d.SaveSequence(&refused, true)));
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(shown.last().contains(TDM_db_m::ServerLostText)) << shown.join(u'|').toStdString();
+        // With the check off nothing else reconnects: the message says how.
+        EXPECT_EQ(shown.join(u'|').contains(TDM_db_m::ReconnectHintText), dm.CONNECT_CHK_FLG == u"False")
+            << shown.join(u'|').toStdString();
         EXPECT_FALSE(shown.join(u'|').contains(QLatin1String("connection"))) << shown.join(u'|').toStdString();
         EXPECT_EQ(h.FieldByName(QStringLiteral("KOJI_NAME")).AsString(), QStringLiteral("浴室改修"));
         EXPECT_TRUE(d.DATA_CHANGE_CHECK());

@@ -490,6 +490,51 @@ TYPED_TEST(LineKindsTest, ADeleteThatMeetsAMissingRowPutsEveryLineBack)
     this->expectRowsMatchTree();
 }
 
+// The line to the server gone while the connection check is off (the
+// default): every line command that draws a new line's id says the
+// program's connection message, with how to reconnect, and leaves the
+// lines, the tree, the focus and the totals as they stood.
+TYPED_TEST(LineKindsTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
+{
+    this->standardLines();
+    this->open();
+    ASSERT_EQ(this->dm.CONNECT_CHK_FLG, QStringLiteral("False"));
+    testdm::cutLine(this->dm);
+    doc::KeihiValues keihi;
+    keihi.kubun = QStringLiteral("経費(階層)");
+    keihi.komokuName = QStringLiteral("諸経費");
+    keihi.ritsu = 10;
+    using D = typename TestFixture::Doc;
+    const struct {
+        const char *name;
+        int focus;
+        std::function<bool(D &)> run;
+    } cases[] = {
+        {"insert", 104, [](D &d) { return d.A_INSERT(); }},
+        {"insert before a parent", 101, [](D &d) { return d.A_INSERT(); }},
+        {"last child", 101, [](D &d) { return d.A_INS_MEISAI(); }},
+        {"first child", 104, [](D &d) { return d.CreateFirstChild(doc::TenkiSettings{}); }},
+        {"subtotal", 102, [](D &d) { return d.A_SYOKEI(); }},
+        {"total", 102, [](D &d) { return d.A_GOKEI(); }},
+        {"expense line", 103, [&keihi](D &d) { return d.A_SYOKEIHI(keihi); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->go(c.focus);
+        const int changes = this->lines().ChangeCount();
+        this->prompts.texts.clear();
+        bool done = true;
+        EXPECT_NO_THROW(done = c.run(*this->d));
+        EXPECT_FALSE(done);
+        EXPECT_EQ(this->prompts.texts, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
+        EXPECT_EQ(this->shape(), kStart);
+        this->expectRowsMatchTree();
+        EXPECT_EQ(this->sum(), 1050);
+        EXPECT_EQ(this->lines().ChangeCount(), changes);
+        EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(c.focus));
+    }
+}
+
 // The save and the cancel every kind shares: a new document given up has
 // lost its reserved row and is new no more (the invoice kept it new, so a
 // later drop deleted once more); a closed document saves nothing and asks

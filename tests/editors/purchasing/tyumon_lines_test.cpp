@@ -226,6 +226,39 @@ TEST_F(TyumonLinesTest, LineCommandsKeepTheOrderThroughASaveAndTakeOneUndoStep)
 
 // A pasted line stands for no estimate line; the copy is the line as last
 // posted, not what is being typed.
+// The line to the server gone with the connection check off (the default):
+// each command that draws a new line's id says the program's connection
+// message, with how to reconnect, and leaves the lines as they stood.
+TEST_F(TyumonLinesTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
+{
+    lines(kThree);
+    open();
+    testdm::cutLine(dm);
+    const struct {
+        const char *what;
+        int rec;
+        std::function<bool(TTyumonDocument &)> run;
+    } cases[] = {
+        {"insert", 2, [](TTyumonDocument &x) { return x.A_INSERT(); }},
+        {"append", 2, [](TTyumonDocument &x) { return x.AppendLine(); }},
+        {"subtotal", 1, [](TTyumonDocument &x) { return x.A_KEI(false); }},
+        {"total", 3, [](TTyumonDocument &x) { return x.A_KEI(true); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        at(c.rec);
+        const int changes = d->Lines().ChangeCount();
+        shown.clear();
+        bool done = true;
+        EXPECT_NO_THROW(done = c.run(*d));
+        EXPECT_FALSE(done);
+        EXPECT_EQ(shown, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
+        EXPECT_EQ(screen(), QStringLiteral("A|B|C"));
+        EXPECT_EQ(d->Lines().ChangeCount(), changes);
+        EXPECT_EQ(d->Lines().RecNo(), c.rec);
+    }
+}
+
 TEST_F(TyumonLinesTest, TheRowBufferIsThePostedLineAndPastesUnlinked)
 {
     lines(kThree);

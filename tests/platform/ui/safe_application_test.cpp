@@ -134,3 +134,28 @@ TEST(OneLineEdits, APasteIntoAnUnboundOneLineEditTakesTabsAndLineBreaksAsSpaces)
     }
     EXPECT_EQ(number->validator(), digits);
 }
+
+// A failure the program can name in its own words (the line to the server
+// gone) is shown as that warning instead of the error box with the engine's
+// text; any other still gets the error box.
+TEST_F(SafeApplicationTest, AFailureTheProgramCanNameIsShownInItsOwnWords)
+{
+    ui::TSafeApplication::SetReporter({});
+    ui::TSafeApplication::SetTranslator([](const std::exception &e) {
+        return QString::fromUtf8(e.what()).startsWith(QLatin1String("arithmetic")) ? QStringLiteral("計算できません。")
+                                                                                    : QString();
+    });
+    std::vector<MessageBox::Request> boxes;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        boxes.push_back(r);
+        return MessageBox::Result::Ok;
+    });
+    FailingEdit edit;
+    QCoreApplication::postEvent(&edit, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ui::TSafeApplication::SetTranslator({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("計算できません。"));
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Warning);
+    EXPECT_TRUE(boxes[0].detail.isEmpty());
+}
