@@ -20,7 +20,11 @@ fi
 phase() {
   local name="$1" t0=$SECONDS rc=0
   shift
-  "$@" || rc=$?
+  # Started as a job and waited for, so that a shell function given here
+  # still stops at its first failing command (set -e does not hold inside
+  # the left side of ||).
+  "$@" &
+  wait $! || rc=$?
   printf '%-28s %6d%s\n' "$name" $((SECONDS - t0)) "$([ $rc = 0 ] || echo "  (failed: exit $rc)")" |
     tee -a "$QV_PHASES_FILE"
   return $rc

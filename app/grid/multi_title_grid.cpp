@@ -563,7 +563,9 @@ void FittingLineEdit::paintEvent(QPaintEvent *event)
 
 bool FittingLineEdit::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && !text().isEmpty() &&
+    // A box that carries its own tip (the reason a total shows no figure)
+    // shows that tip, not its text.
+    if (event->type() == QEvent::ToolTip && !text().isEmpty() && toolTip().isEmpty() &&
         FitCellText(fontMetrics(), textBox().width(), text(), alignment()).text != text()) {
         QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, rect());
         return true;
@@ -576,7 +578,10 @@ FittedText FitCellText(const QFontMetrics &metrics, int width, const QString &te
     if (metrics.horizontalAdvance(text) <= width)
         return {text, alignment};
     if (alignment.testFlag(Qt::AlignRight)) {
-        if (!IsNumberText(text))
+        // A fill of # (a figure that cannot be shown) is filled again to the
+        // width, as a number too wide is.
+        const bool hashFill = text.count(QLatin1Char('#')) == text.size();
+        if (!hashFill && !IsNumberText(text))
             return {metrics.elidedText(text, Qt::ElideLeft, width), alignment};
         const int hash = std::max(1, metrics.horizontalAdvance(QLatin1Char('#')));
         return {QString(std::max(1, width / hash), QLatin1Char('#')), alignment};

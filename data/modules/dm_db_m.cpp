@@ -28,8 +28,10 @@ QString TDM_db_m::ConnectionLostText() const
 
 QString TDM_db_m::KnownErrorText(const std::exception &e) const
 {
+    // A reconnect that failed leaves no attachment at all: the statements
+    // then fail as "not connected", which is the same lost line to the user.
     const auto *error = dynamic_cast<const fb::Error *>(&e);
-    return error && error->isConnectionLost() ? ConnectionLostText() : QString();
+    return error && (error->isConnectionLost() || !SQLC_DB.connected()) ? ConnectionLostText() : QString();
 }
 
 QString TDM_db_m::NewRowId(const char *procedure)
@@ -37,7 +39,7 @@ QString TDM_db_m::NewRowId(const char *procedure)
     try {
         return routine_sql::newId(SQLC_DB, procedure);
     } catch (const fb::Error &e) {
-        if (!e.isConnectionLost())
+        if (KnownErrorText(e).isEmpty())
             throw;
         MessageBox::warning(ConnectionLostText(), WindowOwner);
         ds::Abort();

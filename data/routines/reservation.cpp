@@ -302,8 +302,10 @@ std::optional<int> CarryOver(fb::Connection &c, int64_t previous)
     } catch (const fb::Error &e) {
         c.rollback();
         qWarning().noquote() << "the reserved rows could not be carried over:" << e.text();
-        // A database without the record (not upgraded) has nothing to carry.
-        if (e.isConnectionLost())
+        // A database without the record (not upgraded) has nothing to carry;
+        // a lost line or a record another workstation holds (its sweep) is
+        // tried again at the next reconnect.
+        if (e.isConnectionLost() || e.isLockConflict())
             return std::nullopt;
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include "data/rules/rounding.h"
 
+#include "platform/dataset/dataset.h"
 #include "platform/tree/node_store.h"
 
 #include <QMetaObject>
@@ -290,23 +291,47 @@ protected:
             d_.inserting_ = was_;
             if (was_)
                 return;
-            try {
-                d_.Lines().RecalcFields();
-            } catch (...) {
-                // A figure out of range was refused when its line was posted.
-            }
+            if (d_.recalcHeld_ > 0)
+                d_.recalcPending_ = true;
+            else
+                d_.recalcLines();
         }
         Inserting(const Inserting &) = delete;
         Inserting &operator=(const Inserting &) = delete;
         TLineDocument &d_;
         const bool was_;
     };
+    // A command that inserts line after line (a paste of many) computes the
+    // figures once, when it ends, not once for every line it inserts.
+    struct HoldRecalc {
+        explicit HoldRecalc(TLineDocument &d) : d_(d) { ++d_.recalcHeld_; }
+        ~HoldRecalc()
+        {
+            if (--d_.recalcHeld_ == 0 && d_.recalcPending_) {
+                d_.recalcPending_ = false;
+                d_.recalcLines();
+            }
+        }
+        HoldRecalc(const HoldRecalc &) = delete;
+        HoldRecalc &operator=(const HoldRecalc &) = delete;
+        TLineDocument &d_;
+    };
+    void recalcLines()
+    {
+        try {
+            Lines().RecalcFields();
+        } catch (...) {
+            // A figure out of range was refused when its line was posted.
+        }
+    }
 
     Tree tree_;
     // The lines' change stamp the tree stands for; 0: none.
     uint64_t treeStamp_ = 0;
     int ownMoves_ = 0;
     bool inserting_ = false;
+    int recalcHeld_ = 0;
+    bool recalcPending_ = false;
     QMetaObject::Connection rowWatch_;
 };
 

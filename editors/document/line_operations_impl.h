@@ -821,6 +821,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     bool failed = false;
     int inserted = 0;
     {
+        const HoldRecalc once(*this);
         IdDraws draws(m_.SQLC_DB);
         QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
         for (const QString &entry : std::as_const(SL_COPY_LIST)) {
@@ -913,6 +914,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
     int inserted = 0;
     QString current;
     try {
+        const HoldRecalc once(*this);
         IdDraws draws(m_.SQLC_DB);
         const Node start = tree_.FocusedNode;
         for (const QString &entry : std::as_const(SL_COPY_LIST)) {

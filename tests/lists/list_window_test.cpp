@@ -194,13 +194,30 @@ TEST_F(ListWindowTest, AFooterTotalBeyondTheRangeShowsNoFigure)
     estimate(1, "M-1", 5e14, 0, -1);
     estimate(2, "M-2", 5e14, 0, -1);
     auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->A_EXECSQLExecute();
     w->A_P_TOTALExecute(true);
+    QCoreApplication::processEvents();
     ASSERT_EQ(list().RecordCount(), 2);
+    // An amount's box and a rate's narrower one: each painted as a fill of
+    // # however wide, and the reason is what a hover shows.
     for (const char *name : {"SUM_M_KEI", "SUM_T_RIEKI_RITSU"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(total(*w, name)->text(), QStringLiteral("########"));
-        EXPECT_EQ(total(*w, name)->toolTip(), QStringLiteral("金額が扱える範囲を超えています。"));
+        auto *box = dynamic_cast<grid::FittingLineEdit *>(total(*w, name));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("########"));
+        EXPECT_EQ(box->toolTip(), QStringLiteral("金額が扱える範囲を超えています。"));
+        box->grab();
+        const QString painted = box->PaintedText();
+        EXPECT_FALSE(painted.isEmpty());
+        EXPECT_EQ(painted, QString(painted.size(), QLatin1Char('#')));
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, box->rect().center(), box->mapToGlobal(box->rect().center()));
+        QApplication::sendEvent(box, &hover);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("金額が扱える範囲を超えています。"));
+        QToolTip::hideText();
     }
     exec(QStringLiteral("DELETE FROM T_MITSUMORI WHERE M_NO = 'M-2'"));
     w->A_EXECSQLExecute();

@@ -518,20 +518,27 @@ TYPED_TEST(LineKindsTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
         {"total", 102, [](D &d) { return d.A_GOKEI(); }},
         {"expense line", 103, [&keihi](D &d) { return d.A_SYOKEIHI(keihi); }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        this->go(c.focus);
-        const int changes = this->lines().ChangeCount();
-        this->prompts.texts.clear();
-        bool done = true;
-        EXPECT_NO_THROW(done = c.run(*this->d));
-        EXPECT_FALSE(done);
-        EXPECT_EQ(this->prompts.texts, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
-        EXPECT_EQ(this->shape(), kStart);
-        this->expectRowsMatchTree();
-        EXPECT_EQ(this->sum(), 1050);
-        EXPECT_EQ(this->lines().ChangeCount(), changes);
-        EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(c.focus));
+    // The line cut under the attachment, then no attachment at all (a
+    // reconnect that failed leaves none): the same message either way.
+    for (const char *way : {"cut", "not attached"}) {
+        SCOPED_TRACE(way);
+        if (QLatin1String(way) == QLatin1String("not attached"))
+            this->dm.SQLC_DB.disconnect();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            this->go(c.focus);
+            const int changes = this->lines().ChangeCount();
+            this->prompts.texts.clear();
+            bool done = true;
+            EXPECT_NO_THROW(done = c.run(*this->d));
+            EXPECT_FALSE(done);
+            EXPECT_EQ(this->prompts.texts, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
+            EXPECT_EQ(this->shape(), kStart);
+            this->expectRowsMatchTree();
+            EXPECT_EQ(this->sum(), 1050);
+            EXPECT_EQ(this->lines().ChangeCount(), changes);
+            EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(c.focus));
+        }
     }
 }
 
