@@ -14,6 +14,7 @@
 #include "platform/dataset/field_binding.h"
 #include "platform/os/password_hash.h"
 #include "platform/ui/edit_widgets.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/message_box.h"
 #include "platform/prompt/wait_cursor.h"
 
@@ -72,6 +73,17 @@ public:
             onDropDown(false);
     }
 };
+
+// The document kind of a prefix: "M" is "見積書".
+QString kindName(const QString &prefix)
+{
+    static const QHash<QString, QString> kinds{{QStringLiteral("M"), QStringLiteral("見積書")},
+                                               {QStringLiteral("S"), QStringLiteral("請求書")},
+                                               {QStringLiteral("Y"), QStringLiteral("実行予算書")},
+                                               {QStringLiteral("T"), QStringLiteral("注文書")},
+                                               {QStringLiteral("U"), QStringLiteral("注文請書")}};
+    return kinds.value(prefix);
+}
 
 QString kindDataSet(const QString &prefix)
 {
@@ -374,20 +386,19 @@ QWidget *TF_kaisya::formatRow(const QString &caption, const QString &prefix)
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     int panel = 40 + static_cast<int>(formatKinds_.size());
-    h->addWidget(captionPanel(caption, panel, w));
+    QLabel *label = captionPanel(caption, panel, w);
+    h->addWidget(label);
     auto *code = new ui::ButtonEdit(w);
     code->setMaximumWidth(110);
     bindEdit(QStringLiteral("CDS_KAISYA"), prefix + QStringLiteral("_FORMAT_ID"), code, imClose);
     connect(code, &ui::ButtonEdit::buttonClicked, this, [this, code] { FormatPick(code); });
-    static const QHash<QString, QString> kinds{{QStringLiteral("M"), QStringLiteral("見積書")},
-                                               {QStringLiteral("S"), QStringLiteral("請求書")},
-                                               {QStringLiteral("T"), QStringLiteral("注文書")},
-                                               {QStringLiteral("U"), QStringLiteral("注文請書")}};
-    formatKinds_.insert(code->objectName(), kinds.value(prefix));
+    formatKinds_.insert(code->objectName(), kindName(prefix));
     auto *name = new QLineEdit(w);
     bindEdit(QStringLiteral("CDS_KAISYA"), prefix + QStringLiteral("_FORMAT_NAME"), name, imClose);
     name->setReadOnly(true);
     name->setFocusPolicy(Qt::NoFocus);
+    // The name shown beside the code stands under the row's caption too.
+    ui::NameInputs(label, {code, name});
     h->addWidget(code);
     h->addWidget(name, 1);
     return w;
@@ -415,6 +426,14 @@ QWidget *TF_kaisya::itemsBox(const QString &prefix, int count, bool withTenki, s
             row.text = bindEdit(dsName, base, m, imOpen);
         }
         row.textBinding = row.text->findChild<ds::FieldBinding *>();
+        // The title typed beside the text is its caption; an item without a
+        // title by its kind and number ("見積書の項目3").
+        QWidget *text = row.text;
+        const QString untitled = QStringLiteral("%1の項目%2").arg(kindName(prefix)).arg(i);
+        text->setAccessibleName(untitled);
+        connect(static_cast<QLineEdit *>(row.title), &QLineEdit::textChanged, text, [text, untitled](const QString &t) {
+            text->setAccessibleName(t.simplified().isEmpty() ? untitled : t.simplified());
+        });
         static_cast<QWidget *>(row.title)->setMaximumWidth(140);
         g->addWidget(row.title, i - 1, 0);
         g->addWidget(row.text, i - 1, 1);
@@ -453,6 +472,7 @@ QWidget *TF_kaisya::folderRow(const QString &kind)
             return;
         ensureEdit(k);
         k.FieldByName(field).SetAsString(id);
+        stop::MarkUntouchedPlaceholder(*combo, false);  // chosen, even "<すべて>"
     });
     auto *chk = new QCheckBox(QStringLiteral("指定"), w);
     const QString flag = kind + QStringLiteral("_FOLDER_FLG");
@@ -700,7 +720,10 @@ void TF_kaisya::showFolder(const QString &kind)
     ds::ClientDataSet &k = *DM_db_m->CDS_KAISYA;
     if (!combo || !k.Active())
         return;
-    combo->setCurrentIndex(combo->findData(k.FieldByName(kind + QStringLiteral("_FOLDER_ID")).AsString()));
+    const QString id = k.FieldByName(kind + QStringLiteral("_FOLDER_ID")).AsString();
+    combo->setCurrentIndex(combo->findData(id));
+    // "<すべて>" (or no folder) as stored is no folder the user chose.
+    stop::MarkUntouchedPlaceholder(*combo, id.isEmpty() || id == TDM_db_m::NO_ID);
 }
 
 void TF_kaisya::updateFolderEnabled(const QString &kind)

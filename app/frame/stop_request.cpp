@@ -98,6 +98,8 @@ QString fieldValue(const QWidget *w)
     return {};
 }
 
+const char *const kUntouchedPlaceholder = "qvUntouchedPlaceholder";
+
 // A file name made of a caption: what a file name cannot hold becomes "_".
 QString fileNameOf(const QString &caption)
 {
@@ -118,6 +120,8 @@ QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QStr
         if (!isField(w) || !isOwnField(w, window))
             continue;
         if (const auto *e = qobject_cast<const QLineEdit *>(w); e && e->echoMode() != QLineEdit::Normal)
+            continue;
+        if (w->property(kUntouchedPlaceholder).toBool())
             continue;
         // A data-aware field holds the value as typed (12345.678), not as
         // its display format rounds it, and is named by its field's caption.
@@ -150,6 +154,11 @@ QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QStr
     }
     ::fsync(f.handle());
     return path;
+}
+
+void MarkUntouchedPlaceholder(QWidget &field, bool on)
+{
+    field.setProperty(kUntouchedPlaceholder, on ? QVariant(true) : QVariant());
 }
 
 QString TFieldsRecoverable::RecoveryName() const

@@ -68,6 +68,11 @@ private:
 // fields are left out. The file's path; empty when it could not be written.
 QString WriteFieldsCopy(const QWidget &window, const QString &folder, const QString &name);
 
+// Marks `field` as showing only a placeholder choice the user has not
+// changed (a folder list on "<すべて>" as loaded), or clears the mark. It
+// holds nothing of the user's: WriteFieldsCopy leaves it out while marked.
+void MarkUntouchedPlaceholder(QWidget &field, bool on);
+
 // "<user data folder>/TARNWICKS/KESTREL6/recovery".
 QString RecoveryFolder();
 // A new file name in `folder` for a copy proposed as `name`

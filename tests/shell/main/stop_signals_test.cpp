@@ -576,6 +576,7 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
         QString stored;  // what the database still holds
         QString check;
         QStringList absent = {};  // never in the copy
+        QStringList also = {};  // further lines in the copy
     };
     const QStringList unnamed = {QStringLiteral("（見出しのない欄")};
     std::unique_ptr<QWidget> open;
@@ -628,9 +629,19 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
              auto *w = new TF_kaisya(&main);
              w->show();
              type(w->FieldWidget(QStringLiteral("KAISYA_NAME")), QStringLiteral("鷺沼工務店"));
+             type(w->FieldWidget(QStringLiteral("M_KOMOKU1")), QStringLiteral("着工より30日"));
+             QWidget *rate = w->FieldWidget(QStringLiteral("INI_RIEKI_RITSU"));
+             type(rate, QStringLiteral("12.345"));
+             QTest::keyClick(rate, Qt::Key_Tab);  // shown in its format now
              return w;
          },
-         QStringLiteral("会社名: 鷺沼工務店\r\n"), QStringLiteral("<null>"), "SELECT KAISYA_NAME FROM T_KAISYA"},
+         QStringLiteral("会社名: 鷺沼工務店\r\n"), QStringLiteral("<null>"), "SELECT KAISYA_NAME FROM T_KAISYA",
+         // Each cover item under its title as shown beside it, each format
+         // name under its row's caption; the folder lists, still on the
+         // "<すべて>" they were loaded with, say nothing.
+         unnamed + QStringList{QStringLiteral("すべて>")},
+         {QStringLiteral("工期: 着工より30日\r\n"), QStringLiteral("見積単価算出方法の率: 12.345\r\n"),
+          QStringLiteral("見積書・初期設定: 工期\r\n"), QStringLiteral("見積書書式: 見積書（標準）\r\n")}},
         {"budget print format", "UPDATE T_YOSAN_PRINT SET RECORD_SU2 = RECORD_SU2",
          [&] {
              auto *w = new TF_yosan_print_sub(&main);
@@ -688,7 +699,8 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         const QByteArray bytes = copy.readAll();
         EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-        EXPECT_TRUE(QString::fromUtf8(bytes).contains(c.line)) << bytes.toStdString();
+        for (const QString &line : QStringList{c.line} + c.also)
+            EXPECT_TRUE(QString::fromUtf8(bytes).contains(line)) << line.toStdString() << "\n" << bytes.toStdString();
         for (const QString &never : c.absent)
             EXPECT_FALSE(QString::fromUtf8(bytes).contains(never)) << never.toStdString() << "\n" << bytes.toStdString();
         EXPECT_TRUE(stop::RecoveryNoteText(copies, fields).contains(QStringLiteral("同じ画面を開いて入力し直して")));
