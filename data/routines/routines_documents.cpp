@@ -197,6 +197,36 @@ bool rollUp(TDM_db_m &m, const QString &id, const TotalRow &row, const char *sou
     }
 }
 
+// What is left to bill on invoice `id` as stored, its total less its advance
+// payments, must be held as well as each of them: the write that would
+// carry it past the range of amounts is refused, naming it. The invoice row
+// is to be held by the caller.
+bool balanceHeld(TDM_db_m &m, const QString &id)
+{
+    if (id.isEmpty())
+        return true;
+    const QString kind = QString::fromUtf8(kInvoiceRow.kind);
+    try {
+        fb::Statement total(m.SQLC_DB, QStringLiteral("SELECT S_KEI_KOMI FROM T_SEIKYU WHERE S_ID = :ID"));
+        total.set(QStringLiteral("ID"), id);
+        fb::Statement advances(m.SQLC_DB, QStringLiteral("SELECT N_KEI_KOMI FROM T_NYUKIN "
+                                                         "WHERE S_ID = :ID AND UCHIKIN_FLG = '内金'"));
+        advances.set(QStringLiteral("ID"), id);
+        const Money kei = routine_sql::sumColumns(total, [&](int) { return kind + QStringLiteral("の請求金額"); })[0];
+        const Money paid = routine_sql::sumColumns(advances, [&](int) { return kind + QStringLiteral("の内金"); })[0];
+        try {
+            (void)(kei - paid);
+        } catch (const ds::DataSetError &e) {
+            throw ds::DataSetError(kind + QStringLiteral("の差引請求額：") + e.text());
+        }
+        return true;
+    } catch (const std::exception &e) {
+        m.LastErrorText = QString::fromUtf8(e.what());
+        m.NoteRowBusy(e);
+        return false;
+    }
+}
+
 }  // namespace
 
 bool TDM_db_m::KOJI_MITSUMORI_UPDATE(const QString &KOJI_ID)
@@ -239,7 +269,8 @@ bool TDM_db_m::MITSUMORI_TYUMON_UPDATE(const QString &M_ID)
 
 bool TDM_db_m::SEIKYU_NYUKIN_UPDATE(const QString &S_ID)
 {
-    return rollUp(*this, S_ID, kInvoiceRow, "FROM T_NYUKIN WHERE S_ID = :ID", {{"N_KEI_KOMI", "NYUKIN", "入金額"}});
+    return rollUp(*this, S_ID, kInvoiceRow, "FROM T_NYUKIN WHERE S_ID = :ID", {{"N_KEI_KOMI", "NYUKIN", "入金額"}}) &&
+           balanceHeld(*this, S_ID);
 }
 
 // ---------------------------------------------------------------- saves
@@ -534,6 +565,8 @@ bool TDM_db_m::SEIKYU_COMMIT(const QString &, const QString &, const std::option
             apply(CDS_SEIKYU_SUB, c);
             apply(CDS_SEIKYU, c);
             stored = readRow<1>(c, read, S_ID, sId)[0];
+            // Its advances may have been saved meanwhile from another workstation.
+            need(*this, balanceHeld(*this, sId));
             followProject(*this, c, QStringLiteral("T_NYUKIN"), S_ID, sId, before, stored,
                           {&TDM_db_m::KOJI_SEIKYU_UPDATE, &TDM_db_m::KOJI_NYUKIN_UPDATE});
         },

@@ -605,6 +605,43 @@ TEST_F(DocumentRoutinesTest, ATotalBeyondTheRangeRefusesTheWriteThatWouldStoreIt
              setField(dm.CDS_MITSUMORI, "KOJI_ID", kProject1);
              return dm.MITSUMORI_COMMIT({}, kProject1);
          }},
+        // What is left to bill, the invoice total less its advances, each of
+        // which fits.
+        {"an advance on a negative invoice", "請求書の差引請求額",
+         [&] {
+             open(dm.CDS_NYUKIN, "NYUKIN_ID", QStringLiteral("0000000042"), dm.SQLC_DB);
+             setField(dm.CDS_NYUKIN, "N_KEI_KOMI", half);
+             return dm.NYUKIN_COMMIT({}, kProject1, QStringLiteral("0000000023"), QStringLiteral("0000000023"));
+         },
+         [&] {
+             exec(QStringLiteral("UPDATE T_NYUKIN SET UCHIKIN_FLG = '内金', N_KEI_KOMI = 0"));
+             exec(QStringLiteral("UPDATE T_SEIKYU SET S_KEI_KOMI = :K, NYUKIN = 0 WHERE S_ID = '0000000023'"),
+                  {{"K", -half}});
+             exec(QStringLiteral("UPDATE T_KOJI SET N_KEI_KOMI = 0"));
+         }},
+        {"a negative advance on a large invoice", "請求書の差引請求額",
+         [&] {
+             open(dm.CDS_NYUKIN, "NYUKIN_ID", QStringLiteral("0000000042"), dm.SQLC_DB);
+             setField(dm.CDS_NYUKIN, "N_KEI_KOMI", -half);
+             return dm.NYUKIN_COMMIT({}, kProject1, QStringLiteral("0000000023"), QStringLiteral("0000000023"));
+         },
+         [&] { exec(QStringLiteral("UPDATE T_SEIKYU SET S_KEI_KOMI = :K WHERE S_ID = '0000000023'"), {{"K", half}}); }},
+        {"the delete of one of two advances that balance", "請求書の差引請求額",
+         [&] { return dm.NYUKIN_DELETE(QStringLiteral("0000000041")); },
+         [&] {
+             exec(QStringLiteral("UPDATE T_NYUKIN SET N_KEI_KOMI = :N WHERE NYUKIN_ID = '0000000041'"), {{"N", half}});
+             exec(QStringLiteral("UPDATE T_NYUKIN SET N_KEI_KOMI = :N WHERE NYUKIN_ID = '0000000042'"), {{"N", -half}});
+         }},
+        {"a large invoice saved beside a negative advance", "請求書の差引請求額",
+         [&] {
+             open(dm.CDS_SEIKYU, "S_ID", QStringLiteral("0000000023"), dm.SQLC_DB);
+             setField(dm.CDS_SEIKYU, "S_KEI_KOMI", half);
+             return dm.SEIKYU_COMMIT(kProject1, kProject1);
+         },
+         [&] {
+             exec(QStringLiteral("UPDATE T_NYUKIN SET N_KEI_KOMI = 0 WHERE NYUKIN_ID = '0000000041'"));
+             exec(QStringLiteral("UPDATE T_SEIKYU SET S_KEI_KOMI = 0"));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

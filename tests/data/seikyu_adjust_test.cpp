@@ -91,6 +91,61 @@ TEST_F(SeikyuAdjustTest, AdvancesSetUchikinAndTheBalanceFollows)
     EXPECT_EQ(hm("SASHIHIKI"), M(110000));
 }
 
+// A total and advances that each fit but leave a balance beyond the range of
+// amounts: the transfer of the advances, and a typed amount that changes the
+// total, are refused naming the balance, and the header stands as it was.
+TEST_F(SeikyuAdjustTest, ABalanceBeyondTheRangeIsRefusedAndTheHeaderStands)
+{
+    const int64_t half = 500000000000000;  // two of them pass the range
+    const QString refusal = QStringLiteral("差引請求額：金額が扱える範囲を超えています。");
+    header({{"TANKA_KUBUN", QStringLiteral("税込")}});
+    struct Case {
+        const char *path;
+        int64_t total, advance;  // the advance stored for the invoice
+        int64_t typed;           // typed as the work amount after the transfer; 0: nothing typed
+    } cases[] = {
+        {"an advance transferred onto a negative invoice", -half, half, 0},
+        {"a negative advance transferred onto a large invoice", half, -half, 0},
+        {"a negative total typed beside an advance", 1000, half, -half},
+        {"a large total typed beside a negative advance", 1000, -half, half},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        exec("DELETE FROM T_NYUKIN");
+        dm.SQLC_DB.execute(QStringLiteral("INSERT INTO T_NYUKIN (NYUKIN_ID, S_ID, UCHIKIN_FLG, N_KEI_KOMI) VALUES "
+                                          "('0000000301', '0000000001', '内金', %1)")
+                               .arg(c.advance));
+        if (dm.CDS_SEIKYU->Active())
+            dm.CDS_SEIKYU->Close();
+        open();
+        set("S_SUM_UCHIWAKE", QVariant::fromValue<qlonglong>(c.total));
+        dm.CDS_SEIKYU->Post();
+        ASSERT_EQ(hm("S_KEI_KOMI"), M(c.total));
+        OpenAdvances(dm, QStringLiteral("0000000001"));
+        shown.clear();
+        if (c.typed) {
+            A_TOTAL_TENKI(dm);
+            ASSERT_EQ(hm("UCHIKIN"), M(-c.advance));
+            const Money balance = hm("SASHIHIKI");
+            try {
+                dm.CDS_SEIKYU->WriteOrUndo([&] { type("S_SUM_UCHIWAKE", QString::number(c.typed)); });
+                ADD_FAILURE() << "the typed amount was taken";
+            } catch (const ds::DataSetError &e) {
+                EXPECT_EQ(e.text(), refusal);
+            }
+            EXPECT_EQ(hm("S_SUM_UCHIWAKE"), M(c.total));
+            EXPECT_EQ(hm("S_KEI_KOMI"), M(c.total));
+            EXPECT_EQ(hm("SASHIHIKI"), balance);
+        } else {
+            A_TOTAL_TENKI(dm);
+            EXPECT_EQ(shown, QStringList{refusal});
+            EXPECT_TRUE(h("UCHIKIN").IsNull());
+            EXPECT_EQ(hm("SASHIHIKI"), M(c.total));
+            EXPECT_EQ(dm.CDS_SEIKYU->State(), ds::DataSetState::Browse);
+        }
+    }
+}
+
 TEST_F(SeikyuAdjustTest, PreviousBillingSumsTheProjectsInvoicesUpToThisDay)
 {
     // Earlier, the same day (counted), a day later (not), another project (not).

@@ -75,13 +75,20 @@ void A_TOTAL_TENKI(TDM_db_m &m)
     ds::ClientDataSet *h = openHeader(m);
     if (!h)
         return;
-    const std::optional<Money> sum = AdvanceSum(m);
-    editHeader(*h);
-    if (sum)
-        putMoney(F(*h, "UCHIKIN"), -*sum);
-    else
-        clear(F(*h, "UCHIKIN"));
-    h->Post();
+    // A total the balance cannot hold leaves the header as it stood.
+    try {
+        const std::optional<Money> sum = AdvanceSum(m);
+        h->WriteOrUndo([&] {
+            editHeader(*h);
+            if (sum)
+                putMoney(F(*h, "UCHIKIN"), -*sum);
+            else
+                clear(F(*h, "UCHIKIN"));
+            h->Post();
+        });
+    } catch (const ds::DataSetError &e) {
+        MessageBox::error(e.text());
+    }
 }
 
 // ---------------------------------------------------------------- previous billing

@@ -30,7 +30,9 @@ namespace seikyu_adjust {
 void OpenAdvances(TDM_db_m &m, const QString &sId);
 // The sum of the listed advance payments; nothing when the list is empty.
 std::optional<Money> AdvanceSum(TDM_db_m &m);
-// UCHIKIN := minus the listed sum (NULL when none), posted in memory.
+// UCHIKIN := minus the listed sum (NULL when none), posted in memory. A
+// balance (SASHIHIKI) the amounts cannot hold is refused with the range
+// message naming it, and the header stays as it stood.
 void A_TOTAL_TENKI(TDM_db_m &m);
 
 // ---- Previously invoiced amounts ----

@@ -4,6 +4,7 @@
 // payments and the amounts typed negative.
 #include "data/rules/document_header_p.h"
 #include "data/rules/estimate/mitsumori_line_p.h"
+#include "platform/dataset/errors.h"
 #include "platform/prompt/message_box.h"
 
 
@@ -28,6 +29,10 @@ void TDM_db_m::CALC_S_H_FUKURIHI(ds::Field &) { dlines::HeaderRules(*this, kHead
 
 // ---- Balance and previous billing ----
 
+namespace {
+const QString kBalanceCaption = QStringLiteral("差引請求額");
+}  // namespace
+
 void TDM_db_m::CALC_SASHIHIKI(ds::Field &Sender)
 {
     Q_UNUSED(Sender);
@@ -35,7 +40,15 @@ void TDM_db_m::CALC_SASHIHIKI(ds::Field &Sender)
     if (!Header::open(*this))
         return;
     Header::edit(*this);
-    putMoney(F(Header::header(*this), "SASHIHIKI"), Header::num(*this, "S_KEI_KOMI") + Header::num(*this, "UCHIKIN"));
+    // Total and advances each fit; what is left to bill may not, and the
+    // refusal names it.
+    Money balance;
+    try {
+        balance = Header::num(*this, "S_KEI_KOMI") + Header::num(*this, "UCHIKIN");
+    } catch (const ds::DataSetError &e) {
+        throw ds::DataSetError(kBalanceCaption + QStringLiteral("：") + e.text());
+    }
+    putMoney(F(Header::header(*this), "SASHIHIKI"), balance);
 }
 
 void TDM_db_m::ADD_MINUS(ds::Field &Sender, const QString &Text)
