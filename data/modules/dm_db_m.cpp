@@ -39,11 +39,17 @@ QString TDM_db_m::NewRowId(const char *procedure)
     try {
         return routine_sql::newId(SQLC_DB, procedure);
     } catch (const fb::Error &e) {
-        if (KnownErrorText(e).isEmpty())
-            throw;
-        MessageBox::warning(ConnectionLostText(), WindowOwner);
-        ds::Abort();
+        StopIfLost(e);
+        throw;
     }
+}
+
+void TDM_db_m::StopIfLost(const fb::Error &e)
+{
+    if (KnownErrorText(e).isEmpty())
+        return;
+    MessageBox::warning(ConnectionLostText(), WindowOwner);
+    ds::Abort();
 }
 
 TDM_db_m::TDM_db_m(QObject *parent) : QObject(parent)

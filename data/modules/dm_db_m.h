@@ -704,6 +704,11 @@ public:
     // to the server that is gone it tells ConnectionLostText and aborts
     // silently (ds::Abort), so the insertion is undone; other errors go on.
     QString NewRowId(const char *procedure);
+    // For a request a command makes on its way (a new line's id, the
+    // transaction the ids are drawn in): when `e` is the error of a line to
+    // the server gone, tells ConnectionLostText and aborts silently
+    // (ds::Abort); for any other error it returns, and the caller rethrows.
+    void StopIfLost(const fb::Error &e);
 
 private:
     // The attachment whose reserved rows wait to be carried over after a

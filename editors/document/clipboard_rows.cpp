@@ -247,7 +247,7 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
     int pastedRow = 1;  // the row of the pasted text being written
     try {
         // The ids of the new lines in one transaction.
-        linerows::IdDraws ids(m.SQLC_DB);
+        linerows::IdDraws ids(m);
         ControlsOff controls(lines);
         FlagScope pasting(m.ON_PASTE_FLG, true);
         auto focus = [&](int line) {
@@ -512,7 +512,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
     const int savePoint = lines.SavePoint();
     doc::CutReport cuts;
     try {
-        linerows::IdDraws ids(m.SQLC_DB);
+        linerows::IdDraws ids(m);
         ds::ControlsOff controls(lines);
         ds::ClientDataSet clone;
         clone.CloneCursor(lines, true);

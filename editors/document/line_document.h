@@ -263,9 +263,11 @@ protected:
     // tree and the focus are put back as they stood. A stop returns false;
     // any other error goes on.
     bool allOrNothing(const std::function<bool()> &work);
-    // Puts the lines back as they stood at `savePoint` (an edit under way
-    // cancelled) and rebuilds the tree from them.
-    void putBack(int savePoint);
+    // Puts the lines back as they stood at `savePoint`, and the header at
+    // `headerPoint` (edits under way cancelled), and rebuilds the tree.
+    void putBack(int savePoint, int headerPoint);
+    // The header's save point for putBack; -1 without a header.
+    int headerPoint();
     void afterUndo(const QString &lineId) override;
     void clearViews() override;
     void postLines();

@@ -115,13 +115,25 @@ const QString TLineDocument<Tr>::ChildrenPasteText = QStringLiteral("下の階�
 // ---------------------------------------------------------------- insert
 
 template <class Tr>
-void TLineDocument<Tr>::putBack(int savePoint)
+void TLineDocument<Tr>::putBack(int savePoint, int headerPoint)
 {
     ds::ClientDataSet &lines = Lines();
     if (lines.Editing())
         lines.Cancel();
     lines.SetSavePoint(savePoint);
+    // The header's totals the command had rolled up go back with the lines.
+    if (ds::ClientDataSet &h = Header(); headerPoint >= 0 && h.Active()) {
+        if (h.Editing())
+            h.Cancel();
+        h.SetSavePoint(headerPoint);
+    }
     A_MAKE_VST();
+}
+
+template <class Tr>
+int TLineDocument<Tr>::headerPoint()
+{
+    return Header().Active() ? Header().SavePoint() : -1;
 }
 
 template <class Tr>
@@ -129,11 +141,12 @@ bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
 {
     ds::ClientDataSet &lines = Lines();
     const int savePoint = lines.SavePoint();
+    const int header = headerPoint();
     const QString focusedId = tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
     try {
         return work();
     } catch (...) {
-        putBack(savePoint);
+        putBack(savePoint, header);
         if (const Node n = focusedId.isEmpty() ? tree::NoNode : tree_.Find(focusedId); n != tree::NoNode)
             FocusLine(n);
         try {
@@ -338,13 +351,12 @@ bool TLineDocument<Tr>::A_DELETE(const QList<Node> &selected, bool ask)
     RecordingOff off(*this);
     RecordPoint();
     ds::ClientDataSet &lines = Lines();
-    const int savePoint = lines.SavePoint();
-    const QString focusedId = tree_.Data(tree_.FocusedNode).*Tr::rSubId;
     QStringList ids;
     for (Node n : lineops::inTreeOrder(tree_, selected))
         ids << tree_.Data(n).*Tr::rSubId;
-    bool ok = true;
-    try {
+    // All or nothing: every line back as it was when one cannot go (its
+    // message told), or when the work fails (its error goes on to the user).
+    return allOrNothing([&] {
         for (const QString &id : std::as_const(ids)) {
             const Node n = tree_.Find(id);
             if (n == tree::NoNode)
@@ -355,24 +367,13 @@ bool TLineDocument<Tr>::A_DELETE(const QList<Node> &selected, bool ask)
                 lines.Append();
                 lines.Post();
             }
-            if (!DELETE_SUB(n)) {
-                ok = false;
-                break;
-            }
+            if (!DELETE_SUB(n))
+                ds::Abort();
         }
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
-        // All or nothing: every line back as it was.
-        putBack(savePoint);
-        if (const Node n = tree_.Find(focusedId); n != tree::NoNode)
-            FocusLine(n);
-        return false;
-    }
-    pageRowsChanged();
-    BUF_LINK_ID.clear();
-    return true;
+        pageRowsChanged();
+        BUF_LINK_ID.clear();
+        return true;
+    });
 }
 
 template <class Tr>
@@ -741,14 +742,17 @@ bool TLineDocument<Tr>::A_REC_PASTE()
     postLines();
     RecordingOff off(*this);
     RecordPoint();
-    {
-        const auto clear = qScopeGuard([this] { BUF_LINK_ID.clear(); });
+    const auto clear = qScopeGuard([this] { BUF_LINK_ID.clear(); });
+    // All or nothing: a line gone part way (a new line's id not drawn) or a
+    // total beyond the range leaves no part of the paste behind.
+    return allOrNothing([&] {
         PASTE_SUB();
         FocusLine(t);
-    }
-    // The whole document re-summed, with its message when the total changed.
-    allRecalc();
-    return true;
+        BUF_LINK_ID.clear();
+        // The whole document re-summed, with its message when the total changed.
+        allRecalc();
+        return true;
+    });
 }
 
 template <class Tr>
@@ -778,7 +782,7 @@ void TLineDocument<Tr>::PASTE_SUB()
 
     // The source's subtree below the target, shape kept, fresh ids.
     const int sourceLevel = tree_.Level(source);
-    IdDraws draws(m_.SQLC_DB);
+    IdDraws draws(m_);
     Unfiltered all(Lines());
     ds::Field &link = lineops::F(rows.c, kind_.linkField);
     ds::Field &parentLink = lineops::F(rows.c, kind_.parentLinkField);
@@ -794,7 +798,7 @@ void TLineDocument<Tr>::PASTE_SUB()
         const Node n = placeNext(tree_, placed, placedLevel, tree_.Level(d));
         rows.append(m_);
         writeContent(rows.content, buf);
-        link.SetAsString(routine_sql::newId(m_.SQLC_DB, Tr::linkProcedure));
+        link.SetAsString(m_.NewRowId(Tr::linkProcedure));
         parentLink.SetAsString(tree_.Data(tree_.Parent(n)).*Tr::rLink);
         childCount.SetAsInteger(tree_.ChildCount(d));
         nodeLevel.SetAsInteger(tree_.Level(n));
@@ -815,68 +819,69 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
         return false;
     RecordingOff off(*this);
     RecordPoint();
-    ds::ClientDataSet &lines = Lines();
-    const int savePoint = lines.SavePoint();
     bool refused = false;
-    bool failed = false;
     int inserted = 0;
-    {
-        const HoldRecalc once(*this);
-        IdDraws draws(m_.SQLC_DB);
-        QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
-        for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-            BUF_LINK_ID = lineops::entryLink(entry);
-            const Node f = tree_.FocusedNode;
-            if (f == tree::NoNode)
-                break;
-            if (underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
-                Prompts().warning(ParentPasteText);
-                refused = true;
-                break;
-            }
-            if (lineops::entryKind(entry) == lineops::kGokei)
-                continue;  // page totals are not inserted
-            {
-                const Inserting ins(*this);
-                // Each line after the one inserted last: before the line
-                // that follows it, which is the line focused at the start.
-                if (inserted > 0)
-                    FocusLine(tree_.NextSibling(f));
-                INSERT_SUB();
-            }
-            PASTE_SUB();
-            ++inserted;
-        }
-    }
-    Tr::RollUp(m_, tree_.FocusedNode);
-    const QString current = tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
-    if (CUT_FLG && !refused) {
-        // The cut lines themselves, found by their unchanged link ids.
-        for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-            const Node n = nodeOfLink(tree_, lineops::entryLink(entry), Tr::rLink);
-            if (n != tree::NoNode && !DELETE_SUB(n)) {
-                failed = true;
-                break;
+    const auto clear = qScopeGuard([this] {
+        BUF_LINK_ID.clear();
+        pageRowsChanged();
+        actionControl();
+    });
+    // All or nothing: a line to the server gone part way (a new line's id
+    // not drawn), a total beyond the range, or a cut line that cannot be
+    // deleted leaves nothing inserted and nothing deleted.
+    const bool done = allOrNothing([&] {
+        {
+            const HoldRecalc once(*this);
+            IdDraws draws(m_);
+            QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
+            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                BUF_LINK_ID = lineops::entryLink(entry);
+                const Node f = tree_.FocusedNode;
+                if (f == tree::NoNode)
+                    break;
+                if (underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
+                    Prompts().warning(ParentPasteText);
+                    refused = true;
+                    break;
+                }
+                if (lineops::entryKind(entry) == lineops::kGokei)
+                    continue;  // page totals are not inserted
+                {
+                    const Inserting ins(*this);
+                    // Each line after the one inserted last: before the line
+                    // that follows it, which is the line focused at the start.
+                    if (inserted > 0)
+                        FocusLine(tree_.NextSibling(f));
+                    INSERT_SUB();
+                }
+                PASTE_SUB();
+                ++inserted;
             }
         }
-        if (!failed) {
-            CUT_FLG = false;
-            SL_COPY_LIST.clear();
+        Tr::RollUp(m_, tree_.FocusedNode);
+        const QString current =
+            tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
+        if (CUT_FLG && !refused) {
+            // The cut lines themselves, found by their unchanged link ids.
+            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                const Node n = nodeOfLink(tree_, lineops::entryLink(entry), Tr::rLink);
+                if (n != tree::NoNode && !DELETE_SUB(n))
+                    ds::Abort();
+            }
         }
+        BUF_LINK_ID.clear();
+        if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
+            FocusLine(n);
+        // The whole document re-summed, with its message when the total changed.
+        if (inserted > 0)
+            allRecalc();
+        return inserted > 0;
+    });
+    if (done && CUT_FLG && !refused) {
+        CUT_FLG = false;
+        SL_COPY_LIST.clear();
     }
-    BUF_LINK_ID.clear();
-    if (failed) {
-        // A move is all or nothing: nothing inserted, nothing deleted.
-        putBack(savePoint);
-    }
-    if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
-        FocusLine(n);
-    // The whole document re-summed, with its message when the total changed.
-    if (inserted > 0 && !failed)
-        allRecalc();
-    pageRowsChanged();
-    actionControl();
-    return inserted > 0 && !failed;
+    return done;
 }
 
 // ---------------------------------------------------------------- lines read from another document
@@ -907,55 +912,49 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
     const QStringList keptPoints = svList_;
     const std::vector<int> keptCover = coverPoints_;
     RecordPoint();
-    ds::ClientDataSet &lines = Lines();
-    const int savePoint = lines.SavePoint();
-    const QString focusedId = tree_.Data(tree_.FocusedNode).*Tr::rSubId;
-    bool ok = true;
     int inserted = 0;
-    QString current;
-    try {
-        const HoldRecalc once(*this);
-        IdDraws draws(m_.SQLC_DB);
-        const Node start = tree_.FocusedNode;
-        for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-            BUF_LINK_ID = lineops::entryLink(entry);
-            if (underLink(tree_, start, BUF_LINK_ID, Tr::rLink, false)) {
-                Prompts().warning(ParentPasteText);
-                ok = false;
-                break;
-            }
-            if (lineops::entryKind(entry) == lineops::kGokei)
-                continue;  // page totals are not inserted
-            {
-                const Inserting ins(*this);
-                if (inserted > 0)
-                    FocusLine(tree_.NextSibling(tree_.FocusedNode));
-                INSERT_SUB();
-            }
-            PASTE_SUB_FROM_LIST(list, source);
-            ++inserted;
+    bool done = false;
+    const auto after = qScopeGuard([&] {
+        BUF_LINK_ID.clear();
+        // Nothing read: no undo step either.
+        if (!done) {
+            svList_ = keptPoints;
+            coverPoints_ = keptCover;
         }
-        if (ok && tree_.FocusedNode != tree::NoNode)
-            current = tree_.Data(tree_.FocusedNode).*Tr::rSubId;
-    } catch (...) {
-        ok = false;
-    }
-    BUF_LINK_ID.clear();
-    if (!ok) {
-        // Nothing read: every line back as it was, and no undo step.
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        svList_ = keptPoints;
-        coverPoints_ = keptCover;
-        A_MAKE_VST();
-        current = focusedId;
-    }
-    if (const Node n = tree_.Find(current); n != tree::NoNode)
-        FocusLine(n);
-    pageRowsChanged();
-    actionControl();
-    return ok && inserted > 0;
+        pageRowsChanged();
+        actionControl();
+    });
+    // All or nothing: a refused line, a line to the server gone part way or
+    // a total beyond the range leaves every line as it was (the error, but
+    // a stop that has told its own, goes on to the user).
+    done = allOrNothing([&] {
+        {
+            const HoldRecalc once(*this);
+            IdDraws draws(m_);
+            const Node start = tree_.FocusedNode;
+            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                BUF_LINK_ID = lineops::entryLink(entry);
+                if (underLink(tree_, start, BUF_LINK_ID, Tr::rLink, false)) {
+                    Prompts().warning(ParentPasteText);
+                    ds::Abort();
+                }
+                if (lineops::entryKind(entry) == lineops::kGokei)
+                    continue;  // page totals are not inserted
+                {
+                    const Inserting ins(*this);
+                    if (inserted > 0)
+                        FocusLine(tree_.NextSibling(tree_.FocusedNode));
+                    INSERT_SUB();
+                }
+                PASTE_SUB_FROM_LIST(list, source);
+                ++inserted;
+            }
+        }
+        if (const Node n = tree_.FocusedNode; n != tree::NoNode)
+            FocusLine(n);
+        return inserted > 0;
+    });
+    return done;
 }
 
 template <class Tr>
@@ -1013,7 +1012,7 @@ void TLineDocument<Tr>::PASTE_SUB_FROM_LIST(const readlines::ReadTree &list, ds:
         const Node n = placeNext(tree_, placed, placedLevel, list.Level(d));
         rows.append(m_);
         take(list.Data(d).ROW);
-        link.SetAsString(routine_sql::newId(m_.SQLC_DB, Tr::linkProcedure));
+        link.SetAsString(m_.NewRowId(Tr::linkProcedure));
         parentLink.SetAsString(tree_.Data(tree_.Parent(n)).*Tr::rLink);
         childCount.SetAsInteger(list.ChildCount(d));
         nodeLevel.SetAsInteger(tree_.Level(n));

@@ -121,10 +121,16 @@ struct Rows {
 // they stay drawn whatever becomes of the transaction.
 class IdDraws {
 public:
-    explicit IdDraws(fb::Connection &c) : c_(c), own_(!c.inTransaction())
+    explicit IdDraws(TDM_db_m &m) : c_(m.SQLC_DB), own_(!c_.inTransaction())
     {
-        if (own_)
+        if (!own_)
+            return;
+        try {
             c_.startTransaction(1);
+        } catch (const fb::Error &e) {
+            m.StopIfLost(e);  // a line gone: told, and the command stops
+            throw;
+        }
     }
     ~IdDraws()
     {

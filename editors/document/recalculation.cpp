@@ -63,8 +63,15 @@ bool TMitsumoriDocument::A_ALL_RECALC()
 {
     if (!open_)
         return false;
-    A_RE_MAKE_VST();
-    return reSum();
+    // All or nothing: a total beyond the range leaves every figure, the
+    // header's too, as it stood.
+    bool changed = false;
+    allOrNothing([&] {
+        A_RE_MAKE_VST();
+        changed = reSum();
+        return true;
+    });
+    return changed;
 }
 
 bool TMitsumoriDocument::reSum()

@@ -450,7 +450,7 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
         return TDM_db_m::IsTopLevelLinkId(p) ? p : newLink.value(p);
     };
     {
-        const linerows::IdDraws draws(m_.SQLC_DB);
+        const linerows::IdDraws draws(m_);
         // One prepared call draws every new link id.
         fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
         auto nextLink = [&linkIds] {
@@ -525,9 +525,11 @@ bool TSeikyuDocument::A_ALL_RECALC()
 {
     if (!open_)
         return false;
-    A_RE_MAKE_VST();
     Money before;
-    {
+    // All or nothing: a total beyond the range leaves every figure, the
+    // header's too, as it stood.
+    const bool summed = allOrNothing([&] {
+        A_RE_MAKE_VST();
         const RecordingOff off(*this);
         const OwnMoves own(ownMoves_);
         m_.ON_CALC_FLG = false;
@@ -544,7 +546,10 @@ bool TSeikyuDocument::A_ALL_RECALC()
             m_.CALC_S_KOJI_KEI(F(Header(), "S_SUM_UCHIWAKE"));
             Header().Post();
         }
-    }
+        return true;
+    });
+    if (!summed)
+        return false;
     treeStamp_ = Lines().ChangeStamp();
     // The balance to bill is what the customer sees.
     if (F(Header(), "SASHIHIKI").AsMoney() == before)

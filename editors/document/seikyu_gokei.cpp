@@ -326,7 +326,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
 
             // The line and link ids are drawn in one short transaction, not a
             // commit each.
-            const linerows::IdDraws draws(m_.SQLC_DB);
+            const linerows::IdDraws draws(m_);
             fb::Statement linkIds(m_.SQLC_DB, QStringLiteral("EXECUTE PROCEDURE STR_GET_S_LINK_ID"));
             auto nextLink = [&linkIds] {
                 linkIds.execute();
@@ -408,7 +408,8 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
     } catch (const std::exception &e) {
         // Nothing half-built stays: the header as it stood, the lines go,
         // the events come back on, and the user is told why.
-        ErrorText = QString::fromStdString(e.what());
+        const QString known = m_.KnownErrorText(e);
+        ErrorText = known.isEmpty() ? QString::fromStdString(e.what()) : known;
         m_.ON_CALC_FLG = true;
         if (h.Editing())
             h.Cancel();
@@ -425,7 +426,9 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
         m_.ON_CALC_FLG = false;
         A_MAKE_VST();
         m_.CHANGE_POST_FLG = true;
-        Prompts().error(GokeiFailedText + QStringLiteral("\r\n\r\n") + ErrorText);
+        // A stop (a line to the server gone) has told its own word.
+        if (!dynamic_cast<const ds::EAbort *>(&e))
+            Prompts().error(GokeiFailedText + QStringLiteral("\r\n\r\n") + ErrorText);
         return false;
     }
     return true;

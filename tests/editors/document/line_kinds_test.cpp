@@ -517,6 +517,13 @@ TYPED_TEST(LineKindsTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
         {"subtotal", 102, [](D &d) { return d.A_SYOKEI(); }},
         {"total", 102, [](D &d) { return d.A_GOKEI(); }},
         {"expense line", 103, [&keihi](D &d) { return d.A_SYOKEIHI(keihi); }},
+        // 基礎 with its branch onto 屋根: the branch's lines take new link ids.
+        {"paste", 104,
+         [this](D &d) { return d.A_REC_COPY({this->node(101)}) && d.A_REC_PASTE(); }},
+        {"copy and insert", 104,
+         [this](D &d) { return d.A_REC_COPY({this->node(101)}) && d.A_REC_COPY_INSERT(); }},
+        {"cut and insert", 104,
+         [this](D &d) { return d.A_REC_CUT({this->node(102)}) && d.A_REC_COPY_INSERT(); }},
     };
     // The line cut under the attachment, then no attachment at all (a
     // reconnect that failed leaves none): the same message either way.
@@ -540,6 +547,79 @@ TYPED_TEST(LineKindsTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
             EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(c.focus));
         }
     }
+}
+
+// Lines whose figures would carry the document's total beyond the range
+// (600 trillion and 600 trillion): the paste and the copied lines inserted
+// are refused as a whole with the range's reason, and the lines,
+// the tree, the header's totals and the focus stay as they stood (a paste
+// left its lines behind with the header half worked out).
+TYPED_TEST(LineKindsTest, ALineCommandCarryingTheTotalBeyondTheRangeChangesNothing)
+{
+    const auto &k = this->kind();
+    this->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, TAX_RITSU, TAX_HASU, KEI_HASU) VALUES ('%5', '1', "
+                              "600000000000010, 0, '切捨て', '切捨て')")
+                   .arg(QLatin1String(k.headerTable), QLatin1String(k.idField),
+                        QLatin1String(TestFixture::Tr::numberField), this->f("SUM_UCHIWAKE"), sid(1)));
+    auto line = [&](int id, int parent, int level, const char *name, const char *kei) {
+        this->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, NODE_LEVEL, CHILD_COUNT, KOMOKU_NAME, %6, %7, %8) "
+                                  "VALUES ('%9', '%10', '%11', '%12', %13, 0, '%14', 1, %15, %15)")
+                       .arg(QLatin1String(k.linesTable), QLatin1String(k.lineIdField), QLatin1String(k.idField),
+                            QLatin1String(k.linkField), QLatin1String(k.parentLinkField), this->f("SU"),
+                            this->f("TANKA"), this->f("KEI"))
+                       .arg(sid(id), sid(1), sid(id + 1000), parent ? sid(parent + 1000) : TDM_db_m::NO_ID)
+                       .arg(level)
+                       .arg(QString::fromUtf8(name), QLatin1String(kei)));
+    };
+    line(101, 0, 0, "大", "600000000000000");
+    line(102, 101, 1, "内", "600000000000000");
+    line(103, 0, 0, "小", "10");
+    this->open();
+    const QStringList start{"0:大", "1:内", "0:小"};
+    ASSERT_EQ(this->shape(), start);
+    using D = typename TestFixture::Doc;
+    const struct {
+        const char *name;
+        std::function<bool(D &)> run;
+    } cases[] = {
+        {"paste", [this](D &d) { return d.A_REC_COPY({this->node(101)}) && d.A_REC_PASTE(); }},
+        {"copy and insert", [this](D &d) { return d.A_REC_COPY({this->node(101)}) && d.A_REC_COPY_INSERT(); }},
+        {"copy a leaf and insert", [this](D &d) { return d.A_REC_COPY({this->node(102)}) && d.A_REC_COPY_INSERT(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->go(103);
+        const int changes = this->lines().ChangeCount();
+        const int headerChanges = this->d->Header().ChangeCount();
+        this->prompts.texts.clear();
+        QString told;
+        bool done = true;
+        try {
+            done = c.run(*this->d);
+        } catch (const std::exception &e) {
+            done = false;
+            told = QString::fromUtf8(e.what());
+        }
+        const QStringList all = this->prompts.texts + QStringList{told};
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(all.join(QLatin1Char('|')).contains(QStringLiteral("金額が扱える範囲を超えています。")))
+            << all.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(this->shape(), start);
+        this->expectRowsMatchTree();
+        EXPECT_EQ(this->d->Header().FieldByName(this->f("SUM_UCHIWAKE")).AsMoney(),
+                  Money::fromInt(600000000000010));
+        EXPECT_FALSE(this->d->Header().Editing());
+        EXPECT_FALSE(this->lines().Editing());
+        EXPECT_EQ(this->lines().ChangeCount(), changes);
+        EXPECT_EQ(this->d->Header().ChangeCount(), headerChanges);
+        EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(103));
+    }
+    // A command within the range still works: the small line copied below.
+    this->go(103);
+    ASSERT_TRUE(this->d->A_REC_COPY({this->node(103)}));
+    EXPECT_TRUE(this->d->A_REC_COPY_INSERT());
+    EXPECT_EQ(this->shape(), (QStringList{"0:大", "1:内", "0:小", "0:小"}));
+    EXPECT_EQ(this->d->Header().FieldByName(this->f("SUM_UCHIWAKE")).AsMoney(), Money::fromInt(600000000000020));
 }
 
 // The save and the cancel every kind shares: a new document given up has
@@ -572,12 +652,17 @@ TYPED_TEST(LineKindsTest, AGivenUpDocumentIsNewNoMoreAndAClosedOneSavesNothing)
 
 // ---------------------------------------------------------------- the invoice's own
 
-class InvoiceLinesTest : public LineKindsTest<InvoiceCase> {};
-
-TEST_F(InvoiceLinesTest, EstimateLinesReadIntoAnInvoiceTakeTheSellingSideWithFreshLinks)
-{
-    exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KEI_HASU) VALUES ('%1', 'E-1', '切捨て')").arg(sid(50)));
-    auto estimateLine = [this](int id, int parent, int level, const char *name, int su, int tanka) {
+class InvoiceLinesTest : public LineKindsTest<InvoiceCase> {
+protected:
+    // Estimate sid(50) and its lines (link id: row id + 1000), read through
+    // the list of lines the invoice copies from.
+    void estimate()
+    {
+        exec(QStringLiteral("INSERT INTO T_MITSUMORI (M_ID, M_NO, KEI_HASU) VALUES ('%1', 'E-1', '切捨て')")
+                 .arg(sid(50)));
+    }
+    void estimateLine(int id, int parent, int level, const char *name, qint64 su, qint64 tanka)
+    {
         exec(QStringLiteral("INSERT INTO T_MITSUMORI_SUB (M_SUB_ID, M_ID, M_LINK_ID, P_M_LINK_ID, NODE_LEVEL, "
                             "CHILD_COUNT, KOMOKU_NAME, TANI, M_SU, M_TANKA, M_KEI, Y_SU, Y_TANKA, Y_KEI) VALUES "
                             "('%1', '%2', '%3', '%4', %5, 0, '%6', '式', %7, %8, %9, 99, 7, 693)")
@@ -587,7 +672,19 @@ TEST_F(InvoiceLinesTest, EstimateLinesReadIntoAnInvoiceTakeTheSellingSideWithFre
                  .arg(su)
                  .arg(tanka)
                  .arg(su * tanka));
-    };
+    }
+    ds::ClientDataSet &readList(readlines::ReadTree &list)
+    {
+        readlines::OpenLines(dm, readlines::EstimateSource, sid(50));
+        ds::ClientDataSet &source = *dm.CDS_MITSUMORI_READ;
+        readlines::BuildTree(list, source, readlines::EstimateSource);
+        return source;
+    }
+};
+
+TEST_F(InvoiceLinesTest, EstimateLinesReadIntoAnInvoiceTakeTheSellingSideWithFreshLinks)
+{
+    estimate();
     estimateLine(301, 0, 0, "基礎", 1, 400);
     estimateLine(302, 301, 1, "掘削", 1, 400);
     estimateLine(303, 302, 2, "機械", 4, 100);
@@ -597,9 +694,7 @@ TEST_F(InvoiceLinesTest, EstimateLinesReadIntoAnInvoiceTakeTheSellingSideWithFre
     open();
 
     readlines::ReadTree list;
-    readlines::OpenLines(dm, readlines::EstimateSource, sid(50));
-    ds::ClientDataSet &source = *dm.CDS_MITSUMORI_READ;
-    readlines::BuildTree(list, source, readlines::EstimateSource);
+    ds::ClientDataSet &source = readList(list);
     list.SetChecked(list.Find(sid(1301)), true);
     go(101);
     ASSERT_TRUE(d->A_REC_COPY_FROM_LIST(list));
@@ -624,6 +719,68 @@ TEST_F(InvoiceLinesTest, EstimateLinesReadIntoAnInvoiceTakeTheSellingSideWithFre
     }
     EXPECT_EQ(sum(), 410);
     undoBackTo({"0:既存"}, 10);
+}
+
+// Estimate lines read into the invoice all or nothing: on a line to the
+// server gone (its message told once) and when they would carry the total
+// beyond the range (its reason), no line of them stays and no undo step is
+// left.
+TEST_F(InvoiceLinesTest, EstimateLinesReadAllOrNothing)
+{
+    estimate();
+    estimateLine(301, 0, 0, "基礎", 1, 600000000000000);
+    estimateLine(302, 301, 1, "掘削", 1, 600000000000000);
+    estimateLine(303, 0, 0, "屋根", 1, 50);
+    header(QStringLiteral("切捨て"), 10);
+    line(101, 0, 0, QStringLiteral("既存"), 10);
+    exec(QStringLiteral("UPDATE T_SEIKYU SET S_SUM_UCHIWAKE = 600000000000010"));
+    exec(QStringLiteral("UPDATE T_SEIKYU_SUB SET S_TANKA = 600000000000010, S_KEI = 600000000000010"));
+    open();
+    readlines::ReadTree list;
+    ds::ClientDataSet &source = readList(list);
+    int changes = 0;
+    auto expectAsItStood = [&] {
+        EXPECT_EQ(shape(), QStringList{"0:既存"});
+        expectRowsMatchTree();
+        EXPECT_EQ(d->Header().FieldByName(QStringLiteral("S_SUM_UCHIWAKE")).AsMoney(), Money::fromInt(600000000000010));
+        EXPECT_FALSE(d->Header().Editing());
+        EXPECT_EQ(lines().ChangeCount(), changes);
+        EXPECT_EQ(t().Data(t().FocusedNode).*Tr::rSubId, sid(101));
+    };
+    const QStringList points = d->SL_SV_LIST();
+    changes = lines().ChangeCount();
+
+    list.SetChecked(list.Find(sid(1301)), true);
+    go(101);
+    ASSERT_TRUE(d->A_REC_COPY_FROM_LIST(list));
+    QString told;
+    try {
+        EXPECT_FALSE(d->A_REC_COPY_INSERT_FROM_LIST(list, source));
+    } catch (const std::exception &e) {
+        told = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE((prompts.texts + QStringList{told}).join(u'|').contains(QStringLiteral("金額が扱える範囲を超えています。")))
+        << (prompts.texts + QStringList{told}).join(u'|').toStdString();
+    expectAsItStood();
+    EXPECT_EQ(d->SL_SV_LIST(), points);
+
+    list.SetChecked(list.Find(sid(1301)), false);
+    list.SetChecked(list.Find(sid(1303)), true);
+    ASSERT_TRUE(d->A_REC_COPY_FROM_LIST(list));
+    for (const char *way : {"cut", "not attached"}) {
+        SCOPED_TRACE(way);
+        if (QLatin1String(way) == QLatin1String("cut"))
+            testdm::cutLine(dm);
+        else
+            dm.SQLC_DB.disconnect();
+        prompts.texts.clear();
+        bool done = true;
+        EXPECT_NO_THROW(done = d->A_REC_COPY_INSERT_FROM_LIST(list, source));
+        EXPECT_FALSE(done);
+        EXPECT_EQ(prompts.texts, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
+        expectAsItStood();
+        EXPECT_EQ(d->SL_SV_LIST(), points);
+    }
 }
 
 TEST_F(InvoiceLinesTest, NumberCheckCaptionItemTitlesAndLabourEdits)
