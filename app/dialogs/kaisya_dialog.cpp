@@ -430,10 +430,10 @@ QWidget *TF_kaisya::itemsBox(const QString &prefix, int count, bool withTenki, s
         // title by its kind and number ("見積書の項目3").
         QWidget *text = row.text;
         const QString untitled = QStringLiteral("%1の項目%2").arg(kindName(prefix)).arg(i);
+        auto nameOf = [untitled](const QString &t) { return t.simplified().isEmpty() ? untitled : t.simplified(); };
         text->setAccessibleName(untitled);
-        connect(static_cast<QLineEdit *>(row.title), &QLineEdit::textChanged, text, [text, untitled](const QString &t) {
-            text->setAccessibleName(t.simplified().isEmpty() ? untitled : t.simplified());
-        });
+        connect(static_cast<QLineEdit *>(row.title), &QLineEdit::textChanged, text,
+                [text, nameOf](const QString &t) { text->setAccessibleName(nameOf(t)); });
         static_cast<QWidget *>(row.title)->setMaximumWidth(140);
         g->addWidget(row.title, i - 1, 0);
         g->addWidget(row.text, i - 1, 1);
@@ -441,6 +441,10 @@ QWidget *TF_kaisya::itemsBox(const QString &prefix, int count, bool withTenki, s
             auto *chk = new QCheckBox(QStringLiteral("転記"), w);
             const QString flag = prefix + QStringLiteral("_TENKI_FLG") + QString::number(i);
             chk->setObjectName(QStringLiteral("CHK_") + flag);
+            // Eight boxes say 転記: each is named by its item ("工期の転記").
+            chk->setAccessibleName(untitled + QStringLiteral("の転記"));
+            connect(static_cast<QLineEdit *>(row.title), &QLineEdit::textChanged, chk,
+                    [chk, nameOf](const QString &t) { chk->setAccessibleName(nameOf(t) + QStringLiteral("の転記")); });
             new ds::FieldBinding(*DM_db_m->CDS_KAISYA, flag, chk);
             fieldWidgets_.insert(flag, chk);
             g->addWidget(chk, i - 1, 2);

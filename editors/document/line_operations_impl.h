@@ -73,6 +73,22 @@ inline void listPrice(ds::ClientDataSet &c, const char *rate, const char *target
         putMoney(F(c, target), MulDivByMode(teika.AsMoney(), r.AsMoney(), Money::fromInt(100), mode));
 }
 
+// A parent line's settings for its children (the line in edit): carried
+// over by unit price or amount, children hidden in print, and the decimals
+// of a unit price computed back (none: empty).
+inline void writeTenki(ds::ClientDataSet &lines, const doc::TenkiSettings &s)
+{
+    F(lines, "TENKI_KUBUN").SetAsString(s.tanka ? kTanka : kKingaku);
+    if (s.hideChild)
+        F(lines, "HIDE_CHILD_FLG").SetAsString(kHide);
+    else
+        F(lines, "HIDE_CHILD_FLG").Clear();
+    if (const int marume = s.tankaMarume.toInt(); marume > 0)
+        F(lines, "TANKA_MARUME").SetAsInteger(marume);
+    else
+        F(lines, "TANKA_MARUME").Clear();
+}
+
 inline QString entryLink(const QString &e) { return e.left(10); }
 inline QString entryKind(const QString &e) { return e.mid(10, 4); }
 
@@ -274,11 +290,7 @@ bool TLineDocument<Tr>::CreateFirstChild(const TenkiSettings &settings)
         ds::ClientDataSet &lines = Lines();
         DataSetLocate(tree_.FocusedNode);
         lines.Edit();
-        F(lines, "TENKI_KUBUN").SetAsString(settings.tanka ? lineops::kTanka : lineops::kKingaku);
-        if (settings.hideChild)
-            F(lines, "HIDE_CHILD_FLG").SetAsString(lineops::kHide);
-        else
-            F(lines, "HIDE_CHILD_FLG").Clear();
+        lineops::writeTenki(lines, settings);
         if (F(lines, "TAX_FLG").AsString() == QStringLiteral("※")) {
             Prompts().information(QStringLiteral("非課税区分をクリアします。\r\n下の階層で非課税を設定してください。"));
             F(lines, "TAX_FLG").Clear();
@@ -291,10 +303,6 @@ bool TLineDocument<Tr>::CreateFirstChild(const TenkiSettings &settings)
             Prompts().information(QStringLiteral("集計分類をクリアします。\r\n下の階層で設定してください。"));
             s->Clear();
         }
-        if (settings.tankaMarume.isEmpty() || settings.tankaMarume == QLatin1String("0"))
-            F(lines, "TANKA_MARUME").Clear();
-        else
-            F(lines, "TANKA_MARUME").SetAsInteger(settings.tankaMarume.toInt());
         lines.Post();
         // The parent's settings go back as well when its child cannot be made.
         if (!A_INS_MEISAI())
@@ -1057,16 +1065,7 @@ bool TLineDocument<Tr>::A_TENKI_KUBUN_EDIT(const TenkiSettings &settings)
     ds::ClientDataSet &lines = Lines();
     DataSetLocate(n);
     lines.Edit();
-    F(lines, "TENKI_KUBUN").SetAsString(settings.tanka ? lineops::kTanka : lineops::kKingaku);
-    if (settings.hideChild)
-        F(lines, "HIDE_CHILD_FLG").SetAsString(lineops::kHide);
-    else
-        F(lines, "HIDE_CHILD_FLG").Clear();
-    const int marume = settings.tankaMarume.toInt();
-    if (marume <= 0)
-        F(lines, "TANKA_MARUME").Clear();
-    else
-        F(lines, "TANKA_MARUME").SetAsInteger(marume);
+    lineops::writeTenki(lines, settings);
     lines.Post();
     Tr::SetNode(m_, n, lines);
     // From the first child up: the parent takes its children's sum by the

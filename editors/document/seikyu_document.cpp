@@ -418,11 +418,7 @@ bool TSeikyuDocument::A_INS_MITSUMORI_READ()
     ds::ClientDataSet clone;
     clone.CloneCursor(lines, true);
     clearHeld();
-    lines.DisableControls();
-    struct Enable {
-        ds::ClientDataSet &d;
-        ~Enable() { d.EnableControls(); }
-    } enable{lines};
+    const ds::ControlsOff controls(lines);
     for (clone.First(); !clone.IsEmpty();)
         clone.Delete();
 

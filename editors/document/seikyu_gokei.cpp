@@ -316,11 +316,7 @@ bool TSeikyuDocument::A_GOKEI_SEIKYU(const gokei::Options &o, const std::vector<
             const linerows::Unfiltered unfiltered(lines);
             ds::ClientDataSet clone;
             clone.CloneCursor(lines, true);
-            lines.DisableControls();
-            struct Enable {
-                ds::ClientDataSet &d;
-                ~Enable() { d.EnableControls(); }
-            } enable{lines};
+            const ds::ControlsOff controls(lines);
             for (clone.First(); !clone.IsEmpty();)
                 clone.Delete();
 

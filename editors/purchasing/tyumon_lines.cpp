@@ -95,6 +95,8 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
     RecordingOff off(*this);
     RecordPoint();
     const int savePoint = lines.SavePoint();
+    ds::ClientDataSet &h = Header();
+    const int headerPoint = h.Active() ? h.SavePoint() : -1;
     const QString current = lines.IsEmpty() ? QString() : F(lines, "T_SUB_ID").AsString();
     try {
         ds::ControlsOff controls(lines);
@@ -107,6 +109,12 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
         if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
+        // The header's totals worked out part way go back with the lines.
+        if (headerPoint >= 0) {
+            if (h.Editing())
+                h.Cancel();
+            h.SetSavePoint(headerPoint);
+        }
         if (!current.isEmpty())
             lines.Locate(kIdField, current);
         // A stop (a new line's id not drawn on a line gone) has told its own word.

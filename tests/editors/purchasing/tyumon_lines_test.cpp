@@ -243,6 +243,7 @@ TEST_F(TyumonLinesTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
         {"append", 2, [](TTyumonDocument &x) { return x.AppendLine(); }},
         {"subtotal", 1, [](TTyumonDocument &x) { return x.A_KEI(false); }},
         {"total", 3, [](TTyumonDocument &x) { return x.A_KEI(true); }},
+        {"copy and insert", 2, [](TTyumonDocument &x) { return x.A_REC_COPY() && x.A_REC_COPY_INSERT(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +258,28 @@ TEST_F(TyumonLinesTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
         EXPECT_EQ(d->Lines().ChangeCount(), changes);
         EXPECT_EQ(d->Lines().RecNo(), c.rec);
     }
+}
+
+// A line copied below a line of 600 trillion would carry the order's total
+// beyond the range: refused with the reason, the lines and the header's
+// totals as they stood.
+TEST_F(TyumonLinesTest, ACopyCarryingTheTotalBeyondTheRangeChangesNothing)
+{
+    lines({{"A", 1, 6e14, 6e14}, {"B", 1, 10, 10}});
+    open();
+    const QString total = h("T_SUM_UCHIWAKE");
+    const int changes = d->Lines().ChangeCount();
+    at(1);
+    ASSERT_TRUE(d->A_REC_COPY());
+    at(2);
+    shown.clear();
+    EXPECT_FALSE(d->A_REC_COPY_INSERT());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.first().toStdString();
+    EXPECT_EQ(screen(), QStringLiteral("A|B"));
+    EXPECT_EQ(h("T_SUM_UCHIWAKE"), total);
+    EXPECT_FALSE(d->Header().Editing());
+    EXPECT_EQ(d->Lines().ChangeCount(), changes);
 }
 
 TEST_F(TyumonLinesTest, TheRowBufferIsThePostedLineAndPastesUnlinked)

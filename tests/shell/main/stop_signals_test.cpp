@@ -638,9 +638,11 @@ TEST_F(StopFieldsTest, ARefusedSaveKeepsTheTimeRunningAndTheFieldsInACopy)
          QStringLiteral("会社名: 鷺沼工務店\r\n"), QStringLiteral("<null>"), "SELECT KAISYA_NAME FROM T_KAISYA",
          // Each cover item under its title as shown beside it, each format
          // name under its row's caption; the folder lists, still on the
-         // "<すべて>" they were loaded with, say nothing.
-         unnamed + QStringList{QStringLiteral("すべて>")},
+         // "<すべて>" they were loaded with, say nothing; each 転記 box is
+         // named by its item.
+         unnamed + QStringList{QStringLiteral("すべて>"), QStringLiteral("\n転記: ")},
          {QStringLiteral("工期: 着工より30日\r\n"), QStringLiteral("見積単価算出方法の率: 12.345\r\n"),
+          QStringLiteral("の転記: チェック"),
           QStringLiteral("見積書・初期設定: 工期\r\n"), QStringLiteral("見積書書式: 見積書（標準）\r\n")}},
         {"budget print format", "UPDATE T_YOSAN_PRINT SET RECORD_SU2 = RECORD_SU2",
          [&] {
