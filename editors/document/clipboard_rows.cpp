@@ -144,6 +144,44 @@ const QString &subIdOf(D &d, PVirtualNode n)
     return d.LineTree().Data(n).*(D::Traits::rSubId);
 }
 
+// A change to many lines at once, all or nothing: made when the change
+// starts (a header change under way before it, a total rolled up or a
+// field left, is kept: posted first), `failed` puts the lines and the
+// header back as they stood and tells the user why, once: a stop has told
+// its own, a line to the server gone is said in the program's words.
+class LinesUndo {
+public:
+    explicit LinesUndo(doc::TOpenDocument &d) : d_(d)
+    {
+        ds::ClientDataSet &h = d_.Header();
+        if (h.Active() && h.Editing())
+            h.Post();
+        linesPoint_ = d_.Lines().SavePoint();
+        headerPoint_ = h.Active() ? h.SavePoint() : -1;
+    }
+    void failed(const std::exception &e)
+    {
+        ds::ClientDataSet &lines = d_.Lines();
+        if (lines.Editing())
+            lines.Cancel();
+        lines.SetSavePoint(linesPoint_);
+        if (ds::ClientDataSet &h = d_.Header(); headerPoint_ >= 0 && h.Active()) {
+            if (h.Editing())
+                h.Cancel();
+            h.SetSavePoint(headerPoint_);
+        }
+        if (dynamic_cast<const ds::EAbort *>(&e))
+            return;
+        const QString known = d_.Module().KnownErrorText(e);
+        d_.Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
+    }
+
+private:
+    doc::TOpenDocument &d_;
+    int linesPoint_ = 0;
+    int headerPoint_ = -1;
+};
+
 }  // namespace
 
 QList<TextRow> ParseRows(const QString &text)
@@ -242,82 +280,82 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
 
     doc::TOpenDocument::RecordingOff off(d);
     d.RecordPoint();
-    const int savePoint = lines.SavePoint();
+    LinesUndo undo(d);
     doc::CutReport cuts;
     int pastedRow = 1;  // the row of the pasted text being written
     try {
-        // The ids of the new lines in one transaction.
-        linerows::IdDraws ids(m);
-        ControlsOff controls(lines);
-        FlagScope pasting(m.ON_PASTE_FLG, true);
-        auto focus = [&](int line) {
-            const PVirtualNode n = t.Find(page[line]);
-            if (n != t.FocusedNode || lines.CurrentVisibleRow() != line)
-                d.FocusLine(n);
-            return n;
-        };
-        auto write = [&](int line, int col, const QString &value) {
-            if (col < 0 || col >= columns.size())
-                return;
-            const Column &c = columns[col];
-            ds::Field *f = lines.FindField(c.field);
-            if (!f || f->Kind() != ds::FieldKind::Data)
-                return;
-            const bool tax = c.field == QLatin1String("TAX_FLG");
-            if (c.readOnly && !tax)
-                return;
-            const PVirtualNode n = focus(line);
-            if (t.HasChildren(n) && isParentPrice(c.field))
-                return;
-            const QString v = convertedValue(lines, c.field, value);
-            if (!lines.Editing())
-                lines.Edit();
-            if (v.isEmpty())
-                f->Clear();
-            else if (tax)
-                f->SetAsString(QStringLiteral("※"));
-            else if (c.field == QLatin1String("ROUMUHI_FLG"))
-                f->SetAsString(QStringLiteral("●"));
-            else if (f->DataType() == ds::FieldType::WideString) {
-                m.STR_SIZE_CHK(*f, v);
-                if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
-                    cuts.note(pastedRow, c.field);
-            } else {
-                f->SetAsString(v);
-            }
-            postPending(lines);
-        };
-        int line = start;
-        focus(line);
-        for (const TextRow &row : rows) {
-            for (int i = 0; i < row.values.size(); ++i)
-                write(line, startColumn + i, row.values[i]);
-            if (!row.ended)
-                break;
-            ++line;
-            ++pastedRow;
-            if (line >= page.size()) {
-                // A new empty line at the end of the level.
-                d.FocusLine(t.Find(page.last()));
-                lines.Append();
+        {
+            // The ids of the new lines in one transaction.
+            linerows::IdDraws ids(m);
+            ControlsOff controls(lines);
+            FlagScope pasting(m.ON_PASTE_FLG, true);
+            auto focus = [&](int line) {
+                const PVirtualNode n = t.Find(page[line]);
+                if (n != t.FocusedNode || lines.CurrentVisibleRow() != line)
+                    d.FocusLine(n);
+                return n;
+            };
+            auto write = [&](int line, int col, const QString &value) {
+                if (col < 0 || col >= columns.size())
+                    return;
+                const Column &c = columns[col];
+                ds::Field *f = lines.FindField(c.field);
+                if (!f || f->Kind() != ds::FieldKind::Data)
+                    return;
+                const bool tax = c.field == QLatin1String("TAX_FLG");
+                if (c.readOnly && !tax)
+                    return;
+                const PVirtualNode n = focus(line);
+                if (t.HasChildren(n) && isParentPrice(c.field))
+                    return;
+                const QString v = convertedValue(lines, c.field, value);
+                if (!lines.Editing())
+                    lines.Edit();
+                if (v.isEmpty())
+                    f->Clear();
+                else if (tax)
+                    f->SetAsString(QStringLiteral("※"));
+                else if (c.field == QLatin1String("ROUMUHI_FLG"))
+                    f->SetAsString(QStringLiteral("●"));
+                else if (f->DataType() == ds::FieldType::WideString) {
+                    m.STR_SIZE_CHK(*f, v);
+                    if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
+                        cuts.note(pastedRow, c.field);
+                } else {
+                    f->SetAsString(v);
+                }
                 postPending(lines);
-                page << lines.FieldByName(QString::fromLatin1(subId)).AsString();
-            }
+            };
+            int line = start;
             focus(line);
+            for (const TextRow &row : rows) {
+                for (int i = 0; i < row.values.size(); ++i)
+                    write(line, startColumn + i, row.values[i]);
+                if (!row.ended)
+                    break;
+                ++line;
+                ++pastedRow;
+                if (line >= page.size()) {
+                    // A new empty line at the end of the level.
+                    d.FocusLine(t.Find(page.last()));
+                    lines.Append();
+                    postPending(lines);
+                    page << lines.FieldByName(QString::fromLatin1(subId)).AsString();
+                }
+                focus(line);
+            }
         }
+        // With the pasting over: what the line rules do after a post and
+        // left out while pasting (the page ends of the invoice), once for the
+        // whole paste; then the sums, which may go beyond the range.
+        if (lines.AfterPost)
+            lines.AfterPost(lines);
+        D::Traits::RollUp(m, t.FocusedNode);
     } catch (const std::exception &e) {
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
+        undo.failed(e);
         d.A_RE_MAKE_VST();
-        d.Prompts().error(QString::fromStdString(e.what()));
         return false;
     }
-    // What the line rules do after a post and left out while pasting (the
-    // page ends of the invoice), once for the whole paste.
-    if (lines.AfterPost)
-        lines.AfterPost(lines);
-    D::Traits::RollUp(m, t.FocusedNode);
     if (cuts.any())
         d.Prompts().warning(cuts.Text());
     return true;
@@ -440,28 +478,35 @@ bool ClearLines(D &d, const std::vector<PVirtualNode> &selected, bool ask)
                                                "TEKIYO",    "MEMO",           "HATTYUSAKI_ID", "HIDE_CHILD_FLG",
                                                "SYUKEI_NAME"};
     const QSet<PVirtualNode> chosen(selected.begin(), selected.end());
-    ds::ClientDataSet clone;
-    clone.CloneCursor(lines, true);
+    LinesUndo undo(d);
     bool cleared = false;
-    for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
-        if (!chosen.contains(n) || !locate<D>(clone, subIdOf(d, n)))
-            continue;
-        clone.Edit();
-        if (!t.HasChildren(n)) {
-            for (int i = kMoveFieldIndex; i < clone.FieldCount(); ++i) {
-                ds::Field &f = clone.FieldAt(i);
-                if (f.Kind() == ds::FieldKind::Data && !place.contains(f.FieldName()))
-                    f.Clear();
+    try {
+        ds::ClientDataSet clone;
+        clone.CloneCursor(lines, true);
+        for (PVirtualNode n = t.First(); n != tree::NoNode; n = t.Next(n)) {
+            if (!chosen.contains(n) || !locate<D>(clone, subIdOf(d, n)))
+                continue;
+            clone.Edit();
+            if (!t.HasChildren(n)) {
+                for (int i = kMoveFieldIndex; i < clone.FieldCount(); ++i) {
+                    ds::Field &f = clone.FieldAt(i);
+                    if (f.Kind() == ds::FieldKind::Data && !place.contains(f.FieldName()))
+                        f.Clear();
+                }
+            } else {
+                for (const char *name : parentFields)
+                    if (ds::Field *f = clone.FindField(QString::fromLatin1(name)))
+                        f->Clear();
             }
-        } else {
-            for (const char *name : parentFields)
-                if (ds::Field *f = clone.FindField(QString::fromLatin1(name)))
-                    f->Clear();
+            clone.Post();
+            D::Traits::SetNode(m, n, clone);
+            D::Traits::RollUp(m, n);
+            cleared = true;
         }
-        clone.Post();
-        D::Traits::SetNode(m, n, clone);
-        D::Traits::RollUp(m, n);
-        cleared = true;
+    } catch (const std::exception &e) {
+        undo.failed(e);
+        d.A_RE_MAKE_VST();
+        return false;
     }
     return cleared;
 }
@@ -509,7 +554,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
 
     doc::TOpenDocument::RecordingOff off(d);
     d.RecordPoint();
-    const int savePoint = lines.SavePoint();
+    LinesUndo undo(d);
     doc::CutReport cuts;
     try {
         linerows::IdDraws ids(m);
@@ -563,11 +608,8 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
         if (kind.sums)
             kind.sums();
     } catch (const std::exception &e) {
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
+        undo.failed(e);
         lines.Locate(lineId, current);
-        d.Prompts().error(QString::fromStdString(e.what()));
         return false;
     }
     lines.Locate(lineId, current);

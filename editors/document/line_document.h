@@ -266,8 +266,6 @@ protected:
     // Puts the lines back as they stood at `savePoint`, and the header at
     // `headerPoint` (edits under way cancelled), and rebuilds the tree.
     void putBack(int savePoint, int headerPoint);
-    // The header's save point for putBack; -1 without a header.
-    int headerPoint();
     void afterUndo(const QString &lineId) override;
     void clearViews() override;
     void postLines();
@@ -333,6 +331,7 @@ protected:
     int ownMoves_ = 0;
     bool inserting_ = false;
     int recalcHeld_ = 0;
+    int allOrNothingDepth_ = 0;
     bool recalcPending_ = false;
     QMetaObject::Connection rowWatch_;
 };

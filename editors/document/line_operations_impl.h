@@ -143,23 +143,32 @@ void TLineDocument<Tr>::putBack(int savePoint, int headerPoint)
             h.Cancel();
         h.SetSavePoint(headerPoint);
     }
-    A_MAKE_VST();
-}
-
-template <class Tr>
-int TLineDocument<Tr>::headerPoint()
-{
-    return Header().Active() ? Header().SavePoint() : -1;
+    // Rebuilt as the re-sum rebuilds it: the branches open stay open.
+    if (tree_.FocusedNode != tree::NoNode && !tree_.IsValid(tree_.FocusedNode))
+        tree_.FocusedNode = tree::NoNode;
+    treeStamp_ = 0;  // built again whatever the lines say: nodes may have come
+    A_RE_MAKE_VST();
 }
 
 template <class Tr>
 bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
 {
+    // Inside another command's (the re-sum of a paste): the outer one puts
+    // back, and sees every stop.
+    if (allOrNothingDepth_ > 0)
+        return work();
     ds::ClientDataSet &lines = Lines();
+    ds::ClientDataSet &h = Header();
+    // What the header held before the command (totals rolled up by the last
+    // line change, a field just left) is kept: posted before the point the
+    // command may go back to.
+    if (h.Active() && h.Editing())
+        h.Post();
     const int savePoint = lines.SavePoint();
-    const int header = headerPoint();
+    const int header = h.Active() ? h.SavePoint() : -1;
     const QString focusedId = tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
     try {
+        const QScopedValueRollback<int> depth(allOrNothingDepth_, allOrNothingDepth_ + 1);
         return work();
     } catch (...) {
         putBack(savePoint, header);
@@ -827,68 +836,73 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
         return false;
     RecordingOff off(*this);
     RecordPoint();
-    bool refused = false;
     int inserted = 0;
-    const auto clear = qScopeGuard([this] {
-        BUF_LINK_ID.clear();
-        pageRowsChanged();
-        actionControl();
-    });
-    // All or nothing: a line to the server gone part way (a new line's id
-    // not drawn), a total beyond the range, or a cut line that cannot be
-    // deleted leaves nothing inserted and nothing deleted.
-    const bool done = allOrNothing([&] {
-        {
-            const HoldRecalc once(*this);
-            IdDraws draws(m_);
-            QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
-            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-                BUF_LINK_ID = lineops::entryLink(entry);
-                const Node f = tree_.FocusedNode;
-                if (f == tree::NoNode)
-                    break;
-                if (underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
-                    Prompts().warning(ParentPasteText);
-                    refused = true;
-                    break;
+    // All or nothing: a refused line, a line to the server gone part way (a
+    // new line's id not drawn), a total beyond the range, or a cut line that
+    // cannot be deleted leaves nothing inserted and nothing deleted; so does
+    // a copy of page totals only, which inserts nothing.
+    bool done = false;
+    try {
+        done = allOrNothing([&] {
+            {
+                const HoldRecalc once(*this);
+                IdDraws draws(m_);
+                QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
+                for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                    BUF_LINK_ID = lineops::entryLink(entry);
+                    const Node f = tree_.FocusedNode;
+                    if (f == tree::NoNode)
+                        break;
+                    if (underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
+                        Prompts().warning(ParentPasteText);
+                        ds::Abort();
+                    }
+                    if (lineops::entryKind(entry) == lineops::kGokei)
+                        continue;  // page totals are not inserted
+                    {
+                        const Inserting ins(*this);
+                        // Each line after the one inserted last: before the line
+                        // that follows it, which is the line focused at the start.
+                        if (inserted > 0)
+                            FocusLine(tree_.NextSibling(f));
+                        INSERT_SUB();
+                    }
+                    PASTE_SUB();
+                    ++inserted;
                 }
-                if (lineops::entryKind(entry) == lineops::kGokei)
-                    continue;  // page totals are not inserted
-                {
-                    const Inserting ins(*this);
-                    // Each line after the one inserted last: before the line
-                    // that follows it, which is the line focused at the start.
-                    if (inserted > 0)
-                        FocusLine(tree_.NextSibling(f));
-                    INSERT_SUB();
+            }
+            if (inserted == 0)
+                ds::Abort();
+            Tr::RollUp(m_, tree_.FocusedNode);
+            const QString current =
+                tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
+            if (CUT_FLG) {
+                // The cut lines themselves, found by their unchanged link ids.
+                for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                    const Node n = nodeOfLink(tree_, lineops::entryLink(entry), Tr::rLink);
+                    if (n != tree::NoNode && !DELETE_SUB(n))
+                        ds::Abort();
                 }
-                PASTE_SUB();
-                ++inserted;
             }
-        }
-        Tr::RollUp(m_, tree_.FocusedNode);
-        const QString current =
-            tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
-        if (CUT_FLG && !refused) {
-            // The cut lines themselves, found by their unchanged link ids.
-            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-                const Node n = nodeOfLink(tree_, lineops::entryLink(entry), Tr::rLink);
-                if (n != tree::NoNode && !DELETE_SUB(n))
-                    ds::Abort();
-            }
-        }
-        BUF_LINK_ID.clear();
-        if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
-            FocusLine(n);
-        // The whole document re-summed, with its message when the total changed.
-        if (inserted > 0)
+            BUF_LINK_ID.clear();
+            if (const Node n = current.isEmpty() ? tree::NoNode : tree_.Find(current); n != tree::NoNode)
+                FocusLine(n);
+            // The whole document re-summed, with its message when the total changed.
             allRecalc();
-        return inserted > 0;
-    });
-    if (done && CUT_FLG && !refused) {
+            return true;
+        });
+    } catch (...) {
+        BUF_LINK_ID.clear();
+        actionControl();
+        throw;
+    }
+    BUF_LINK_ID.clear();
+    if (done && CUT_FLG) {
         CUT_FLG = false;
         SL_COPY_LIST.clear();
     }
+    pageRowsChanged();
+    actionControl();
     return done;
 }
 
@@ -921,47 +935,54 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
     const std::vector<int> keptCover = coverPoints_;
     RecordPoint();
     int inserted = 0;
-    bool done = false;
-    const auto after = qScopeGuard([&] {
+    // Nothing read: no undo step either.
+    auto noPoint = [&] {
         BUF_LINK_ID.clear();
-        // Nothing read: no undo step either.
-        if (!done) {
-            svList_ = keptPoints;
-            coverPoints_ = keptCover;
-        }
-        pageRowsChanged();
-        actionControl();
-    });
+        svList_ = keptPoints;
+        coverPoints_ = keptCover;
+    };
     // All or nothing: a refused line, a line to the server gone part way or
     // a total beyond the range leaves every line as it was (the error, but
     // a stop that has told its own, goes on to the user).
-    done = allOrNothing([&] {
-        {
-            const HoldRecalc once(*this);
-            IdDraws draws(m_);
-            const Node start = tree_.FocusedNode;
-            for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-                BUF_LINK_ID = lineops::entryLink(entry);
-                if (underLink(tree_, start, BUF_LINK_ID, Tr::rLink, false)) {
-                    Prompts().warning(ParentPasteText);
-                    ds::Abort();
+    bool done = false;
+    try {
+        done = allOrNothing([&] {
+            {
+                const HoldRecalc once(*this);
+                IdDraws draws(m_);
+                const Node start = tree_.FocusedNode;
+                for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+                    BUF_LINK_ID = lineops::entryLink(entry);
+                    if (underLink(tree_, start, BUF_LINK_ID, Tr::rLink, false)) {
+                        Prompts().warning(ParentPasteText);
+                        ds::Abort();
+                    }
+                    if (lineops::entryKind(entry) == lineops::kGokei)
+                        continue;  // page totals are not inserted
+                    {
+                        const Inserting ins(*this);
+                        if (inserted > 0)
+                            FocusLine(tree_.NextSibling(tree_.FocusedNode));
+                        INSERT_SUB();
+                    }
+                    PASTE_SUB_FROM_LIST(list, source);
+                    ++inserted;
                 }
-                if (lineops::entryKind(entry) == lineops::kGokei)
-                    continue;  // page totals are not inserted
-                {
-                    const Inserting ins(*this);
-                    if (inserted > 0)
-                        FocusLine(tree_.NextSibling(tree_.FocusedNode));
-                    INSERT_SUB();
-                }
-                PASTE_SUB_FROM_LIST(list, source);
-                ++inserted;
             }
-        }
-        if (const Node n = tree_.FocusedNode; n != tree::NoNode)
-            FocusLine(n);
-        return inserted > 0;
-    });
+            if (const Node n = tree_.FocusedNode; n != tree::NoNode)
+                FocusLine(n);
+            return inserted > 0;
+        });
+    } catch (...) {
+        noPoint();
+        actionControl();
+        throw;
+    }
+    BUF_LINK_ID.clear();
+    if (!done)
+        noPoint();
+    pageRowsChanged();
+    actionControl();
     return done;
 }
 

@@ -31,17 +31,27 @@ void TMitsumoriReadCommands::A_MITSUMORI_READExecute()
     w_.update();
     if (!dlg.OK_FLG)
         return;
+    // The lines read are no copy to insert again, however the read ended;
+    // one stopped or failed part way has put the lines back.
+    const uint64_t stamp = d.Lines().ChangeStamp();
+    const uint64_t generation = d.LineTree().Generation();
+    auto show = [&](bool changed) {
+        d.SL_COPY_LIST.clear();
+        if (changed || d.Lines().ChangeStamp() != stamp || d.LineTree().Generation() != generation)
+            w_.ShowLinesChanged();
+        w_.ACTIONS->A_ACTION_CONTROL();
+    };
     bool changed = false;
-    {
+    try {
         WaitCursor wait;
         // The read dataset stays open until the dialog goes.
         if (d.A_REC_COPY_FROM_LIST(dlg.Tree()))
             changed = d.A_REC_COPY_INSERT_FROM_LIST(dlg.Tree(), dlg.Lines());
-        d.SL_COPY_LIST.clear();
+    } catch (...) {
+        show(false);
+        throw;
     }
-    if (changed)
-        w_.ShowLinesChanged();
-    w_.ACTIONS->A_ACTION_CONTROL();
+    show(changed);
 }
 
 }  // namespace mitsumori

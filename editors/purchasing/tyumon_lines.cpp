@@ -95,7 +95,10 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
     RecordingOff off(*this);
     RecordPoint();
     const int savePoint = lines.SavePoint();
+    // A header change under way (a field just left) is the user's and stays.
     ds::ClientDataSet &h = Header();
+    if (h.Active() && h.Editing())
+        h.Post();
     const int headerPoint = h.Active() ? h.SavePoint() : -1;
     const QString current = lines.IsEmpty() ? QString() : F(lines, "T_SUB_ID").AsString();
     try {

@@ -57,14 +57,25 @@ void TLineCommands::Run(const std::function<bool()> &command)
 {
     if (!d_.IsOpen() || w_.IsCoverShown())
         return;
+    // A command stopped or failed part way has put the lines back and built
+    // the tree again: the view follows whenever the lines or the tree
+    // changed at all.
+    const uint64_t stamp = d_.Lines().ChangeStamp();
+    const uint64_t generation = d_.TreeGeneration();
+    auto show = [&](bool changed) {
+        if (changed || d_.Lines().ChangeStamp() != stamp || d_.TreeGeneration() != generation)
+            w_.ShowLinesChanged();
+        w_.RefreshActions();
+    };
     bool changed = false;
-    {
+    try {
         WaitCursor wait;
         changed = command();
+    } catch (...) {
+        show(false);
+        throw;
     }
-    if (changed)
-        w_.ShowLinesChanged();
-    w_.RefreshActions();
+    show(changed);
 }
 
 QList<tree::NodeId> TLineCommands::Selected() const

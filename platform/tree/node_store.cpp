@@ -4,6 +4,7 @@ namespace tree {
 
 void NodeStore::Clear()
 {
+    ++generation_;
     for (NodeId n = 0; n < static_cast<NodeId>(nodes_.size()); ++n)
         if (nodes_[idx(n)].used)
             slotFreed(n);
@@ -44,6 +45,7 @@ NodeId NodeStore::allocate()
 
 void NodeStore::link(NodeId n, NodeId parent, NodeId before)
 {
+    ++generation_;
     Node &x = nodes_[idx(n)];
     x.parent = parent;
     NodeId &first = parent == NoNode ? firstRoot_ : nodes_[idx(parent)].first;
@@ -75,6 +77,7 @@ void NodeStore::link(NodeId n, NodeId parent, NodeId before)
 
 void NodeStore::unlink(NodeId n)
 {
+    ++generation_;
     Node &x = nodes_[idx(n)];
     NodeId &first = x.parent == NoNode ? firstRoot_ : nodes_[idx(x.parent)].first;
     NodeId &last = x.parent == NoNode ? lastRoot_ : nodes_[idx(x.parent)].last;

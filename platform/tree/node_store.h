@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace tree {
@@ -19,6 +20,10 @@ class NodeStore {
 public:
     // ---- Structure ----
     int Count() const { return count_; }
+    // Changes with every change of the structure (a node added, removed or
+    // moved, the whole cleared): a view that holds node ids is out of date
+    // once it differs from the one it was built at.
+    uint64_t Generation() const { return generation_; }
     bool IsValid(NodeId n) const { return n >= 0 && n < static_cast<NodeId>(nodes_.size()) && nodes_[idx(n)].used; }
     void Clear();
     // Room for `count` nodes in all, so that adding them allocates nothing
@@ -102,6 +107,7 @@ private:
     NodeId firstRoot_ = NoNode, lastRoot_ = NoNode;
     int rootCount_ = 0;
     int count_ = 0;
+    uint64_t generation_ = 0;
     QHash<QString, NodeId> index_;
 };
 

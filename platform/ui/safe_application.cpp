@@ -1,5 +1,7 @@
 #include "platform/ui/safe_application.h"
 
+#include "platform/dataset/errors.h"
+
 #include "platform/ui/edit_widgets.h"
 #include "platform/ui/message_box.h"
 
@@ -76,6 +78,8 @@ bool TSafeApplication::notify(QObject *receiver, QEvent *event)
             FoldPastedLineBreaks(edit);
     try {
         return QApplication::notify(receiver, event);
+    } catch (const ds::EAbort &) {
+        // A silent stop: whoever stopped the command has told the user why.
     } catch (const std::exception &e) {
         const QString known = net().translator ? net().translator(e) : QString();
         if (known.isEmpty())

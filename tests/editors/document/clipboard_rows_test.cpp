@@ -293,6 +293,44 @@ TEST_F(ClipboardRowsTest, APasteLandingOnASumLineIsRefusedAndChangesNothing)
 
 // ---------------------------------------------------------------- copy from above
 
+// Pasted prices that would carry the totals beyond the range, and a paste
+// stopped by the line to the server gone as it draws a new line's id: the
+// lines and the header's totals stay as they stood, and the user is told
+// once (the range by its reason, the line gone by the program's message).
+TEST_F(ClipboardRowsTest, APasteThatCannotBeWholeChangesNothingAndSaysWhyOnce)
+{
+    const QString total = d->Header().FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsString();
+    struct Case {
+        const char *name;
+        int at;
+        QString text;
+        std::function<void()> before;
+        QString told;
+    };
+    const Case cases[] = {
+        {"beyond the range", 102, QStringLiteral("掘削\t\t1\t\tm3\t600000000000000\r\n型枠\t\t1\t\tm3\t600000000000000\r\n"),
+         [] {}, QStringLiteral("金額が扱える範囲を超えています。")},
+        {"the line gone", 103, QStringLiteral("型枠\t\t1\r\n杭\t\t1\r\n"), [this] { testdm::cutLine(dm); },
+         TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        go(c.at);
+        c.before();
+        const auto kept = undoState();
+        shown.clear();
+        EXPECT_FALSE(cliprows::PasteRows(*d, c.text, gridColumns(), 1));
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.first().contains(c.told)) << shown.first().toStdString();
+        EXPECT_EQ(value(102, "M_TANKA").toDouble(), 200);
+        EXPECT_EQ(value(103, "M_TANKA").toDouble(), 600);
+        EXPECT_EQ(children(node(101)), (QStringList{sid(102), sid(103)}));
+        EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsString(), total);
+        EXPECT_FALSE(d->Header().Editing());
+        EXPECT_EQ(undoState().first, kept.first);
+    }
+}
+
 TEST_F(ClipboardRowsTest, TheCopyFromAbovePassesOverASubtotalAndFollowsTheLineKinds)
 {
     go(106);

@@ -620,6 +620,62 @@ TYPED_TEST(LineKindsTest, ALineCommandCarryingTheTotalBeyondTheRangeChangesNothi
     EXPECT_TRUE(this->d->A_REC_COPY_INSERT());
     EXPECT_EQ(this->shape(), (QStringList{"0:大", "1:内", "0:小", "0:小"}));
     EXPECT_EQ(this->d->Header().FieldByName(this->f("SUM_UCHIWAKE")).AsMoney(), Money::fromInt(600000000000020));
+    // The header's totals a delete just worked out stay through a refused
+    // paste that follows: they were the user's, not the paste's.
+    ASSERT_TRUE(this->d->A_DELETE({this->t().FocusedNode}, false));
+    ASSERT_EQ(this->d->Header().FieldByName(this->f("SUM_UCHIWAKE")).AsMoney(), Money::fromInt(600000000000010));
+    this->go(103);
+    ASSERT_TRUE(this->d->A_REC_COPY({this->node(101)}));
+    EXPECT_ANY_THROW(this->d->A_REC_PASTE());
+    EXPECT_EQ(this->shape(), start);
+    EXPECT_EQ(this->d->Header().FieldByName(this->f("SUM_UCHIWAKE")).AsMoney(), Money::fromInt(600000000000010));
+}
+
+// Cut lines inserted elsewhere are a move, whole or not at all: when one of
+// them may not go below the focused line (it is its ancestor), none goes and
+// none is deleted; cut page totals alone insert nothing and delete nothing.
+// The cut stays for another try.
+TYPED_TEST(LineKindsTest, ACutAndInsertIsAWholeMoveOrNothing)
+{
+    this->standardLines();
+    this->open();
+    this->go(104);
+    ASSERT_TRUE(this->d->A_MOVE_UP());  // 屋根 first, then 基礎
+    const QStringList moved{"0:屋根", "0:基礎", "1:掘削", "2:機械", "1:型枠"};
+    ASSERT_EQ(this->shape(), moved);
+    this->go(102);
+    ASSERT_TRUE(this->d->A_GOKEI());  // a page total below 掘削
+    const QString total = TestFixture::Doc::GokeiName;
+    const QStringList withTotal = this->shape();
+    ASSERT_TRUE(withTotal.contains("1:" + total)) << withTotal.join(u'|').toStdString();
+    using D = typename TestFixture::Doc;
+    const struct {
+        const char *name;
+        std::function<QList<tree::NodeId>()> cut;
+        int focus;
+        QStringList told;
+    } cases[] = {
+        {"a line, then an ancestor of the place", [this] { return QList{this->node(104), this->node(101)}; }, 105,
+         {D::ParentPasteText}},
+        {"a page total only", [this] { return QList{this->named(TestFixture::Doc::GokeiName)}; }, 103, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(this->d->A_REC_CUT(c.cut()));
+        const QStringList buffer = this->d->SL_COPY_LIST;
+        this->go(c.focus);
+        const int changes = this->lines().ChangeCount();
+        this->prompts.texts.clear();
+        EXPECT_FALSE(this->d->A_REC_COPY_INSERT());
+        EXPECT_EQ(this->prompts.texts, c.told);
+        EXPECT_EQ(this->shape(), withTotal);
+        this->expectRowsMatchTree();
+        EXPECT_EQ(this->sum(), 1050);
+        EXPECT_EQ(this->lines().ChangeCount(), changes);
+        EXPECT_EQ(this->t().Data(this->t().FocusedNode).*TestFixture::Tr::rSubId, sid(c.focus));
+        EXPECT_TRUE(this->d->CUT_FLG);
+        EXPECT_EQ(this->d->SL_COPY_LIST, buffer);
+    }
 }
 
 // The save and the cancel every kind shares: a new document given up has

@@ -561,6 +561,49 @@ TEST_F(UserDrivenEditorTest, InsertedCopiesAreFollowedByTheFullReSum)
     EXPECT_TRUE(w.close());
 }
 
+// A command stopped part way (the line to the server gone as it drew a new
+// line's id) puts every line back and builds the tree again: the tree view
+// stands on the tree as it is now, its current row on the focused line, and
+// the branches the user had opened stay open.
+TEST_F(UserDrivenEditorTest, AStoppedCommandLeavesTheTreeViewOnTheLinesAsTheyStand)
+{
+    TF_mitsumori_sub w(dm, lookup);
+    show(w, QStringLiteral("0000090001"));
+    toBreakdown(w);
+    key(w, Qt::Key_Right, Qt::ShiftModifier);  // 工事A's lines
+    key(w, Qt::Key_Down);
+    expectInStep(w, QStringLiteral("0000090103"));
+    key(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // 行のコピー
+    key(w, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);  // a line made now, out of the build's order
+    key(w, Qt::Key_Left, Qt::ShiftModifier);
+    key(w, Qt::Key_Down);
+    key(w, Qt::Key_Right, Qt::ShiftModifier);  // 工事B's lines: 工事B open as well
+    expectInStep(w, QStringLiteral("0000090106"));
+    TMitsumoriDocument &d = w.Document();
+    ASSERT_EQ(d.Lines().RecordCount(), 2);  // 工事B's page
+
+    testdm::cutLine(dm);
+    shown.clear();
+    key(w, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown, QStringList{TDM_db_m::ServerLostText + TDM_db_m::ReconnectHintText});
+    const auto &t = d.VST();
+    ASSERT_NE(t.FocusedNode, tree::NoNode);
+    EXPECT_EQ(t.Data(t.FocusedNode).R_M_SUB_ID, QStringLiteral("0000090106"));
+    EXPECT_EQ(w.VST_MODEL->NodeOf(w.VST->currentIndex()), t.FocusedNode);
+    int open = 0;
+    for (tree::NodeId n = t.First(); n != tree::NoNode; n = t.NextSibling(n)) {
+        SCOPED_TRACE(t.Data(n).R_KOMOKU_NAME.toStdString());
+        EXPECT_TRUE(t.Expanded(n));
+        EXPECT_TRUE(w.VST->isExpanded(w.VST_MODEL->IndexOf(n)));
+        EXPECT_EQ(w.VST_MODEL->rowCount(w.VST_MODEL->IndexOf(n)), t.ChildCount(n));
+        ++open;
+    }
+    EXPECT_EQ(open, 2);
+    answers = {MessageBox::Result::No};
+    defaultAnswer = MessageBox::Result::No;
+    w.close();
+}
+
 // A double-click on either grid of an expense line opens its editor; the
 // tax-exclusive goal-seek follows the estimate's unit-price kind as it opens.
 TEST_F(UserDrivenEditorTest, ExpenseLineByDoubleClickAndTheGoalSeekByPriceKind)

@@ -2,6 +2,7 @@
 // handler is caught where the event was dispatched, logged, shown once with
 // its text as the detail, and the program goes on.
 
+#include "platform/dataset/errors.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/safe_application.h"
 
@@ -138,6 +139,28 @@ TEST(OneLineEdits, APasteIntoAnUnboundOneLineEditTakesTabsAndLineBreaksAsSpaces)
 // A failure the program can name in its own words (the line to the server
 // gone) is shown as that warning instead of the error box with the engine's
 // text; any other still gets the error box.
+// A silent stop (its reason already told by whoever stopped) shows nothing.
+TEST_F(SafeApplicationTest, ASilentStopShowsNoBox)
+{
+    ui::TSafeApplication::SetReporter({});
+    std::vector<MessageBox::Request> boxes;
+    MessageBox::setAnswerer([&](const MessageBox::Request &r) {
+        boxes.push_back(r);
+        return MessageBox::Result::Ok;
+    });
+    struct Stopping : QObject {
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::User)
+                ds::Abort();
+            return QObject::event(e);
+        }
+    } stopping;
+    QCoreApplication::postEvent(&stopping, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(SafeApplicationTest, AFailureTheProgramCanNameIsShownInItsOwnWords)
 {
     ui::TSafeApplication::SetReporter({});
