@@ -144,6 +144,19 @@ const QString &subIdOf(D &d, PVirtualNode n)
     return d.LineTree().Data(n).*(D::Traits::rSubId);
 }
 
+// A pasted value: into a text field cut to the field's size (the cut noted
+// for the paste's report), into any other as text.
+void putPasted(TDM_db_m &m, ds::Field &f, const QString &v, doc::CutReport &cuts, int row)
+{
+    if (f.DataType() != ds::FieldType::WideString) {
+        f.SetAsString(v);
+        return;
+    }
+    m.STR_SIZE_CHK(f, v);
+    if (TDM_db_m::STR_SIZE_CUT(v, f.Size()).size() != v.size())
+        cuts.note(row, f.FieldName());
+}
+
 // A change to many lines at once, all or nothing: made when the change
 // starts (a header change under way before it, a total rolled up or a
 // field left, is kept: posted first), `failed` puts the lines and the
@@ -317,13 +330,8 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
                     f->SetAsString(QStringLiteral("※"));
                 else if (c.field == QLatin1String("ROUMUHI_FLG"))
                     f->SetAsString(QStringLiteral("●"));
-                else if (f->DataType() == ds::FieldType::WideString) {
-                    m.STR_SIZE_CHK(*f, v);
-                    if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
-                        cuts.note(pastedRow, c.field);
-                } else {
-                    f->SetAsString(v);
-                }
+                else
+                    putPasted(m, *f, v, cuts, pastedRow);
                 postPending(lines);
             };
             int line = start;
@@ -354,6 +362,9 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
     } catch (const std::exception &e) {
         undo.failed(e);
         d.A_RE_MAKE_VST();
+        // On the line the paste started on, whichever line it had reached.
+        if (const PVirtualNode n = t.Find(page[start]); n != tree::NoNode)
+            d.FocusLine(n);
         return false;
     }
     if (cuts.any())
@@ -583,13 +594,8 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
                     f->Clear();
                 else if (mark)
                     f->SetAsString(kind.mark);
-                else if (f->DataType() == ds::FieldType::WideString) {
-                    m.STR_SIZE_CHK(*f, v);
-                    if (TDM_db_m::STR_SIZE_CUT(v, f->Size()).size() != v.size())
-                        cuts.note(pastedRow, c.field);
-                } else {
-                    f->SetAsString(v);
-                }
+                else
+                    putPasted(m, *f, v, cuts, pastedRow);
             }
             if (wrote && kind.rowWritten)
                 kind.rowWritten(clone);

@@ -263,6 +263,12 @@ protected:
     // tree and the focus are put back as they stood. A stop returns false;
     // any other error goes on.
     bool allOrNothing(const std::function<bool()> &work);
+    // Inserts before the focused line, one after another, a line for each
+    // entry of SL_COPY_LIST but page totals, its content written by
+    // `pasteOne` on the focused new line; stops the command (ds::Abort) with
+    // its message at an entry that is an ancestor of the place. Returns how
+    // many lines it inserted.
+    int insertEntries(const std::function<void()> &pasteOne);
     // Puts the lines back as they stood at `savePoint`, and the header at
     // `headerPoint` (edits under way cancelled), and rebuilds the tree.
     void putBack(int savePoint, int headerPoint);

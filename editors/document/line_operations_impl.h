@@ -148,6 +148,7 @@ void TLineDocument<Tr>::putBack(int savePoint, int headerPoint)
         tree_.FocusedNode = tree::NoNode;
     treeStamp_ = 0;  // built again whatever the lines say: nodes may have come
     A_RE_MAKE_VST();
+    pageRowsChanged();
 }
 
 template <class Tr>
@@ -159,9 +160,10 @@ bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
         return work();
     ds::ClientDataSet &lines = Lines();
     ds::ClientDataSet &h = Header();
-    // What the header held before the command (totals rolled up by the last
-    // line change, a field just left) is kept: posted before the point the
-    // command may go back to.
+    // What the header and the lines held before the command (totals rolled
+    // up by the last line change, a field just left, a line being typed) is
+    // kept: posted before the point the command may go back to.
+    postLines();
     if (h.Active() && h.Editing())
         h.Post();
     const int savePoint = lines.SavePoint();
@@ -845,31 +847,8 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     try {
         done = allOrNothing([&] {
             {
-                const HoldRecalc once(*this);
-                IdDraws draws(m_);
                 QScopedValueRollback<bool> paste(m_.ON_PASTE_FLG, true);
-                for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-                    BUF_LINK_ID = lineops::entryLink(entry);
-                    const Node f = tree_.FocusedNode;
-                    if (f == tree::NoNode)
-                        break;
-                    if (underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
-                        Prompts().warning(ParentPasteText);
-                        ds::Abort();
-                    }
-                    if (lineops::entryKind(entry) == lineops::kGokei)
-                        continue;  // page totals are not inserted
-                    {
-                        const Inserting ins(*this);
-                        // Each line after the one inserted last: before the line
-                        // that follows it, which is the line focused at the start.
-                        if (inserted > 0)
-                            FocusLine(tree_.NextSibling(f));
-                        INSERT_SUB();
-                    }
-                    PASTE_SUB();
-                    ++inserted;
-                }
+                inserted = insertEntries([this] { PASTE_SUB(); });
             }
             if (inserted == 0)
                 ds::Abort();
@@ -904,6 +883,39 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT()
     pageRowsChanged();
     actionControl();
     return done;
+}
+
+template <class Tr>
+int TLineDocument<Tr>::insertEntries(const std::function<void()> &pasteOne)
+{
+    int inserted = 0;
+    const HoldRecalc once(*this);
+    linerows::IdDraws draws(m_);
+    for (const QString &entry : std::as_const(SL_COPY_LIST)) {
+        const Node f = tree_.FocusedNode;
+        if (f == tree::NoNode)
+            break;
+        BUF_LINK_ID = lineops::entryLink(entry);
+        // The lines inserted are siblings of the focused line: none may be
+        // one of its ancestors.
+        if (linerows::underLink(tree_, f, BUF_LINK_ID, Tr::rLink, false)) {
+            Prompts().warning(ParentPasteText);
+            ds::Abort();
+        }
+        if (lineops::entryKind(entry) == lineops::kGokei)
+            continue;  // page totals are not inserted
+        {
+            const Inserting ins(*this);
+            // Each line after the one inserted last: before the line that
+            // follows it, which is the line focused at the start.
+            if (inserted > 0)
+                FocusLine(tree_.NextSibling(f));
+            INSERT_SUB();
+        }
+        pasteOne();
+        ++inserted;
+    }
+    return inserted;
 }
 
 // ---------------------------------------------------------------- lines read from another document
@@ -947,28 +959,7 @@ bool TLineDocument<Tr>::A_REC_COPY_INSERT_FROM_LIST(const readlines::ReadTree &l
     bool done = false;
     try {
         done = allOrNothing([&] {
-            {
-                const HoldRecalc once(*this);
-                IdDraws draws(m_);
-                const Node start = tree_.FocusedNode;
-                for (const QString &entry : std::as_const(SL_COPY_LIST)) {
-                    BUF_LINK_ID = lineops::entryLink(entry);
-                    if (underLink(tree_, start, BUF_LINK_ID, Tr::rLink, false)) {
-                        Prompts().warning(ParentPasteText);
-                        ds::Abort();
-                    }
-                    if (lineops::entryKind(entry) == lineops::kGokei)
-                        continue;  // page totals are not inserted
-                    {
-                        const Inserting ins(*this);
-                        if (inserted > 0)
-                            FocusLine(tree_.NextSibling(tree_.FocusedNode));
-                        INSERT_SUB();
-                    }
-                    PASTE_SUB_FROM_LIST(list, source);
-                    ++inserted;
-                }
-            }
+            inserted = insertEntries([&] { PASTE_SUB_FROM_LIST(list, source); });
             if (const Node n = tree_.FocusedNode; n != tree::NoNode)
                 FocusLine(n);
             return inserted > 0;

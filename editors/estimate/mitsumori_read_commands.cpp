@@ -6,6 +6,7 @@
 #include "editors/estimate/mitsumori_actions.h"
 #include "editors/window/read_dialogs.h"
 #include "platform/dataset/dataset.h"
+#include "editors/window/line_commands.h"
 #include "platform/prompt/wait_cursor.h"
 
 #include <QAction>
@@ -31,27 +32,15 @@ void TMitsumoriReadCommands::A_MITSUMORI_READExecute()
     w_.update();
     if (!dlg.OK_FLG)
         return;
-    // The lines read are no copy to insert again, however the read ended;
-    // one stopped or failed part way has put the lines back.
-    const uint64_t stamp = d.Lines().ChangeStamp();
-    const uint64_t generation = d.LineTree().Generation();
-    auto show = [&](bool changed) {
-        d.SL_COPY_LIST.clear();
-        if (changed || d.Lines().ChangeStamp() != stamp || d.LineTree().Generation() != generation)
-            w_.ShowLinesChanged();
-        w_.ACTIONS->A_ACTION_CONTROL();
-    };
-    bool changed = false;
-    try {
-        WaitCursor wait;
-        // The read dataset stays open until the dialog goes.
-        if (d.A_REC_COPY_FROM_LIST(dlg.Tree()))
-            changed = d.A_REC_COPY_INSERT_FROM_LIST(dlg.Tree(), dlg.Lines());
-    } catch (...) {
-        show(false);
-        throw;
-    }
-    show(changed);
+    // The read dataset stays open until the dialog goes. The lines read are
+    // no copy to insert again, however the read ended.
+    window::RunOnLines(
+        w_, d.Lines(), d.LineTree(),
+        [&] { return d.A_REC_COPY_FROM_LIST(dlg.Tree()) && d.A_REC_COPY_INSERT_FROM_LIST(dlg.Tree(), dlg.Lines()); },
+        [&] {
+            d.SL_COPY_LIST.clear();
+            w_.ACTIONS->A_ACTION_CONTROL();
+        });
 }
 
 }  // namespace mitsumori

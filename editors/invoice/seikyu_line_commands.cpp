@@ -14,6 +14,7 @@
 #include "editors/window/output_steps.h"
 #include "editors/window/read_dialogs.h"
 #include "platform/dataset/dataset.h"
+#include "editors/window/line_commands.h"
 #include "platform/prompt/wait_cursor.h"
 #include "platform/tree/tree_model.h"
 #include "platform/ui/message_box.h"
@@ -143,31 +144,20 @@ void TSeikyuLineCommands::readLines(bool estimate)
     w_.update();
     if (!dlg->OK_FLG)
         return;
-    // The lines read are no copy to insert again, however the read ended;
-    // one stopped or failed part way has put the lines back.
-    const uint64_t stamp = d.Lines().ChangeStamp();
-    const uint64_t generation = d.LineTree().Generation();
-    auto show = [&](bool changed) {
-        d.SL_COPY_LIST.clear();
-        if (changed || d.Lines().ChangeStamp() != stamp || d.LineTree().Generation() != generation)
-            w_.ShowLinesChanged();
-        ActionControl();
-    };
-    bool changed = false;
-    try {
-        WaitCursor wait;
-        // The read dataset stays open until the dialog goes.
-        if (estimate) {
-            if (d.A_REC_COPY_FROM_LIST(dlg->Tree()))
-                changed = d.A_REC_COPY_INSERT_FROM_LIST(dlg->Tree(), dlg->Lines());
-        } else if (d.A_REC_COPY_FROM_LIST_S(dlg->Tree())) {
-            changed = d.A_REC_COPY_INSERT_FROM_LIST_S(dlg->Tree(), dlg->Lines());
-        }
-    } catch (...) {
-        show(false);
-        throw;
-    }
-    show(changed);
+    // The read dataset stays open until the dialog goes. The lines read are
+    // no copy to insert again, however the read ended.
+    window::RunOnLines(
+        w_, d.Lines(), d.LineTree(),
+        [&] {
+            if (estimate)
+                return d.A_REC_COPY_FROM_LIST(dlg->Tree()) && d.A_REC_COPY_INSERT_FROM_LIST(dlg->Tree(), dlg->Lines());
+            return d.A_REC_COPY_FROM_LIST_S(dlg->Tree()) &&
+                   d.A_REC_COPY_INSERT_FROM_LIST_S(dlg->Tree(), dlg->Lines());
+        },
+        [&] {
+            d.SL_COPY_LIST.clear();
+            ActionControl();
+        });
 }
 
 // ---------------------------------------------------------------- print

@@ -68,7 +68,41 @@ QString numberText(const ds::Field &f)
     return f.AsMoney().toShortString();
 }
 
+// The header as it stood before a line command, to go back to when the
+// command fails; a change under way (a field just left) is the user's and
+// is posted first, so that it stays.
+class HeaderPoint {
+public:
+    explicit HeaderPoint(ds::ClientDataSet &h) : h_(h)
+    {
+        if (h_.Active() && h_.Editing())
+            h_.Post();
+        point_ = h_.Active() ? h_.SavePoint() : -1;
+    }
+    void restore()
+    {
+        if (point_ < 0)
+            return;
+        if (h_.Editing())
+            h_.Cancel();
+        h_.SetSavePoint(point_);
+    }
+
+private:
+    ds::ClientDataSet &h_;
+    int point_ = -1;
+};
+
 }  // namespace
+
+void TTyumonDocument::tellFailure(const std::exception &e)
+{
+    // A stop (a new line's id not drawn on a line gone) has told its own word.
+    if (dynamic_cast<const ds::EAbort *>(&e))
+        return;
+    const QString known = m_.KnownErrorText(e);
+    Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
+}
 
 QStringList TTyumonDocument::ContentFields() const
 {
@@ -95,11 +129,7 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
     RecordingOff off(*this);
     RecordPoint();
     const int savePoint = lines.SavePoint();
-    // A header change under way (a field just left) is the user's and stays.
-    ds::ClientDataSet &h = Header();
-    if (h.Active() && h.Editing())
-        h.Post();
-    const int headerPoint = h.Active() ? h.SavePoint() : -1;
+    HeaderPoint header(Header());
     const QString current = lines.IsEmpty() ? QString() : F(lines, "T_SUB_ID").AsString();
     try {
         ds::ControlsOff controls(lines);
@@ -112,19 +142,10 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
         if (lines.Editing())
             lines.Cancel();
         lines.SetSavePoint(savePoint);
-        // The header's totals worked out part way go back with the lines.
-        if (headerPoint >= 0) {
-            if (h.Editing())
-                h.Cancel();
-            h.SetSavePoint(headerPoint);
-        }
+        header.restore();
         if (!current.isEmpty())
             lines.Locate(kIdField, current);
-        // A stop (a new line's id not drawn on a line gone) has told its own word.
-        if (!dynamic_cast<const ds::EAbort *>(&e)) {
-            const QString known = m_.KnownErrorText(e);
-            Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
-        }
+        tellFailure(e);
         return false;
     }
     return true;
@@ -229,12 +250,16 @@ bool TTyumonDocument::A_DELETE(bool ask)
     RecordingOff off(*this);
     RecordPoint();
     const int savePoint = lines.SavePoint();
+    // The delete's rule works the totals out: refused (beyond the range),
+    // the line and the header's totals stay as they stood.
+    HeaderPoint header(Header());
     try {
         ds::ControlsOff controls(lines);
         lines.Delete();
     } catch (const std::exception &e) {
         lines.SetSavePoint(savePoint);
-        Prompts().error(QString::fromStdString(e.what()));
+        header.restore();
+        tellFailure(e);
         return false;
     }
     return true;

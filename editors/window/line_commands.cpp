@@ -57,25 +57,29 @@ void TLineCommands::Run(const std::function<bool()> &command)
 {
     if (!d_.IsOpen() || w_.IsCoverShown())
         return;
-    // A command stopped or failed part way has put the lines back and built
-    // the tree again: the view follows whenever the lines or the tree
-    // changed at all.
-    const uint64_t stamp = d_.Lines().ChangeStamp();
-    const uint64_t generation = d_.TreeGeneration();
-    auto show = [&](bool changed) {
-        if (changed || d_.Lines().ChangeStamp() != stamp || d_.TreeGeneration() != generation)
-            w_.ShowLinesChanged();
-        w_.RefreshActions();
+    RunOnLines(w_, d_.Lines(), d_.Tree(), command, [this] { w_.RefreshActions(); });
+}
+
+bool RunOnLines(TLineEditorWindow &w, const ds::ClientDataSet &lines, const tree::NodeStore &tree,
+                const std::function<bool()> &command, const std::function<void()> &after)
+{
+    const uint64_t stamp = lines.ChangeStamp();
+    const uint64_t generation = tree.Generation();
+    auto follow = [&](bool changed) {
+        if (changed || lines.ChangeStamp() != stamp || tree.Generation() != generation)
+            w.ShowLinesChanged();
+        after();
     };
     bool changed = false;
     try {
         WaitCursor wait;
         changed = command();
     } catch (...) {
-        show(false);
+        follow(false);
         throw;
     }
-    show(changed);
+    follow(changed);
+    return changed;
 }
 
 QList<tree::NodeId> TLineCommands::Selected() const

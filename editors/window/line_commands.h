@@ -15,6 +15,13 @@ namespace window {
 
 class TLineEditorWindow;
 
+// Runs `command`, a change of the lines of `w`'s document, then `after`,
+// however it ended; the tree view follows whatever it changed (a command
+// stopped or failed part way has put the lines back and built the tree
+// again). True when the command said it changed the lines.
+bool RunOnLines(TLineEditorWindow &w, const ds::ClientDataSet &lines, const tree::NodeStore &tree,
+                const std::function<bool()> &command, const std::function<void()> &after);
+
 class TLineCommands : public QObject {
     Q_OBJECT
 public:

@@ -33,8 +33,7 @@ public:
 
     // ---- The focused line ----
     virtual tree::NodeId Focused() const = 0;
-    // The tree's structure generation (tree::NodeStore::Generation).
-    virtual uint64_t TreeGeneration() const = 0;
+    virtual const tree::NodeStore &Tree() const = 0;
     virtual bool IsValid(tree::NodeId n) const = 0;
     virtual bool HasChildren(tree::NodeId n) const = 0;
     virtual int Level(tree::NodeId n) const = 0;
@@ -90,7 +89,7 @@ public:
     ds::ClientDataSet &Lines() const override { return d_.Lines(); }
 
     tree::NodeId Focused() const override { return d_.LineTree().FocusedNode; }
-    uint64_t TreeGeneration() const override { return d_.LineTree().Generation(); }
+    const tree::NodeStore &Tree() const override { return d_.LineTree(); }
     bool IsValid(tree::NodeId n) const override { return n != tree::NoNode && d_.LineTree().IsValid(n); }
     bool HasChildren(tree::NodeId n) const override { return d_.LineTree().HasChildren(n); }
     int Level(tree::NodeId n) const override { return d_.LineTree().Level(n); }

@@ -28,9 +28,14 @@ void TRecalcCommands::A_ALL_RECALCExecute()
 {
     if (!d_.IsOpen())
         return;
-    {
+    // Refused (a total beyond the range), the lines were put back and the
+    // tree built again: the view follows either way.
+    try {
         WaitCursor wait;
         d_.A_ALL_RECALC();
+    } catch (...) {
+        changed();
+        throw;
     }
     changed();
 }

@@ -325,6 +325,7 @@ TEST_F(ClipboardRowsTest, APasteThatCannotBeWholeChangesNothingAndSaysWhyOnce)
         EXPECT_EQ(value(102, "M_TANKA").toDouble(), 200);
         EXPECT_EQ(value(103, "M_TANKA").toDouble(), 600);
         EXPECT_EQ(children(node(101)), (QStringList{sid(102), sid(103)}));
+        EXPECT_EQ(d->VST().FocusedNode, node(c.at));
         EXPECT_EQ(d->Header().FieldByName(QStringLiteral("M_SUM_UCHIWAKE")).AsString(), total);
         EXPECT_FALSE(d->Header().Editing());
         EXPECT_EQ(undoState().first, kept.first);

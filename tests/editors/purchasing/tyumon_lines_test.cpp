@@ -282,6 +282,27 @@ TEST_F(TyumonLinesTest, ACopyCarryingTheTotalBeyondTheRangeChangesNothing)
     EXPECT_EQ(d->Lines().ChangeCount(), changes);
 }
 
+// A delete whose totals go beyond the range (taking away a negative line
+// lifts the total with tax past it): refused with the reason, the line and
+// the header's totals as they stood.
+TEST_F(TyumonLinesTest, ADeleteCarryingTheTotalBeyondTheRangeChangesNothing)
+{
+    lines({{"A", 1, 8.4e14, 8.4e14}, {"B", 1, 1, 1}});
+    exec("UPDATE T_TYUMON_SUB SET T_TANKA = -10000000000000, T_KEI = -10000000000000 WHERE KOMOKU_NAME = 'B'");
+    open();
+    const QString total = h("T_SUM_UCHIWAKE");
+    const int changes = d->Lines().ChangeCount();
+    at(2);
+    shown.clear();
+    EXPECT_FALSE(d->A_DELETE(false));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.first().toStdString();
+    EXPECT_EQ(screen(), QStringLiteral("A|B"));
+    EXPECT_EQ(h("T_SUM_UCHIWAKE"), total);
+    EXPECT_FALSE(d->Header().Editing());
+    EXPECT_EQ(d->Lines().ChangeCount(), changes);
+}
+
 TEST_F(TyumonLinesTest, TheRowBufferIsThePostedLineAndPastesUnlinked)
 {
     lines(kThree);
