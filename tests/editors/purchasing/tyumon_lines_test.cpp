@@ -260,47 +260,53 @@ TEST_F(TyumonLinesTest, OnACutLineEveryLineCommandSaysSoAndChangesNothing)
     }
 }
 
-// A line copied below a line of 600 trillion would carry the order's total
-// beyond the range: refused with the reason, the lines and the header's
-// totals as they stood.
-TEST_F(TyumonLinesTest, ACopyCarryingTheTotalBeyondTheRangeChangesNothing)
-{
-    lines({{"A", 1, 6e14, 6e14}, {"B", 1, 10, 10}});
-    open();
-    const QString total = h("T_SUM_UCHIWAKE");
-    const int changes = d->Lines().ChangeCount();
-    at(1);
-    ASSERT_TRUE(d->A_REC_COPY());
-    at(2);
-    shown.clear();
-    EXPECT_FALSE(d->A_REC_COPY_INSERT());
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.first().toStdString();
-    EXPECT_EQ(screen(), QStringLiteral("A|B"));
-    EXPECT_EQ(h("T_SUM_UCHIWAKE"), total);
-    EXPECT_FALSE(d->Header().Editing());
-    EXPECT_EQ(d->Lines().ChangeCount(), changes);
-}
-
-// A delete whose totals go beyond the range (taking away a negative line
-// lifts the total with tax past it): refused with the reason, the line and
+// Line commands that would carry the order's totals beyond the range (a
+// line of 600 trillion copied below itself; a negative line deleted, which
+// lifts the total with tax past it): refused with the reason, the lines and
 // the header's totals as they stood.
-TEST_F(TyumonLinesTest, ADeleteCarryingTheTotalBeyondTheRangeChangesNothing)
+TEST_F(TyumonLinesTest, ALineCommandCarryingTheTotalBeyondTheRangeChangesNothing)
 {
-    lines({{"A", 1, 8.4e14, 8.4e14}, {"B", 1, 1, 1}});
-    exec("UPDATE T_TYUMON_SUB SET T_TANKA = -10000000000000, T_KEI = -10000000000000 WHERE KOMOKU_NAME = 'B'");
-    open();
-    const QString total = h("T_SUM_UCHIWAKE");
-    const int changes = d->Lines().ChangeCount();
-    at(2);
-    shown.clear();
-    EXPECT_FALSE(d->A_DELETE(false));
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QStringLiteral("金額が扱える範囲を超えています。"))) << shown.first().toStdString();
-    EXPECT_EQ(screen(), QStringLiteral("A|B"));
-    EXPECT_EQ(h("T_SUM_UCHIWAKE"), total);
-    EXPECT_FALSE(d->Header().Editing());
-    EXPECT_EQ(d->Lines().ChangeCount(), changes);
+    const struct {
+        const char *what;
+        std::vector<Line> lines;
+        const char *sql;
+        std::function<bool(TTyumonDocument &)> run;
+    } cases[] = {
+        {"copy and insert", {{"A", 1, 6e14, 6e14}, {"B", 1, 10, 10}}, nullptr,
+         [this](TTyumonDocument &x) {
+             at(1);
+             if (!x.A_REC_COPY())
+                 return true;
+             at(2);
+             return x.A_REC_COPY_INSERT();
+         }},
+        {"delete", {{"A", 1, 8.4e14, 8.4e14}, {"B", 1, 1, 1}},
+         "UPDATE T_TYUMON_SUB SET T_TANKA = -10000000000000, T_KEI = -10000000000000 WHERE KOMOKU_NAME = 'B'",
+         [this](TTyumonDocument &x) {
+             at(2);
+             return x.A_DELETE(false);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM T_TYUMON_SUB");
+        lines(c.lines);
+        if (c.sql)
+            exec(c.sql);
+        open();
+        const QString total = h("T_SUM_UCHIWAKE");
+        const int changes = d->Lines().ChangeCount();
+        shown.clear();
+        EXPECT_FALSE(c.run(*d));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("金額が扱える範囲を超えています。")))
+            << shown.first().toStdString();
+        EXPECT_EQ(screen(), QStringLiteral("A|B"));
+        EXPECT_EQ(h("T_SUM_UCHIWAKE"), total);
+        EXPECT_FALSE(d->Header().Editing());
+        EXPECT_EQ(d->Lines().ChangeCount(), changes);
+        d->Close();
+    }
 }
 
 TEST_F(TyumonLinesTest, TheRowBufferIsThePostedLineAndPastesUnlinked)
