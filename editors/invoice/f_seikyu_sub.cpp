@@ -221,6 +221,11 @@ void TF_seikyu_sub::wireCommands()
 void TF_seikyu_sub::wireLineCommands()
 {
     SharedLineCommands = new window::TLineCommands(*this, lineOps_);
+    // The invoice's expense lines are its own dialog commands'
+    // (TSeikyuDialogCommands): the shared ones would ask an open estimate
+    // window's dialog as well and insert the line twice.
+    for (const char *name : {"A_SYOKEIHI", "A_SYOKEIHI_LOAD"})
+        disconnect(Action(QString::fromLatin1(name)), nullptr, SharedLineCommands, nullptr);
     OptionCommands = new window::TOptionCommands(*this, lineOps_, QStringLiteral("A_NEBIKI_CALC_NUKI"));
     // The labour edits' states are the header commands' (A_ROUMUHI_EDIT_CHANGE).
     LineSettings = new window::TLineSettings(

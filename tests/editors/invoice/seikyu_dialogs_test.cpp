@@ -7,6 +7,7 @@
 #include "editors/invoice/f_seikyu_sub.h"
 #include "editors/invoice/seikyu_dialog_commands.h"
 #include "editors/window/find_commands.h"
+#include "editors/window/line_commands.h"
 #include "app/grid/multi_title_grid.h"
 #include "app/settings/main_settings.h"
 #include "data/modules/dm_db_lookup.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 
@@ -267,6 +269,14 @@ TEST_F(SeikyuDialogsTest, ExpenseLineFromTheKeiDropDownTheTreePopupAndTheEditMen
         click(k->RB_TYOKUZEN);
         click(k->Button1);
     };
+    // An estimate window open beside it has its own expense dialog: the
+    // invoice asks only its own, once a line.
+    int estimateAsked = 0;
+    window::TLineCommands::AskKeihi = [&](QWidget *, const doc::KeihiValues &v, bool) {
+        ++estimateAsked;
+        return std::optional<doc::KeihiValues>(v);
+    };
+    const auto forget = qScopeGuard([] { window::TLineCommands::AskKeihi = nullptr; });
     struct Place {
         const char *where, *after;
     };
@@ -276,6 +286,7 @@ TEST_F(SeikyuDialogsTest, ExpenseLineFromTheKeiDropDownTheTreePopupAndTheEditMen
         ASSERT_TRUE(choose(w, QString::fromUtf8(p.where), QStringLiteral("諸経費"))) << p.where;
     }
     EXPECT_EQ(asked, 3);
+    EXPECT_EQ(estimateAsked, 0);
     // Each expense line right after its line: 10 % of the line before it.
     TSeikyuTree &t = w.Document().VST();
     QStringList got;
