@@ -1,4 +1,5 @@
 #include "editors/document/clipboard_rows.h"
+#include "editors/document/whole_or_nothing.h"
 #include "platform/text/cut_report.h"
 #include "editors/document/line_rows_p.h"
 
@@ -157,44 +158,6 @@ void putPasted(TDM_db_m &m, ds::Field &f, const QString &v, doc::CutReport &cuts
         cuts.note(row, f.FieldName());
 }
 
-// A change to many lines at once, all or nothing: made when the change
-// starts (a header change under way before it, a total rolled up or a
-// field left, is kept: posted first), `failed` puts the lines and the
-// header back as they stood and tells the user why, once: a stop has told
-// its own, a line to the server gone is said in the program's words.
-class LinesUndo {
-public:
-    explicit LinesUndo(doc::TOpenDocument &d) : d_(d)
-    {
-        ds::ClientDataSet &h = d_.Header();
-        if (h.Active() && h.Editing())
-            h.Post();
-        linesPoint_ = d_.Lines().SavePoint();
-        headerPoint_ = h.Active() ? h.SavePoint() : -1;
-    }
-    void failed(const std::exception &e)
-    {
-        ds::ClientDataSet &lines = d_.Lines();
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(linesPoint_);
-        if (ds::ClientDataSet &h = d_.Header(); headerPoint_ >= 0 && h.Active()) {
-            if (h.Editing())
-                h.Cancel();
-            h.SetSavePoint(headerPoint_);
-        }
-        if (dynamic_cast<const ds::EAbort *>(&e))
-            return;
-        const QString known = d_.Module().KnownErrorText(e);
-        d_.Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
-    }
-
-private:
-    doc::TOpenDocument &d_;
-    int linesPoint_ = 0;
-    int headerPoint_ = -1;
-};
-
 }  // namespace
 
 QList<TextRow> ParseRows(const QString &text)
@@ -293,7 +256,7 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
 
     doc::TOpenDocument::RecordingOff off(d);
     d.RecordPoint();
-    LinesUndo undo(d);
+    doc::SavePoints kept({&d.Lines(), &d.Header()});
     doc::CutReport cuts;
     int pastedRow = 1;  // the row of the pasted text being written
     try {
@@ -360,7 +323,8 @@ bool PasteRows(D &d, const QString &text, const QList<Column> &columns, int star
             lines.AfterPost(lines);
         D::Traits::RollUp(m, t.FocusedNode);
     } catch (const std::exception &e) {
-        undo.failed(e);
+        kept.putBack();
+        d.TellFailure(e);
         d.A_RE_MAKE_VST();
         // On the line the paste started on, whichever line it had reached.
         if (const PVirtualNode n = t.Find(page[start]); n != tree::NoNode)
@@ -489,7 +453,7 @@ bool ClearLines(D &d, const std::vector<PVirtualNode> &selected, bool ask)
                                                "TEKIYO",    "MEMO",           "HATTYUSAKI_ID", "HIDE_CHILD_FLG",
                                                "SYUKEI_NAME"};
     const QSet<PVirtualNode> chosen(selected.begin(), selected.end());
-    LinesUndo undo(d);
+    doc::SavePoints kept({&d.Lines(), &d.Header()});
     bool cleared = false;
     try {
         ds::ClientDataSet clone;
@@ -515,7 +479,8 @@ bool ClearLines(D &d, const std::vector<PVirtualNode> &selected, bool ask)
             cleared = true;
         }
     } catch (const std::exception &e) {
-        undo.failed(e);
+        kept.putBack();
+        d.TellFailure(e);
         d.A_RE_MAKE_VST();
         return false;
     }
@@ -565,7 +530,7 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
 
     doc::TOpenDocument::RecordingOff off(d);
     d.RecordPoint();
-    LinesUndo undo(d);
+    doc::SavePoints kept({&d.Lines(), &d.Header()});
     doc::CutReport cuts;
     try {
         linerows::IdDraws ids(m);
@@ -614,7 +579,8 @@ bool PasteFlatRows(doc::TOpenDocument &d, const QString &text, const QList<Colum
         if (kind.sums)
             kind.sums();
     } catch (const std::exception &e) {
-        undo.failed(e);
+        kept.putBack();
+        d.TellFailure(e);
         lines.Locate(lineId, current);
         return false;
     }

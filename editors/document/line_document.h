@@ -6,6 +6,7 @@
 
 #include "editors/document/open_document.h"
 
+#include "editors/document/whole_or_nothing.h"
 #include "data/rules/rounding.h"
 
 #include "platform/dataset/dataset.h"
@@ -269,9 +270,9 @@ protected:
     // its message at an entry that is an ancestor of the place. Returns how
     // many lines it inserted.
     int insertEntries(const std::function<void()> &pasteOne);
-    // Puts the lines back as they stood at `savePoint`, and the header at
-    // `headerPoint` (edits under way cancelled), and rebuilds the tree.
-    void putBack(int savePoint, int headerPoint);
+    // Puts the lines and the header back as `kept` holds them and rebuilds
+    // the tree.
+    void putBack(SavePoints &kept);
     void afterUndo(const QString &lineId) override;
     void clearViews() override;
     void postLines();

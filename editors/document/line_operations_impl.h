@@ -131,18 +131,9 @@ const QString TLineDocument<Tr>::ChildrenPasteText = QStringLiteral("下の階�
 // ---------------------------------------------------------------- insert
 
 template <class Tr>
-void TLineDocument<Tr>::putBack(int savePoint, int headerPoint)
+void TLineDocument<Tr>::putBack(SavePoints &kept)
 {
-    ds::ClientDataSet &lines = Lines();
-    if (lines.Editing())
-        lines.Cancel();
-    lines.SetSavePoint(savePoint);
-    // The header's totals the command had rolled up go back with the lines.
-    if (ds::ClientDataSet &h = Header(); headerPoint >= 0 && h.Active()) {
-        if (h.Editing())
-            h.Cancel();
-        h.SetSavePoint(headerPoint);
-    }
+    kept.putBack();
     // Rebuilt as the re-sum rebuilds it: the branches open stay open.
     if (tree_.FocusedNode != tree::NoNode && !tree_.IsValid(tree_.FocusedNode))
         tree_.FocusedNode = tree::NoNode;
@@ -158,22 +149,13 @@ bool TLineDocument<Tr>::allOrNothing(const std::function<bool()> &work)
     // back, and sees every stop.
     if (allOrNothingDepth_ > 0)
         return work();
-    ds::ClientDataSet &lines = Lines();
-    ds::ClientDataSet &h = Header();
-    // What the header and the lines held before the command (totals rolled
-    // up by the last line change, a field just left, a line being typed) is
-    // kept: posted before the point the command may go back to.
-    postLines();
-    if (h.Active() && h.Editing())
-        h.Post();
-    const int savePoint = lines.SavePoint();
-    const int header = h.Active() ? h.SavePoint() : -1;
+    doc::SavePoints kept({&Lines(), &Header()});
     const QString focusedId = tree_.FocusedNode == tree::NoNode ? QString() : tree_.Data(tree_.FocusedNode).*Tr::rSubId;
     try {
         const QScopedValueRollback<int> depth(allOrNothingDepth_, allOrNothingDepth_ + 1);
         return work();
     } catch (...) {
-        putBack(savePoint, header);
+        putBack(kept);
         if (const Node n = focusedId.isEmpty() ? tree::NoNode : tree_.Find(focusedId); n != tree::NoNode)
             FocusLine(n);
         try {

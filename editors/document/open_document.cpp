@@ -262,6 +262,14 @@ TOpenDocument::RecordingOff::RecordingOff(TOpenDocument &d)
     flag_ = false;
 }
 
+void TOpenDocument::TellFailure(const std::exception &e)
+{
+    if (dynamic_cast<const ds::EAbort *>(&e))
+        return;
+    const QString known = m_.KnownErrorText(e);
+    Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
+}
+
 void TOpenDocument::RecordPoint()
 {
     ds::ClientDataSet &lines = Lines();
@@ -650,23 +658,36 @@ void TOpenDocument::takeWelfareDefaults()
             same(QString::fromLatin1(ins) + QString::fromLatin1(suffix));
 }
 
+SavePoints::SavePoints(const std::vector<ds::ClientDataSet *> &sets)
+{
+    for (ds::ClientDataSet *d : sets) {
+        if (!d || !d->Active())
+            continue;
+        if (d->Editing())
+            d->Post();
+        points_.emplace_back(d, d->SavePoint());
+    }
+}
+
+void SavePoints::putBack()
+{
+    for (const auto &[d, point] : points_) {
+        if (!d->Active())
+            continue;
+        if (d->Editing())
+            d->Cancel();
+        d->SetSavePoint(point);
+    }
+}
+
 bool WholeOrNothing(const std::vector<ds::ClientDataSet *> &sets, const std::function<bool()> &work,
                     const std::function<void()> &rebuild, IPrompts &prompts, const QString &failText)
 {
-    std::vector<std::pair<ds::ClientDataSet *, int>> points;
-    for (ds::ClientDataSet *d : sets)
-        if (d && d->Active())
-            points.emplace_back(d, d->SavePoint());
+    SavePoints points(sets);
     try {
         return work();
     } catch (const std::exception &e) {
-        for (const auto &[d, point] : points) {
-            if (!d->Active())
-                continue;
-            if (d->Editing())
-                d->Cancel();
-            d->SetSavePoint(point);
-        }
+        points.putBack();
         rebuild();
         prompts.error(failText + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
         return false;

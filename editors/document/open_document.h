@@ -128,6 +128,10 @@ public:
         bool &flag_;
         bool kept_;
     };
+    // Tells the user why a command that changes lines failed, once: a line
+    // to the server gone in the program's words; nothing for a stop
+    // (ds::EAbort), which has told its own.
+    void TellFailure(const std::exception &e);
     // Records the present state; an unchanged top entry is replaced.
     void RecordPoint();
     // Empties the stack and records the present state as its first point.

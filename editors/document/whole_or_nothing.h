@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ds {
@@ -14,6 +15,20 @@ class ClientDataSet;
 namespace doc {
 
 class IPrompts;
+
+// The save points of datasets as they stand, to go back to when a command
+// fails part way. A change under way in one (a line being typed, totals
+// rolled up by the last line change, a field just left) is the user's, not
+// the command's: it is posted first, so that it stays.
+class SavePoints {
+public:
+    explicit SavePoints(const std::vector<ds::ClientDataSet *> &sets);
+    // Each dataset back at its point, an edit under way cancelled.
+    void putBack();
+
+private:
+    std::vector<std::pair<ds::ClientDataSet *, int>> points_;
+};
 
 // Runs `work` over the datasets `sets`: when a step throws (a total beyond
 // the range of amounts), every active one goes back to its save point from

@@ -221,9 +221,6 @@ private:
     // off, display suspended, one undo point; an error puts the lines back
     // to the undo point and is shown. The sums run once after `op`.
     bool changeFrame(const std::function<void(ds::ClientDataSet &clone)> &op);
-    // Tells the user why a line command failed, once: in the program's words
-    // for a line to the server gone; nothing for a stop, which has told its own.
-    void tellFailure(const std::exception &e);
     void insertSub(ds::ClientDataSet &clone);
     void writeCopiedRow(ds::ClientDataSet &clone, const QString &id);
     std::vector<QVariant> BUF_R3;

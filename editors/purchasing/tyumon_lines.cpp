@@ -5,6 +5,7 @@
 
 #include "editors/purchasing/tyumon_document.h"
 
+#include "editors/document/whole_or_nothing.h"
 #include "data/modules/dm_db_m.h"
 #include "editors/document/clipboard_rows.h"
 #include "editors/document/line_find.h"
@@ -68,41 +69,7 @@ QString numberText(const ds::Field &f)
     return f.AsMoney().toShortString();
 }
 
-// The header as it stood before a line command, to go back to when the
-// command fails; a change under way (a field just left) is the user's and
-// is posted first, so that it stays.
-class HeaderPoint {
-public:
-    explicit HeaderPoint(ds::ClientDataSet &h) : h_(h)
-    {
-        if (h_.Active() && h_.Editing())
-            h_.Post();
-        point_ = h_.Active() ? h_.SavePoint() : -1;
-    }
-    void restore()
-    {
-        if (point_ < 0)
-            return;
-        if (h_.Editing())
-            h_.Cancel();
-        h_.SetSavePoint(point_);
-    }
-
-private:
-    ds::ClientDataSet &h_;
-    int point_ = -1;
-};
-
 }  // namespace
-
-void TTyumonDocument::tellFailure(const std::exception &e)
-{
-    // A stop (a new line's id not drawn on a line gone) has told its own word.
-    if (dynamic_cast<const ds::EAbort *>(&e))
-        return;
-    const QString known = m_.KnownErrorText(e);
-    Prompts().error(known.isEmpty() ? QString::fromStdString(e.what()) : known);
-}
 
 QStringList TTyumonDocument::ContentFields() const
 {
@@ -128,8 +95,7 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
     postPending(lines);
     RecordingOff off(*this);
     RecordPoint();
-    const int savePoint = lines.SavePoint();
-    HeaderPoint header(Header());
+    doc::SavePoints kept({&Lines(), &Header()});
     const QString current = lines.IsEmpty() ? QString() : F(lines, "T_SUB_ID").AsString();
     try {
         ds::ControlsOff controls(lines);
@@ -139,13 +105,10 @@ bool TTyumonDocument::changeFrame(const std::function<void(ds::ClientDataSet &)>
         postPending(clone);
         m_.CalcTyumonSumKin();
     } catch (const std::exception &e) {
-        if (lines.Editing())
-            lines.Cancel();
-        lines.SetSavePoint(savePoint);
-        header.restore();
+        kept.putBack();
         if (!current.isEmpty())
             lines.Locate(kIdField, current);
-        tellFailure(e);
+        TellFailure(e);
         return false;
     }
     return true;
@@ -249,17 +212,15 @@ bool TTyumonDocument::A_DELETE(bool ask)
         lines.Cancel();
     RecordingOff off(*this);
     RecordPoint();
-    const int savePoint = lines.SavePoint();
     // The delete's rule works the totals out: refused (beyond the range),
     // the line and the header's totals stay as they stood.
-    HeaderPoint header(Header());
+    doc::SavePoints kept({&Lines(), &Header()});
     try {
         ds::ControlsOff controls(lines);
         lines.Delete();
     } catch (const std::exception &e) {
-        lines.SetSavePoint(savePoint);
-        header.restore();
-        tellFailure(e);
+        kept.putBack();
+        TellFailure(e);
         return false;
     }
     return true;

@@ -44,35 +44,17 @@ QString nonEmptyLabel(QLayoutItem *item)
 }
 
 // The layout of `in` (or of a layout it holds) with the item that holds
-// `w`; false when it holds none.
-bool findItem(QLayout *in, const QWidget *w, QLayout **layout, int *index)
+// `what`, a widget or a layout; false when it holds none.
+bool findItem(QLayout *in, const void *what, QLayout **layout, int *index)
 {
-    if (!in)
-        return false;
-    for (int i = 0; i < in->count(); ++i) {
+    for (int i = 0; in && i < in->count(); ++i) {
         QLayoutItem *item = in->itemAt(i);
-        if (item->widget() == w) {
+        if (static_cast<const void *>(item->widget()) == what || static_cast<const void *>(item->layout()) == what) {
             *layout = in;
             *index = i;
             return true;
         }
-        if (item->layout() && findItem(item->layout(), w, layout, index))
-            return true;
-    }
-    return false;
-}
-
-// The item of `outer` (or of a layout it holds) that is the layout `inner`.
-bool findLayout(QLayout *outer, const QLayout *inner, QLayout **layout, int *index)
-{
-    for (int i = 0; outer && i < outer->count(); ++i) {
-        QLayoutItem *item = outer->itemAt(i);
-        if (item->layout() == inner) {
-            *layout = outer;
-            *index = i;
-            return true;
-        }
-        if (item->layout() && findLayout(item->layout(), inner, layout, index))
+        if (item->layout() && findItem(item->layout(), what, layout, index))
             return true;
     }
     return false;
@@ -126,7 +108,7 @@ QString CaptionOf(const QWidget *field, const QWidget &window)
             if (const QString t = captionBefore(layout, index, &stop); !t.isEmpty() || stop)
                 return t;
             QLayout *outer = nullptr;
-            if (!findLayout(parent->layout(), layout, &outer, &index))
+            if (!findItem(parent->layout(), layout, &outer, &index))
                 break;
             layout = outer;
         }
