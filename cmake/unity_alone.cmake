@@ -43,4 +43,39 @@ set(QV_UNITY_ALONE
   output/print/order_print.cpp
   output/print/supplier_print.cpp
   platform/dataset/field_binding.cpp
+  # test sources: a helper of the same name as another test's in its folder
+  tests/app/print/seikyu_pdf_test.cpp
+  tests/app/print/tyumon_pdf_test.cpp
+  tests/data/master_rules_test.cpp
+  tests/data/nyukin_entry_test.cpp
+  tests/data/seikyu_adjust_test.cpp
+  tests/data/stored_project_test.cpp
+  tests/data/tyumon_rules_test.cpp
+  tests/data/yosan_fields_test.cpp
+  tests/editors/document/copy_figures_test.cpp
+  tests/editors/document/line_kinds_test.cpp
+  tests/editors/document/seikyu_clipboard_test.cpp
+  tests/editors/document/seikyu_document_test.cpp
+  tests/editors/document/seikyu_gokei_test.cpp
+  tests/editors/estimate/mitsumori_cover_test.cpp
+  tests/editors/invoice/seikyu_clip_commands_test.cpp
+  tests/editors/project/koji_hub_test.cpp
+  tests/editors/purchasing/f_yosan_sub_test.cpp
+  tests/editors/purchasing/syukei_name_model_test.cpp
+  tests/editors/purchasing/syukei_name_syukei_test.cpp
+  tests/editors/purchasing/yosan_commands_test.cpp
+  tests/editors/purchasing/yosan_model_test.cpp
+  tests/output/workbook/budget_user_lines_test.cpp
+  tests/output/workbook/invoice_book_test.cpp
+  tests/platform/tree/tree_model_test.cpp
+  tests/platform/tree/tree_view_test.cpp
+  tests/app/print/yosan_pdf_test.cpp
+  tests/data/koji_rules_test.cpp
+  tests/data/seikyu_rules_test.cpp
+  tests/output/print/budget_print_test.cpp
+  tests/output/workbook/category_book_test.cpp
+  tests/app/print/cups_documents_test.cpp
+  tests/editors/document/opening_state_test.cpp
+  tests/output/workbook/budget_user_book_test.cpp
+  tests/output/workbook/order_book_test.cpp
 )

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

@@ -10,19 +10,8 @@
 #include <optional>
 #include <ostream>
 
-// Readable failure output.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << "\n  " << list.join(QStringLiteral("\n  ")).toStdString();
-}
-void PrintTo(Money m, std::ostream *os)
-{
-    *os << m.toShortString().toStdString();
-}
+#include "tests/support/money_printer.h"
+#include "tests/support/qt_printers.h"
 
 namespace {
 

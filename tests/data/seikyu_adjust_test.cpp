@@ -8,7 +8,7 @@
 #include "tests/data/dm_fixture.h"
 #include "tests/data/document_fixture.h"
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

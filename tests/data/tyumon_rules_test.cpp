@@ -6,7 +6,7 @@
 
 #include <map>
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

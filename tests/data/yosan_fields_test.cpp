@@ -2,7 +2,7 @@
 #include "platform/dataset/dataset.h"
 #include "tests/data/dm_fixture.h"
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

@@ -182,7 +182,7 @@ protected:
     QString editorHolds;
 };
 
-TF_koji_sql &dialogOf(TListWindow &w)
+TF_koji_sql &kojiDialogOf(TListWindow &w)
 {
     auto *d = dynamic_cast<TF_koji_sql *>(w.Conditions());
     EXPECT_NE(d, nullptr);
@@ -333,7 +333,7 @@ TEST_F(KojiListTest, ConditionsDialogChecksDatesAndItsControlsRuleTheNextQuery)
     project({3, "003", "", 0, 0, nullptr, nullptr, "2026-06-01"});
     auto w = window();
     w->A_EXECSQLExecute();
-    TF_koji_sql &d = dialogOf(*w);
+    TF_koji_sql &d = kojiDialogOf(*w);
 
     // A date box takes digits and "/" and tidies the date on leaving it.
     d.show();

@@ -5,7 +5,66 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// Writes a line as each test starts and ends into the file named by
+// QV_TEST_PROGRESS (the batch runner, tests/support/run_batch.py): the
+// runner tells from it which tests passed beside the others, which one was
+// running when the program died or hung, and which are still to run.
+class ProgressListener : public ::testing::EmptyTestEventListener {
+public:
+    explicit ProgressListener(int fd) : m_fd(fd) {}
+
+    void OnTestStart(const ::testing::TestInfo &info) override { write("START", info); }
+
+    void OnTestEnd(const ::testing::TestInfo &info) override
+    {
+        const ::testing::TestResult *r = info.result();
+        write(r->Skipped() ? "SKIP" : r->Passed() ? "PASS" : "FAIL", info);
+    }
+
+private:
+    void write(const char *what, const ::testing::TestInfo &info)
+    {
+        std::string line = std::string(what) + ' ' + info.test_suite_name() + '.' + info.name() + '\n';
+        // One write per line on a file opened for appending: a line is
+        // whole or missing, whatever happens to the process after it.
+        const char *p = line.data();
+        size_t left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, left);
+            if (n <= 0)
+                return;
+            p += n;
+            left -= size_t(n);
+        }
+    }
+
+    int m_fd;
+};
+
+void listenForProgress()
+{
+    const char *path = std::getenv("QV_TEST_PROGRESS");
+    if (path == nullptr || *path == '\0')
+        return;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A test that starts this program again (a child of its own) must not
+    // write into the same file.
+    ::unsetenv("QV_TEST_PROGRESS");
+    if (fd < 0)
+        return;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProgressListener(fd));
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,5 +91,6 @@ int main(int argc, char **argv)
         ADD_FAILURE() << "exception left an event handler: " << context.toStdString() << ": " << what.toStdString();
     });
     ::testing::InitGoogleTest(&argc, argv);
+    listenForProgress();
     return RUN_ALL_TESTS();
 }

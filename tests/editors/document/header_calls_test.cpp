@@ -9,7 +9,7 @@
 
 #include <vector>
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

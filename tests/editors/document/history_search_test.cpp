@@ -314,7 +314,7 @@ TEST_F(HistorySearchDbTest, NameListGivesTheRowsOfThePlainQuery)
 namespace {
 
 // Every data field of every row of the result dataset, in order.
-std::vector<QStringList> rowsOf(ds::ClientDataSet &r)
+std::vector<QStringList> historyRowsOf(ds::ClientDataSet &r)
 {
     std::vector<QStringList> rows;
     for (r.First(); !r.Eof(); r.Next()) {
@@ -389,10 +389,10 @@ protected:
         r.CommandText = q->sql;
         r.Params() = q->params;
         r.Open(dm.SQLC_DB);
-        const std::vector<QStringList> want = rowsOf(r);
+        const std::vector<QStringList> want = historyRowsOf(r);
         r.Close();
         index.Fill(r, *found);
-        EXPECT_EQ(rowsOf(r), want);
+        EXPECT_EQ(historyRowsOf(r), want);
         compared += static_cast<int>(want.size());
         EXPECT_EQ(r.ChangeCount(), 0);
         EXPECT_TRUE(r.RecordFromDatabase() || r.IsEmpty());

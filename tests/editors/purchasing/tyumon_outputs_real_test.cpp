@@ -41,7 +41,7 @@ QString squeezed(QString s)
     return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
 }
 
-QString pdfText(const QString &pdf)
+QString orderPdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -65,7 +65,7 @@ public:
     int PAGE1() const override { return seen_.pages; }
     bool ShowPdf(const QString &pdf) override
     {
-        seen_.text = pdfText(pdf);
+        seen_.text = orderPdfText(pdf);
         return true;
     }
     void ShowModal() override {}
@@ -304,7 +304,7 @@ TEST_F(TyumonOutputsRealTest, WritesEachWorkbookAndThePdf)
     EXPECT_EQ(opened, QStringList{pdf});
     ASSERT_TRUE(QFileInfo(pdf).isFile());
     EXPECT_EQ(report::PdfPageCount(pdf), 2);
-    const QString text = squeezed(pdfText(pdf));
+    const QString text = squeezed(orderPdfText(pdf));
     for (const char *expected : {"注文請書", "高橋建設御中", "T-0077", "足場", "135,801"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 

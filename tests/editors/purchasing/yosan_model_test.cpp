@@ -11,7 +11,7 @@
 #include "tests/data/dm_fixture.h"
 #include "tests/support/qt_printers.h"
 
-inline void PrintTo(Money m, std::ostream *os) { *os << m.toShortString().toStdString(); }
+#include "tests/support/money_printer.h"
 
 namespace {
 

@@ -29,11 +29,7 @@
 #include <cmath>
 #include <map>
 
-// Failures show the texts.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/qt_printers.h"
 
 namespace {
 

@@ -355,7 +355,7 @@ protected:
 // Every formula cell of the detail area: LibreOffice's figure equals the
 // cached one; profit rates, which the program keeps to two decimals, to
 // half a hundredth. Returns how many were compared.
-int compareRecalculated(const QString &out, const QString &again, int rateCol = -1)
+int compareEstimateRecalculated(const QString &out, const QString &again, int rateCol = -1)
 {
     return book_test::compareRecalculated(out, again, [rateCol](int, int c, int r) -> std::optional<double> {
         if (r >= 80 || c >= 20)
@@ -416,7 +416,7 @@ TEST_F(EstimateBookTest, ClosingLinesRecalculateToTheProgramsTotals)
         ASSERT_TRUE(write()) << shown.join('\n').toStdString();
         const QString again = recalculated(dir, out);
         ASSERT_FALSE(again.isEmpty());
-        EXPECT_GE(compareRecalculated(out, again, 14), 10);
+        EXPECT_GE(compareEstimateRecalculated(out, again, 14), 10);
 
         // the closing rows in order below the lines, each marked
         xlsx::TXlsx b;
@@ -580,7 +580,7 @@ TEST_F(EstimateBookTest, ClosingLinesSplitBetweenTheCoverAndTheList)
 
     const QString again = recalculated(dir, out);
     ASSERT_FALSE(again.isEmpty());
-    EXPECT_GE(compareRecalculated(out, again, 14), 8);
+    EXPECT_GE(compareEstimateRecalculated(out, again, 14), 8);
     xlsx::TXlsx b;
     b.ReadBook(again);
     b.SetSheetNo(b.SheetNo2(QStringLiteral("内訳一覧")));
@@ -676,7 +676,7 @@ TEST_F(EstimateBookTest, HiddenLevelsOnlyLeaveNoReferenceToTheDeletedCover)
     EXPECT_GE(formulas, 3);
     const QString again = recalculated(dir, out);
     ASSERT_FALSE(again.isEmpty());
-    EXPECT_GE(compareRecalculated(out, again, 14), 3);
+    EXPECT_GE(compareEstimateRecalculated(out, again, 14), 3);
 }
 
 TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
@@ -685,7 +685,7 @@ TEST_F(SampleBookTest, LibreOfficeRecalculatesTheCachedFigures)
     ASSERT_TRUE(write()) << shown.join('\n').toStdString();
     const QString again = recalculated(dir, out);
     ASSERT_FALSE(again.isEmpty());
-    EXPECT_GE(compareRecalculated(out, again), 5);
+    EXPECT_GE(compareEstimateRecalculated(out, again), 5);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(OtherExpenseKindTest, SumsTheCoverPartToo)
 
 // An expense on the preceding line that opens a block has no line above it
 // in its block: it keeps its stored amount, as the estimate's does.
-class BlockOpeningExpenseTest : public InvoiceBookTest {
+class InvoiceBlockOpeningExpenseTest : public InvoiceBookTest {
 protected:
     void Lines() override
     {
@@ -210,7 +210,7 @@ protected:
     }
 };
 
-TEST_F(BlockOpeningExpenseTest, KeepsItsAmount)
+TEST_F(InvoiceBlockOpeningExpenseTest, KeepsItsAmount)
 {
     ASSERT_TRUE(write()) << shown.join('\n').toStdString();
     const StoredSheet child(out, QStringLiteral("乙棟"));
